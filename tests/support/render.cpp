@@ -1,0 +1,33 @@
+#include "support/render.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+
+namespace tirven::test {
+
+QImage renderWidget(QWidget &widget, QSize size)
+{
+    if (size.isValid())
+        widget.resize(size);
+    widget.setAttribute(Qt::WA_DontShowOnScreen);
+    widget.show();
+    QApplication::processEvents();
+    QImage image(widget.size() * widget.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(widget.devicePixelRatioF());
+    image.fill(Qt::transparent);
+    widget.render(&image);
+    return image;
+}
+
+QString saveWidgetPng(QWidget &widget, const QString &name, QSize size)
+{
+    const QImage image = renderWidget(widget, size);
+    const QString dir = QStringLiteral(TIRVEN_TEST_OUTPUT_DIR);
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    image.save(path, "PNG");
+    return path;
+}
+
+} // namespace tirven::test

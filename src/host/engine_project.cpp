@@ -30,7 +30,7 @@ QByteArrayList entryArguments(int argc, const char *const *argv)
     for (int i = 1; i < argc; ++i) {
         const QByteArray raw(argv[i]);
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)decoder.decode(raw);
+        const QString text = decoder.decode(raw);
         arguments << (decoder.hasError() ? QByteArray("") : raw);
     }
     return arguments;

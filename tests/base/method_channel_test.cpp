@@ -1,7 +1,7 @@
 #include "base/method_channel.h"
 #include "base/messenger_link.h"
 
-#include "support/await_task.h"
+#include "support/sync_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ TEST(MethodChannel, callReachesTheOtherSideAndTheReplyComesBack)
         seen = call.method;
         return MethodReply::success(ValueList{call.arguments, qint64(2)});
     });
-    const Value reply = test::awaitTask(app.invokeMethod(u"echo"_s, qint32(1)));
+    const Value reply = test::syncWait(app.invokeMethod(u"echo"_s, qint32(1)));
     EXPECT_EQ(seen, u"echo"_s);
     EXPECT_EQ(reply, Value(ValueList{qint32(1), qint64(2)}));
 }
@@ -32,7 +32,7 @@ TEST(MethodChannel, errorRepliesThrowPlatformException)
         result.error(u"title-bar-arguments"_s, u"Cor inválida."_s);
     });
     try {
-        test::awaitTask(app.invokeMethod(u"setColor"_s));
+        test::syncWait(app.invokeMethod(u"setColor"_s));
         FAIL() << "no error";
     } catch (const PlatformException &error) {
         EXPECT_EQ(error.code(), u"title-bar-arguments"_s);
@@ -47,12 +47,12 @@ TEST(MethodChannel, notImplementedAndMissingHandlerThrowMissingPlugin)
     MethodChannel app(link.appSide(), u"c"_s);
     MethodChannel nobody(link.appSide(), u"nobody"_s);
     host.setMethodCallHandler([](const MethodCall &, MethodResult result) { result.notImplemented(); });
-    EXPECT_THROW(test::awaitTask(app.invokeMethod(u"x"_s)), MissingPluginException);
-    EXPECT_THROW(test::awaitTask(nobody.invokeMethod(u"x"_s)), MissingPluginException);
+    EXPECT_THROW(test::syncWait(app.invokeMethod(u"x"_s)), MissingPluginException);
+    EXPECT_THROW(test::syncWait(nobody.invokeMethod(u"x"_s)), MissingPluginException);
 
     // A handler that drops its result without answering still answers "not implemented".
     host.setMethodCallHandler([](const MethodCall &, MethodResult) {});
-    EXPECT_TRUE(test::awaitTask(app.invokeMethodForReply(u"x"_s)).isNotImplemented());
+    EXPECT_TRUE(test::syncWait(app.invokeMethodForReply(u"x"_s)).isNotImplemented());
 }
 
 TEST(MethodChannel, laterAnswersAndSecondAnswersAreHandled)
@@ -67,7 +67,7 @@ TEST(MethodChannel, laterAnswersAndSecondAnswersAreHandled)
     ASSERT_TRUE(held.has_value());
     held->success(u"primeira"_s);
     held->success(u"segunda"_s);
-    EXPECT_EQ(test::awaitTask(std::move(task)), Value(u"primeira"_s));
+    EXPECT_EQ(test::syncWait(std::move(task)), Value(u"primeira"_s));
 }
 
 TEST(MethodChannel, destroyingTheChannelRemovesItsHandler)
@@ -78,7 +78,7 @@ TEST(MethodChannel, destroyingTheChannelRemovesItsHandler)
         MethodChannel host(link.hostSide(), u"c"_s);
         host.setMethodCallHandler([](const MethodCall &) { return MethodReply::success(); });
     }
-    EXPECT_THROW(test::awaitTask(app.invokeMethod(u"x"_s)), MissingPluginException);
+    EXPECT_THROW(test::syncWait(app.invokeMethod(u"x"_s)), MissingPluginException);
 }
 
 TEST(MethodChannel, hostCallsTheAppToo)
@@ -87,5 +87,5 @@ TEST(MethodChannel, hostCallsTheAppToo)
     MethodChannel host(link.hostSide(), u"tirvenapp/material-drop"_s);
     MethodChannel app(link.appSide(), u"tirvenapp/material-drop"_s);
     app.setMethodCallHandler([](const MethodCall &call) { return MethodReply::success(call.arguments); });
-    EXPECT_EQ(test::awaitTask(host.invokeMethod(u"drop"_s, QByteArray("p"))), Value(QByteArray("p")));
+    EXPECT_EQ(test::syncWait(host.invokeMethod(u"drop"_s, QByteArray("p"))), Value(QByteArray("p")));
 }

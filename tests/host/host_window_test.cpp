@@ -1,7 +1,7 @@
 #include "host/host_window.h"
 
 #include "base/method_channel.h"
-#include "support/await_task.h"
+#include "support/sync_wait.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -47,22 +47,22 @@ TEST(HostWindow, appReachesTheNativeChannels)
     BinaryMessenger &app = window.engine()->messenger();
 
     MethodChannel titleBar(app, u"tirvenapp/title-bar"_s);
-    EXPECT_EQ(test::awaitTask(titleBar.invokeMethod(u"setColor"_s, qint32(0x1E2A3B))), Value());
+    EXPECT_EQ(test::syncWait(titleBar.invokeMethod(u"setColor"_s, qint32(0x1E2A3B))), Value());
     EXPECT_EQ(window.captionColor(), QColor(30, 42, 59));
 
     MethodChannel alarm(app, u"tirvenapp/session-alarm"_s);
-    EXPECT_EQ(test::awaitTask(alarm.invokeMethod(u"play"_s)), Value(true));
+    EXPECT_EQ(test::syncWait(alarm.invokeMethod(u"play"_s)), Value(true));
     EXPECT_EQ(beeps, 1);
 
     for (const QString &name : {u"tirvenapp/compact-window"_s, u"tirvenapp/session-attention"_s,
                                 u"tirvenapp/protected-data"_s}) {
         MethodChannel channel(app, name);
-        EXPECT_THROW(test::awaitTask(channel.invokeMethod(u"unknown"_s)), MissingPluginException)
+        EXPECT_THROW(test::syncWait(channel.invokeMethod(u"unknown"_s)), MissingPluginException)
             << qPrintable(name);
     }
     MethodChannel protectedData(app, u"tirvenapp/protected-data"_s);
     try {
-        test::awaitTask(protectedData.invokeMethod(u"protect"_s, u"texto"_s));
+        test::syncWait(protectedData.invokeMethod(u"protect"_s, u"texto"_s));
         FAIL();
     } catch (const PlatformException &error) {
         EXPECT_EQ(error.code(), u"protected-data-arguments"_s);

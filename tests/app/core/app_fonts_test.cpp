@@ -3,7 +3,7 @@
 #include "core/license_registry.h"
 #include "core/third_party_notices.h"
 
-#include "support/await_task.h"
+#include "support/sync_wait.h"
 #include "support/fake_engine.h"
 
 #include <QFontDatabase>
@@ -41,7 +41,7 @@ TEST(AppFonts, studyDisplayStyle)
 TEST(AppFonts, prepareLoadsBothFamiliesFromTheBundleAndRegistersTheirLicences)
 {
     AssetBundle::setRoot(test::builtAssetFolder());
-    test::awaitTask(AppFonts::prepare());
+    test::syncWait(AppFonts::prepare());
     const QStringList families = QFontDatabase::families();
     EXPECT_TRUE(families.contains(u"Cormorant Garamond"_s));
     EXPECT_TRUE(families.contains(u"Manrope"_s));

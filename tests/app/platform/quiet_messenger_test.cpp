@@ -2,7 +2,7 @@
 #include "platform/quiet_messenger.h"
 
 #include "base/method_channel.h"
-#include "support/await_task.h"
+#include "support/sync_wait.h"
 #include "support/fake_engine.h"
 
 #include <gtest/gtest.h>
@@ -53,23 +53,23 @@ TEST(QuietMessenger, answersTheAlertItselfAndForwardsEverythingElse)
 
     QuietBinding &binding = QuietBinding::ensureInitialized(engine);
     MethodChannel platform(binding.messenger(), Engine::platformChannel(), JsonMethodCodec::instance());
-    EXPECT_EQ(test::awaitTask(platform.invokeMethod(u"SystemSound.play"_s, u"SystemSoundType.alert"_s)), Value());
+    EXPECT_EQ(test::syncWait(platform.invokeMethod(u"SystemSound.play"_s, u"SystemSoundType.alert"_s)), Value());
     EXPECT_TRUE(reached.isEmpty());
-    EXPECT_EQ(test::awaitTask(binding.messenger().send(Engine::platformChannel(),
+    EXPECT_EQ(test::syncWait(binding.messenger().send(Engine::platformChannel(),
                                                        platformCall(u"SystemSound.play"_s, u"SystemSoundType.alert"_s))),
               QByteArray("[null]"));
 
-    EXPECT_EQ(test::awaitTask(platform.invokeMethod(u"SystemSound.play"_s, u"SystemSoundType.click"_s)),
+    EXPECT_EQ(test::syncWait(platform.invokeMethod(u"SystemSound.play"_s, u"SystemSoundType.click"_s)),
               Value(u"do host"_s));
     EXPECT_EQ(reached.size(), 1);
     MethodChannel alarm(binding.messenger(), u"tirvenapp/session-alarm"_s);
-    EXPECT_EQ(test::awaitTask(alarm.invokeMethod(u"play"_s)), Value(true));
+    EXPECT_EQ(test::syncWait(alarm.invokeMethod(u"play"_s)), Value(true));
 
     // Handlers registered through it are the engine's.
     MethodChannel drop(binding.messenger(), u"tirvenapp/material-drop"_s);
     drop.setMethodCallHandler([](const MethodCall &call) { return MethodReply::success(call.arguments); });
     MethodChannel hostDrop(engine.hostMessenger(), u"tirvenapp/material-drop"_s);
-    EXPECT_EQ(test::awaitTask(hostDrop.invokeMethod(u"drop"_s, qint32(3))), Value(qint32(3)));
+    EXPECT_EQ(test::syncWait(hostDrop.invokeMethod(u"drop"_s, qint32(3))), Value(qint32(3)));
 }
 
 TEST(QuietBinding, oneBindingPerEngine)

@@ -1,7 +1,7 @@
 #include "ui/app_main.h"
 
 #include "base/errors.h"
-#include "support/await_task.h"
+#include "support/sync_wait.h"
 #include "support/fake_engine.h"
 #include "support/render.h"
 #include "ui/startup_preview.h"
@@ -16,7 +16,7 @@ using namespace tirven;
 TEST(AppMain, showsThePreviewAndStopsAfterFontsAndNotices)
 {
     test::FakeEngine engine(test::builtAssetFolder());
-    test::awaitTask(tirven::main(engine, {u"--verify-startup-isolated"_s}));
+    test::syncWait(tirven::main(engine, {u"--verify-startup-isolated"_s}));
     ASSERT_NE(engine.rootView(), nullptr);
     EXPECT_EQ(engine.rootView()->objectName(), u"startup-preview"_s);
 
@@ -42,7 +42,7 @@ TEST(AppMain, aFailureShowsTheErrorScreenWithItsText)
     };
     bool noticesRegistered = false;
     steps.registerNotices = [&] { noticesRegistered = true; };
-    test::awaitTask(tirven::main(engine, {}, steps));
+    test::syncWait(tirven::main(engine, {}, steps));
 
     EXPECT_EQ(shownWhileStarting, u"startup-preview"_s);
     EXPECT_FALSE(noticesRegistered);

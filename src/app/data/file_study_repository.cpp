@@ -102,7 +102,7 @@ QCoro::Task<StudyStateRef> interruptedSave(Files files)
         throw;
     } catch (...) {
     }
-    co_return nullptr;
+    co_return StudyStateRef{};
 }
 
 QCoro::Task<StudyStateRef> loadBody(Files files)

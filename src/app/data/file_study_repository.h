@@ -47,9 +47,10 @@ public:
      */
     [[nodiscard]] QCoro::Task<std::optional<QString>> keepCopy(DateTime time);
 
-private:
+    /** What every queued save holds on to; defined in the source file. */
     struct Files;
 
+private:
     QString _directory;
     // Held by every queued save, which may outlive the repository.
     std::shared_ptr<const Files> _files;

@@ -114,8 +114,9 @@ TEST(StateCodec, everySchemaVersionIsLiftedToTheCurrentOne)
         ASSERT_EQ(notebook->size(), 1);
         EXPECT_EQ(notebook->at(0)->document->text(), u"abc"_s);
         ASSERT_EQ(state->materials().size(), v >= 5 ? 1 : 0);
-        if (v >= 5)
+        if (v >= 5) {
             EXPECT_EQ(state->materials()[0]->toJson()["scope"], "discipline");
+        }
     }
 }
 

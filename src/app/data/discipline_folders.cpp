@@ -1,0 +1,1 @@
+#include "data/discipline_folders.h"

@@ -225,6 +225,18 @@ struct DisciplineFolders::Data {
         if (legacyLayout)
             return {};
         opened = true;
+        try {
+            return readDisk(ids);
+        } catch (...) {
+            // A failed open leaves the folders unopened: the next sync opens again instead of
+            // writing over a disk it could not read (a newer manifest above all).
+            opened = false;
+            throw;
+        }
+    }
+
+    QSet<QString> readDisk(const QSet<QString> &ids)
+    {
         folderNames.clear();
         folderBases.clear();
         markedIds.clear();
@@ -281,7 +293,10 @@ struct DisciplineFolders::Data {
             }
         }
 
-        finishRemovals();
+        // A removal finished here must also leave the manifest, or a later discipline that
+        // happened to get the same id would lose its folder at some later start.
+        if (finishRemovals() > 0)
+            dirty = true;
 
         QSet<QString> vanished;
         QStringList unlisted;
@@ -300,8 +315,10 @@ struct DisciplineFolders::Data {
         return vanished;
     }
 
-    void finishRemovals()
+    // Gives how many removals were finished.
+    int finishRemovals()
     {
+        int finished = 0;
         const QStringList snapshot = removingIds;
         for (const QString &id : snapshot) {
             try {
@@ -333,7 +350,9 @@ struct DisciplineFolders::Data {
             folderBases.remove(id);
             markedIds.remove(id);
             listedIds.remove(id);
+            ++finished;
         }
+        return finished;
     }
 
     void deleteNow(const QString &id)
@@ -352,7 +371,12 @@ struct DisciplineFolders::Data {
     [[nodiscard]] bool settled(const Discipline &discipline) const
     {
         const QString &id = discipline.id;
-        if (!folderNames.contains(id) || !markedIds.contains(id) || !listedIds.contains(id))
+        const auto named = folderNames.constFind(id);
+        if (named == folderNames.cend() || !markedIds.contains(id) || !listedIds.contains(id))
+            return false;
+        // A folder left under its temporary name by an interrupted rename is never settled,
+        // or the shortcut would keep it there for good.
+        if (named.value().startsWith(kMovingPrefix))
             return false;
         const auto base = folderBases.constFind(id);
         return (base != folderBases.cend() && base.value() == disciplineFolderBase(discipline.name))

@@ -1,0 +1,54 @@
+#include "base/debouncer.h"
+
+#include "support/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tirven;
+using tirven::test::FakeClock;
+
+TEST(Debouncer, firesAtItsCapWhileCallsKeepComingAndAfterTheQuietDelayAtTheEnd)
+{
+    FakeClock clock;
+    std::vector<qint64> firedAt;
+    Debouncer debouncer(clock, 450, 2000, [&] { firedAt.push_back(clock.elapsedMs()); });
+
+    for (qint64 t = 0; t < 5000; t += 100) { // a call every 100 ms, the last at 4900
+        clock.advance(t == 0 ? 0 : 100);
+        debouncer.call();
+    }
+    clock.advance(2000);
+
+    EXPECT_EQ(firedAt, (std::vector<qint64>{2000, 4000, 5350}));
+    EXPECT_FALSE(debouncer.isPending());
+}
+
+TEST(Debouncer, flushRunsAPendingBurstAtOnceAndCancelDropsIt)
+{
+    FakeClock clock;
+    int runs = 0;
+    Debouncer debouncer(clock, 450, 2000, [&] { ++runs; });
+
+    debouncer.call();
+    clock.advance(449);
+    EXPECT_TRUE(debouncer.isPending());
+    EXPECT_EQ(runs, 0);
+    clock.advance(1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(debouncer.isPending());
+
+    debouncer.call();
+    debouncer.flush();
+    EXPECT_EQ(runs, 2);
+    debouncer.flush(); // nothing pending any more
+    EXPECT_EQ(runs, 2);
+
+    debouncer.call();
+    debouncer.cancel();
+    EXPECT_FALSE(debouncer.isPending());
+    clock.advance(5000);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}

@@ -29,22 +29,33 @@ qreal EntranceReveal::heightFactor() const { return ease(TirCurves::easeOutCubic
 
 qreal EntranceReveal::opacity() const { return ease(TirCurves::easeOut(), (progress() - 0.55) / 0.45); }
 
+namespace {
+
+// The size a layout would give the widget: its hint within its own limits.
+QSize natural(const QWidget *w)
+{
+    return w->sizeHint().expandedTo(w->minimumSizeHint()).expandedTo(w->minimumSize())
+        .boundedTo(w->maximumSize()).expandedTo(QSize(0, 0));
+}
+
+} // namespace
+
 int EntranceReveal::childHeight(int width) const
 {
     if (_child->hasHeightForWidth() && width > 0)
-        return _child->heightForWidth(width);
-    return _child->sizeHint().height();
+        return qBound(_child->minimumHeight(), _child->heightForWidth(width), _child->maximumHeight());
+    return natural(_child).height();
 }
 
 QSize EntranceReveal::sizeHint() const
 {
-    const QSize hint = _child->sizeHint();
+    const QSize hint = natural(_child);
     return QSize(hint.width(), int(std::ceil(hint.height() * heightFactor())));
 }
 
 QSize EntranceReveal::minimumSizeHint() const
 {
-    const QSize hint = _child->minimumSizeHint();
+    const QSize hint = _child->minimumSizeHint().expandedTo(_child->minimumSize()).expandedTo(QSize(0, 0));
     return QSize(hint.width(), int(std::ceil(hint.height() * heightFactor())));
 }
 
@@ -72,7 +83,7 @@ void EntranceReveal::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // Top-centred at its full height; this widget's own bounds clip it while it unfolds.
-    const int w = qMin(width(), qMax(_child->minimumSizeHint().width(), width()));
+    const int w = qBound(_child->minimumWidth(), width(), _child->maximumWidth());
     _child->setGeometry((width() - w) / 2, 0, w, childHeight(w));
 }
 

@@ -120,10 +120,6 @@ DormantSection::DormantSection(LazySectionDeck *deck, int index, QWidget *conten
     hide();
 }
 
-QSize DormantSection::sizeHint() const { return _content->sizeHint(); }
-
-QSize DormantSection::minimumSizeHint() const { return _content->minimumSizeHint(); }
-
 qreal DormantSection::progress() const
 {
     if (_move == Move::none || !_animation)

@@ -87,9 +87,6 @@ public:
     /** The move's animation, created on the first animated move (tests drive its time). */
     [[nodiscard]] QVariantAnimation *animation() const { return _animation; }
 
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
 private:
     friend class LazySectionDeck;
     void setActive(bool active, bool animates, int direction);

@@ -31,12 +31,11 @@ const CardPaths &cardPaths()
     static const CardPaths paths = [] {
         CardPaths p;
         p.card.addRoundedRect(QRectF(12.75 - 7.5, 11 - 4.5, 15, 9), 1.5, 1.5);
-        // Four points joined by curves bent toward the centre: a sparkle.
-        const QPointF centre(12.75, 11);
-        const QPointF points[] = {{12.75, 7.6}, {16.15, 11}, {12.75, 14.4}, {9.35, 11}};
-        p.star.moveTo(points[0]);
-        for (int i = 1; i <= 4; ++i)
-            p.star.quadTo(centre, points[i % 4]);
+        // The four points, top, right, bottom, left, joined and closed.
+        p.star.moveTo(12.75, 7.6);
+        p.star.lineTo(16.15, 11);
+        p.star.lineTo(12.75, 14.4);
+        p.star.lineTo(9.35, 11);
         p.star.closeSubpath();
         p.frontCard = fan(10).map(p.card);
         p.rearCard = fan(-16).map(p.card);

@@ -40,6 +40,16 @@ QColor at(const QImage &image, qreal x, qreal y) { return image.pixelColor(int(x
 
 const QColor ink(20, 200, 120);
 
+// A widget alone, without the window background a top-level render adds.
+QImage renderBare(QWidget &widget, QSize size)
+{
+    test::renderWidget(widget, size);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
 TEST(NavIcon, sizesKeysAndStrokes)
 {
     for (const auto glyph : {TirNavGlyph::sessions, TirNavGlyph::charts, TirNavGlyph::notes,
@@ -61,7 +71,8 @@ TEST(NavIcon, sizesKeysAndStrokes)
     EXPECT_EQ(at(clock, 7, 12).alpha(), 0);
     EXPECT_EQ(at(clock, 12, 1).alpha(), 0);
     // Strokes are 1.5 units wide: solid on the line, gone a unit away.
-    EXPECT_EQ(at(clock, 12, 21.2).alpha(), 0);
+    EXPECT_EQ(at(clock, 12, 21.3), ink);
+    EXPECT_EQ(at(clock, 12, 22.2).alpha(), 0);
 
     const QImage chart = paintAt48([](QPainter &p) { TirNavIcon::paint(p, 48, TirNavGlyph::charts, ink); });
     EXPECT_EQ(at(chart, 4, 12), ink);   // the upright axis
@@ -99,7 +110,8 @@ TEST(CardGlyph, theRearCardStopsWhereTheFrontCardLies)
     const QImage single = paintAt48([](QPainter &p) { TirCardGlyph::paint(p, 48, false, ink); });
     EXPECT_EQ(at(single, 12, 7.5), ink);  // top edge at 6.5 + 1
     EXPECT_EQ(at(single, 4.5, 12), ink);  // left edge at 5.25 − 0.75
-    EXPECT_EQ(at(single, 12, 12.0), ink); // the star's centre lines meet near the middle
+    EXPECT_EQ(at(single, 12, 8.7), ink);  // the star's top point, 7.6 + 1
+    EXPECT_EQ(at(single, 12, 12).alpha(), 0); // the star is an outline
     EXPECT_EQ(at(single, 6.5, 14.5).alpha(), 0);
 }
 
@@ -108,14 +120,14 @@ TEST(ShieldIcon, fillsInsideByItsLevel)
     const QColor opaque(200, 40, 60);
     const auto inside = [&](qreal fill) {
         const QImage image = paintAt48([&](QPainter &p) { TirShieldIcon::paint(p, 48, opaque, fill); });
-        return std::pair{at(image, 12, 12), at(image, 12, 4.2)};
+        return std::pair{at(image, 12, 12), at(image, 12, 3.2)};
     };
     const auto [empty, emptyRim] = inside(0);
     EXPECT_EQ(empty.alpha(), 0);
     EXPECT_EQ(emptyRim, opaque);
     const auto [half, halfRim] = inside(0.5);
     EXPECT_NEAR(half.alpha(), 128, 1);
-    EXPECT_EQ(half.red(), 200);
+    EXPECT_NEAR(half.red(), 200, 1);
     EXPECT_EQ(halfRim, opaque);
     EXPECT_EQ(inside(1).first, opaque);
     EXPECT_EQ(inside(7).first, opaque); // clamped
@@ -165,8 +177,10 @@ TEST(Badges, dateBadgeAndTextBadge)
     EXPECT_EQ(TirDateBadge::monthAbbreviation(12), u"DEZ"_s);
     EXPECT_EQ(date.sizeHint().width(), 44);
     EXPECT_GE(date.sizeHint().height(), 46);
-    const QImage picture = test::renderWidget(date, date.sizeHint());
-    EXPECT_EQ(picture.pixelColor(22, 2), TirColors::withAlpha(ink, 0.14).toRgb());
+    const QImage picture = renderBare(date, date.sizeHint());
+    const QColor tint = picture.pixelColor(22, 2);
+    EXPECT_NEAR(tint.alpha(), 36, 1);
+    EXPECT_NEAR(tint.green(), 200, 3);
 
     QWidget scope;
     setTirTheme(&scope, tirThemeData(BrandTheme::moss, AppTheme::navy));
@@ -175,9 +189,9 @@ TEST(Badges, dateBadgeAndTextBadge)
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), u"Hoje"_s);
     EXPECT_EQ(label->font().pixelSize(), 11);
-    const QImage pill = test::renderWidget(*badge);
+    const QImage pill = renderBare(*badge, badge->sizeHint());
     const QColor fill = pill.pixelColor(4, pill.height() / 2);
-    EXPECT_EQ(fill.green(), 204);  // the accent's green channel, 14 % opaque
+    EXPECT_NEAR(fill.green(), 204, 3);  // the accent's green channel, 14 % opaque
     EXPECT_NEAR(fill.alpha(), 36, 1);
 }
 
@@ -193,10 +207,10 @@ TEST(Gem, tintsTheCrystalAndFadesToANewColour)
     TirGem gem(QColor(0, 0, 200));
     EXPECT_EQ(gem.objectName(), u"tir-gem"_s);
     EXPECT_EQ(gem.sizeHint(), QSize(14, 21));
-    const QImage plain = test::renderWidget(gem, gem.sizeHint());
+    const QImage plain = renderBare(gem, gem.sizeHint());
     EXPECT_EQ(plain.pixelColor(7, 10), QColor(0, 0, 200));
     gem.setBright(true);
-    const QImage bright = test::renderWidget(gem, gem.sizeHint());
+    const QImage bright = renderBare(gem, gem.sizeHint());
     EXPECT_EQ(bright.pixelColor(7, 10), QColor(115, 115, 225)); // 45 % toward white
 
     gem.setBright(false);

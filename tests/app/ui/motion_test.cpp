@@ -38,8 +38,9 @@ TEST_F(MotionTest, gentleDurationAndEase)
     EXPECT_EQ(ease(curve, 0.999999999), 1);
     EXPECT_EQ(ease(curve, 7), 1);
     EXPECT_NEAR(ease(TirCurves::easeInOut(), 0.5), 0.5, 1e-6);
-    // The standard ease-out-cubic (0.215, 0.61, 0.355, 1) is already past 0.9 at mid-time.
-    EXPECT_NEAR(ease(curve, 0.5), 0.9187, 0.002);
+    // The standard ease-out-cubic (0.215, 0.61, 0.355, 1), solved for x = 0.5.
+    EXPECT_NEAR(ease(curve, 0.5), 0.87509, 1e-3);
+    EXPECT_NEAR(ease(TirCurves::easeOut(), 0.5), 0.68464, 1e-3);
 }
 
 // A deck whose sections are numbered text editors, counting how often each was built.

@@ -44,24 +44,27 @@ constexpr auto L = QPainterPath::LineToElement;
 TEST(SvgOutline, readsLinesMovesAndRepeatedCommands)
 {
     expectElements(u"M12 7v5"_s, {{M, 12, 7}, {L, 12, 12}});
-    // The relative move starts from the point the first move set.
-    expectElements(u"M12 12m-9 0"_s, {{M, 12, 12}, {M, 3, 12}});
+    // The relative move starts from the point the first move set (a move
+    // right after a move replaces it).
+    expectElements(u"M12 12m-9 0"_s, {{M, 3, 12}});
+    expectElements(u"M12 12m-9 0l1 1"_s, {{M, 3, 12}, {L, 4, 13}});
     // Numbers after a command's own repeat it; pairs after a move are lines.
     expectElements(u"M1 1 2 2l1 0 0 1"_s, {{M, 1, 1}, {L, 2, 2}, {L, 3, 2}, {L, 3, 3}});
     expectElements(u"M0 0H4V4h-2v1"_s, {{M, 0, 0}, {L, 4, 0}, {L, 4, 4}, {L, 2, 4}, {L, 2, 5}});
     // "1.5.5" is 1.5 and .5; commas and blanks only separate; minus starts a number.
     expectElements(u"M1.5.5L2,-3"_s, {{M, 1.5, 0.5}, {L, 2, -3}});
     // Z returns to the sub-path start, so the relative line starts there.
-    expectElements(u"M2 2h3v3zl1 0"_s, {{M, 2, 2}, {L, 5, 2}, {L, 5, 5}, {L, 2, 2}, {L, 3, 2}});
+    expectElements(u"M2 2h3v3zl1 0"_s, {{M, 2, 2}, {L, 5, 2}, {L, 5, 5}, {L, 2, 2}, {M, 2, 2}, {L, 3, 2}});
 }
 
 TEST(SvgOutline, everyStringStartsAtTheOrigin)
 {
-    const auto actual = elements(svgOutline({u"M5 5"_s, u"m1 1l1 0"_s}));
-    ASSERT_EQ(actual.size(), 3u);
-    EXPECT_EQ(actual[1].x, 1);
-    EXPECT_EQ(actual[1].y, 1);
-    EXPECT_EQ(actual[2].x, 2);
+    const auto actual = elements(svgOutline({u"M5 5h1"_s, u"m1 1l1 0"_s}));
+    ASSERT_EQ(actual.size(), 4u);
+    EXPECT_EQ(actual[2].type, M);
+    EXPECT_EQ(actual[2].x, 1);
+    EXPECT_EQ(actual[2].y, 1);
+    EXPECT_EQ(actual[3].x, 2);
 }
 
 TEST(SvgOutline, drawsCurvesAndArcsThroughTheirPoints)

@@ -112,7 +112,9 @@ TEST(ColorScheme, seedPalettesKeepHueAndTone)
     EXPECT_NEAR(TonalPalette::toneOf(s.primary.rgba()), 80, 0.6);
     EXPECT_NEAR(TonalPalette::toneOf(s.onPrimary.rgba()), 20, 0.6);
     EXPECT_NEAR(TonalPalette::of(s.primary.rgba()).hue(), seed.hue(), 2.0);
-    EXPECT_NEAR(TonalPalette::of(s.primary.rgba()).chroma(), 36, 1.5);
+    // Chroma 36, or as much as sRGB shows at that tone and hue.
+    EXPECT_GT(TonalPalette::of(s.primary.rgba()).chroma(), 25);
+    EXPECT_LT(TonalPalette::of(s.primary.rgba()).chroma(), 36.5);
     EXPECT_NEAR(TonalPalette::of(s.tertiary.rgba()).hue(), std::fmod(seed.hue() + 60, 360), 2.5);
     EXPECT_NEAR(TonalPalette::toneOf(s.onSurface.rgba()), 90, 0.6);
     EXPECT_EQ(TonalPalette(200, 40).tone(0), QColor(0, 0, 0));

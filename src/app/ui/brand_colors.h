@@ -13,7 +13,7 @@ struct BrandColors {
     /** The accent of a brand theme, read byte by byte from its 0xAARRGGBB value. */
     [[nodiscard]] static BrandColors of(BrandTheme brand)
     {
-        return {QColor::fromRgba(brandThemeAccent(brand))};
+        return {QColor::fromRgba(accentOf(brand))};
     }
 
     bool operator==(const BrandColors &) const = default;

@@ -1,9 +1,9 @@
-// TEMPORARY stand-in for the theme choices of the preferences (brand theme
-// and app theme with their accents), until the domain headers land; the kit
-// reads the choices only through the names below.
+// TEMPORARY stand-in for domain/brand_theme.h and domain/app_theme.h (same
+// names: BrandTheme, AppTheme, accentOf), until those land on this branch;
+// replace its includes by the two domain headers and delete it.
 #pragma once
 
-#include <QRgb>
+#include <QtGlobal>
 
 namespace tirven {
 
@@ -13,8 +13,8 @@ enum class BrandTheme { tirven, moss, kronos, silver, crimson, violet };
 /** The tone family of every surface; all four are dark. */
 enum class AppTheme { black, navy, green, white };
 
-/** The accent of a brand theme as 0xAARRGGBB. */
-constexpr QRgb brandThemeAccent(BrandTheme brand)
+/** The accent colour as 32-bit ARGB. */
+[[nodiscard]] constexpr quint32 accentOf(BrandTheme brand)
 {
     switch (brand) {
     case BrandTheme::tirven: return 0xFF79BAFF;

@@ -9,11 +9,12 @@
 #include "ui/tir_button_style.h"
 #include "ui/tir_color_scheme.h"
 
+#include "base/ref.h"
+
 #include <QFont>
 #include <QPalette>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 
 class QPainter;
@@ -96,7 +97,7 @@ struct TirThemeData {
     QPalette palette;
 };
 
-using TirThemeRef = std::shared_ptr<const TirThemeData>;
+using TirThemeRef = Ref<TirThemeData>;
 
 /** The neutral scheme (seed 0xFF79BAFF, navy surfaces), made once per process. */
 [[nodiscard]] const TirColorScheme &neutralColorScheme();

@@ -1,8 +1,6 @@
 // Shows one of several sections (the shell's pages, a page's tabs), building
 // each on its first visit and keeping every visited one alive but dormant:
 // hidden sections cost no layout, painting or input and keep their state.
-// A switch fades the old section out rising 40 px and the new one in from
-// 40 px below (mirrored when going back), unless motion is reduced.
 #pragma once
 
 #include <QMap>
@@ -17,6 +15,11 @@ namespace tirven {
 
 class DormantSection;
 
+/**
+ * A switch fades the old section out rising 40 px (225 ms) and the new one in
+ * from 40 px below (after 150 ms, over 350 ms), mirrored when going back;
+ * instantly when `animate` is false or motion is reduced.
+ */
 class LazySectionDeck final : public QWidget
 {
 public:

@@ -1,7 +1,6 @@
 // Common ground of the kit's buttons: the interaction states a style resolves
-// against (hovered, focused, pressed, disabled, selected), the styled box
-// (fill, focus overlay, border; no ripple, no shadow), keyboard activation,
-// and tooltips that follow the theme's hint setting.
+// against, the styled box (fill, focus overlay, border; no ripple, no shadow),
+// keyboard activation, and tooltips that follow the theme's hint setting.
 #pragma once
 
 #include "ui/tir_button_style.h"

@@ -62,6 +62,9 @@ void TirIconButton::refreshIcon()
 
 void TirIconButton::paintEvent(QPaintEvent *)
 {
+    // The icon's colour may come from the theme (the accent), which can change
+    // above this button at any time; the icon paints after this, in the same pass.
+    refreshIcon();
     QPainter painter(this);
     paintBox(painter, _style);
 }

@@ -1,7 +1,5 @@
 // Base of the kit's painted icons: a square of the icon size (centred in the
-// widget), painted in one colour, optionally moved by a transform about its
-// centre. Size and colour come from whoever shows the icon (its icon theme);
-// unset, they are the defaults (20, or 18 for navigation icons; 0xFFECEAF2).
+// widget), painted in one colour, optionally moved by a transform about its centre.
 #pragma once
 
 #include <QColor>
@@ -12,6 +10,10 @@
 
 namespace tirven {
 
+/**
+ * Size and colour come from whoever shows the icon (its icon theme); unset,
+ * they are the defaults: 20 (18 for navigation icons) and 0xFFECEAF2.
+ */
 class TirPaintedIcon : public QWidget
 {
 public:

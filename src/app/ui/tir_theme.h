@@ -1,7 +1,6 @@
 // The app's theme data for a (brand theme, app theme) pair: colour scheme,
-// accent and surface extensions, fonts, default button styles and the looks
-// of inputs, menus, tooltips and notices. A theme is set on a scope widget and
-// read by every widget below it (the nearest scope wins).
+// accent and surfaces, fonts, button styles, inputs, menus, tooltips, notices.
+// A theme is set on a scope widget and read below it (the nearest scope wins).
 #pragma once
 
 #include "ui/brand_colors.h"

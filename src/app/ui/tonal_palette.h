@@ -1,13 +1,5 @@
 // A hue and chroma whose colours are asked for by tone (0 black … 100 white):
 // the building block of the seed-generated colour scheme.
-//
-// Tone is CIE L* (the perceived lightness, as in the usual "HCT" model), hue and
-// chroma are those of CIE LCh(ab). This is simpler than a full colour appearance
-// model (no viewing conditions, hue lines a little less even in the blues), but
-// it keeps what the scheme relies on: equal tones look equally light across
-// palettes, tone 0 is black, tone 100 white, and a palette keeps its hue. A
-// colour that sRGB cannot show at the asked chroma is brought into gamut by
-// lowering the chroma only, so its tone and hue stay.
 #pragma once
 
 #include <QColor>
@@ -15,6 +7,15 @@
 
 namespace tirven {
 
+/**
+ * Tone is CIE L* (the perceived lightness, as in the usual "HCT" model); hue
+ * and chroma are those of CIE LCh(ab). This is simpler than a full colour
+ * appearance model (no viewing conditions; light blues reach less chroma), but
+ * it keeps what the scheme relies on: equal tones look equally light across
+ * palettes, tone 0 is black, tone 100 white, and a palette keeps its hue. A
+ * colour sRGB cannot show at the asked chroma is brought into gamut by lowering
+ * the chroma only, so its tone and hue stay.
+ */
 class TonalPalette
 {
 public:

@@ -10,7 +10,9 @@
 
 #include "support/render.h"
 
-#include <QSignalSpy>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -188,6 +190,28 @@ TEST(GhostToggle, showsItsValueInTheAccentOrGrey)
     QTest::mouseClick(ghost, Qt::LeftButton);
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(ghost->toolTip(), u"Modo fantasma"_s);
+
+    // A new theme above recolours the ghost at its next paint.
+    setTirTheme(&scope, tirThemeData(BrandTheme::moss, AppTheme::black));
+    test::renderWidget(scope, QSize(60, 40));
+    EXPECT_EQ(ghost->icon()->color(), QColor::fromRgba(0xFF8DCC59));
+}
+
+TEST(ButtonTooltips, showOnHoverOnlyWithHints)
+{
+    for (const bool hints : {false, true}) {
+        QWidget scope;
+        setTirTheme(&scope, tirThemeData(BrandTheme::tirven, AppTheme::navy, hints));
+        auto *button = new TirFlashIconButton(u"k"_s, u"Embaralhar"_s, [] {}, new TirResetIcon,
+                                              TirIconMotion::roll, &scope);
+        test::renderWidget(scope, QSize(60, 40));
+        QToolTip::hideText();
+        QHelpEvent hover(QEvent::ToolTip, QPoint(10, 10), button->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(button, &hover);
+        EXPECT_EQ(QToolTip::isVisible(), hints) << hints;
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), hints ? u"Embaralhar"_s : QString());
+        QToolTip::hideText();
+    }
 }
 
 } // namespace

@@ -49,7 +49,7 @@ QCoro::Task<> CoalescedStateWriter::flush()
     submit();
     // The end of one drain may start the next one, so look again after every wake-up.
     while (drain->alive && drain->running)
-        co_await DrainEnd{drain};
+        co_await DrainEnd{drain.get()};
 }
 
 void CoalescedStateWriter::dispose()

@@ -51,8 +51,10 @@ private:
         bool alive = true;
         std::vector<std::coroutine_handle<>> waiters;
     };
+    // Holds a plain pointer: the waiting coroutine keeps the Drain alive, and g++ 12 may destroy
+    // a temporary awaiter twice, which a shared_ptr member would not survive.
     struct DrainEnd {
-        std::shared_ptr<Drain> drain;
+        Drain *drain;
         bool await_ready() const noexcept { return !drain->alive || !drain->running; }
         void await_suspend(std::coroutine_handle<> waiter) { drain->waiters.push_back(waiter); }
         void await_resume() const noexcept {}

@@ -101,6 +101,8 @@ TEST_F(WriterTest, keystrokeDuringASaveLeavesItPendingForItsOwnTimer)
     ASSERT_EQ(repository.saves.size(), 2u);
     EXPECT_EQ(repository.saves[1].atMs, 470);
     EXPECT_TRUE(same(repository.saves[1].state, typed));
+    clock.advance(50);
+    EXPECT_EQ(status(), StateSaveStatus::saved);
 }
 
 TEST_F(WriterTest, otherEditDuringTypingSavesAtOnceAndStopsTheTimers)

@@ -14,6 +14,17 @@ function(tirven_target_settings target)
     QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER)
 endfunction()
 
+# The autogen step of an existing build only reruns for headers it has seen
+# before: when the globbed file list changes, drop its stamp so that moc also
+# sees the new headers.
+function(tirven_refresh_autogen target files)
+  string(SHA1 digest "${files}")
+  if(NOT "${digest}" STREQUAL "${TIRVEN_FILES_${target}}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    set(TIRVEN_FILES_${target} "${digest}" CACHE INTERNAL "")
+  endif()
+endfunction()
+
 # A static library made of every source file under `dir`. A layer that has no
 # sources yet becomes an interface library, so that its dependants still link.
 function(tirven_layer name dir)
@@ -28,6 +39,7 @@ function(tirven_layer name dir)
       ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/src/app)
     target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
     tirven_target_settings(${name})
+    tirven_refresh_autogen(${name} "${sources}")
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE

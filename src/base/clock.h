@@ -3,6 +3,8 @@
 // `systemClock()` is the real one.
 #pragma once
 
+#include "base/date_time.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -61,6 +63,10 @@ public:
     /** Monotonic stopwatch reading in microseconds, from an arbitrary start. */
     [[nodiscard]] virtual qint64 elapsedUs() const = 0;
     [[nodiscard]] qint64 elapsedMs() const { return elapsedUs() / 1000; }
+    /** Wall time as a local date-time. */
+    [[nodiscard]] DateTime now() const { return DateTime::fromUs(nowUs(), false); }
+    /** Wall time as a UTC date-time. */
+    [[nodiscard]] DateTime nowUtc() const { return DateTime::fromUs(nowUs(), true); }
 
     /** Runs `fn` once, `ms` milliseconds from now (a negative delay counts as 0). */
     [[nodiscard]] virtual Timer singleShot(qint64 ms, std::function<void()> fn) = 0;

@@ -153,3 +153,13 @@ TEST(SystemClock, readsWallTimeAndAMonotonicStopwatch)
     const qint64 second = clock.elapsedUs();
     EXPECT_GE(second, first);
 }
+
+TEST(FakeClockDates, nowFollowsTheWallTimeInBothZones)
+{
+    tirven::test::FakeClock clock;
+    clock.setNow(tirven::DateTime::utc(2026, 3, 7, 9, 5, 3));
+    EXPECT_EQ(clock.nowUtc().toIso(), QStringLiteral("2026-03-07T09:05:03.000Z"));
+    EXPECT_FALSE(clock.now().isUtc());
+    clock.advance(1500);
+    EXPECT_EQ(clock.nowUtc().toIso(), QStringLiteral("2026-03-07T09:05:04.500Z"));
+}

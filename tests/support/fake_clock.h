@@ -32,6 +32,7 @@ public:
     /** Sets the wall time, as when the user changes the computer's clock: timers and the
      *  stopwatch are not affected. */
     void setNowUs(qint64 us) { _wallAtZeroUs = us - _elapsedUs; }
+    void setNow(const DateTime &time) { setNowUs(time.us()); }
     /** Timers that are still active (single-shot ones not yet fired, periodic ones). */
     [[nodiscard]] int pendingTimers() const;
 

@@ -79,6 +79,13 @@ TEST(NoteSearch, documentsSearchFormulasAsTheirLinearFormAndSelectThemWhole)
     for (const auto &c : cases)
         EXPECT_EQ(hits(findNoteDocumentMatches(*d, c.query)), c.hits) << u8(c.query);
 
+    // ")/(" occurs inside the formula and again from its last unit into the text "/(b)": the
+    // two would overlap on the formula, so they make one hit.
+    const auto overlapping = doc({NoteRun(u"z"_s), NoteRun::ofMath(fraction(u"a"_s, u"b"_s)),
+                                  NoteRun(u"/(b)"_s)});
+    EXPECT_EQ(hits(findNoteDocumentMatches(*overlapping, u")/(")), "1-4");
+    EXPECT_EQ(hits(findNoteDocumentMatches(*overlapping, u"b)")), "1-2 4-6");
+
     const auto noFormula = doc({NoteRun(u"Função "_s, bold()), NoteRun(u"funcao"_s)});
     EXPECT_EQ(hits(findNoteDocumentMatches(*noFormula, u"FUNÇÃO")), "0-6 7-13");
 }

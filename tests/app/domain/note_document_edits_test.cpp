@@ -2,6 +2,7 @@
 #include "domain/note_page.h"
 
 #include "base/errors.h"
+#include "failures.h"
 #include "note_describe.h"
 
 #include <gtest/gtest.h>
@@ -181,12 +182,10 @@ TEST(NoteDocumentEdits, insertImageAlignsWithItsParagraphAndChecksTheId)
     EXPECT_EQ(describe(centred->insertImage(3, 3, u"p1"_s)), "ab⏎{b,center} | [img:p1]{center}");
     EXPECT_EQ(describe(centred->insertImage(1, 2, u"p1"_s)),
               "a{b,center} | [img:p1]{center} | ⏎{b,center}");
-    try {
-        (void)centred->insertImage(0, 0, u"P1"_s);
-        FAIL() << "an upper-case id was accepted";
-    } catch (const FormatError &error) {
-        EXPECT_EQ(error.message(), u"Imagem inserida inválida."_s);
-    }
+    EXPECT_EQ(formatErrorOf([&] { (void)centred->insertImage(0, 0, u"P1"_s); }),
+              u"Imagem inserida inválida."_s);
+    EXPECT_EQ(formatErrorOf([&] { (void)centred->insertImage(0, 0, QString(81, u'a')); }),
+              u"Imagem inserida inválida."_s);
 }
 
 TEST(NoteDocumentEdits, insertMathKeepsItsStyleInTheParagraphsAlignment)

@@ -15,13 +15,12 @@ NoteSearchResult findNoteMatches(QStringView text, QStringView query)
 
     NoteSearchResult result;
     const QStringView haystack(folded.text);
-    for (qsizetype i = haystack.indexOf(needle); i >= 0;
-         i = haystack.indexOf(needle, i + needle.size())) {
+    for (qsizetype i = haystack.indexOf(needle); i >= 0; i = haystack.indexOf(needle, i + needle.size())) {
         if (result.matches.size() == kNoteSearchHitLimit) {
             result.truncated = true;
             break;
         }
-        const NoteMatch hit{folded.starts.at(i), folded.ends.at(i + needle.size() - 1)};
+        const NoteMatch hit { folded.starts.at(i), folded.ends.at(i + needle.size() - 1) };
         // Two folded units of one character of the text (a letter lower-cased to two) would
         // give the same hit twice.
         if (!result.matches.isEmpty() && result.matches.last().start == hit.start)
@@ -41,7 +40,7 @@ NoteSearchResult findNoteDocumentMatches(const NoteDocument &document, QStringVi
     // unit in the document, so a hit inside a formula selects the whole formula.
     struct Piece {
         qsizetype searched; // where the run's contribution starts in the searched text
-        qsizetype offset;   // where the run starts in the document
+        qsizetype offset; // where the run starts in the document
         bool formula;
     };
     QList<Piece> pieces;
@@ -49,7 +48,7 @@ NoteSearchResult findNoteDocumentMatches(const NoteDocument &document, QStringVi
     QString searched;
     qsizetype offset = 0;
     for (const NoteRun &run : runs) {
-        pieces.append({searched.size(), offset, run.isMath()});
+        pieces.append({ searched.size(), offset, run.isMath() });
         searched += run.isMath() ? run.math()->plainText() : run.text();
         offset += run.text().size();
     }
@@ -76,7 +75,7 @@ NoteSearchResult findNoteDocumentMatches(const NoteDocument &document, QStringVi
             result.matches.last().end = std::max(result.matches.last().end, end);
             continue;
         }
-        result.matches.append({start, end});
+        result.matches.append({ start, end });
     }
     return result;
 }

@@ -2,6 +2,8 @@
 
 #include "base/text.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace tirven {
@@ -45,11 +47,20 @@ NoteSearchResult findNoteDocumentMatches(const NoteDocument &document, QStringVi
     };
     QList<Piece> pieces;
     pieces.reserve(runs.size());
+    QStringList formulas;
+    qsizetype length = 0;
+    for (const NoteRun &run : runs) {
+        if (run.isMath())
+            formulas.append(run.math()->plainText());
+        length += run.isMath() ? formulas.last().size() : run.text().size();
+    }
     QString searched;
+    searched.reserve(length);
     qsizetype offset = 0;
+    qsizetype formula = 0;
     for (const NoteRun &run : runs) {
         pieces.append({ searched.size(), offset, run.isMath() });
-        searched += run.isMath() ? run.math()->plainText() : run.text();
+        searched += run.isMath() ? formulas.at(formula++) : run.text();
         offset += run.text().size();
     }
 

@@ -112,19 +112,21 @@ void saveOneYearState(benchmark::State &state)
 }
 BENCHMARK(saveOneYearState)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The two halves of the CPU work of a save, as the save does them (UTF-8 bytes, no UTF-16 text).
 void encodeOneYearState(benchmark::State &state)
 {
     const StudyStateRef &year = yearState();
+    const DateTime now = DateTime::fromUs(systemClock().nowUs(), true);
     for (auto _ : state)
-        benchmark::DoNotOptimize(StateCodec().encode(*year));
+        benchmark::DoNotOptimize(StateCodec::encodeUtf8At(*year, now));
 }
 BENCHMARK(encodeOneYearState)->Unit(benchmark::kMillisecond);
 
 void decodeOneYearState(benchmark::State &state)
 {
-    const QString text = StateCodec().encode(*yearState());
+    const QByteArray bytes = StateCodec::encodeUtf8At(*yearState(), DateTime::fromUs(systemClock().nowUs(), true));
     for (auto _ : state)
-        benchmark::DoNotOptimize(StateCodec::decode(text));
+        benchmark::DoNotOptimize(StateCodec::decodeUtf8(bytes));
 }
 BENCHMARK(decodeOneYearState)->Unit(benchmark::kMillisecond);
 

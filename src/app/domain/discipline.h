@@ -1,0 +1,30 @@
+// A school or exam subject of the study state: id, name, colour and planned minutes.
+// No equality of its own: hold it as DisciplineRef.
+#pragma once
+
+#include "base/json.h"
+#include "base/ref.h"
+
+#include <QString>
+
+namespace tirven {
+
+struct Discipline {
+    /** Non-empty, unique among the disciplines. */
+    QString id;
+    /** Not empty after trimming. */
+    QString name;
+    /** 32-bit ARGB. */
+    quint32 color = 0xFF000000;
+    /** 0 or more. */
+    qint64 plannedMinutes = 0;
+
+    /** {"id", "name", "color", "plannedMinutes"}. */
+    [[nodiscard]] Json toJson() const;
+    /** TypeError for a missing member or one of the wrong kind. */
+    [[nodiscard]] static Discipline fromJson(const Json &object);
+};
+
+using DisciplineRef = Ref<Discipline>;
+
+} // namespace tirven

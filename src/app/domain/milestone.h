@@ -1,0 +1,29 @@
+// A dated step towards the goal, with a done flag. The date is a calendar date, held as a local
+// date-time at midnight. No equality of its own: hold it as MilestoneRef.
+#pragma once
+
+#include "base/date_time.h"
+#include "base/json.h"
+#include "base/ref.h"
+
+#include <QString>
+
+namespace tirven {
+
+struct Milestone {
+    /** Non-empty, unique among the milestones. */
+    QString id;
+    /** Not empty after trimming. */
+    QString title;
+    DateTime date;
+    bool done = false;
+
+    /** {"id", "title", "date" as YYYY-MM-DD, "done"}. */
+    [[nodiscard]] Json toJson() const;
+    /** TypeError for a member of the wrong kind; the date parser's FormatError. */
+    [[nodiscard]] static Milestone fromJson(const Json &object);
+};
+
+using MilestoneRef = Ref<Milestone>;
+
+} // namespace tirven

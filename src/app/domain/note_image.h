@@ -1,0 +1,36 @@
+// The description of one image placed in a note page or a flashcard; the PNG bytes live in the
+// note-image store under the same id. No equality of its own: hold it as NoteImageRef.
+#pragma once
+
+#include "base/json.h"
+#include "base/ref.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace tirven {
+
+/** True for an image id of 1 to 80 lower-case letters, digits and hyphens. */
+[[nodiscard]] bool isValidNoteImageId(QStringView id);
+
+struct NoteImage {
+    QString id;
+    /** 1 to 160 UTF-16 units: the name the image came with. */
+    QString name;
+    /** Pixel size of the stored PNG, 1 to 1600 each. */
+    int width = 1;
+    int height = 1;
+    /** 0 to 500 UTF-16 units. */
+    QString caption;
+    /** Logical pixels, 120 to 1000. */
+    int displayWidth = 120;
+
+    /** TypeError for a member of the wrong kind, FormatError "Imagem de anotação inválida." for
+     *  a value outside the limits. */
+    [[nodiscard]] static NoteImage fromJson(const Json &object);
+    [[nodiscard]] Json toJson() const;
+};
+
+using NoteImageRef = Ref<NoteImage>;
+
+} // namespace tirven

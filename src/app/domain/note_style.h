@@ -1,0 +1,38 @@
+// The formatting of one run of a note: type, colours, size, cloze number and the alignment of
+// its paragraph. A plain value with equality; the default-constructed style is the default style.
+#pragma once
+
+#include "base/json.h"
+#include "domain/note_align.h"
+
+#include <QtGlobal>
+
+#include <optional>
+
+namespace tirven {
+
+struct NoteStyle {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    /** Text colour, 32-bit ARGB; none means the default text colour. */
+    std::optional<quint32> color;
+    /** Background highlight, 32-bit ARGB; none means no highlight. */
+    std::optional<quint32> highlight;
+    /** 8 to 48 in every stored document. */
+    double fontSize = 16.0;
+    /** 1 to 99: the flashcard deletion this run belongs to. */
+    std::optional<int> cloze;
+    NoteAlign align = NoteAlign::left;
+
+    /** Reads a style object; FormatError with the style's message, TypeError for a bad flag. */
+    [[nodiscard]] static NoteStyle fromJson(const Json &object);
+    /** Every key but "cloze" (only when set) and "align" (only when not left); size as a real. */
+    [[nodiscard]] Json toJson() const;
+
+    friend bool operator==(const NoteStyle &, const NoteStyle &) = default;
+};
+
+[[nodiscard]] size_t qHash(const NoteStyle &style, size_t seed = 0) noexcept;
+
+} // namespace tirven

@@ -5,6 +5,14 @@
 
 #include <QString>
 
+#include <ostream>
+
+// Readable QString values in assertion messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace tirven::test {
 
 /** The message of the FormatError that `call` throws; "<no error>" or "<other error>" else. */

@@ -144,7 +144,8 @@ TEST(NoteDocument, anImageRunKeepsOnlyTheAlignmentOfItsStoredStyle)
 {
     const Json stored = Json::parse(R"([{"text":"￼","imageId":"a1",
         "style":{"bold":true,"italic":false,"underline":false,"color":255,"highlight":null,"fontSize":30,"align":"right"}}])");
-    const NoteRun &run = NoteDocument::fromJson(stored)->runs().at(0);
+    const NoteDocumentRef document = NoteDocument::fromJson(stored);
+    const NoteRun &run = document->runs().at(0);
     NoteStyle expected;
     expected.align = NoteAlign::right;
     EXPECT_EQ(run.style(), expected);
@@ -189,7 +190,7 @@ TEST(NoteMath, thePartCheckTrimsAndRefuses)
     EXPECT_EQ(NoteMath::checkPart(u"  x \t"), u"x"_s);
     EXPECT_EQ(NoteMath::checkPart(QString(240, u'a')), QString(240, u'a'));
     const QString parts = u"Preencha as duas partes com até 240 caracteres, sem quebras de linha."_s;
-    for (const QString &part : {QString(241, u'a'), u""_s, u"a\nb"_s, u"a\u2028"_s, u"\uFFFC"_s,
+    for (const QString &part : {QString(241, u'a'), u""_s, u"a\nb"_s, u"a\u2028b"_s, u"\uFFFC"_s,
                                 u"a\u007Fb"_s}) {
         EXPECT_EQ(formatErrorOf([&] { (void)NoteMath::checkPart(part); }), parts);
     }

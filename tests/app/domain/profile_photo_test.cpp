@@ -181,7 +181,7 @@ TEST(LocalProfile, editChecksTheTextsBeforeTrimmingThem)
     EXPECT_NO_THROW((void)LocalProfile::edit(u"Ana \U0001F600"_s, {}, std::nullopt));
 
     const QString shortText = u"Use texto curto, sem quebras de linha ou caracteres de controle."_s;
-    for (const QString &name : {QString(80, u'a') + u' ', u"Ana\nBeatriz"_s, u"Ana\u202E"_s,
+    for (const QString &name : {QString(QString(80, u'a') + u' '), u"Ana\nBeatriz"_s, u"Ana\u202E"_s,
                                 u"Ana\u2066"_s, u"Ana\u0085"_s, u"Ana\u2029"_s}) {
         EXPECT_EQ(formatErrorOf([&] { (void)LocalProfile::edit(name, {}, std::nullopt); }), shortText);
     }

@@ -2,6 +2,8 @@
 
 #include "failures.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;

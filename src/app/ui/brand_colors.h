@@ -1,0 +1,22 @@
+// The theme extension carrying the user's accent colour.
+#pragma once
+
+#include "ui/theme_choice_stub.h"
+
+#include <QColor>
+
+namespace tirven {
+
+struct BrandColors {
+    QColor accent;
+
+    /** The accent of a brand theme, read byte by byte from its 0xAARRGGBB value. */
+    [[nodiscard]] static BrandColors of(BrandTheme brand)
+    {
+        return {QColor::fromRgba(accentOf(brand))};
+    }
+
+    bool operator==(const BrandColors &) const = default;
+};
+
+} // namespace tirven

@@ -88,14 +88,14 @@ QString pngError(const QByteArray &bytes)
 
 TEST(ProfilePhoto, acceptsSquareEightBitTruecolourPngs)
 {
-    for (const PngSpec &spec : {PngSpec{.width = 256, .height = 256}, PngSpec{.width = 1, .height = 1},
+    for (const PngSpec &shape : {PngSpec{.width = 256, .height = 256}, PngSpec{.width = 1, .height = 1},
                                 PngSpec{.colour = 2},
                                 PngSpec{.beforeData = {chunk("tEXt", "Comment\0ok")}},
                                 PngSpec{.dataChunks = 3}}) {
-        const QByteArray bytes = png(spec);
-        EXPECT_EQ(pngError(bytes), u"<no error>"_s) << spec.width;
+        const QByteArray bytes = png(shape);
+        EXPECT_EQ(pngError(bytes), u"<no error>"_s) << shape.width;
         // The builder makes real PNGs: the decoder agrees on the size.
-        EXPECT_EQ(QImage::fromData(bytes, "PNG").width(), int(spec.width));
+        EXPECT_EQ(QImage::fromData(bytes, "PNG").width(), int(shape.width));
     }
 }
 

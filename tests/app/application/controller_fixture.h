@@ -14,7 +14,14 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
+
+// Readable texts in the messages of failed checks.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace tirven::test {
 

@@ -18,6 +18,8 @@
 #include "domain/session_completion.h"
 #include "domain/study_state.h"
 #include "domain/wallpaper_files.h"
+#include "platform/material_import.h"
+#include "platform/note_image_import.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -223,12 +225,33 @@ public:
                           const QString &sourceId);
     /** Each edit of the editor: saves with the typing debounce and fires only noteChanges. */
     void setNoteDocument(const QString &disciplineId, const QString &pageId, const NoteDocumentRef &document);
+    /** Receives the stored image's record; the caller puts the image into its document. */
+    using ImageInserted = std::function<void(const NoteImageRef &record)>;
+    /**
+     * Checks and stores the image under a fresh id, then records it on the page. False, with the
+     * page unchanged, when the page, its document (the user typed), the data or `stillCurrent`
+     * moved meanwhile; the checks' and the store's errors pass through.
+     */
+    [[nodiscard]] QCoro::Task<bool> addNoteImage(QString disciplineId, QString pageId, ImportedNoteImage image,
+                                                 NoteDocumentRef document, ImageInserted insert,
+                                                 std::function<bool()> stillCurrent);
+    /** Stores a flashcard's image under a fresh id; none when disposed or restoring. */
+    [[nodiscard]] QCoro::Task<NoteImageRef> storeCardImage(ImportedNoteImage image);
     /** ArgumentError "Legenda ou tamanho inválido." outside 120 to 1000. */
     void editNoteImage(const QString &disciplineId, const QString &pageId, const QString &imageId,
                        int displayWidth);
 
     // Materials, study entries, goal and profile ----------------------------------------------------
 
+    /**
+     * Checks every file, then stores them all and appends their records. FormatError "Selecione até
+     * 10 arquivos, total de até 64 MiB." or the refusal naming the bad file, before anything is
+     * written; false when the discipline, the data or `stillCurrent` moved meanwhile.
+     */
+    [[nodiscard]] QCoro::Task<bool> addLibraryMaterials(QList<ImportedStudyMaterial> files, MaterialCategory category,
+                                                        std::optional<QString> disciplineId, qint64 revision,
+                                                        std::function<bool()> stillCurrent,
+                                                        MaterialScope scope = MaterialScope::discipline);
     /** Renames, recategorises or removes; the material rules' FormatError passes through. */
     void editStudyMaterial(const QString &id, std::optional<MaterialCategory> category = std::nullopt,
                            std::optional<QString> name = std::nullopt, bool remove = false);
@@ -314,6 +337,7 @@ private:
     void replaceNotebook(const QString &disciplineId, Notebook pages);
     [[nodiscard]] NotePageRef newNotePage(const QString &title);
     [[nodiscard]] bool setPreferences(const StudyPreferences &preferences);
+    [[nodiscard]] QCoro::Task<QString> freeImageId();
 
     Clock &_clock;
     StudyRepository &_repository;

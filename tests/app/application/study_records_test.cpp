@@ -1,24 +1,35 @@
 // Study entries by hand, milestones, the goal, the local profile and material records.
 #include "controller_fixture.h"
 
-#include "app/domain/failures.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tirven::test {
 namespace {
 
-template<class F>
-QString stateErrorOf(F &&call)
+template<class E, class F>
+QString errorOf(F &&call)
 {
     try {
         call();
-    } catch (const StateError &e) {
+    } catch (const E &e) {
         return e.message();
     } catch (...) {
         return u"<other error>"_s;
     }
     return u"<no error>"_s;
+}
+
+template<class F>
+QString stateErrorOf(F &&call)
+{
+    return errorOf<StateError>(call);
+}
+
+template<class F>
+QString formatErrorOf(F &&call)
+{
+    return errorOf<FormatError>(call);
 }
 
 using RecordsTest = ControllerTest;

@@ -34,10 +34,10 @@ namespace tirven {
 
 class AccountController;
 class ChatController;
-class DisciplineFlashcards;
 class FileMaterialStore;
 class FileNoteImageStore;
 class FileWallpaperStore;
+class FlashcardController;
 
 /**
  * Pages read `state()` and change it only through the operations below. Operations that a
@@ -76,8 +76,8 @@ public:
     [[nodiscard]] FileWallpaperStore *wallpaperStore() const { return _wallpaperStore; }
 
     /** Told about removed disciplines and flushed before a discipline's folder is deleted. */
-    [[nodiscard]] DisciplineFlashcards *flashcards() const { return _flashcards; }
-    void setFlashcards(DisciplineFlashcards *flashcards) { _flashcards = flashcards; }
+    [[nodiscard]] FlashcardController *flashcards() const { return _flashcards; }
+    void setFlashcards(FlashcardController *flashcards) { _flashcards = flashcards; }
     /** Held for the pages; the controller calls nothing of them and does not dispose of them. */
     [[nodiscard]] AccountController *account() const { return _account; }
     void setAccount(AccountController *account) { _account = account; }
@@ -344,7 +344,7 @@ private:
     FileNoteImageStore *_imageStore;
     FileMaterialStore *_materialStore;
     FileWallpaperStore *_wallpaperStore;
-    DisciplineFlashcards *_flashcards = nullptr;
+    FlashcardController *_flashcards = nullptr;
     AccountController *_account = nullptr;
     ChatController *_chat = nullptr;
     FolderDeleter _deleteDisciplineFolder;

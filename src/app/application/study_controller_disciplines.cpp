@@ -3,7 +3,7 @@
 // the built-in catalogue is always stored in the catalogue's spelling.
 #include "application/study_controller.h"
 
-#include "application/discipline_flashcards.h"
+#include "application/flashcard_controller.h"
 #include "base/errors.h"
 #include "base/text.h"
 #include "domain/discipline_palette.h"

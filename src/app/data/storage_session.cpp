@@ -154,4 +154,9 @@ std::shared_ptr<FileNoteImageStore> StorageSession::imageStore() const
     return std::make_shared<FileNoteImageStore>(file(u"note-images"_s));
 }
 
+std::shared_ptr<DisciplineFlashcardStore> StorageSession::flashcardStore() const
+{
+    return std::make_shared<DisciplineFlashcardStore>(_directory, _folders, _previousFolders);
+}
+
 } // namespace tirven

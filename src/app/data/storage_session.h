@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/files.h"
+#include "data/discipline_flashcard_store.h"
 #include "data/discipline_folders.h"
 #include "data/file_study_repository.h"
 #include "data/material_store.h"
@@ -59,6 +60,7 @@ public:
     // Each getter makes a new store over the same files: call it once and hand the store on.
     [[nodiscard]] std::shared_ptr<FileMaterialStore> materialStore() const;
     [[nodiscard]] std::shared_ptr<FileNoteImageStore> imageStore() const;
+    [[nodiscard]] std::shared_ptr<DisciplineFlashcardStore> flashcardStore() const;
 
     /** A path in the data folder. */
     [[nodiscard]] QString file(const QString &name) const { return _directory + u'/' + name; }

@@ -1,14 +1,16 @@
 // A study controller on a fake clock with a repository in memory, and small state builders.
 #pragma once
 
-#include "application/discipline_flashcards.h"
+#include "application/flashcard_controller.h"
 #include "application/study_controller.h"
 #include "base/async.h"
 #include "base/errors.h"
 #include "support/fake_clock.h"
+#include "support/sync_wait.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <exception>
@@ -57,24 +59,23 @@ private:
     FakeClock &_clock;
 };
 
-class FakeFlashcards final : public DisciplineFlashcards {
+// A flashcard library in memory that writes "cards-saved" to the log on every save.
+class LoggingFlashcardStore final : public FlashcardStore {
 public:
-    explicit FakeFlashcards(QStringList &log) : _log(log) {}
+    LoggingFlashcardStore(FlashcardLibraryRef library, QStringList &log) : _library(std::move(library)), _log(log) {}
 
-    void removeDiscipline(const QString &id) override { _log.append(QStringLiteral("cards-removed ") + id); }
-    void removeDisciplines(const QSet<QString> &ids) override
+    QCoro::Task<FlashcardLibraryRef> load() override { co_return _library; }
+    QCoro::Task<> save(FlashcardLibraryRef library) override
     {
-        QStringList list(ids.cbegin(), ids.cend());
-        list.sort();
-        _log.append(QStringLiteral("cards-removed ") + list.join(u','));
-    }
-    QCoro::Task<> flush() override
-    {
-        _log.append(QStringLiteral("cards-flushed"));
+        _library = std::move(library);
+        _log.append(QStringLiteral("cards-saved"));
         co_return;
     }
 
+    [[nodiscard]] const FlashcardLibraryRef &library() const { return _library; }
+
 private:
+    FlashcardLibraryRef _library;
     QStringList &_log;
 };
 
@@ -186,8 +187,14 @@ protected:
         return *_controller;
     }
     const StudyState &state() { return *controller().state(); }
-    /** Lets the writer run the saves that are due. */
-    void settle() { clock.advance(0); }
+    /** Lets the writer run the saves that are due, and the event loop what it has queued. */
+    void settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            clock.advance(0);
+            QCoreApplication::processEvents();
+        }
+    }
 
     FakeClock clock;
     MemoryRepository repository{clock};

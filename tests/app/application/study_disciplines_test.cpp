@@ -104,8 +104,24 @@ protected:
             ids.append(m->id.left(2));
         return ids;
     }
+    static FlashcardLibraryRef cardsOfAAndU()
+    {
+        FlashcardLibrary library;
+        for (const QString &d : {u"a"_s, u"u"_s})
+            library.cards.append(makeRef<Flashcard>(Flashcard{.id = u"card-"_s + d, .disciplineId = d,
+                                                              .created = DateTime::utc(2026, 3, 1)}));
+        return makeRef<FlashcardLibrary>(std::move(library));
+    }
+    QStringList cardDisciplines() const
+    {
+        QStringList ids;
+        for (const FlashcardRef &card : cards.library()->cards)
+            ids.append(card->disciplineId);
+        return ids;
+    }
     void wire(StudyController &c)
     {
+        syncWait(cards.load());
         c.setFlashcards(&cards);
         c.setDeleteDisciplineFolder([this](const QString &id) -> QCoro::Task<> {
             log.append(u"folder-deleted "_s + id);
@@ -115,7 +131,8 @@ protected:
     }
 
     QStringList log;
-    FakeFlashcards cards{log};
+    std::shared_ptr<LoggingFlashcardStore> cardStore = std::make_shared<LoggingFlashcardStore>(cardsOfAAndU(), log);
+    FlashcardController cards{cardStore, clock};
 };
 
 TEST_F(RemovalTest, removeDisciplineDropsAllItOwnsThenSavesThenDeletesTheFolder)
@@ -140,7 +157,8 @@ TEST_F(RemovalTest, removeDisciplineDropsAllItOwnsThenSavesThenDeletesTheFolder)
     settle();
     ASSERT_TRUE(removal.done());
     EXPECT_TRUE(removal.value());
-    EXPECT_EQ(log, (QStringList{u"cards-removed u"_s, u"cards-flushed"_s, u"saved"_s, u"folder-deleted u"_s}));
+    EXPECT_EQ(log, (QStringList{u"cards-saved"_s, u"saved"_s, u"folder-deleted u"_s}));
+    EXPECT_EQ(cardDisciplines(), QStringList{u"a"_s});
     EXPECT_EQ(repository.lastSaved()->discipline(u"u"_s), nullptr);
 }
 
@@ -265,7 +283,7 @@ TEST_F(RemovalTest, removeDisciplinesWithoutFolderNamesThemForTheShell)
     EXPECT_EQ(c.removedDisciplines().value(), (QStringList{u"Antiga"_s, u"Química"_s, u"Cálculo Avançado"_s}));
     EXPECT_EQ(state().disciplines().size(), 1);
     EXPECT_EQ(c.selectedDisciplineId(), u"b"_s);
-    EXPECT_EQ(log, QStringList{u"cards-removed a,u,x"_s});
+    EXPECT_TRUE(cardDisciplines().isEmpty());
 }
 
 TEST_F(DisciplinesTest, selectDiscipline)

@@ -170,6 +170,9 @@ TEST_F(StorageSessionTest, developmentCheckoutKeepsTheDisciplineFoldersInTheProj
     ASSERT_NE(session->previousFolders(), nullptr);
     EXPECT_TRUE(session->previousFolders()->isLegacy());
     EXPECT_EQ(session->previousFolders()->root(), tmp.file(u"Tirven/tirven-daxo-development/disciplinas"_s));
+    // The flashcard store keeps its index beside the discipline folders, in the project.
+    syncWait(session->flashcardStore()->load());
+    EXPECT_TRUE(QFileInfo::exists(project + u"/disciplinas/flashcards-index.json"_s));
 
     // A given folder never looks for a checkout.
     const auto isolated = open(tmp.file(u"isolada"_s), {.supportFolder = tmp.file(u"Tirven"_s), .executable = executable});

@@ -25,7 +25,7 @@ constexpr double kGlassSaturation = 1.9;
 
 int roundClamped(double value, int high)
 {
-    // std::round takes halves away from zero, as the sizes are specified.
+    // std::round takes halves away from zero, which is how every size here rounds.
     return int(std::clamp(std::round(value), 1.0, double(high)));
 }
 

@@ -17,6 +17,9 @@
 #include "domain/discipline_times.h"
 #include "domain/session_completion.h"
 #include "domain/study_state.h"
+#include "domain/wallpaper_files.h"
+#include "platform/material_import.h"
+#include "platform/note_image_import.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -204,6 +207,98 @@ public:
     QString flashcardDiscipline(const QString &name);
     void removeDisciplinesWithoutFolder(const QSet<QString> &ids);
 
+    // Note pages and images (pages without a discipline id are the selected discipline's) ----------
+
+    void addNotePage(const QString &title);
+    /** Saves an unchanged copy when no page has the id. */
+    void renameNotePage(const QString &pageId, const QString &title);
+    /** The copy goes right after the page, titled "… — cópia", "… — cópia 2", … */
+    void duplicateNotePage(const QString &pageId);
+    /** One place up (−1) or down (+1). */
+    void moveNotePage(const QString &pageId, int step);
+    /** Never removes the last page of a notebook. */
+    void removeNotePage(const QString &pageId);
+    /** Remembers the selection and notifies; nothing is saved. */
+    void selectNotePage(const QString &pageId);
+    /** Moves the selected page `page` of `sourceId` to the end of `target`'s notebook. */
+    bool transferNotePage(const DisciplineRef &target, qint64 revision, const NotePageRef &page,
+                          const QString &sourceId);
+    /** Each edit of the editor: saves with the typing debounce and fires only noteChanges. */
+    void setNoteDocument(const QString &disciplineId, const QString &pageId, const NoteDocumentRef &document);
+    /** Receives the stored image's record; the caller puts the image into its document. */
+    using ImageInserted = std::function<void(const NoteImageRef &record)>;
+    /**
+     * Checks and stores the image under a fresh id, then records it on the page. False, with the
+     * page unchanged, when the page, its document (the user typed), the data or `stillCurrent`
+     * moved meanwhile; the checks' and the store's errors pass through.
+     */
+    [[nodiscard]] QCoro::Task<bool> addNoteImage(QString disciplineId, QString pageId, ImportedNoteImage image,
+                                                 NoteDocumentRef document, ImageInserted insert,
+                                                 std::function<bool()> stillCurrent);
+    /** Stores a flashcard's image under a fresh id; none when disposed or restoring. */
+    [[nodiscard]] QCoro::Task<NoteImageRef> storeCardImage(ImportedNoteImage image);
+    /** ArgumentError "Legenda ou tamanho inválido." outside 120 to 1000. */
+    void editNoteImage(const QString &disciplineId, const QString &pageId, const QString &imageId,
+                       int displayWidth);
+
+    // Materials, study entries, goal and profile ----------------------------------------------------
+
+    /**
+     * Checks every file, then stores them all and appends their records. FormatError "Selecione até
+     * 10 arquivos, total de até 64 MiB." or the refusal naming the bad file, before anything is
+     * written; false when the discipline, the data or `stillCurrent` moved meanwhile.
+     */
+    [[nodiscard]] QCoro::Task<bool> addLibraryMaterials(QList<ImportedStudyMaterial> files, MaterialCategory category,
+                                                        std::optional<QString> disciplineId, qint64 revision,
+                                                        std::function<bool()> stillCurrent,
+                                                        MaterialScope scope = MaterialScope::discipline);
+    /** Renames, recategorises or removes; the material rules' FormatError passes through. */
+    void editStudyMaterial(const QString &id, std::optional<MaterialCategory> category = std::nullopt,
+                           std::optional<QString> name = std::nullopt, bool remove = false);
+    /**
+     * StateError "Os dados mudaram. Feche e abra o formulário novamente." for a stale form;
+     * ArgumentError with the manual study rule's message. The entry goes first.
+     */
+    StudyEntryRef addManualStudy(const QString &disciplineId, qint64 revision, qint64 minutes,
+                                 const DateTime &start);
+    /** `entry` is the very entry the dialog opened; the same object back when nothing changed. */
+    StudyEntryRef editStudyEntry(const StudyEntryRef &entry, const QString &disciplineId, qint64 durationMs,
+                                 qint64 revision, const DateTime &start);
+    void removeStudyEntry(const StudyEntryRef &entry, qint64 revision);
+    void setGoal(const QString &goal, const std::optional<DateTime> &date);
+    /** Only the calendar day of `date` is kept. */
+    void addMilestone(const QString &title, const DateTime &date);
+    void editMilestone(const QString &id, const QString &title, const DateTime &date);
+    void removeMilestone(const QString &id);
+    void toggleMilestone(const Milestone &milestone);
+    /** False when the very milestone shown is gone or already has that flag. */
+    bool setMilestoneDoneIfCurrent(const MilestoneRef &milestone, bool done, qint64 revision);
+    /** ArgumentError "Escolha adicionar ou remover a foto, não ambos."; LocalProfile::edit's errors. */
+    void setLocalProfile(const QString &name, const QString &description,
+                         const std::optional<ProfilePhoto> &photo, bool removePhoto);
+
+    // Preferences (ArgumentErrors with the settings' messages, raised even once disposed) ------------
+
+    void setSessionView(const QString &view);
+    /** Saves and notifies even when the value is the current one. */
+    void setHideGoalCountdown(bool hide);
+    void setDailyGoal(int minutes);
+    void setRestWeekdays(const QList<int> &days);
+    void setBrandTheme(BrandTheme theme);
+    void setAppTheme(AppTheme theme);
+    /** Also switches to the character's own wallpaper, when it has one, in the same change. */
+    void setCharacter(CharacterTheme character);
+    void setWallpaper(Wallpaper wallpaper);
+    /** Writes the pair, then chooses it and raises wallpaperRevision, even when it was chosen. */
+    [[nodiscard]] QCoro::Task<> setCustomWallpaper(WallpaperFiles files);
+    /** A value not given keeps the current one. */
+    void setGlassLook(std::optional<double> blur, std::optional<double> transparency);
+    void setCardsGlass(bool on);
+    void setReportLines(bool on);
+    void setEmbers(bool on);
+    void setButterflies(bool on);
+    void setSessionSmoke(bool on);
+
 private:
     struct TotalsCache {
         bool valid = false;
@@ -236,6 +331,13 @@ private:
     void drop(const QSet<QString> &ids);
     [[nodiscard]] quint32 freeColor(quint32 color) const;
     [[nodiscard]] DisciplineRef disciplineNamed(const QString &name) const;
+
+    // Note pages, entries and preferences
+    void commit(StudyStateRef state);
+    void replaceNotebook(const QString &disciplineId, Notebook pages);
+    [[nodiscard]] NotePageRef newNotePage(const QString &title);
+    [[nodiscard]] bool setPreferences(const StudyPreferences &preferences);
+    [[nodiscard]] QCoro::Task<QString> freeImageId();
 
     Clock &_clock;
     StudyRepository &_repository;

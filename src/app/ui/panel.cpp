@@ -43,7 +43,8 @@ Panel::Panel(QWidget *child, qreal padding, PanelVariant variant, QWidget *paren
 
 QList<PanelLedge> Panel::ledges() const
 {
-    return panelLedges(_laidOut ? std::optional<qreal>(width()) : std::nullopt);
+    const bool sized = _laidOut || testAttribute(Qt::WA_Resized);
+    return panelLedges(sized ? std::optional<qreal>(width()) : std::nullopt);
 }
 
 void Panel::followTone()

@@ -108,6 +108,8 @@ TirDialogRoute::TirDialogRoute(QWidget *window, Options options)
     setAttribute(Qt::WA_NoMousePropagation);
     _frame = new QWidget(this);
     _frame->setObjectName(u"dialog-frame"_s);
+    // Clicks inside the dialog never reach the barrier.
+    _frame->setAttribute(Qt::WA_NoMousePropagation);
     _fade = new QGraphicsOpacityEffect(_frame);
     _fade->setEnabled(false);
     _frame->setGraphicsEffect(_fade);
@@ -171,7 +173,9 @@ void TirDialogRoute::pop(const QVariant &result)
 
 QCoro::Task<QVariant> TirDialogRoute::result()
 {
-    co_return co_await ResultAwaiter{_waiter};
+    // A named awaiter: g++ 12 destroys a temporary awaiter with non-trivial members twice.
+    ResultAwaiter awaiter{_waiter};
+    co_return co_await awaiter;
 }
 
 qreal TirDialogRoute::opacity() const

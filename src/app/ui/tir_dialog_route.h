@@ -21,6 +21,8 @@ namespace tirven {
 
 class TirDialogRoute final : public QWidget
 {
+    Q_OBJECT
+
 public:
     /** Builds the dialog's content; the route owns what it returns. */
     using Builder = std::function<QWidget *(TirDialogRoute &route)>;

@@ -24,6 +24,8 @@ struct TirNoticeTheme;
 /** One notice: a message and an optional action, shown by a TirNoticeHost. Key "notice". */
 class TirNotice final : public QWidget
 {
+    Q_OBJECT
+
 public:
     [[nodiscard]] QString message() const;
     /** The action's button, or null; key "notice-action". */
@@ -64,6 +66,8 @@ private:
 
 class TirNoticeHost final : public QObject
 {
+    Q_OBJECT
+
 public:
     static constexpr int kFadeMs = 250;
 

@@ -29,6 +29,8 @@ using TirUndoActionRef = std::shared_ptr<TirUndoAction>;
 
 class TirUndoScope final : public QWidget
 {
+    Q_OBJECT
+
 public:
     /** Shows `child` unchanged (taking ownership) and listens to the keyboard of the whole process. */
     explicit TirUndoScope(QWidget *child, QWidget *parent = nullptr);

@@ -38,6 +38,8 @@ public:
  */
 class GoalDialog final : public QWidget
 {
+    Q_OBJECT
+
 public:
     static constexpr int kMaxLength = 120;
 

@@ -56,8 +56,9 @@ TirAlertDialog::TirAlertDialog(const QString &title, QWidget *content, QList<QWi
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setAutoFillBackground(false);
-        content->setAutoFillBackground(false);
         scroll->setWidget(content);
+        // setWidget turns the content's background on; the card shows through instead.
+        content->setAutoFillBackground(false);
         // Show the whole content when the window allows; scroll only when it does not.
         const int width = contentWidth ? *contentWidth : content->sizeHint().width();
         scroll->setMinimumWidth(width);

@@ -1,6 +1,7 @@
 // The dialog routes (result, Escape, barrier, focus, motion, owned objects) and
 // the shared dialogs built on them.
 #include "ui/dialogs/confirm_action.h"
+#include "ui/dialogs/date_picker_dialog.h"
 #include "ui/dialogs/focus_dialog.h"
 #include "ui/dialogs/goal_dialog.h"
 #include "ui/motion.h"
@@ -12,6 +13,7 @@
 #include "support/sync_wait.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -94,9 +96,33 @@ TEST_P(ConfirmTest, resolvesByButtonEscapeOrBarrier)
     EXPECT_TRUE(test::waitFor([&] { return route() == nullptr; }));
 }
 
+std::string answerName(const ::testing::TestParamInfo<std::pair<Answer, bool>> &info)
+{
+    static const char *const names[] = {"confirm", "cancel", "escape", "barrier"};
+    return names[int(info.param.first)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Answers, ConfirmTest,
                          ::testing::Values(std::pair{Answer::confirm, true}, std::pair{Answer::cancel, false},
-                                           std::pair{Answer::escape, false}, std::pair{Answer::barrier, false}));
+                                           std::pair{Answer::escape, false}, std::pair{Answer::barrier, false}),
+                         answerName);
+
+TEST_F(DialogTest, datePickerAnswersThePickedDateOrNone)
+{
+    auto picked = pickDate(&window, QDate(1990, 1, 1), QDate(2000, 1, 1), QDate(2100, 1, 1));
+    auto *calendar = window.findChild<QCalendarWidget *>(u"date-picker-calendar"_s);
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2000, 1, 1));  // clamped to the first selectable date
+    EXPECT_EQ(calendar->maximumDate(), QDate(2100, 1, 1));
+    calendar->setSelectedDate(QDate(2031, 7, 9));
+    QTest::mouseClick(find(u"date-picker-ok"_s), Qt::LeftButton);
+    EXPECT_EQ(test::syncWait(std::move(picked)), QDate(2031, 7, 9));
+    EXPECT_TRUE(test::waitFor([&] { return route() == nullptr; }));
+
+    auto cancelled = pickDate(&window, QDate(2026, 3, 1), QDate(2000, 1, 1), QDate(2100, 1, 1));
+    QTest::mouseClick(find(u"date-picker-cancel"_s), Qt::LeftButton);
+    EXPECT_EQ(test::syncWait(std::move(cancelled)), std::nullopt);
+}
 
 TEST_F(DialogTest, clickInsideTheDialogDoesNotDismissIt)
 {

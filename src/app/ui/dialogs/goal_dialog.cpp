@@ -129,7 +129,6 @@ GoalDialog::GoalDialog(StudyGoalEditor &controller, bool milestone, MilestoneRef
     const auto count = [this] { _counter->setText(u"%1/%2"_s.arg(_field->text().size()).arg(kMaxLength)); };
     connect(_field, &QLineEdit::textChanged, this, count);
     count();
-    connect(_field, &QLineEdit::returnPressed, this, [this] { save(); });
 
     column->addSpacing(16);
     auto *row = new QHBoxLayout;

@@ -55,4 +55,11 @@ Json NoteImage::toJson() const
     return json;
 }
 
+NoteImage NoteImage::copyWith(int displayWidth) const
+{
+    NoteImage copy = *this;
+    copy.displayWidth = displayWidth;
+    return copy;
+}
+
 } // namespace tirven

@@ -29,6 +29,9 @@ struct NoteImage {
      *  a value outside the limits. */
     [[nodiscard]] static NoteImage fromJson(const Json &object);
     [[nodiscard]] Json toJson() const;
+
+    /** A copy shown at another width; unchecked (the callers keep it within 120 to 1000). */
+    [[nodiscard]] NoteImage copyWith(int displayWidth) const;
 };
 
 using NoteImageRef = Ref<NoteImage>;

@@ -20,6 +20,21 @@ QString nameOf(NoteMathKind kind)
     return {};
 }
 
+NoteMathKindTexts textsOf(NoteMathKind kind)
+{
+    switch (kind) {
+    case NoteMathKind::fraction:
+        return {u"Fração"_s, u"Numerador"_s, u"Denominador"_s, u"1"_s, u"2"_s};
+    case NoteMathKind::binomial:
+        return {u"Binomial"_s, u"Parte superior (n)"_s, u"Parte inferior (k)"_s, u"n"_s, u"k"_s};
+    case NoteMathKind::superscript:
+        return {u"Expoente"_s, u"Base"_s, u"Expoente"_s, u"x"_s, u"α + 1"_s};
+    case NoteMathKind::subscript:
+        return {u"Índice"_s, u"Base"_s, u"Índice"_s, u"P"_s, u"total"_s};
+    }
+    return {};
+}
+
 std::optional<NoteMathKind> noteMathKindNamed(QStringView name)
 {
     for (NoteMathKind kind : kNoteMathKinds) {
@@ -80,6 +95,28 @@ Json NoteMath::toJson() const
     json["top"] = utf8(top);
     json["bottom"] = utf8(bottom);
     return json;
+}
+
+QString NoteMath::plainText() const
+{
+    switch (kind) {
+    case NoteMathKind::fraction: return u"("_s + top + u")/("_s + bottom + u")"_s;
+    case NoteMathKind::binomial: return u"C("_s + top + u","_s + bottom + u")"_s;
+    case NoteMathKind::superscript: return u"("_s + top + u")^("_s + bottom + u")"_s;
+    case NoteMathKind::subscript: return u"("_s + top + u")_("_s + bottom + u")"_s;
+    }
+    return {};
+}
+
+QString NoteMath::description() const
+{
+    switch (kind) {
+    case NoteMathKind::fraction: return top + u" sobre "_s + bottom;
+    case NoteMathKind::binomial: return u"Binomial de "_s + top + u", escolha "_s + bottom;
+    case NoteMathKind::superscript: return top + u" elevado a "_s + bottom;
+    case NoteMathKind::subscript: return top + u" com índice "_s + bottom;
+    }
+    return {};
 }
 
 size_t qHash(const NoteMath &math, size_t seed) noexcept

@@ -21,6 +21,16 @@ inline constexpr std::array kNoteMathKinds{NoteMathKind::fraction, NoteMathKind:
 [[nodiscard]] QString nameOf(NoteMathKind kind);
 [[nodiscard]] std::optional<NoteMathKind> noteMathKindNamed(QStringView name);
 
+/** What the formula dialog shows for a kind: its label, its parts' labels and sample values. */
+struct NoteMathKindTexts {
+    QString label;
+    QString topLabel;
+    QString bottomLabel;
+    QString topSample;
+    QString bottomSample;
+};
+[[nodiscard]] NoteMathKindTexts textsOf(NoteMathKind kind);
+
 /**
  * For a fraction `top` is the numerator and `bottom` the denominator; for a binomial n and k; for
  * the scripts the base and the exponent or index. Built as given: whoever takes the parts from
@@ -40,6 +50,11 @@ struct NoteMath {
 
     [[nodiscard]] static NoteMath fromJson(const Json &object);
     [[nodiscard]] Json toJson() const;
+
+    /** The linear form: "(1)/(2)", "C(n,k)", "(x)^(2)", "(P)_(i)". */
+    [[nodiscard]] QString plainText() const;
+    /** The spoken form, the accessible label of a formula: "1 sobre 2", … */
+    [[nodiscard]] QString description() const;
 
     friend bool operator==(const NoteMath &, const NoteMath &) = default;
 };

@@ -58,4 +58,12 @@ Json NotePage::toJson() const
     return json;
 }
 
+NotePage NotePage::copyWith(NotePageChanges changes) const
+{
+    return NotePage{.id = id,
+                    .title = changes.title ? std::move(*changes.title) : title,
+                    .document = changes.document ? std::move(*changes.document) : document,
+                    .images = changes.images ? std::move(*changes.images) : images};
+}
+
 } // namespace tirven

@@ -10,7 +10,16 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace tirven {
+
+/** The fields that `NotePage::copyWith` replaces; an absent one is kept. */
+struct NotePageChanges {
+    std::optional<QString> title;
+    std::optional<NoteDocumentRef> document;
+    std::optional<QList<NoteImageRef>> images;
+};
 
 struct NotePage {
     QString id;
@@ -25,6 +34,9 @@ struct NotePage {
      */
     [[nodiscard]] static NotePage fromJson(const Json &object);
     [[nodiscard]] Json toJson() const;
+
+    /** A copy with the same id: `page.copyWith({.title = t})`. */
+    [[nodiscard]] NotePage copyWith(NotePageChanges changes) const;
 };
 
 using NotePageRef = Ref<NotePage>;

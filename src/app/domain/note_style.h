@@ -7,9 +7,19 @@
 
 #include <QtGlobal>
 
+#include <QStringView>
+
 #include <optional>
+#include <variant>
 
 namespace tirven {
+
+/**
+ * The value of one style field by its JSON name: a flag ("bold", "italic", "underline"), an
+ * integer ("color", "highlight", "cloze"), a size ("fontSize"), an alignment ("align"), or none
+ * (no colour, no cloze, an unknown name).
+ */
+using NoteStyleValue = std::variant<std::monostate, bool, qint64, double, NoteAlign>;
 
 struct NoteStyle {
     bool bold = false;
@@ -29,6 +39,15 @@ struct NoteStyle {
     [[nodiscard]] static NoteStyle fromJson(const Json &object);
     /** Every key but "cloze" (only when set) and "align" (only when not left); size as a real. */
     [[nodiscard]] Json toJson() const;
+
+    /** The field named `name`; none for an unknown name. */
+    [[nodiscard]] NoteStyleValue attribute(QStringView name) const;
+    /**
+     * A copy with the field named `name` set to `value`, which must have the field's kind (a
+     * flag; an integer or none for colours and cloze; any number for the size; an alignment),
+     * else TypeError. An unknown name gives an equal copy. No range is checked.
+     */
+    [[nodiscard]] NoteStyle withAttribute(QStringView name, const NoteStyleValue &value) const;
 
     friend bool operator==(const NoteStyle &, const NoteStyle &) = default;
 };

@@ -1,0 +1,152 @@
+// Draws the branding pictures of the asset bundle: the wordmark of the title bar (white, so the
+// host can tint it) and the closed book of the start-up preview. Our own drawings, made at
+// build time: make_branding <output folder> [display font file]
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QImage wordmark(const QString &family)
+{
+    // Four times the caption's 19 units, so it stays sharp when scaled.
+    constexpr int height = 76;
+    QFont font(family);
+    font.setWeight(QFont::DemiBold);
+    font.setPixelSize(88);
+    font.setLetterSpacing(QFont::PercentageSpacing, 104);
+    const QString text = u"Tirven"_s;
+
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    const QRectF bounds = path.boundingRect();
+    const qreal scale = (height - 4) / bounds.height();
+    QImage image(int(bounds.width() * scale) + 4, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(2, 2);
+    painter.scale(scale, scale);
+    painter.translate(-bounds.topLeft());
+    painter.fillPath(path, Qt::white);
+    return image;
+}
+
+QImage closedBook()
+{
+    // Four times the preview's 84 units.
+    constexpr int side = 336;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    // Soft shadow under the book.
+    QRadialGradient shadow(QPointF(172, 300), 120);
+    shadow.setColorAt(0, QColor(0, 0, 0, 110));
+    shadow.setColorAt(1, QColor(0, 0, 0, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(shadow);
+    p.drawEllipse(QPointF(172, 300), 120, 22);
+
+    const QRectF cover(74, 34, 196, 256);
+
+    // Pages seen at the fore-edge and the bottom, behind the cover.
+    QPainterPath pages;
+    pages.addRoundedRect(QRectF(cover.left() + 18, cover.top() + 8, cover.width() - 8, cover.height() - 4), 10, 10);
+    p.setBrush(QColor(0xEF, 0xE6, 0xD2));
+    p.drawPath(pages);
+    p.setPen(QPen(QColor(0xC9, 0xBC, 0xA2), 2));
+    for (int i = 0; i < 4; ++i) {
+        const qreal x = cover.right() + 1 + i * 3;
+        p.drawLine(QPointF(x, cover.top() + 22), QPointF(x, cover.bottom() - 12));
+    }
+    p.setPen(Qt::NoPen);
+
+    // The cover.
+    QLinearGradient coverFill(cover.topLeft(), cover.bottomRight());
+    coverFill.setColorAt(0, QColor(0x6A, 0x4C, 0xC2));
+    coverFill.setColorAt(1, QColor(0x38, 0x24, 0x78));
+    QPainterPath coverPath;
+    coverPath.addRoundedRect(cover, 14, 14);
+    p.setBrush(coverFill);
+    p.drawPath(coverPath);
+
+    // The spine, darker, with two gilt bands.
+    const QRectF spine(cover.left(), cover.top(), 30, cover.height());
+    QPainterPath spinePath;
+    spinePath.addRoundedRect(spine, 14, 14);
+    spinePath.addRect(spine.adjusted(14, 0, 0, 0));
+    p.setBrush(QColor(0x2A, 0x1A, 0x5C));
+    p.drawPath(spinePath.simplified());
+    const QColor gilt(0xE8, 0xC8, 0x77);
+    p.setBrush(gilt);
+    p.drawRect(QRectF(spine.left() + 4, spine.top() + 36, spine.width() - 8, 5));
+    p.drawRect(QRectF(spine.left() + 4, spine.bottom() - 41, spine.width() - 8, 5));
+
+    // A gilt frame and a crystal on the cover.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0xE8, 0xC8, 0x77, 170), 3));
+    p.drawRoundedRect(QRectF(cover.left() + 46, cover.top() + 22, cover.width() - 68, cover.height() - 44), 8, 8);
+    const QPointF c(cover.left() + 46 + (cover.width() - 68) / 2, cover.center().y() - 6);
+    QPainterPath gem;
+    gem.moveTo(c + QPointF(0, -46));
+    gem.lineTo(c + QPointF(30, -10));
+    gem.lineTo(c + QPointF(0, 46));
+    gem.lineTo(c + QPointF(-30, -10));
+    gem.closeSubpath();
+    QLinearGradient gemFill(c + QPointF(-30, -46), c + QPointF(30, 46));
+    gemFill.setColorAt(0, QColor(0xF6, 0xE7, 0xB8));
+    gemFill.setColorAt(1, QColor(0xC9, 0x9A, 0x3E));
+    p.setPen(Qt::NoPen);
+    p.setBrush(gemFill);
+    p.drawPath(gem);
+    p.setPen(QPen(QColor(0x38, 0x24, 0x78, 150), 2));
+    p.drawLine(c + QPointF(-30, -10), c + QPointF(30, -10));
+    p.drawLine(c + QPointF(0, -46), c + QPointF(0, 46));
+
+    // A ribbon bookmark below the pages.
+    QPainterPath ribbon;
+    const qreal rx = cover.left() + 150;
+    ribbon.moveTo(rx, cover.bottom() - 6);
+    ribbon.lineTo(rx + 16, cover.bottom() - 6);
+    ribbon.lineTo(rx + 16, cover.bottom() + 30);
+    ribbon.lineTo(rx + 8, cover.bottom() + 22);
+    ribbon.lineTo(rx, cover.bottom() + 30);
+    ribbon.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xC2, 0x3B, 0x4E));
+    p.drawPath(ribbon);
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication application(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_branding <output folder> [font file]\n");
+        return 2;
+    }
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    QString family = u"serif"_s;
+    if (argc > 2) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLocal8Bit(argv[2]));
+        if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
+            family = QFontDatabase::applicationFontFamilies(id).front();
+    }
+    QDir().mkpath(output);
+    const bool ok = wordmark(family).save(output + u"/tirven-wordmark.png"_s)
+        && closedBook().save(output + u"/tirven-closed-book.png"_s);
+    return ok ? 0 : 1;
+}

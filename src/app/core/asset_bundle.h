@@ -1,0 +1,23 @@
+// The app's assets: files under "<engine asset folder>/assets/...", named by their relative
+// path ("assets/fonts/OFL.txt"). The root is the asset folder of the engine the app runs on.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace tirven {
+
+class AssetBundle {
+public:
+    /** Sets the folder that holds "assets/"; every engine of the process shares one bundle. */
+    static void setRoot(const QString &folder);
+    [[nodiscard]] static QString root();
+    /** The absolute path of `relative`. */
+    [[nodiscard]] static QString path(const QString &relative);
+    /** The bytes of `relative`, or nothing when it cannot be read. */
+    [[nodiscard]] static std::optional<QByteArray> load(const QString &relative);
+};
+
+} // namespace tirven

@@ -1,0 +1,445 @@
+#include "data/discipline_flashcard_store.h"
+
+#include "base/async.h"
+#include "base/errors.h"
+#include "base/json.h"
+#include "data/discipline_folders.h"
+#include "data/file_flashcard_store.h"
+#include "data/flashcard_codec.h"
+#include "data/storage_files.h"
+#include "domain/flashcard_json.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+struct DisciplineFlashcardStore::Data {
+    // Which card file is current for each discipline, and the order of everything.
+    struct Index {
+        QList<std::pair<QString, int>> slots; // in partition order
+        QStringList topics;
+        QStringList cards;
+        std::optional<qint64> newPerDay;
+
+        [[nodiscard]] std::optional<int> slotOf(const QString &disciplineId) const
+        {
+            for (const auto &[id, slot] : slots) {
+                if (id == disciplineId)
+                    return slot;
+            }
+            return std::nullopt;
+        }
+
+        [[nodiscard]] QByteArray encode() const
+        {
+            Json json = Json::object();
+            json["format"] = "tirven-discipline-flashcards";
+            json["version"] = 2;
+            Json slotObject = Json::object();
+            for (const auto &[id, slot] : slots)
+                slotObject[utf8(id)] = slot;
+            json["slots"] = std::move(slotObject);
+            Json topicIds = Json::array();
+            for (const QString &id : topics)
+                topicIds.push_back(utf8(id));
+            json["topics"] = std::move(topicIds);
+            Json cardIds = Json::array();
+            for (const QString &id : cards)
+                cardIds.push_back(utf8(id));
+            json["cards"] = std::move(cardIds);
+            json["newPerDay"] = newPerDay ? Json(*newPerDay) : Json(nullptr);
+            return toJsonUtf8(json);
+        }
+
+        static Index decode(const QByteArray &bytes);
+    };
+
+    // One discipline's share of the library, holding the very topic and card objects.
+    struct Share {
+        QList<FlashcardTopicRef> topics;
+        QList<FlashcardRef> cards;
+    };
+    using Partition = QList<std::pair<QString, Share>>;
+
+    QString dataFolder;
+    std::shared_ptr<FlashcardFolders> folders;
+    std::shared_ptr<FlashcardFolders> previousFolders;
+    std::optional<Index> current;
+    std::optional<Index> previous;
+    QHash<QString, Share> written;
+    FileWriter writer = [](const QString &path, const QByteArray &bytes,
+                           const AtomicWriteOptions &options) {
+        writeFileAtomically(path, bytes, options);
+    };
+};
+
+namespace {
+
+using Data = DisciplineFlashcardStore::Data;
+using Index = Data::Index;
+using Share = Data::Share;
+using Partition = Data::Partition;
+
+const QString &invalidIndex()
+{
+    static const QString message = u"Índice de flashcards inválido."_s;
+    return message;
+}
+
+QStringList textList(const Json &object, const char *key)
+{
+    const Json *list = cardjson::member(object, key);
+    if (!list || !list->is_array())
+        throw TypeError();
+    QStringList texts;
+    texts.reserve(qsizetype(list->size()));
+    for (const Json &element : *list) {
+        if (!element.is_string())
+            throw TypeError();
+        texts.append(qstr(element.get_ref<const std::string &>()));
+    }
+    return texts;
+}
+
+// Disciplines with topics first, in the order of their first topic, then the others in the
+// order of their first card; each share in library order.
+Partition partitionOf(const FlashcardLibrary &library)
+{
+    Partition parts;
+    QHash<QString, qsizetype> position;
+    const auto shareOf = [&](const QString &disciplineId) -> Share & {
+        auto it = position.constFind(disciplineId);
+        if (it == position.cend()) {
+            it = position.insert(disciplineId, parts.size());
+            parts.append({disciplineId, Share{}});
+        }
+        return parts[*it].second;
+    };
+    for (const FlashcardTopicRef &topic : library.topics)
+        shareOf(topic->disciplineId).topics.append(topic);
+    for (const FlashcardRef &card : library.cards)
+        shareOf(card->disciplineId).cards.append(card);
+    return parts;
+}
+
+QHash<QString, Share> writtenOf(const Partition &parts)
+{
+    QHash<QString, Share> written;
+    written.reserve(parts.size());
+    for (const auto &[id, share] : parts)
+        written.insert(id, share);
+    return written;
+}
+
+std::optional<Index> readIndex(const QString &file)
+{
+    refuseStorageLinks(file);
+    if (!storage::exists(file))
+        return std::nullopt;
+    return Index::decode(storage::readFile(file));
+}
+
+// Moves the topic or card objects of one discipline file into `byId`.
+void takeElements(Json &document, const char *key, const QString &disciplineId,
+                  QHash<QString, Json> &byId)
+{
+    Json *list = document.is_object() && document.contains(key) ? &document[key] : nullptr;
+    if (!list || !list->is_array())
+        throw TypeError();
+    const std::string discipline = utf8(disciplineId);
+    for (Json &element : *list) {
+        const Json *id = cardjson::member(element, "id");
+        if (!element.is_object() || !id || !id->is_string())
+            throw TypeError();
+        const QString key = qstr(id->get_ref<const std::string &>());
+        const Json *owner = cardjson::member(element, "disciplineId");
+        if (!owner || !owner->is_string() || owner->get_ref<const std::string &>() != discipline
+            || byId.contains(key))
+            throw FormatError(u"Flashcard ou assunto em pasta incorreta."_s);
+        byId.insert(key, std::move(element));
+    }
+}
+
+// The ids of `listed` in index order (only those read, when a discipline was skipped), each of
+// which must have been read, and nothing more.
+Json orderedElements(const QStringList &listed, QHash<QString, Json> &byId, bool skipped)
+{
+    QStringList ids = listed;
+    if (skipped)
+        ids.removeIf([&](const QString &id) { return !byId.contains(id); });
+    const bool complete = ids.size() == byId.size()
+        && std::all_of(ids.cbegin(), ids.cend(), [&](const QString &id) { return byId.contains(id); });
+    if (!complete)
+        throw FormatError(u"Biblioteca de flashcards incompleta."_s);
+    Json list = Json::array();
+    list.get_ref<Json::array_t &>().reserve(std::size_t(ids.size()));
+    for (const QString &id : std::as_const(ids))
+        list.push_back(std::move(byId[id]));
+    return list;
+}
+
+// Runs in a worker: the discipline files joined into one library in index order.
+FlashcardLibrary joinLibrary(const Index &index, QList<std::pair<QString, QByteArray>> files,
+                             bool skipped)
+{
+    QHash<QString, Json> topics;
+    QHash<QString, Json> cards;
+    cards.reserve(index.cards.size());
+    for (auto &[disciplineId, bytes] : files) {
+        Json document;
+        try {
+            document = parseJson(bytes);
+        } catch (const FormatError &) {
+            throw FormatError(u"Arquivo de disciplina inválido."_s);
+        }
+        bytes.clear();
+        if (!document.is_object())
+            throw FormatError(u"Arquivo de disciplina inválido."_s);
+        const Json *versionValue = cardjson::member(document, "version");
+        const auto version = versionValue ? cardjson::integerOf(*versionValue) : std::nullopt;
+        if (version && *version > kFlashcardsVersion)
+            throw FutureFlashcardsException();
+        const Json *format = cardjson::member(document, "format");
+        if (!format || *format != "tirven-flashcards" || !version || *version < 1)
+            throw FormatError(u"Arquivo de disciplina inválido."_s);
+        takeElements(document, "topics", disciplineId, topics);
+        takeElements(document, "cards", disciplineId, cards);
+    }
+    Json library = Json::object();
+    library["format"] = "tirven-flashcards";
+    library["version"] = kFlashcardsVersion;
+    if (index.newPerDay)
+        library["newPerDay"] = *index.newPerDay;
+    library["topics"] = orderedElements(index.topics, topics, skipped);
+    library["cards"] = orderedElements(index.cards, cards, skipped);
+    return FlashcardLibrary::fromJson(library);
+}
+
+QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Data> d)
+{
+    const QString root = d->folders->root();
+    const std::optional<Index> current = readIndex(flashcardIndexFile(root));
+    const std::optional<Index> previous = readIndex(flashcardIndexFile(root, u".previous"_s));
+    const std::optional<Index> index = current ? current : previous;
+    if (!index)
+        co_return std::nullopt;
+    d->current = index;
+    d->previous = current ? previous : std::nullopt;
+
+    const QSet<QString> gone = d->folders->gone();
+    QList<std::pair<QString, QByteArray>> files;
+    bool skipped = false;
+    for (const auto &[disciplineId, slot] : index->slots) {
+        if (gone.contains(disciplineId)) {
+            skipped = true;
+            continue;
+        }
+        const QString file = flashcardSlotFile(d->folders->folder(disciplineId), slot);
+        refuseStorageLinks(file);
+        files.append({disciplineId, storage::readFile(file)});
+    }
+    auto join = runInWorker(&joinLibrary, *index, std::move(files), skipped);
+    auto library = makeRef<FlashcardLibrary>(co_await std::move(join));
+    d->written = writtenOf(partitionOf(*library));
+    co_return library;
+}
+
+void renameReplacing(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw FileSystemError(u"Não foi possível guardar o índice anterior dos flashcards."_s, to, errno);
+}
+
+QCoro::Task<> saveOn(std::shared_ptr<Data> d, FlashcardLibraryRef library)
+{
+    const Partition parts = partitionOf(*library);
+    Index index;
+    for (const auto &[disciplineId, share] : parts) {
+        const std::optional<int> cur = d->current ? d->current->slotOf(disciplineId) : std::nullopt;
+        const std::optional<int> prev = d->previous ? d->previous->slotOf(disciplineId) : std::nullopt;
+        const auto written = d->written.constFind(disciplineId);
+        if (cur && written != d->written.cend() && written->topics == share.topics
+            && written->cards == share.cards) {
+            index.slots.append({disciplineId, *cur});
+            continue;
+        }
+        int slot = 0;
+        while (slot == cur || slot == prev)
+            ++slot;
+
+        const QString folder = d->folders->folder(disciplineId);
+        const QString file = flashcardSlotFile(folder, slot);
+        refuseStorageLinks(file);
+        storage::makeFolders(folder);
+        auto own = makeRef<FlashcardLibrary>(FlashcardLibrary{.topics = share.topics, .cards = share.cards});
+        const QByteArray bytes = (co_await encodeFlashcards(std::move(own))).toUtf8();
+        d->writer(file, bytes, AtomicWriteOptions{});
+        if (storage::readFile(file) != bytes)
+            throw FileSystemError(u"Gravação incompleta de flashcards."_s, file);
+        index.slots.append({disciplineId, slot});
+    }
+    index.topics.reserve(library->topics.size());
+    for (const FlashcardTopicRef &topic : library->topics)
+        index.topics.append(topic->id);
+    index.cards.reserve(library->cards.size());
+    for (const FlashcardRef &card : library->cards)
+        index.cards.append(card->id);
+    index.newPerDay = library->newPerDay;
+
+    const QString root = d->folders->root();
+    const QString currentFile = flashcardIndexFile(root);
+    const QString previousFile = flashcardIndexFile(root, u".previous"_s);
+    const QString nextFile = flashcardIndexFile(root, u".next"_s);
+    refuseStorageLinks(currentFile);
+    refuseStorageLinks(previousFile);
+    refuseStorageLinks(nextFile);
+    storage::makeFolders(root);
+    AtomicWriteOptions options;
+    options.tempPath = nextFile;
+    options.verify = [](const QByteArray &readBack) { (void)Index::decode(readBack); };
+    options.beforeRename = [&] {
+        if (storage::exists(currentFile))
+            renameReplacing(currentFile, previousFile);
+    };
+    d->writer(currentFile, index.encode(), options);
+
+    d->previous = std::move(d->current);
+    d->current = std::move(index);
+    d->written = writtenOf(parts);
+}
+
+template<class T>
+QCoro::Task<> keepResult(std::shared_ptr<std::optional<T>> result,
+                         std::function<QCoro::Task<T>()> operation)
+{
+    result->emplace(co_await operation());
+}
+
+// `operation` on the folders' queue, with its result.
+template<class T>
+QCoro::Task<T> guarded(std::shared_ptr<FlashcardFolders> folders,
+                       std::function<QCoro::Task<T>()> operation)
+{
+    auto result = std::make_shared<std::optional<T>>();
+    std::function<QCoro::Task<>()> queued = [result, operation] {
+        return keepResult<T>(result, operation);
+    };
+    co_await folders->guard(queued);
+    co_return std::move(**result);
+}
+
+} // namespace
+
+Index Index::decode(const QByteArray &bytes)
+{
+    Json json;
+    try {
+        json = parseJson(bytes);
+    } catch (const FormatError &) {
+        throw FormatError(invalidIndex());
+    }
+    if (!json.is_object())
+        throw FormatError(invalidIndex());
+    const Json *format = cardjson::member(json, "format");
+    const Json *versionValue = cardjson::member(json, "version");
+    const auto version = versionValue ? cardjson::integerOf(*versionValue) : std::nullopt;
+    if (!format || *format != "tirven-discipline-flashcards" || !version || *version < 1
+        || *version > 2)
+        throw FormatError(u"Versão inválida do índice de flashcards."_s);
+    Index index;
+    const Json *slots = cardjson::member(json, "slots");
+    if (!slots || !slots->is_object())
+        throw TypeError();
+    for (auto it = slots->begin(); it != slots->end(); ++it) {
+        const auto slot = cardjson::integerOf(it.value());
+        if (!slot)
+            throw TypeError();
+        if (*slot < 0 || *slot > 2)
+            throw FormatError(invalidIndex());
+        index.slots.append({qstr(it.key()), int(*slot)});
+    }
+    index.topics = textList(json, "topics");
+    index.cards = textList(json, "cards");
+    index.newPerDay = cardjson::optionalInteger(json, "newPerDay");
+    return index;
+}
+
+DisciplineFlashcardStore::DisciplineFlashcardStore(QString dataFolder,
+                                                   std::shared_ptr<DisciplineFolders> folders,
+                                                   std::shared_ptr<DisciplineFolders> previousFolders)
+    : DisciplineFlashcardStore(std::move(dataFolder), flashcardFoldersOf(std::move(folders)),
+                               flashcardFoldersOf(std::move(previousFolders)))
+{
+}
+
+DisciplineFlashcardStore::DisciplineFlashcardStore(QString dataFolder,
+                                                   std::shared_ptr<FlashcardFolders> folders,
+                                                   std::shared_ptr<FlashcardFolders> previousFolders)
+    : _d(std::make_shared<Data>())
+{
+    _d->dataFolder = std::move(dataFolder);
+    _d->folders = std::move(folders);
+    _d->previousFolders = std::move(previousFolders);
+}
+
+DisciplineFlashcardStore::~DisciplineFlashcardStore() = default;
+
+void DisciplineFlashcardStore::setFileWriter(FileWriter writer)
+{
+    _d->writer = std::move(writer);
+}
+
+QCoro::Task<FlashcardLibraryRef> DisciplineFlashcardStore::load()
+{
+    std::shared_ptr<Data> d = _d;
+    std::function<QCoro::Task<std::optional<FlashcardLibraryRef>>()> published = [d] {
+        return loadPublished(d);
+    };
+    std::optional<FlashcardLibraryRef> library =
+        co_await guarded<std::optional<FlashcardLibraryRef>>(d->folders, published);
+    if (library)
+        co_return *library;
+
+    if (d->previousFolders) {
+        auto earlier = std::make_shared<Data>();
+        earlier->dataFolder = d->dataFolder;
+        earlier->folders = d->previousFolders;
+        library = co_await loadPublished(earlier);
+    }
+    FlashcardLibraryRef result;
+    if (library) {
+        result = *library;
+    } else {
+        const FileFlashcardStore legacy(d->dataFolder);
+        result = co_await legacy.load();
+    }
+    co_await save(result);
+    co_return result;
+}
+
+QCoro::Task<> DisciplineFlashcardStore::save(FlashcardLibraryRef library)
+{
+    std::shared_ptr<Data> d = _d;
+    std::function<QCoro::Task<>()> operation = [d, library] { return saveOn(d, library); };
+    co_await d->folders->guard(operation);
+}
+
+QString flashcardIndexFile(const QString &root, const QString &suffix)
+{
+    return root + u"/flashcards-index"_s + suffix + u".json"_s;
+}
+
+QString flashcardSlotFile(const QString &folder, int slot)
+{
+    return folder + u"/flashcards-"_s + QString::number(slot) + u".json"_s;
+}
+
+} // namespace tirven

@@ -1,0 +1,29 @@
+// A small UTF-8 text file of the data folder (layouts, recents, protected envelopes) that is
+// never written in place: a write goes to a ".tmp" file first and replaces the file at once.
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace tirven {
+
+class FileSidebarLayoutStore {
+public:
+    explicit FileSidebarLayoutStore(QString file);
+
+    [[nodiscard]] const QString &file() const { return _file; }
+
+    /** The file's text, or none when it does not exist; bytes that are not UTF-8 fail. */
+    [[nodiscard]] QCoro::Task<std::optional<QString>> read() const;
+    /** Replaces the file with `text`; on failure the file keeps its old text. */
+    [[nodiscard]] QCoro::Task<> write(QString text) const;
+    /** Deletes the file; nothing happens when it does not exist. */
+    [[nodiscard]] QCoro::Task<> remove() const;
+
+private:
+    QString _file;
+};
+
+} // namespace tirven

@@ -1,0 +1,66 @@
+#include "host/host_window.h"
+
+#include "host/title_bar_channel.h"
+
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+HostWindow::HostWindow(EngineProject project) : _project(std::move(project)) { }
+
+HostWindow::~HostWindow()
+{
+    destroyFrame();
+}
+
+bool HostWindow::onWindowCreated()
+{
+    Win32Window::onWindowCreated();
+    loadWordmark(_project.assetFolder + u"/assets/branding/tirven-wordmark.png"_s);
+
+    _engine = std::make_unique<EngineViewController>(_project);
+    if (!_engine->create(contentArea().size())) {
+        _engine.reset();
+        return false;
+    }
+    setContent(_engine->view());
+
+    BinaryMessenger &messenger = _engine->hostMessenger();
+    _compactChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/compact-window"_s);
+    _compactChannel->setMethodCallHandler([this](const MethodCall &call) { return _compact.handle(call); });
+    _titleBarChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/title-bar"_s);
+    _titleBarChannel->setMethodCallHandler([this](const MethodCall &call) { return handleTitleBar(*this, call); });
+    _protectedDataChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/protected-data"_s);
+    _protectedDataChannel->setMethodCallHandler(
+        [this](const MethodCall &call) { return handleProtectedData(_protector, call); });
+    _alarmChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/session-alarm"_s);
+    _alarmChannel->setMethodCallHandler([this](const MethodCall &call) { return handleSessionAlarm(_alarm, call); });
+    _attentionChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/session-attention"_s);
+    _attentionChannel->setMethodCallHandler(
+        [this](const MethodCall &call) { return handleSessionAttention(_attention, this, call); });
+
+    _engine->onNextFrame([this] {
+        showFrame();
+        if (_shownObserver)
+            _shownObserver();
+    });
+    _engine->forceRedraw();
+    return true;
+}
+
+void HostWindow::onWindowDestroyed()
+{
+    if (_alarm.stop && _engine)
+        _alarm.stop();
+    if (_engine)
+        (void)_attention.stop(this);
+    _attentionChannel.reset();
+    _alarmChannel.reset();
+    _compactChannel.reset();
+    _titleBarChannel.reset();
+    _protectedDataChannel.reset();
+    _engine.reset();
+}
+
+} // namespace tirven

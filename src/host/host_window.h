@@ -1,0 +1,53 @@
+// The main window: the frame with its caption, the engine that runs the app library in the
+// content area, and the native channels the app calls. Hidden until the engine's first frame.
+#pragma once
+
+#include "host/alarm_sound_player.h"
+#include "host/attention_flasher.h"
+#include "host/compact_window.h"
+#include "host/engine_project.h"
+#include "host/engine_view_controller.h"
+#include "host/user_data_protector.h"
+#include "host/win32_window.h"
+
+#include "base/method_channel.h"
+
+#include <functional>
+#include <memory>
+
+namespace tirven {
+
+class HostWindow final : public Win32Window {
+public:
+    explicit HostWindow(EngineProject project);
+    ~HostWindow() override;
+
+    /** The engine, while the window exists. */
+    [[nodiscard]] EngineViewController *engine() const { return _engine.get(); }
+    /** Called each time the window has been shown at the engine's first frame. */
+    void setShownObserver(std::function<void()> observer) { _shownObserver = std::move(observer); }
+
+    /** Replaceable system services (tests). */
+    void setAlarmSoundPlayer(AlarmSoundPlayer player) { _alarm = std::move(player); }
+    void setAttentionFlasher(AttentionFlasher flasher) { _attention = std::move(flasher); }
+
+protected:
+    bool onWindowCreated() override;
+    void onWindowDestroyed() override;
+
+private:
+    EngineProject _project;
+    std::unique_ptr<EngineViewController> _engine;
+    AlarmSoundPlayer _alarm = AlarmSoundPlayer::system();
+    AttentionFlasher _attention;
+    CompactWindow _compact{this};
+    UserDataProtector _protector;
+    std::unique_ptr<MethodChannel> _compactChannel;
+    std::unique_ptr<MethodChannel> _titleBarChannel;
+    std::unique_ptr<MethodChannel> _protectedDataChannel;
+    std::unique_ptr<MethodChannel> _alarmChannel;
+    std::unique_ptr<MethodChannel> _attentionChannel;
+    std::function<void()> _shownObserver;
+};
+
+} // namespace tirven

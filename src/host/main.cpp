@@ -1,0 +1,50 @@
+// The program entry of tirven: opens the main window, which runs the app library's engine.
+#include "host/engine_project.h"
+#include "host/host_window.h"
+
+#include <QApplication>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using namespace tirven;
+
+namespace {
+
+// Development aid, not a feature: with TIRVEN_SCREENSHOT=<file.png> the program saves a
+// picture of the window once it is shown and then closes it normally (scripts/run uses it
+// on machines without a display; the smoke test uses it to see a whole start).
+void takeScreenshotWhenShown(HostWindow &window)
+{
+    const QString path = qEnvironmentVariable("TIRVEN_SCREENSHOT");
+    if (path.isEmpty())
+        return;
+    window.setShownObserver([&window, path] {
+        QTimer::singleShot(0, &window, [&window, path] {
+            if (!window.grab().save(path))
+                qWarning("Screenshot not saved: %s", qUtf8Printable(path));
+            window.close();
+        });
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Taken before QApplication, which removes the options it understands from argv.
+    const QByteArrayList arguments = entryArguments(argc, argv);
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    EngineProject project = EngineProject::forFolder(QCoreApplication::applicationDirPath() + u"/data"_s);
+    project.arguments = arguments;
+
+    auto window = std::make_unique<HostWindow>(project);
+    if (!window->open(u"Tirven"_s, QPoint(10, 10), QSize(1280, 720)))
+        return 1;
+    window->setQuitOnClose(true);
+    takeScreenshotWhenShown(*window);
+    const int result = QApplication::exec();
+    window.reset();
+    return result;
+}

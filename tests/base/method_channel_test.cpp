@@ -1,0 +1,91 @@
+#include "base/method_channel.h"
+#include "base/messenger_link.h"
+
+#include "support/sync_wait.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace tirven;
+
+TEST(MethodChannel, callReachesTheOtherSideAndTheReplyComesBack)
+{
+    MessengerLink link;
+    MethodChannel host(link.hostSide(), u"tirvenapp/test"_s);
+    MethodChannel app(link.appSide(), u"tirvenapp/test"_s);
+    QString seen;
+    host.setMethodCallHandler([&](const MethodCall &call) {
+        seen = call.method;
+        return MethodReply::success(ValueList{call.arguments, qint64(2)});
+    });
+    const Value reply = test::syncWait(app.invokeMethod(u"echo"_s, qint32(1)));
+    EXPECT_EQ(seen, u"echo"_s);
+    EXPECT_EQ(reply, Value(ValueList{qint32(1), qint64(2)}));
+}
+
+TEST(MethodChannel, errorRepliesThrowPlatformException)
+{
+    MessengerLink link;
+    MethodChannel host(link.hostSide(), u"c"_s);
+    MethodChannel app(link.appSide(), u"c"_s);
+    host.setMethodCallHandler([](const MethodCall &, MethodResult result) {
+        result.error(u"title-bar-arguments"_s, u"Cor inválida."_s);
+    });
+    try {
+        test::syncWait(app.invokeMethod(u"setColor"_s));
+        FAIL() << "no error";
+    } catch (const PlatformException &error) {
+        EXPECT_EQ(error.code(), u"title-bar-arguments"_s);
+        EXPECT_EQ(error.message(), u"Cor inválida."_s);
+    }
+}
+
+TEST(MethodChannel, notImplementedAndMissingHandlerThrowMissingPlugin)
+{
+    MessengerLink link;
+    MethodChannel host(link.hostSide(), u"c"_s);
+    MethodChannel app(link.appSide(), u"c"_s);
+    MethodChannel nobody(link.appSide(), u"nobody"_s);
+    host.setMethodCallHandler([](const MethodCall &, MethodResult result) { result.notImplemented(); });
+    EXPECT_THROW(test::syncWait(app.invokeMethod(u"x"_s)), MissingPluginException);
+    EXPECT_THROW(test::syncWait(nobody.invokeMethod(u"x"_s)), MissingPluginException);
+
+    // A handler that drops its result without answering still answers "not implemented".
+    host.setMethodCallHandler([](const MethodCall &, MethodResult) {});
+    EXPECT_TRUE(test::syncWait(app.invokeMethodForReply(u"x"_s)).isNotImplemented());
+}
+
+TEST(MethodChannel, laterAnswersAndSecondAnswersAreHandled)
+{
+    MessengerLink link;
+    MethodChannel host(link.hostSide(), u"c"_s);
+    MethodChannel app(link.appSide(), u"c"_s);
+    std::optional<MethodResult> held;
+    host.setMethodCallHandler([&](const MethodCall &, MethodResult result) { held = std::move(result); });
+    auto task = app.invokeMethod(u"later"_s);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(held.has_value());
+    held->success(u"primeira"_s);
+    held->success(u"segunda"_s);
+    EXPECT_EQ(test::syncWait(std::move(task)), Value(u"primeira"_s));
+}
+
+TEST(MethodChannel, destroyingTheChannelRemovesItsHandler)
+{
+    MessengerLink link;
+    MethodChannel app(link.appSide(), u"c"_s);
+    {
+        MethodChannel host(link.hostSide(), u"c"_s);
+        host.setMethodCallHandler([](const MethodCall &) { return MethodReply::success(); });
+    }
+    EXPECT_THROW(test::syncWait(app.invokeMethod(u"x"_s)), MissingPluginException);
+}
+
+TEST(MethodChannel, hostCallsTheAppToo)
+{
+    MessengerLink link;
+    MethodChannel host(link.hostSide(), u"tirvenapp/material-drop"_s);
+    MethodChannel app(link.appSide(), u"tirvenapp/material-drop"_s);
+    app.setMethodCallHandler([](const MethodCall &call) { return MethodReply::success(call.arguments); });
+    EXPECT_EQ(test::syncWait(host.invokeMethod(u"drop"_s, QByteArray("p"))), Value(QByteArray("p")));
+}

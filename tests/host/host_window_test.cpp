@@ -1,0 +1,155 @@
+#include "host/host_window.h"
+
+#include "base/method_channel.h"
+#include "support/sync_wait.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace tirven;
+
+namespace {
+
+EngineProject builtProject()
+{
+    return EngineProject::forFolder(QFileInfo(QStringLiteral(TIRVEN_HOST_PROGRAM)).absolutePath() + u"/data"_s);
+}
+
+} // namespace
+
+TEST(HostWindow, hiddenUntilTheFirstFrameThenShownNormally)
+{
+    HostWindow window(builtProject());
+    bool shown = false;
+    window.setShownObserver([&] { shown = true; });
+    ASSERT_TRUE(window.open(u"Tirven"_s, QPoint(10, 10), QSize(1280, 720)));
+    EXPECT_FALSE(window.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(shown, 10000);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMaximized());
+    EXPECT_EQ(window.geometry(), QRect(10, 10, 1280, 720));
+    EXPECT_TRUE(window.hasWordmark());
+    ASSERT_NE(window.engine()->rootView(), nullptr);
+    EXPECT_EQ(window.engine()->rootView()->objectName(), u"startup-preview"_s);
+    EXPECT_EQ(window.engine()->view()->geometry(), window.contentArea());
+}
+
+TEST(HostWindow, appReachesTheNativeChannels)
+{
+    HostWindow window(builtProject());
+    int beeps = 0;
+    window.setAlarmSoundPlayer({.play = [&] { ++beeps; return true; }, .stop = [] {}});
+    ASSERT_TRUE(window.open(u"Tirven"_s, QPoint(10, 10), QSize(1280, 720)));
+    BinaryMessenger &app = window.engine()->messenger();
+
+    MethodChannel titleBar(app, u"tirvenapp/title-bar"_s);
+    EXPECT_EQ(test::syncWait(titleBar.invokeMethod(u"setColor"_s, qint32(0x1E2A3B))), Value());
+    EXPECT_EQ(window.captionColor(), QColor(30, 42, 59));
+
+    MethodChannel alarm(app, u"tirvenapp/session-alarm"_s);
+    EXPECT_EQ(test::syncWait(alarm.invokeMethod(u"play"_s)), Value(true));
+    EXPECT_EQ(beeps, 1);
+
+    for (const QString &name : {u"tirvenapp/compact-window"_s, u"tirvenapp/session-attention"_s,
+                                u"tirvenapp/protected-data"_s}) {
+        MethodChannel channel(app, name);
+        EXPECT_THROW(test::syncWait(channel.invokeMethod(u"unknown"_s)), MissingPluginException)
+            << qPrintable(name);
+    }
+    MethodChannel protectedData(app, u"tirvenapp/protected-data"_s);
+    try {
+        test::syncWait(protectedData.invokeMethod(u"protect"_s, u"texto"_s));
+        FAIL();
+    } catch (const PlatformException &error) {
+        EXPECT_EQ(error.code(), u"protected-data-arguments"_s);
+    }
+
+    // Once the window is gone, so are its channels.
+    window.destroyFrame();
+    EXPECT_EQ(window.engine(), nullptr);
+}
+
+TEST(HostWindow, missingAppLibraryFailsTheOpen)
+{
+    HostWindow window(EngineProject::forFolder(u"/nowhere"_s));
+    EXPECT_FALSE(window.open(u"Tirven"_s, QPoint(10, 10), QSize(1280, 720)));
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(Win32Window, captionButtonsActOnPressAndReleaseOnTheSameButton)
+{
+    Win32Window window;
+    window.setGeometry(50, 50, 600, 400);
+    window.show();
+    const QPoint close = window.captionButtonRect(HitCode::Close).center().toPoint();
+    const QPoint caption(200, 20);
+
+    QTest::mousePress(&window, Qt::LeftButton, {}, close);
+    EXPECT_EQ(window.pressedButton(), HitCode::Close);
+    QTest::mouseMove(&window, caption);
+    EXPECT_EQ(window.pressedButton(), HitCode::Nowhere);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, caption);
+    EXPECT_TRUE(window.isVisible());
+
+    const QPoint maximise = window.captionButtonRect(HitCode::MaxButton).center().toPoint();
+    QTest::mouseClick(&window, Qt::LeftButton, {}, maximise);
+    EXPECT_TRUE(window.isMaximized());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, window.captionButtonRect(HitCode::MaxButton).center().toPoint());
+    EXPECT_FALSE(window.isMaximized());
+
+    QTest::mouseDClick(&window, Qt::LeftButton, {}, caption);
+    EXPECT_TRUE(window.isMaximized());
+    QTest::mouseDClick(&window, Qt::LeftButton, {}, caption);
+    EXPECT_FALSE(window.isMaximized());
+
+    QTest::mouseClick(&window, Qt::LeftButton, {}, close);
+    EXPECT_FALSE(window.isVisible());
+}
+
+namespace {
+
+class PinWindow final : public Win32Window {
+public:
+    int pins = 0;
+
+protected:
+    void onPinClicked() override { ++pins; }
+};
+
+} // namespace
+
+TEST(Win32Window, pinStyleWindowHasAPinAndNoMaximise)
+{
+    PinWindow window;
+    window.enablePinButton();
+    window.resize(400, 300);
+    window.show();
+    const QRectF pin = window.captionButtonRect(HitCode::Pin);
+    EXPECT_EQ(pin.left(), 400 - 3 * 46);
+    EXPECT_TRUE(window.captionButtonRect(HitCode::MaxButton).isEmpty());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, pin.center().toPoint());
+    EXPECT_EQ(window.pins, 1);
+    EXPECT_FALSE(window.isMaximized());
+}
+
+TEST(Win32Window, paintsTheCaptionBandAndItsHover)
+{
+    Win32Window window;
+    window.setWindowTitle(u"Tirven"_s);
+    window.resize(400, 200);
+    window.setCaptionColor(QColor(30, 42, 59));
+    window.show();
+    const QRectF minimise = window.captionButtonRect(HitCode::MinButton);
+    QTest::mouseMove(&window, minimise.center().toPoint());
+    EXPECT_EQ(window.hoveredButton(), HitCode::MinButton);
+
+    const QImage image = window.grab().toImage();
+    EXPECT_EQ(image.pixelColor(200, 3), QColor(30, 42, 59));                     // band
+    EXPECT_EQ(image.pixelColor(minimise.left() + 2, 3), QColor(51, 63, 80));      // hover: +21
+    EXPECT_EQ(image.pixelColor(0, 100), QColor(48, 60, 77));                      // border: +18
+    EXPECT_EQ(window.contentArea(), QRect(4, 40, 392, 156));
+}

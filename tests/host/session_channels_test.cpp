@@ -1,0 +1,193 @@
+#include "host/alarm_sound_player.h"
+#include "host/attention_flasher.h"
+#include "host/compact_window.h"
+#include "host/title_bar_channel.h"
+#include "host/win32_window.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace tirven;
+
+namespace {
+
+const QString kNoArguments = u"Esta ação não aceita argumentos."_s;
+
+MethodCall call(const QString &method, Value arguments = {})
+{
+    return {method, std::move(arguments)};
+}
+
+struct FakeAttention {
+    bool ours = false;
+    int flashes = 0;
+    int stops = 0;
+
+    AttentionFlasher::System system()
+    {
+        return {
+            .flash = [this](QWidget *) { ++flashes; },
+            .stopFlash = [this](QWidget *) { ++stops; },
+            .foregroundIsOurs = [this] { return ours; },
+        };
+    }
+};
+
+} // namespace
+
+TEST(SessionChannels, argumentsAreRefusedBeforeTheMethodName)
+{
+    QWidget window;
+    CompactWindow compact(&window);
+    AlarmSoundPlayer player{.play = [] { return true; }, .stop = [] {}};
+    FakeAttention fake;
+    AttentionFlasher flasher(fake.system());
+
+    struct Row {
+        std::function<MethodReply(const MethodCall &)> handle;
+        QString code;
+    };
+    const Row rows[] = {
+        {[&](const MethodCall &c) { return compact.handle(c); }, u"compact-arguments"_s},
+        {[&](const MethodCall &c) { return handleSessionAlarm(player, c); }, u"alarm-arguments"_s},
+        {[&](const MethodCall &c) { return handleSessionAttention(flasher, &window, c); }, u"attention-arguments"_s},
+    };
+    for (const Row &row : rows) {
+        for (const Value &argument : {Value(false), Value(qint32(0)), Value(u""_s), Value(ValueList{})}) {
+            EXPECT_EQ(row.handle(call(u"nada"_s, argument)), MethodReply::error(row.code, kNoArguments));
+            EXPECT_EQ(row.handle(call(u"stop"_s, argument)), MethodReply::error(row.code, kNoArguments));
+        }
+        EXPECT_TRUE(row.handle(call(u"nada"_s)).isNotImplemented()) << qPrintable(row.code);
+        EXPECT_TRUE(row.handle(call(u"Stop"_s)).isNotImplemented()) << "names are case-sensitive";
+    }
+    EXPECT_EQ(fake.flashes + fake.stops, 0);
+    EXPECT_FALSE(compact.state().active);
+}
+
+TEST(SessionChannels, alarmRepliesWhetherTheSoundStarted)
+{
+    int played = 0, stopped = 0;
+    bool accepts = true;
+    AlarmSoundPlayer player{.play = [&] { ++played; return accepts; }, .stop = [&] { ++stopped; }};
+    EXPECT_EQ(handleSessionAlarm(player, call(u"play"_s)), MethodReply::success(true));
+    accepts = false;
+    EXPECT_EQ(handleSessionAlarm(player, call(u"play"_s)), MethodReply::success(false));
+    EXPECT_EQ(handleSessionAlarm(player, call(u"stop"_s)), MethodReply::success());
+    EXPECT_EQ(handleSessionAlarm(player, call(u"play"_s, true)).code, u"alarm-arguments"_s);
+    EXPECT_EQ(played, 2);
+    EXPECT_EQ(stopped, 1);
+}
+
+TEST(SessionChannels, attentionFlashesOnlyWhenAnotherProgramIsInFront)
+{
+    QWidget window, other;
+    FakeAttention fake;
+    AttentionFlasher flasher(fake.system());
+    const auto start = [&](QWidget *w) { return handleSessionAttention(flasher, w, call(u"start"_s)); };
+    const auto stop = [&](QWidget *w) { return handleSessionAttention(flasher, w, call(u"stop"_s)); };
+
+    fake.ours = true;
+    EXPECT_TRUE(start(&window).isSuccess());
+    EXPECT_EQ(fake.flashes, 0);
+    EXPECT_EQ(flasher.owner(), nullptr);
+
+    fake.ours = false;
+    EXPECT_TRUE(start(&window).isSuccess());
+    EXPECT_EQ(fake.flashes, 1);
+    EXPECT_EQ(flasher.owner(), &window);
+    EXPECT_TRUE(start(&window).isSuccess());
+    EXPECT_EQ(fake.flashes, 1);
+
+    EXPECT_EQ(start(&other), MethodReply::error(u"session-attention"_s, u"Outra janela já possui o aviso."_s));
+    EXPECT_EQ(stop(&other), MethodReply::error(u"session-attention"_s, u"Janela de aviso inválida."_s));
+    EXPECT_EQ(stop(nullptr), MethodReply::error(u"session-attention"_s, u"Janela de aviso inválida."_s));
+    EXPECT_EQ(start(nullptr), MethodReply::error(u"session-attention"_s, u"Janela de aviso inválida."_s));
+
+    EXPECT_TRUE(stop(&window).isSuccess());
+    EXPECT_EQ(fake.stops, 1);
+    EXPECT_EQ(flasher.owner(), nullptr);
+    EXPECT_TRUE(stop(&window).isSuccess());
+    EXPECT_EQ(fake.stops, 1);
+}
+
+TEST(SessionChannels, titleBarTakesA24BitInt32Colour)
+{
+    Win32Window window;
+    EXPECT_EQ(handleTitleBar(window, call(u"setColor"_s, qint32(0x1E2A3B))), MethodReply::success());
+    EXPECT_EQ(window.captionColor(), QColor(30, 42, 59));
+    EXPECT_EQ(window.borderColor(), QColor(48, 60, 77));
+    EXPECT_EQ(handleTitleBar(window, call(u"setNameColor"_s, qint32(0xFFFFFF))), MethodReply::success());
+    EXPECT_EQ(window.nameColor(), QColor(255, 255, 255));
+
+    const MethodReply invalid = MethodReply::error(u"title-bar-arguments"_s, u"Cor inválida."_s);
+    for (const Value &bad : {Value(qint32(-1)), Value(qint32(0x1000000)), Value(qint64(0x10)), Value(),
+                             Value(u"#ff0000"_s), Value(16.0)}) {
+        EXPECT_EQ(handleTitleBar(window, call(u"setColor"_s, bad)), invalid) << qPrintable(describe(bad));
+        EXPECT_EQ(handleTitleBar(window, call(u"setNameColor"_s, bad)), invalid);
+    }
+    EXPECT_EQ(window.captionColor(), QColor(30, 42, 59));
+    EXPECT_TRUE(handleTitleBar(window, call(u"setcolor"_s, qint32(1))).isNotImplemented());
+}
+
+TEST(CompactWindow, sitsInTheTopRightCornerOfTheWorkArea)
+{
+    // 320 of content plus both side borders; 240 plus the 40 of the caption and the bottom border.
+    EXPECT_EQ(compactWindowGeometry(QRect(0, 0, 1920, 1040)), QRect(1920 - 328 - 16, 16, 328, 284));
+    EXPECT_EQ(compactWindowGeometry(QRect(100, 50, 1920, 1040)), QRect(100 + 1920 - 328 - 16, 66, 328, 284));
+    // A work area smaller than the window: capped, and never left of or below the area.
+    EXPECT_EQ(compactWindowGeometry(QRect(0, 0, 300, 200)), QRect(0, 0, 300, 200));
+}
+
+TEST(CompactWindow, enterTwiceKeepsTheFirstPlacementAndExitRestoresIt)
+{
+    Win32Window window;
+    window.setGeometry(200, 150, 900, 600);
+    window.show();
+    CompactWindow compact(&window);
+    const QRect before = window.geometry();
+
+    EXPECT_TRUE(compact.handle(call(u"enter"_s)).isSuccess());
+    const QRect work = window.screen()->availableGeometry();
+    EXPECT_EQ(window.geometry(), compactWindowGeometry(work));
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(compact.handle(call(u"enter"_s)).isSuccess());
+    EXPECT_EQ(compact.state().placement.normalGeometry, before);
+
+    EXPECT_TRUE(compact.handle(call(u"exit"_s)).isSuccess());
+    EXPECT_EQ(window.geometry(), before);
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(compact.state().active);
+    EXPECT_TRUE(compact.handle(call(u"exit"_s)).isSuccess());  // nothing to undo
+    EXPECT_EQ(window.geometry(), before);
+}
+
+TEST(CompactWindow, maximisedWindowComesBackMaximised)
+{
+    Win32Window window;
+    window.setGeometry(100, 100, 800, 500);
+    window.showMaximized();
+    CompactWindow compact(&window);
+    ASSERT_TRUE(compact.handle(call(u"enter"_s)).isSuccess());
+    EXPECT_FALSE(window.isMaximized());
+    EXPECT_TRUE(compact.state().placement.maximised);
+    ASSERT_TRUE(compact.handle(call(u"exit"_s)).isSuccess());
+    EXPECT_TRUE(window.isMaximized());
+}
+
+TEST(CompactWindow, hiddenWindowStaysHiddenAndGoneWindowsAreRefused)
+{
+    auto *window = new Win32Window;
+    window->setGeometry(100, 100, 800, 500);
+    CompactWindow compact(window);
+    ASSERT_TRUE(compact.handle(call(u"enter"_s)).isSuccess());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(compact.state().placement.visible);
+    delete window;
+    EXPECT_EQ(compact.handle(call(u"exit"_s)),
+              MethodReply::error(u"compact-window"_s, u"Janela compacta inválida."_s));
+    EXPECT_EQ(compact.handle(call(u"enter"_s)), MethodReply::error(u"compact-window"_s, u"Janela inválida."_s));
+}

@@ -247,7 +247,8 @@ void StudyDonut::paintRing(QPainter &painter, QSizeF size, const QList<DonutPart
             only = k;
         }
     }
-    if (total == 0) {
+    // At or below zero, like the hit test: a negative total would turn every sweep backwards.
+    if (total <= 0) {
         strokeRing(QColor::fromRgba(kTrack));
         painter.restore();
         return;

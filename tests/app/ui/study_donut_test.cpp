@@ -124,6 +124,8 @@ TEST(StudyDonut, paintsPartsGapsTrackAndSelection)
     // Nothing to show: the plain track.
     image = ring({{0, red}});
     EXPECT_EQ(pixel(image, onRing(1)), QColor::fromRgba(0xFF2B3749));
+    image = ring({{1, red}, {-3, green}});
+    EXPECT_EQ(pixel(image, onRing(1)), QColor::fromRgba(0xFF2B3749));
 
     // The widget shows its value and caption.
     StudyDonut donut;

@@ -11,6 +11,7 @@
 #include "base/ref.h"
 
 #include <QFont>
+#include <QMarginsF>
 #include <QPalette>
 #include <QStringList>
 
@@ -38,7 +39,10 @@ struct TirBoxDecoration {
 /** Snack-bar notices: floating, fixed width, flat, rounded, outlined. */
 struct TirNoticeTheme {
     bool floating = true;
-    qreal width = 440;
+    /** Centred at this width; none: placed by `margin` instead. */
+    std::optional<qreal> width = 440;
+    /** The space kept around a notice that has no fixed width. */
+    std::optional<QMarginsF> margin;
     qreal elevation = 0;
     qreal radius = 12;
     TirBorderSide side;

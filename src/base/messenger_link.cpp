@@ -26,8 +26,10 @@ struct PendingReply {
     }
 };
 
+// A plain pointer (the sender's frame keeps the reply alive): g++ 12 may destroy a temporary
+// awaiter twice, which a shared_ptr member would not survive.
 struct ReplyAwaiter {
-    std::shared_ptr<PendingReply> state;
+    PendingReply *state;
 
     bool await_ready() const noexcept { return state->done; }
     void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
@@ -72,7 +74,7 @@ public:
                 });
             },
             Qt::QueuedConnection);
-        co_return co_await ReplyAwaiter{pending};
+        co_return co_await ReplyAwaiter{pending.get()};
     }
 
     void setMessageHandler(const QString &channel, BinaryMessageHandler handler) override

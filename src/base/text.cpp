@@ -130,35 +130,64 @@ QString foldForSearchKeepingMarks(QStringView text)
 
 IndexedFold foldIndexed(QStringView text)
 {
+    // Searches fold whole notebooks on every keystroke, so the common case (Latin-1 units, one
+    // folded unit each) writes into buffers sized once, through a table built once.
+    static const auto latin1 = [] {
+        std::array<char16_t, 0x100> table {};
+        for (char32_t c = 0; c < 0x100; ++c) // Latin-1 lower-cases one to one, within Latin-1
+            table[c] = foldAccent(char16_t(QChar::toLower(c)));
+        return table;
+    }();
+
     IndexedFold out;
-    out.text.reserve(text.size());
-    out.starts.reserve(text.size());
-    out.ends.reserve(text.size());
+    qsizetype capacity = text.size();
+    out.text.resize(capacity);
+    out.starts.resize(capacity);
+    out.ends.resize(capacity);
+    QChar *folded = out.text.data();
+    qsizetype *starts = out.starts.data();
+    qsizetype *ends = out.ends.data();
+    qsizetype k = 0;
     qsizetype i = 0;
     while (i < text.size()) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x100) {
+            folded[k] = QChar(latin1[unit]);
+            starts[k] = i;
+            ends[k] = ++i;
+            ++k;
+            continue;
+        }
         const qsizetype start = i;
         const char32_t c = codePointAt(text, i);
         if (isCombiningMark(c)) {
-            if (!out.ends.isEmpty())
-                out.ends.back() = i;
-            continue;
-        }
-        if (c < 0x100) {
-            // Latin-1 lower-cases one to one, without special mappings.
-            out.text.append(QChar(foldAccent(QChar::toLower(c))));
-            out.starts.append(start);
-            out.ends.append(i);
+            if (k > 0)
+                ends[k - 1] = i;
             continue;
         }
         QString lowered = text.sliced(start, i - start).toString().toLower();
         if (lowered.size() == 1)
             lowered[0] = QChar(foldAccent(lowered[0].unicode()));
-        for (QChar unit : std::as_const(lowered)) {
-            out.text.append(unit);
-            out.starts.append(start);
-            out.ends.append(i);
+        if (k + lowered.size() > capacity) {
+            // A character lower-cased to more units than it had (U+0130 gives two).
+            capacity = k + lowered.size() + (text.size() - i);
+            out.text.resize(capacity);
+            out.starts.resize(capacity);
+            out.ends.resize(capacity);
+            folded = out.text.data();
+            starts = out.starts.data();
+            ends = out.ends.data();
+        }
+        for (QChar folding : std::as_const(lowered)) {
+            folded[k] = folding;
+            starts[k] = start;
+            ends[k] = i;
+            ++k;
         }
     }
+    out.text.truncate(k);
+    out.starts.resize(k);
+    out.ends.resize(k);
     return out;
 }
 

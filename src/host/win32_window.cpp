@@ -383,12 +383,12 @@ void Win32Window::paintGlyph(QPainter &painter, HitCode button, const QRect &rec
 {
     // Line glyphs on a 10-unit square (13 for the pin), centred in the button.
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
     const qreal unit = dpi / 96.0;
-    const qreal side = (button == HitCode::Pin ? 13 : 10) * unit;
+    const qreal side = std::round((button == HitCode::Pin ? 13 : 10) * unit);
     const QPointF centre = QRectF(rect).center();
-    const QRectF box(centre.x() - side / 2, centre.y() - side / 2, side, side);
-    QPen pen(color, std::max<qreal>(1.0, unit));
+    // Whole pixels for the straight glyphs, so their lines stay crisp at any scale.
+    const QRectF box(std::round(centre.x() - side / 2), std::round(centre.y() - side / 2), side, side);
+    QPen pen(color, std::max<qreal>(1.0, std::round(unit)));
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
@@ -396,11 +396,11 @@ void Win32Window::paintGlyph(QPainter &painter, HitCode button, const QRect &rec
     const qreal half = pen.widthF() / 2;
     switch (button) {
     case HitCode::MinButton:
-        painter.drawLine(QPointF(box.left(), centre.y()), QPointF(box.right(), centre.y()));
+        painter.fillRect(QRectF(box.left(), std::round(centre.y() - half), side, pen.widthF()), color);
         break;
     case HitCode::MaxButton:
         if (isMaximized()) {
-            const qreal off = 2 * unit;
+            const qreal off = std::round(2 * unit);
             const QRectF front = box.adjusted(half, off + half, -off - half, -half);
             painter.drawRect(front);
             QPainterPath back;
@@ -415,12 +415,14 @@ void Win32Window::paintGlyph(QPainter &painter, HitCode button, const QRect &rec
         }
         break;
     case HitCode::Close:
+        painter.setRenderHint(QPainter::Antialiasing);
         pen.setCapStyle(Qt::RoundCap);
         painter.setPen(pen);
         painter.drawLine(box.topLeft(), box.bottomRight());
         painter.drawLine(box.topRight(), box.bottomLeft());
         break;
     case HitCode::Pin: {
+        painter.setRenderHint(QPainter::Antialiasing);
         // A push pin leaning right: head, body and needle.
         painter.translate(centre);
         painter.rotate(45);

@@ -105,6 +105,8 @@ TEST(Text, indexedFoldMapsEveryUnitBackToItsCharacter)
                   u"a"_s,
             { 0, 0, 2, 3 }, { 2, 2, 3, 4 } },
         { u"\u0130"_s, u"i\u0307"_s, { 0, 0 }, { 1, 1 } },
+        // Growing past the text's length in the middle keeps what came before and after.
+        { u"A\u0130b\u0301\u00c9"_s, u"ai\u0307be"_s, { 0, 1, 1, 2, 4 }, { 1, 2, 2, 4, 5 } },
         { u""_s, u""_s, {}, {} },
     };
     for (const auto &c : cases) {

@@ -101,8 +101,39 @@ TEST(Win32Window, captionButtonsActOnPressAndReleaseOnTheSameButton)
     QTest::mouseClick(&window, Qt::LeftButton, {}, window.captionButtonRect(HitCode::MaxButton).center().toPoint());
     EXPECT_FALSE(window.isMaximized());
 
+    QTest::mouseDClick(&window, Qt::LeftButton, {}, caption);
+    EXPECT_TRUE(window.isMaximized());
+    QTest::mouseDClick(&window, Qt::LeftButton, {}, caption);
+    EXPECT_FALSE(window.isMaximized());
+
     QTest::mouseClick(&window, Qt::LeftButton, {}, close);
     EXPECT_FALSE(window.isVisible());
+}
+
+namespace {
+
+class PinWindow final : public Win32Window {
+public:
+    int pins = 0;
+
+protected:
+    void onPinClicked() override { ++pins; }
+};
+
+} // namespace
+
+TEST(Win32Window, pinStyleWindowHasAPinAndNoMaximise)
+{
+    PinWindow window;
+    window.enablePinButton();
+    window.resize(400, 300);
+    window.show();
+    const QRectF pin = window.captionButtonRect(HitCode::Pin);
+    EXPECT_EQ(pin.left(), 400 - 3 * 46);
+    EXPECT_TRUE(window.captionButtonRect(HitCode::MaxButton).isEmpty());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, pin.center().toPoint());
+    EXPECT_EQ(window.pins, 1);
+    EXPECT_FALSE(window.isMaximized());
 }
 
 TEST(Win32Window, paintsTheCaptionBandAndItsHover)

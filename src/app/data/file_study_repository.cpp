@@ -4,6 +4,7 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "data/future_schema_exception.h"
+#include "data/state_file_codec.h"
 #include "data/state_worker.h"
 
 #include <QDir>
@@ -47,35 +48,6 @@ Found prepareFolderOnDisk(const Files &files)
             .previous = QFileInfo::exists(files->previous())};
 }
 
-void writeNextOnDisk(const Files &files, const QByteArray &bytes)
-{
-    QFile file(files->next());
-    files->steps->write(file, bytes);
-    files->steps->flush(file);
-}
-
-QByteArray readBackOnDisk(const Files &files)
-{
-    return files->steps->readBack(files->next());
-}
-
-QByteArray readOnDisk(const Files &files, const QString &path)
-{
-    return files->steps->read(path);
-}
-
-void putInPlaceOnDisk(const Files &files)
-{
-    if (QFileInfo::exists(files->current()))
-        files->steps->rotate(files->current(), files->previous());
-    files->steps->rename(files->next(), files->current());
-}
-
-void renameOnDisk(const Files &files, const QString &from, const QString &to)
-{
-    files->steps->rename(from, to);
-}
-
 QString stateText(const QByteArray &bytes)
 {
     std::optional<QString> text = decodeUtf8Strict(bytes);
@@ -84,25 +56,31 @@ QString stateText(const QByteArray &bytes)
     return *text;
 }
 
+QByteArray readOnDisk(const Files &files, const QString &path)
+{
+    return files->steps->read(path);
+}
+
 QCoro::Task<StudyStateRef> readState(Files files, QString path)
 {
     QByteArray bytes = co_await runInWorker(&readOnDisk, files, path);
     co_return co_await decodeStateFromDisk(stateText(bytes));
 }
 
-// The checked new file of a save that died between its two renames, or none when the file is
-// not a state this program can read. A newer version's file is refused, never passed over.
-QCoro::Task<StudyStateRef> interruptedSave(Files files)
+// The state in "study.json.next" when it is a checked state left by a save that died between its
+// two renames; none when the file is not a state this program can read (a save that died while
+// writing it). A newer version's file is refused rather than passed over, and so is a file that
+// cannot be read at all: either may hold the newest state.
+StudyStateRef interruptedSaveOnDisk(const Files &files)
 {
+    const QByteArray bytes = files->steps->read(files->next());
     try {
-        co_return co_await readState(files, files->next());
+        return StateCodec::decode(stateText(bytes));
     } catch (const FutureSchemaException &) {
         throw;
-    } catch (const FileSystemError &) {
-        throw;
     } catch (...) {
+        return nullptr;
     }
-    co_return StudyStateRef{};
 }
 
 QCoro::Task<StudyStateRef> loadBody(Files files)
@@ -119,7 +97,7 @@ QCoro::Task<StudyStateRef> loadBody(Files files)
         }
     }
     if (found.next) {
-        if (StudyStateRef state = co_await interruptedSave(files))
+        if (StudyStateRef state = co_await runInWorker(&interruptedSaveOnDisk, files))
             co_return state;
     }
     if (found.previous)
@@ -127,24 +105,36 @@ QCoro::Task<StudyStateRef> loadBody(Files files)
     co_return makeRef<StudyState>();
 }
 
+// The disk part of a save, in one worker: write "study.json.next", flush it, read it back and
+// decode it with every check, then keep the previous generation and rename the new file in.
+void writeStateOnDisk(const Files &files, const QByteArray &bytes)
+{
+    Found found = prepareFolderOnDisk(files);
+    // Writing "study.json.next" would destroy the only copy of the newest state when an earlier
+    // save died between its renames: finish that save first.
+    if (!found.current && found.next && interruptedSaveOnDisk(files))
+        files->steps->rename(files->next(), files->current());
+
+    {
+        QFile file(files->next());
+        files->steps->write(file, bytes);
+        files->steps->flush(file);
+    }
+    const QByteArray back = files->steps->readBack(files->next());
+    if (back != bytes)
+        throw FileSystemError(u"O arquivo gravado não confere com o conteúdo esperado."_s, files->next());
+    (void)StateCodec::decodeUtf8(back);
+
+    if (QFileInfo::exists(files->current()))
+        files->steps->rotate(files->current(), files->previous());
+    files->steps->rename(files->next(), files->current());
+}
+
 QCoro::Task<> saveBody(Files files, StudyStateRef state)
 {
     co_await files->folders->sync(state->disciplines());
-    QString text = co_await encodeStateForDisk(state, *files->clock);
-    QByteArray bytes = text.toUtf8();
-    Found found = co_await runInWorker(&prepareFolderOnDisk, files);
-    // Writing "study.json.next" would destroy the only copy of the newest state when an earlier
-    // save died between its renames: finish that save first.
-    if (!found.current && found.next) {
-        if (co_await interruptedSave(files))
-            co_await runInWorker(&renameOnDisk, files, files->next(), files->current());
-    }
-    co_await runInWorker(&writeNextOnDisk, files, bytes);
-    QByteArray back = co_await runInWorker(&readBackOnDisk, files);
-    if (back != bytes)
-        throw FileSystemError(u"O arquivo gravado não confere com o conteúdo esperado."_s, files->next());
-    co_await decodeStateFromDisk(stateText(back));
-    co_await runInWorker(&putInPlaceOnDisk, files);
+    QByteArray bytes = co_await encodeStateBytesForDisk(state, *files->clock);
+    co_await runInWorker(&writeStateOnDisk, files, std::move(bytes));
 }
 
 QString copyStamp(const DateTime &time)

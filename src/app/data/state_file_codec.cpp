@@ -38,6 +38,36 @@ qint64 schemaVersionOf(const Json &file)
     return value;
 }
 
+Json fileOf(const StudyState &state, const DateTime &savedAt)
+{
+    Json file = Json::object();
+    file["format"] = kFormat;
+    file["schemaVersion"] = kStateSchemaVersion;
+    file["appVersion"] = kAppVersion;
+    file["savedAt"] = utf8(savedAt.toUtc().toIso());
+    file["data"] = state.toJson();
+    return file;
+}
+
+StudyStateRef stateOf(Json file)
+{
+    if (!file.is_object())
+        throw TypeError();
+    qint64 version = schemaVersionOf(file);
+    auto found = file.find("data");
+    if (found == file.end() || !found->is_object())
+        throw TypeError();
+    Json data = std::move(*found);
+    migrateStateData(data, version);
+    StudyState state = StudyState::fromJson(data);
+    if (version <= kLastSharedColourVersion) {
+        QList<DisciplineRef> repaired = distinctDisciplineColors(state.disciplines());
+        if (repaired != state.disciplines())
+            state = state.copyWith({.disciplines = std::move(repaired)});
+    }
+    return makeRef<StudyState>(std::move(state));
+}
+
 } // namespace
 
 FutureSchemaException::FutureSchemaException(qint64 schemaVersion)
@@ -61,33 +91,22 @@ QString StateCodec::encode(const StudyState &state) const
 
 QString StateCodec::encodeAt(const StudyState &state, const DateTime &savedAt)
 {
-    Json file = Json::object();
-    file["format"] = kFormat;
-    file["schemaVersion"] = kStateSchemaVersion;
-    file["appVersion"] = kAppVersion;
-    file["savedAt"] = utf8(savedAt.toUtc().toIso());
-    file["data"] = state.toJson();
-    return toJsonPretty(file);
+    return toJsonPretty(fileOf(state, savedAt));
+}
+
+QByteArray StateCodec::encodeUtf8At(const StudyState &state, const DateTime &savedAt)
+{
+    return toJsonPrettyUtf8(fileOf(state, savedAt));
 }
 
 StudyStateRef StateCodec::decode(QStringView text)
 {
-    Json file = parseJson(text);
-    if (!file.is_object())
-        throw TypeError();
-    qint64 version = schemaVersionOf(file);
-    auto found = file.find("data");
-    if (found == file.end() || !found->is_object())
-        throw TypeError();
-    Json data = std::move(*found);
-    migrateStateData(data, version);
-    StudyState state = StudyState::fromJson(data);
-    if (version <= kLastSharedColourVersion) {
-        QList<DisciplineRef> repaired = distinctDisciplineColors(state.disciplines());
-        if (repaired != state.disciplines())
-            state = state.copyWith({.disciplines = std::move(repaired)});
-    }
-    return makeRef<StudyState>(std::move(state));
+    return stateOf(parseJson(text));
+}
+
+StudyStateRef StateCodec::decodeUtf8(const QByteArray &bytes)
+{
+    return stateOf(parseJson(bytes));
 }
 
 } // namespace tirven

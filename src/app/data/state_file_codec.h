@@ -21,6 +21,8 @@ public:
     [[nodiscard]] QString encode(const StudyState &state) const;
     /** The file text of `state` with the given "savedAt" (converted to UTC). */
     [[nodiscard]] static QString encodeAt(const StudyState &state, const DateTime &savedAt);
+    /** The same text as UTF-8 bytes, as the file holds it. */
+    [[nodiscard]] static QByteArray encodeUtf8At(const StudyState &state, const DateTime &savedAt);
 
     /**
      * The state of a file text. FormatError "Este arquivo não é um backup Tirven." or "Formato de
@@ -28,6 +30,8 @@ public:
      * own messages, the JSON reader's FormatError, TypeError for members of the wrong kind.
      */
     [[nodiscard]] static StudyStateRef decode(QStringView text);
+    /** `decode` of the file's UTF-8 bytes; bytes that are not UTF-8 fail like text that is no JSON. */
+    [[nodiscard]] static StudyStateRef decodeUtf8(const QByteArray &bytes);
 
 private:
     const Clock &_clock;

@@ -41,7 +41,6 @@ void replaceFile(const QString &from, const QString &to, const QString &message)
     std::filesystem::rename(nativePath(from), nativePath(to), error);
     if (error)
         throw FileSystemError(message, to, error.value());
-    syncFolderOf(to);
 }
 
 QByteArray readAllOf(const QString &path)
@@ -87,6 +86,8 @@ void StateFileSteps::rotate(const QString &current, const QString &previous)
 void StateFileSteps::rename(const QString &from, const QString &to)
 {
     replaceFile(from, to, u"Não foi possível substituir o arquivo de estudo."_s);
+    // One sync of the folder makes both renames of a save durable, in their order.
+    syncFolderOf(to);
 }
 
 QByteArray StateFileSteps::read(const QString &path)

@@ -22,6 +22,8 @@ inline constexpr qsizetype kLargeStateBlocks = 200;
 
 /** StateCodec::encode with "savedAt" read from `clock` now; in a worker when the state is large. */
 [[nodiscard]] QCoro::Task<QString> encodeStateForDisk(StudyStateRef state, const Clock &clock = systemClock());
+/** The same as UTF-8 bytes, ready for the file, without a round trip through UTF-16. */
+[[nodiscard]] QCoro::Task<QByteArray> encodeStateBytesForDisk(StudyStateRef state, const Clock &clock = systemClock());
 /** StateCodec::decode; in a worker when the text is large. Errors keep their kind. */
 [[nodiscard]] QCoro::Task<StudyStateRef> decodeStateFromDisk(QString text);
 

@@ -41,13 +41,12 @@ struct NoteAlignSegment {
  * is a line break does not touch the paragraph after it. RangeError unless
  * 0 <= start <= end <= text length.
  */
-[[nodiscard]] NoteParagraphRange noteParagraphsAround(QStringView text, qsizetype start,
-                                                      qsizetype end);
+[[nodiscard]] NoteParagraphRange noteParagraphsAround(QStringView text, qsizetype start, qsizetype end);
 
 /** Every paragraph the selection touches aligned to `align`; `document` itself when the
  *  paragraph range is empty (the caret in an empty last paragraph). */
-[[nodiscard]] NoteDocumentRef alignNoteParagraphs(const NoteDocumentRef &document, qsizetype start,
-                                                  qsizetype end, NoteAlign align);
+[[nodiscard]] NoteDocumentRef alignNoteParagraphs(
+    const NoteDocumentRef &document, qsizetype start, qsizetype end, NoteAlign align);
 
 /** The alignment of the paragraph at `offset`; left for an empty document. */
 [[nodiscard]] NoteAlign noteAlignAt(const NoteDocument &document, qsizetype offset);
@@ -57,9 +56,8 @@ struct NoteAlignSegment {
  * paragraph given the alignment of the first paragraph of the join; `updated` itself when the
  * edit joined no paragraphs or the alignment already holds.
  */
-[[nodiscard]] NoteDocumentRef keepJoinedAlign(const NoteDocument &old, qsizetype start,
-                                              qsizetype end, QStringView inserted,
-                                              const NoteDocumentRef &updated);
+[[nodiscard]] NoteDocumentRef keepJoinedAlign(const NoteDocument &old, qsizetype start, qsizetype end,
+    QStringView inserted, const NoteDocumentRef &updated);
 
 /** The segments of the document in order; never empty ((0, 0, left) for an empty one). */
 [[nodiscard]] QList<NoteAlignSegment> noteAlignSegments(const NoteDocument &document);

@@ -32,12 +32,15 @@ public:
     friend bool operator==(const NoteScript &, const NoteScript &) = default;
 
 private:
-    constexpr explicit NoteScript(int index) : _index(index) {}
+    constexpr explicit NoteScript(int index)
+        : _index(index)
+    {
+    }
 
     int _index;
 };
 
-inline constexpr std::array<const NoteScript *, 2> kNoteScripts{&NoteScript::superscript,
-                                                                &NoteScript::subscript};
+inline constexpr std::array<const NoteScript *, 2> kNoteScripts { &NoteScript::superscript,
+    &NoteScript::subscript };
 
 } // namespace tirven

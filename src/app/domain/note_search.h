@@ -30,8 +30,7 @@ struct NoteSearchResult {
 };
 
 [[nodiscard]] NoteSearchResult findNoteMatches(QStringView text, QStringView query);
-[[nodiscard]] NoteSearchResult findNoteDocumentMatches(const NoteDocument &document,
-                                                       QStringView query);
+[[nodiscard]] NoteSearchResult findNoteDocumentMatches(const NoteDocument &document, QStringView query);
 
 /** Lower-cased, accents of the table folded, trimmed; combining marks and the rest kept. */
 [[nodiscard]] QString normalizeNoteSearch(QStringView text);

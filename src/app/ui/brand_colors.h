@@ -1,7 +1,8 @@
 // The theme extension carrying the user's accent colour.
 #pragma once
 
-#include "ui/theme_choice_stub.h"
+#include "domain/app_theme.h"
+#include "domain/brand_theme.h"
 
 #include <QColor>
 

@@ -2,7 +2,8 @@
 // its colour from one of these, never from a literal of its own.
 #pragma once
 
-#include "ui/theme_choice_stub.h"
+#include "domain/app_theme.h"
+#include "domain/brand_theme.h"
 
 #include <QRgb>
 

@@ -137,6 +137,10 @@ TEST_F(DisciplineFoldersTest, renameMovesTheFolderWithItsContent)
     EXPECT_EQ(tmp.read(u"disciplinas/Física Quântica/.tirven-disciplina"_s), markerBytes(u"f"_s));
     EXPECT_TRUE(manifest().contains("\"name\": \"Física Quântica\",\n      \"base\": \"Física Quântica\""));
     EXPECT_EQ(folders->folder(u"f"_s), inRoot(u"Física Quântica"_s));
+
+    // A change of case alone is a new name too.
+    sync({discipline(u"f"_s, u"física quântica"_s)});
+    EXPECT_EQ(names(), (QStringList{u"física quântica"_s, u"pastas.json"_s}));
 }
 
 TEST_F(DisciplineFoldersTest, disciplinesThatSwapNamesSwapFoldersWithoutNumbers)

@@ -308,6 +308,17 @@ TEST_F(RepositoryTest, saveAfterAnInterruptedOneKeepsItsStateAsThePreviousGenera
     EXPECT_EQ(StateCodec::decode(QString::fromUtf8(bytesOf(u"study.previous.json"_s)))->goal(), u"interrupted"_s);
 }
 
+TEST_F(RepositoryTest, newerVersionLeftByAnInterruptedSaveIsNeitherPassedOverNorOverwritten)
+{
+    QByteArray newer = fileOf(u"newer"_s).replace("\"schemaVersion\": 34", "\"schemaVersion\": 40");
+    put(u"study.previous.json"_s, fileOf(u"older"_s));
+    put(u"study.json.next"_s, newer);
+    EXPECT_THROW((void)test::syncWait(repository.load()), FutureSchemaException);
+    EXPECT_THROW(test::syncWait(repository.save(test::markedState(u"mine"_s))), FutureSchemaException);
+    EXPECT_EQ(bytesOf(u"study.json.next"_s), newer);
+    EXPECT_FALSE(exists(u"study.json"_s));
+}
+
 TEST_F(RepositoryTest, keepCopyNamesTheCopyAfterTheLocalTime)
 {
     EXPECT_FALSE(test::syncWait(repository.keepCopy(DateTime::local(2026, 3, 7, 9, 5, 3, 0, 0))).has_value());

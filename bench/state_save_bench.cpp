@@ -1,0 +1,142 @@
+// Saving the state of a year of heavy use (5,000 study entries, 200 blocks, 30 disciplines with
+// 10 note pages of 2,000 characters each) through the real repository: encode, write, flush,
+// read back and decode, rotate, rename. Also the encode and decode on their own.
+#include "data/discipline_folder_sync.h"
+#include "data/file_study_repository.h"
+#include "data/state_file_codec.h"
+#include "data/state_worker.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QCoroTask>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+using namespace tirven;
+
+namespace {
+
+// The real file steps, timing the ones that wait for the disk.
+class TimedSteps final : public StateFileSteps {
+public:
+    void flush(QFile &file) override { timed(flushUs, [&] { StateFileSteps::flush(file); }); }
+    void rotate(const QString &current, const QString &previous) override
+    {
+        timed(renameUs, [&] { StateFileSteps::rotate(current, previous); });
+    }
+    void rename(const QString &from, const QString &to) override
+    {
+        timed(renameUs, [&] { StateFileSteps::rename(from, to); });
+    }
+
+    std::atomic<qint64> flushUs = 0;
+    std::atomic<qint64> renameUs = 0;
+
+private:
+    template<class F>
+    static void timed(std::atomic<qint64> &total, F step)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        total += timer.nsecsElapsed() / 1000;
+    }
+};
+
+class NoFolders final : public DisciplineFolderSync {
+public:
+    QCoro::Task<> sync(QList<DisciplineRef>) override { co_return; }
+};
+
+StudyStateRef oneYearState()
+{
+    StudyState::Fields fields;
+    Notebooks notebooks;
+    const QString paragraph = u"Revisão de cinemática: velocidade média é a razão entre deslocamento e tempo. "_s;
+    QString pageText;
+    while (pageText.size() < 2'000)
+        pageText += paragraph;
+    pageText.truncate(2'000);
+    for (int d = 0; d < 30; ++d) {
+        const QString id = u"disciplina-%1"_s.arg(d);
+        fields.disciplines.append(makeRef<Discipline>(Discipline{
+            .id = id, .name = u"Disciplina %1"_s.arg(d), .color = 0xFF000000u + quint32(d) * 0x050403u,
+            .plannedMinutes = 120}));
+        Notebook pages;
+        for (int p = 0; p < 10; ++p)
+            pages.append(makeRef<NotePage>(NotePage{.id = u"p%1"_s.arg(p), .title = u"Página %1"_s.arg(p + 1),
+                                                    .document = NoteDocument::plain(pageText)}));
+        notebooks.insert(id, pages);
+    }
+    fields.notebooks = notebooks;
+    for (int b = 0; b < 200; ++b)
+        fields.blocks.append(makeRef<StudyBlock>(StudyBlock{
+            .id = u"bloco-%1"_s.arg(b), .disciplineId = u"disciplina-%1"_s.arg(b % 30), .plannedMs = 1'500'000,
+            .spentMs = (b % 5) * 300'000}));
+    const qint64 start = DateTime::utc(2025, 3, 1).ms();
+    for (int e = 0; e < 5'000; ++e)
+        fields.entries.append(makeRef<StudyEntry>(StudyEntry{
+            .disciplineId = u"disciplina-%1"_s.arg(e % 30),
+            .startedAt = DateTime::fromMs(start + qint64(e) * 6'300'000, true), .durationMs = 1'500'000 + e}));
+    fields.goal = u"Medicina na federal"_s;
+    return makeRef<StudyState>(std::move(fields));
+}
+
+const StudyStateRef &yearState()
+{
+    static const StudyStateRef state = oneYearState();
+    return state;
+}
+
+void saveOneYearState(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    auto steps = std::make_shared<TimedSteps>();
+    FileStudyRepository repository(dir.path(), std::make_shared<NoFolders>(), systemClock(), steps);
+    const StudyStateRef &year = yearState();
+    QCoro::waitFor(repository.save(year)); // the first save has no generation to rotate
+    steps->flushUs = 0;
+    steps->renameUs = 0;
+    for (auto _ : state)
+        QCoro::waitFor(repository.save(year));
+    state.counters["bytes"] = double(QFileInfo(repository.stateFile()).size());
+    // Time spent waiting for the disk to confirm, per save.
+    state.counters["fsync_ms"] = double(steps->flushUs) / 1000.0 / double(state.iterations());
+    state.counters["renames_ms"] = double(steps->renameUs) / 1000.0 / double(state.iterations());
+}
+BENCHMARK(saveOneYearState)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two halves of the CPU work of a save, as the save does them (UTF-8 bytes, no UTF-16 text).
+void encodeOneYearState(benchmark::State &state)
+{
+    const StudyStateRef &year = yearState();
+    const DateTime now = DateTime::fromUs(systemClock().nowUs(), true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StateCodec::encodeUtf8At(*year, now));
+}
+BENCHMARK(encodeOneYearState)->Unit(benchmark::kMillisecond);
+
+void decodeOneYearState(benchmark::State &state)
+{
+    const QByteArray bytes = StateCodec::encodeUtf8At(*yearState(), DateTime::fromUs(systemClock().nowUs(), true));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StateCodec::decodeUtf8(bytes));
+}
+BENCHMARK(decodeOneYearState)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -868,8 +868,7 @@ FlashcardRef FlashcardController::setFlag(const QString &cardId, std::optional<C
     const FlashcardRef card = cardById(cardId);
     if (isReadOnly() || !card || card->flag == flag)
         return nullptr;
-    replaceCard(makeRef<Flashcard>(card->flagged(flag)));
-    return card;
+    return replaceCard(makeRef<Flashcard>(card->flagged(flag))) ? card : nullptr;
 }
 
 FlashcardLibraryRef FlashcardController::setFlags(const QSet<QString> &cardIds, std::optional<CardFlag> flag)
@@ -884,8 +883,7 @@ FlashcardRef FlashcardController::setReviewDate(const QString &cardId, const Dat
     const FlashcardRef card = cardById(cardId);
     if (isReadOnly() || !card)
         return nullptr;
-    replaceCard(makeRef<Flashcard>(card->dueAt(midnightOf(day))));
-    return card;
+    return replaceCard(makeRef<Flashcard>(card->dueAt(midnightOf(day)))) ? card : nullptr;
 }
 
 FlashcardLibraryRef FlashcardController::setReviewDates(const QSet<QString> &cardIds, const DateTime &day)
@@ -900,13 +898,15 @@ FlashcardRef FlashcardController::answer(const FlashcardRef &card, CardRating ra
 {
     if (isReadOnly() || !card)
         return nullptr;
-    replaceCard(makeRef<Flashcard>(CardScheduler::answer(*card, rating, now())));
+    if (!replaceCard(makeRef<Flashcard>(CardScheduler::answer(*card, rating, now()))))
+        return nullptr;
     return card;
 }
 
 bool FlashcardController::replaceCard(const FlashcardRef &card)
 {
-    if (isReadOnly() || !card)
+    // An earlier version of a card may name a topic that has since moved to another discipline.
+    if (isReadOnly() || !card || !isPlace(card->disciplineId, card->topicId))
         return false;
     QList<FlashcardRef> cards = _library->cards;
     for (FlashcardRef &c : cards) {

@@ -176,7 +176,8 @@ public:
     FlashcardLibraryRef setReviewDates(const QSet<QString> &cardIds, const DateTime &day);
     /** Schedules the card for the rating now; gives back the card it was given. */
     FlashcardRef answer(const FlashcardRef &card, CardRating rating);
-    /** Puts `card` in place of every card with its id (the undo of an answer). */
+    /** Puts `card` in place of every card with its id (the undo of an answer); false when its
+     *  topic is no longer in its discipline. */
     bool replaceCard(const FlashcardRef &card);
     /** Undo: the earlier library back in place, keeping the current daily limit. */
     bool restore(const FlashcardLibraryRef &library);

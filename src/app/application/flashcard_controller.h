@@ -1,9 +1,6 @@
-// The owner of the app's one flashcard library and the only code that replaces it. Every edit
-// builds a new library, notifies listeners and saves 400 ms after the last change, one write at a
-// time. Edits raise no errors: a refused edit returns none (or false) and changes, saves and
-// notifies nothing. Edits are refused while a load error stands (the library is then read-only,
-// so that the stored files are kept) and whenever the result would break a rule that the card
-// file reader enforces, so that no edit can make the library unreadable at the next start.
+// The owner of the app's one flashcard library: every edit replaces the library, notifies and
+// saves 400 ms after the last change, one write at a time. A refused edit returns none or false
+// and changes nothing: while a load error stands, or when the file reader would refuse the result.
 #pragma once
 
 #include "base/clock.h"
@@ -176,7 +173,8 @@ public:
     FlashcardLibraryRef setReviewDates(const QSet<QString> &cardIds, const DateTime &day);
     /** Schedules the card for the rating now; gives back the card it was given. */
     FlashcardRef answer(const FlashcardRef &card, CardRating rating);
-    /** Puts `card` in place of every card with its id (the undo of an answer). */
+    /** Puts `card` in place of every card with its id (the undo of an answer); false when its
+     *  topic is no longer in its discipline. */
     bool replaceCard(const FlashcardRef &card);
     /** Undo: the earlier library back in place, keeping the current daily limit. */
     bool restore(const FlashcardLibraryRef &library);

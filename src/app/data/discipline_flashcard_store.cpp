@@ -10,6 +10,7 @@
 #include "domain/flashcard_json.h"
 
 #include <QFile>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QHash>
 
 #include <nlohmann/json.hpp>
@@ -147,30 +148,77 @@ std::optional<Index> readIndex(const QString &file)
     return Index::decode(storage::readFile(file));
 }
 
-// Moves the topic or card objects of one discipline file into `byId`.
-void takeElements(Json &document, const char *key, const QString &disciplineId,
-                  QHash<QString, Json> &byId)
+// One discipline file read on its own: its topics and cards, or the failure that stopped it.
+struct FileShare {
+    QList<FlashcardTopicRef> topics;
+    QList<FlashcardRef> cards;
+    std::exception_ptr failure;
+};
+
+// Reads the topics or cards of one discipline file; each must name that discipline.
+template<class T>
+QList<Ref<T>> readElements(const Json &document, const char *key, const std::string &disciplineId)
 {
-    Json *list = document.is_object() && document.contains(key) ? &document[key] : nullptr;
+    const Json *list = cardjson::member(document, key);
     if (!list || !list->is_array())
         throw TypeError();
-    const std::string discipline = utf8(disciplineId);
-    for (Json &element : *list) {
+    QList<Ref<T>> values;
+    values.reserve(qsizetype(list->size()));
+    for (const Json &element : *list) {
         const Json *id = cardjson::member(element, "id");
         if (!element.is_object() || !id || !id->is_string())
             throw TypeError();
-        const QString key = qstr(id->get_ref<const std::string &>());
         const Json *owner = cardjson::member(element, "disciplineId");
-        if (!owner || !owner->is_string() || owner->get_ref<const std::string &>() != discipline
-            || byId.contains(key))
+        if (!owner || !owner->is_string() || owner->get_ref<const std::string &>() != disciplineId)
             throw FormatError(u"Flashcard ou assunto em pasta incorreta."_s);
-        byId.insert(key, std::move(element));
+        values.append(makeRef<T>(T::fromJson(element)));
+    }
+    return values;
+}
+
+FileShare readShare(const std::pair<QString, QByteArray> &file)
+{
+    FileShare share;
+    try {
+        Json document;
+        try {
+            document = parseJson(file.second);
+        } catch (const FormatError &) {
+            throw FormatError(u"Arquivo de disciplina inválido."_s);
+        }
+        if (!document.is_object())
+            throw FormatError(u"Arquivo de disciplina inválido."_s);
+        // 0 stands for a version that is missing or no integer.
+        const qint64 version = cardjson::integerAt(document, "version").value_or(0);
+        if (version > kFlashcardsVersion)
+            throw FutureFlashcardsException();
+        const Json *format = cardjson::member(document, "format");
+        if (!format || *format != "tirven-flashcards" || version < 1)
+            throw FormatError(u"Arquivo de disciplina inválido."_s);
+        const std::string disciplineId = utf8(file.first);
+        share.topics = readElements<FlashcardTopic>(document, "topics", disciplineId);
+        share.cards = readElements<Flashcard>(document, "cards", disciplineId);
+    } catch (...) {
+        share.failure = std::current_exception();
+    }
+    return share;
+}
+
+// Each id once over all files, in file order.
+template<class T>
+void collect(const QList<Ref<T>> &values, QHash<QString, Ref<T>> &byId)
+{
+    for (const Ref<T> &value : values) {
+        if (byId.contains(value->id))
+            throw FormatError(u"Flashcard ou assunto em pasta incorreta."_s);
+        byId.insert(value->id, value);
     }
 }
 
-// The ids of `listed` in index order (only those read, when a discipline was skipped), each of
-// which must have been read, and nothing more.
-Json orderedElements(const QStringList &listed, QHash<QString, Json> &byId, bool skipped)
+// The values of `listed` in index order (only those read, when a discipline was skipped); every
+// listed one must have been read, and nothing more.
+template<class T>
+QList<Ref<T>> inIndexOrder(const QStringList &listed, const QHash<QString, Ref<T>> &byId, bool skipped)
 {
     QStringList ids = listed;
     if (skipped)
@@ -179,48 +227,31 @@ Json orderedElements(const QStringList &listed, QHash<QString, Json> &byId, bool
         && std::all_of(ids.cbegin(), ids.cend(), [&](const QString &id) { return byId.contains(id); });
     if (!complete)
         throw FormatError(u"Biblioteca de flashcards incompleta."_s);
-    Json list = Json::array();
-    list.get_ref<Json::array_t &>().reserve(std::size_t(ids.size()));
+    QList<Ref<T>> values;
+    values.reserve(ids.size());
     for (const QString &id : std::as_const(ids))
-        list.push_back(std::move(byId[id]));
-    return list;
+        values.append(byId.value(id));
+    return values;
 }
 
-// Runs in a worker: the discipline files joined into one library in index order.
-FlashcardLibrary joinLibrary(const Index &index, QList<std::pair<QString, QByteArray>> files,
+// Runs in a worker: the discipline files joined into one library in index order, with every rule
+// of the library document. The files are read side by side, each on its own; the first failure in
+// index order is the one reported, as if they had been read one after the other.
+FlashcardLibrary joinLibrary(const Index &index, const QList<std::pair<QString, QByteArray>> &files,
                              bool skipped)
 {
-    QHash<QString, Json> topics;
-    QHash<QString, Json> cards;
+    const QList<FileShare> shares = QtConcurrent::blockingMapped(files, &readShare);
+    QHash<QString, FlashcardTopicRef> topics;
+    QHash<QString, FlashcardRef> cards;
     cards.reserve(index.cards.size());
-    for (auto &[disciplineId, bytes] : files) {
-        Json document;
-        try {
-            document = parseJson(bytes);
-        } catch (const FormatError &) {
-            throw FormatError(u"Arquivo de disciplina inválido."_s);
-        }
-        bytes.clear();
-        if (!document.is_object())
-            throw FormatError(u"Arquivo de disciplina inválido."_s);
-        const Json *versionValue = cardjson::member(document, "version");
-        const auto version = versionValue ? cardjson::integerOf(*versionValue) : std::nullopt;
-        if (version && *version > kFlashcardsVersion)
-            throw FutureFlashcardsException();
-        const Json *format = cardjson::member(document, "format");
-        if (!format || *format != "tirven-flashcards" || !version || *version < 1)
-            throw FormatError(u"Arquivo de disciplina inválido."_s);
-        takeElements(document, "topics", disciplineId, topics);
-        takeElements(document, "cards", disciplineId, cards);
+    for (const FileShare &share : shares) {
+        if (share.failure)
+            std::rethrow_exception(share.failure);
+        collect(share.topics, topics);
+        collect(share.cards, cards);
     }
-    Json library = Json::object();
-    library["format"] = "tirven-flashcards";
-    library["version"] = kFlashcardsVersion;
-    if (index.newPerDay)
-        library["newPerDay"] = *index.newPerDay;
-    library["topics"] = orderedElements(index.topics, topics, skipped);
-    library["cards"] = orderedElements(index.cards, cards, skipped);
-    return FlashcardLibrary::fromJson(library);
+    return FlashcardLibrary::assemble(inIndexOrder(index.topics, topics, skipped),
+                                      inIndexOrder(index.cards, cards, skipped), index.newPerDay);
 }
 
 QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Data> d)
@@ -349,10 +380,8 @@ Index Index::decode(const QByteArray &bytes)
     if (!json.is_object())
         throw FormatError(invalidIndex());
     const Json *format = cardjson::member(json, "format");
-    const Json *versionValue = cardjson::member(json, "version");
-    const auto version = versionValue ? cardjson::integerOf(*versionValue) : std::nullopt;
-    if (!format || *format != "tirven-discipline-flashcards" || !version || *version < 1
-        || *version > 2)
+    const qint64 version = cardjson::integerAt(json, "version").value_or(0);
+    if (!format || *format != "tirven-discipline-flashcards" || version < 1 || version > 2)
         throw FormatError(u"Versão inválida do índice de flashcards."_s);
     Index index;
     const Json *slots = cardjson::member(json, "slots");

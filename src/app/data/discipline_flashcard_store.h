@@ -1,8 +1,6 @@
-// The flashcard library split by discipline: each discipline's topics and cards in a card file
-// "flashcards-<slot>.json" (slot 0, 1 or 2) inside its own folder, and one index in the
-// disciplines folder naming the current slot of each discipline and the order of everything.
-// A card file is never overwritten while the current or the previous index names it; each file
-// is read back before the index moves on, and the index keeps its previous generation.
+// The flashcard library split by discipline: a card file "flashcards-<slot>.json" (slot 0-2) in
+// each discipline's folder and an index in the disciplines folder. A card file that the current or
+// previous index names is never overwritten; files are read back before the index moves on.
 #pragma once
 
 #include "base/files.h"

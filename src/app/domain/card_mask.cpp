@@ -65,14 +65,13 @@ CardMask CardMask::fromJson(const Json &object)
     const double top = fraction("t");
     const double width = fraction("w");
     const double height = fraction("h");
-    const Json *number = cardjson::member(object, "n");
-    const auto n = number ? cardjson::integerOf(*number) : std::nullopt;
-    if (!n || *n < 1 || *n > 99)
+    const qint64 n = cardjson::integerAt(object, "n").value_or(0);
+    if (n < 1 || n > 99)
         throw invalid();
     if (left < 0 || top < 0 || width <= 0 || height <= 0 || left + width > kTolerance
         || top + height > kTolerance)
         throw invalid();
-    return CardMask{.n = int(*n), .left = left, .top = top, .width = width, .height = height};
+    return CardMask{.n = int(n), .left = left, .top = top, .width = width, .height = height};
 }
 
 Json CardMask::toJson() const

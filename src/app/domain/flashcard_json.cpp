@@ -37,6 +37,14 @@ std::optional<qint64> integerOf(const Json &value)
     return std::nullopt;
 }
 
+std::optional<qint64> integerAt(const Json &object, const char *key)
+{
+    const Json *value = member(object, key);
+    if (!value)
+        return std::nullopt;
+    return integerOf(*value);
+}
+
 qint64 requiredInteger(const Json &object, const char *key)
 {
     const Json *value = member(object, key);

@@ -18,6 +18,8 @@ namespace tirven::cardjson {
 [[nodiscard]] const Json *present(const Json &object, const char *key);
 /** The value as a signed 64-bit integer; none for a real, a text, … or one beyond that range. */
 [[nodiscard]] std::optional<qint64> integerOf(const Json &value);
+/** The integer under `key`; none when absent or of another kind. */
+[[nodiscard]] std::optional<qint64> integerAt(const Json &object, const char *key);
 /** An integer member that must be there; TypeError otherwise. */
 [[nodiscard]] qint64 requiredInteger(const Json &object, const char *key);
 /** An optional text member: none when absent or null, TypeError when not a text. */

@@ -34,6 +34,12 @@ struct FlashcardLibrary {
      */
     [[nodiscard]] static FlashcardLibrary fromJson(const Json &object);
     [[nodiscard]] Json toJson() const;
+
+    /** A library of topics and cards already read one by one, with the rules between them
+     *  checked as `fromJson` checks them. */
+    [[nodiscard]] static FlashcardLibrary assemble(QList<FlashcardTopicRef> topics,
+                                                   QList<FlashcardRef> cards,
+                                                   std::optional<qint64> newPerDay);
 };
 
 using FlashcardLibraryRef = Ref<FlashcardLibrary>;

@@ -552,6 +552,13 @@ TEST_F(Flashcards, editsThatWouldBreakTheFileAreRefused)
         {"cards moved into a topic of another discipline",
          [&] { return controller.moveCards({normal}, CardScope{u"d"_s, u"x"_s}) != nullptr; }},
         {"negative daily limit", [&] { return controller.setNewPerDay(-3); }},
+        {"an earlier card whose topic moved away", [&] {
+             Flashcard earlier = *normal;
+             earlier.topicId = u"x"_s; // x belongs to e, the card to d
+             return controller.restoreCard(makeRef<Flashcard>(earlier))
+                 || controller.replaceCard(makeRef<Flashcard>(earlier))
+                 || controller.answer(makeRef<Flashcard>(earlier), CardRating::good) != nullptr;
+         }},
     };
     for (const auto &refusal : refusals) {
         SCOPED_TRACE(refusal.name);

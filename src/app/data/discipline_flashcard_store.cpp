@@ -450,7 +450,9 @@ QCoro::Task<FlashcardLibraryRef> DisciplineFlashcardStore::load()
         const FileFlashcardStore legacy(d->dataFolder);
         result = co_await legacy.load();
     }
-    co_await save(result);
+    // Through `d`, not `save`: the store may have been let go while the load waited.
+    std::function<QCoro::Task<>()> operation = [d, result] { return saveOn(d, result); };
+    co_await d->folders->guard(operation);
     co_return result;
 }
 

@@ -144,11 +144,21 @@ QString copyStamp(const DateTime &time)
         + two(time.minute()) + two(time.second());
 }
 
+// Copies the file a load reads. Without "study.json" that is the interrupted save or the previous
+// generation, and the copy matters most then: the save that follows would leave that state only in
+// "study.previous.json", which the next save replaces.
 std::optional<QString> keepCopyOnDisk(const Files &files, const QString &copy)
 {
-    if (!QFileInfo::exists(files->current()))
-        return std::nullopt;
-    writeFileAtomically(copy, files->steps->read(files->current()));
+    QString source = files->current();
+    if (!QFileInfo::exists(source)) {
+        if (QFileInfo::exists(files->next()) && interruptedSaveOnDisk(files))
+            source = files->next();
+        else if (QFileInfo::exists(files->previous()))
+            source = files->previous();
+        else
+            return std::nullopt;
+    }
+    writeFileAtomically(copy, files->steps->read(source));
     return copy;
 }
 

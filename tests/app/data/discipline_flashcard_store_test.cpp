@@ -249,6 +249,23 @@ TEST_F(FlashcardStorage, migratesTheLegacyBackupAndTheEarlierLayout)
     EXPECT_TRUE(QFile::exists(fresh.file(u"disciplinas/z/flashcards-0.json"_s)));
 }
 
+// The owner may let go of the store while a load still reads in a worker; the load must still
+// finish with its own data, and write the current layout.
+TEST_F(FlashcardStorage, loadOutlivesItsStore)
+{
+    test::TempDir other;
+    auto earlierFolders = std::make_shared<FakeFolders>(other.file(u"disciplinas"_s));
+    const auto earlier = lib({}, {card(u"9"_s, u"z"_s)});
+    syncWait(DisciplineFlashcardStore(other.path(), earlierFolders).save(earlier));
+
+    auto store = std::make_unique<DisciplineFlashcardStore>(dir.path(), folders, earlierFolders);
+    QCoro::Task<FlashcardLibraryRef> loading = store->load(); // waits for the worker that joins the files
+    store.reset();
+    EXPECT_EQ(text(syncWait(std::move(loading))), text(earlier));
+    EXPECT_TRUE(exists(u"z/flashcards-0.json"_s));
+    EXPECT_TRUE(exists(u"flashcards-index.json"_s));
+}
+
 TEST_F(FlashcardStorage, aVanishedDisciplineIsSkippedAndDroppedAtTheNextSave)
 {
     auto store = makeStore();

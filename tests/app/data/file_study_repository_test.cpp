@@ -332,6 +332,35 @@ TEST_F(RepositoryTest, keepCopyNamesTheCopyAfterTheLocalTime)
     EXPECT_EQ(bytesOf(u"study.json"_s), fileOf(u"kept"_s));
 }
 
+// Without "study.json" the state was loaded from another file; the copy must hold that state,
+// or the save that follows leaves it only in a generation the next save overwrites.
+TEST_F(RepositoryTest, keepCopyWithoutCurrentFileCopiesWhatLoadRead)
+{
+    const DateTime time = DateTime::local(2026, 3, 7, 9, 5, 3, 0, 0);
+    const QString copyName = u"study.antes-de-apagar-pastas-20260307-090503.json"_s;
+    struct Case {
+        const char *name;
+        QByteArray next, previous; // empty: absent
+        QByteArray copied;
+    } cases[] = {
+        {"only previous", {}, fileOf(u"previous"_s), fileOf(u"previous"_s)},
+        {"interrupted save", fileOf(u"next"_s), fileOf(u"previous"_s), fileOf(u"next"_s)},
+        {"half-written next", fileOf(u"next"_s).left(200), fileOf(u"previous"_s), fileOf(u"previous"_s)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(file({})).removeRecursively();
+        if (!c.next.isEmpty()) put(u"study.json.next"_s, c.next);
+        if (!c.previous.isEmpty()) put(u"study.previous.json"_s, c.previous);
+        std::optional<QString> copy = test::syncWait(repository.keepCopy(time));
+        ASSERT_TRUE(copy.has_value());
+        EXPECT_EQ(*copy, file(copyName));
+        EXPECT_EQ(bytesOf(copyName), c.copied);
+        EXPECT_EQ(bytesOf(u"study.json.next"_s), c.next);
+        EXPECT_EQ(bytesOf(u"study.previous.json"_s), c.previous);
+    }
+}
+
 TEST_F(RepositoryTest, loadCreatesTheDataFolder)
 {
     EXPECT_EQ(test::syncWait(repository.load())->disciplines().size(), 0);

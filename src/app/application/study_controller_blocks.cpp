@@ -96,6 +96,9 @@ bool StudyController::updateBlock(const StudyBlock &block, qint64 minutes, const
         return false;
     if (_activeBlockId == block.id)
         pause();
+    // The pause notifies, and a listener may have removed the block meanwhile.
+    if (indexOf(_state->blocks(), block.id) < 0)
+        return false;
     putBlockDiscipline(discipline);
     QList<StudyBlockRef> blocks = _state->blocks();
     const qsizetype index = indexOf(blocks, block.id);

@@ -129,8 +129,11 @@ QCoro::Task<bool> StudyController::removeDiscipline(QString id, qint64 revision)
     if (_saveError)
         co_return true;
     if (_deleteDisciplineFolder) {
+        // A copy in this frame: a lambda coroutine's captures live in the deleter, which must
+        // outlive its run even when the controller is destroyed meanwhile.
+        const FolderDeleter deleter = _deleteDisciplineFolder;
         try {
-            QCoro::Task<> deletion = _deleteDisciplineFolder(id);
+            QCoro::Task<> deletion = deleter(id);
             co_await deletion;
         } catch (...) {
             // The discipline is already gone from the saved state; a folder left behind is harmless.

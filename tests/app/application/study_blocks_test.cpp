@@ -112,6 +112,23 @@ TEST_F(BlocksTest, updatingTheRunningBlockPausesItFirst)
     EXPECT_TRUE(state().entries().isEmpty());
 }
 
+TEST_F(BlocksTest, updateOfARunningBlockThatAListenerRemovesOnThePauseIsRefused)
+{
+    StudyController &c = controller();
+    const StudyBlock seen = *blockOf(state(), u"A"_s);
+    c.start(u"A"_s);
+    clock.advance(10'000);
+    // A reader that drops the block as soon as it stops running.
+    c.addListener([&] {
+        if (!c.activeBlockId() && blockOf(state(), u"A"_s))
+            c.removeBlock(u"A"_s);
+    });
+    EXPECT_FALSE(c.updateBlock(seen, 5, u"a"_s, c.dataRevision(), std::nullopt));
+    EXPECT_EQ(c.activeBlockId(), std::nullopt);
+    EXPECT_EQ(blockIds(state()), (QStringList{u"B"_s, u"C"_s}));
+    EXPECT_TRUE(state().entries().isEmpty());
+}
+
 TEST_F(BlocksTest, removeEditedBlockAndRemoveBlock)
 {
     StudyController &c = controller();

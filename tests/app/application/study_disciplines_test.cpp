@@ -189,6 +189,41 @@ TEST_F(RemovalTest, aFailingFolderDeletionIsIgnored)
     EXPECT_TRUE(removal.value());
 }
 
+// The deleter may be a lambda coroutine: what it captured must last until its run ends, even when
+// the controller is destroyed while the folder is being deleted.
+QStringList deleterEvents;
+
+TEST(FolderDeleterTest, keepsItsCapturesUntilTheDeletionEndsWhenTheControllerGoesFirst)
+{
+    struct Sentinel {
+        ~Sentinel() { deleterEvents.append(u"released"_s); }
+    };
+    deleterEvents.clear();
+    FakeClock clock;
+    MemoryRepository repository{clock};
+    auto c = std::make_unique<StudyController>(nullptr, sampleState(), nullptr, repository, nullptr, clock);
+    c->setDeleteDisciplineFolder(
+        [sentinel = std::make_shared<Sentinel>(), &clock](const QString &id) -> QCoro::Task<> {
+            const QString name = id;
+            co_await delay(clock, 100);
+            deleterEvents.append(u"deleted "_s + name);
+        });
+    Started<bool> removal(c->removeDiscipline(u"u"_s, c->dataRevision()));
+    for (int round = 0; round < 3; ++round) {
+        clock.advance(0);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(repository.saves.size(), 1u);
+    ASSERT_FALSE(removal.done());
+
+    c.reset();
+    EXPECT_TRUE(deleterEvents.isEmpty());
+    clock.advance(100);
+    ASSERT_TRUE(removal.done());
+    EXPECT_TRUE(removal.value());
+    EXPECT_EQ(deleterEvents, (QStringList{u"deleted u"_s, u"released"_s}));
+}
+
 TEST_F(RemovalTest, removeDisciplineRefusesBuiltInsUnknownIdsAndStaleCallers)
 {
     StudyController &c = controller();

@@ -44,30 +44,6 @@ void writeAll(int fd, const QByteArray &bytes, const QString &path)
     }
 }
 
-QByteArray readAll(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        fail(u"Não foi possível ler o arquivo gravado."_s, path, errno);
-    QByteArray out;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            fail(u"Não foi possível ler o arquivo gravado."_s, path, error);
-        }
-        out.append(buffer, n);
-    }
-    ::close(fd);
-    return out;
-}
-
 // Makes the rename itself durable. The new content is already in place when this runs,
 // so a failure here changes nothing the caller could act on.
 void syncFolderOf(const QString &path)
@@ -101,6 +77,34 @@ bool isLink(const QString &path)
 
 } // namespace
 
+QByteArray readWholeFile(const QString &path, const QString &failure, bool followLinks)
+{
+    const int flags = O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0)
+        fail(failure, path, errno);
+    QByteArray out;
+    struct stat st { };
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        out.reserve(qsizetype(st.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            fail(failure, path, error);
+        }
+        out.append(buffer, n);
+    }
+    ::close(fd);
+    return out;
+}
+
 void writeFileAtomically(const QString &path, const QByteArray &bytes, const AtomicWriteOptions &options)
 {
     const QString temp = options.tempPath.isEmpty() ? path + options.tempSuffix : options.tempPath;
@@ -125,7 +129,7 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes, const Ato
             fail(u"Não foi possível gravar o arquivo."_s, temp, errno);
 
         if (options.verify) {
-            const QByteArray readBack = readAll(temp);
+            const QByteArray readBack = readWholeFile(temp, u"Não foi possível ler o arquivo gravado."_s);
             if (readBack != bytes)
                 throw FileSystemError(u"O arquivo gravado não confere com o conteúdo esperado."_s, temp);
             options.verify(readBack);

@@ -26,6 +26,10 @@ struct AtomicWriteOptions {
     bool ownerOnly = false;
 };
 
+/** The whole content of `path`; a failure raises FileSystemError with `failure`, the path and
+    errno. With `followLinks` false a symbolic link at `path` itself is refused. */
+[[nodiscard]] QByteArray readWholeFile(const QString &path, const QString &failure, bool followLinks = true);
+
 /**
  * Writes `bytes` to `path` through a temporary file: any earlier temporary is replaced; the bytes
  * are written, flushed and synced to disk; then the optional read-back check and `beforeRename`

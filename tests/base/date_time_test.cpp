@@ -1,6 +1,7 @@
 #include "base/date_time.h"
 
 #include "base/errors.h"
+#include "support/system_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -10,34 +11,7 @@
 using namespace Qt::StringLiterals;
 using namespace tirven;
 
-namespace {
-
-// Runs a test in a named system zone and puts the previous one back afterwards.
-class SystemZone {
-public:
-    explicit SystemZone(const char *zone)
-        : _had(qEnvironmentVariableIsSet("TZ")), _previous(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~SystemZone()
-    {
-        if (_had)
-            qputenv("TZ", _previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    SystemZone(const SystemZone &) = delete;
-    SystemZone &operator=(const SystemZone &) = delete;
-
-private:
-    bool _had;
-    QByteArray _previous;
-};
-
-} // namespace
+using tirven::test::SystemZone;
 
 TEST(DateTime, isoRoundTripKeepsMicrosecondsAndUtc)
 {

@@ -219,3 +219,24 @@ TEST(TempFolder, eachCallMakesANewPrivateFolderWithThePrefix)
 
     EXPECT_THROW((void)makeTempFolder(dir.file(u"nada/x-"_s)), FileSystemError);
 }
+
+TEST(ReadWholeFile, readsEverythingAndRefusesALinkWhenAsked)
+{
+    test::TempDir dir;
+    const QByteArray big(200 * 1024 + 7, 'x');
+    const QString target = dir.write(u"dados.bin"_s, big);
+    EXPECT_EQ(readWholeFile(target, u"Falhou."_s), big);
+
+    const QString link = dir.file(u"atalho.bin"_s);
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_EQ(readWholeFile(link, u"Falhou."_s), big);
+    try {
+        (void)readWholeFile(link, u"Não foi possível ler o arquivo."_s, false);
+        FAIL() << "a link was read";
+    } catch (const FileSystemError &e) {
+        EXPECT_EQ(e.message(), u"Não foi possível ler o arquivo."_s);
+        EXPECT_EQ(e.path(), link);
+        EXPECT_EQ(e.osError(), ELOOP);
+    }
+    EXPECT_THROW((void)readWholeFile(dir.file(u"falta.bin"_s), u"Falhou."_s), FileSystemError);
+}

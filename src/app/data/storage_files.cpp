@@ -1,6 +1,7 @@
 #include "data/storage_files.h"
 
 #include "base/errors.h"
+#include "base/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,26 +183,7 @@ qint64 fileSize(const QString &path)
 
 QByteArray readFile(const QString &path)
 {
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        fail(u"Não foi possível ler o arquivo."_s, path, errno);
-    QByteArray out;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            fail(u"Não foi possível ler o arquivo."_s, path, error);
-        }
-        out.append(buffer, n);
-    }
-    ::close(fd);
-    return out;
+    return readWholeFile(path, u"Não foi possível ler o arquivo."_s, false);
 }
 
 } // namespace tirven::storage

@@ -77,7 +77,7 @@ void spin()
 
 class Flashcards : public ::testing::Test {
 protected:
-    test::PinnedZone zone{"America/Sao_Paulo"};
+    test::SystemZone zone{"America/Sao_Paulo"};
     test::FakeClock clock;
     std::shared_ptr<FakeStore> store = std::make_shared<FakeStore>();
     FlashcardController controller{store, clock};

@@ -1,7 +1,7 @@
 // The controller's core: construction, ids, the read-only getters, save status and disposal.
 #include "controller_fixture.h"
 
-#include "app/domain/system_zone.h"
+#include "support/system_zone.h"
 
 using namespace Qt::StringLiterals;
 

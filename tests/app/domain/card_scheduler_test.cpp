@@ -142,7 +142,7 @@ TEST(CardScheduler, answeringDropsTheCarriedFieldsAndTheWait)
 class StudyQueue : public ::testing::Test {
 protected:
     // A zone without daylight saving in March, so that the local day is plain.
-    test::PinnedZone zone{"America/Sao_Paulo"};
+    test::SystemZone zone{"America/Sao_Paulo"};
     const DateTime now = DateTime::local(2026, 3, 7, 9);
     const CardScope scope{u"d"_s, std::nullopt};
 };
@@ -263,7 +263,7 @@ TEST_F(StudyQueue, topicScopesTakeInTheirSubtopics)
 
 TEST(LocalDay, aDaylightSavingDayIsShorterOrLonger)
 {
-    test::PinnedZone zone("America/Sao_Paulo");
+    test::SystemZone zone("America/Sao_Paulo");
     // Clocks went from 00:00 to 01:00 on 2018-11-04: that day starts at 01:00 and lasts 23 h.
     const DateTime evening = DateTime::local(2018, 11, 3, 21);
     EXPECT_EQ(endOfLocalDay(evening), DateTime::utc(2018, 11, 4, 3));

@@ -2,7 +2,7 @@
 #include "domain/daily_progress.h"
 #include "domain/study_insights.h"
 
-#include "app/domain/system_zone.h"
+#include "support/system_zone.h"
 
 #include <gtest/gtest.h>
 

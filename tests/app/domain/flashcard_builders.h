@@ -2,6 +2,8 @@
 // fields a test cares about, and a time zone pinned for the length of a test.
 #pragma once
 
+#include "support/system_zone.h"
+
 #include "domain/flashcard_library.h"
 
 #include <QByteArray>
@@ -49,30 +51,5 @@ inline FlashcardLibrary library(QList<FlashcardTopicRef> topics, QList<Flashcard
     return FlashcardLibrary{.topics = std::move(topics), .cards = std::move(cards),
                             .newPerDay = newPerDay};
 }
-
-/** Sets TZ for the life of the object and puts the old value back afterwards. */
-class PinnedZone {
-public:
-    explicit PinnedZone(const char *zone)
-        : _had(qEnvironmentVariableIsSet("TZ")), _previous(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~PinnedZone()
-    {
-        if (_had)
-            qputenv("TZ", _previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    PinnedZone(const PinnedZone &) = delete;
-    PinnedZone &operator=(const PinnedZone &) = delete;
-
-private:
-    bool _had;
-    QByteArray _previous;
-};
 
 } // namespace tirven::test

@@ -1,7 +1,7 @@
 // Every rule of the manual study check, in order, with the boundaries that decide it.
 #include "domain/manual_study.h"
 
-#include "app/domain/system_zone.h"
+#include "support/system_zone.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // next card, the answer and today's counts, as the review screen does them), reported with their
 // p50, p95 and slowest times; and loading the library from its card files.
 
-#include "application/flashcard_controller.h"
+#include "application/flashcards/flashcard_controller.h"
 #include "base/clock.h"
 #include "base/files.h"
-#include "data/discipline_flashcard_store.h"
-#include "data/discipline_folders.h"
-#include "data/flashcard_store.h"
+#include "data/flashcards/discipline_flashcard_store.h"
+#include "data/folders/discipline_folders.h"
+#include "data/flashcards/flashcard_store.h"
 
 #include <QCoreApplication>
 #include <QDir>

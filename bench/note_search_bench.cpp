@@ -1,8 +1,8 @@
 // Searching a whole notebook: 200 pages of 5,000 UTF-16 units of accented Portuguese text, in
 // a few styled runs, for a word typed without accents. The find bar searches one page at a time;
 // the notebook-wide loop is the upper bound of what a search over every page costs.
-#include "domain/note_document.h"
-#include "domain/note_search.h"
+#include "domain/notes/note_document.h"
+#include "domain/notes/note_search.h"
 
 #include <benchmark/benchmark.h>
 

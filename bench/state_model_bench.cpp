@@ -2,7 +2,7 @@
 // disciplines with 10 note pages of 2,000 characters each. Decoding includes every check.
 
 #include "base/json.h"
-#include "domain/study_state.h"
+#include "domain/study/study_state.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,10 +1,10 @@
 // Saving the state of a year of heavy use (5,000 study entries, 200 blocks, 30 disciplines with
 // 10 note pages of 2,000 characters each) through the real repository: encode, write, flush,
 // read back and decode, rotate, rename. Also the encode and decode on their own.
-#include "data/discipline_folder_sync.h"
-#include "data/file_study_repository.h"
-#include "data/state_file_codec.h"
-#include "data/state_worker.h"
+#include "data/folders/discipline_folder_sync.h"
+#include "data/study/file_study_repository.h"
+#include "data/study/state_file_codec.h"
+#include "data/study/state_worker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

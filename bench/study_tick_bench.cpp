@@ -4,8 +4,8 @@
 // the fake one, so the day passes as fast as the ticks run; the repository keeps the states in
 // memory, so the figures are the controller's own work on the UI thread.
 
-#include "application/study_controller.h"
-#include "support/fake_clock.h"
+#include "application/study/study_controller.h"
+#include "support/fakes/fake_clock.h"
 
 #include <benchmark/benchmark.h>
 

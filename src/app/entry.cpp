@@ -1,6 +1,6 @@
 // The app library's exported entry points, called by the host on an engine it made.
 #include "base/engine.h"
-#include "ui/app_main.h"
+#include "ui/shell/app_main.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "base/async.h"
 
 #include "base/errors.h"
-#include "support/fake_clock.h"
+#include "support/fakes/fake_clock.h"
 #include "support/sync_wait.h"
 
 #include <QThread>

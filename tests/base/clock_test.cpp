@@ -1,6 +1,6 @@
 #include "base/clock.h"
 
-#include "support/fake_clock.h"
+#include "support/fakes/fake_clock.h"
 
 #include <QDateTime>
 #include <QTest>

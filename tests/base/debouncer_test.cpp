@@ -1,6 +1,6 @@
 #include "base/debouncer.h"
 
-#include "support/fake_clock.h"
+#include "support/fakes/fake_clock.h"
 
 #include <gtest/gtest.h>
 

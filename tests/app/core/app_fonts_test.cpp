@@ -4,7 +4,7 @@
 #include "core/third_party_notices.h"
 
 #include "support/sync_wait.h"
-#include "support/fake_engine.h"
+#include "support/fakes/fake_engine.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,6 +1,6 @@
 #include "domain/webp_image.h"
 
-#include "failures.h"
+#include "support/failures.h"
 
 #include <QList>
 

@@ -1,5 +1,5 @@
-#include "platform/material_import.h"
-#include "platform/note_image_import.h"
+#include "platform/materials/material_import.h"
+#include "platform/notes/note_image_import.h"
 
 #include "base/errors.h"
 #include "support/sync_wait.h"

@@ -3,7 +3,7 @@
 
 #include "base/method_channel.h"
 #include "support/sync_wait.h"
-#include "support/fake_engine.h"
+#include "support/fakes/fake_engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,394 @@
+#include "application/flashcards/flashcard_controller.h"
+
+#include "base/async.h"
+#include "base/errors.h"
+#include "base/text.h"
+#include "data/flashcards/flashcard_codec.h"
+#include "domain/flashcards/card_scheduler.h"
+#include "domain/flashcards/flashcard_topic_tree.h"
+#include "domain/notes/note_search.h"
+
+#include <QCoroFuture>
+#include <QHash>
+#include <QPromise>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+const QString FlashcardController::kFutureLoadError =
+    u"Os flashcards foram salvos por uma versão mais nova do app."_s;
+const QString FlashcardController::kGeneralLoadError =
+    u"O arquivo de flashcards não pôde ser lido. Ele foi preservado."_s;
+const QString FlashcardController::kSaveError = u"Não foi possível salvar os flashcards."_s;
+
+namespace {
+
+// From this many UTF-16 units the backup's flashcard section is cut out in a worker.
+constexpr qsizetype kSectionWorkerText = 32'768;
+
+std::optional<QString> flashcardSection(const QString &text)
+{
+    Json backup;
+    try {
+        backup = parseJson(text);
+    } catch (const FormatError &) {
+        throw FormatError(u"Backup inválido."_s);
+    }
+    if (!backup.is_object())
+        throw FormatError(u"Backup inválido."_s);
+    const auto it = backup.find("flashcards");
+    if (it == backup.end() || it->is_null())
+        return std::nullopt;
+    return toJsonText(*it);
+}
+
+QCoro::Task<> runWrite(std::shared_ptr<FlashcardStore> store, QFuture<void> previous,
+                       FlashcardLibraryRef library, std::function<void(bool)> finished,
+                       std::shared_ptr<QPromise<void>> done)
+{
+    if (previous.isValid() && !previous.isFinished())
+        co_await previous;
+    bool ok = true;
+    try {
+        co_await store->save(std::move(library));
+    } catch (...) {
+        ok = false;
+    }
+    finished(ok);
+    done->finish();
+}
+
+} // namespace
+
+QString foldFlashcardName(QStringView name)
+{
+    return text::collapseWhiteSpace(normalizeNoteSearch(name));
+}
+
+QString cardFrontKey(const NoteDocument &front)
+{
+    QStringList ids = front.imageIds();
+    std::sort(ids.begin(), ids.end());
+    return foldFlashcardName(text::trim(front.plainText())) + u'|' + ids.join(u',');
+}
+
+FlashcardController::FlashcardController(std::shared_ptr<FlashcardStore> store, Clock &clock,
+                                         std::function<DateTime()> now, QObject *parent)
+    : ChangeNotifier(parent)
+    , _store(std::move(store))
+    , _clock(clock)
+    , _now(std::move(now))
+    , _library(makeRef<FlashcardLibrary>())
+    , _lastWrite(QtFuture::makeReadyFuture())
+{
+}
+
+FlashcardController::~FlashcardController() = default;
+
+DateTime FlashcardController::now() const
+{
+    return _now ? _now() : _clock.now();
+}
+
+QCoro::Task<> FlashcardController::load()
+{
+    const std::weak_ptr<bool> alive = _alive;
+    const std::shared_ptr<FlashcardStore> store = _store;
+    FlashcardLibraryRef loaded;
+    std::optional<QString> error;
+    try {
+        loaded = co_await store->load();
+    } catch (const FutureFlashcardsException &) {
+        error = kFutureLoadError;
+    } catch (...) {
+        error = kGeneralLoadError;
+    }
+    if (alive.expired() || _disposed)
+        co_return;
+    if (loaded)
+        _library = std::move(loaded);
+    else
+        _loadError = error ? *error : kGeneralLoadError;
+    changed(false);
+}
+
+QCoro::Task<> FlashcardController::flush()
+{
+    QFuture<void> done = startFlush();
+    co_await done;
+}
+
+QFuture<void> FlashcardController::startFlush()
+{
+    _saveTimer.cancel();
+    if (_dirty && !_loadError) {
+        _dirty = false;
+        const QFuture<void> previous = _pendingWrites > 0 ? _lastWrite : QFuture<void>();
+        ++_pendingWrites;
+        auto done = std::make_shared<QPromise<void>>();
+        done->start();
+        _lastWrite = done->future();
+        std::function<void(bool)> finished = [this, alive = std::weak_ptr<bool>(_alive)](bool ok) {
+            if (!alive.expired())
+                writeFinished(ok);
+        };
+        runWrite(_store, previous, _library, std::move(finished), std::move(done));
+    }
+    return _pendingWrites > 0 ? _lastWrite : QtFuture::makeReadyFuture();
+}
+
+void FlashcardController::writeFinished(bool ok)
+{
+    if (ok) {
+        if (_saveError) {
+            _saveError.reset();
+            if (!_disposed)
+                notifyListeners();
+        }
+    } else {
+        _dirty = true;
+        _saveError = kSaveError;
+        if (!_disposed)
+            notifyListeners();
+    }
+    --_pendingWrites;
+}
+
+void FlashcardController::dispose()
+{
+    _saveTimer.cancel();
+    _disposed = true;
+}
+
+void FlashcardController::changed(bool save)
+{
+    _overview.reset();
+    _overviewAt.reset();
+    if (save && !_loadError)
+        scheduleSave();
+    if (!_disposed)
+        notifyListeners();
+}
+
+void FlashcardController::scheduleSave()
+{
+    if (_disposed)
+        return;
+    _dirty = true;
+    _saveTimer = _clock.singleShot(kSaveDelayMs, [this] { startFlush(); });
+}
+
+void FlashcardController::commit(FlashcardLibraryRef library)
+{
+    _library = std::move(library);
+    changed();
+}
+
+QString FlashcardController::makeId(const QString &prefix)
+{
+    return prefix + u'-' + QString::number(now().us(), 36) + u'-' + QString::number(_nextId++, 36);
+}
+
+bool FlashcardController::isPlace(const QString &disciplineId,
+                                  const std::optional<QString> &topicId) const
+{
+    if (disciplineId.isEmpty())
+        return false;
+    if (!topicId)
+        return true;
+    return std::any_of(_library->topics.cbegin(), _library->topics.cend(), [&](const FlashcardTopicRef &t) {
+        return t->id == *topicId && t->disciplineId == disciplineId;
+    });
+}
+
+FlashcardLibraryRef FlashcardController::withCards(QList<FlashcardRef> cards)
+{
+    FlashcardLibrary library = *_library;
+    library.cards = std::move(cards);
+    return makeRef<FlashcardLibrary>(std::move(library));
+}
+
+// --- today and the sidebar
+
+CardOverview FlashcardController::overview()
+{
+    const DateTime t = now();
+    if (_overview && _overviewAt && _overviewAt->minute() == t.minute()
+        && (t - *_overviewAt).abs() < Duration::fromSeconds(60))
+        return *_overview;
+    _overview = CardOverview(*_library, t);
+    _overviewAt = t;
+    return *_overview;
+}
+
+void FlashcardController::requestReview(const CardScope &scope)
+{
+    _reviewRequest = scope;
+    if (!_disposed)
+        notifyListeners();
+}
+
+std::optional<CardScope> FlashcardController::takeReviewRequest()
+{
+    return std::exchange(_reviewRequest, std::nullopt);
+}
+
+// --- queries
+
+QList<FlashcardRef> FlashcardController::cardsIn(const CardScope &scope) const
+{
+    const FlashcardTopicTree tree(_library->topics);
+    QList<FlashcardRef> cards;
+    for (const FlashcardRef &card : _library->cards) {
+        if (tree.contains(scope, *card))
+            cards.append(card);
+    }
+    return cards;
+}
+
+FlashcardRef FlashcardController::cardById(const QString &id) const
+{
+    for (const FlashcardRef &card : _library->cards) {
+        if (card->id == id)
+            return card;
+    }
+    return nullptr;
+}
+
+QList<FlashcardTopicRef> FlashcardController::topicsOf(const QString &disciplineId,
+                                                       const std::optional<QString> &parentId) const
+{
+    QList<FlashcardTopicRef> topics;
+    for (const FlashcardTopicRef &topic : _library->topics) {
+        if (topic->disciplineId == disciplineId && topic->parentId == parentId)
+            topics.append(topic);
+    }
+    return topics;
+}
+
+QString FlashcardController::topicPath(const std::optional<QString> &topicId) const
+{
+    if (!topicId)
+        return {};
+    QHash<QString, FlashcardTopicRef> byId;
+    for (const FlashcardTopicRef &topic : _library->topics)
+        byId.insert(topic->id, topic);
+    QStringList names;
+    std::optional<QString> id = topicId;
+    while (id && names.size() <= byId.size()) {
+        const FlashcardTopicRef topic = byId.value(*id);
+        if (!topic)
+            break;
+        names.prepend(topic->name);
+        id = topic->parentId;
+    }
+    return names.join(u" > "_s);
+}
+
+qsizetype FlashcardController::cardsUnder(const QString &topicId) const
+{
+    const QSet<QString> ids = withChildren(topicId);
+    return std::count_if(_library->cards.cbegin(), _library->cards.cend(), [&](const FlashcardRef &c) {
+        return c->topicId && ids.contains(*c->topicId);
+    });
+}
+
+QSet<QString> FlashcardController::withChildren(const QString &topicId) const
+{
+    return FlashcardTopicTree(_library->topics).withChildren(topicId);
+}
+
+FlashcardRef FlashcardController::next(const CardScope &scope) const
+{
+    return nextCard(*_library, scope, now());
+}
+
+std::optional<DateTime> FlashcardController::nextStep(const CardScope &scope) const
+{
+    return nextStepDue(*_library, scope, now());
+}
+
+QMap<CardRating, Duration> FlashcardController::intervals(const Flashcard &card) const
+{
+    return CardScheduler::intervals(card);
+}
+
+FlashcardRef FlashcardController::sameFront(const NoteDocument &front,
+                                            const std::optional<QString> &exceptId,
+                                            const std::optional<QString> &exceptGroup) const
+{
+    const QString key = cardFrontKey(front);
+    for (const FlashcardRef &card : _library->cards) {
+        if (exceptId && card->id == *exceptId)
+            continue;
+        if (exceptGroup && card->group == exceptGroup)
+            continue;
+        if (cardFrontKey(*card->front) == key)
+            return card;
+    }
+    return nullptr;
+}
+
+// --- whole disciplines
+
+void FlashcardController::removeDisciplines(const QSet<QString> &ids)
+{
+    if (isReadOnly())
+        return;
+    FlashcardLibrary library = *_library;
+    library.topics.removeIf([&](const FlashcardTopicRef &t) { return ids.contains(t->disciplineId); });
+    library.cards.removeIf([&](const FlashcardRef &c) { return ids.contains(c->disciplineId); });
+    if (library.topics.size() == _library->topics.size() && library.cards.size() == _library->cards.size())
+        return;
+    commit(makeRef<FlashcardLibrary>(std::move(library)));
+}
+
+void FlashcardController::removeDiscipline(const QString &id)
+{
+    removeDisciplines({id});
+}
+
+// --- backup section
+
+QCoro::Task<Json> FlashcardController::exportBackupSection()
+{
+    if (_loadError)
+        throw FormatError(*_loadError);
+    const std::weak_ptr<bool> alive = _alive;
+    co_await flush();
+    if (alive.expired())
+        throw StateError();
+    const QString text = co_await encodeFlashcards(_library);
+    co_return parseJson(text);
+}
+
+QCoro::Task<FlashcardLibraryRef> FlashcardController::readBackupSection(QString text)
+{
+    std::optional<QString> section;
+    if (text.size() < kSectionWorkerText) {
+        section = flashcardSection(text);
+    } else {
+        auto cut = runInWorker(&flashcardSection, std::move(text));
+        section = co_await std::move(cut);
+    }
+    if (!section)
+        co_return FlashcardLibraryRef();
+    co_return co_await decodeFlashcardsOffThread(std::move(*section));
+}
+
+QCoro::Task<> FlashcardController::applyBackup(FlashcardLibraryRef library)
+{
+    if (!library || _disposed)
+        co_return;
+    _library = std::move(library);
+    _loadError.reset();
+    changed();
+    co_await flush();
+}
+
+} // namespace tirven

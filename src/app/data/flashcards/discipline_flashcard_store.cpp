@@ -1,0 +1,476 @@
+#include "data/flashcards/discipline_flashcard_store.h"
+
+#include "base/async.h"
+#include "base/errors.h"
+#include "base/json.h"
+#include "data/folders/discipline_folders.h"
+#include "data/flashcards/file_flashcard_store.h"
+#include "data/flashcards/flashcard_codec.h"
+#include "data/storage_files.h"
+#include "domain/flashcards/flashcard_json.h"
+
+#include <QFile>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QHash>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+struct DisciplineFlashcardStore::Data {
+    // Which card file is current for each discipline, and the order of everything.
+    struct Index {
+        QList<std::pair<QString, int>> slots; // in partition order
+        QStringList topics;
+        QStringList cards;
+        std::optional<qint64> newPerDay;
+
+        [[nodiscard]] std::optional<int> slotOf(const QString &disciplineId) const
+        {
+            for (const auto &[id, slot] : slots) {
+                if (id == disciplineId)
+                    return slot;
+            }
+            return std::nullopt;
+        }
+
+        [[nodiscard]] QByteArray encode() const
+        {
+            Json json = Json::object();
+            json["format"] = "tirven-discipline-flashcards";
+            json["version"] = 2;
+            Json slotObject = Json::object();
+            for (const auto &[id, slot] : slots)
+                slotObject[utf8(id)] = slot;
+            json["slots"] = std::move(slotObject);
+            Json topicIds = Json::array();
+            for (const QString &id : topics)
+                topicIds.push_back(utf8(id));
+            json["topics"] = std::move(topicIds);
+            Json cardIds = Json::array();
+            for (const QString &id : cards)
+                cardIds.push_back(utf8(id));
+            json["cards"] = std::move(cardIds);
+            json["newPerDay"] = newPerDay ? Json(*newPerDay) : Json(nullptr);
+            return toJsonUtf8(json);
+        }
+
+        static Index decode(const QByteArray &bytes);
+    };
+
+    // One discipline's share of the library, holding the very topic and card objects.
+    struct Share {
+        QList<FlashcardTopicRef> topics;
+        QList<FlashcardRef> cards;
+    };
+    using Partition = QList<std::pair<QString, Share>>;
+
+    QString dataFolder;
+    std::shared_ptr<FlashcardFolders> folders;
+    std::shared_ptr<FlashcardFolders> previousFolders;
+    std::optional<Index> current;
+    std::optional<Index> previous;
+    QHash<QString, Share> written;
+    FileWriter writer = [](const QString &path, const QByteArray &bytes,
+                           const AtomicWriteOptions &options) {
+        writeFileAtomically(path, bytes, options);
+    };
+};
+
+namespace {
+
+using Data = DisciplineFlashcardStore::Data;
+using Index = Data::Index;
+using Share = Data::Share;
+using Partition = Data::Partition;
+
+const QString &invalidIndex()
+{
+    static const QString message = u"Índice de flashcards inválido."_s;
+    return message;
+}
+
+QStringList textList(const Json &object, const char *key)
+{
+    const Json *list = cardjson::member(object, key);
+    if (!list || !list->is_array())
+        throw TypeError();
+    QStringList texts;
+    texts.reserve(qsizetype(list->size()));
+    for (const Json &element : *list) {
+        if (!element.is_string())
+            throw TypeError();
+        texts.append(qstr(element.get_ref<const std::string &>()));
+    }
+    return texts;
+}
+
+// Disciplines with topics first, in the order of their first topic, then the others in the
+// order of their first card; each share in library order.
+Partition partitionOf(const FlashcardLibrary &library)
+{
+    Partition parts;
+    QHash<QString, qsizetype> position;
+    const auto shareOf = [&](const QString &disciplineId) -> Share & {
+        auto it = position.constFind(disciplineId);
+        if (it == position.cend()) {
+            it = position.insert(disciplineId, parts.size());
+            parts.append({disciplineId, Share{}});
+        }
+        return parts[*it].second;
+    };
+    for (const FlashcardTopicRef &topic : library.topics)
+        shareOf(topic->disciplineId).topics.append(topic);
+    for (const FlashcardRef &card : library.cards)
+        shareOf(card->disciplineId).cards.append(card);
+    return parts;
+}
+
+QHash<QString, Share> writtenOf(const Partition &parts)
+{
+    QHash<QString, Share> written;
+    written.reserve(parts.size());
+    for (const auto &[id, share] : parts)
+        written.insert(id, share);
+    return written;
+}
+
+std::optional<Index> readIndex(const QString &file)
+{
+    refuseStorageLinks(file);
+    if (!storage::exists(file))
+        return std::nullopt;
+    return Index::decode(storage::readFile(file));
+}
+
+// One discipline file read on its own: its topics and cards, or the failure that stopped it.
+struct FileShare {
+    QList<FlashcardTopicRef> topics;
+    QList<FlashcardRef> cards;
+    std::exception_ptr failure;
+};
+
+// Reads the topics or cards of one discipline file; each must name that discipline.
+template<class T>
+QList<Ref<T>> readElements(const Json &document, const char *key, const std::string &disciplineId)
+{
+    const Json *list = cardjson::member(document, key);
+    if (!list || !list->is_array())
+        throw TypeError();
+    QList<Ref<T>> values;
+    values.reserve(qsizetype(list->size()));
+    for (const Json &element : *list) {
+        const Json *id = cardjson::member(element, "id");
+        if (!element.is_object() || !id || !id->is_string())
+            throw TypeError();
+        const Json *owner = cardjson::member(element, "disciplineId");
+        if (!owner || !owner->is_string() || owner->get_ref<const std::string &>() != disciplineId)
+            throw FormatError(u"Flashcard ou assunto em pasta incorreta."_s);
+        values.append(makeRef<T>(T::fromJson(element)));
+    }
+    return values;
+}
+
+FileShare readShare(const std::pair<QString, QByteArray> &file)
+{
+    FileShare share;
+    try {
+        Json document;
+        try {
+            document = parseJson(file.second);
+        } catch (const FormatError &) {
+            throw FormatError(u"Arquivo de disciplina inválido."_s);
+        }
+        if (!document.is_object())
+            throw FormatError(u"Arquivo de disciplina inválido."_s);
+        // 0 stands for a version that is missing or no integer.
+        const qint64 version = cardjson::integerAt(document, "version").value_or(0);
+        if (version > kFlashcardsVersion)
+            throw FutureFlashcardsException();
+        const Json *format = cardjson::member(document, "format");
+        if (!format || *format != "tirven-flashcards" || version < 1)
+            throw FormatError(u"Arquivo de disciplina inválido."_s);
+        const std::string disciplineId = utf8(file.first);
+        share.topics = readElements<FlashcardTopic>(document, "topics", disciplineId);
+        share.cards = readElements<Flashcard>(document, "cards", disciplineId);
+    } catch (...) {
+        share.failure = std::current_exception();
+    }
+    return share;
+}
+
+// Each id once over all files, in file order.
+template<class T>
+void collect(const QList<Ref<T>> &values, QHash<QString, Ref<T>> &byId)
+{
+    for (const Ref<T> &value : values) {
+        if (byId.contains(value->id))
+            throw FormatError(u"Flashcard ou assunto em pasta incorreta."_s);
+        byId.insert(value->id, value);
+    }
+}
+
+// The values of `listed` in index order (only those read, when a discipline was skipped); every
+// listed one must have been read, and nothing more.
+template<class T>
+QList<Ref<T>> inIndexOrder(const QStringList &listed, const QHash<QString, Ref<T>> &byId, bool skipped)
+{
+    QStringList ids = listed;
+    if (skipped)
+        ids.removeIf([&](const QString &id) { return !byId.contains(id); });
+    const bool complete = ids.size() == byId.size()
+        && std::all_of(ids.cbegin(), ids.cend(), [&](const QString &id) { return byId.contains(id); });
+    if (!complete)
+        throw FormatError(u"Biblioteca de flashcards incompleta."_s);
+    QList<Ref<T>> values;
+    values.reserve(ids.size());
+    for (const QString &id : std::as_const(ids))
+        values.append(byId.value(id));
+    return values;
+}
+
+// Runs in a worker: the discipline files joined into one library in index order, with every rule
+// of the library document. The files are read side by side, each on its own; the first failure in
+// index order is the one reported, as if they had been read one after the other.
+FlashcardLibrary joinLibrary(const Index &index, const QList<std::pair<QString, QByteArray>> &files,
+                             bool skipped)
+{
+    const QList<FileShare> shares = QtConcurrent::blockingMapped(files, &readShare);
+    QHash<QString, FlashcardTopicRef> topics;
+    QHash<QString, FlashcardRef> cards;
+    cards.reserve(index.cards.size());
+    for (const FileShare &share : shares) {
+        if (share.failure)
+            std::rethrow_exception(share.failure);
+        collect(share.topics, topics);
+        collect(share.cards, cards);
+    }
+    return FlashcardLibrary::assemble(inIndexOrder(index.topics, topics, skipped),
+                                      inIndexOrder(index.cards, cards, skipped), index.newPerDay);
+}
+
+QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Data> d)
+{
+    const QString root = d->folders->root();
+    const std::optional<Index> current = readIndex(flashcardIndexFile(root));
+    const std::optional<Index> previous = readIndex(flashcardIndexFile(root, u".previous"_s));
+    const std::optional<Index> index = current ? current : previous;
+    if (!index)
+        co_return std::nullopt;
+    d->current = index;
+    d->previous = current ? previous : std::nullopt;
+
+    const QSet<QString> gone = d->folders->gone();
+    QList<std::pair<QString, QByteArray>> files;
+    bool skipped = false;
+    for (const auto &[disciplineId, slot] : index->slots) {
+        if (gone.contains(disciplineId)) {
+            skipped = true;
+            continue;
+        }
+        const QString file = flashcardSlotFile(d->folders->folder(disciplineId), slot);
+        refuseStorageLinks(file);
+        files.append({disciplineId, storage::readFile(file)});
+    }
+    auto join = runInWorker(&joinLibrary, *index, std::move(files), skipped);
+    auto library = makeRef<FlashcardLibrary>(co_await std::move(join));
+    d->written = writtenOf(partitionOf(*library));
+    co_return library;
+}
+
+void renameReplacing(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw FileSystemError(u"Não foi possível guardar o índice anterior dos flashcards."_s, to, errno);
+}
+
+QCoro::Task<> saveOn(std::shared_ptr<Data> d, FlashcardLibraryRef library)
+{
+    const Partition parts = partitionOf(*library);
+    Index index;
+    for (const auto &[disciplineId, share] : parts) {
+        const std::optional<int> cur = d->current ? d->current->slotOf(disciplineId) : std::nullopt;
+        const std::optional<int> prev = d->previous ? d->previous->slotOf(disciplineId) : std::nullopt;
+        const auto written = d->written.constFind(disciplineId);
+        if (cur && written != d->written.cend() && written->topics == share.topics
+            && written->cards == share.cards) {
+            index.slots.append({disciplineId, *cur});
+            continue;
+        }
+        int slot = 0;
+        while (slot == cur || slot == prev)
+            ++slot;
+
+        const QString folder = d->folders->folder(disciplineId);
+        const QString file = flashcardSlotFile(folder, slot);
+        refuseStorageLinks(file);
+        storage::makeFolders(folder);
+        auto own = makeRef<FlashcardLibrary>(FlashcardLibrary{.topics = share.topics, .cards = share.cards});
+        const QByteArray bytes = (co_await encodeFlashcards(std::move(own))).toUtf8();
+        d->writer(file, bytes, AtomicWriteOptions{});
+        if (storage::readFile(file) != bytes)
+            throw FileSystemError(u"Gravação incompleta de flashcards."_s, file);
+        index.slots.append({disciplineId, slot});
+    }
+    index.topics.reserve(library->topics.size());
+    for (const FlashcardTopicRef &topic : library->topics)
+        index.topics.append(topic->id);
+    index.cards.reserve(library->cards.size());
+    for (const FlashcardRef &card : library->cards)
+        index.cards.append(card->id);
+    index.newPerDay = library->newPerDay;
+
+    const QString root = d->folders->root();
+    const QString currentFile = flashcardIndexFile(root);
+    const QString previousFile = flashcardIndexFile(root, u".previous"_s);
+    const QString nextFile = flashcardIndexFile(root, u".next"_s);
+    refuseStorageLinks(currentFile);
+    refuseStorageLinks(previousFile);
+    refuseStorageLinks(nextFile);
+    storage::makeFolders(root);
+    AtomicWriteOptions options;
+    options.tempPath = nextFile;
+    options.verify = [](const QByteArray &readBack) { (void)Index::decode(readBack); };
+    options.beforeRename = [&] {
+        if (storage::exists(currentFile))
+            renameReplacing(currentFile, previousFile);
+    };
+    d->writer(currentFile, index.encode(), options);
+
+    d->previous = std::move(d->current);
+    d->current = std::move(index);
+    d->written = writtenOf(parts);
+}
+
+template<class T>
+QCoro::Task<> keepResult(std::shared_ptr<std::optional<T>> result,
+                         std::function<QCoro::Task<T>()> operation)
+{
+    result->emplace(co_await operation());
+}
+
+// `operation` on the folders' queue, with its result.
+template<class T>
+QCoro::Task<T> guarded(std::shared_ptr<FlashcardFolders> folders,
+                       std::function<QCoro::Task<T>()> operation)
+{
+    auto result = std::make_shared<std::optional<T>>();
+    std::function<QCoro::Task<>()> queued = [result, operation] {
+        return keepResult<T>(result, operation);
+    };
+    co_await folders->guard(queued);
+    co_return std::move(**result);
+}
+
+} // namespace
+
+Index Index::decode(const QByteArray &bytes)
+{
+    Json json;
+    try {
+        json = parseJson(bytes);
+    } catch (const FormatError &) {
+        throw FormatError(invalidIndex());
+    }
+    if (!json.is_object())
+        throw FormatError(invalidIndex());
+    const Json *format = cardjson::member(json, "format");
+    const qint64 version = cardjson::integerAt(json, "version").value_or(0);
+    if (!format || *format != "tirven-discipline-flashcards" || version < 1 || version > 2)
+        throw FormatError(u"Versão inválida do índice de flashcards."_s);
+    Index index;
+    const Json *slots = cardjson::member(json, "slots");
+    if (!slots || !slots->is_object())
+        throw TypeError();
+    for (auto it = slots->begin(); it != slots->end(); ++it) {
+        const auto slot = cardjson::integerOf(it.value());
+        if (!slot)
+            throw TypeError();
+        if (*slot < 0 || *slot > 2)
+            throw FormatError(invalidIndex());
+        index.slots.append({qstr(it.key()), int(*slot)});
+    }
+    index.topics = textList(json, "topics");
+    index.cards = textList(json, "cards");
+    index.newPerDay = cardjson::optionalInteger(json, "newPerDay");
+    return index;
+}
+
+DisciplineFlashcardStore::DisciplineFlashcardStore(QString dataFolder,
+                                                   std::shared_ptr<DisciplineFolders> folders,
+                                                   std::shared_ptr<DisciplineFolders> previousFolders)
+    : DisciplineFlashcardStore(std::move(dataFolder), flashcardFoldersOf(std::move(folders)),
+                               flashcardFoldersOf(std::move(previousFolders)))
+{
+}
+
+DisciplineFlashcardStore::DisciplineFlashcardStore(QString dataFolder,
+                                                   std::shared_ptr<FlashcardFolders> folders,
+                                                   std::shared_ptr<FlashcardFolders> previousFolders)
+    : _d(std::make_shared<Data>())
+{
+    _d->dataFolder = std::move(dataFolder);
+    _d->folders = std::move(folders);
+    _d->previousFolders = std::move(previousFolders);
+}
+
+DisciplineFlashcardStore::~DisciplineFlashcardStore() = default;
+
+void DisciplineFlashcardStore::setFileWriter(FileWriter writer)
+{
+    _d->writer = std::move(writer);
+}
+
+QCoro::Task<FlashcardLibraryRef> DisciplineFlashcardStore::load()
+{
+    std::shared_ptr<Data> d = _d;
+    std::function<QCoro::Task<std::optional<FlashcardLibraryRef>>()> published = [d] {
+        return loadPublished(d);
+    };
+    std::optional<FlashcardLibraryRef> library =
+        co_await guarded<std::optional<FlashcardLibraryRef>>(d->folders, published);
+    if (library)
+        co_return *library;
+
+    if (d->previousFolders) {
+        auto earlier = std::make_shared<Data>();
+        earlier->dataFolder = d->dataFolder;
+        earlier->folders = d->previousFolders;
+        library = co_await loadPublished(earlier);
+    }
+    FlashcardLibraryRef result;
+    if (library) {
+        result = *library;
+    } else {
+        const FileFlashcardStore legacy(d->dataFolder);
+        result = co_await legacy.load();
+    }
+    // Through `d`, not `save`: the store may have been let go while the load waited.
+    std::function<QCoro::Task<>()> operation = [d, result] { return saveOn(d, result); };
+    co_await d->folders->guard(operation);
+    co_return result;
+}
+
+QCoro::Task<> DisciplineFlashcardStore::save(FlashcardLibraryRef library)
+{
+    std::shared_ptr<Data> d = _d;
+    std::function<QCoro::Task<>()> operation = [d, library] { return saveOn(d, library); };
+    co_await d->folders->guard(operation);
+}
+
+QString flashcardIndexFile(const QString &root, const QString &suffix)
+{
+    return root + u"/flashcards-index"_s + suffix + u".json"_s;
+}
+
+QString flashcardSlotFile(const QString &folder, int slot)
+{
+    return folder + u"/flashcards-"_s + QString::number(slot) + u".json"_s;
+}
+
+} // namespace tirven

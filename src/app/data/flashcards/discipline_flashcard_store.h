@@ -1,0 +1,60 @@
+// The flashcard library split by discipline: a card file "flashcards-<slot>.json" (slot 0-2) in
+// each discipline's folder and an index in the disciplines folder. A card file that the current or
+// previous index names is never overwritten; files are read back before the index moves on.
+#pragma once
+
+#include "base/files.h"
+#include "data/flashcards/flashcard_folders.h"
+#include "data/flashcards/flashcard_store.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tirven {
+
+class DisciplineFolders;
+
+class DisciplineFlashcardStore final : public FlashcardStore {
+public:
+    /** How a whole file reaches the disk; tests put a faulty disk in its place. */
+    using FileWriter = std::function<void(const QString &path, const QByteArray &bytes,
+                                          const AtomicWriteOptions &options)>;
+
+    /**
+     * The store over the data folder and the disciplines folder of `folders`; `previousFolders`
+     * are those of the earlier layout, read when the current one holds no index. Touches no file.
+     */
+    DisciplineFlashcardStore(QString dataFolder, std::shared_ptr<DisciplineFolders> folders,
+                             std::shared_ptr<DisciplineFolders> previousFolders = nullptr);
+    DisciplineFlashcardStore(QString dataFolder, std::shared_ptr<FlashcardFolders> folders,
+                             std::shared_ptr<FlashcardFolders> previousFolders = nullptr);
+    ~DisciplineFlashcardStore() override;
+
+    /**
+     * On the folders' queue: the published library (current index, or the previous one when the
+     * current file is missing); else that of the earlier layout; else the legacy single file;
+     * else the empty library. A library not read from an index is saved at once in this layout.
+     */
+    [[nodiscard]] QCoro::Task<FlashcardLibraryRef> load() override;
+    /** On the folders' queue: rewrites the disciplines whose topics or cards changed (by
+     *  identity), then publishes a new index. */
+    [[nodiscard]] QCoro::Task<> save(FlashcardLibraryRef library) override;
+
+    void setFileWriter(FileWriter writer);
+
+    /** Shared with the queued operations, which may outlive the store; defined in the source. */
+    struct Data;
+
+private:
+    std::shared_ptr<Data> _d;
+};
+
+/** The index file of the disciplines folder `root`: suffix "" (current), ".next" or ".previous". */
+[[nodiscard]] QString flashcardIndexFile(const QString &root, const QString &suffix = {});
+/** The card file of slot `slot` in a discipline's folder. */
+[[nodiscard]] QString flashcardSlotFile(const QString &folder, int slot);
+
+} // namespace tirven

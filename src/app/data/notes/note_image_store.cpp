@@ -1,0 +1,113 @@
+#include "data/notes/note_image_store.h"
+
+#include "base/async.h"
+#include "base/errors.h"
+#include "base/files.h"
+#include "data/storage_files.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QtEndian>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+constexpr qsizetype kMinPngBytes = 33;
+const QString kNext = u".next"_s;
+
+// Every folder on the way is checked, not only the file: a linked folder above the images
+// would send reads and writes elsewhere just the same.
+void checkLink(const QString &file)
+{
+    refuseLinks(file, QString(), u"Link não permitido no arquivo de imagem."_s);
+}
+
+QString fileOf(const QString &directory, const QString &id)
+{
+    validateImageKey(id);
+    return directory + u'/' + id + u".png"_s;
+}
+
+QByteArray readChecked(const QString &file)
+{
+    checkLink(file);
+    if (storage::fileSize(file) > kMaxPngBytes)
+        throw FormatError(u"Imagem grande demais."_s);
+    QByteArray bytes = storage::readFile(file);
+    validatePngBytes(bytes);
+    return bytes;
+}
+
+void writeChecked(const QString &directory, const QString &file, const QByteArray &bytes)
+{
+    // Checked before the folder is made too, so that nothing is created through a link.
+    checkLink(file);
+    storage::makeFolders(directory);
+    checkLink(file);
+    if (storage::exists(file)) {
+        if (readChecked(file) != bytes)
+            throw FormatError(u"Imagem existente não pode ser substituída."_s);
+        return;
+    }
+    checkLink(file + kNext);
+    writeFileAtomically(file, bytes,
+        AtomicWriteOptions{.tempSuffix = kNext, .verify = [](const QByteArray &readBack) { validatePngBytes(readBack); }});
+}
+
+bool existsChecked(const QString &file)
+{
+    checkLink(file);
+    return storage::exists(file);
+}
+
+} // namespace
+
+void validatePngBytes(const QByteArray &bytes)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    if (bytes.size() < kMinPngBytes || bytes.size() > kMaxPngBytes || !bytes.startsWith(signature)
+        || bytes.mid(12, 4) != "IHDR")
+        throw FormatError(u"Imagem PNG inválida ou grande demais."_s);
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const quint32 width = qFromBigEndian<quint32>(data + 16);
+    const quint32 height = qFromBigEndian<quint32>(data + 20);
+    if (width < 1 || width > kMaxNoteImageSide || height < 1 || height > kMaxNoteImageSide)
+        throw FormatError(u"Dimensões de imagem inválidas."_s);
+}
+
+void validateImageKey(const QString &id)
+{
+    static const QRegularExpression valid(QRegularExpression::anchoredPattern(u"[a-z0-9-]{1,80}"_s));
+    if (!valid.match(id).hasMatch())
+        throw FormatError(u"Identificador de imagem inválido."_s);
+}
+
+FileNoteImageStore::FileNoteImageStore(QString directory)
+    : _directory(QDir::cleanPath(
+          QDir::isAbsolutePath(directory) ? directory : QDir::currentPath() + u'/' + directory))
+{
+}
+
+QCoro::Task<> FileNoteImageStore::write(QString id, QByteArray bytes) const
+{
+    const QString file = fileOf(_directory, id);
+    validatePngBytes(bytes);
+    co_await runInWorker(&writeChecked, _directory, file, bytes);
+}
+
+QCoro::Task<QByteArray> FileNoteImageStore::read(QString id) const
+{
+    const QString file = fileOf(_directory, id);
+    co_return co_await runInWorker(&readChecked, file);
+}
+
+QCoro::Task<bool> FileNoteImageStore::exists(QString id) const
+{
+    const QString file = fileOf(_directory, id);
+    co_return existsChecked(file);
+}
+
+} // namespace tirven

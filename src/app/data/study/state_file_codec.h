@@ -1,0 +1,40 @@
+// The text of the state file "study.json" (and of the state part of backups): a pretty-printed
+// JSON object {"format", "schemaVersion", "appVersion", "savedAt", "data"}. Decoding lifts a
+// file of any older schema through the migration ladder and checks the whole state.
+#pragma once
+
+#include "base/clock.h"
+#include "base/date_time.h"
+#include "domain/study/study_state.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace tirven {
+
+class StateCodec {
+public:
+    /** "savedAt" of `encode` is read from `clock`. */
+    explicit StateCodec(const Clock &clock = systemClock());
+
+    /** The file text of `state`, saved now. */
+    [[nodiscard]] QString encode(const StudyState &state) const;
+    /** The file text of `state` with the given "savedAt" (converted to UTC). */
+    [[nodiscard]] static QString encodeAt(const StudyState &state, const DateTime &savedAt);
+    /** The same text as UTF-8 bytes, as the file holds it. */
+    [[nodiscard]] static QByteArray encodeUtf8At(const StudyState &state, const DateTime &savedAt);
+
+    /**
+     * The state of a file text. FormatError "Este arquivo não é um backup Tirven." or "Formato de
+     * dados inválido.", FutureSchemaException for a newer schema, the ladder's and the state's
+     * own messages, the JSON reader's FormatError, TypeError for members of the wrong kind.
+     */
+    [[nodiscard]] static StudyStateRef decode(QStringView text);
+    /** `decode` of the file's UTF-8 bytes; bytes that are not UTF-8 fail like text that is no JSON. */
+    [[nodiscard]] static StudyStateRef decodeUtf8(const QByteArray &bytes);
+
+private:
+    const Clock &_clock;
+};
+
+} // namespace tirven

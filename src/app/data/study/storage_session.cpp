@@ -1,0 +1,162 @@
+#include "data/study/storage_session.h"
+
+#include "base/async.h"
+#include "base/errors.h"
+#include "data/storage_files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+const QString kDataFolderName = u"tirven-daxo-development"_s;
+const QString kLockName = u"session.lock"_s;
+const QString kBusy = u"Tirven já está aberto ou a pasta de dados está indisponível."_s;
+
+QString absolute(const QString &path)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path);
+}
+
+void copyFile(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!source.copy(to))
+        throw FileSystemError(u"Não foi possível copiar os dados da versão anterior."_s, from);
+}
+
+// Copies the content of `from` into `to`, entry by entry, never through a link.
+void copyTree(const QString &from, const QString &to, const QString &relative)
+{
+    for (const QString &name : storage::listNames(from)) {
+        const QString source = from + u'/' + name;
+        const QString target = to + u'/' + name;
+        const QString path = relative.isEmpty() ? name : relative + u'/' + name;
+        switch (storage::entryKind(source)) {
+        case storage::EntryKind::folder:
+            storage::makeFolders(target);
+            copyTree(source, target, path);
+            break;
+        case storage::EntryKind::file:
+            // The former instance's lock is its own; this session makes a fresh one.
+            if (path == kLockName)
+                break;
+            storage::makeFolders(to);
+            copyFile(source, target);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+StorageLocations StorageLocations::system()
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return StorageLocations{
+        .supportFolder = dataHome.isEmpty() ? QString() : dataHome + u"/Tirven"_s,
+        .executable = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString(),
+    };
+}
+
+std::optional<QString> previousProfile(const QString &supportFolder)
+{
+    QString path = supportFolder;
+    if (path.endsWith(u'/'))
+        path.chop(1);
+    if (!path.endsWith(u"/Tirven"))
+        return std::nullopt;
+    return path + u".Daxo/"_s + kDataFolderName;
+}
+
+void adoptPreviousProfile(const QString &target, const QString &previous)
+{
+    if (storage::exists(target) || !QFileInfo(previous).isDir())
+        return;
+    const QString staging = target + u".migrating"_s;
+    if (storage::exists(staging))
+        storage::deleteTree(staging);
+    storage::makeFolders(staging);
+    copyTree(previous, staging, QString());
+    storage::renameNoReplace(staging, target);
+}
+
+std::optional<QString> localWindowsProject(const QString &executable)
+{
+    if (executable.isEmpty())
+        return std::nullopt;
+    const QString a = QFileInfo(absolute(executable)).path();
+    const QString b = QFileInfo(a).path();
+    const QString p = QFileInfo(b).path();
+    if (!b.endsWith(u"/dist"))
+        return std::nullopt;
+    if (!a.startsWith(b + u"/Tirven-"_s) && !a.startsWith(b + u"/Tirven.Daxo-"_s))
+        return std::nullopt;
+    // The checkout: the build's manifest at its top and the developer's shortcut script.
+    if (!QFileInfo::exists(p + u"/CMakeLists.txt"_s) || !QFileInfo::exists(p + u"/scripts/update_dev_shortcut.ps1"_s))
+        return std::nullopt;
+    return p;
+}
+
+QCoro::Task<std::shared_ptr<StorageSession>> StorageSession::open(
+    std::optional<QString> folder, StorageLocations locations)
+{
+    QString directory;
+    std::optional<QString> project;
+    if (folder) {
+        directory = absolute(*folder);
+    } else {
+        if (locations.supportFolder.isEmpty())
+            throw FileSystemError(u"A pasta de dados do usuário não foi encontrada."_s, QString());
+        directory = absolute(locations.supportFolder + u'/' + kDataFolderName);
+        if (const std::optional<QString> previous = previousProfile(locations.supportFolder))
+            co_await runInWorker(&adoptPreviousProfile, directory, *previous);
+        project = localWindowsProject(locations.executable);
+    }
+
+    storage::makeFolders(directory);
+    std::shared_ptr<StorageSession> session(new StorageSession());
+    if (!session->_lock.tryLock(directory + u'/' + kLockName))
+        throw FileSystemError(kBusy, QString());
+
+    session->_directory = directory;
+    session->_folders = std::make_shared<DisciplineFolders>(project.value_or(directory));
+    session->_repository = std::make_shared<FileStudyRepository>(directory, session->_folders);
+    if (project)
+        session->_previousFolders = DisciplineFolders::legacy(directory);
+    co_return session;
+}
+
+StorageSession::~StorageSession() = default;
+
+QCoro::Task<> StorageSession::close()
+{
+    _lock.unlock();
+    co_return;
+}
+
+std::shared_ptr<FileMaterialStore> StorageSession::materialStore() const
+{
+    return std::make_shared<FileMaterialStore>(file(u"study-materials"_s), _folders, _previousFolders);
+}
+
+std::shared_ptr<FileNoteImageStore> StorageSession::imageStore() const
+{
+    return std::make_shared<FileNoteImageStore>(file(u"note-images"_s));
+}
+
+std::shared_ptr<DisciplineFlashcardStore> StorageSession::flashcardStore() const
+{
+    return std::make_shared<DisciplineFlashcardStore>(_directory, _folders, _previousFolders);
+}
+
+} // namespace tirven

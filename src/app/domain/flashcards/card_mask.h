@@ -1,0 +1,47 @@
+// One numbered rectangle that hides part of a mask card's image, in fractions of the image's
+// width and height, and the rules that number, draw and move masks. A stored mask lies inside
+// the image up to a tolerance of 0.0001 (the JSON keeps four decimals).
+#pragma once
+
+#include "base/json.h"
+#include "domain/notes/note_document.h"
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+namespace tirven {
+
+struct CardMask {
+    int n = 1; ///< 1 to 99, the mask's number on its image
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+
+    /**
+     * Shifted by (dx, dy) fractions of the image and kept inside it. A side longer than the image
+     * (the reader allows up to 1.0001) is pinned at 0 on that axis.
+     */
+    [[nodiscard]] CardMask moved(double dx, double dy) const;
+    /** Mask `n` spanning the points `a` and `b` (fractions of the image), clamped to the image. */
+    [[nodiscard]] static CardMask between(int n, QPointF a, QPointF b);
+
+    /** FormatError "Máscara de imagem inválida." for anything but a valid mask object. */
+    [[nodiscard]] static CardMask fromJson(const Json &object);
+    /** "n", "l", "t", "w", "h"; the fractions rounded to four decimals. */
+    [[nodiscard]] Json toJson() const;
+
+    // Numbers and fractions compared as doubles: a NaN equals nothing.
+    friend bool operator==(const CardMask &, const CardMask &) = default;
+};
+
+[[nodiscard]] size_t qHash(const CardMask &mask, size_t seed = 0) noexcept;
+
+/** One more than the larger of `after` and the highest number among `masks`. */
+[[nodiscard]] int nextMaskNumber(const QList<CardMask> &masks, int after = 0);
+
+/** The front of a mask card: one image run of `imageId` in the default style. */
+[[nodiscard]] NoteDocumentRef occlusionFront(const QString &imageId);
+
+} // namespace tirven

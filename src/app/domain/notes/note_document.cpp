@@ -1,0 +1,144 @@
+#include "domain/notes/note_document.h"
+
+#include "base/errors.h"
+#include "domain/notes/note_image.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+bool isObjectText(const QString &text)
+{
+    return text.size() == 1 && text.at(0).unicode() == kObjectChar;
+}
+
+// Drops empty runs, checks image runs and joins neighbouring text runs of equal style.
+QList<NoteRun> merged(const QList<NoteRun> &runs)
+{
+    QList<NoteRun> out;
+    out.reserve(runs.size());
+    for (const NoteRun &run : runs) {
+        if (run.text().isEmpty())
+            continue;
+        if (run.isImage() && (!isValidNoteImageId(*run.imageId()) || !isObjectText(run.text())))
+            throw FormatError(u"Imagem inserida inválida."_s);
+        if (run.isText() && !out.isEmpty() && out.last().isText()
+            && out.last().style() == run.style()) {
+            out.last() = NoteRun(out.last().text() + run.text(), run.style());
+            continue;
+        }
+        out.append(run);
+    }
+    return out;
+}
+
+NoteRun aligned(const NoteRun &run, NoteAlign align)
+{
+    NoteStyle style = run.style();
+    style.align = align;
+    return run.withStyle(style);
+}
+
+// Gives every paragraph the alignment of the run that ends it (the last paragraph: the last
+// run's). Returns false, leaving `runs` untouched, when nothing needs to change.
+bool alignParagraphs(QList<NoteRun> &runs)
+{
+    bool allLeft = true;
+    for (const NoteRun &run : runs)
+        allLeft = allLeft && run.style().align == NoteAlign::left;
+    if (allLeft || runs.isEmpty())
+        return false;
+
+    QList<NoteRun> reversed;
+    reversed.reserve(runs.size() + 4);
+    bool changed = false;
+    NoteAlign current = runs.last().style().align;
+    for (qsizetype i = runs.size() - 1; i >= 0; --i) {
+        const NoteRun &run = runs.at(i);
+        const NoteAlign own = run.style().align;
+        const qsizetype lastBreak = run.isText() ? run.text().lastIndexOf(u'\n') : -1;
+        if (lastBreak < 0) {
+            if (own != current) {
+                reversed.append(aligned(run, current));
+                changed = true;
+            } else {
+                reversed.append(run);
+            }
+            continue;
+        }
+        const qsizetype tail = run.text().size() - lastBreak - 1;
+        if (tail > 0 && own != current) {
+            // The text after the last break belongs to the next paragraph.
+            reversed.append(aligned(NoteRun(run.text().right(tail), run.style()), current));
+            reversed.append(NoteRun(run.text().left(lastBreak + 1), run.style()));
+            changed = true;
+        } else {
+            reversed.append(run);
+        }
+        current = own;
+    }
+    if (!changed)
+        return false;
+    std::reverse(reversed.begin(), reversed.end());
+    runs = merged(reversed);
+    return true;
+}
+
+} // namespace
+
+NoteDocument::NoteDocument(QList<NoteRun> runs) : _runs(merged(runs))
+{
+    alignParagraphs(_runs);
+}
+
+NoteDocumentRef NoteDocument::make(QList<NoteRun> runs)
+{
+    return std::make_shared<const NoteDocument>(std::move(runs));
+}
+
+NoteDocumentRef NoteDocument::plain(const QString &text)
+{
+    return make({NoteRun(text)});
+}
+
+const QString &NoteDocument::text() const
+{
+    std::call_once(_textOnce, [this] {
+        qsizetype length = 0;
+        for (const NoteRun &run : _runs)
+            length += run.text().size();
+        QString joined;
+        joined.reserve(length);
+        for (const NoteRun &run : _runs)
+            joined += run.text();
+        _text = std::move(joined);
+    });
+    return _text;
+}
+
+NoteDocumentRef NoteDocument::fromJson(const Json &array)
+{
+    if (!array.is_array())
+        throw TypeError();
+    QList<NoteRun> runs;
+    runs.reserve(static_cast<qsizetype>(array.size()));
+    for (const Json &element : array)
+        runs.append(NoteRun::fromJson(element));
+    return make(std::move(runs));
+}
+
+Json NoteDocument::toJson() const
+{
+    Json json = Json::array();
+    for (const NoteRun &run : _runs)
+        json.push_back(run.toJson());
+    return json;
+}
+
+} // namespace tirven

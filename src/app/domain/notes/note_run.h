@@ -1,0 +1,58 @@
+// One piece of a note document: a text run, an image run (U+FFFC with an image id, default style
+// but for its alignment) or a math run (U+FFFC with a formula and a full style).
+// Runs have no equality of their own.
+#pragma once
+
+#include "base/json.h"
+#include "domain/notes/note_math.h"
+#include "domain/notes/note_style.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tirven {
+
+/** The object replacement character that image and math runs hold as their text. */
+inline constexpr char16_t kObjectChar = u'\uFFFC';
+
+class NoteRun {
+public:
+    /** A text run; line breaks inside it end paragraphs. */
+    explicit NoteRun(QString text, NoteStyle style = {});
+    /** An image run: its style is the default style with `align`. */
+    [[nodiscard]] static NoteRun ofImage(QString imageId, NoteAlign align = NoteAlign::left);
+    /** A math run drawn in `style`. */
+    [[nodiscard]] static NoteRun ofMath(NoteMath math, NoteStyle style = {});
+
+    [[nodiscard]] const std::optional<NoteMath> &math() const { return _math; }
+    [[nodiscard]] const QString &text() const { return _text; }
+    [[nodiscard]] const NoteStyle &style() const { return _style; }
+    [[nodiscard]] const std::optional<QString> &imageId() const { return _imageId; }
+
+    [[nodiscard]] bool isImage() const { return _imageId.has_value(); }
+    [[nodiscard]] bool isMath() const { return _math.has_value(); }
+    [[nodiscard]] bool isObject() const { return isImage() || isMath(); }
+    [[nodiscard]] bool isText() const { return !isObject(); }
+
+    /**
+     * A copy with another style. A text run keeps its text, a math run its formula; an image run
+     * keeps its id and takes only the alignment of `style`.
+     */
+    [[nodiscard]] NoteRun withStyle(const NoteStyle &style) const;
+
+    /** Reads one element of a document's array (see NoteDocument::fromJson). */
+    [[nodiscard]] static NoteRun fromJson(const Json &object);
+    /** "text", the full "style", then "imageId" or "math" for object runs. */
+    [[nodiscard]] Json toJson() const;
+
+private:
+    NoteRun() = default;
+
+    std::optional<NoteMath> _math;
+    QString _text;
+    NoteStyle _style;
+    std::optional<QString> _imageId;
+};
+
+} // namespace tirven

@@ -1,0 +1,106 @@
+// The one immutable snapshot of all study data. Replaced whole on every change; a state has no
+// equality of its own, so hold it as StudyStateRef. Construction gives every discipline a
+// notebook; `fromJson` refuses any state that breaks the model's invariants.
+#pragma once
+
+#include "base/date_time.h"
+#include "base/json.h"
+#include "base/ref.h"
+#include "domain/disciplines/discipline.h"
+#include "domain/settings/local_profile.h"
+#include "domain/planning/milestone.h"
+#include "domain/notes/notebooks.h"
+#include "domain/sessions/study_block.h"
+#include "domain/study/study_entry.h"
+#include "domain/materials/study_material.h"
+#include "domain/settings/study_preferences.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tirven {
+
+/** The constructor's named arguments, with their defaults. */
+struct StudyStateFields {
+    /** In display order. */
+    QList<DisciplineRef> disciplines;
+    /** The queue, in queue order. */
+    QList<StudyBlockRef> blocks;
+    QList<StudyEntryRef> entries;
+    Notebooks notebooks;
+    QString goal;
+    std::optional<DateTime> goalDate;
+    QList<MilestoneRef> milestones;
+    /** "mage" or "tir". */
+    QString avatar = QStringLiteral("mage");
+    StudyPreferences preferences;
+    LocalProfile profile;
+    QList<StudyMaterialRef> materials;
+};
+
+/** What copyWith may change; goal, goal date and avatar are always carried over. */
+struct StudyStateChanges {
+    std::optional<QList<DisciplineRef>> disciplines;
+    std::optional<QList<StudyBlockRef>> blocks;
+    std::optional<QList<StudyEntryRef>> entries;
+    std::optional<Notebooks> notebooks;
+    std::optional<QList<MilestoneRef>> milestones;
+    std::optional<StudyPreferences> preferences;
+    std::optional<LocalProfile> profile;
+    std::optional<QList<StudyMaterialRef>> materials;
+};
+
+class StudyState {
+public:
+    using Fields = StudyStateFields;
+    using Changes = StudyStateChanges;
+
+    /**
+     * Rebuilds the notebooks: first one per discipline, in discipline order (the given pages, or
+     * a fresh page "main" titled "Página 1" with an empty document), then every other given
+     * notebook in its order. Checks nothing else.
+     */
+    StudyState();
+    explicit StudyState(Fields fields);
+
+    /** A new state with the given fields changed, normalised again by the constructor. */
+    [[nodiscard]] StudyState copyWith(Changes changes) const;
+
+    [[nodiscard]] const QList<DisciplineRef> &disciplines() const { return _f.disciplines; }
+    [[nodiscard]] const QList<StudyBlockRef> &blocks() const { return _f.blocks; }
+    [[nodiscard]] const QList<StudyEntryRef> &entries() const { return _f.entries; }
+    [[nodiscard]] const Notebooks &notebooks() const { return _f.notebooks; }
+    [[nodiscard]] const QString &goal() const { return _f.goal; }
+    [[nodiscard]] const std::optional<DateTime> &goalDate() const { return _f.goalDate; }
+    [[nodiscard]] const QList<MilestoneRef> &milestones() const { return _f.milestones; }
+    [[nodiscard]] const QString &avatar() const { return _f.avatar; }
+    [[nodiscard]] const StudyPreferences &preferences() const { return _f.preferences; }
+    [[nodiscard]] const LocalProfile &profile() const { return _f.profile; }
+    [[nodiscard]] const QList<StudyMaterialRef> &materials() const { return _f.materials; }
+    /** All fields, e.g. to build a changed state through the constructor. */
+    [[nodiscard]] const Fields &fields() const { return _f; }
+
+    /** The discipline of that id, or null. */
+    [[nodiscard]] DisciplineRef discipline(const QString &id) const;
+
+    /** The object stored as "data" in the state file; keys in field order. */
+    [[nodiscard]] Json toJson() const;
+    /**
+     * Decodes and checks a whole state. FormatError "Preferências, perfil ou materiais ausentes
+     * ou inválidos." or "Dados de estudo inconsistentes."; the errors of the records, notes,
+     * preferences, profile and materials pass through; TypeError for a member of the wrong kind.
+     */
+    [[nodiscard]] static StudyState fromJson(const Json &object);
+
+private:
+    Fields _f;
+};
+
+using StudyStateRef = Ref<StudyState>;
+
+/** The page that a discipline's notebook gets when it has none. */
+[[nodiscard]] NotePageRef defaultNotePage();
+
+} // namespace tirven

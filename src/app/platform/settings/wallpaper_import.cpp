@@ -1,0 +1,302 @@
+#include "platform/settings/wallpaper_import.h"
+
+#include "base/async.h"
+#include "base/errors.h"
+#include "domain/webp_image.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+constexpr int kMaxPictureSide = 2560;
+constexpr double kGlassLumaCeiling = 0.4;
+constexpr double kGlassSaturation = 1.9;
+
+int roundClamped(double value, int high)
+{
+    // std::round takes halves away from zero, which is how every size here rounds.
+    return int(std::clamp(std::round(value), 1.0, double(high)));
+}
+
+bool isPng(const QByteArray &b)
+{
+    return b.size() >= 8 && b.startsWith(QByteArray("\x89PNG", 4));
+}
+
+bool isJpeg(const QByteArray &b)
+{
+    return b.size() >= 3 && b.startsWith(QByteArray("\xFF\xD8\xFF", 3));
+}
+
+[[noreturn]] void undecodable()
+{
+    throw Error(u"Não foi possível usar essa imagem."_s);
+}
+
+QByteArray encodePng(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        return {};
+    return bytes;
+}
+
+WallpaperFiles buildFiles(const QImage &frame)
+{
+    const QByteArray image = encodePng(frame);
+    const QByteArray blurred = encodePng(glassCopy(frame));
+    if (image.isEmpty() || blurred.isEmpty())
+        throw FormatError(u"Não foi possível preparar a imagem."_s);
+    return WallpaperFiles::make(image, blurred);
+}
+
+WallpaperFiles prepareNow(const QByteArray &bytes)
+{
+    const bool webp = hasWebPHeader(bytes);
+    if ((!isPng(bytes) && !isJpeg(bytes) && !webp) || bytes.size() > kMaxWallpaperSourceBytes)
+        throw FormatError(u"Use uma imagem PNG, JPEG ou WEBP estático com até 25 MB."_s);
+    if (webp)
+        validateStaticWebP(bytes);
+
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The bytes decide the format, never a name.
+    reader.setDecideFormatFromContent(true);
+    const QSize source = reader.size();
+    if (!source.isValid())
+        undecodable();
+    if (source.width() < 1 || source.height() < 1 || source.width() > kMaxWallpaperSourceSide
+        || source.height() > kMaxWallpaperSourceSide
+        || qint64(source.width()) * source.height() > kMaxWallpaperSourcePixels)
+        throw FormatError(u"Imagem com dimensões muito grandes. Use uma versão menor."_s);
+    if (webp && reader.imageCount() > 1)
+        throw FormatError(u"WEBP animado ainda não é aceito. Use uma imagem estática."_s);
+
+    const QSize target = wallpaperDecodeSize(source);
+    if (target != source)
+        reader.setScaledSize(target);
+    QImage frame = reader.read();
+    if (frame.isNull())
+        undecodable();
+    if (frame.size() != target)
+        frame = frame.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return buildFiles(frame);
+}
+
+std::optional<WallpaperFiles> refreshNow(const WallpaperFiles &files)
+{
+    const int width = pngWidth(files.image());
+    if (pngWidth(files.blurred()) == glassCopyWidth(width))
+        return std::nullopt;
+    QImage image;
+    if (!image.loadFromData(files.image(), "PNG"))
+        undecodable();
+    const QByteArray blurred = encodePng(glassCopy(image));
+    if (blurred.isEmpty())
+        throw FormatError(u"Não foi possível preparar a imagem."_s);
+    return WallpaperFiles::make(files.image(), blurred);
+}
+
+QByteArray readSource(const QString &path)
+{
+    const qint64 length = QFileInfo(path).size();
+    if (length < kMinWallpaperSourceBytes || length > kMaxWallpaperSourceBytes)
+        throw FormatError(u"Escolha uma imagem com até 25 MB."_s);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(u"Não foi possível ler a imagem."_s, path);
+    // One byte more than announced tells a file that grew meanwhile.
+    QByteArray bytes = file.read(length + 1);
+    if (bytes.size() != length)
+        throw FormatError(u"A imagem mudou durante a leitura. Tente de novo."_s);
+    return bytes;
+}
+
+// One pass of the separable blur along rows (horizontal) or columns, with the edges repeated.
+void blurPass(const std::vector<float> &in, std::vector<float> &out, int width, int height,
+              const std::vector<float> &kernel, bool horizontal)
+{
+    const int radius = int(kernel.size() / 2);
+    const int length = horizontal ? width : height;
+    const int lines = horizontal ? height : width;
+    for (int line = 0; line < lines; ++line) {
+        for (int i = 0; i < length; ++i) {
+            float acc[4] = {0, 0, 0, 0};
+            for (int k = -radius; k <= radius; ++k) {
+                const int j = std::clamp(i + k, 0, length - 1);
+                const size_t at = horizontal ? (size_t(line) * width + j) * 4 : (size_t(j) * width + line) * 4;
+                const float w = kernel[size_t(k + radius)];
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += w * in[at + c];
+            }
+            const size_t to = horizontal ? (size_t(line) * width + i) * 4 : (size_t(i) * width + line) * 4;
+            for (int c = 0; c < 4; ++c)
+                out[to + c] = acc[c];
+        }
+    }
+}
+
+} // namespace
+
+QSize wallpaperDecodeSize(QSize source)
+{
+    const int longer = std::max(source.width(), source.height());
+    const double scale = longer <= kMaxPictureSide ? 1.0 : double(kMaxPictureSide) / longer;
+    return {roundClamped(source.width() * scale, kMaxWallpaperSourceSide),
+            roundClamped(source.height() * scale, kMaxWallpaperSourceSide)};
+}
+
+int glassCopyWidth(int width)
+{
+    return roundClamped(width * 0.75, kMaxGlassCopyWidth);
+}
+
+QSize glassCopySize(QSize picture)
+{
+    const int width = glassCopyWidth(picture.width());
+    const double height = picture.width() > 0 ? double(width) * picture.height() / picture.width() : 1.0;
+    return {width, roundClamped(height, kMaxWallpaperSourceSide)};
+}
+
+double glassBlurSigma(int width)
+{
+    return width * 10.4 / 1920.0;
+}
+
+double brightLuma(const QImage &image)
+{
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    const qint64 count = qint64(rgba.width()) * rgba.height();
+    std::array<qint64, 256> histogram{};
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar *p = rgba.constScanLine(y);
+        for (int x = 0; x < rgba.width(); ++x, p += 4) {
+            const double luma = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            ++histogram[size_t(std::clamp(int(std::round(luma)), 0, 255))];
+        }
+    }
+    const double wanted = 0.95 * double(count);
+    qint64 sum = 0;
+    for (int j = 0; j < 256; ++j) {
+        sum += histogram[size_t(j)];
+        if (count > 0 && double(sum) >= wanted)
+            return j / 255.0;
+    }
+    return 1.0;
+}
+
+std::array<double, 20> glassLight(double factor)
+{
+    constexpr double weights[3] = {0.299, 0.587, 0.114};
+    std::array<double, 20> m{};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const double value = (1.0 - kGlassSaturation) * weights[column] + (row == column ? kGlassSaturation : 0.0);
+            m[size_t(row * 5 + column)] = value * factor;
+        }
+    }
+    m[18] = 1.0;
+    return m;
+}
+
+QImage applyColorMatrix(const QImage &image, const std::array<double, 20> &m)
+{
+    QImage out = image.convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < out.height(); ++y) {
+        uchar *p = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x, p += 4) {
+            const double in[4] = {double(p[0]), double(p[1]), double(p[2]), double(p[3])};
+            for (int row = 0; row < 4; ++row) {
+                const double *r = &m[size_t(row * 5)];
+                const double v = r[0] * in[0] + r[1] * in[1] + r[2] * in[2] + r[3] * in[3] + r[4];
+                p[row] = uchar(std::clamp(std::round(v), 0.0, 255.0));
+            }
+        }
+    }
+    return out;
+}
+
+QImage gaussianBlur(const QImage &image, double sigma)
+{
+    QImage source = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    if (sigma <= 0 || source.isNull())
+        return source;
+    const int radius = std::max(1, int(std::ceil(sigma * 3)));
+    std::vector<float> kernel(size_t(2 * radius + 1));
+    double total = 0;
+    for (int k = -radius; k <= radius; ++k) {
+        const double w = std::exp(-(k * k) / (2 * sigma * sigma));
+        kernel[size_t(k + radius)] = float(w);
+        total += w;
+    }
+    for (float &w : kernel)
+        w = float(w / total);
+
+    const int width = source.width();
+    const int height = source.height();
+    std::vector<float> a(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const uchar *p = source.constScanLine(y);
+        std::copy(p, p + size_t(width) * 4, a.begin() + std::ptrdiff_t(size_t(y) * width * 4));
+    }
+    std::vector<float> b(a.size());
+    blurPass(a, b, width, height, kernel, true);
+    blurPass(b, a, width, height, kernel, false);
+    for (int y = 0; y < height; ++y) {
+        uchar *p = source.scanLine(y);
+        const float *q = a.data() + size_t(y) * width * 4;
+        for (int i = 0; i < width * 4; ++i)
+            p[i] = uchar(std::clamp(std::lround(q[i]), 0L, 255L));
+    }
+    return source;
+}
+
+QImage glassCopy(const QImage &image)
+{
+    const QSize size = glassCopySize(image.size());
+    const double luma = brightLuma(image);
+    const double factor = luma > kGlassLumaCeiling ? kGlassLumaCeiling / luma : 1.0;
+    const QImage scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return gaussianBlur(applyColorMatrix(scaled, glassLight(factor)), glassBlurSigma(size.width()));
+}
+
+int pngWidth(const QByteArray &png)
+{
+    if (png.size() < 20)
+        return 0;
+    const auto *p = reinterpret_cast<const uchar *>(png.constData()) + 16;
+    return int((quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]));
+}
+
+QCoro::Task<WallpaperFiles> prepareWallpaper(QByteArray bytes)
+{
+    co_return co_await runInWorker(prepareNow, std::move(bytes));
+}
+
+QCoro::Task<WallpaperFiles> readWallpaperFile(QString path)
+{
+    QByteArray bytes = co_await runInWorker(readSource, std::move(path));
+    co_return co_await prepareWallpaper(std::move(bytes));
+}
+
+QCoro::Task<std::optional<WallpaperFiles>> refreshGlassCopy(WallpaperFiles files)
+{
+    co_return co_await runInWorker(refreshNow, std::move(files));
+}
+
+} // namespace tirven

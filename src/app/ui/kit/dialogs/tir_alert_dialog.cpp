@@ -1,0 +1,104 @@
+#include "ui/kit/dialogs/tir_alert_dialog.h"
+
+#include "ui/kit/tir_colors.h"
+#include "ui/kit/tir_fonts.h"
+#include "ui/kit/tir_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+constexpr int kPadding = 24;
+
+void setTextColor(QWidget *w, const QColor &color)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    w->setPalette(p);
+}
+
+} // namespace
+
+TirAlertDialog::TirAlertDialog(const QString &title, QWidget *content, QList<QWidget *> actions, bool scrollable,
+                               std::optional<int> contentWidth, QWidget *parent)
+    : QWidget(parent), _content(content)
+{
+    setMinimumWidth(280);
+    setMaximumWidth(contentWidth ? *contentWidth + 2 * kPadding : 560);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(0);
+
+    _title = new QLabel(title, this);
+    _title->setObjectName(u"dialog-title"_s);
+    _title->setWordWrap(true);
+    _title->setFont(TirFonts::text(24, 400));
+    setTextColor(_title, QColor::fromRgba(TirColors::lightInk));
+    column->addWidget(_title);
+    column->addSpacing(16);
+
+    if (contentWidth)
+        content->setFixedWidth(*contentWidth);
+    if (scrollable) {
+        auto *scroll = new QScrollArea(this);
+        scroll->setObjectName(u"dialog-scroll"_s);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setAutoFillBackground(false);
+        scroll->setWidget(content);
+        // setWidget turns the content's background on; the card shows through instead.
+        content->setAutoFillBackground(false);
+        // Show the whole content when the window allows; scroll only when it does not.
+        const int width = contentWidth ? *contentWidth : content->sizeHint().width();
+        scroll->setMinimumWidth(width);
+        const int wanted = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+        scroll->setMinimumHeight(std::min(wanted, 120));
+        scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+        scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        column->addWidget(scroll, 1);
+    } else {
+        column->addWidget(content, 1);
+    }
+
+    column->addSpacing(kPadding);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addStretch();
+    for (QWidget *action : actions)
+        row->addWidget(action);
+    column->addLayout(row);
+}
+
+QLabel *TirAlertDialog::bodyText(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setFont(TirFonts::text(14));
+    label->setTextFormat(Qt::PlainText);
+    setTextColor(label, QColor::fromRgba(TirColors::muted));
+    return label;
+}
+
+void TirAlertDialog::paintEvent(QPaintEvent *)
+{
+    const TirThemeRef theme = tirThemeOf(this);
+    const QColor fill = theme ? theme->colorScheme.surfaceContainerHigh : QColor::fromRgba(0xFF1E2735);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(TirColors::hairline(0.08), 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+}
+
+} // namespace tirven

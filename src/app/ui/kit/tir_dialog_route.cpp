@@ -1,0 +1,313 @@
+#include "ui/kit/tir_dialog_route.h"
+
+#include "ui/kit/motion.h"
+#include "ui/kit/tir_theme.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+// The space kept free around a dialog, as alert dialogs do.
+constexpr int kInsetX = 40;
+constexpr int kInsetY = 24;
+
+bool takesTab(const QWidget *w)
+{
+    return w->isVisibleTo(w->window()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+}
+
+} // namespace
+
+struct TirDialogRoute::ResultAwaiter {
+    std::shared_ptr<Waiter> waiter;
+
+    bool await_ready() const noexcept { return waiter->done; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { waiter->handle = handle; }
+    QVariant await_resume() const { return waiter->result; }
+    // A frame destroyed while waiting must not be resumed later.
+    ~ResultAwaiter()
+    {
+        if (waiter)
+            waiter->handle = {};
+    }
+};
+
+TirDialogRoute *TirDialogRoute::open(QWidget *context, const Builder &builder, Options options)
+{
+    QWidget *window = context->window();
+    auto *route = new TirDialogRoute(window, std::move(options));
+    if (const TirThemeRef theme = tirThemeOf(context))
+        setTirTheme(route, theme);
+    QWidget *content = builder(*route);
+    route->_content = content;
+    auto *frameLayout = new QVBoxLayout(route->_frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    if (route->_options.instant) {
+        frameLayout->addWidget(content);
+    } else {
+        route->_grow = new TirWindowGrow(content);
+        frameLayout->addWidget(route->_grow);
+    }
+
+    route->_previousFocus = QApplication::focusWidget();
+    route->setGeometry(window->rect());
+    route->show();
+    route->raise();
+    route->layoutFrame();
+
+    // Focus moves into the dialog: the chosen widget, else the first Tab stop, else the route.
+    QWidget *focus = route->_initialFocus;
+    if (!focus) {
+        for (QWidget *w : route->_frame->findChildren<QWidget *>()) {
+            if (takesTab(w)) {
+                focus = w;
+                break;
+            }
+        }
+    }
+    (focus ? focus : route)->setFocus(Qt::OtherFocusReason);
+
+    if (route->_style.animated && !route->_options.instant) {
+        route->_animation->setStartValue(0.0);
+        route->_animation->setEndValue(1.0);
+        route->_animation->setDuration(route->_style.forwardMs);
+        route->setValue(0);
+        route->_animation->start();
+    } else {
+        route->setValue(1);
+    }
+    return route;
+}
+
+TirDialogRoute *TirDialogRoute::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *route = dynamic_cast<const TirDialogRoute *>(w))
+            return const_cast<TirDialogRoute *>(route);
+    }
+    return nullptr;
+}
+
+TirDialogRoute::TirDialogRoute(QWidget *window, Options options)
+    : QWidget(window), _options(std::move(options)), _style(tirWindowStyle())
+{
+    setObjectName(u"dialog-barrier"_s);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_NoMousePropagation);
+    _frame = new QWidget(this);
+    _frame->setObjectName(u"dialog-frame"_s);
+    // Clicks inside the dialog never reach the barrier.
+    _frame->setAttribute(Qt::WA_NoMousePropagation);
+    _fade = new QGraphicsOpacityEffect(_frame);
+    _fade->setEnabled(false);
+    _frame->setGraphicsEffect(_fade);
+    _animation = new QVariantAnimation(this);
+    connect(_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setValue(value.toReal()); });
+    connect(_animation, &QVariantAnimation::finished, this, [this] {
+        if (_closing)
+            finish();
+    });
+    window->installEventFilter(this);
+}
+
+TirDialogRoute::~TirDialogRoute()
+{
+    // A route torn down with its window still answers whoever waits: dismissed.
+    if (!_waiter->done)
+        complete(_waiter, QVariant());
+    for (QObject *object : std::as_const(_options.owned)) {
+        QPointer<QObject> alive(object);
+        if (alive && !isAncestorOf(qobject_cast<QWidget *>(object)))
+            delete alive.data();
+    }
+}
+
+void TirDialogRoute::complete(const std::shared_ptr<Waiter> &waiter, const QVariant &result)
+{
+    waiter->done = true;
+    waiter->result = result;
+    // The waiter resumes from the event loop, never inside the click that closed the dialog.
+    QTimer::singleShot(0, qApp, [waiter] {
+        if (auto handle = std::exchange(waiter->handle, {}))
+            handle.resume();
+    });
+}
+
+void TirDialogRoute::pop(const QVariant &result)
+{
+    if (_closing)
+        return;
+    _closing = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (_previousFocus)
+        _previousFocus->setFocus(Qt::OtherFocusReason);
+    else if (hasFocus() || isAncestorOf(QApplication::focusWidget()))
+        QApplication::focusWidget()->clearFocus();
+
+    complete(_waiter, result);
+
+    if (_style.animated && !_options.instant && _t > 0) {
+        _animation->stop();
+        _animation->setStartValue(_t);
+        _animation->setEndValue(0.0);
+        _animation->setDuration(std::max(1, int(std::lround(_style.reverseMs * _t))));
+        _animation->start();
+    } else {
+        hide();
+        QTimer::singleShot(0, this, [this] { finish(); });
+    }
+}
+
+QCoro::Task<QVariant> TirDialogRoute::result()
+{
+    // A named awaiter: g++ 12 destroys a temporary awaiter with non-trivial members twice.
+    ResultAwaiter awaiter{_waiter};
+    co_return co_await awaiter;
+}
+
+qreal TirDialogRoute::opacity() const
+{
+    if (!_style.animated || _options.instant)
+        return _closing ? 0.0 : 1.0;
+    return ease(_closing ? _style.reverseCurve : _style.curve, _t);
+}
+
+void TirDialogRoute::setValue(qreal t)
+{
+    _t = t;
+    const qreal o = opacity();
+    _fade->setOpacity(o);
+    // The effect renders off-screen; it is on only while the dialog moves.
+    _fade->setEnabled(o < 1);
+    if (_grow)
+        _grow->refresh();
+    update();
+}
+
+void TirDialogRoute::layoutFrame()
+{
+    const QRect area = rect().adjusted(kInsetX, kInsetY, -kInsetX, -kInsetY);
+    QSize size = _frame->sizeHint().boundedTo(area.size());
+    if (_frame->hasHeightForWidth())
+        size.setHeight(std::min(area.height(), std::max(size.height(), _frame->heightForWidth(size.width()))));
+    size = size.expandedTo(_frame->minimumSizeHint().boundedTo(area.size()));
+    _frame->setGeometry(QRect(QPoint(area.center().x() - size.width() / 2 + 1, area.center().y() - size.height() / 2 + 1),
+                              size));
+}
+
+void TirDialogRoute::finish()
+{
+    if (_finishedOnce)
+        return;
+    _finishedOnce = true;
+    hide();
+    if (_finished)
+        _finished();
+    for (QObject *object : std::as_const(_options.owned)) {
+        // Owned objects may be children of the dialog; each goes exactly once.
+        QPointer<QObject> alive(object);
+        delete alive.data();
+    }
+    _options.owned.clear();
+    deleteLater();
+}
+
+void TirDialogRoute::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QColor barrier = QColor::fromRgba(kBarrier);
+    barrier.setAlphaF(barrier.alphaF() * float(opacity()));
+    painter.fillRect(rect(), barrier);
+}
+
+void TirDialogRoute::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (_options.barrierDismissible && !_frame->geometry().contains(event->position().toPoint()))
+        pop();
+}
+
+void TirDialogRoute::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (_options.barrierDismissible)
+            pop();
+        event->accept();
+        return;
+    }
+    // Keys the dialog leaves alone never reach the page behind it.
+    event->accept();
+}
+
+void TirDialogRoute::wheelEvent(QWheelEvent *event) { event->accept(); }
+
+bool TirDialogRoute::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        layoutFrame();
+    } else if (watched == parentWidget() && event->type() == QEvent::ChildAdded && !_closing) {
+        // A widget added to the window later must not come over an open dialog.
+        QTimer::singleShot(0, this, [this] {
+            if (!_closing)
+                raise();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TirDialogRoute::focusNextPrevChild(bool next)
+{
+    // Tab cycles inside the dialog only.
+    QList<QWidget *> stops;
+    for (QWidget *w : _frame->findChildren<QWidget *>()) {
+        if (takesTab(w))
+            stops.append(w);
+    }
+    if (stops.isEmpty())
+        return true;
+    // Follow the window's focus chain order, restricted to the dialog.
+    QList<QWidget *> chain;
+    for (QWidget *w = _frame->nextInFocusChain(); w && w != _frame; w = w->nextInFocusChain()) {
+        if (stops.contains(w) && !chain.contains(w))
+            chain.append(w);
+        if (chain.size() == stops.size())
+            break;
+    }
+    if (chain.isEmpty())
+        chain = stops;
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    const qsizetype n = chain.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+QCoro::Task<QVariant> showTirDialog(TirDialogRoute::Builder builder, QWidget *context, bool instant)
+{
+    TirDialogRoute *route = TirDialogRoute::open(context, builder, {.barrierDismissible = true, .instant = instant, .owned = {}});
+    co_return co_await route->result();
+}
+
+QCoro::Task<QVariant> showOwnedDialog(TirDialogRoute::Builder builder, QWidget *context, QList<QObject *> owned,
+                                      bool barrierDismissible, bool instant)
+{
+    TirDialogRoute *route = TirDialogRoute::open(
+        context, builder, {.barrierDismissible = barrierDismissible, .instant = instant, .owned = std::move(owned)});
+    co_return co_await route->result();
+}
+
+} // namespace tirven

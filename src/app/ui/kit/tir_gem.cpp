@@ -1,0 +1,154 @@
+#include "ui/kit/tir_gem.h"
+
+#include "ui/kit/motion.h"
+#include "ui/kit/tir_colors.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <cmath>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+// The crystal's aspect: 27 wide for 43 high.
+constexpr qreal kAspect = 27.0 / 43.0;
+
+// Assets lie beside the program, or in its "data" folder beside the app library.
+QImage loadBesideProgram(const QString &assetPath)
+{
+    const QDir dir(QCoreApplication::applicationDirPath());
+    for (const QString &candidate : {dir.filePath(u"data/"_s + assetPath), dir.filePath(assetPath)}) {
+        if (QFile::exists(candidate))
+            return QImage(candidate);
+    }
+    return {};
+}
+
+struct GemImages {
+    QImage crystal;
+    QImage light;
+};
+
+TirGem::ImageSource &imageSource()
+{
+    static TirGem::ImageSource source = loadBesideProgram;
+    return source;
+}
+
+std::optional<GemImages> &cachedImages()
+{
+    static std::optional<GemImages> images;
+    return images;
+}
+
+const GemImages &gemImages()
+{
+    auto &images = cachedImages();
+    if (!images) {
+        const auto &source = imageSource();
+        images = GemImages{source(u"assets/branding/tirven-crystal.png"_s),
+                           source(u"assets/branding/tirven-crystal-light.png"_s)};
+    }
+    return *images;
+}
+
+// The image scaled to fit `box` (aspect kept, centred) and multiplied by
+// `color`: every premultiplied component, alpha included, times the colour's.
+void drawMultiplied(QPainter &painter, const QImage &image, const QRectF &box, const QColor &color)
+{
+    if (image.isNull())
+        return;
+    const QSizeF fitted = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+    const QRectF target(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+    const qreal dpr = painter.device()->devicePixelRatioF();
+    const QSize pixels = QSize(int(std::ceil(fitted.width() * dpr)), int(std::ceil(fitted.height() * dpr)))
+                             .expandedTo(QSize(1, 1));
+    QImage tinted = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRgb c = qPremultiply(color.rgba());
+    for (int y = 0; y < tinted.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(tinted.scanLine(y));
+        for (int x = 0; x < tinted.width(); ++x) {
+            const QRgb p = line[x];
+            line[x] = qRgba(qRed(p) * qRed(c) / 255, qGreen(p) * qGreen(c) / 255,
+                            qBlue(p) * qBlue(c) / 255, qAlpha(p) * qAlpha(c) / 255);
+        }
+    }
+    painter.drawImage(target, tinted);
+}
+
+} // namespace
+
+TirGem::TirGem(const QColor &color, qreal height, bool bright, QWidget *parent)
+    : QWidget(parent), _height(height), _bright(bright), _target(color), _shown(color),
+      _fade(new QVariantAnimation(this))
+{
+    setObjectName(u"tir-gem"_s);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    _fade->setStartValue(0.0);
+    _fade->setEndValue(1.0);
+    _fade->setEasingCurve(TirCurves::easeInOut());
+    connect(_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        _shown = TirColors::blend(_from, _target, value.toReal());
+        update();
+    });
+}
+
+void TirGem::setColor(const QColor &color)
+{
+    if (color == _target)
+        return;
+    _from = _shown;
+    _target = color;
+    _fade->stop();
+    const int duration = gentleDuration(520);
+    if (duration == 0) {
+        _shown = _target;
+        update();
+        return;
+    }
+    _fade->setDuration(duration);
+    _fade->start();
+}
+
+void TirGem::setBright(bool bright)
+{
+    if (bright == _bright)
+        return;
+    _bright = bright;
+    update();
+}
+
+QSize TirGem::sizeHint() const
+{
+    return QSize(int(std::ceil(_height * kAspect)), int(std::ceil(_height)));
+}
+
+void TirGem::setImageSource(ImageSource source)
+{
+    imageSource() = source ? std::move(source) : ImageSource(loadBesideProgram);
+    cachedImages().reset();
+}
+
+void TirGem::paintEvent(QPaintEvent *)
+{
+    const GemImages &images = gemImages();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box(QPointF(0, 0), QSizeF(_height * kAspect, _height));
+    const QRectF placed(QRectF(rect()).center() - box.center(), box.size());
+    const QColor crystal = _bright ? TirColors::blend(_shown, Qt::white, 0.45) : _shown;
+    drawMultiplied(painter, images.crystal, placed, crystal);
+    drawMultiplied(painter, images.light, placed, TirColors::withAlpha(Qt::white, 0.8));
+}
+
+} // namespace tirven

@@ -1,0 +1,360 @@
+#include "data/flashcards/discipline_flashcard_store.h"
+#include "data/flashcards/flashcard_codec.h"
+
+#include "base/async.h"
+#include "base/errors.h"
+#include "support/sync_wait.h"
+#include "support/temp_dir.h"
+
+#include "support/builders/flashcard_builders.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace tirven;
+using tirven::test::card;
+using tirven::test::syncWait;
+using tirven::test::topic;
+
+namespace {
+
+// Discipline folders named after the ids, with a queue that counts its operations.
+class FakeFolders final : public FlashcardFolders {
+public:
+    explicit FakeFolders(QString root) : _root(std::move(root)) {}
+
+    QString root() const override { return _root; }
+    QString folder(const QString &id) override { return _root + u'/' + id; }
+    QSet<QString> gone() const override { return goneIds; }
+    QCoro::Task<> guard(std::function<QCoro::Task<>()> operation) override
+    {
+        ++guarded;
+        return _queue.run(std::move(operation));
+    }
+
+    QSet<QString> goneIds;
+    int guarded = 0;
+
+private:
+    QString _root;
+    SerialChain _queue;
+};
+
+class FlashcardStorage : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    QString root = dir.file(u"disciplinas"_s);
+    std::shared_ptr<FakeFolders> folders = std::make_shared<FakeFolders>(root);
+    // Every file the stores hand to the disk, in order.
+    QStringList writes;
+
+    std::unique_ptr<DisciplineFlashcardStore> makeStore()
+    {
+        auto store = std::make_unique<DisciplineFlashcardStore>(dir.path(), folders);
+        store->setFileWriter([this](const QString &path, const QByteArray &bytes,
+                                    const AtomicWriteOptions &options) {
+            writes.append(QDir(dir.path()).relativeFilePath(path));
+            writeFileAtomically(path, bytes, options);
+        });
+        return store;
+    }
+
+    QByteArray read(const QString &relative) const { return dir.read(u"disciplinas/"_s + relative); }
+    bool exists(const QString &relative) const
+    {
+        return QFile::exists(dir.file(u"disciplinas/"_s + relative));
+    }
+
+    static FlashcardLibraryRef lib(QList<FlashcardTopicRef> topics, QList<FlashcardRef> cards,
+                                   std::optional<qint64> limit = std::nullopt)
+    {
+        return makeRef<FlashcardLibrary>(test::library(std::move(topics), std::move(cards), limit));
+    }
+
+    static QString text(const FlashcardLibraryRef &library) { return flashcardsText(*library); }
+
+    static QString errorOf(QCoro::Task<FlashcardLibraryRef> task)
+    {
+        try {
+            syncWait(std::move(task));
+        } catch (const Error &error) {
+            return error.message();
+        }
+        return u"<no error>"_s;
+    }
+};
+
+} // namespace
+
+TEST_F(FlashcardStorage, firstStartSavesTheEmptyIndexAndNoCardFile)
+{
+    auto store = makeStore();
+    const FlashcardLibraryRef loaded = syncWait(store->load());
+    EXPECT_TRUE(loaded->cards.isEmpty());
+    EXPECT_TRUE(loaded->topics.isEmpty());
+    EXPECT_EQ(read(u"flashcards-index.json"_s),
+              R"({"format":"tirven-discipline-flashcards","version":2,"slots":{},"topics":[],"cards":[],"newPerDay":null})");
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"flashcards-index.json"_s});
+    EXPECT_EQ(folders->guarded, 2); // the load and its save, both on the folders' queue
+}
+
+TEST_F(FlashcardStorage, successiveChangesRotateSlotsAndLeaveOtherDisciplinesAlone)
+{
+    auto store = makeStore();
+    (void)syncWait(store->load());
+    const auto topics = QList<FlashcardTopicRef>{topic(u"t"_s, u"b"_s, u"Assunto"_s)};
+    const auto bCard = card(u"b1"_s, u"b"_s, u"t"_s);
+    QList<int> slots;
+    FlashcardLibraryRef library;
+    for (int round = 0; round < 5; ++round) {
+        library = lib(topics, {card(u"a"_s + QString::number(round), u"a"_s), bCard}, 3);
+        writes.clear();
+        syncWait(store->save(library));
+        for (int slot = 0; slot < 3; ++slot) {
+            if (writes.contains(u"disciplinas/a/flashcards-%1.json"_s.arg(slot)))
+                slots.append(slot);
+        }
+        EXPECT_EQ(writes.filter(u"disciplinas/b/"_s).size(), round == 0 ? 1 : 0) << round;
+    }
+    EXPECT_EQ(slots, (QList<int>{0, 1, 2, 0, 1}));
+    const QString index = QString::fromUtf8(read(u"flashcards-index.json"_s));
+    EXPECT_TRUE(index.contains(u"\"slots\":{\"b\":0,\"a\":1}"_s)) << index.toStdString();
+    EXPECT_TRUE(index.endsWith(u"\"cards\":[\"a4\",\"b1\"],\"newPerDay\":3}"_s)) << index.toStdString();
+
+    // Nothing changed: no card file is written, but a new index generation is.
+    const QByteArray before = read(u"flashcards-index.json"_s);
+    writes.clear();
+    syncWait(store->save(library));
+    EXPECT_EQ(writes, QStringList{u"disciplinas/flashcards-index.json"_s});
+    EXPECT_EQ(read(u"flashcards-index.previous.json"_s), before);
+    EXPECT_FALSE(exists(u"flashcards-index.next.json"_s));
+
+    EXPECT_EQ(text(syncWait(makeStore()->load())), text(library));
+}
+
+TEST_F(FlashcardStorage, aCardMovedToAnotherDisciplineRewritesBoth)
+{
+    auto store = makeStore();
+    const auto a1 = card(u"1"_s, u"a"_s);
+    const auto b1 = card(u"2"_s, u"b"_s);
+    syncWait(store->save(lib({}, {a1, b1})));
+    Flashcard moved = *a1;
+    moved.disciplineId = u"b"_s;
+    writes.clear();
+    const auto after = lib({}, {makeRef<Flashcard>(moved), b1});
+    syncWait(store->save(after));
+    EXPECT_EQ(writes, (QStringList{u"disciplinas/b/flashcards-1.json"_s, u"disciplinas/flashcards-index.json"_s}));
+    // Discipline a has no card left: its last file stays, the index drops it.
+    EXPECT_TRUE(exists(u"a/flashcards-0.json"_s));
+    EXPECT_FALSE(QString::fromUtf8(read(u"flashcards-index.json"_s)).contains(u"\"a\":"_s));
+    EXPECT_EQ(text(syncWait(makeStore()->load())), text(after));
+}
+
+TEST_F(FlashcardStorage, aReadBackMismatchKeepsEveryPublishedFile)
+{
+    auto store = makeStore();
+    const auto first = lib({}, {card(u"1"_s, u"a"_s)});
+    syncWait(store->save(first));
+    syncWait(store->save(lib({}, {card(u"2"_s, u"a"_s)})));
+    const QByteArray index = read(u"flashcards-index.json"_s);
+    const QByteArray previous = read(u"flashcards-index.previous.json"_s);
+    const QByteArray slot0 = read(u"a/flashcards-0.json"_s);
+    const QByteArray slot1 = read(u"a/flashcards-1.json"_s);
+
+    // A disk that loses the last byte of a card file.
+    store->setFileWriter([](const QString &path, const QByteArray &bytes, const AtomicWriteOptions &options) {
+        writeFileAtomically(path, path.endsWith(u"-index.json"_s) ? bytes : bytes.chopped(1), options);
+    });
+    try {
+        syncWait(store->save(lib({}, {card(u"3"_s, u"a"_s)})));
+        ADD_FAILURE() << "the save succeeded";
+    } catch (const FileSystemError &error) {
+        EXPECT_EQ(error.message(), u"Gravação incompleta de flashcards."_s);
+    }
+    EXPECT_EQ(read(u"flashcards-index.json"_s), index);
+    EXPECT_EQ(read(u"flashcards-index.previous.json"_s), previous);
+    EXPECT_EQ(read(u"a/flashcards-0.json"_s), slot0);
+    EXPECT_EQ(read(u"a/flashcards-1.json"_s), slot1);
+    EXPECT_EQ(syncWait(makeStore()->load())->cards.first()->id, u"2"_s);
+
+    // The failed save changed nothing: the next one picks the same free slot.
+    store->setFileWriter([](const QString &path, const QByteArray &bytes, const AtomicWriteOptions &options) {
+        writeFileAtomically(path, bytes, options);
+    });
+    syncWait(store->save(lib({}, {card(u"3"_s, u"a"_s)})));
+    EXPECT_TRUE(QString::fromUtf8(read(u"flashcards-index.json"_s)).contains(u"\"a\":2"_s));
+    EXPECT_EQ(read(u"a/flashcards-1.json"_s), slot1);
+}
+
+TEST_F(FlashcardStorage, aMissingIndexFallsBackToThePreviousGeneration)
+{
+    auto store = makeStore();
+    const auto first = lib({}, {card(u"1"_s, u"a"_s)});
+    syncWait(store->save(first));
+    syncWait(store->save(lib({}, {card(u"2"_s, u"a"_s)})));
+    // A crash between the two renames leaves no current index.
+    QFile::remove(dir.file(u"disciplinas/flashcards-index.json"_s));
+
+    auto recovered = makeStore();
+    EXPECT_EQ(text(syncWait(recovered->load())), text(first));
+    // The next save must not write over the files that the surviving index names.
+    const QByteArray kept = read(u"a/flashcards-0.json"_s);
+    const auto third = lib({}, {card(u"3"_s, u"a"_s)});
+    syncWait(recovered->save(third));
+    EXPECT_EQ(read(u"a/flashcards-0.json"_s), kept);
+    EXPECT_EQ(text(syncWait(makeStore()->load())), text(third));
+}
+
+TEST_F(FlashcardStorage, migratesTheLegacyFileOnceAndLeavesIt)
+{
+    const auto legacy = lib({topic(u"t"_s, u"b"_s, u"Assunto"_s)},
+                            {card(u"1"_s, u"a"_s), card(u"2"_s, u"b"_s, u"t"_s)}, 5);
+    dir.write(u"flashcards.json"_s, text(legacy).toUtf8());
+    dir.write(u"flashcards.previous.json"_s, "not read");
+    EXPECT_EQ(text(syncWait(makeStore()->load())), text(legacy));
+    EXPECT_TRUE(exists(u"b/flashcards-0.json"_s));
+    EXPECT_TRUE(exists(u"a/flashcards-0.json"_s));
+    EXPECT_TRUE(QString::fromUtf8(read(u"flashcards-index.json"_s)).contains(u"\"slots\":{\"b\":0,\"a\":0}"_s));
+    EXPECT_TRUE(QFile::exists(dir.file(u"flashcards.json"_s)));
+
+    // The discipline file holds its own share and no limit.
+    const FlashcardLibrary share = decodeFlashcards(QString::fromUtf8(read(u"b/flashcards-0.json"_s)));
+    EXPECT_EQ(share.topics.size(), 1);
+    EXPECT_EQ(share.cards.size(), 1);
+    EXPECT_FALSE(share.newPerDay);
+
+    // From now on the published library wins over the legacy file.
+    dir.write(u"flashcards.json"_s, text(lib({}, {})).toUtf8());
+    EXPECT_EQ(text(syncWait(makeStore()->load())), text(legacy));
+}
+
+TEST_F(FlashcardStorage, migratesTheLegacyBackupAndTheEarlierLayout)
+{
+    const auto backup = lib({}, {card(u"1"_s, u"a"_s)});
+    dir.write(u"flashcards.previous.json"_s, text(backup).toUtf8());
+    EXPECT_EQ(text(syncWait(makeStore()->load())), text(backup));
+
+    // A library published under another disciplines folder is read from there.
+    test::TempDir other;
+    auto earlierFolders = std::make_shared<FakeFolders>(other.file(u"disciplinas"_s));
+    const auto earlier = lib({}, {card(u"9"_s, u"z"_s)});
+    syncWait(DisciplineFlashcardStore(other.path(), earlierFolders).save(earlier));
+    test::TempDir fresh;
+    auto freshFolders = std::make_shared<FakeFolders>(fresh.file(u"disciplinas"_s));
+    DisciplineFlashcardStore store(fresh.path(), freshFolders, earlierFolders);
+    EXPECT_EQ(text(syncWait(store.load())), text(earlier));
+    EXPECT_TRUE(QFile::exists(fresh.file(u"disciplinas/z/flashcards-0.json"_s)));
+}
+
+// The owner may let go of the store while a load still reads in a worker; the load must still
+// finish with its own data, and write the current layout.
+TEST_F(FlashcardStorage, loadOutlivesItsStore)
+{
+    test::TempDir other;
+    auto earlierFolders = std::make_shared<FakeFolders>(other.file(u"disciplinas"_s));
+    const auto earlier = lib({}, {card(u"9"_s, u"z"_s)});
+    syncWait(DisciplineFlashcardStore(other.path(), earlierFolders).save(earlier));
+
+    auto store = std::make_unique<DisciplineFlashcardStore>(dir.path(), folders, earlierFolders);
+    QCoro::Task<FlashcardLibraryRef> loading = store->load(); // waits for the worker that joins the files
+    store.reset();
+    EXPECT_EQ(text(syncWait(std::move(loading))), text(earlier));
+    EXPECT_TRUE(exists(u"z/flashcards-0.json"_s));
+    EXPECT_TRUE(exists(u"flashcards-index.json"_s));
+}
+
+TEST_F(FlashcardStorage, aVanishedDisciplineIsSkippedAndDroppedAtTheNextSave)
+{
+    auto store = makeStore();
+    syncWait(store->save(lib({topic(u"t"_s, u"a"_s, u"A"_s)}, {card(u"1"_s, u"a"_s, u"t"_s), card(u"2"_s, u"b"_s)})));
+    QDir(dir.file(u"disciplinas/a"_s)).removeRecursively();
+    folders->goneIds = {u"a"_s};
+    auto reopened = makeStore();
+    const FlashcardLibraryRef loaded = syncWait(reopened->load());
+    EXPECT_TRUE(loaded->topics.isEmpty());
+    ASSERT_EQ(loaded->cards.size(), 1);
+    EXPECT_EQ(loaded->cards.first()->id, u"2"_s);
+    syncWait(reopened->save(loaded));
+    EXPECT_EQ(read(u"flashcards-index.json"_s),
+              R"({"format":"tirven-discipline-flashcards","version":2,"slots":{"b":0},"topics":[],"cards":["2"],"newPerDay":null})");
+}
+
+TEST_F(FlashcardStorage, brokenFilesFailTheLoadWithTheirMessages)
+{
+    const auto publish = [&] {
+        syncWait(makeStore()->save(lib({}, {card(u"1"_s, u"a"_s), card(u"2"_s, u"b"_s)})));
+    };
+    const auto replace = [&](const QString &relative, const QString &from, const QString &to) {
+        QString content = QString::fromUtf8(read(relative));
+        ASSERT_TRUE(content.contains(from)) << content.toStdString();
+        dir.write(u"disciplinas/"_s + relative, content.replace(from, to).toUtf8());
+    };
+    const struct {
+        const char *name;
+        std::function<void()> damage;
+        const char16_t *message;
+    } cases[] = {
+        {"card of another discipline", [&] { replace(u"b/flashcards-0.json"_s, u"\"disciplineId\":\"b\""_s, u"\"disciplineId\":\"a\""_s); },
+         u"Flashcard ou assunto em pasta incorreta."},
+        {"same card in two files", [&] { replace(u"b/flashcards-0.json"_s, u"\"id\":\"2\""_s, u"\"id\":\"1\""_s); },
+         u"Flashcard ou assunto em pasta incorreta."},
+        {"listed card in no file", [&] { replace(u"flashcards-index.json"_s, u"\"cards\":[\"1\",\"2\"]"_s, u"\"cards\":[\"1\",\"2\",\"3\"]"_s); },
+         u"Biblioteca de flashcards incompleta."},
+        {"newer discipline file", [&] { replace(u"a/flashcards-0.json"_s, u"\"version\":6"_s, u"\"version\":7"_s); },
+         u"Os flashcards foram salvos por uma versão mais nova do app."},
+        {"foreign discipline file", [&] { replace(u"a/flashcards-0.json"_s, u"tirven-flashcards"_s, u"outro"_s); },
+         u"Arquivo de disciplina inválido."},
+        {"newer index", [&] { replace(u"flashcards-index.json"_s, u"\"version\":2"_s, u"\"version\":3"_s); },
+         u"Versão inválida do índice de flashcards."},
+        {"slot out of range", [&] { replace(u"flashcards-index.json"_s, u"\"a\":0"_s, u"\"a\":3"_s); },
+         u"Índice de flashcards inválido."},
+        {"broken previous index", [&] { dir.write(u"disciplinas/flashcards-index.previous.json"_s, "{"); },
+         u"Índice de flashcards inválido."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root).removeRecursively();
+        publish();
+        c.damage();
+        const QByteArray index = read(u"flashcards-index.json"_s);
+        EXPECT_EQ(errorOf(makeStore()->load()), QString::fromUtf16(c.message));
+        // A failed load writes nothing.
+        EXPECT_EQ(read(u"flashcards-index.json"_s), index);
+    }
+
+    QDir(root).removeRecursively();
+    publish();
+    QFile::remove(dir.file(u"disciplinas/b/flashcards-0.json"_s));
+    EXPECT_THROW(syncWait(makeStore()->load()), FileSystemError);
+}
+
+TEST_F(FlashcardStorage, linksOnTheWayAreRefused)
+{
+    test::TempDir elsewhere;
+    QDir().mkpath(root);
+    ASSERT_TRUE(QFile::link(elsewhere.path(), dir.file(u"disciplinas/a"_s)));
+    try {
+        syncWait(makeStore()->save(lib({}, {card(u"1"_s, u"a"_s)})));
+        ADD_FAILURE() << "the save succeeded";
+    } catch (const FileSystemError &error) {
+        EXPECT_EQ(error.message(), u"Links não são permitidos na biblioteca de estudo."_s);
+    }
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    EXPECT_FALSE(exists(u"flashcards-index.json"_s));
+}
+
+TEST(FlashcardCodec, largeLibrariesAndTextsRoundTripThroughWorkers)
+{
+    QList<FlashcardRef> cards;
+    for (int i = 0; i < 3'000; ++i)
+        cards.append(card(u"c"_s + QString::number(i), u"d"_s));
+    const auto library = makeRef<FlashcardLibrary>(test::library({}, cards, 20));
+    const QString text = syncWait(encodeFlashcards(library));
+    EXPECT_EQ(text, flashcardsText(*library));
+    ASSERT_GE(text.size(), kFlashcardsWorkerText);
+    EXPECT_EQ(flashcardsText(*syncWait(decodeFlashcardsOffThread(text))), text);
+    EXPECT_THROW(syncWait(decodeFlashcardsOffThread(u"[]"_s)), FormatError);
+}

@@ -1,0 +1,177 @@
+// The write-once note image store and the PNG gate: same bytes twice is fine, other bytes never
+// replace an image, bad ids touch nothing, and no link on the way to a file is followed.
+#include "data/notes/note_image_store.h"
+
+#include "base/errors.h"
+#include "support/sync_wait.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+namespace {
+
+using test::syncWait;
+
+const QString kLinkMessage = u"Link não permitido no arquivo de imagem."_s;
+
+/** A PNG header of the given size in pixels, padded to `size` bytes with `fill`. */
+QByteArray png(quint32 width = 10, quint32 height = 10, qsizetype size = 40, char fill = 'x')
+{
+    QByteArray bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    char be[4];
+    qToBigEndian(width, be);
+    bytes.append(be, 4);
+    qToBigEndian(height, be);
+    bytes.append(be, 4);
+    bytes.append(QByteArray(std::max<qsizetype>(0, size - bytes.size()), fill));
+    return bytes.left(size);
+}
+
+template<class Error, class F>
+QString failureOf(F &&run)
+{
+    try {
+        run();
+    } catch (const Error &error) {
+        return error.message();
+    } catch (const std::exception &error) {
+        return u"(other failure) "_s + QString::fromUtf8(error.what());
+    }
+    return u"(no failure)"_s;
+}
+
+void symlinkTo(const QString &target, const QString &link)
+{
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+}
+
+class NoteImageStoreTest : public ::testing::Test {
+protected:
+    [[nodiscard]] QString file(const QString &id) const { return tmp.file(u"note-images/"_s + id + u".png"_s); }
+
+    test::TempDir tmp;
+    FileNoteImageStore store{tmp.file(u"note-images"_s)};
+};
+
+TEST(ValidatePngBytes, checksSizeSignatureHeaderAndDimensions)
+{
+    const QString invalid = u"Imagem PNG inválida ou grande demais."_s;
+    const QString dimensions = u"Dimensões de imagem inválidas."_s;
+    QByteArray notIhdr = png();
+    notIhdr[12] = 'i';
+    QByteArray notSignature = png();
+    notSignature[1] = 'p';
+    const struct {
+        QByteArray bytes;
+        QString expected;
+    } cases[] = {
+        {png(10, 10, 33), u"(no failure)"_s},
+        {png(10, 10, 32), invalid},
+        {png(1600, 1600), u"(no failure)"_s},
+        {png(1, 1), u"(no failure)"_s},
+        {png(1601, 10), dimensions},
+        {png(10, 1601), dimensions},
+        {png(0, 10), dimensions},
+        {png(0xFFFFFFFF, 10), dimensions},
+        {notIhdr, invalid},
+        {notSignature, invalid},
+        {QByteArray(), invalid},
+        {png(10, 10, kMaxPngBytes), u"(no failure)"_s},
+        {png(10, 10, kMaxPngBytes + 1), invalid},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(failureOf<FormatError>([&] { validatePngBytes(c.bytes); }), c.expected) << c.bytes.size();
+}
+
+TEST_F(NoteImageStoreTest, writeIsOnceAndOtherBytesNeverReplaceAnImage)
+{
+    syncWait(store.write(u"abc-1"_s, png()));
+    EXPECT_EQ(tmp.read(u"note-images/abc-1.png"_s), png());
+    syncWait(store.write(u"abc-1"_s, png()));
+    EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.write(u"abc-1"_s, png(10, 10, 40, 'y'))); }),
+        u"Imagem existente não pode ser substituída."_s);
+    EXPECT_EQ(syncWait(store.read(u"abc-1"_s)), png());
+    EXPECT_EQ(QDir(tmp.file(u"note-images"_s)).entryList(QDir::Files | QDir::Hidden), QStringList{u"abc-1.png"_s});
+}
+
+TEST_F(NoteImageStoreTest, invalidIdsAreRefusedBeforeTheDiskIsTouched)
+{
+    for (const QString &id : {u"Abc"_s, u"a.b"_s, u"a\\b"_s, u"../x"_s, QString(), QString(81, u'a')}) {
+        const QString message = u"Identificador de imagem inválido."_s;
+        EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.write(id, png())); }), message) << id.toStdString();
+        EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.read(id)); }), message);
+        EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.exists(id)); }), message);
+    }
+    EXPECT_FALSE(QFileInfo::exists(tmp.file(u"note-images"_s)));
+    EXPECT_NO_THROW(validateImageKey(QString(80, u'a')));
+}
+
+TEST_F(NoteImageStoreTest, writeChecksThePngAndCreatesTheFolder)
+{
+    EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.write(u"a"_s, png(2000, 10))); }),
+        u"Dimensões de imagem inválidas."_s);
+    EXPECT_FALSE(QFileInfo::exists(tmp.file(u"note-images"_s)));
+    syncWait(store.write(u"a"_s, png()));
+    EXPECT_TRUE(syncWait(store.exists(u"a"_s)));
+}
+
+TEST_F(NoteImageStoreTest, storedFilesAreCheckedWhenRead)
+{
+    tmp.write(u"note-images/big.png"_s, png(10, 10, kMaxPngBytes + 1));
+    EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.read(u"big"_s)); }), u"Imagem grande demais."_s);
+    tmp.write(u"note-images/full.png"_s, png(10, 10, kMaxPngBytes));
+    EXPECT_EQ(syncWait(store.read(u"full"_s)).size(), kMaxPngBytes);
+    tmp.write(u"note-images/wide.png"_s, png(1601, 10));
+    EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.read(u"wide"_s)); }), u"Dimensões de imagem inválidas."_s);
+    EXPECT_THROW(syncWait(store.read(u"missing"_s)), FileSystemError);
+}
+
+TEST_F(NoteImageStoreTest, leftoverTemporaryFileIsNoImageAndIsReplaced)
+{
+    tmp.write(u"note-images/a.png.next"_s, "metade");
+    EXPECT_FALSE(syncWait(store.exists(u"a"_s)));
+    syncWait(store.write(u"a"_s, png()));
+    EXPECT_EQ(tmp.read(u"note-images/a.png"_s), png());
+    EXPECT_FALSE(QFileInfo::exists(file(u"a"_s) + u".next"_s));
+}
+
+TEST_F(NoteImageStoreTest, linkedImageFileIsRefusedEverywhere)
+{
+    const QString outside = tmp.write(u"fora.png"_s, png());
+    QDir().mkpath(tmp.file(u"note-images"_s));
+    symlinkTo(outside, file(u"a"_s));
+    EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(store.exists(u"a"_s)); }), kLinkMessage);
+    EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(store.read(u"a"_s)); }), kLinkMessage);
+    EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(store.write(u"a"_s, png())); }), kLinkMessage);
+    symlinkTo(outside, file(u"b"_s) + u".next"_s);
+    EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(store.write(u"b"_s, png())); }), kLinkMessage);
+    EXPECT_EQ(tmp.read(u"fora.png"_s), png());
+}
+
+TEST_F(NoteImageStoreTest, linkedFolderAboveTheImagesIsRefusedToo)
+{
+    // The images folder itself, then a folder further up, stand in for a junction.
+    QDir().mkpath(tmp.file(u"elsewhere/images"_s));
+    symlinkTo(tmp.file(u"elsewhere/images"_s), tmp.file(u"note-images"_s));
+    EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(store.write(u"a"_s, png())); }), kLinkMessage);
+    EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(store.exists(u"a"_s)); }), kLinkMessage);
+
+    symlinkTo(tmp.file(u"elsewhere"_s), tmp.file(u"data"_s));
+    FileNoteImageStore below(tmp.file(u"data/images"_s));
+    EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(below.write(u"a"_s, png())); }), kLinkMessage);
+    EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(below.read(u"a"_s)); }), kLinkMessage);
+    EXPECT_TRUE(QDir(tmp.file(u"elsewhere/images"_s)).isEmpty());
+}
+
+} // namespace
+} // namespace tirven

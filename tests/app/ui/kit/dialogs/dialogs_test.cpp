@@ -1,0 +1,378 @@
+// The dialog routes (result, Escape, barrier, focus, motion, owned objects) and
+// the shared dialogs built on them.
+#include "ui/kit/dialogs/confirm_action.h"
+#include "ui/kit/dialogs/date_picker_dialog.h"
+#include "ui/kit/dialogs/focus_dialog.h"
+#include "ui/kit/dialogs/goal_dialog.h"
+#include "ui/kit/motion.h"
+#include "ui/kit/tir_button.h"
+#include "ui/kit/tir_dialog_route.h"
+#include "ui/kit/tir_theme.h"
+
+#include "support/fakes/fake_clock.h"
+#include "support/sync_wait.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "support/wait_for.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+namespace {
+
+struct Motion {
+    explicit Motion(bool reduced) : _was(reducedMotion()) { setReducedMotion(reduced); }
+    ~Motion() { setReducedMotion(_was); }
+    bool _was;
+};
+
+class DialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+        window.resize(900, 700);
+        page = new QPushButton(u"page"_s, &window);
+        page->setObjectName(u"page-button"_s);
+        page->setFocusPolicy(Qt::StrongFocus);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        page->setFocus();
+        QApplication::processEvents();
+    }
+
+    TirDialogRoute *route() const { return window.findChild<TirDialogRoute *>(); }
+
+    template<class T = TirButton>
+    T *find(const QString &key) const
+    {
+        return window.findChild<T *>(key);
+    }
+
+    QWidget window;
+    QPushButton *page = nullptr;
+    Motion motion{true};
+};
+
+enum class Answer { confirm, cancel, escape, barrier };
+
+class ConfirmTest : public DialogTest, public ::testing::WithParamInterface<std::pair<Answer, bool>>
+{
+};
+
+TEST_P(ConfirmTest, resolvesByButtonEscapeOrBarrier)
+{
+    auto task = confirmAction(&window, u"Excluir bloco"_s, u"Tem certeza?"_s, u"Excluir"_s);
+    ASSERT_NE(route(), nullptr);
+    EXPECT_EQ(find<QLabel>(u"dialog-title"_s)->text(), u"Excluir bloco"_s);
+    EXPECT_EQ(find(u"confirm-cancel"_s)->text(), u"Cancelar"_s);
+    EXPECT_EQ(find(u"confirm-ok"_s)->text(), u"Excluir"_s);
+    EXPECT_EQ(find(u"confirm-ok"_s)->kind(), TirButtonKind::filled);
+    // Focus went into the dialog.
+    EXPECT_TRUE(route()->isAncestorOf(QApplication::focusWidget()));
+
+    switch (GetParam().first) {
+    case Answer::confirm: QTest::mouseClick(find(u"confirm-ok"_s), Qt::LeftButton); break;
+    case Answer::cancel: QTest::mouseClick(find(u"confirm-cancel"_s), Qt::LeftButton); break;
+    case Answer::escape: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); break;
+    case Answer::barrier: QTest::mouseClick(route(), Qt::LeftButton, {}, QPoint(5, 5)); break;
+    }
+    EXPECT_EQ(test::syncWait(std::move(task)), GetParam().second);
+    // ... and came back to the page.
+    EXPECT_EQ(QApplication::focusWidget(), page);
+    EXPECT_TRUE(test::waitFor([&] { return route() == nullptr; }));
+}
+
+std::string answerName(const ::testing::TestParamInfo<std::pair<Answer, bool>> &info)
+{
+    static const char *const names[] = {"confirm", "cancel", "escape", "barrier"};
+    return names[int(info.param.first)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ConfirmTest,
+                         ::testing::Values(std::pair{Answer::confirm, true}, std::pair{Answer::cancel, false},
+                                           std::pair{Answer::escape, false}, std::pair{Answer::barrier, false}),
+                         answerName);
+
+TEST_F(DialogTest, datePickerAnswersThePickedDateOrNone)
+{
+    auto picked = pickDate(&window, QDate(1990, 1, 1), QDate(2000, 1, 1), QDate(2100, 1, 1));
+    auto *calendar = window.findChild<QCalendarWidget *>(u"date-picker-calendar"_s);
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2000, 1, 1));  // clamped to the first selectable date
+    EXPECT_EQ(calendar->maximumDate(), QDate(2100, 1, 1));
+    calendar->setSelectedDate(QDate(2031, 7, 9));
+    QTest::mouseClick(find(u"date-picker-ok"_s), Qt::LeftButton);
+    EXPECT_EQ(test::syncWait(std::move(picked)), QDate(2031, 7, 9));
+    EXPECT_TRUE(test::waitFor([&] { return route() == nullptr; }));
+
+    auto cancelled = pickDate(&window, QDate(2026, 3, 1), QDate(2000, 1, 1), QDate(2100, 1, 1));
+    QTest::mouseClick(find(u"date-picker-cancel"_s), Qt::LeftButton);
+    EXPECT_EQ(test::syncWait(std::move(cancelled)), std::nullopt);
+}
+
+TEST_F(DialogTest, clickInsideTheDialogDoesNotDismissIt)
+{
+    auto task = confirmAction(&window, u"T"_s, u"M"_s, u"OK"_s);
+    QTest::mouseClick(find<QLabel>(u"confirm-message"_s), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_NE(route(), nullptr);
+    EXPECT_FALSE(route()->isClosing());
+    QTest::mouseClick(find(u"confirm-ok"_s), Qt::LeftButton);
+    EXPECT_TRUE(test::syncWait(std::move(task)));
+}
+
+TEST_F(DialogTest, barrierNotDismissibleIgnoresEscapeAndOutsideClicks)
+{
+    auto *field = new QLineEdit;
+    QPointer<QLineEdit> alive(field);
+    const TirDialogRoute::Builder build = [&](TirDialogRoute &route) -> QWidget * {
+        auto *ok = new TirButton(u"OK"_s, TirButtonKind::text);
+        ok->setObjectName(u"owned-ok"_s);
+        QObject::connect(ok, &QAbstractButton::clicked, &route, [&route] { route.pop(7); });
+        auto *box = new QWidget;
+        auto *layout = new QVBoxLayout(box);
+        layout->addWidget(field);
+        layout->addWidget(ok);
+        return box;
+    };
+    auto task = showOwnedDialog(build, &window, {field}, false);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_Escape);
+    QTest::mouseClick(route(), Qt::LeftButton, {}, QPoint(5, 5));
+    QApplication::processEvents();
+    EXPECT_FALSE(route()->isClosing());
+    QTest::mouseClick(find(u"owned-ok"_s), Qt::LeftButton);
+    EXPECT_EQ(test::syncWait(std::move(task)).toInt(), 7);
+    EXPECT_TRUE(test::waitFor([&] { return alive.isNull(); }));
+}
+
+TEST_F(DialogTest, tabStaysInsideTheDialog)
+{
+    auto task = confirmAction(&window, u"T"_s, u"M"_s, u"OK"_s);
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(route()->isAncestorOf(QApplication::focusWidget())) << i;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(test::syncWait(std::move(task)));
+}
+
+TEST_F(DialogTest, growsAndFadesWithMotionAndOwnedObjectsOutliveTheClosingMotion)
+{
+    Motion on(false);
+    auto *field = new QLineEdit;
+    QPointer<QLineEdit> alive(field);
+    const TirDialogRoute::Builder build = [&](TirDialogRoute &) -> QWidget * { return field; };
+    auto task = showOwnedDialog(build, &window, {field});
+    TirDialogRoute *r = route();
+    ASSERT_NE(r, nullptr);
+    EXPECT_LT(r->value(), 1);
+    EXPECT_LT(r->opacity(), 1);
+    EXPECT_TRUE(test::waitFor([&] { return r->value() == 1.0; }));
+    EXPECT_EQ(r->opacity(), 1.0);
+
+    r->pop(u"done"_s);
+    EXPECT_EQ(test::syncWait(std::move(task)).toString(), u"done"_s);
+    // The result is in while the dialog still shrinks and fades; its text controller still works.
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_TRUE(r->isClosing());
+    EXPECT_GT(r->value(), 0);
+    field->setText(u"ainda vivo"_s);
+    EXPECT_TRUE(test::waitFor([&] { return alive.isNull(); }));
+    EXPECT_TRUE(test::waitFor([&] { return route() == nullptr; }));
+}
+
+TEST_F(DialogTest, reducedMotionAndInstantShowNoMotion)
+{
+    const TirDialogRoute::Builder build = [](TirDialogRoute &) -> QWidget * { return new QLabel(u"x"_s); };
+    for (const bool instant : {false, true}) {
+        Motion on(instant ? false : true);
+        auto task = showTirDialog(build, &window, instant);
+        TirDialogRoute *r = route();
+        EXPECT_EQ(r->value(), 1.0);
+        EXPECT_EQ(r->opacity(), 1.0);
+        r->pop();
+        EXPECT_FALSE(test::syncWait(std::move(task)).isValid());
+        EXPECT_TRUE(test::waitFor([&] { return route() == nullptr; }));
+        QApplication::processEvents();
+    }
+}
+
+TEST(WindowGrow, scaleFollowsTheRouteValue)
+{
+    EXPECT_DOUBLE_EQ(tirWindowGrowScale(0, false), 0.90);
+    EXPECT_DOUBLE_EQ(tirWindowGrowScale(1, false), 1.0);
+    EXPECT_DOUBLE_EQ(tirWindowGrowScale(1, true), 1.0);
+    EXPECT_DOUBLE_EQ(tirWindowGrowScale(0, true), 0.95);
+    EXPECT_GT(tirWindowGrowScale(0.5, false), 0.95);  // ease-out: most of the growth early
+}
+
+// The goal operations, recorded.
+struct FakeGoals {
+    GoalDialogArgs args(bool milestone = false, MilestoneRef editing = {})
+    {
+        return GoalDialogArgs{
+            .milestone = milestone,
+            .editing = std::move(editing),
+            .goal = currentGoal,
+            .goalDate = currentDate,
+            .setGoal = [this](const QString &text, std::optional<DateTime> date) {
+                calls << u"setGoal %1 %2"_s.arg(text, date ? date->toIso().left(10) : u"none"_s);
+            },
+            .addMilestone = [this](const QString &title, const DateTime &date) {
+                calls << u"add %1 %2"_s.arg(title, date.toIso().left(10));
+            },
+            .editMilestone = [this](const QString &id, const QString &title, const DateTime &date) {
+                calls << u"edit %1 %2 %3"_s.arg(id, title, date.toIso().left(10));
+            },
+        };
+    }
+
+    QString currentGoal;
+    std::optional<DateTime> currentDate;
+    QStringList calls;
+};
+
+TEST_F(DialogTest, newMilestoneNeedsANameAndStaysOpenWithout)
+{
+    FakeGoals goals;
+    test::FakeClock clock;
+    clock.setNow(DateTime::local(2026, 5, 4, 15, 30));
+    auto task = goalDialog(&window, goals.args(true), clock);
+    EXPECT_EQ(find<QLabel>(u"dialog-title"_s)->text(), u"Novo marco"_s);
+    EXPECT_EQ(find(u"goal-dialog-date"_s)->text(), u"04/05/2026"_s);
+    EXPECT_EQ(find(u"goal-dialog-clear-date"_s), nullptr);
+    auto *field = find<QLineEdit>(u"goal-dialog-field"_s);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    for (const QString &blank : {QString(), u"   "_s}) {
+        field->setText(blank);
+        QTest::mouseClick(find(u"goal-dialog-save"_s), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(route()->isClosing());
+    }
+    EXPECT_TRUE(goals.calls.isEmpty());
+
+    field->setText(u"  Simulado  "_s);
+    QTest::mouseClick(find(u"goal-dialog-save"_s), Qt::LeftButton);
+    test::syncWait(std::move(task));
+    EXPECT_EQ(goals.calls, QStringList{u"add   Simulado   2026-05-04"_s});
+}
+
+TEST_F(DialogTest, editingAMilestoneKeepsItsIdAndShowsItsValues)
+{
+    FakeGoals goals;
+    const auto milestone = std::make_shared<const Milestone>(
+        Milestone{.id = u"m1"_s, .title = u"Revisão"_s, .date = DateTime::local(2026, 9, 1), .done = false});
+    auto task = goalDialog(&window, goals.args(false, milestone));
+    EXPECT_EQ(find<QLabel>(u"dialog-title"_s)->text(), u"Editar marco"_s);
+    auto *field = find<QLineEdit>(u"goal-dialog-field"_s);
+    EXPECT_EQ(field->text(), u"Revisão"_s);
+    EXPECT_EQ(find(u"goal-dialog-date"_s)->text(), u"01/09/2026"_s);
+    field->setText(u"Revisão final"_s);
+    QTest::mouseClick(find(u"goal-dialog-save"_s), Qt::LeftButton);
+    test::syncWait(std::move(task));
+    EXPECT_EQ(goals.calls, QStringList{u"edit m1 Revisão final 2026-09-01"_s});
+}
+
+TEST_F(DialogTest, goalModeClearsTheDateAndSavesAnEmptyGoal)
+{
+    FakeGoals goals;
+    goals.currentGoal = u"Passar no vestibular"_s;
+    goals.currentDate = DateTime::local(2026, 11, 8);
+    auto task = goalDialog(&window, goals.args());
+    EXPECT_EQ(find<QLabel>(u"dialog-title"_s)->text(), u"Objetivo de estudo"_s);
+    auto *field = find<QLineEdit>(u"goal-dialog-field"_s);
+    EXPECT_EQ(field->text(), u"Passar no vestibular"_s);
+    TirButton *clear = find(u"goal-dialog-clear-date"_s);
+    ASSERT_NE(clear, nullptr);
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_EQ(find(u"goal-dialog-date"_s)->text(), u"08/11/2026"_s);
+
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_EQ(find(u"goal-dialog-date"_s)->text(), u"Escolher data"_s);
+
+    // At most 120 characters can be typed.
+    field->clear();
+    QTest::keyClicks(field, QString(130, u'a'));
+    EXPECT_EQ(field->text().size(), 120);
+    field->clear();
+    QTest::mouseClick(find(u"goal-dialog-save"_s), Qt::LeftButton);
+    test::syncWait(std::move(task));
+    EXPECT_EQ(goals.calls, QStringList{u"setGoal  none"_s});
+}
+
+TEST_F(DialogTest, goalDialogCancelChangesNothing)
+{
+    FakeGoals goals;
+    auto task = goalDialog(&window, goals.args(true));
+    auto *field = find<QLineEdit>(u"goal-dialog-field"_s);
+    field->setText(u"Prova"_s);
+    QTest::mouseClick(find(u"goal-dialog-cancel"_s), Qt::LeftButton);
+    test::syncWait(std::move(task));
+    EXPECT_TRUE(goals.calls.isEmpty());
+}
+
+TEST_F(DialogTest, datePickerReplacesTheDateAndItsCancelKeepsIt)
+{
+    FakeGoals goals;
+    goals.currentGoal = u"g"_s;
+    auto task = goalDialog(&window, goals.args());
+    auto *form = find<GoalDialog>(u"goal-dialog"_s);
+    ASSERT_NE(form, nullptr);
+    QDate asked;
+    std::optional<QDate> answer = QDate(2030, 2, 3);
+    form->setDatePicker([&](QWidget *, QDate initial) -> QCoro::Task<std::optional<QDate>> {
+        asked = initial;
+        co_return answer;
+    });
+    QTest::mouseClick(find(u"goal-dialog-date"_s), Qt::LeftButton);
+    EXPECT_TRUE(test::waitFor([&] { return find(u"goal-dialog-date"_s)->text() == u"03/02/2030"_s; }));
+    EXPECT_EQ(asked, QDate::currentDate());  // no date yet: today preselected
+    answer.reset();
+    QTest::mouseClick(find(u"goal-dialog-date"_s), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(asked, QDate(2030, 2, 3));
+    EXPECT_EQ(find(u"goal-dialog-date"_s)->text(), u"03/02/2030"_s);
+    QTest::mouseClick(find(u"goal-dialog-save"_s), Qt::LeftButton);
+    test::syncWait(std::move(task));
+    EXPECT_EQ(goals.calls, QStringList{u"setGoal g 2030-02-03"_s});
+}
+
+TEST_F(DialogTest, focusDialogListsAlertsInOrder)
+{
+    EXPECT_EQ(focusAlertDetail(0.125, 0.3), u"Estudado: 12.5% · Planejado: 30.0%"_s);
+
+    auto task = focusDialog(&window, {{u"Física"_s, 0.05, 0.4}, {u"Química"_s, 0.125, 0.3}});
+    EXPECT_EQ(find<QLabel>(u"dialog-title"_s)->text(), u"Um pouco mais de foco"_s);
+    EXPECT_EQ(find<QLabel>(u"focus-alert-detail-0"_s)->text(), u"Estudado: 5.0% · Planejado: 40.0%"_s);
+    EXPECT_EQ(find<QLabel>(u"focus-alert-detail-1"_s)->text(), u"Estudado: 12.5% · Planejado: 30.0%"_s);
+    EXPECT_EQ(find<QLabel>(u"focus-dialog-empty"_s), nullptr);
+    QTest::mouseClick(find(u"focus-dialog-ok"_s), Qt::LeftButton);
+    test::syncWait(std::move(task));
+    EXPECT_TRUE(test::waitFor([&] { return route() == nullptr; }));
+
+    auto empty = focusDialog(&window, {});
+    ASSERT_NE(find<QLabel>(u"focus-dialog-empty"_s), nullptr);
+    EXPECT_EQ(find<QLabel>(u"focus-dialog-empty"_s)->text(), u"Nenhuma disciplina em alerta neste momento."_s);
+    QTest::mouseClick(find(u"focus-dialog-ok"_s), Qt::LeftButton);
+    test::syncWait(std::move(empty));
+}
+
+} // namespace
+} // namespace tirven

@@ -1,0 +1,176 @@
+// Panel ledges, the heading's two layouts, the profile badge and portrait.
+#include "ui/kit/context_help.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/local_profile_badge.h"
+#include "ui/kit/local_profile_portrait.h"
+#include "ui/kit/motion.h"
+#include "ui/kit/page_heading.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/section_title.h"
+#include "ui/kit/suspended_divider.h"
+#include "ui/kit/tir_button.h"
+#include "ui/kit/tir_colors.h"
+#include "ui/kit/surfaces.h"
+#include "ui/kit/tir_dialog_route.h"
+#include "ui/kit/tir_theme.h"
+
+#include "support/render.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+#include "support/wait_for.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+namespace {
+
+TEST(Panel, hasALedgeOnlyWhenWideEnough)
+{
+    Panel panel(new QLabel(u"x"_s));
+    EXPECT_TRUE(panel.ledges().isEmpty());  // before the first layout
+    panel.resize(91, 40);
+    EXPECT_TRUE(panel.ledges().isEmpty());
+    panel.resize(92, 40);
+    EXPECT_EQ(panel.ledges(), (QList<PanelLedge>{{16, 76, 0}}));
+    EXPECT_EQ(panelLedges(300), (QList<PanelLedge>{{16, 284, 0}}));
+}
+
+TEST(PageHeading, stacksTheTrailingControlWhenNarrowOrLargeText)
+{
+    struct Case {
+        int width;
+        qreal scale;
+        bool wide;
+    };
+    for (const Case c : {Case{499, 1.0, false}, Case{500, 1.31, false}, Case{500, 1.3, true}, Case{900, 1.0, true}}) {
+        QWidget holder;
+        auto *trailing = new TirButton(u"Novo bloco"_s, TirButtonKind::filled);
+        auto *heading = new PageHeading(u"Sessões"_s, u"Seu plano"_s, trailing, 20, &holder);
+        heading->setTextScale(c.scale);
+        heading->resize(c.width, heading->heightForWidth(c.width) > 0 ? heading->heightForWidth(c.width) : 140);
+        holder.resize(c.width, 200);
+        test::renderWidget(holder);
+        EXPECT_EQ(heading->wide(), c.wide) << c.width << " " << c.scale;
+        if (c.wide) {
+            EXPECT_GT(trailing->x(), heading->titleLabel()->x());
+            EXPECT_LE(trailing->maximumWidth(), int(c.width * 0.65));
+        } else {
+            EXPECT_GT(trailing->y(), heading->subtitleLabel()->y());
+        }
+    }
+}
+
+TEST(PageHeading, anEmptySubtitleAddsNothing)
+{
+    PageHeading bare(u"Título"_s);
+    PageHeading with(u"Título"_s, u"Sub"_s);
+    EXPECT_EQ(bare.subtitleLabel(), nullptr);
+    EXPECT_EQ(bare.sizeHint().height(), bare.titleLabel()->sizeHint().height() + 20);
+    EXPECT_GT(with.sizeHint().height(), bare.sizeHint().height() + 8);
+}
+
+QByteArray png(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(QColor(0xFF, 0x80, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(LocalProfileBadge, namesDescriptionAndSizes)
+{
+    LocalProfileBadge badge(LocalProfile{});
+    EXPECT_EQ(badge.nameLabel()->text(), u"Seu perfil"_s);
+    EXPECT_TRUE(badge.descriptionLabel()->isHidden());
+    EXPECT_FALSE(badge.isInteractive());
+    EXPECT_EQ(badge.portraitBox()->width(), 32);
+    EXPECT_TRUE(badge.portraitBox()->objectName().isEmpty());
+
+    LocalProfileBadge named(LocalProfile{u"Ana"_s, u"3º ano"_s, std::nullopt}, [] {});
+    EXPECT_EQ(named.nameLabel()->text(), u"Ana"_s);
+    EXPECT_FALSE(named.descriptionLabel()->isHidden());
+    EXPECT_EQ(named.portraitBox()->objectName(), u"sidebar-profile-photo"_s);
+    EXPECT_EQ(named.portraitBox()->width(), 40);
+    EXPECT_EQ(LocalProfileBadge::inset(40), 4);
+
+    EXPECT_EQ(LocalProfileBadge::gearSide(), 40);
+    EXPECT_EQ(LocalProfileBadge::gearSide(-8), 34);
+    EXPECT_EQ(LocalProfileBadge::portraitSide(true, -8), 34);
+    EXPECT_EQ(LocalProfileBadge::inset(34), 7);
+    EXPECT_EQ(LocalProfileBadge::portraitSide(false, 4), 32);
+    LocalProfileBadge compact(LocalProfile{}, [] {}, -8);
+    EXPECT_EQ(compact.portraitBox()->width(), 34);
+}
+
+TEST(LocalProfileBadge, clickRunsTheActionAndPressHighlights)
+{
+    const bool was = reducedMotion();
+    setReducedMotion(true);
+    int taps = 0;
+    LocalProfileBadge badge(LocalProfile{u"Ana"_s, {}, std::nullopt}, [&] { ++taps; });
+    badge.resize(240, 56);
+    badge.show();
+    QTest::mousePress(&badge, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(badge.pressed());
+    EXPECT_EQ(badge.boxColor(), TirColors::withAlpha(Qt::white, 0.10));
+    QTest::mouseRelease(&badge, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(taps, 1);
+    EXPECT_FALSE(badge.pressed());
+    setReducedMotion(was);
+}
+
+TEST(LocalProfilePortrait, showsThePhotoOrThePersonIcon)
+{
+    LocalProfilePortrait good(ProfilePhoto::fromPng(png(8)), 16);
+    EXPECT_TRUE(good.showsPhoto());
+    QImage image = test::renderWidget(good, QSize(32, 32));
+    EXPECT_EQ(image.pixelColor(16, 16), QColor(0xFF, 0x80, 0));
+
+    LocalProfilePortrait none(std::nullopt, 16);
+    EXPECT_FALSE(none.showsPhoto());
+    image = test::renderWidget(none, QSize(32, 32));
+    EXPECT_EQ(image.pixelColor(16, 30), surfaces(&none).highest());  // the circle, no photo
+}
+
+TEST(SuspendedDivider, keyLabelAndTooltip)
+{
+    SuspendedDivider divider(u"notes-suspended-divider"_s);
+    EXPECT_EQ(divider.objectName(), u"notes-suspended-divider"_s);
+    EXPECT_EQ(divider.height(), 32);
+    EXPECT_EQ(divider.toolTip(), u"Disciplinas fora das sessões de concentração"_s);
+}
+
+TEST(ContextHelp, opensItsHelpAndCloses)
+{
+    const bool was = reducedMotion();
+    setReducedMotion(true);
+    QWidget window;
+    ContextHelp *help = ContextHelp::backup(&window);
+    window.resize(700, 600);
+    help->resize(600, 60);
+    window.show();
+    EXPECT_EQ(help->helpTitle(), u"Cópia de segurança"_s);
+    EXPECT_EQ(help->button()->text(), u"Ajuda"_s);
+    EXPECT_GE(help->button()->minimumSizeHint().height(), 48);
+    QTest::mouseClick(help->button(), Qt::LeftButton);
+    auto *route = window.findChild<TirDialogRoute *>();
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(window.findChild<QLabel *>(u"dialog-title"_s)->text(), u"Cópia de segurança"_s);
+    QTest::mouseClick(window.findChild<TirButton *>(u"context-help-ok"_s), Qt::LeftButton);
+    EXPECT_TRUE(route->isClosing());
+    EXPECT_TRUE(test::waitFor([&] { return window.findChild<TirDialogRoute *>() == nullptr; }));
+    setReducedMotion(was);
+}
+
+} // namespace
+} // namespace tirven

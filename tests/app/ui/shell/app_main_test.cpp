@@ -1,0 +1,67 @@
+#include "ui/shell/app_main.h"
+
+#include "base/errors.h"
+#include "support/sync_wait.h"
+#include "support/fakes/fake_engine.h"
+#include "support/render.h"
+#include "ui/shell/startup_preview.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace tirven;
+
+TEST(AppMain, showsThePreviewAndStopsAfterFontsAndNotices)
+{
+    test::FakeEngine engine(test::builtAssetFolder());
+    test::syncWait(tirven::main(engine, {u"--verify-startup-isolated"_s}));
+    ASSERT_NE(engine.rootView(), nullptr);
+    EXPECT_EQ(engine.rootView()->objectName(), u"startup-preview"_s);
+
+    QWidget &view = *engine.rootView();
+    const QImage image = test::renderWidget(view, QSize(1280, 680));
+    test::saveWidgetPng(view, u"startup-preview"_s, QSize(1280, 680));
+    const QRect book = StartupPreview::bookRect(QSize(1280, 680));
+    EXPECT_EQ(book, QRect(598, 298, 84, 84));
+    EXPECT_EQ(image.pixel(10, 10), StartupPreview::kBackground);
+    EXPECT_EQ(image.pixel(book.left() - 2, book.center().y()), StartupPreview::kBackground);
+    EXPECT_NE(image.pixel(book.center()), StartupPreview::kBackground);
+}
+
+TEST(AppMain, aFailureShowsTheErrorScreenWithItsText)
+{
+    test::FakeEngine engine(test::builtAssetFolder());
+    StartupSteps steps = StartupSteps::real();
+    QString shownWhileStarting;
+    steps.prepareFonts = [&]() -> QCoro::Task<> {
+        shownWhileStarting = engine.rootView()->objectName();
+        throw FormatError(u"Arquivo de estudo inválido."_s);
+        co_return;
+    };
+    bool noticesRegistered = false;
+    steps.registerNotices = [&] { noticesRegistered = true; };
+    test::syncWait(tirven::main(engine, {}, steps));
+
+    EXPECT_EQ(shownWhileStarting, u"startup-preview"_s);
+    EXPECT_FALSE(noticesRegistered);
+    ASSERT_NE(engine.rootView(), nullptr);
+    EXPECT_EQ(engine.rootView()->objectName(), u"startup-error"_s);
+    auto *text = engine.rootView()->findChild<QLabel *>(u"startup-error-text"_s);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(),
+              u"Não foi possível abrir o Tirven.\n\nArquivo de estudo inválido.\n\nOs dados foram preservados."_s);
+    EXPECT_TRUE(text->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    test::saveWidgetPng(*engine.rootView(), u"startup-error"_s, QSize(1280, 680));
+}
+
+TEST(AppMain, verifyModeNeedsTheExactArgument)
+{
+    EXPECT_TRUE(verifyStartupIsolated({u"--verify-startup-isolated"_s}));
+    EXPECT_TRUE(verifyStartupIsolated({u""_s, u"--verify-startup-isolated"_s}));
+    EXPECT_FALSE(verifyStartupIsolated({}));
+    EXPECT_FALSE(verifyStartupIsolated({u"--verify-startup-isolated=1"_s}));
+    EXPECT_FALSE(verifyStartupIsolated({u"--VERIFY-STARTUP-ISOLATED"_s}));
+    EXPECT_FALSE(verifyStartupIsolated({u" --verify-startup-isolated"_s}));
+}

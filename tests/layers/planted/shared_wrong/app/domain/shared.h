@@ -1,0 +1,2 @@
+#pragma once
+#include "domain/notes/note_thing.h"

@@ -10,6 +10,11 @@
 namespace tirven {
 
 struct Discipline {
+    /** Longest trimmed name, in UTF-16 units, that a new discipline may have. */
+    static constexpr qsizetype kMaxName = 80;
+    /** Planned minutes a form accepts: 0 to a day. */
+    static constexpr qint64 kMaxPlannedMinutes = 1'440;
+
     /** Non-empty, unique among the disciplines. */
     QString id;
     /** Not empty after trimming. */

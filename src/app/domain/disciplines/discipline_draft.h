@@ -10,6 +10,8 @@ struct DisciplineDraft {
     QString name;
     /** ARGB; wider than 32 bits so that the controller can refuse a value out of range. */
     qint64 color = 0;
+
+    [[nodiscard]] bool hasValidColor() const { return color >= 0 && color <= 0xFFFFFFFF; }
 };
 
 } // namespace tirven

@@ -38,6 +38,31 @@ QString normalizeDisciplineName(QStringView name)
     return text::collapseWhiteSpace(text::foldForSearchKeepingMarks(text::trim(name)));
 }
 
+DisciplineRef disciplineNamed(const QList<DisciplineRef> &disciplines, QStringView name)
+{
+    const QString key = normalizeDisciplineName(name);
+    for (const DisciplineRef &d : disciplines) {
+        if (normalizeDisciplineName(d->name) == key)
+            return d;
+    }
+    return {};
+}
+
+QList<quint32> disciplineColors(const QList<DisciplineRef> &disciplines)
+{
+    QList<quint32> colors;
+    colors.reserve(disciplines.size());
+    for (const DisciplineRef &d : disciplines)
+        colors.append(d->color);
+    return colors;
+}
+
+quint32 freeDisciplineColor(const QList<DisciplineRef> &disciplines, quint32 color)
+{
+    const QList<quint32> used = disciplineColors(disciplines);
+    return used.contains(color) ? nextDisciplineColor(used) : color;
+}
+
 quint32 nextDisciplineColor(const QSet<quint32> &used)
 {
     for (quint32 color : kDisciplinePresetColors) {

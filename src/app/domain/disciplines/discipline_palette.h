@@ -1,5 +1,5 @@
-// The discipline name key (two names are the same name exactly when their keys are equal) and
-// the colours of disciplines: the preset palette, the colour of a new discipline and the repair
+// The discipline name key (two names are the same name exactly when their keys are equal), the
+// lookup by it, and the colours of disciplines: the preset palette, the colour of a new discipline and the repair
 // that gives equal keys one colour and different keys different colours.
 #pragma once
 
@@ -23,6 +23,15 @@ inline constexpr std::array<quint32, 23> kDisciplinePresetColors{
 
 /** Trimmed, lower-cased, inner white space collapsed to one blank, accents folded. */
 [[nodiscard]] QString normalizeDisciplineName(QStringView name);
+
+/** The first discipline whose name has the name key of `name`, or null. */
+[[nodiscard]] DisciplineRef disciplineNamed(const QList<DisciplineRef> &disciplines, QStringView name);
+
+/** The colours of the disciplines, in their order. */
+[[nodiscard]] QList<quint32> disciplineColors(const QList<DisciplineRef> &disciplines);
+
+/** `color` when no discipline has it, else nextDisciplineColor of the colours in use. */
+[[nodiscard]] quint32 freeDisciplineColor(const QList<DisciplineRef> &disciplines, quint32 color);
 
 /** The first preset not in `used`; past the presets, golden-angle hues until one is free. */
 [[nodiscard]] quint32 nextDisciplineColor(const QSet<quint32> &used);

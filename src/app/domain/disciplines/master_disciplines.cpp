@@ -1,5 +1,6 @@
 #include "domain/disciplines/master_disciplines.h"
 
+#include "base/text.h"
 #include "domain/disciplines/discipline_palette.h"
 
 #include <QHash>
@@ -93,6 +94,13 @@ std::optional<QString> masterDisciplineName(QStringView name)
 bool isMasterDiscipline(QStringView name)
 {
     return masterByKey().contains(normalizeDisciplineName(name));
+}
+
+QString officialDisciplineName(QStringView name)
+{
+    if (std::optional<QString> master = masterDisciplineName(name))
+        return *master;
+    return text::trim(name);
 }
 
 } // namespace tirven

@@ -17,4 +17,8 @@ namespace tirven {
 
 [[nodiscard]] bool isMasterDiscipline(QStringView name);
 
+/** The name a discipline is stored under: the built-in spelling of a built-in name, else `name`
+ *  trimmed. */
+[[nodiscard]] QString officialDisciplineName(QStringView name);
+
 } // namespace tirven

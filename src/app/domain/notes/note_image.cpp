@@ -32,7 +32,7 @@ NoteImage NoteImage::fromJson(const Json &object)
     const qint64 displayWidth = intAt(object, "displayWidth");
     const bool valid = isValidNoteImageId(id) && !name.isEmpty() && name.size() <= 160
         && caption.size() <= 500 && width >= 1 && width <= 1600 && height >= 1 && height <= 1600
-        && displayWidth >= 120 && displayWidth <= 1000;
+        && displayWidth >= kMinDisplayWidth && displayWidth <= kMaxDisplayWidth;
     if (!valid)
         throw FormatError(u"Imagem de anotação inválida."_s);
     return NoteImage{.id = id,
@@ -41,6 +41,13 @@ NoteImage NoteImage::fromJson(const Json &object)
                      .height = static_cast<int>(height),
                      .caption = caption,
                      .displayWidth = static_cast<int>(displayWidth)};
+}
+
+NoteImage NoteImage::placed(const QString &id, const QString &name, int width, int height)
+{
+    const NoteImage record{.id = id, .name = name, .width = width, .height = height, .caption = QString(),
+                           .displayWidth = kNewDisplayWidth};
+    return fromJson(record.toJson());
 }
 
 Json NoteImage::toJson() const

@@ -14,6 +14,12 @@ namespace tirven {
 [[nodiscard]] bool isValidNoteImageId(QStringView id);
 
 struct NoteImage {
+    /** Logical pixels a note may show an image at. */
+    static constexpr int kMinDisplayWidth = 120;
+    static constexpr int kMaxDisplayWidth = 1000;
+    /** The width a newly placed image is shown at. */
+    static constexpr int kNewDisplayWidth = 480;
+
     QString id;
     /** 1 to 160 UTF-16 units: the name the image came with. */
     QString name;
@@ -29,6 +35,17 @@ struct NoteImage {
      *  a value outside the limits. */
     [[nodiscard]] static NoteImage fromJson(const Json &object);
     [[nodiscard]] Json toJson() const;
+
+    /**
+     * The record of an image just stored under `id`, at kNewDisplayWidth and without a caption.
+     * Goes through the JSON form, so that it meets the rules of a record read from the state
+     * file: fromJson's FormatError.
+     */
+    [[nodiscard]] static NoteImage placed(const QString &id, const QString &name, int width, int height);
+    [[nodiscard]] static constexpr bool isValidDisplayWidth(int width)
+    {
+        return width >= kMinDisplayWidth && width <= kMaxDisplayWidth;
+    }
 
     /** A copy shown at another width; unchecked (the callers keep it within 120 to 1000). */
     [[nodiscard]] NoteImage copyWith(int displayWidth) const;

@@ -2,6 +2,15 @@
 
 namespace tirven {
 
+qsizetype notePageIndex(const Notebook &pages, const QString &pageId)
+{
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (pages[i]->id == pageId)
+            return i;
+    }
+    return -1;
+}
+
 void Notebooks::insert(const QString &id, Notebook pages)
 {
     if (const auto it = _index.constFind(id); it != _index.cend()) {
@@ -33,6 +42,15 @@ Notebook Notebooks::value(const QString &id) const
 {
     const Notebook *pages = find(id);
     return pages ? *pages : Notebook{};
+}
+
+NotePageRef Notebooks::page(const QString &id, const QString &pageId) const
+{
+    const Notebook *pages = find(id);
+    if (!pages)
+        return {};
+    const qsizetype index = notePageIndex(*pages, pageId);
+    return index < 0 ? NotePageRef{} : pages->at(index);
 }
 
 QStringList Notebooks::keys() const

@@ -15,6 +15,9 @@ namespace tirven {
 
 using Notebook = QList<NotePageRef>;
 
+/** The position of the page of `pageId` in `pages`, or -1. */
+[[nodiscard]] qsizetype notePageIndex(const Notebook &pages, const QString &pageId);
+
 class Notebooks {
 public:
     using Entry = std::pair<QString, Notebook>;
@@ -30,6 +33,8 @@ public:
     /** The pages of `id`, or an empty list. */
     [[nodiscard]] Notebook value(const QString &id) const;
     [[nodiscard]] QStringList keys() const;
+    /** The page of `pageId` in the notebook of `id`, or null. */
+    [[nodiscard]] NotePageRef page(const QString &id, const QString &pageId) const;
 
     [[nodiscard]] qsizetype size() const { return _entries.size(); }
     [[nodiscard]] bool isEmpty() const { return _entries.isEmpty(); }

@@ -32,4 +32,9 @@ Milestone Milestone::fromJson(const Json &object)
     return milestone;
 }
 
+DateTime milestoneDay(const DateTime &date)
+{
+    return DateTime::startOfDay(date.date());
+}
+
 } // namespace tirven

@@ -26,4 +26,7 @@ struct Milestone {
 
 using MilestoneRef = Ref<Milestone>;
 
+/** The date a milestone keeps for `date`: local midnight of the calendar day it shows. */
+[[nodiscard]] DateTime milestoneDay(const DateTime &date);
+
 } // namespace tirven

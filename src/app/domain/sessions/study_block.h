@@ -1,5 +1,5 @@
-// One block of the study queue: planned and spent milliseconds of one discipline.
-// No equality of its own: hold it as StudyBlockRef.
+// One block of the study queue: planned and spent milliseconds of one discipline, planned in
+// whole minutes. No equality of its own: hold it as StudyBlockRef.
 #pragma once
 
 #include "base/json.h"
@@ -10,6 +10,15 @@
 #include <algorithm>
 
 namespace tirven {
+
+/** A block is planned for 1 to 1440 whole minutes: at most a day. */
+inline constexpr qint64 kMaxBlockMinutes = 1'440;
+inline constexpr qint64 kBlockMinuteMs = 60'000;
+
+[[nodiscard]] constexpr bool isValidBlockMinutes(qint64 minutes)
+{
+    return minutes >= 1 && minutes <= kMaxBlockMinutes;
+}
 
 struct StudyBlock {
     /** Non-empty, unique among the blocks. */
@@ -27,6 +36,9 @@ struct StudyBlock {
     }
     /** The same block with `ms` (clamped to 0..plannedMs) spent. */
     [[nodiscard]] StudyBlock withSpent(qint64 ms) const;
+    /** The same block (same id) planned for `plannedMs` of `disciplineId`; the spent time is
+     *  kept, clamped to the new plan. */
+    [[nodiscard]] StudyBlock resized(QString disciplineId, qint64 plannedMs) const;
 
     /** {"id", "disciplineId", "plannedMs", "spentMs"}. */
     [[nodiscard]] Json toJson() const;

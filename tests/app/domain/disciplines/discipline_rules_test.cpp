@@ -1,6 +1,7 @@
 #include "domain/disciplines/discipline_order.h"
 #include "domain/disciplines/discipline_palette.h"
 #include "domain/disciplines/discipline_removal.h"
+#include "domain/disciplines/master_disciplines.h"
 
 #include "support/failures.h"
 
@@ -60,6 +61,20 @@ TEST(DisciplinePalette, nextColourWalksThePresetsThenGoldenHues)
     EXPECT_EQ(nextDisciplineColor(presets + QList<quint32>{0xFFB666D6u}), 0xFFD6D666u);
     // n = 24 again, but its hue is taken: the walk goes on to n = 25 (hue 197.7).
     EXPECT_EQ(nextDisciplineColor(presets + QList<quint32>{0xFFD6D666u}), 0xFF66B5D6u);
+}
+
+TEST(DisciplineNames, lookupByKeyStoredSpellingAndAFreeColour)
+{
+    const QList<DisciplineRef> list{discipline(u"1"_s, u"Química"_s, 0xFF73D2EA),
+                                    discipline(u"2"_s, u"Cálculo Avançado"_s, 0xFFB597EE)};
+    EXPECT_TRUE(same(disciplineNamed(list, u"  calculo   AVANCADO "), list[1]));
+    EXPECT_EQ(disciplineNamed(list, u"Cálculo"), nullptr);
+
+    EXPECT_EQ(officialDisciplineName(u"  química "), u"Química"_s); // the catalogue's spelling
+    EXPECT_EQ(officialDisciplineName(u"  cálculo  avançado "), u"cálculo  avançado"_s); // only trimmed
+
+    EXPECT_EQ(freeDisciplineColor(list, 0xFF123456), 0xFF123456u);
+    EXPECT_EQ(freeDisciplineColor(list, 0xFFB597EE), 0xFFE77F4Du); // the next preset not in use
 }
 
 TEST(DisciplinePalette, equalKeysShareTheFirstColourAndOthersMoveAway)

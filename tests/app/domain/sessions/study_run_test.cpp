@@ -1,0 +1,96 @@
+// Run time written into the state at checkpoints, and taken back out of it for a short run.
+#include "domain/sessions/study_run.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+namespace {
+
+const DateTime kNine = DateTime::utc(2026, 3, 7, 9);
+
+DateTime at(qint64 minutes)
+{
+    return kNine + Duration::fromMinutes(minutes);
+}
+
+StudyEntryRef entry(const QString &disciplineId, qint64 startMinute, qint64 minutes)
+{
+    return makeRef<StudyEntry>(
+        StudyEntry{.disciplineId = disciplineId, .startedAt = at(startMinute), .durationMs = minutes * 60'000});
+}
+
+// Discipline "a" runs block A (60 minutes planned, 10 spent); "b" is another discipline.
+StudyStateRef stateWith(QList<StudyEntryRef> entries)
+{
+    const QList<DisciplineRef> disciplines{makeRef<Discipline>(Discipline{.id = u"a"_s, .name = u"Química"_s}),
+                                           makeRef<Discipline>(Discipline{.id = u"b"_s, .name = u"Física"_s})};
+    const QList<StudyBlockRef> blocks{
+        makeRef<StudyBlock>(StudyBlock{.id = u"A"_s, .disciplineId = u"a"_s, .plannedMs = 3'600'000, .spentMs = 600'000}),
+        makeRef<StudyBlock>(StudyBlock{.id = u"B"_s, .disciplineId = u"b"_s, .plannedMs = 3'600'000})};
+    return makeRef<StudyState>(
+        StudyState::Fields{.disciplines = disciplines, .blocks = blocks, .entries = std::move(entries)});
+}
+
+// "a 0+5" is an entry of discipline a from minute 0 for 5 minutes.
+QString describe(const QList<StudyEntryRef> &entries)
+{
+    QStringList parts;
+    for (const StudyEntryRef &e : entries)
+        parts.append(u"%1 %2+%3"_s.arg(e->disciplineId).arg((e->startedAt - kNine).inMinutes()).arg(e->durationMs / 60'000));
+    return parts.join(u", "_s);
+}
+
+TEST(RunTime, continuesTheRunsEntryOrStartsANewOne)
+{
+    struct Case {
+        const char *name;
+        QList<StudyEntryRef> entries;
+        QString after;
+    };
+    const Case cases[] = {
+        {"noEntries", {}, u"a 10+2"_s},
+        {"continuesTheLast", {entry(u"a"_s, 0, 10)}, u"a 0+12"_s},
+        {"anotherDiscipline", {entry(u"b"_s, 0, 10)}, u"b 0+10, a 10+2"_s},
+        {"aGap", {entry(u"a"_s, 0, 9)}, u"a 0+9, a 10+2"_s},
+        {"onlyTheLastCounts", {entry(u"a"_s, 0, 10), entry(u"b"_s, 20, 5)}, u"a 0+10, b 20+5, a 10+2"_s},
+    };
+    for (const Case &c : cases) {
+        const StudyStateRef state = stateWith(c.entries);
+        const StudyStateRef next = withRunTime(*state, *state->blocks()[0], at(10), 120'000);
+        EXPECT_EQ(describe(next->entries()), c.after) << c.name;
+        EXPECT_EQ(next->blocks()[0]->spentMs, 720'000) << c.name;
+        EXPECT_TRUE(same(next->blocks()[1], state->blocks()[1])) << c.name;
+    }
+}
+
+TEST(RunTime, aShortRunIsTakenBackOnlyWhenTheLastEntryIsItsOwn)
+{
+    struct Case {
+        const char *name;
+        QList<StudyEntryRef> entries;
+        QString after; // empty: the very same state
+    };
+    // The run recorded 2 minutes up to minute 12.
+    const Case cases[] = {
+        {"itsOwnEntryGoes", {entry(u"b"_s, 0, 5), entry(u"a"_s, 10, 2)}, u"b 0+5"_s},
+        {"theEntryItContinuedStays", {entry(u"a"_s, 0, 12)}, u"a 0+10"_s},
+        {"anotherDisciplineLast", {entry(u"a"_s, 10, 2), entry(u"b"_s, 12, 1)}, u""_s},
+        {"endsElsewhere", {entry(u"a"_s, 10, 3)}, u""_s},
+        {"noEntries", {}, u""_s},
+    };
+    for (const Case &c : cases) {
+        const StudyStateRef state = stateWith(c.entries);
+        const StudyStateRef next = withoutRunTime(state, *state->blocks()[0], at(12), 120'000);
+        if (c.after.isEmpty()) {
+            EXPECT_TRUE(same(next, state)) << c.name;
+            continue;
+        }
+        EXPECT_EQ(describe(next->entries()), c.after) << c.name;
+        EXPECT_EQ(next->blocks()[0]->spentMs, 480'000) << c.name;
+    }
+}
+
+} // namespace
+} // namespace tirven

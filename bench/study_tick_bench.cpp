@@ -103,7 +103,7 @@ void BM_DayOfTicks(benchmark::State &bench)
         bench.PauseTiming();
         test::FakeClock clock;
         MemoryRepository repository;
-        StudyController controller(nullptr, initial, nullptr, repository, nullptr, clock);
+        StudyController controller({.repository = repository}, initial, clock);
         controller.addListener([&] { ++notifications; });
         controller.start(blockId);
         bench.ResumeTiming();

@@ -181,7 +181,7 @@ protected:
     StudyController &controller()
     {
         if (!_controller) {
-            _controller = std::make_unique<StudyController>(nullptr, _initial, nullptr, repository, nullptr, clock);
+            _controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository}, _initial, clock);
             _controller->addListener([this] { ++notifications; });
         }
         return *_controller;

@@ -15,19 +15,14 @@ namespace tirven {
 const QString StudyController::kSaveErrorText =
     u"Não foi possível salvar. Seus dados continuam nesta janela. Faça um backup antes de fechar."_s;
 
-StudyController::StudyController(FileNoteImageStore *imageStore, StudyStateRef state,
-                                 FileMaterialStore *materialStore, StudyRepository &repository,
-                                 FileWallpaperStore *wallpaperStore, Clock &clock, QObject *parent)
+StudyController::StudyController(Stores stores, StudyStateRef state, Clock &clock, QObject *parent)
     : ChangeNotifier(parent)
     , _clock(clock)
-    , _repository(repository)
-    , _imageStore(imageStore)
-    , _materialStore(materialStore)
-    , _wallpaperStore(wallpaperStore)
+    , _stores(stores)
     , _state(finishedLastState(state ? state : makeRef<StudyState>()))
     , _sessionClock(clock)
     , _writer(
-          repository, clock,
+          stores.repository, clock,
           [this](std::exception_ptr) {
               _saveError = kSaveErrorText;
               notifyListeners();
@@ -61,6 +56,38 @@ void StudyController::notifyListeners()
     ChangeNotifier::notifyListeners();
 }
 
+void StudyController::commit(StudyStateRef next, Bumps bumps, const Publish &publish)
+{
+    const bool changed = !same(next, _state);
+    _state = std::move(next);
+    if (publish.afterReplace)
+        publish.afterReplace();
+    if (bumps.queue)
+        ++_queueRevision;
+    if (bumps.data)
+        ++_dataRevision;
+    if (bumps.wallpaper)
+        ++_wallpaperRevision;
+    const bool saving = publish.saving == Saving::now || publish.saving == Saving::typing
+                        || (publish.saving == Saving::ifChanged && changed);
+    if (saving)
+        save(publish.saving == Saving::typing);
+    switch (publish.notice) {
+    case Notice::listeners:
+        notifyListeners();
+        break;
+    case Notice::noteChanges:
+        _noteChanges.fire();
+        break;
+    case Notice::noteChangesThenListeners:
+        _noteChanges.fire();
+        notifyListeners();
+        break;
+    case Notice::none:
+        break;
+    }
+}
+
 void StudyController::save(bool typing)
 {
     _writer.schedule(_state, typing);
@@ -73,8 +100,9 @@ QCoro::Task<> StudyController::flush()
 
 QCoro::Task<> StudyController::checkpointAndFlush()
 {
+    // Quietly: whoever flushes is about to close or back up, not to show the state.
     if (_activeBlockId)
-        checkpoint();
+        commit(checkpointed(), {}, {.saving = Saving::ifChanged, .notice = Notice::none});
     return _writer.flush();
 }
 
@@ -126,13 +154,7 @@ QString StudyController::makeId()
 
 StudyBlockRef StudyController::activeBlock() const
 {
-    if (!_activeBlockId)
-        return {};
-    for (const StudyBlockRef &block : _state->blocks()) {
-        if (block->id == *_activeBlockId)
-            return block;
-    }
-    return {};
+    return _activeBlockId ? findBlock(_state->blocks(), *_activeBlockId) : StudyBlockRef{};
 }
 
 DisciplineRef StudyController::selectedDiscipline() const
@@ -149,10 +171,8 @@ NotePageRef StudyController::selectedNotePage() const
         return {};
     const auto selected = _selectedPageIds.constFind(*_selectedDisciplineId);
     if (selected != _selectedPageIds.cend()) {
-        for (const NotePageRef &page : *pages) {
-            if (page->id == *selected)
-                return page;
-        }
+        if (const qsizetype index = notePageIndex(*pages, *selected); index >= 0)
+            return pages->at(index);
     }
     return pages->first();
 }
@@ -163,10 +183,8 @@ StudyBlockRef StudyController::summaryBlock() const
         return active;
     const QList<StudyBlockRef> &blocks = _state->blocks();
     if (_lastBlockId) {
-        for (const StudyBlockRef &block : blocks) {
-            if (block->id == *_lastBlockId)
-                return block;
-        }
+        if (StudyBlockRef last = findBlock(blocks, *_lastBlockId))
+            return last;
     }
     if (_selectedDisciplineId) {
         for (const StudyBlockRef &block : blocks) {

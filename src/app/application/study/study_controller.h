@@ -1,6 +1,7 @@
-// The one owner of the current study state and the hub of every edit of it. Each operation
-// replaces the state whole, asks the writer for a save and then notifies. It also runs the
-// 250 ms session timer of the block queue and publishes the end of a block.
+// The one owner of the current study state and the hub of every edit of it. Each operation ends
+// in one commit: the state replaced whole, the revisions it moves raised, one save asked of the
+// writer, then the notification. It also runs the 250 ms session timer of the block queue and
+// publishes the end of a block.
 #pragma once
 
 #include "application/study/block_order_undo.h"
@@ -32,8 +33,6 @@
 
 namespace tirven {
 
-class AccountController;
-class ChatController;
 class FileMaterialStore;
 class FileNoteImageStore;
 class FileWallpaperStore;
@@ -59,30 +58,35 @@ public:
 
     using FolderDeleter = std::function<QCoro::Task<>(const QString &disciplineId)>;
 
+    /** Where the controller writes; every store must outlive the controller. */
+    struct Stores {
+        /** The state file. */
+        StudyRepository &repository;
+        /** Images of note pages and flashcards; needed to add one. */
+        FileNoteImageStore *images = nullptr;
+        /** Files of study materials; needed to add one. */
+        FileMaterialStore *materials = nullptr;
+        /** The custom wallpaper; needed to set one. */
+        FileWallpaperStore *wallpapers = nullptr;
+    };
+
     /**
      * Puts finished blocks behind pending ones and selects the first discipline; neither saves
-     * nor notifies. The stores, `repository` and `clock` must outlive the controller.
+     * nor notifies. `clock` must outlive the controller.
      */
-    StudyController(FileNoteImageStore *imageStore, StudyStateRef state, FileMaterialStore *materialStore,
-                    StudyRepository &repository, FileWallpaperStore *wallpaperStore,
-                    Clock &clock = systemClock(), QObject *parent = nullptr);
+    StudyController(Stores stores, StudyStateRef state, Clock &clock = systemClock(), QObject *parent = nullptr);
     ~StudyController() override;
 
     // Stores and companions ----------------------------------------------------------------
 
-    [[nodiscard]] StudyRepository &repository() const { return _repository; }
-    [[nodiscard]] FileNoteImageStore *imageStore() const { return _imageStore; }
-    [[nodiscard]] FileMaterialStore *materialStore() const { return _materialStore; }
-    [[nodiscard]] FileWallpaperStore *wallpaperStore() const { return _wallpaperStore; }
+    [[nodiscard]] StudyRepository &repository() const { return _stores.repository; }
+    [[nodiscard]] FileNoteImageStore *imageStore() const { return _stores.images; }
+    [[nodiscard]] FileMaterialStore *materialStore() const { return _stores.materials; }
+    [[nodiscard]] FileWallpaperStore *wallpaperStore() const { return _stores.wallpapers; }
 
     /** Told about removed disciplines and flushed before a discipline's folder is deleted. */
     [[nodiscard]] FlashcardController *flashcards() const { return _flashcards; }
     void setFlashcards(FlashcardController *flashcards) { _flashcards = flashcards; }
-    /** Held for the pages; the controller calls nothing of them and does not dispose of them. */
-    [[nodiscard]] AccountController *account() const { return _account; }
-    void setAccount(AccountController *account) { _account = account; }
-    [[nodiscard]] ChatController *chat() const { return _chat; }
-    void setChat(ChatController *chat) { _chat = chat; }
     /** Deletes a removed discipline's folder; awaited by removeDiscipline. */
     void setDeleteDisciplineFolder(FolderDeleter deleter) { _deleteDisciplineFolder = std::move(deleter); }
 
@@ -152,7 +156,7 @@ public:
     // Session timer -------------------------------------------------------------------------------
 
     /** Starts the block (pausing a running one first); nothing for an unknown or finished block. */
-    void start(const QString &blockId);
+    void start(QString blockId);
     /** A user pause: a run shorter than a minute leaves no time behind. */
     void pause();
     /** Clears the completion when `completion` is none or the very record shown. */
@@ -167,7 +171,7 @@ public:
     bool updateBlock(const StudyBlock &block, qint64 minutes, const std::optional<QString> &disciplineId,
                      qint64 revision, const std::optional<DisciplineDraft> &draft);
     bool removeEditedBlock(const StudyBlock &block, qint64 revision);
-    void removeBlock(const QString &id);
+    void removeBlock(QString id);
     /** ArgumentError "Use de 1 a 1440 minutos em cada sessão.". */
     bool setSessionMinutes(const QString &disciplineId, const QHash<QString, qint64> &minutesById,
                            const QList<qint64> &newMinutes, qint64 revision);
@@ -180,8 +184,8 @@ public:
     /** Appends a fresh block like `block` at the end of the queue. */
     void repeatBlock(const StudyBlock &block);
     /** The user marks the block done: no completion notice. */
-    void completeBlock(const QString &id);
-    void resetBlock(const QString &id);
+    void completeBlock(QString id);
+    void resetBlock(QString id);
     [[nodiscard]] BlockResetRequestPtr prepareBlockReset() const;
     BlockResetUndoPtr resetAllBlocks(const BlockResetRequestPtr &request);
     bool undoBlockReset(const BlockResetUndoPtr &undo);
@@ -200,7 +204,7 @@ public:
      * its folder. False for a built-in discipline or a stale caller.
      */
     [[nodiscard]] QCoro::Task<bool> removeDiscipline(QString id, qint64 revision);
-    bool clearDisciplineHistory(const QString &id, qint64 revision);
+    bool clearDisciplineHistory(QString id, qint64 revision);
     bool clearDisciplineMaterials(const QString &id, qint64 revision);
     void selectDiscipline(const QString &id);
     /** The id of the discipline of that name, created when missing. ArgumentError "Use um nome.". */
@@ -309,9 +313,33 @@ private:
         DisciplineTimes totals;
     };
 
+    // Built with braces only; `{}` gives the defaults, the first value of each member. (No member
+    // initialisers: g++ refuses them in a default argument inside the enclosing class.)
+
+    /** The revisions a commit raises. */
+    struct Bumps {
+        bool queue;
+        bool data;
+        bool wallpaper;
+    };
+    /** How a commit asks for its save: at once, after the typing pause, only when the state is
+     *  another object than the current one, or not at all. */
+    enum class Saving { now, typing, ifChanged, none };
+    /** Whom a commit tells: the ordinary listeners, only the note views, both (note views
+     *  first), or nobody. */
+    enum class Notice { listeners, noteChanges, noteChangesThenListeners, none };
+    struct Publish {
+        Saving saving;
+        Notice notice;
+        /** Runs right after the state is replaced: what it changes goes out with this save and
+         *  notification. */
+        std::function<void()> afterReplace;
+    };
+
     // Core
-    void replaceState(StudyStateRef state) { _state = std::move(state); }
-    void save(bool typing = false);
+    /** The one way the state changes: replace, raise `bumps`, one save request, notify. */
+    void commit(StudyStateRef next, Bumps bumps = {}, const Publish &publish = {});
+    void save(bool typing);
     [[nodiscard]] QString makeId();
     [[nodiscard]] static StudyStateRef finishedLastState(const StudyStateRef &state);
     [[nodiscard]] bool guarded(std::optional<qint64> revision = std::nullopt) const;
@@ -319,34 +347,31 @@ private:
     // Session
     void tick();
     void stopRun(bool finished);
-    void checkpoint();
-    void forgetShortRun();
+    /** The state with the run's unsaved time written in (the state itself when there is none);
+     *  counts that time as checkpointed, so the caller must commit what it gets. */
+    [[nodiscard]] StudyStateRef checkpointed();
+    /** `state` without the run's time when the user stops the run before kShortRunMs. */
+    [[nodiscard]] StudyStateRef withoutShortRun(const StudyStateRef &state) const;
     [[nodiscard]] qint64 unsavedRunMs(const StudyBlock &activeBlock) const;
 
     // Blocks and disciplines
     [[nodiscard]] bool matchesBlockEditor(const StudyBlock &block, qint64 revision) const;
     [[nodiscard]] DisciplineRef resolveBlockDiscipline(qint64 minutes, const std::optional<QString> &disciplineId,
                                                        const std::optional<DisciplineDraft> &draft);
-    void putBlockDiscipline(const DisciplineRef &discipline);
-    void drop(const QSet<QString> &ids);
-    [[nodiscard]] quint32 freeColor(quint32 color) const;
-    [[nodiscard]] DisciplineRef disciplineNamed(const QString &name) const;
+    /** The disciplines with the block's `discipline` at the end when it is a new one. */
+    [[nodiscard]] QList<DisciplineRef> withBlockDiscipline(const DisciplineRef &discipline) const;
+    void drop(QSet<QString> ids);
 
     // Note pages, entries and preferences
-    void commit(StudyStateRef state);
-    void replaceNotebook(const QString &disciplineId, Notebook pages);
+    /** The state with `pages` as the notebook of `disciplineId`. */
+    [[nodiscard]] StudyStateRef withNotebook(const QString &disciplineId, Notebook pages) const;
     [[nodiscard]] NotePageRef newNotePage(const QString &title);
     [[nodiscard]] bool setPreferences(const StudyPreferences &preferences);
     [[nodiscard]] QCoro::Task<QString> freeImageId();
 
     Clock &_clock;
-    StudyRepository &_repository;
-    FileNoteImageStore *_imageStore;
-    FileMaterialStore *_materialStore;
-    FileWallpaperStore *_wallpaperStore;
+    Stores _stores;
     FlashcardController *_flashcards = nullptr;
-    AccountController *_account = nullptr;
-    ChatController *_chat = nullptr;
     FolderDeleter _deleteDisciplineFolder;
 
     StudyStateRef _state;

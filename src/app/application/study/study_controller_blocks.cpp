@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "domain/sessions/block_queue.h"
+#include "domain/sessions/block_reset.h"
 
 #include <QRandomGenerator>
 
@@ -14,62 +15,23 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-namespace {
-
-constexpr qint64 kMinuteMs = 60'000;
-
-bool validMinutes(qint64 minutes)
-{
-    return minutes >= 1 && minutes <= 1'440;
-}
-
-QStringList idsOf(const QList<StudyBlockRef> &blocks)
-{
-    QStringList ids;
-    ids.reserve(blocks.size());
-    for (const StudyBlockRef &block : blocks)
-        ids.append(block->id);
-    return ids;
-}
-
-qsizetype indexOf(const QList<StudyBlockRef> &blocks, const QString &id)
-{
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
-        if (blocks[i]->id == id)
-            return i;
-    }
-    return -1;
-}
-
-StudyBlockRef resized(const StudyBlock &block, const QString &disciplineId, qint64 plannedMs)
-{
-    return makeRef<StudyBlock>(StudyBlock{.id = block.id,
-                                          .disciplineId = disciplineId,
-                                          .plannedMs = plannedMs,
-                                          .spentMs = std::clamp(block.spentMs, qint64{0}, plannedMs)});
-}
-
-} // namespace
-
 bool StudyController::addStudyBlock(qint64 minutes, const std::optional<QString> &disciplineId, qint64 revision,
                                     const std::optional<DisciplineDraft> &draft)
 {
     if (!guarded(revision))
         return false;
-    if (!validMinutes(minutes))
+    if (!isValidBlockMinutes(minutes))
         throw ArgumentError(u"Use de 1 a 1440 minutos."_s);
     const DisciplineRef discipline = resolveBlockDiscipline(minutes, disciplineId, draft);
     if (!discipline)
         return false;
-    putBlockDiscipline(discipline);
     QList<StudyBlockRef> blocks = _state->blocks();
     blocks.append(makeRef<StudyBlock>(
-        StudyBlock{.id = makeId(), .disciplineId = discipline->id, .plannedMs = minutes * kMinuteMs}));
-    replaceState(makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})));
+        StudyBlock{.id = makeId(), .disciplineId = discipline->id, .plannedMs = minutes * kBlockMinuteMs}));
+    StudyStateRef next = makeRef<StudyState>(
+        _state->copyWith({.disciplines = withBlockDiscipline(discipline), .blocks = std::move(blocks)}));
     _selectedDisciplineId = discipline->id;
-    ++_queueRevision;
-    save();
-    notifyListeners();
+    commit(std::move(next), {.queue = true});
     return true;
 }
 
@@ -77,11 +39,8 @@ bool StudyController::matchesBlockEditor(const StudyBlock &block, qint64 revisio
 {
     if (!guarded(revision))
         return false;
-    const qsizetype index = indexOf(_state->blocks(), block.id);
-    if (index < 0)
-        return false;
-    const StudyBlock &current = *_state->blocks()[index];
-    return current.disciplineId == block.disciplineId && current.plannedMs == block.plannedMs;
+    const StudyBlockRef current = findBlock(_state->blocks(), block.id);
+    return current && current->disciplineId == block.disciplineId && current->plannedMs == block.plannedMs;
 }
 
 bool StudyController::updateBlock(const StudyBlock &block, qint64 minutes, const std::optional<QString> &disciplineId,
@@ -89,26 +48,26 @@ bool StudyController::updateBlock(const StudyBlock &block, qint64 minutes, const
 {
     if (!matchesBlockEditor(block, revision))
         return false;
-    if (!validMinutes(minutes))
+    if (!isValidBlockMinutes(minutes))
         throw ArgumentError(u"Use de 1 a 1440 minutos."_s);
     const DisciplineRef discipline = resolveBlockDiscipline(minutes, disciplineId, draft);
     if (!discipline)
         return false;
-    if (_activeBlockId == block.id)
+    // `block` may be the queue's own record, which the pause replaces.
+    const QString id = block.id;
+    if (_activeBlockId == id)
         pause();
     // The pause notifies, and a listener may have removed the block meanwhile.
-    if (indexOf(_state->blocks(), block.id) < 0)
+    const StudyBlockRef current = findBlock(_state->blocks(), id);
+    if (!current)
         return false;
-    putBlockDiscipline(discipline);
-    QList<StudyBlockRef> blocks = _state->blocks();
-    const qsizetype index = indexOf(blocks, block.id);
     // Stays in place even when it is now finished: the user sees it where they edited it.
-    blocks[index] = resized(*blocks[index], discipline->id, minutes * kMinuteMs);
-    replaceState(makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})));
+    QList<StudyBlockRef> blocks =
+        withBlock(_state->blocks(), id, makeRef<StudyBlock>(current->resized(discipline->id, minutes * kBlockMinuteMs)));
+    StudyStateRef next = makeRef<StudyState>(
+        _state->copyWith({.disciplines = withBlockDiscipline(discipline), .blocks = std::move(blocks)}));
     _selectedDisciplineId = discipline->id;
-    ++_queueRevision;
-    save();
-    notifyListeners();
+    commit(std::move(next), {.queue = true});
     return true;
 }
 
@@ -120,18 +79,16 @@ bool StudyController::removeEditedBlock(const StudyBlock &block, qint64 revision
     return true;
 }
 
-void StudyController::removeBlock(const QString &id)
+void StudyController::removeBlock(QString id)
 {
-    ++_queueRevision;
     if (const SessionCompletionRef shown = _completion.value(); shown && shown->blockId == id)
         acknowledgeSession();
     if (_activeBlockId == id)
         pause();
     QList<StudyBlockRef> blocks = _state->blocks();
-    if (blocks.removeIf([&](const StudyBlockRef &block) { return block->id == id; }) > 0)
-        replaceState(makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})));
-    save();
-    notifyListeners();
+    const bool removed = blocks.removeIf([&](const StudyBlockRef &block) { return block->id == id; }) > 0;
+    // An unknown id still raises the revision and saves the state as it is.
+    commit(removed ? makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})) : _state, {.queue = true});
 }
 
 bool StudyController::setSessionMinutes(const QString &disciplineId, const QHash<QString, qint64> &minutesById,
@@ -139,24 +96,25 @@ bool StudyController::setSessionMinutes(const QString &disciplineId, const QHash
 {
     if (!guarded(revision))
         return false;
-    const bool valid = std::all_of(minutesById.cbegin(), minutesById.cend(), validMinutes)
-                       && std::all_of(newMinutes.cbegin(), newMinutes.cend(), validMinutes);
+    const bool valid = std::all_of(minutesById.cbegin(), minutesById.cend(), isValidBlockMinutes)
+                       && std::all_of(newMinutes.cbegin(), newMinutes.cend(), isValidBlockMinutes);
     if (!valid)
         throw ArgumentError(u"Use de 1 a 1440 minutos em cada sessão."_s);
     if (!_state->discipline(disciplineId))
         return false;
 
-    const QList<StudyBlockRef> &queue = _state->blocks();
     QSet<QString> changed;
     for (auto it = minutesById.cbegin(); it != minutesById.cend(); ++it) {
-        const qsizetype index = indexOf(queue, it.key());
-        if (index < 0 || queue[index]->disciplineId != disciplineId)
+        const StudyBlockRef block = findBlock(_state->blocks(), it.key());
+        if (!block || block->disciplineId != disciplineId)
             return false;
-        if (it.value() * kMinuteMs != queue[index]->plannedMs)
+        if (it.value() * kBlockMinuteMs != block->plannedMs)
             changed.insert(it.key());
     }
     if (changed.isEmpty() && newMinutes.isEmpty())
         return true;
+    // A copy: the pause replaces the state, and the caller's id may point into it.
+    const QString owner = disciplineId;
     if (_activeBlockId && changed.contains(*_activeBlockId))
         pause();
 
@@ -164,106 +122,81 @@ bool StudyController::setSessionMinutes(const QString &disciplineId, const QHash
     blocks.reserve(_state->blocks().size() + newMinutes.size());
     for (const StudyBlockRef &block : _state->blocks()) {
         if (changed.contains(block->id))
-            blocks.append(resized(*block, block->disciplineId, minutesById.value(block->id) * kMinuteMs));
+            blocks.append(makeRef<StudyBlock>(
+                block->resized(block->disciplineId, minutesById.value(block->id) * kBlockMinuteMs)));
         else
             blocks.append(block);
     }
-    for (qint64 minutes : newMinutes)
+    for (qint64 added : newMinutes)
         blocks.append(makeRef<StudyBlock>(
-            StudyBlock{.id = makeId(), .disciplineId = disciplineId, .plannedMs = minutes * kMinuteMs}));
-    replaceState(makeRef<StudyState>(_state->copyWith({.blocks = finishedLast(blocks)})));
-    ++_queueRevision;
-    save();
-    notifyListeners();
+            StudyBlock{.id = makeId(), .disciplineId = owner, .plannedMs = added * kBlockMinuteMs}));
+    commit(makeRef<StudyState>(_state->copyWith({.blocks = finishedLast(blocks)})), {.queue = true});
     return true;
 }
 
 bool StudyController::matchesBlockOrder(qint64 revision, const QStringList &order) const
 {
-    return guarded(revision) && idsOf(_state->blocks()) == order;
+    return guarded(revision) && blockOrder(_state->blocks()) == order;
 }
 
 std::optional<BlockOrderUndo> StudyController::placeBlock(const QString &movedId, const QString &targetId, bool after,
                                                           const QStringList &order, qint64 revision)
 {
-    if (!matchesBlockOrder(revision, order) || movedId == targetId)
-        return std::nullopt;
-    QList<StudyBlockRef> blocks = _state->blocks();
-    const qsizetype from = indexOf(blocks, movedId);
-    if (from < 0 || indexOf(blocks, targetId) < 0)
-        return std::nullopt;
-    const StudyBlockRef moved = blocks.takeAt(from);
-    const qsizetype target = indexOf(blocks, targetId);
-    blocks.insert(target + (after ? 1 : 0), moved);
-    QStringList newOrder = idsOf(blocks);
-    if (newOrder == order)
+    if (!matchesBlockOrder(revision, order))
         return std::nullopt;
     // No finishedLast here: the user may put a block among finished ones.
-    replaceState(makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})));
-    ++_queueRevision;
-    save();
-    notifyListeners();
-    return BlockOrderUndo{.before = order, .after = std::move(newOrder)};
+    QList<StudyBlockRef> blocks = placedBlock(_state->blocks(), movedId, targetId, after);
+    if (blocks.isSharedWith(_state->blocks()))
+        return std::nullopt;
+    BlockOrderUndo undo{.before = order, .after = blockOrder(blocks)};
+    commit(makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})), {.queue = true});
+    return undo;
 }
 
 void StudyController::moveBlock(const QString &id, int step)
 {
-    if (step != 1 && step != -1)
+    QList<StudyBlockRef> blocks = steppedBlock(_state->blocks(), id, step);
+    if (blocks.isSharedWith(_state->blocks()))
         return;
-    QList<StudyBlockRef> blocks = _state->blocks();
-    const qsizetype index = indexOf(blocks, id);
-    if (index < 0 || index + step < 0 || index + step >= blocks.size())
-        return;
-    blocks.move(index, index + step);
-    replaceState(makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})));
-    ++_queueRevision;
-    save();
-    notifyListeners();
+    commit(makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})), {.queue = true});
 }
 
 void StudyController::repeatBlock(const StudyBlock &block)
 {
-    ++_queueRevision;
     QList<StudyBlockRef> blocks = _state->blocks();
     blocks.append(makeRef<StudyBlock>(
         StudyBlock{.id = makeId(), .disciplineId = block.disciplineId, .plannedMs = block.plannedMs}));
-    replaceState(makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})));
-    save();
-    notifyListeners();
+    commit(makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})), {.queue = true});
 }
 
-void StudyController::completeBlock(const QString &id)
+void StudyController::completeBlock(QString id)
 {
-    ++_queueRevision;
     if (_activeBlockId == id)
         pause();
     _lastBlockId = id;
-    QList<StudyBlockRef> blocks = _state->blocks();
-    const qsizetype index = indexOf(blocks, id);
-    if (index >= 0) {
-        blocks[index] = makeRef<StudyBlock>(blocks[index]->withSpent(blocks[index]->plannedMs));
-        replaceState(makeRef<StudyState>(_state->copyWith({.blocks = sendToQueueEnd(blocks, id)})));
+    StudyStateRef next = _state;
+    if (const StudyBlockRef block = findBlock(_state->blocks(), id)) {
+        const QList<StudyBlockRef> blocks =
+            withBlock(_state->blocks(), id, makeRef<StudyBlock>(block->withSpent(block->plannedMs)));
+        next = makeRef<StudyState>(_state->copyWith({.blocks = sendToQueueEnd(blocks, id)}));
     }
-    save();
-    notifyListeners();
+    // An unknown id still raises the revision and saves the state as it is.
+    commit(std::move(next), {.queue = true});
 }
 
-void StudyController::resetBlock(const QString &id)
+void StudyController::resetBlock(QString id)
 {
-    ++_queueRevision;
     if (const SessionCompletionRef shown = _completion.value(); shown && shown->blockId == id)
         acknowledgeSession();
     if (_activeBlockId == id)
         pause();
     _lastBlockId = id;
-    QList<StudyBlockRef> blocks = _state->blocks();
-    const qsizetype index = indexOf(blocks, id);
-    if (index >= 0) {
-        blocks[index] = makeRef<StudyBlock>(blocks[index]->withSpent(0));
-        replaceState(makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})));
-    }
-    save();
-    notifyListeners();
+    StudyStateRef next = _state;
+    if (const StudyBlockRef block = findBlock(_state->blocks(), id))
+        next = makeRef<StudyState>(
+            _state->copyWith({.blocks = withBlock(_state->blocks(), id, makeRef<StudyBlock>(block->withSpent(0)))}));
+    // An unknown id still raises the revision and saves the state as it is.
+    commit(std::move(next), {.queue = true});
 }
 
 BlockResetRequestPtr StudyController::prepareBlockReset() const
@@ -283,19 +216,10 @@ BlockResetUndoPtr StudyController::resetAllBlocks(const BlockResetRequestPtr &re
     pause();
     acknowledgeSession();
 
-    QHash<QString, qint64> spentByBlock;
-    QList<StudyBlockRef> blocks;
-    blocks.reserve(_state->blocks().size());
-    for (const StudyBlockRef &block : _state->blocks()) {
-        spentByBlock.insert(block->id, block->spentMs);
-        blocks.append(makeRef<StudyBlock>(block->withSpent(0)));
-    }
-    replaceState(makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})));
-    ++_queueRevision;
-    save();
-    notifyListeners();
+    BlockReset reset = resetSpentTimes(_state->blocks());
+    commit(makeRef<StudyState>(_state->copyWith({.blocks = std::move(reset.blocks)})), {.queue = true});
     return std::make_shared<BlockResetUndo>(BlockResetUndo{.controller = this,
-                                                           .spentByBlock = std::move(spentByBlock),
+                                                           .spentByBlock = std::move(reset.spentByBlock),
                                                            .dataRevision = _dataRevision,
                                                            .queueRevision = _queueRevision});
 }
@@ -306,87 +230,35 @@ bool StudyController::undoBlockReset(const BlockResetUndoPtr &undo)
         || undo->queueRevision != _queueRevision)
         return false;
     undo->used = true;
-    QList<StudyBlockRef> blocks;
-    blocks.reserve(_state->blocks().size());
-    for (const StudyBlockRef &block : _state->blocks()) {
-        const auto spent = undo->spentByBlock.constFind(block->id);
-        blocks.append(spent == undo->spentByBlock.cend() ? block : makeRef<StudyBlock>(block->withSpent(*spent)));
-    }
-    replaceState(makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})));
-    ++_queueRevision;
-    save();
-    notifyListeners();
+    commit(makeRef<StudyState>(_state->copyWith({.blocks = withSpentTimes(_state->blocks(), undo->spentByBlock)})),
+           {.queue = true});
     return true;
 }
 
 int StudyController::shuffleableCount() const
 {
-    int count = 0;
-    for (const StudyBlockRef &block : _state->blocks()) {
-        if (block->remainingMs() > 0 && block->id != _activeBlockId)
-            ++count;
-    }
-    return count;
+    return static_cast<int>(shufflePositions(_state->blocks(), _activeBlockId).size());
 }
 
 std::optional<BlockOrderUndo> StudyController::shufflePendingBlocks()
 {
-    const QList<StudyBlockRef> &queue = _state->blocks();
-    QList<qsizetype> positions;
-    for (qsizetype i = 0; i < queue.size(); ++i) {
-        if (queue[i]->remainingMs() > 0 && queue[i]->id != _activeBlockId)
-            positions.append(i);
-    }
-    if (positions.size() < 2)
-        return std::nullopt;
-    QStringList before = idsOf(queue);
-
-    QList<StudyBlockRef> picked;
-    for (qsizetype position : positions)
-        picked.append(queue[position]);
     QRandomGenerator random = QRandomGenerator::securelySeeded();
-    for (qsizetype i = picked.size() - 1; i > 0; --i) {
-        const auto j = static_cast<qsizetype>(random.bounded(static_cast<quint64>(i + 1)));
-        picked.swapItemsAt(i, j);
-    }
-    // The user asked for another order: when chance gives the old one, rotate it by one.
-    bool unchanged = true;
-    for (qsizetype k = 0; k < positions.size(); ++k)
-        unchanged = unchanged && picked[k]->id == queue[positions[k]]->id;
-    if (unchanged)
-        picked.append(picked.takeFirst());
-
-    QList<StudyBlockRef> blocks = queue;
-    for (qsizetype k = 0; k < positions.size(); ++k)
-        blocks[positions[k]] = picked[k];
-    QStringList after = idsOf(blocks);
-    replaceState(makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})));
-    ++_queueRevision;
-    save();
-    notifyListeners();
-    return BlockOrderUndo{.before = std::move(before), .after = std::move(after)};
+    QList<StudyBlockRef> blocks = shuffledPending(_state->blocks(), _activeBlockId, random);
+    if (blocks.isSharedWith(_state->blocks()))
+        return std::nullopt;
+    BlockOrderUndo undo{.before = blockOrder(_state->blocks()), .after = blockOrder(blocks)};
+    commit(makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})), {.queue = true});
+    return undo;
 }
 
 bool StudyController::undoBlockShuffle(const BlockOrderUndo &undo, std::optional<qint64> expectedRevision)
 {
     if (!guarded(expectedRevision))
         return false;
-    if (idsOf(_state->blocks()) != undo.after)
+    if (blockOrder(_state->blocks()) != undo.after)
         return false;
-    QHash<QString, StudyBlockRef> byId;
-    for (const StudyBlockRef &block : _state->blocks())
-        byId.insert(block->id, block);
-    QList<StudyBlockRef> blocks;
-    blocks.reserve(undo.before.size());
     // The queue still shows `after`, a reordering of `before`: every id is there.
-    for (const QString &id : undo.before) {
-        if (const StudyBlockRef block = byId.value(id))
-            blocks.append(block);
-    }
-    replaceState(makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})));
-    ++_queueRevision;
-    save();
-    notifyListeners();
+    commit(makeRef<StudyState>(_state->copyWith({.blocks = inOrder(_state->blocks(), undo.before)})), {.queue = true});
     return true;
 }
 

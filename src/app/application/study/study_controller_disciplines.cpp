@@ -18,60 +18,22 @@ namespace tirven {
 
 namespace {
 
-constexpr qsizetype kMaxNameLength = 80;
-constexpr qint64 kMaxColor = 0xFFFFFFFF;
-
 const QString kDuplicateName = u"Já existe uma disciplina com esse nome."_s;
 
-// The catalogue's spelling of a built-in name, else the name trimmed.
-QString officialName(const QString &name)
-{
-    if (std::optional<QString> master = masterDisciplineName(name))
-        return *master;
-    return text::trim(name);
-}
-
-QList<quint32> colorsOf(const QList<DisciplineRef> &disciplines)
-{
-    QList<quint32> colors;
-    colors.reserve(disciplines.size());
-    for (const DisciplineRef &d : disciplines)
-        colors.append(d->color);
-    return colors;
-}
-
 } // namespace
-
-DisciplineRef StudyController::disciplineNamed(const QString &name) const
-{
-    const QString key = normalizeDisciplineName(name);
-    for (const DisciplineRef &d : _state->disciplines()) {
-        if (normalizeDisciplineName(d->name) == key)
-            return d;
-    }
-    return {};
-}
-
-quint32 StudyController::freeColor(quint32 color) const
-{
-    const QList<quint32> used = colorsOf(_state->disciplines());
-    return used.contains(color) ? nextDisciplineColor(used) : color;
-}
 
 QString StudyController::createDiscipline(const QString &name, quint32 color)
 {
     const QString trimmed = text::trim(name);
-    if (trimmed.isEmpty() || trimmed.size() > kMaxNameLength)
+    if (trimmed.isEmpty() || trimmed.size() > Discipline::kMaxName)
         throw ArgumentError(u"Use um nome de até 80 caracteres."_s);
-    if (disciplineNamed(trimmed))
+    if (disciplineNamed(_state->disciplines(), trimmed))
         throw ArgumentError(kDuplicateName);
     const QString id = makeId();
     QList<DisciplineRef> disciplines = _state->disciplines();
-    disciplines.append(
-        makeRef<Discipline>(Discipline{.id = id, .name = officialName(trimmed), .color = freeColor(color)}));
-    replaceState(makeRef<StudyState>(_state->copyWith({.disciplines = std::move(disciplines)})));
-    save();
-    notifyListeners();
+    disciplines.append(makeRef<Discipline>(Discipline{
+        .id = id, .name = officialDisciplineName(trimmed), .color = freeDisciplineColor(_state->disciplines(), color)}));
+    commit(makeRef<StudyState>(_state->copyWith({.disciplines = std::move(disciplines)})));
     return id;
 }
 
@@ -82,12 +44,12 @@ void StudyController::editDiscipline(const QString &id, const QString &name, qin
                                  [&](const DisciplineRef &d) { return d->id == id; });
     if (it == disciplines.end())
         return;
-    if (text::trim(name).isEmpty() || plannedMinutes < 0 || plannedMinutes > 1'440)
+    if (text::trim(name).isEmpty() || plannedMinutes < 0 || plannedMinutes > Discipline::kMaxPlannedMinutes)
         throw ArgumentError(u"Nome e planejamento inválidos."_s);
     if (const std::optional<QString> master = masterDisciplineName((*it)->name);
         master && masterDisciplineName(name) != master)
         throw ArgumentError(u"O nome de uma disciplina do app não muda."_s);
-    const QString official = officialName(name);
+    const QString official = officialDisciplineName(name);
     const QString key = normalizeDisciplineName(official);
     for (const DisciplineRef &other : disciplines) {
         if (other->id != id && normalizeDisciplineName(other->name) == key)
@@ -98,9 +60,7 @@ void StudyController::editDiscipline(const QString &id, const QString &name, qin
             throw ArgumentError(u"Essa cor já é usada por outra disciplina."_s);
     }
     *it = makeRef<Discipline>(Discipline{.id = id, .name = official, .color = color, .plannedMinutes = plannedMinutes});
-    replaceState(makeRef<StudyState>(_state->copyWith({.disciplines = std::move(disciplines)})));
-    save();
-    notifyListeners();
+    commit(makeRef<StudyState>(_state->copyWith({.disciplines = std::move(disciplines)})));
 }
 
 QCoro::Task<bool> StudyController::removeDiscipline(QString id, qint64 revision)
@@ -142,7 +102,7 @@ QCoro::Task<bool> StudyController::removeDiscipline(QString id, qint64 revision)
     co_return true;
 }
 
-bool StudyController::clearDisciplineHistory(const QString &id, qint64 revision)
+bool StudyController::clearDisciplineHistory(QString id, qint64 revision)
 {
     if (!guarded(revision) || !_state->discipline(id))
         return false;
@@ -150,11 +110,7 @@ bool StudyController::clearDisciplineHistory(const QString &id, qint64 revision)
         pause();
     QList<StudyEntryRef> entries = _state->entries();
     entries.removeIf([&](const StudyEntryRef &entry) { return entry->disciplineId == id; });
-    replaceState(makeRef<StudyState>(_state->copyWith({.entries = std::move(entries)})));
-    ++_dataRevision;
-    ++_queueRevision;
-    save();
-    notifyListeners();
+    commit(makeRef<StudyState>(_state->copyWith({.entries = std::move(entries)})), {.queue = true, .data = true});
     return true;
 }
 
@@ -166,10 +122,7 @@ bool StudyController::clearDisciplineMaterials(const QString &id, qint64 revisio
     materials.removeIf([&](const StudyMaterialRef &material) {
         return material->scope == MaterialScope::discipline && material->disciplineId == id;
     });
-    replaceState(makeRef<StudyState>(_state->copyWith({.materials = std::move(materials)})));
-    ++_dataRevision;
-    save();
-    notifyListeners();
+    commit(makeRef<StudyState>(_state->copyWith({.materials = std::move(materials)})), {.data = true});
     return true;
 }
 
@@ -185,15 +138,13 @@ QString StudyController::flashcardDiscipline(const QString &name)
 {
     if (text::trim(name).isEmpty())
         throw ArgumentError(u"Use um nome."_s);
-    if (const DisciplineRef existing = disciplineNamed(name))
+    if (const DisciplineRef existing = disciplineNamed(_state->disciplines(), name))
         return existing->id;
     const QString id = makeId();
     QList<DisciplineRef> disciplines = _state->disciplines();
     disciplines.append(makeRef<Discipline>(Discipline{
-        .id = id, .name = officialName(name), .color = nextDisciplineColor(colorsOf(disciplines))}));
-    replaceState(makeRef<StudyState>(_state->copyWith({.disciplines = std::move(disciplines)})));
-    save();
-    notifyListeners();
+        .id = id, .name = officialDisciplineName(name), .color = nextDisciplineColor(disciplineColors(disciplines))}));
+    commit(makeRef<StudyState>(_state->copyWith({.disciplines = std::move(disciplines)})));
     return id;
 }
 
@@ -222,26 +173,26 @@ DisciplineRef StudyController::resolveBlockDiscipline(qint64 minutes, const std:
     if (!draft)
         return _state->discipline(*disciplineId);
     const QString name = text::trim(draft->name);
-    if (name.isEmpty() || name.size() > kMaxNameLength || draft->color < 0 || draft->color > kMaxColor)
+    if (name.isEmpty() || name.size() > Discipline::kMaxName || !draft->hasValidColor())
         throw ArgumentError(u"Use um nome de até 80 caracteres e uma cor válida."_s);
-    if (DisciplineRef existing = disciplineNamed(name))
+    if (DisciplineRef existing = disciplineNamed(_state->disciplines(), name))
         return existing;
-    return makeRef<Discipline>(Discipline{.id = makeId(),
-                                          .name = officialName(name),
-                                          .color = freeColor(static_cast<quint32>(draft->color)),
-                                          .plannedMinutes = minutes});
+    return makeRef<Discipline>(
+        Discipline{.id = makeId(),
+                   .name = officialDisciplineName(name),
+                   .color = freeDisciplineColor(_state->disciplines(), static_cast<quint32>(draft->color)),
+                   .plannedMinutes = minutes});
 }
 
-void StudyController::putBlockDiscipline(const DisciplineRef &discipline)
+QList<DisciplineRef> StudyController::withBlockDiscipline(const DisciplineRef &discipline) const
 {
-    if (_state->discipline(discipline->id))
-        return;
     QList<DisciplineRef> disciplines = _state->disciplines();
-    disciplines.append(discipline);
-    replaceState(makeRef<StudyState>(_state->copyWith({.disciplines = std::move(disciplines)})));
+    if (!_state->discipline(discipline->id))
+        disciplines.append(discipline);
+    return disciplines;
 }
 
-void StudyController::drop(const QSet<QString> &ids)
+void StudyController::drop(QSet<QString> ids)
 {
     if (const StudyBlockRef active = activeBlock(); active && ids.contains(active->disciplineId))
         pause();
@@ -252,19 +203,16 @@ void StudyController::drop(const QSet<QString> &ids)
         if (dropped)
             acknowledgeSession();
     }
-    replaceState(withoutDisciplines(_state, ids));
+    StudyStateRef next = withoutDisciplines(_state, ids);
     for (const QString &id : ids)
         _selectedPageIds.remove(id);
     if (_selectedDisciplineId && ids.contains(*_selectedDisciplineId)) {
-        if (_state->disciplines().isEmpty())
+        if (next->disciplines().isEmpty())
             _selectedDisciplineId.reset();
         else
-            _selectedDisciplineId = _state->disciplines().first()->id;
+            _selectedDisciplineId = next->disciplines().first()->id;
     }
-    ++_dataRevision;
-    ++_queueRevision;
-    save();
-    notifyListeners();
+    commit(std::move(next), {.queue = true, .data = true});
 }
 
 } // namespace tirven

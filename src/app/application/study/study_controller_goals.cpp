@@ -10,16 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-namespace {
-
-// Milestones are calendar days: local midnight of the day the date shows.
-DateTime calendarDay(const DateTime &date)
-{
-    return DateTime::startOfDay(date.date());
-}
-
-} // namespace
-
 void StudyController::setGoal(const QString &goal, const std::optional<DateTime> &date)
 {
     // copyWith carries goal and date over unchanged, so the state is built whole.
@@ -35,7 +25,7 @@ void StudyController::addMilestone(const QString &title, const DateTime &date)
     if (trimmed.isEmpty())
         return;
     QList<MilestoneRef> milestones = _state->milestones();
-    milestones.append(makeRef<Milestone>(Milestone{.id = makeId(), .title = trimmed, .date = calendarDay(date)}));
+    milestones.append(makeRef<Milestone>(Milestone{.id = makeId(), .title = trimmed, .date = milestoneDay(date)}));
     commit(makeRef<StudyState>(_state->copyWith({.milestones = std::move(milestones)})));
 }
 
@@ -47,7 +37,7 @@ void StudyController::editMilestone(const QString &id, const QString &title, con
     QList<MilestoneRef> milestones = _state->milestones();
     for (MilestoneRef &m : milestones) {
         if (m->id == id)
-            m = makeRef<Milestone>(Milestone{.id = m->id, .title = trimmed, .date = calendarDay(date), .done = m->done});
+            m = makeRef<Milestone>(Milestone{.id = m->id, .title = trimmed, .date = milestoneDay(date), .done = m->done});
     }
     commit(makeRef<StudyState>(_state->copyWith({.milestones = std::move(milestones)})));
 }

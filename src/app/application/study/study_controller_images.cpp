@@ -16,35 +16,11 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-namespace {
-
-NotePageRef findPage(const StudyState &state, const QString &disciplineId, const QString &pageId)
-{
-    const Notebook *pages = state.notebooks().find(disciplineId);
-    if (!pages)
-        return {};
-    for (const NotePageRef &page : *pages) {
-        if (page->id == pageId)
-            return page;
-    }
-    return {};
-}
-
-// Through the JSON form, so that the record meets the same rules as one read from the state file.
-NoteImageRef newImageRecord(const QString &id, const ImportedNoteImage &image)
-{
-    const NoteImage record{.id = id, .name = image.name, .width = image.width, .height = image.height,
-                           .caption = QString(), .displayWidth = 480};
-    return makeRef<NoteImage>(NoteImage::fromJson(record.toJson()));
-}
-
-} // namespace
-
 QCoro::Task<QString> StudyController::freeImageId()
 {
     for (;;) {
         QString id = randomHexId(16);
-        if (!co_await _imageStore->exists(id))
+        if (!co_await _stores.images->exists(id))
             co_return id;
     }
 }
@@ -55,7 +31,7 @@ QCoro::Task<bool> StudyController::addNoteImage(QString disciplineId, QString pa
 {
     const QPointer<StudyController> alive(this);
     const qint64 revision = _dataRevision;
-    if (_disposed || _restoring || !findPage(*_state, disciplineId, pageId))
+    if (_disposed || _restoring || !_state->notebooks().page(disciplineId, pageId))
         co_return false;
     co_await verifyNoteImage(image.bytes, image.width, image.height);
     if (!alive)
@@ -63,23 +39,23 @@ QCoro::Task<bool> StudyController::addNoteImage(QString disciplineId, QString pa
     const QString id = co_await freeImageId();
     if (!alive)
         co_return false;
-    const NoteImageRef record = newImageRecord(id, image);
-    co_await _imageStore->write(id, image.bytes);
+    const NoteImageRef record = makeRef<NoteImage>(NoteImage::placed(id, image.name, image.width, image.height));
+    co_await _stores.images->write(id, image.bytes);
     if (!alive || _disposed || _restoring || _dataRevision != revision || !stillCurrent())
         co_return false;
     // The editor replaces the document on every keystroke: another object means the user typed.
-    const NotePageRef page = findPage(*_state, disciplineId, pageId);
+    const NotePageRef page = _state->notebooks().page(disciplineId, pageId);
     if (!page || !same(page->document, document))
         co_return false;
 
-    NotePage changed = *page;
-    changed.images.append(record);
     Notebook pages = _state->notebooks().value(disciplineId);
-    pages[pages.indexOf(page)] = makeRef<NotePage>(std::move(changed));
-    replaceNotebook(disciplineId, std::move(pages));
-    insert(record);
-    save();
-    notifyListeners();
+    QList<NoteImageRef> images = page->images;
+    images.append(record);
+    pages[pages.indexOf(page)] = makeRef<NotePage>(page->copyWith({.images = std::move(images)}));
+    // The caller puts the image into its document as soon as the page lists it; that document
+    // goes out with this save and notification.
+    const auto placeInDocument = [&insert, &record] { insert(record); };
+    commit(withNotebook(disciplineId, std::move(pages)), {}, {.afterReplace = placeInDocument});
     co_return true;
 }
 
@@ -94,8 +70,8 @@ QCoro::Task<NoteImageRef> StudyController::storeCardImage(ImportedNoteImage imag
     const QString id = co_await freeImageId();
     if (!alive)
         co_return NoteImageRef{};
-    const NoteImageRef record = newImageRecord(id, image);
-    co_await _imageStore->write(id, image.bytes);
+    const NoteImageRef record = makeRef<NoteImage>(NoteImage::placed(id, image.name, image.width, image.height));
+    co_await _stores.images->write(id, image.bytes);
     if (!alive || _disposed || _restoring)
         co_return NoteImageRef{};
     co_return record;

@@ -50,7 +50,7 @@ QCoro::Task<bool> StudyController::addLibraryMaterials(QList<ImportedStudyMateri
                                      .category = category, .addedAt = now()};
             if (drawn.contains(material.id))
                 continue;
-            const bool taken = co_await _materialStore->exists(material);
+            const bool taken = co_await _stores.materials->exists(material);
             if (!alive)
                 co_return false;
             if (!taken)
@@ -69,7 +69,7 @@ QCoro::Task<bool> StudyController::addLibraryMaterials(QList<ImportedStudyMateri
     for (qsizetype i = 0; i < added.size(); ++i) {
         if (!current())
             co_return false;
-        co_await _materialStore->write(*added[i], files[i].bytes);
+        co_await _stores.materials->write(*added[i], files[i].bytes);
         if (!current())
             co_return false;
     }

@@ -12,44 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-namespace {
-
-qsizetype indexOfPage(const Notebook &pages, const QString &pageId)
-{
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        if (pages[i]->id == pageId)
-            return i;
-    }
-    return -1;
-}
-
-NotePageRef pageWith(const NotePage &page, std::optional<QString> title, std::optional<NoteDocumentRef> document,
-                     std::optional<QList<NoteImageRef>> images = std::nullopt)
-{
-    NotePage copy = page;
-    if (title)
-        copy.title = std::move(*title);
-    if (document)
-        copy.document = std::move(*document);
-    if (images)
-        copy.images = std::move(*images);
-    return makeRef<NotePage>(std::move(copy));
-}
-
-} // namespace
-
-void StudyController::commit(StudyStateRef state)
-{
-    replaceState(std::move(state));
-    save();
-    notifyListeners();
-}
-
-void StudyController::replaceNotebook(const QString &disciplineId, Notebook pages)
+StudyStateRef StudyController::withNotebook(const QString &disciplineId, Notebook pages) const
 {
     Notebooks notebooks = _state->notebooks();
     notebooks.insert(disciplineId, std::move(pages));
-    replaceState(makeRef<StudyState>(_state->copyWith({.notebooks = std::move(notebooks)})));
+    return makeRef<StudyState>(_state->copyWith({.notebooks = std::move(notebooks)}));
 }
 
 NotePageRef StudyController::newNotePage(const QString &title)
@@ -66,10 +33,8 @@ void StudyController::addNotePage(const QString &title)
     const NotePageRef page = newNotePage(trimmed);
     Notebook pages = _state->notebooks().value(disciplineId);
     pages.append(page);
-    replaceNotebook(disciplineId, std::move(pages));
     _selectedPageIds.insert(disciplineId, page->id);
-    save();
-    notifyListeners();
+    commit(withNotebook(disciplineId, std::move(pages)));
 }
 
 void StudyController::renameNotePage(const QString &pageId, const QString &title)
@@ -80,11 +45,10 @@ void StudyController::renameNotePage(const QString &pageId, const QString &title
     Notebook pages = _state->notebooks().value(*_selectedDisciplineId);
     for (NotePageRef &page : pages) {
         if (page->id == pageId)
-            page = pageWith(*page, trimmed, std::nullopt);
+            page = makeRef<NotePage>(page->copyWith({.title = trimmed}));
     }
-    replaceNotebook(*_selectedDisciplineId, std::move(pages));
-    save();
-    notifyListeners();
+    // Without a page of that id this saves an unchanged copy.
+    commit(withNotebook(*_selectedDisciplineId, std::move(pages)));
 }
 
 void StudyController::duplicateNotePage(const QString &pageId)
@@ -94,7 +58,7 @@ void StudyController::duplicateNotePage(const QString &pageId)
     const Notebook *found = _state->notebooks().find(*_selectedDisciplineId);
     if (!found)
         return;
-    const qsizetype index = indexOfPage(*found, pageId);
+    const qsizetype index = notePageIndex(*found, pageId);
     if (index < 0)
         return;
     QStringList titles;
@@ -108,10 +72,8 @@ void StudyController::duplicateNotePage(const QString &pageId)
                                                         .images = original.images});
     Notebook pages = *found;
     pages.insert(index + 1, copy);
-    replaceNotebook(*_selectedDisciplineId, std::move(pages));
     _selectedPageIds.insert(*_selectedDisciplineId, copy->id);
-    save();
-    notifyListeners();
+    commit(withNotebook(*_selectedDisciplineId, std::move(pages)));
 }
 
 void StudyController::moveNotePage(const QString &pageId, int step)
@@ -121,14 +83,12 @@ void StudyController::moveNotePage(const QString &pageId, int step)
     const Notebook *found = _state->notebooks().find(*_selectedDisciplineId);
     if (!found)
         return;
-    const qsizetype index = indexOfPage(*found, pageId);
+    const qsizetype index = notePageIndex(*found, pageId);
     if (index < 0 || index + step < 0 || index + step >= found->size())
         return;
     Notebook pages = *found;
     pages.move(index, index + step);
-    replaceNotebook(*_selectedDisciplineId, std::move(pages));
-    save();
-    notifyListeners();
+    commit(withNotebook(*_selectedDisciplineId, std::move(pages)));
 }
 
 void StudyController::removeNotePage(const QString &pageId)
@@ -142,9 +102,7 @@ void StudyController::removeNotePage(const QString &pageId)
     pages.removeIf([&](const NotePageRef &page) { return page->id == pageId; });
     if (pages.size() == found->size())
         return;
-    replaceNotebook(*_selectedDisciplineId, std::move(pages));
-    save();
-    notifyListeners();
+    commit(withNotebook(*_selectedDisciplineId, std::move(pages)));
 }
 
 void StudyController::selectNotePage(const QString &pageId)
@@ -152,7 +110,7 @@ void StudyController::selectNotePage(const QString &pageId)
     if (!_selectedDisciplineId)
         return;
     const Notebook *found = _state->notebooks().find(*_selectedDisciplineId);
-    if (!found || indexOfPage(*found, pageId) < 0)
+    if (!found || notePageIndex(*found, pageId) < 0)
         return;
     _selectedPageIds.insert(*_selectedDisciplineId, pageId);
     notifyListeners();
@@ -173,7 +131,7 @@ bool StudyController::transferNotePage(const DisciplineRef &target, qint64 revis
         return false;
 
     NotePageRef moved = page;
-    if (indexOfPage(*destination, page->id) >= 0)
+    if (notePageIndex(*destination, page->id) >= 0)
         moved = makeRef<NotePage>(NotePage{.id = makeId(), .title = page->title, .document = page->document,
                                            .images = page->images});
     Notebook remaining = *source;
@@ -186,12 +144,12 @@ bool StudyController::transferNotePage(const DisciplineRef &target, qint64 revis
     Notebooks notebooks = _state->notebooks();
     notebooks.insert(sourceId, remaining);
     notebooks.insert(target->id, std::move(arrived));
-    replaceState(makeRef<StudyState>(_state->copyWith({.notebooks = std::move(notebooks)})));
+    StudyStateRef next = makeRef<StudyState>(_state->copyWith({.notebooks = std::move(notebooks)}));
+    // Before the commit: `target` and `sourceId` may point into the state it replaces.
     _selectedPageIds.insert(sourceId, remaining.at(std::min(index, remaining.size() - 1))->id);
     _selectedPageIds.insert(target->id, moved->id);
     _selectedDisciplineId = target->id;
-    save();
-    notifyListeners();
+    commit(std::move(next));
     return true;
 }
 
@@ -201,46 +159,40 @@ void StudyController::setNoteDocument(const QString &disciplineId, const QString
     const Notebook *found = _state->notebooks().find(disciplineId);
     if (!found || !document)
         return;
-    const qsizetype index = indexOfPage(*found, pageId);
+    const qsizetype index = notePageIndex(*found, pageId);
     if (index < 0)
         return;
     Notebook pages = *found;
-    pages[index] = pageWith(*pages[index], std::nullopt, document);
-    replaceNotebook(disciplineId, std::move(pages));
+    pages[index] = makeRef<NotePage>(pages[index]->copyWith({.document = document}));
     // Typing redraws only the note views; the rest of the app sees it at the next notification.
-    save(true);
-    _noteChanges.fire();
+    commit(withNotebook(disciplineId, std::move(pages)), {},
+           {.saving = Saving::typing, .notice = Notice::noteChanges});
 }
 
 void StudyController::editNoteImage(const QString &disciplineId, const QString &pageId, const QString &imageId,
                                     int displayWidth)
 {
-    if (displayWidth < 120 || displayWidth > 1000)
+    if (!NoteImage::isValidDisplayWidth(displayWidth))
         throw ArgumentError(u"Legenda ou tamanho inválido."_s);
     const Notebook *found = _state->notebooks().find(disciplineId);
     if (!found)
         return;
-    const qsizetype index = indexOfPage(*found, pageId);
+    const qsizetype index = notePageIndex(*found, pageId);
     if (index < 0)
         return;
     QList<NoteImageRef> images = found->at(index)->images;
     bool changed = false;
     for (NoteImageRef &image : images) {
         if (image->id == imageId) {
-            NoteImage resized = *image;
-            resized.displayWidth = displayWidth;
-            image = makeRef<NoteImage>(std::move(resized));
+            image = makeRef<NoteImage>(image->copyWith(displayWidth));
             changed = true;
         }
     }
     if (!changed)
         return;
     Notebook pages = *found;
-    pages[index] = pageWith(*pages[index], std::nullopt, std::nullopt, std::move(images));
-    replaceNotebook(disciplineId, std::move(pages));
-    save();
-    _noteChanges.fire();
-    notifyListeners();
+    pages[index] = makeRef<NotePage>(pages[index]->copyWith({.images = std::move(images)}));
+    commit(withNotebook(disciplineId, std::move(pages)), {}, {.notice = Notice::noteChangesThenListeners});
 }
 
 } // namespace tirven

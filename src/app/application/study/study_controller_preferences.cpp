@@ -75,13 +75,13 @@ void StudyController::setWallpaper(Wallpaper wallpaper)
 QCoro::Task<> StudyController::setCustomWallpaper(WallpaperFiles files)
 {
     const QPointer<StudyController> alive(this);
-    co_await _wallpaperStore->write(std::move(files));
+    co_await _stores.wallpapers->write(std::move(files));
     if (!alive || _disposed)
         co_return;
     // Raised even when the custom wallpaper was already chosen: the shell reloads the new picture.
-    ++_wallpaperRevision;
     commit(makeRef<StudyState>(
-        _state->copyWith({.preferences = _state->preferences().copyWith({.wallpaper = Wallpaper::custom})})));
+               _state->copyWith({.preferences = _state->preferences().copyWith({.wallpaper = Wallpaper::custom})})),
+           {.wallpaper = true});
 }
 
 void StudyController::setGlassLook(std::optional<double> blur, std::optional<double> transparency)

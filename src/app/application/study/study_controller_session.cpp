@@ -3,37 +3,15 @@
 #include "application/study/study_controller.h"
 
 #include "domain/sessions/block_queue.h"
+#include "domain/sessions/study_run.h"
 
 #include <algorithm>
 
 namespace tirven {
 
-namespace {
-
-// The queue with the block of `id` replaced by `block` (first match only).
-QList<StudyBlockRef> withBlock(const QList<StudyBlockRef> &blocks, const QString &id, StudyBlockRef block)
+void StudyController::start(QString blockId)
 {
-    QList<StudyBlockRef> changed = blocks;
-    for (StudyBlockRef &item : changed) {
-        if (item->id == id) {
-            item = std::move(block);
-            break;
-        }
-    }
-    return changed;
-}
-
-} // namespace
-
-void StudyController::start(const QString &blockId)
-{
-    StudyBlockRef block;
-    for (const StudyBlockRef &candidate : _state->blocks()) {
-        if (candidate->id == blockId) {
-            block = candidate;
-            break;
-        }
-    }
+    const StudyBlockRef block = findBlock(_state->blocks(), blockId);
     if (!block || block->remainingMs() == 0)
         return;
     if (_activeBlockId == blockId)
@@ -42,7 +20,6 @@ void StudyController::start(const QString &blockId)
     pause();
 
     _activeBlockId = blockId;
-    ++_queueRevision;
     _lastBlockId = blockId;
     _selectedDisciplineId = block->disciplineId;
     _checkpointedMs = 0;
@@ -51,7 +28,8 @@ void StudyController::start(const QString &blockId)
     _sessionClock.start();
     _lastSecond = 0;
     _ticker = _clock.periodic(kTickMs, [this] { tick(); });
-    notifyListeners();
+    // The state is as it was: the run is announced, nothing is saved.
+    commit(_state, {.queue = true}, {.saving = Saving::none});
 }
 
 void StudyController::pause()
@@ -66,10 +44,8 @@ void StudyController::tick()
         return;
     if (remainingMs(*block) > 0) {
         const qint64 elapsed = _sessionClock.elapsedMs();
-        if (elapsed - _checkpointedMs >= kCheckpointMs) {
-            checkpoint();
-            notifyListeners();
-        }
+        if (elapsed - _checkpointedMs >= kCheckpointMs)
+            commit(checkpointed(), {}, {.saving = Saving::ifChanged});
         const qint64 second = elapsed / 1'000;
         if (second != _lastSecond) {
             _lastSecond = second;
@@ -81,11 +57,10 @@ void StudyController::tick()
     const QString id = block->id;
     stopRun(true);
     QList<StudyBlockRef> moved = sendToQueueEnd(_state->blocks(), id);
-    if (!moved.isSharedWith(_state->blocks())) {
-        replaceState(makeRef<StudyState>(_state->copyWith({.blocks = std::move(moved)})));
-        save();
-    }
-    notifyListeners();
+    // Listeners hear of it even when the block already stood last and nothing is saved.
+    commit(moved.isSharedWith(_state->blocks()) ? _state
+                                                : makeRef<StudyState>(_state->copyWith({.blocks = std::move(moved)})),
+           {}, {.saving = Saving::ifChanged});
 
     ++_completionCount;
     QString disciplineName;
@@ -95,76 +70,44 @@ void StudyController::tick()
         SessionCompletion{.sequence = _completionCount, .blockId = id, .disciplineName = disciplineName}));
 }
 
-void StudyController::checkpoint()
+StudyStateRef StudyController::checkpointed()
 {
     const StudyBlockRef block = activeBlock();
     if (!block || !_runStartedAt)
-        return;
+        return _state;
     const qint64 unsaved = unsavedRunMs(*block);
     if (unsaved == 0)
-        return;
-
-    const DateTime start = *_runStartedAt + Duration::fromMs(_checkpointedMs);
-    StudyEntry entry{.disciplineId = block->disciplineId, .startedAt = start, .durationMs = unsaved};
-    QList<StudyEntryRef> entries = _state->entries();
+        return _state;
     // Each checkpoint starts where the previous one ended, so a run stays one entry.
-    if (!entries.isEmpty()) {
-        const StudyEntry &last = *entries.constLast();
-        if (last.disciplineId == entry.disciplineId && last.endedAt() == start) {
-            entry.startedAt = last.startedAt;
-            entry.durationMs = last.durationMs + unsaved;
-            entries.removeLast();
-        }
-    }
-    entries.append(makeRef<StudyEntry>(std::move(entry)));
-    QList<StudyBlockRef> blocks =
-        withBlock(_state->blocks(), block->id, makeRef<StudyBlock>(block->withSpent(block->spentMs + unsaved)));
-
-    replaceState(makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks), .entries = std::move(entries)})));
+    const DateTime start = *_runStartedAt + Duration::fromMs(_checkpointedMs);
     _checkpointedMs += unsaved;
-    save();
+    return withRunTime(*_state, *block, start, unsaved);
 }
 
 void StudyController::stopRun(bool finished)
 {
     if (!_activeBlockId)
         return;
-    ++_queueRevision;
     _ticker.cancel();
     _sessionClock.stop();
-    checkpoint();
+    StudyStateRef next = checkpointed();
     if (!finished)
-        forgetShortRun();
+        next = withoutShortRun(next);
     _activeBlockId.reset();
     _runStartedAt.reset();
     _sessionClock.reset();
     _checkpointedMs = 0;
-    notifyListeners();
+    commit(std::move(next), {.queue = true}, {.saving = Saving::ifChanged});
 }
 
-void StudyController::forgetShortRun()
+StudyStateRef StudyController::withoutShortRun(const StudyStateRef &state) const
 {
     if (!_activeBlockId || !_runStartedAt || _checkpointedMs == 0 || _sessionClock.elapsedMs() >= kShortRunMs)
-        return;
-    const StudyBlockRef block = activeBlock();
-    if (!block || _state->entries().isEmpty())
-        return;
-    QList<StudyEntryRef> entries = _state->entries();
-    const StudyEntryRef last = entries.constLast();
-    if (last->disciplineId != block->disciplineId
-        || last->endedAt() != *_runStartedAt + Duration::fromMs(_checkpointedMs))
-        return;
-
-    entries.removeLast();
-    // The run may have been merged into an earlier entry that it continued: give that one back.
-    const qint64 remaining = last->durationMs - _checkpointedMs;
-    if (remaining > 0)
-        entries.append(makeRef<StudyEntry>(
-            StudyEntry{.disciplineId = last->disciplineId, .startedAt = last->startedAt, .durationMs = remaining}));
-    QList<StudyBlockRef> blocks = withBlock(_state->blocks(), block->id,
-                                            makeRef<StudyBlock>(block->withSpent(block->spentMs - _checkpointedMs)));
-    replaceState(makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks), .entries = std::move(entries)})));
-    save();
+        return state;
+    const StudyBlockRef block = findBlock(state->blocks(), *_activeBlockId);
+    if (!block)
+        return state;
+    return withoutRunTime(state, *block, *_runStartedAt + Duration::fromMs(_checkpointedMs), _checkpointedMs);
 }
 
 void StudyController::acknowledgeSession(const SessionCompletionRef &completion)

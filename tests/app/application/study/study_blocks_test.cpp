@@ -324,7 +324,7 @@ TEST_F(BlocksTest, resetRecordsRefuseStaleUse)
     EXPECT_FALSE(c.undoBlockReset(undo));
 
     MemoryRepository otherRepository(clock);
-    StudyController other(nullptr, c.state(), nullptr, otherRepository, nullptr, clock);
+    StudyController other({.repository = otherRepository}, c.state(), clock);
     EXPECT_EQ(other.resetAllBlocks(c.prepareBlockReset()), nullptr);
     c.dispose();
     EXPECT_EQ(c.prepareBlockReset(), nullptr);

@@ -15,16 +15,16 @@ TEST(StudyControllerConstruction, putsFinishedBlocksLastOrKeepsTheVeryState)
     const StudyStateRef unordered = makeRef<StudyState>(StudyState::Fields{
         .disciplines = {discipline(u"a"_s, u"A"_s)},
         .blocks = {block(u"F"_s, u"a"_s, 1'000, 1'000), block(u"P"_s, u"a"_s, 1'000)}});
-    StudyController reordered(nullptr, unordered, nullptr, repository, nullptr, clock);
+    StudyController reordered({.repository = repository}, unordered, clock);
     EXPECT_EQ(blockIds(*reordered.state()), (QStringList{u"P"_s, u"F"_s}));
 
     const StudyStateRef ordered = sampleState();
-    StudyController kept(nullptr, ordered, nullptr, repository, nullptr, clock);
+    StudyController kept({.repository = repository}, ordered, clock);
     EXPECT_TRUE(same(kept.state(), ordered));
     EXPECT_EQ(kept.selectedDisciplineId(), u"a"_s);
     EXPECT_EQ(kept.saveStatus().value(), StateSaveStatus::saved);
 
-    StudyController empty(nullptr, makeRef<StudyState>(), nullptr, repository, nullptr, clock);
+    StudyController empty({.repository = repository}, makeRef<StudyState>(), clock);
     EXPECT_EQ(empty.selectedDisciplineId(), std::nullopt);
     EXPECT_EQ(empty.selectedNotePage(), nullptr);
     EXPECT_EQ(empty.summaryBlock(), nullptr);

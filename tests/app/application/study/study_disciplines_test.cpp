@@ -201,7 +201,7 @@ TEST(FolderDeleterTest, keepsItsCapturesUntilTheDeletionEndsWhenTheControllerGoe
     deleterEvents.clear();
     FakeClock clock;
     MemoryRepository repository{clock};
-    auto c = std::make_unique<StudyController>(nullptr, sampleState(), nullptr, repository, nullptr, clock);
+    auto c = std::make_unique<StudyController>(StudyController::Stores{.repository = repository}, sampleState(), clock);
     c->setDeleteDisciplineFolder(
         [sentinel = std::make_shared<Sentinel>(), &clock](const QString &id) -> QCoro::Task<> {
             const QString name = id;

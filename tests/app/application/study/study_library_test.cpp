@@ -55,7 +55,7 @@ protected:
     MemoryRepository repository{clock};
     std::shared_ptr<DisciplineFolders> folders = std::make_shared<DisciplineFolders>(temp.path());
     FileMaterialStore store{temp.file(u"study-materials"_s), folders};
-    StudyController c{nullptr, sampleState(), &store, repository, nullptr, clock};
+    StudyController c{{.repository = repository, .materials = &store}, sampleState(), clock};
 };
 
 TEST_F(LibraryTest, addsEveryFileOfTheSelection)

@@ -50,7 +50,8 @@ protected:
     StudyController &controller()
     {
         if (!_controller)
-            _controller = std::make_unique<StudyController>(&images, pageState(), nullptr, repository, nullptr, clock);
+            _controller = std::make_unique<StudyController>(
+                StudyController::Stores{.repository = repository, .images = &images}, pageState(), clock);
         return *_controller;
     }
     NotePageRef page() { return controller().state()->notebooks().value(u"a"_s).at(0); }

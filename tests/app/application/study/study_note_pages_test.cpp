@@ -136,8 +136,8 @@ TEST_F(NotePagesTest, transferOfTheOnlyPageLeavesAFreshOneAndRenamesAClash)
     const NotePageRef twin = page(left[0]->id, u"Gêmea"_s);
     Notebooks notebooks = state().notebooks();
     notebooks.insert(u"a"_s, {twin});
-    StudyController other(nullptr, makeRef<StudyState>(state().copyWith({.notebooks = notebooks})), nullptr,
-                          repository, nullptr, clock);
+    StudyController other({.repository = repository}, makeRef<StudyState>(state().copyWith({.notebooks = notebooks})),
+                          clock);
     ASSERT_TRUE(other.transferNotePage(other.state()->disciplines().at(1), 0, other.selectedNotePage(), u"a"_s));
     const Notebook arrived = other.state()->notebooks().value(u"b"_s);
     EXPECT_EQ(arrived.last()->title, u"Gêmea"_s);

@@ -114,7 +114,7 @@ TEST_F(PreferencesTest, customWallpaperIsWrittenThenChosenEveryTime)
 {
     TempDir temp;
     FileWallpaperStore store(temp.file(u"wallpaper"_s));
-    StudyController c(nullptr, sampleState(), nullptr, repository, &store, clock);
+    StudyController c({.repository = repository, .wallpapers = &store}, sampleState(), clock);
     int seen = 0;
     c.addListener([&] { ++seen; });
     const WallpaperFiles files = WallpaperFiles::make(png(8), png(6));
@@ -130,7 +130,7 @@ TEST_F(PreferencesTest, customWallpaperIsWrittenThenChosenEveryTime)
 
     // A failed write raises and changes nothing.
     FileWallpaperStore blocked(temp.write(u"in-the-way"_s, "file"));
-    StudyController d(nullptr, sampleState(), nullptr, repository, &blocked, clock);
+    StudyController d({.repository = repository, .wallpapers = &blocked}, sampleState(), clock);
     EXPECT_THROW(syncWait(d.setCustomWallpaper(files)), FileSystemError);
     EXPECT_EQ(d.wallpaperRevision(), 0);
     EXPECT_EQ(d.state()->preferences().wallpaper, Wallpaper::library);

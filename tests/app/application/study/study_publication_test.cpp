@@ -106,7 +106,7 @@ struct Harness {
     TempDir temp;
     FileNoteImageStore images{temp.file(u"note-images"_s)};
     FileWallpaperStore wallpapers{temp.file(u"wallpaper"_s)};
-    StudyController c{&images, richState(), nullptr, repository, &wallpapers, clock};
+    StudyController c{{.repository = repository, .images = &images, .wallpapers = &wallpapers}, richState(), clock};
     std::vector<Seen> seen;
     int noteChanges = 0;
     std::unique_ptr<Started<bool>> pending;

@@ -146,8 +146,8 @@ TEST_F(RecordsTest, aMaterialEditTheRulesRefuseChangesNothing)
     const StudyMaterialRef pdf = makeRef<StudyMaterial>(StudyMaterial{
         .id = QString(32, u'a'), .name = u"Aula 1.pdf"_s, .extension = u"pdf"_s, .disciplineId = u"a"_s,
         .size = 1000, .category = MaterialCategory::lesson, .addedAt = DateTime::utc(2026, 3, 1)});
-    StudyController c(nullptr, makeRef<StudyState>(sampleState()->copyWith({.materials = QList{pdf}})), nullptr,
-                      repository, nullptr, clock);
+    StudyController c({.repository = repository}, makeRef<StudyState>(sampleState()->copyWith({.materials = QList{pdf}})),
+                      clock);
     EXPECT_EQ(formatErrorOf([&] { c.editStudyMaterial(pdf->id, std::nullopt, u"a/b.pdf"_s, true); }),
               u"Nome, tamanho ou identificador de material inválido."_s);
     ASSERT_EQ(c.state()->materials().size(), 1);

@@ -34,7 +34,7 @@ protected:
 
     test::FakeClock clock;
     test::MemoryRepository repository{clock};
-    StudyController controller{nullptr, makeRef<StudyState>(), nullptr, repository, nullptr, clock};
+    StudyController controller{{.repository = repository}, makeRef<StudyState>(), clock};
     QWidget window;
 };
 

@@ -27,6 +27,7 @@ void StudyController::setSessionView(const QString &view)
 
 void StudyController::setHideGoalCountdown(bool hide)
 {
+    // Not through setPreferences: the current value too is saved and announced.
     commit(makeRef<StudyState>(
         _state->copyWith({.preferences = _state->preferences().copyWith({.hideGoalCountdown = hide})})));
 }

@@ -112,6 +112,17 @@ void saveOneYearState(benchmark::State &state)
 }
 BENCHMARK(saveOneYearState)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Loading that state at start-up: read the file and decode it, as the repository does it.
+void loadOneYearState(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    FileStudyRepository repository(dir.path(), std::make_shared<NoFolders>());
+    QCoro::waitFor(repository.save(yearState()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QCoro::waitFor(repository.load()));
+}
+BENCHMARK(loadOneYearState)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The two halves of the CPU work of a save, as the save does them (UTF-8 bytes, no UTF-16 text).
 void encodeOneYearState(benchmark::State &state)
 {

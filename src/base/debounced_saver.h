@@ -120,7 +120,8 @@ public:
 
     /** `clock` must outlive the saver; so must whatever `save` refers to, until its task ends. */
     DebouncedSaver(Clock &clock, SaveTiming timing, Save save, SaveHooks hooks = {})
-        : DebouncedSaverBase(clock, timing, std::move(hooks)), _save(std::make_shared<const Save>(std::move(save)))
+        : DebouncedSaverBase(clock, timing, std::move(hooks))
+        , _save(std::make_shared<const Save>(std::move(save)))
     {
     }
 

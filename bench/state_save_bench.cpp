@@ -1,14 +1,13 @@
 // Saving the state of a year of heavy use (5,000 study entries, 200 blocks, 30 disciplines with
 // 10 note pages of 2,000 characters each) through the real repository: encode, write, flush,
 // read back and decode, rotate, rename. Also the encode and decode on their own.
+#include "base/file_steps.h"
 #include "data/folders/discipline_folder_sync.h"
 #include "data/study/file_study_repository.h"
 #include "data/study/state_file_codec.h"
-#include "data/study/state_worker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QCoroTask>
 #include <QTemporaryDir>
@@ -23,16 +22,16 @@ using namespace tirven;
 namespace {
 
 // The real file steps, timing the ones that wait for the disk.
-class TimedSteps final : public StateFileSteps {
+class TimedSteps final : public FileSteps {
 public:
-    void flush(QFile &file) override { timed(flushUs, [&] { StateFileSteps::flush(file); }); }
-    void rotate(const QString &current, const QString &previous) override
-    {
-        timed(renameUs, [&] { StateFileSteps::rotate(current, previous); });
-    }
+    void flush(TempFile &file) override { timed(flushUs, [&] { FileSteps::flush(file); }); }
     void rename(const QString &from, const QString &to) override
     {
-        timed(renameUs, [&] { StateFileSteps::rename(from, to); });
+        timed(renameUs, [&] { FileSteps::rename(from, to); });
+    }
+    void syncFolder(const QString &folder) override
+    {
+        timed(renameUs, [&] { FileSteps::syncFolder(folder); });
     }
 
     std::atomic<qint64> flushUs = 0;
@@ -106,11 +105,22 @@ void saveOneYearState(benchmark::State &state)
     for (auto _ : state)
         QCoro::waitFor(repository.save(year));
     state.counters["bytes"] = double(QFileInfo(repository.stateFile()).size());
-    // Time spent waiting for the disk to confirm, per save.
+    // Time spent waiting for the disk to confirm, per save (renames with the folder syncs).
     state.counters["fsync_ms"] = double(steps->flushUs) / 1000.0 / double(state.iterations());
     state.counters["renames_ms"] = double(steps->renameUs) / 1000.0 / double(state.iterations());
 }
 BENCHMARK(saveOneYearState)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Loading that state at start-up: read the file and decode it, as the repository does it.
+void loadOneYearState(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    FileStudyRepository repository(dir.path(), std::make_shared<NoFolders>());
+    QCoro::waitFor(repository.save(yearState()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QCoro::waitFor(repository.load()));
+}
+BENCHMARK(loadOneYearState)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The two halves of the CPU work of a save, as the save does them (UTF-8 bytes, no UTF-16 text).
 void encodeOneYearState(benchmark::State &state)

@@ -4,7 +4,7 @@
 
 namespace tirven {
 
-Debouncer::Debouncer(Clock &clock, qint64 quietMs, qint64 maxWaitMs, std::function<void()> fn)
+Debouncer::Debouncer(Clock &clock, qint64 quietMs, std::optional<qint64> maxWaitMs, std::function<void()> fn)
     : _clock(clock), _quietMs(quietMs), _maxWaitMs(maxWaitMs), _fn(std::move(fn))
 {
 }
@@ -12,8 +12,8 @@ Debouncer::Debouncer(Clock &clock, qint64 quietMs, qint64 maxWaitMs, std::functi
 void Debouncer::call()
 {
     _quiet = _clock.singleShot(_quietMs, [this] { fire(); });
-    if (!_maxWait.isActive())
-        _maxWait = _clock.singleShot(_maxWaitMs, [this] { fire(); });
+    if (_maxWaitMs && !_maxWait.isActive())
+        _maxWait = _clock.singleShot(*_maxWaitMs, [this] { fire(); });
 }
 
 void Debouncer::flush()

@@ -1,18 +1,20 @@
 // Coalesces a burst of calls into one run of a function: it runs once the calls have
-// been quiet for a while, and at the latest a fixed time after the burst's first call.
+// been quiet for a while, and (when it has a cap) at the latest a fixed time after the
+// burst's first call. The timing part of DebouncedSaver (base/debounced_saver.h).
 #pragma once
 
 #include "base/clock.h"
 
 #include <functional>
+#include <optional>
 
 namespace tirven {
 
 class Debouncer {
 public:
     /** `fn` runs `quietMs` after the last call of a burst, but never later than
-     *  `maxWaitMs` after its first call. */
-    Debouncer(Clock &clock, qint64 quietMs, qint64 maxWaitMs, std::function<void()> fn);
+     *  `maxWaitMs` after its first call; without `maxWaitMs` a burst may last for ever. */
+    Debouncer(Clock &clock, qint64 quietMs, std::optional<qint64> maxWaitMs, std::function<void()> fn);
     Debouncer(const Debouncer &) = delete;
     Debouncer &operator=(const Debouncer &) = delete;
 
@@ -23,14 +25,14 @@ public:
     /** Drops the pending burst without running the function. */
     void cancel();
     /** A burst is waiting for its run. */
-    [[nodiscard]] bool isPending() const { return _maxWait.isActive(); }
+    [[nodiscard]] bool isPending() const { return _quiet.isActive(); }
 
 private:
     void fire();
 
     Clock &_clock;
     qint64 _quietMs;
-    qint64 _maxWaitMs;
+    std::optional<qint64> _maxWaitMs;
     std::function<void()> _fn;
     Timer _quiet;
     Timer _maxWait;

@@ -1,6 +1,7 @@
 #include "base/files.h"
 
 #include "base/errors.h"
+#include "base/file_steps.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,34 +28,6 @@ namespace {
 [[noreturn]] void fail(const QString &message, const QString &path, int osError)
 {
     throw FileSystemError(message, path, osError);
-}
-
-void writeAll(int fd, const QByteArray &bytes, const QString &path)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(std::min<qsizetype>(left, 1 << 30)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(u"Não foi possível gravar o arquivo."_s, path, errno);
-        }
-        data += n;
-        left -= n;
-    }
-}
-
-// Makes the rename itself durable. The new content is already in place when this runs,
-// so a failure here changes nothing the caller could act on.
-void syncFolderOf(const QString &path)
-{
-    const int fd = ::open(
-        QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // The components of an absolute form of `path`, without empty and "." parts. ".." stays:
@@ -107,45 +81,52 @@ QByteArray readWholeFile(const QString &path, const QString &failure, bool follo
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes, const AtomicWriteOptions &options)
 {
-    const QString temp = options.tempPath.isEmpty() ? path + options.tempSuffix : options.tempPath;
-    if (temp == path)
-        throw ArgumentError(u"O arquivo temporário precisa ter outro nome."_s);
-    const QByteArray tempName = QFile::encodeName(temp);
+    writeFilesAtomically({FileWrite{path, bytes}}, options);
+}
 
-    if (::unlink(tempName.constData()) != 0 && errno != ENOENT)
-        fail(u"Não foi possível substituir o arquivo temporário."_s, temp, errno);
-    int fd = ::open(
-        tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, options.ownerOnly ? 0600 : 0666);
-    if (fd < 0)
-        fail(u"Não foi possível criar o arquivo temporário."_s, temp, errno);
-
+void writeFilesAtomically(const QList<FileWrite> &files, const AtomicWriteOptions &options)
+{
+    const std::shared_ptr<FileSteps> plain = options.steps ? nullptr : plainFileSteps();
+    FileSteps &steps = options.steps ? *options.steps : *plain;
+    std::vector<TempFile> temps;
+    temps.reserve(std::size_t(files.size()));
+    qsizetype renamed = 0;
     try {
-        writeAll(fd, bytes, temp);
-        if (::fsync(fd) != 0)
-            fail(u"Não foi possível gravar o arquivo."_s, temp, errno);
-        const int closed = ::close(fd);
-        fd = -1;
-        if (closed != 0 && errno != EINTR)
-            fail(u"Não foi possível gravar o arquivo."_s, temp, errno);
-
-        if (options.verify) {
-            const QByteArray readBack = readWholeFile(temp, u"Não foi possível ler o arquivo gravado."_s);
-            if (readBack != bytes)
-                throw FileSystemError(u"O arquivo gravado não confere com o conteúdo esperado."_s, temp);
-            options.verify(readBack);
+        for (const FileWrite &file : files) {
+            temps.push_back(steps.create(file.path, options.ownerOnly));
+            TempFile &temp = temps.back();
+            steps.write(temp, file.bytes);
+            steps.flush(temp);
+            if (options.readBack || options.verify) {
+                const QByteArray back = steps.readBack(temp);
+                if (back != file.bytes)
+                    throw FileSystemError(options.mismatch, temp.path);
+                if (options.verify)
+                    options.verify(back);
+            }
         }
         if (options.beforeRename)
             options.beforeRename();
-
-        if (::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0)
-            fail(u"Não foi possível substituir o arquivo."_s, path, errno);
+        for (; renamed < files.size(); ++renamed) {
+            const TempFile &temp = temps[std::size_t(renamed)];
+            if (options.keepExisting)
+                steps.renameNoReplace(temp.path, files[renamed].path);
+            else
+                steps.rename(temp.path, files[renamed].path);
+        }
     } catch (...) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(tempName.constData());
+        for (std::size_t i = std::size_t(renamed); i < temps.size(); ++i)
+            steps.discard(temps[i]);
         throw;
     }
-    syncFolderOf(path);
+    QStringList folders;
+    for (const FileWrite &file : files) {
+        const QString folder = QFileInfo(file.path).absolutePath();
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    for (const QString &folder : std::as_const(folders))
+        steps.syncFolder(folder);
 }
 
 bool pathHasLink(const QString &path, const QString &root)

@@ -1,29 +1,42 @@
 // File helpers every store uses: the one atomic write (a file is either its old or its new
-// content, never a mix), the link guard, the exclusive lock file and unique temporary folders.
+// content, never a mix), the whole-file read, the link guard, the exclusive lock file and
+// unique temporary folders.
 // Failures are FileSystemError with a Portuguese message, the path and the OS error number.
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
 
 namespace tirven {
 
+class FileSteps;
+
 struct AtomicWriteOptions {
-    /** Appended to the target's path to name the temporary file (".tmp", ".next", ".pending"). */
-    QString tempSuffix = QStringLiteral(".tmp");
-    /** A temporary file of another shape ("index.next.json"); used instead of `tempSuffix` when
-     *  set. It must lie on the target's file system, normally in the same folder. */
-    QString tempPath;
-    /** Read-back check: when set, the written bytes are read back from the temporary file, must
-     *  equal what was meant, and are handed to this function, which throws to refuse them. */
+    /** Read-back check: the temporary is read back from the disk and must hold exactly the bytes
+     *  meant, else FileSystemError `mismatch` (with the temporary's path). */
+    bool readBack = false;
+    /** A further check of the read-back bytes (implies `readBack`); throws to refuse them. */
     std::function<void(const QByteArray &readBack)> verify;
-    /** Last step before the rename (a final check, moving the old file to a previous generation);
-     *  throws to abort the write. */
+    /** The message of a read-back that differs from the bytes meant. */
+    QString mismatch = QStringLiteral("O arquivo gravado não confere com o conteúdo esperado.");
+    /** Last step before the first rename (moving the old file to a previous generation, a final
+     *  look at the target); throws to abort the write. */
     std::function<void()> beforeRename;
     /** The file is created readable and writable by its owner only (keys, secrets). */
     bool ownerOnly = false;
+    /** The rename never replaces: an existing target fails the write with EEXIST and is kept. */
+    bool keepExisting = false;
+    /** The file-system steps; the plain ones when none are given. Tests pass faulty ones. */
+    FileSteps *steps = nullptr;
+};
+
+/** One file of a write: where it goes and its whole new content. */
+struct FileWrite {
+    QString path;
+    QByteArray bytes;
 };
 
 /** The whole content of `path`; a failure raises FileSystemError with `failure`, the path and
@@ -31,14 +44,23 @@ struct AtomicWriteOptions {
 [[nodiscard]] QByteArray readWholeFile(const QString &path, const QString &failure, bool followLinks = true);
 
 /**
- * Writes `bytes` to `path` through a temporary file: any earlier temporary is replaced; the bytes
- * are written, flushed and synced to disk; then the optional read-back check and `beforeRename`
- * run; then the temporary is renamed over `path`. On any failure the temporary is removed, `path`
- * keeps its old content and the failure is rethrown (the check's own exception keeps its kind).
- * The parent folder must exist.
+ * The one way a file is written. Each file goes to a new temporary file of its own in the target's
+ * folder (a random name, created exclusively: two writes of one file at once never share it); the
+ * bytes are written, flushed and synced to disk; the optional read-back check runs on the
+ * temporary; then `beforeRename`; then the temporary is renamed over the target and the folder is
+ * synced. On any failure before the rename the temporary is removed, the target keeps its old
+ * content and the failure is rethrown (a check's own exception keeps its kind). The parent
+ * folder must exist.
  */
 void writeFileAtomically(
     const QString &path, const QByteArray &bytes, const AtomicWriteOptions &options = {});
+
+/**
+ * Several files written as one unit: every temporary is written and checked before the first
+ * rename, so that a failure while writing or checking any of them replaces none. The renames
+ * then run in the order given; should one of them fail, the files before it are already new.
+ */
+void writeFilesAtomically(const QList<FileWrite> &files, const AtomicWriteOptions &options = {});
 
 /**
  * True when `path` or a folder above it is a symbolic link (our stand-in for a junction).

@@ -1,5 +1,8 @@
 #include "host/user_data_protector.h"
 
+#include "base/errors.h"
+#include "base/files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,20 +55,6 @@ bool readAll(int fd, unsigned char *data, size_t size)
     return ::read(fd, &extra, 1) == 0;
 }
 
-bool writeAll(int fd, const unsigned char *data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 bool readKeyFile(const QByteArray &path, Key &key)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -78,22 +67,21 @@ bool readKeyFile(const QByteArray &path, Key &key)
     return ok;
 }
 
-// Writes a new random key beside the final name and links it into place, so that two programs
-// starting at once agree on one key and a half-written key is never seen.
-bool createKeyFile(const QByteArray &path)
+// Writes a new random key through the atomic write, whose last step never replaces a file: two
+// programs starting at once agree on the key of the first, and a half-written key is never seen.
+bool createKeyFile(const QString &path)
 {
-    const QByteArray temp = path + ".tmp-" + QByteArray::number(::getpid());
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
     KeyGuard fresh;
     randombytes_buf(fresh.key.data(), fresh.key.size());
-    const bool written = writeAll(fd, fresh.key.data(), fresh.key.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    const bool linked = written && ::link(temp.constData(), path.constData()) == 0;
-    const bool raced = written && !linked && errno == EEXIST;
-    ::unlink(temp.constData());
-    return linked || raced;
+    // A view of the key, not a copy: nothing outside the guard holds the key material.
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(fresh.key.data()),
+                                                     qsizetype(fresh.key.size()));
+    try {
+        writeFileAtomically(path, bytes, {.ownerOnly = true, .keepExisting = true});
+        return true;
+    } catch (const FileSystemError &error) {
+        return error.osError() == EEXIST;
+    }
 }
 
 // The key for one call: the file's key hashed with the entropy.
@@ -110,7 +98,7 @@ std::optional<KeyGuard> loadKey(const QString &keyFile, bool create)
         if (!QDir().mkpath(folder))
             return std::nullopt;
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (!createKeyFile(path) || !readKeyFile(path, stored.key))
+        if (!createKeyFile(keyFile) || !readKeyFile(path, stored.key))
             return std::nullopt;
     }
     KeyGuard derived;

@@ -52,3 +52,19 @@ TEST(Debouncer, flushRunsAPendingBurstAtOnceAndCancelDropsIt)
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(clock.pendingTimers(), 0);
 }
+
+TEST(Debouncer, withoutACapABurstRunsOnlyAfterItsQuietDelay)
+{
+    FakeClock clock;
+    std::vector<qint64> firedAt;
+    Debouncer debouncer(clock, 400, std::nullopt, [&] { firedAt.push_back(clock.elapsedMs()); });
+
+    for (int i = 0; i < 20; ++i) { // a call every 300 ms, the last at 5,700 ms
+        debouncer.call();
+        clock.advance(300);
+    }
+    EXPECT_TRUE(firedAt.empty());
+    clock.advance(100);
+    EXPECT_EQ(firedAt, (std::vector<qint64>{6'100}));
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}

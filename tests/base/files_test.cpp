@@ -1,15 +1,20 @@
 #include "base/files.h"
 
 #include "base/errors.h"
+#include "base/file_steps.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -18,37 +23,84 @@ using namespace tirven;
 
 namespace {
 
-bool exists(const QString &path)
-{
-    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-}
-
 unsigned mode(const QString &path)
 {
     struct stat st { };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// Every name in the test folder: a write leaves its target and nothing else behind.
+QStringList entries(const test::TempDir &dir)
+{
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+enum class Step { none, create, write, flush, readBack, wrongReadBack, rename };
+
+// The real steps, except the one chosen to fail; `failOn` picks the file it fails for.
+class FaultySteps final : public FileSteps {
+public:
+    TempFile create(const QString &target, bool ownerOnly) override
+    {
+        if (hits(Step::create, target))
+            throw FileSystemError(u"Sem espaço."_s, target, ENOSPC);
+        return FileSteps::create(target, ownerOnly);
+    }
+    void write(TempFile &file, const QByteArray &bytes) override
+    {
+        if (!hits(Step::write, file.target))
+            return FileSteps::write(file, bytes);
+        FileSteps::write(file, bytes.left(bytes.size() / 2)); // the disk filled up halfway
+        throw FileSystemError(u"Disco cheio."_s, file.path, ENOSPC);
+    }
+    void flush(TempFile &file) override
+    {
+        if (hits(Step::flush, file.target))
+            throw FileSystemError(u"Falha ao gravar no disco."_s, file.path, EIO);
+        FileSteps::flush(file);
+    }
+    QByteArray readBack(const TempFile &file) override
+    {
+        if (hits(Step::readBack, file.target))
+            throw FileSystemError(u"Falha ao ler."_s, file.path, EIO);
+        QByteArray bytes = FileSteps::readBack(file);
+        if (hits(Step::wrongReadBack, file.target))
+            bytes[0] = '#';
+        return bytes;
+    }
+    void rename(const QString &from, const QString &to) override
+    {
+        if (hits(Step::rename, to))
+            throw FileSystemError(u"Falha ao renomear."_s, to, EACCES);
+        FileSteps::rename(from, to);
+    }
+
+    Step failAt = Step::none;
+    QString failOn;
+
+private:
+    bool hits(Step step, const QString &target) const
+    {
+        return failAt == step && (failOn.isEmpty() || target.endsWith(failOn));
+    }
+};
+
 } // namespace
 
-TEST(AtomicWrite, replacesTheFileThroughTheCallersTemporaryName)
+TEST(AtomicWrite, replacesTheFileAndLeavesNothingElse)
 {
     test::TempDir dir;
-    const QString path = dir.write(u"pastas.json"_s, "old");
-    dir.write(u"pastas.json.next"_s, "a leftover from a crash, longer than the new text");
+    const QString path = dir.write(u"pastas.json"_s, "a longer old text than the new one");
 
     QByteArray seen;
-    writeFileAtomically(
-        path, "new", { .tempSuffix = u".next"_s, .verify = [&](const QByteArray &b) { seen = b; } });
+    writeFileAtomically(path, "new", {.verify = [&](const QByteArray &b) { seen = b; }});
     EXPECT_EQ(dir.read(u"pastas.json"_s), "new");
     EXPECT_EQ(seen, "new");
-    EXPECT_FALSE(exists(path + u".next"_s));
 
-    // A temporary of another shape, and a file that did not exist before.
-    const QString index = dir.file(u"flashcards-index.json"_s);
-    writeFileAtomically(index, "{}", { .tempPath = dir.file(u"flashcards-index.next.json"_s) });
+    // A file that did not exist before.
+    writeFileAtomically(dir.file(u"flashcards-index.json"_s), "{}");
     EXPECT_EQ(dir.read(u"flashcards-index.json"_s), "{}");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(entries(dir), (QStringList{u"flashcards-index.json"_s, u"pastas.json"_s}));
 }
 
 TEST(AtomicWrite, failedCheckKeepsTheOldFileAndRemovesTheTemporary)
@@ -56,8 +108,8 @@ TEST(AtomicWrite, failedCheckKeepsTheOldFileAndRemovesTheTemporary)
     test::TempDir dir;
     const QString path = dir.write(u"study.json"_s, "old state");
 
-    const AtomicWriteOptions refusingRead { .tempSuffix = u".next"_s,
-        .verify = [](const QByteArray &) { throw FormatError(u"Estado inválido."_s); } };
+    const AtomicWriteOptions refusingRead{
+        .verify = [](const QByteArray &) { throw FormatError(u"Estado inválido."_s); }};
     try {
         writeFileAtomically(path, "new state", refusingRead);
         FAIL() << "the refused read-back was written";
@@ -65,26 +117,82 @@ TEST(AtomicWrite, failedCheckKeepsTheOldFileAndRemovesTheTemporary)
         EXPECT_EQ(e.message(), u"Estado inválido."_s);
     }
     EXPECT_EQ(dir.read(u"study.json"_s), "old state");
-    EXPECT_FALSE(exists(path + u".next"_s));
+    EXPECT_EQ(entries(dir), QStringList{u"study.json"_s});
 
-    const AtomicWriteOptions refusingRename { .beforeRename
-        = [] { throw FileSystemError(u"O destino mudou."_s, QString()); } };
+    const AtomicWriteOptions refusingRename{
+        .beforeRename = [] { throw FileSystemError(u"O destino mudou."_s, QString()); }};
     EXPECT_THROW(writeFileAtomically(path, "new state", refusingRename), FileSystemError);
     EXPECT_EQ(dir.read(u"study.json"_s), "old state");
-    EXPECT_FALSE(exists(path + u".tmp"_s));
+    EXPECT_EQ(entries(dir), QStringList{u"study.json"_s});
+}
+
+// Whichever step fails, the file keeps its old bytes and no temporary is left; the read-back
+// check is what catches a disk that lies.
+TEST(AtomicWrite, failureAtAnyStepKeepsTheOldFile)
+{
+    const struct {
+        const char *name;
+        Step step;
+        QString message;
+    } cases[] = {
+        {"create", Step::create, u"Sem espaço."_s},
+        {"half write", Step::write, u"Disco cheio."_s},
+        {"flush", Step::flush, u"Falha ao gravar no disco."_s},
+        {"read-back", Step::readBack, u"Falha ao ler."_s},
+        {"read-back gives other bytes", Step::wrongReadBack, u"Os bytes não conferem."_s},
+        {"rename", Step::rename, u"Falha ao renomear."_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const QString path = dir.write(u"dados.json"_s, "old");
+        FaultySteps steps;
+        steps.failAt = c.step;
+        try {
+            writeFileAtomically(path, "new content",
+                                {.readBack = true, .mismatch = u"Os bytes não conferem."_s, .steps = &steps});
+            ADD_FAILURE() << "written";
+        } catch (const FileSystemError &e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(dir.read(u"dados.json"_s), "old");
+        EXPECT_EQ(entries(dir), QStringList{u"dados.json"_s});
+
+        steps.failAt = Step::none;
+        writeFileAtomically(path, "new content", {.readBack = true, .steps = &steps});
+        EXPECT_EQ(dir.read(u"dados.json"_s), "new content");
+    }
+}
+
+// A pair is one unit: a failure while the second file is written or checked replaces neither.
+TEST(AtomicWrite, filesWrittenTogetherFailTogetherBeforeTheirRenames)
+{
+    for (const Step step : {Step::write, Step::flush, Step::wrongReadBack}) {
+        test::TempDir dir;
+        dir.write(u"wallpaper.png"_s, "old picture");
+        dir.write(u"wallpaper-blur.png"_s, "old glass");
+        FaultySteps steps;
+        steps.failAt = step;
+        steps.failOn = u"wallpaper-blur.png"_s;
+        const QList<FileWrite> pair{{dir.file(u"wallpaper.png"_s), "new picture"},
+                                    {dir.file(u"wallpaper-blur.png"_s), "new glass"}};
+        EXPECT_THROW(writeFilesAtomically(pair, {.readBack = true, .steps = &steps}), FileSystemError);
+        EXPECT_EQ(dir.read(u"wallpaper.png"_s), "old picture");
+        EXPECT_EQ(dir.read(u"wallpaper-blur.png"_s), "old glass");
+        EXPECT_EQ(entries(dir), (QStringList{u"wallpaper-blur.png"_s, u"wallpaper.png"_s}));
+    }
 }
 
 TEST(AtomicWrite, fileSystemFailuresNameThePathAndErrorAndLeaveNoTemporary)
 {
     test::TempDir dir;
     // Missing parent folder: the temporary cannot be created.
-    const QString missing = dir.file(u"nada/arquivo.json"_s);
     try {
-        writeFileAtomically(missing, "x");
+        writeFileAtomically(dir.file(u"nada/arquivo.json"_s), "x");
         FAIL();
     } catch (const FileSystemError &e) {
         EXPECT_EQ(e.message(), u"Não foi possível criar o arquivo temporário."_s);
-        EXPECT_EQ(e.path(), missing + u".tmp"_s);
+        EXPECT_TRUE(e.path().startsWith(dir.file(u"nada/.arquivo.json."_s))) << e.path().toStdString();
         EXPECT_EQ(e.osError(), ENOENT);
     }
 
@@ -100,18 +208,57 @@ TEST(AtomicWrite, fileSystemFailuresNameThePathAndErrorAndLeaveNoTemporary)
         EXPECT_TRUE(e.osError().has_value());
     }
     EXPECT_EQ(dir.read(u"ocupado/dentro"_s), "kept");
-    EXPECT_FALSE(exists(folder + u".tmp"_s));
-
-    EXPECT_THROW(writeFileAtomically(folder, "x", { .tempSuffix = QString() }), ArgumentError);
-    EXPECT_EQ(dir.read(u"ocupado/dentro"_s), "kept");
+    EXPECT_EQ(entries(dir), QStringList{u"ocupado"_s});
 }
 
-TEST(AtomicWrite, ownerOnlyFilesAreCreatedPrivate)
+TEST(AtomicWrite, keepExistingNeverReplacesAFile)
 {
     test::TempDir dir;
     const QString path = dir.file(u"chave"_s);
-    writeFileAtomically(path, "segredo", { .ownerOnly = true });
+    writeFileAtomically(path, "first", {.ownerOnly = true, .keepExisting = true});
     EXPECT_EQ(mode(path), 0600u);
+    try {
+        writeFileAtomically(path, "second", {.keepExisting = true});
+        FAIL() << "replaced";
+    } catch (const FileSystemError &e) {
+        EXPECT_EQ(e.osError(), EEXIST);
+    }
+    EXPECT_EQ(dir.read(u"chave"_s), "first");
+    EXPECT_EQ(entries(dir), QStringList{u"chave"_s});
+}
+
+// With one shared temporary name, a write could rename away the bytes of another that had
+// already been told it succeeded, or fail on a temporary the other removed.
+TEST(AtomicWrite, concurrentWritesOfOneFileEachLandWhole)
+{
+    test::TempDir dir;
+    const QString path = dir.file(u"study.json"_s);
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 60;
+    QSet<QByteArray> written;
+    for (int w = 0; w < kWriters; ++w) {
+        for (int r = 0; r < kRounds; ++r)
+            written.insert(QByteArray(1000 + 37 * w, char('a' + w)) + QByteArray::number(r));
+    }
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int r = 0; r < kRounds; ++r) {
+                try {
+                    writeFileAtomically(path, QByteArray(1000 + 37 * w, char('a' + w)) + QByteArray::number(r),
+                                        {.readBack = true});
+                } catch (const FileSystemError &) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread &writer : writers)
+        writer.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(written.contains(dir.read(u"study.json"_s)));
+    EXPECT_EQ(entries(dir), QStringList{u"study.json"_s});
 }
 
 TEST(LinkGuard, aLinkAnywhereOnThePathIsRefused)

@@ -92,19 +92,24 @@ ProtectedTextStore::ProtectedTextStore(QString file, std::shared_ptr<const DataP
 {
 }
 
+// Reads run in line with writes too: a read that seals an old plain session must not put it back
+// over a text written meanwhile.
+
 QCoro::Task<std::optional<QString>> ProtectedTextStore::read() const
 {
-    return readSealed(_store, _protector);
+    return _chain.run([store = _store, protector = _protector] { return readSealed(store, protector); });
 }
 
 QCoro::Task<> ProtectedTextStore::write(QString text) const
 {
-    return writeSealed(_store, _protector, std::move(text));
+    return _chain.run([store = _store, protector = _protector, text = std::move(text)] {
+        return writeSealed(store, protector, text);
+    });
 }
 
 QCoro::Task<> ProtectedTextStore::remove() const
 {
-    return _store.remove();
+    return _chain.run([store = _store] { return store.remove(); });
 }
 
 } // namespace tirven

@@ -30,6 +30,8 @@ public:
 private:
     FileSidebarLayoutStore _store;
     std::shared_ptr<const DataProtector> _protector;
+    // Reads, writes and deletions, one at a time in call order; copies of the store share it.
+    mutable SerialChain _chain;
 };
 
 } // namespace tirven

@@ -30,6 +30,11 @@ std::optional<QString> readText(const QString &file)
     return text;
 }
 
+void writeText(const QString &file, const QString &text)
+{
+    writeFileAtomically(file, text.toUtf8());
+}
+
 void removeFile(const QString &file)
 {
     QFile target(file);
@@ -50,13 +55,14 @@ QCoro::Task<std::optional<QString>> FileSidebarLayoutStore::read() const
 
 QCoro::Task<> FileSidebarLayoutStore::write(QString text) const
 {
-    return runInWorker([](const QString &file, const QString &text) { writeFileAtomically(file, text.toUtf8()); },
-        _file, std::move(text));
+    return _changes.run([file = _file, text = std::move(text)] {
+        return runInWorker(&writeText, file, text);
+    });
 }
 
 QCoro::Task<> FileSidebarLayoutStore::remove() const
 {
-    return runInWorker(&removeFile, _file);
+    return _changes.run([file = _file] { return runInWorker(&removeFile, file); });
 }
 
 } // namespace tirven

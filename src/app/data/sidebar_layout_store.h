@@ -1,6 +1,9 @@
 // A small UTF-8 text file of the data folder (layouts, recents, protected envelopes) that is
-// never written in place: a write goes to a ".tmp" file first and replaces the file at once.
+// never written in place: a write goes through the atomic write and replaces the file at once.
+// Writes and deletions run one at a time, in call order, in workers.
 #pragma once
+
+#include "base/async.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -24,6 +27,8 @@ public:
 
 private:
     QString _file;
+    // Copies of the store share it.
+    mutable SerialChain _changes;
 };
 
 } // namespace tirven

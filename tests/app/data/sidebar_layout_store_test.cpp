@@ -5,6 +5,7 @@
 #include "support/sync_wait.h"
 #include "support/temp_dir.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ TEST(SidebarLayoutStore, missingFileReadsAsNoneAndDeletesAsNothing)
     EXPECT_NO_THROW(test::syncWait(store.remove()));
 }
 
-TEST(SidebarLayoutStore, writeReplacesTheWholeFileThroughItsTemporary)
+TEST(SidebarLayoutStore, writeReplacesTheWholeFileThroughATemporaryOfItsOwn)
 {
     test::TempDir dir;
     const QString path = dir.file(u"note-symbol-recents.json"_s);
@@ -32,7 +33,9 @@ TEST(SidebarLayoutStore, writeReplacesTheWholeFileThroughItsTemporary)
 
     test::syncWait(store.write(u"[\"α\",\"√\"]"_s));
     EXPECT_EQ(dir.read(u"note-symbol-recents.json"_s), QByteArray("[\"\xCE\xB1\",\"\xE2\x88\x9A\"]"));
-    EXPECT_FALSE(QFile::exists(path + u".tmp"_s));
+    EXPECT_EQ(dir.read(u"note-symbol-recents.json.tmp"_s), "left over by a crash, never read");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{u"note-symbol-recents.json"_s, u"note-symbol-recents.json.tmp"_s}));
     EXPECT_EQ(test::syncWait(store.read()), std::optional(u"[\"α\",\"√\"]"_s));
 
     test::syncWait(store.remove());

@@ -8,9 +8,7 @@
 #include "domain/flashcards/flashcard_topic_tree.h"
 #include "domain/notes/note_search.h"
 
-#include <QCoroFuture>
 #include <QHash>
-#include <QPromise>
 
 #include <nlohmann/json.hpp>
 
@@ -47,22 +45,6 @@ std::optional<QString> flashcardSection(const QString &text)
     return toJsonText(*it);
 }
 
-QCoro::Task<> runWrite(std::shared_ptr<FlashcardStore> store, QFuture<void> previous,
-                       FlashcardLibraryRef library, std::function<void(bool)> finished,
-                       std::shared_ptr<QPromise<void>> done)
-{
-    if (previous.isValid() && !previous.isFinished())
-        co_await previous;
-    bool ok = true;
-    try {
-        co_await store->save(std::move(library));
-    } catch (...) {
-        ok = false;
-    }
-    finished(ok);
-    done->finish();
-}
-
 } // namespace
 
 QString foldFlashcardName(QStringView name)
@@ -84,7 +66,11 @@ FlashcardController::FlashcardController(std::shared_ptr<FlashcardStore> store, 
     , _clock(clock)
     , _now(std::move(now))
     , _library(makeRef<FlashcardLibrary>())
-    , _lastWrite(QtFuture::makeReadyFuture())
+    , _saver(clock, SaveTiming{.quietMs = kSaveDelayMs},
+             [store = _store](FlashcardLibraryRef library) { return store->save(std::move(library)); },
+             SaveHooks{.status = {},
+                       .saved = [this] { saveFinished(true); },
+                       .failed = [this](std::exception_ptr) { saveFinished(false); }})
 {
 }
 
@@ -110,6 +96,8 @@ QCoro::Task<> FlashcardController::load()
     }
     if (alive.expired() || _disposed)
         co_return;
+    // Edits made while the load ran were on a library that is now replaced: none of them is saved.
+    _saver.discard();
     if (loaded)
         _library = std::move(loaded);
     else
@@ -119,30 +107,13 @@ QCoro::Task<> FlashcardController::load()
 
 QCoro::Task<> FlashcardController::flush()
 {
-    QFuture<void> done = startFlush();
-    co_await done;
+    // A library that could not be loaded is never written over.
+    if (_loadError)
+        _saver.discard();
+    return _saver.flush();
 }
 
-QFuture<void> FlashcardController::startFlush()
-{
-    _saveTimer.cancel();
-    if (_dirty && !_loadError) {
-        _dirty = false;
-        const QFuture<void> previous = _pendingWrites > 0 ? _lastWrite : QFuture<void>();
-        ++_pendingWrites;
-        auto done = std::make_shared<QPromise<void>>();
-        done->start();
-        _lastWrite = done->future();
-        std::function<void(bool)> finished = [this, alive = std::weak_ptr<bool>(_alive)](bool ok) {
-            if (!alive.expired())
-                writeFinished(ok);
-        };
-        runWrite(_store, previous, _library, std::move(finished), std::move(done));
-    }
-    return _pendingWrites > 0 ? _lastWrite : QtFuture::makeReadyFuture();
-}
-
-void FlashcardController::writeFinished(bool ok)
+void FlashcardController::saveFinished(bool ok)
 {
     if (ok) {
         if (_saveError) {
@@ -151,17 +122,15 @@ void FlashcardController::writeFinished(bool ok)
                 notifyListeners();
         }
     } else {
-        _dirty = true;
         _saveError = kSaveError;
         if (!_disposed)
             notifyListeners();
     }
-    --_pendingWrites;
 }
 
 void FlashcardController::dispose()
 {
-    _saveTimer.cancel();
+    _saver.stopTimers();
     _disposed = true;
 }
 
@@ -177,10 +146,8 @@ void FlashcardController::changed(bool save)
 
 void FlashcardController::scheduleSave()
 {
-    if (_disposed)
-        return;
-    _dirty = true;
-    _saveTimer = _clock.singleShot(kSaveDelayMs, [this] { startFlush(); });
+    if (!_disposed)
+        _saver.schedule(_library);
 }
 
 void FlashcardController::commit(FlashcardLibraryRef library)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "base/debounced_saver.h"
 #include "base/json.h"
 #include "base/listenable.h"
 #include "data/flashcards/flashcard_store.h"
@@ -13,7 +14,6 @@
 #include "domain/flashcards/flashcard_library.h"
 
 #include <QCoroTask>
-#include <QFuture>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -190,8 +190,7 @@ private:
     void commit(FlashcardLibraryRef library);
     void changed(bool save = true);
     void scheduleSave();
-    QFuture<void> startFlush();
-    void writeFinished(bool ok);
+    void saveFinished(bool ok);
     FlashcardLibraryRef withCards(QList<FlashcardRef> cards);
     FlashcardLibraryRef changeMany(const QSet<QString> &cardIds,
                                    const std::function<FlashcardRef(const FlashcardRef &)> &change);
@@ -202,16 +201,13 @@ private:
     FlashcardLibraryRef _library;
     std::optional<QString> _loadError;
     std::optional<QString> _saveError;
-    Timer _saveTimer;
-    bool _dirty = false;
-    QFuture<void> _lastWrite;
-    qint64 _pendingWrites = 0;
+    DebouncedSaver<FlashcardLibraryRef> _saver;
     std::optional<CardOverview> _overview;
     std::optional<DateTime> _overviewAt;
     qint64 _nextId = 0;
     std::optional<CardScope> _reviewRequest;
     bool _disposed = false;
-    // Lets writes still running after the controller is gone see that it is.
+    // Lets a load still running after the controller is gone see that it is.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -2,6 +2,8 @@
 
 #include "base/async.h"
 #include "base/errors.h"
+#include "base/file_steps.h"
+#include "base/files.h"
 #include "base/json.h"
 #include "data/folders/discipline_folders.h"
 #include "data/flashcards/file_flashcard_store.h"
@@ -9,14 +11,11 @@
 #include "data/storage_files.h"
 #include "domain/flashcards/flashcard_json.h"
 
-#include <QFile>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QHash>
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -76,10 +75,7 @@ struct DisciplineFlashcardStore::Data {
     std::optional<Index> current;
     std::optional<Index> previous;
     QHash<QString, Share> written;
-    FileWriter writer = [](const QString &path, const QByteArray &bytes,
-                           const AtomicWriteOptions &options) {
-        writeFileAtomically(path, bytes, options);
-    };
+    std::shared_ptr<FileSteps> steps = plainFileSteps();
 };
 
 namespace {
@@ -140,12 +136,23 @@ QHash<QString, Share> writtenOf(const Partition &parts)
     return written;
 }
 
-std::optional<Index> readIndex(const QString &file)
+// Everything below named *OnDisk runs in a worker; the folders are asked for paths before, on
+// the thread that owns them.
+
+std::optional<Index> readIndexOnDisk(const QString &file)
 {
     refuseStorageLinks(file);
     if (!storage::exists(file))
         return std::nullopt;
     return Index::decode(storage::readFile(file));
+}
+
+// The current index and the previous one.
+std::pair<std::optional<Index>, std::optional<Index>> readIndexesOnDisk(const QString &root)
+{
+    std::optional<Index> current = readIndexOnDisk(flashcardIndexFile(root));
+    std::optional<Index> previous = readIndexOnDisk(flashcardIndexFile(root, u".previous"_s));
+    return {std::move(current), std::move(previous)};
 }
 
 // One discipline file read on its own: its topics and cards, or the failure that stopped it.
@@ -254,11 +261,24 @@ FlashcardLibrary joinLibrary(const Index &index, const QList<std::pair<QString, 
                                       inIndexOrder(index.cards, cards, skipped), index.newPerDay);
 }
 
+// The discipline files, read in index order, joined into one library.
+FlashcardLibrary readLibraryOnDisk(const Index &index, const QList<std::pair<QString, QString>> &files,
+                                   bool skipped)
+{
+    QList<std::pair<QString, QByteArray>> contents;
+    contents.reserve(files.size());
+    for (const auto &[disciplineId, file] : files) {
+        refuseStorageLinks(file);
+        contents.append({disciplineId, storage::readFile(file)});
+    }
+    return joinLibrary(index, contents, skipped);
+}
+
 QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Data> d)
 {
     const QString root = d->folders->root();
-    const std::optional<Index> current = readIndex(flashcardIndexFile(root));
-    const std::optional<Index> previous = readIndex(flashcardIndexFile(root, u".previous"_s));
+    auto reading = runInWorker(&readIndexesOnDisk, root);
+    auto [current, previous] = co_await std::move(reading);
     const std::optional<Index> index = current ? current : previous;
     if (!index)
         co_return std::nullopt;
@@ -266,32 +286,70 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Da
     d->previous = current ? previous : std::nullopt;
 
     const QSet<QString> gone = d->folders->gone();
-    QList<std::pair<QString, QByteArray>> files;
+    QList<std::pair<QString, QString>> files;
     bool skipped = false;
     for (const auto &[disciplineId, slot] : index->slots) {
         if (gone.contains(disciplineId)) {
             skipped = true;
             continue;
         }
-        const QString file = flashcardSlotFile(d->folders->folder(disciplineId), slot);
-        refuseStorageLinks(file);
-        files.append({disciplineId, storage::readFile(file)});
+        files.append({disciplineId, flashcardSlotFile(d->folders->folder(disciplineId), slot)});
     }
-    auto join = runInWorker(&joinLibrary, *index, std::move(files), skipped);
+    auto join = runInWorker(&readLibraryOnDisk, *index, std::move(files), skipped);
     auto library = makeRef<FlashcardLibrary>(co_await std::move(join));
     d->written = writtenOf(partitionOf(*library));
     co_return library;
 }
 
-void renameReplacing(const QString &from, const QString &to)
+// What one save puts on disk: the card files of the disciplines that changed, then the index.
+struct Publication {
+    struct CardFile {
+        QString folder;
+        QString file;
+        FlashcardLibraryRef share;
+    };
+    QList<CardFile> cardFiles;
+    QString root;
+    QByteArray index;
+};
+
+void publishOnDisk(const Publication &publication, const std::shared_ptr<FileSteps> &steps)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw FileSystemError(u"Não foi possível guardar o índice anterior dos flashcards."_s, to, errno);
+    for (const Publication::CardFile &cards : publication.cardFiles) {
+        refuseStorageLinks(cards.file);
+        storage::makeFolders(cards.folder);
+        const AtomicWriteOptions checked{
+            .readBack = true, .mismatch = u"Gravação incompleta de flashcards."_s, .steps = steps.get()};
+        writeFileAtomically(cards.file, flashcardsText(*cards.share).toUtf8(), checked);
+    }
+
+    const QString currentFile = flashcardIndexFile(publication.root);
+    const QString previousFile = flashcardIndexFile(publication.root, u".previous"_s);
+    refuseStorageLinks(currentFile);
+    refuseStorageLinks(previousFile);
+    storage::makeFolders(publication.root);
+    const AtomicWriteOptions index{
+        .verify = [](const QByteArray &readBack) { (void)Index::decode(readBack); },
+        .beforeRename =
+            [&] {
+                if (!storage::exists(currentFile))
+                    return;
+                try {
+                    steps->rename(currentFile, previousFile);
+                } catch (const FileSystemError &error) {
+                    throw FileSystemError(u"Não foi possível guardar o índice anterior dos flashcards."_s,
+                                          error.path(), error.osError());
+                }
+            },
+        .steps = steps.get(),
+    };
+    writeFileAtomically(currentFile, publication.index, index);
 }
 
 QCoro::Task<> saveOn(std::shared_ptr<Data> d, FlashcardLibraryRef library)
 {
     const Partition parts = partitionOf(*library);
+    Publication publication{.cardFiles = {}, .root = d->folders->root(), .index = {}};
     Index index;
     for (const auto &[disciplineId, share] : parts) {
         const std::optional<int> cur = d->current ? d->current->slotOf(disciplineId) : std::nullopt;
@@ -305,16 +363,10 @@ QCoro::Task<> saveOn(std::shared_ptr<Data> d, FlashcardLibraryRef library)
         int slot = 0;
         while (slot == cur || slot == prev)
             ++slot;
-
         const QString folder = d->folders->folder(disciplineId);
-        const QString file = flashcardSlotFile(folder, slot);
-        refuseStorageLinks(file);
-        storage::makeFolders(folder);
-        auto own = makeRef<FlashcardLibrary>(FlashcardLibrary{.topics = share.topics, .cards = share.cards});
-        const QByteArray bytes = (co_await encodeFlashcards(std::move(own))).toUtf8();
-        d->writer(file, bytes, AtomicWriteOptions{});
-        if (storage::readFile(file) != bytes)
-            throw FileSystemError(u"Gravação incompleta de flashcards."_s, file);
+        publication.cardFiles.append(
+            {folder, flashcardSlotFile(folder, slot),
+             makeRef<FlashcardLibrary>(FlashcardLibrary{.topics = share.topics, .cards = share.cards})});
         index.slots.append({disciplineId, slot});
     }
     index.topics.reserve(library->topics.size());
@@ -324,23 +376,9 @@ QCoro::Task<> saveOn(std::shared_ptr<Data> d, FlashcardLibraryRef library)
     for (const FlashcardRef &card : library->cards)
         index.cards.append(card->id);
     index.newPerDay = library->newPerDay;
+    publication.index = index.encode();
 
-    const QString root = d->folders->root();
-    const QString currentFile = flashcardIndexFile(root);
-    const QString previousFile = flashcardIndexFile(root, u".previous"_s);
-    const QString nextFile = flashcardIndexFile(root, u".next"_s);
-    refuseStorageLinks(currentFile);
-    refuseStorageLinks(previousFile);
-    refuseStorageLinks(nextFile);
-    storage::makeFolders(root);
-    AtomicWriteOptions options;
-    options.tempPath = nextFile;
-    options.verify = [](const QByteArray &readBack) { (void)Index::decode(readBack); };
-    options.beforeRename = [&] {
-        if (storage::exists(currentFile))
-            renameReplacing(currentFile, previousFile);
-    };
-    d->writer(currentFile, index.encode(), options);
+    co_await runInWorker(&publishOnDisk, std::move(publication), d->steps);
 
     d->previous = std::move(d->current);
     d->current = std::move(index);
@@ -421,9 +459,9 @@ DisciplineFlashcardStore::DisciplineFlashcardStore(QString dataFolder,
 
 DisciplineFlashcardStore::~DisciplineFlashcardStore() = default;
 
-void DisciplineFlashcardStore::setFileWriter(FileWriter writer)
+void DisciplineFlashcardStore::setFileSteps(std::shared_ptr<FileSteps> steps)
 {
-    _d->writer = std::move(writer);
+    _d->steps = std::move(steps);
 }
 
 QCoro::Task<FlashcardLibraryRef> DisciplineFlashcardStore::load()

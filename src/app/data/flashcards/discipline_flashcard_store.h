@@ -1,16 +1,16 @@
 // The flashcard library split by discipline: a card file "flashcards-<slot>.json" (slot 0-2) in
 // each discipline's folder and an index in the disciplines folder. A card file that the current or
-// previous index names is never overwritten; files are read back before the index moves on.
+// previous index names is never overwritten; files are read back before the index moves on. The
+// disk work runs in workers; paths come from the folders, on their queue.
 #pragma once
 
-#include "base/files.h"
+#include "base/file_steps.h"
 #include "data/flashcards/flashcard_folders.h"
 #include "data/flashcards/flashcard_store.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 namespace tirven {
@@ -19,10 +19,6 @@ class DisciplineFolders;
 
 class DisciplineFlashcardStore final : public FlashcardStore {
 public:
-    /** How a whole file reaches the disk; tests put a faulty disk in its place. */
-    using FileWriter = std::function<void(const QString &path, const QByteArray &bytes,
-                                          const AtomicWriteOptions &options)>;
-
     /**
      * The store over the data folder and the disciplines folder of `folders`; `previousFolders`
      * are those of the earlier layout, read when the current one holds no index. Touches no file.
@@ -43,7 +39,8 @@ public:
      *  identity), then publishes a new index. */
     [[nodiscard]] QCoro::Task<> save(FlashcardLibraryRef library) override;
 
-    void setFileWriter(FileWriter writer);
+    /** The file-system steps of every write; tests put a faulty disk in their place. */
+    void setFileSteps(std::shared_ptr<FileSteps> steps);
 
     /** Shared with the queued operations, which may outlive the store; defined in the source. */
     struct Data;

@@ -1,5 +1,6 @@
 #include "data/flashcards/file_flashcard_store.h"
 
+#include "base/async.h"
 #include "base/errors.h"
 #include "base/json.h"
 #include "data/flashcards/flashcard_codec.h"
@@ -8,6 +9,26 @@
 using namespace Qt::StringLiterals;
 
 namespace tirven {
+
+namespace {
+
+// In a worker: the file's bytes are read and decoded where they are.
+FlashcardLibraryRef loadOnDisk(const QString &primary, const QString &backup)
+{
+    QString file;
+    if (storage::exists(primary))
+        file = primary;
+    else if (storage::exists(backup))
+        file = backup;
+    else
+        return makeRef<FlashcardLibrary>();
+    const std::optional<QString> text = decodeUtf8Strict(storage::readFile(file));
+    if (!text)
+        throw FormatError(u"Este arquivo não é de flashcards."_s);
+    return makeRef<FlashcardLibrary>(decodeFlashcards(*text));
+}
+
+} // namespace
 
 FileFlashcardStore::FileFlashcardStore(QString dataFolder) : _dataFolder(std::move(dataFolder)) {}
 
@@ -23,17 +44,7 @@ QString FileFlashcardStore::backupFile() const
 
 QCoro::Task<FlashcardLibraryRef> FileFlashcardStore::load() const
 {
-    QString file;
-    if (storage::exists(primaryFile()))
-        file = primaryFile();
-    else if (storage::exists(backupFile()))
-        file = backupFile();
-    else
-        co_return makeRef<FlashcardLibrary>();
-    const std::optional<QString> text = decodeUtf8Strict(storage::readFile(file));
-    if (!text)
-        throw FormatError(u"Este arquivo não é de flashcards."_s);
-    co_return co_await decodeFlashcardsOffThread(*text);
+    return runInWorker(&loadOnDisk, primaryFile(), backupFile());
 }
 
 } // namespace tirven

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -24,7 +26,6 @@ const QString kMarkerName = u".tirven-disciplina"_s;
 const QString kManifestName = u"pastas.json"_s;
 const QString kMovingPrefix = u".tirven-movendo-"_s;
 const QString kDeletingPrefix = u".tirven-excluindo-"_s;
-const QString kNext = u".next"_s;
 constexpr std::string_view kMarkerFormat = "tirven-discipline-folder";
 constexpr std::string_view kManifestFormat = "tirven-discipline-folders";
 constexpr int kManifestVersion = 2;
@@ -81,12 +82,12 @@ bool isText(const Json &object, std::string_view key)
     return it != object.end() && it->is_string();
 }
 
-} // namespace
-
-struct DisciplineFolders::Data {
+// The in-memory picture of the disciplines folder: which folder is whose, what is listed, what
+// is being removed. A plain value: an operation works on a copy in a worker and the copy, with
+// whatever the operation managed to do, becomes the picture again.
+struct Picture {
     QString root;
     bool legacyLayout = false;
-    NameLookup nameLookup;
     QHash<QString, QString> folderNames;
     QHash<QString, QString> folderBases;
     QSet<QString> markedIds;
@@ -112,7 +113,7 @@ struct DisciplineFolders::Data {
         marker["version"] = 1;
         marker["id"] = utf8(id);
         marker["aviso"] = "Este arquivo liga a pasta à disciplina no Tirven. Apagar a pasta apaga a disciplina.";
-        writeFileAtomically(file, toJsonPrettyUtf8(marker), AtomicWriteOptions{.tempSuffix = kNext});
+        writeFileAtomically(file, toJsonPrettyUtf8(marker));
     }
 
     static std::optional<QString> readMarker(const QString &folder)
@@ -145,7 +146,7 @@ struct DisciplineFolders::Data {
     {
         storage::makeFolders(root);
         const QString file = manifestFile();
-        refuseStorageLinks(file + kNext);
+        refuseStorageLinks(file);
         QStringList ids;
         for (const QString &id : listedIds) {
             if (folderNames.contains(id))
@@ -170,7 +171,7 @@ struct DisciplineFolders::Data {
         manifest["version"] = kManifestVersion;
         manifest["folders"] = std::move(folders);
         manifest["removing"] = std::move(removing);
-        writeFileAtomically(file, toJsonPrettyUtf8(manifest), AtomicWriteOptions{.tempSuffix = kNext});
+        writeFileAtomically(file, toJsonPrettyUtf8(manifest));
     }
 
     std::optional<Manifest> readManifest()
@@ -541,7 +542,7 @@ struct DisciplineFolders::Data {
 
     // --- folder lookup ---
 
-    QString folderOf(const QString &id)
+    QString folderOf(const QString &id, const DisciplineFolders::NameLookup &nameLookup)
     {
         if (legacyLayout)
             return path(legacyDisciplineFolderName(id));
@@ -563,14 +564,71 @@ struct DisciplineFolders::Data {
         }
         return path(legacyDisciplineFolderName(id));
     }
+
+    // Whether a sync has anything to do; false lets it skip the disk altogether.
+    [[nodiscard]] bool needsSync(const QList<DisciplineRef> &disciplines) const
+    {
+        if (legacyLayout) {
+            return std::any_of(disciplines.cbegin(), disciplines.cend(),
+                               [this](const DisciplineRef &d) { return !ensuredLegacyIds.contains(d->id); });
+        }
+        return !opened || dirty
+            || !std::all_of(disciplines.cbegin(), disciplines.cend(),
+                            [this](const DisciplineRef &d) { return settled(*d); });
+    }
 };
+
+// What an operation on the disk gives back: the picture as the operation left it, its result
+// and its failure, if any. A failed operation still hands its picture back: what it renamed or
+// removed before failing is done on the disk.
+struct Worked {
+    Picture picture;
+    QSet<QString> ids;
+    std::exception_ptr error;
+};
+
+using PictureStep = std::function<QSet<QString>(Picture &)>;
+
+Worked workOnDisk(Picture picture, const PictureStep &step)
+{
+    Worked worked;
+    try {
+        worked.ids = step(picture);
+    } catch (...) {
+        worked.error = std::current_exception();
+    }
+    worked.picture = std::move(picture);
+    return worked;
+}
+
+} // namespace
+
+struct DisciplineFolders::Data {
+    Picture picture;
+    NameLookup nameLookup;
+};
+
+namespace {
+
+// Runs `step` on the picture in a worker, and puts the picture it leaves in place. Called on the
+// queue, so no other operation changes the picture meanwhile.
+QCoro::Task<QSet<QString>> onDisk(std::shared_ptr<DisciplineFolders::Data> d, PictureStep step)
+{
+    Worked worked = co_await runInWorker(&workOnDisk, d->picture, std::move(step));
+    d->picture = std::move(worked.picture);
+    if (worked.error)
+        std::rethrow_exception(worked.error);
+    co_return std::move(worked.ids);
+}
+
+} // namespace
 
 DisciplineFolders::DisciplineFolders(const QString &base, Layout layout)
     : _d(std::make_shared<Data>())
 {
     const QString absolute = QDir::isAbsolutePath(base) ? base : QDir::currentPath() + u'/' + base;
-    _d->root = QDir::cleanPath(absolute + u"/disciplinas"_s);
-    _d->legacyLayout = layout == Layout::legacy;
+    _d->picture.root = QDir::cleanPath(absolute + u"/disciplinas"_s);
+    _d->picture.legacyLayout = layout == Layout::legacy;
 }
 
 DisciplineFolders::~DisciplineFolders() = default;
@@ -582,12 +640,12 @@ std::shared_ptr<DisciplineFolders> DisciplineFolders::legacy(const QString &base
 
 const QString &DisciplineFolders::root() const
 {
-    return _d->root;
+    return _d->picture.root;
 }
 
 bool DisciplineFolders::isLegacy() const
 {
-    return _d->legacyLayout;
+    return _d->picture.legacyLayout;
 }
 
 void DisciplineFolders::setNameLookup(NameLookup lookup)
@@ -597,50 +655,65 @@ void DisciplineFolders::setNameLookup(NameLookup lookup)
 
 QCoro::Task<QSet<QString>> DisciplineFolders::open(QList<DisciplineRef> disciplines)
 {
-    return guard([d = _d, ids = idsOf(disciplines)]() -> QCoro::Task<QSet<QString>> {
-        co_return d->openNow(ids);
+    return guard([d = _d, ids = idsOf(disciplines)] {
+        return onDisk(d, [ids](Picture &picture) { return picture.openNow(ids); });
     });
 }
 
 QCoro::Task<> DisciplineFolders::sync(QList<DisciplineRef> disciplines)
 {
     return guard([d = _d, disciplines = std::move(disciplines)]() -> QCoro::Task<> {
-        if (d->legacyLayout) {
-            d->syncLegacy(disciplines);
+        // Most saves change no discipline: then the disk is not even looked at.
+        if (!d->picture.needsSync(disciplines))
             co_return;
-        }
-        if (!d->opened)
-            d->openNow(idsOf(disciplines));
-        d->syncNow(disciplines);
+        PictureStep step = [disciplines](Picture &picture) {
+            if (picture.legacyLayout) {
+                picture.syncLegacy(disciplines);
+                return QSet<QString>();
+            }
+            if (!picture.opened)
+                picture.openNow(idsOf(disciplines));
+            picture.syncNow(disciplines);
+            return QSet<QString>();
+        };
+        co_await onDisk(d, std::move(step));
     });
 }
 
 QCoro::Task<QSet<QString>> DisciplineFolders::rescan(QList<DisciplineRef> disciplines)
 {
     return guard([d = _d, disciplines = std::move(disciplines)]() -> QCoro::Task<QSet<QString>> {
-        if (d->legacyLayout || !d->opened)
+        if (d->picture.legacyLayout || !d->picture.opened)
             co_return QSet<QString>();
-        d->syncNow(disciplines);
-        co_return d->openNow(idsOf(disciplines));
+        PictureStep step = [disciplines](Picture &picture) {
+            picture.syncNow(disciplines);
+            return picture.openNow(idsOf(disciplines));
+        };
+        co_return co_await onDisk(d, std::move(step));
     });
 }
 
 QCoro::Task<> DisciplineFolders::deleteFolder(QString id)
 {
     return guard([d = _d, id = std::move(id)]() -> QCoro::Task<> {
-        d->deleteNow(id);
-        co_return;
+        if (d->picture.legacyLayout || !d->picture.opened)
+            co_return;
+        PictureStep step = [id](Picture &picture) {
+            picture.deleteNow(id);
+            return QSet<QString>();
+        };
+        co_await onDisk(d, std::move(step));
     });
 }
 
 QString DisciplineFolders::folder(const QString &id)
 {
-    return _d->folderOf(id);
+    return _d->picture.folderOf(id, _d->nameLookup);
 }
 
 QSet<QString> DisciplineFolders::gone() const
 {
-    return _d->goneIds;
+    return _d->picture.goneIds;
 }
 
 DisciplineFolders::NameLookup disciplineNamesOf(std::function<StudyStateRef()> current)

@@ -1,7 +1,8 @@
 // One real folder per discipline inside "disciplinas", bound to its discipline by a marker file
 // and listed in the manifest "pastas.json". The disk is shared with the student: folders are
 // found by marker, renames and deletions go through ".tirven-" names, and all file work in the
-// disciplines folder (also that of the material and flashcard stores) runs on one queue, `guard`.
+// disciplines folder (also that of the material and flashcard stores) runs on one queue, `guard`,
+// its disk part in workers.
 #pragma once
 
 #include "base/async.h"
@@ -89,9 +90,11 @@ public:
     [[nodiscard]] QCoro::Task<> deleteFolder(QString id);
 
     /**
-     * Not queued. The folder of discipline `id` (it may not exist yet): its known folder; after an
-     * open, a new unique name from the discipline's name (only allocated, created by the caller's
-     * write); otherwise the earlier layout's folder.
+     * Not queued, and touches no file. The folder of discipline `id` (it may not exist yet): its
+     * known folder; after an open, a new unique name from the discipline's name (only allocated,
+     * created by the caller's write); otherwise the earlier layout's folder. Call it from an
+     * operation on the queue, as the stores do: a name allocated while another operation works
+     * on the disk would be lost when that operation ends.
      */
     [[nodiscard]] QString folder(const QString &id);
 

@@ -17,7 +17,6 @@ namespace {
 
 const QString kMaterialsFolder = u"materiais"_s;
 const QString kMigrationMarker = u"materiais-v1"_s;
-const QString kNext = u".next"_s;
 
 // What a queued operation needs; it may run after the store object is gone.
 struct Layout {
@@ -36,33 +35,47 @@ QString fileIn(const Layout &store, const StudyMaterial &material, DisciplineFol
     return layout->folder(*material.disciplineId) + u'/' + kMaterialsFolder + u'/' + material.storageName();
 }
 
-// The file to read: the current place, else the earlier places in order, else the root.
-QString readable(const Layout &store, const StudyMaterial &material)
+// Where a material belongs and where reads look for it, worked out on the folders' queue (the
+// folders may give a discipline its folder name right then); only workers touch the disk.
+struct Places {
+    QString target;
+    /** The target first, then the earlier places in order, then the root. */
+    QStringList candidates;
+};
+
+Places placesOf(const Layout &store, const StudyMaterial &material)
 {
     const QString current = fileIn(store, material, store.folders.get());
-    refuseStorageLinks(current);
-    if (material.scope == MaterialScope::planning || storage::exists(current))
-        return current;
+    Places places{.target = current, .candidates = {current}};
+    if (material.scope == MaterialScope::planning)
+        return places;
     const QString earlier = store.folders->root() + u'/' + legacyDisciplineFolderName(*material.disciplineId)
         + u'/' + kMaterialsFolder + u'/' + material.storageName();
-    if (earlier != current) {
-        refuseStorageLinks(earlier);
-        if (storage::exists(earlier))
-            return earlier;
-    }
-    if (store.previous) {
-        const QString previous = fileIn(store, material, store.previous.get());
-        refuseStorageLinks(previous);
-        if (storage::exists(previous))
-            return previous;
-    }
-    const QString inRoot = store.root + u'/' + material.storageName();
-    refuseStorageLinks(inRoot);
-    return inRoot;
+    if (earlier != current)
+        places.candidates.append(earlier);
+    if (store.previous)
+        places.candidates.append(fileIn(store, material, store.previous.get()));
+    places.candidates.append(store.root + u'/' + material.storageName());
+    return places;
 }
 
-// Worker side: the bytes of `file`, which must be exactly the material's.
-QByteArray readChecked(const QString &file, const StudyMaterial &material)
+// Everything below named *OnDisk runs in a worker.
+
+// The file to read: the first place that exists, else the last one (for a planning document,
+// its one place). Every place looked at is refused when a link is on its way.
+QString readableOnDisk(const Places &places)
+{
+    for (qsizetype i = 0; i < places.candidates.size(); ++i) {
+        const QString &file = places.candidates[i];
+        refuseStorageLinks(file);
+        if (i + 1 == places.candidates.size() || storage::exists(file))
+            return file;
+    }
+    return places.target;
+}
+
+// The bytes of `file`, which must be exactly the material's.
+QByteArray readCheckedOnDisk(const QString &file, const StudyMaterial &material)
 {
     if (storage::fileSize(file) != material.size)
         throw FormatError(u"Material incompleto."_s);
@@ -73,64 +86,63 @@ QByteArray readChecked(const QString &file, const StudyMaterial &material)
     return bytes;
 }
 
-// Worker side: the one safe write of a material file.
-void writeNew(const QString &file, const StudyMaterial &material, const QByteArray &bytes)
+// The one safe write of a material file.
+void writeNewOnDisk(const QString &file, const StudyMaterial &material, const QByteArray &bytes)
 {
     storage::makeFolders(QFileInfo(file).path());
-    refuseStorageLinks(file + kNext);
-    writeFileAtomically(file, bytes,
-        AtomicWriteOptions{.tempSuffix = kNext, .verify = [material](const QByteArray &readBack) {
-            validateMaterialBytes(material, readBack);
-        }});
+    refuseStorageLinks(file);
+    writeFileAtomically(file, bytes, AtomicWriteOptions{.verify = [material](const QByteArray &readBack) {
+        validateMaterialBytes(material, readBack);
+    }});
 }
 
-QCoro::Task<> writeQueued(Layout store, StudyMaterial material, QByteArray bytes)
+void writeOnDisk(const Places &places, const StudyMaterial &material, const QByteArray &bytes)
 {
-    const QString target = fileIn(store, material, store.folders.get());
-    const QString existing = readable(store, material);
+    const QString existing = readableOnDisk(places);
     if (storage::exists(existing)) {
-        const QByteArray stored = co_await runInWorker(&readChecked, existing, material);
-        if (stored != bytes)
+        if (readCheckedOnDisk(existing, material) != bytes)
             throw FormatError(u"Material existente diverge; nada foi substituído."_s);
-        if (existing == target)
-            co_return;
+        if (existing == places.target)
+            return;
     }
-    co_await runInWorker(&writeNew, target, material, bytes);
+    writeNewOnDisk(places.target, material, bytes);
 }
 
-QCoro::Task<QByteArray> readQueued(Layout store, StudyMaterial material)
+QByteArray readOnDisk(const Places &places, const StudyMaterial &material)
 {
-    const QString file = readable(store, material);
-    co_return co_await runInWorker(&readChecked, file, material);
+    return readCheckedOnDisk(readableOnDisk(places), material);
 }
 
-QCoro::Task<bool> existsQueued(Layout store, StudyMaterial material)
+bool existsOnDisk(const Places &places)
 {
-    co_return storage::exists(readable(store, material));
+    return storage::exists(readableOnDisk(places));
 }
 
-QCoro::Task<> migrateQueued(Layout store, QList<StudyMaterialRef> materials)
+bool isMarkedOnDisk(const QString &marker)
 {
-    const QString marker = store.folders->root() + u'/' + kMigrationMarker;
     refuseStorageLinks(marker);
-    if (storage::exists(marker))
-        co_return;
-    bool complete = true;
-    for (const StudyMaterialRef &material : std::as_const(materials)) {
-        if (!material->disciplineId)
-            continue;
+    return storage::exists(marker);
+}
+
+struct Move {
+    Places places;
+    StudyMaterial material;
+};
+
+// Copies what is missing into place; writes the marker only when every material is in place.
+void migrateOnDisk(const QString &folders, const QList<Move> &moves, bool complete)
+{
+    for (const Move &move : moves) {
         try {
-            const QString target = fileIn(store, *material, store.folders.get());
-            refuseStorageLinks(target);
-            if (storage::exists(target))
+            refuseStorageLinks(move.places.target);
+            if (storage::exists(move.places.target))
                 continue;
-            const QString source = readable(store, *material);
+            const QString source = readableOnDisk(move.places);
             if (!storage::exists(source)) {
                 complete = false;
                 continue;
             }
-            const QByteArray bytes = co_await runInWorker(&readChecked, source, *material);
-            co_await runInWorker(&writeNew, target, *material, bytes);
+            writeNewOnDisk(move.places.target, move.material, readCheckedOnDisk(source, move.material));
         } catch (const FileSystemError &) {
             complete = false;
         } catch (const FormatError &) {
@@ -140,9 +152,53 @@ QCoro::Task<> migrateQueued(Layout store, QList<StudyMaterialRef> materials)
         }
     }
     if (complete) {
-        storage::makeFolders(store.folders->root());
-        writeFileAtomically(marker, QByteArrayLiteral("1"), AtomicWriteOptions{.tempSuffix = kNext});
+        storage::makeFolders(folders);
+        writeFileAtomically(folders + u'/' + kMigrationMarker, QByteArrayLiteral("1"));
     }
+}
+
+QCoro::Task<> writeQueued(Layout store, StudyMaterial material, QByteArray bytes)
+{
+    const Places places = placesOf(store, material);
+    co_await runInWorker(&writeOnDisk, places, std::move(material), std::move(bytes));
+}
+
+QCoro::Task<QByteArray> readQueued(Layout store, StudyMaterial material)
+{
+    const Places places = placesOf(store, material);
+    co_return co_await runInWorker(&readOnDisk, places, std::move(material));
+}
+
+QCoro::Task<bool> existsQueued(Layout store, StudyMaterial material)
+{
+    const Places places = placesOf(store, material);
+    co_return co_await runInWorker(&existsOnDisk, places);
+}
+
+QCoro::Task<> migrateQueued(Layout store, QList<StudyMaterialRef> materials)
+{
+    // Marked: nothing is looked at, and no folder is named for it.
+    const QString folders = store.folders->root();
+    const QString marker = folders + u'/' + kMigrationMarker;
+    auto marked = runInWorker(&isMarkedOnDisk, marker);
+    if (co_await std::move(marked))
+        co_return;
+    bool complete = true;
+    QList<Move> moves;
+    for (const StudyMaterialRef &material : std::as_const(materials)) {
+        if (!material->disciplineId)
+            continue;
+        try {
+            moves.append({placesOf(store, *material), *material});
+        } catch (const FileSystemError &) {
+            complete = false;
+        } catch (const FormatError &) {
+            complete = false;
+        } catch (const TypeError &) {
+            complete = false;
+        }
+    }
+    co_await runInWorker(&migrateOnDisk, folders, std::move(moves), complete);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The bytes of every study material: a discipline's in the folder "materiais" of its discipline
 // folder, planning documents in "study-materials" of the data folder. Trusts nothing it reads
 // (exact size, content checks, no links anywhere on a path), never replaces a stored file by
-// other bytes, and runs all its file work on the discipline folders' queue.
+// other bytes, and runs all its file work on the discipline folders' queue, the disk part of it
+// in workers.
 #pragma once
 
 #include "data/folders/discipline_folders.h"

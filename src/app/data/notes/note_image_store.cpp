@@ -16,7 +16,6 @@ namespace tirven {
 namespace {
 
 constexpr qsizetype kMinPngBytes = 33;
-const QString kNext = u".next"_s;
 
 // Every folder on the way is checked, not only the file: a linked folder above the images
 // would send reads and writes elsewhere just the same.
@@ -52,9 +51,8 @@ void writeChecked(const QString &directory, const QString &file, const QByteArra
             throw FormatError(u"Imagem existente não pode ser substituída."_s);
         return;
     }
-    checkLink(file + kNext);
     writeFileAtomically(file, bytes,
-        AtomicWriteOptions{.tempSuffix = kNext, .verify = [](const QByteArray &readBack) { validatePngBytes(readBack); }});
+        AtomicWriteOptions{.verify = [](const QByteArray &readBack) { validatePngBytes(readBack); }});
 }
 
 bool existsChecked(const QString &file)
@@ -95,7 +93,11 @@ QCoro::Task<> FileNoteImageStore::write(QString id, QByteArray bytes) const
 {
     const QString file = fileOf(_directory, id);
     validatePngBytes(bytes);
-    co_await runInWorker(&writeChecked, _directory, file, bytes);
+    // One write at a time: two writes of one id would both find no file and both put theirs in.
+    auto operation = [directory = _directory, file, bytes = std::move(bytes)] {
+        return runInWorker(&writeChecked, directory, file, bytes);
+    };
+    co_await _writes.run(std::move(operation));
 }
 
 QCoro::Task<QByteArray> FileNoteImageStore::read(QString id) const
@@ -107,7 +109,7 @@ QCoro::Task<QByteArray> FileNoteImageStore::read(QString id) const
 QCoro::Task<bool> FileNoteImageStore::exists(QString id) const
 {
     const QString file = fileOf(_directory, id);
-    co_return existsChecked(file);
+    co_return co_await runInWorker(&existsChecked, file);
 }
 
 } // namespace tirven

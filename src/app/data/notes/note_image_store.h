@@ -1,7 +1,10 @@
 // The write-once store of the PNG bytes of note and card images, one file per image id in one
 // folder. An id, once written, stands for the same bytes for ever: the store never overwrites,
-// renames or deletes an image. Also the PNG gate that every image path of the notes runs.
+// renames or deletes an image; its writes run one at a time, all disk work in workers. Also the
+// PNG gate that every image path of the notes runs.
 #pragma once
+
+#include "base/async.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -42,6 +45,8 @@ public:
 
 private:
     QString _directory;
+    // Serialises writes only; the store's state is its folder. Copies of the store share it.
+    mutable SerialChain _writes;
 };
 
 } // namespace tirven

@@ -40,18 +40,22 @@ std::optional<WallpaperFiles> readPair(const QString &imagePath, const QString &
     }
 }
 
+// Both files are written and checked before either replaces its old one.
 void writePair(const QString &folder, const QString &imagePath, const QString &blurredPath,
-               const WallpaperFiles &files)
+               const WallpaperFiles &files, const std::shared_ptr<FileSteps> &steps)
 {
     if (!QDir().mkpath(folder))
         throw FileSystemError(u"Não foi possível criar a pasta do papel de parede."_s, folder);
-    writeFileAtomically(imagePath, files.image());
-    writeFileAtomically(blurredPath, files.blurred());
+    writeFilesAtomically({{imagePath, files.image()}, {blurredPath, files.blurred()}},
+                         {.readBack = true, .steps = steps.get()});
 }
 
 } // namespace
 
-FileWallpaperStore::FileWallpaperStore(QString folder) : _folder(std::move(folder)) {}
+FileWallpaperStore::FileWallpaperStore(QString folder, std::shared_ptr<FileSteps> steps)
+    : _folder(std::move(folder)), _steps(std::move(steps))
+{
+}
 
 QString FileWallpaperStore::imagePath() const
 {
@@ -65,8 +69,12 @@ QString FileWallpaperStore::blurredPath() const
 
 QCoro::Task<std::optional<WallpaperFiles>> FileWallpaperStore::read() const
 {
-    // Up to 80 MiB of files: read them away from the UI thread.
-    co_return co_await runInWorker(readPair, imagePath(), blurredPath());
+    // Up to 80 MiB of files: read them away from the UI thread, and never between the two renames
+    // of a write.
+    auto operation = [image = imagePath(), blurred = blurredPath()] {
+        return runInWorker(readPair, image, blurred);
+    };
+    co_return co_await _chain.run(std::move(operation));
 }
 
 QCoro::Task<> FileWallpaperStore::write(WallpaperFiles files) const
@@ -74,7 +82,11 @@ QCoro::Task<> FileWallpaperStore::write(WallpaperFiles files) const
     // The value was checked when it was made; checking again costs nothing and keeps the rule here.
     WallpaperFiles::validate(files.image());
     WallpaperFiles::validate(files.blurred());
-    co_await runInWorker(writePair, _folder, imagePath(), blurredPath(), std::move(files));
+    auto operation = [folder = _folder, image = imagePath(), blurred = blurredPath(), files = std::move(files),
+                      steps = _steps] {
+        return runInWorker(writePair, folder, image, blurred, files, steps);
+    };
+    co_await _chain.run(std::move(operation));
 }
 
 } // namespace tirven

@@ -1,20 +1,25 @@
-// The custom wallpaper on disk: "wallpaper.png" and "wallpaper-blur.png" in one folder, each
-// replaced atomically through a ".tmp" file. A pair that is missing or fails its check reads as none.
+// The custom wallpaper on disk: "wallpaper.png" and "wallpaper-blur.png" in one folder, written as
+// one unit (both read back before either is replaced) and one write or read at a time, so that
+// two imports never mix their pictures. A pair that is missing or fails its check reads as none.
 #pragma once
 
+#include "base/async.h"
+#include "base/file_steps.h"
 #include "domain/settings/wallpaper_files.h"
 
 #include <QCoroTask>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tirven {
 
 class FileWallpaperStore {
 public:
-    /** `folder` is "wallpaper" in the data folder; nothing is created until the first write. */
-    explicit FileWallpaperStore(QString folder);
+    /** `folder` is "wallpaper" in the data folder; nothing is created until the first write.
+     *  `steps` are the file operations (tests pass ones that fail on purpose). */
+    explicit FileWallpaperStore(QString folder, std::shared_ptr<FileSteps> steps = plainFileSteps());
 
     [[nodiscard]] const QString &folder() const { return _folder; }
     [[nodiscard]] QString imagePath() const;
@@ -22,11 +27,15 @@ public:
 
     /** None when a file is missing or fails the check; other read failures are raised. */
     [[nodiscard]] QCoro::Task<std::optional<WallpaperFiles>> read() const;
-    /** The picture first, then the glass copy; stops at the first failure. */
+    /** Writes both files, then puts the picture in place and then the glass copy. A failure before
+     *  the renames replaces neither. */
     [[nodiscard]] QCoro::Task<> write(WallpaperFiles files) const;
 
 private:
     QString _folder;
+    std::shared_ptr<FileSteps> _steps;
+    // Copies of the store share it.
+    mutable SerialChain _chain;
 };
 
 } // namespace tirven

@@ -1,14 +1,12 @@
 #include "data/study/file_study_repository.h"
 
 #include "base/errors.h"
+#include "base/file_steps.h"
 #include "base/files.h"
-#include "base/json.h"
 #include "data/study/future_schema_exception.h"
 #include "data/study/state_file_codec.h"
-#include "data/study/state_worker.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -19,7 +17,7 @@ struct FileStudyRepository::Files {
     QString directory;
     std::shared_ptr<DisciplineFolderSync> folders;
     Clock *clock;
-    std::shared_ptr<StateFileSteps> steps;
+    std::shared_ptr<FileSteps> steps;
 
     [[nodiscard]] QString path(const QString &name) const { return QDir(directory).filePath(name); }
     [[nodiscard]] QString current() const { return path(u"study.json"_s); }
@@ -37,7 +35,8 @@ struct Found {
     bool previous = false;
 };
 
-// Everything below named *OnDisk runs in a worker: the UI thread never waits for the disk.
+// Everything below named *OnDisk runs in a worker: the UI thread never waits for the disk, and
+// a file's bytes are decoded where they were read, straight from UTF-8.
 
 Found prepareFolderOnDisk(const Files &files)
 {
@@ -48,23 +47,9 @@ Found prepareFolderOnDisk(const Files &files)
             .previous = QFileInfo::exists(files->previous())};
 }
 
-QString stateText(const QByteArray &bytes)
-{
-    std::optional<QString> text = decodeUtf8Strict(bytes);
-    if (!text)
-        throw FormatError(u"Texto UTF-8 inválido."_s);
-    return *text;
-}
-
 QByteArray readOnDisk(const Files &files, const QString &path)
 {
-    return files->steps->read(path);
-}
-
-QCoro::Task<StudyStateRef> readState(Files files, QString path)
-{
-    QByteArray bytes = co_await runInWorker(&readOnDisk, files, path);
-    co_return co_await decodeStateFromDisk(stateText(bytes));
+    return files->steps->read(path, u"Não foi possível ler o arquivo de estudo."_s);
 }
 
 // The state in "study.json.next" when it is a checked state left by a save that died between its
@@ -73,9 +58,9 @@ QCoro::Task<StudyStateRef> readState(Files files, QString path)
 // cannot be read at all: either may hold the newest state.
 StudyStateRef interruptedSaveOnDisk(const Files &files)
 {
-    const QByteArray bytes = files->steps->read(files->next());
+    const QByteArray bytes = readOnDisk(files, files->next());
     try {
-        return StateCodec::decode(stateText(bytes));
+        return StateCodec::decodeUtf8(bytes);
     } catch (const FutureSchemaException &) {
         throw;
     } catch (...) {
@@ -83,12 +68,12 @@ StudyStateRef interruptedSaveOnDisk(const Files &files)
     }
 }
 
-QCoro::Task<StudyStateRef> loadBody(Files files)
+StudyStateRef loadOnDisk(const Files &files)
 {
-    Found found = co_await runInWorker(&prepareFolderOnDisk, files);
+    const Found found = prepareFolderOnDisk(files);
     if (found.current) {
         try {
-            co_return co_await readState(files, files->current());
+            return StateCodec::decodeUtf8(readOnDisk(files, files->current()));
         } catch (const FutureSchemaException &) {
             throw;
         } catch (...) {
@@ -97,44 +82,45 @@ QCoro::Task<StudyStateRef> loadBody(Files files)
         }
     }
     if (found.next) {
-        if (StudyStateRef state = co_await runInWorker(&interruptedSaveOnDisk, files))
-            co_return state;
+        if (StudyStateRef state = interruptedSaveOnDisk(files))
+            return state;
     }
     if (found.previous)
-        co_return co_await readState(files, files->previous());
-    co_return makeRef<StudyState>();
+        return StateCodec::decodeUtf8(readOnDisk(files, files->previous()));
+    return makeRef<StudyState>();
 }
 
-// The disk part of a save, in one worker: write "study.json.next", flush it, read it back and
-// decode it with every check, then keep the previous generation and rename the new file in.
-void writeStateOnDisk(const Files &files, const QByteArray &bytes)
+// The disk part of a save, in one worker. "study.json.next" only ever holds a checked state: the
+// bytes go to a temporary of their own, are read back and decoded there, and only then take that
+// name. Then the current file becomes the previous generation and the new one takes its place.
+void writeStateOnDisk(const Files &files, const StudyStateRef &state, const DateTime &savedAt)
 {
-    Found found = prepareFolderOnDisk(files);
-    // Writing "study.json.next" would destroy the only copy of the newest state when an earlier
+    const QByteArray bytes = StateCodec::encodeUtf8At(*state, savedAt);
+    const Found found = prepareFolderOnDisk(files);
+    // Replacing "study.json.next" would destroy the only copy of the newest state when an earlier
     // save died between its renames: finish that save first.
     if (!found.current && found.next && interruptedSaveOnDisk(files))
         files->steps->rename(files->next(), files->current());
 
-    {
-        QFile file(files->next());
-        files->steps->write(file, bytes);
-        files->steps->flush(file);
-    }
-    const QByteArray back = files->steps->readBack(files->next());
-    if (back != bytes)
-        throw FileSystemError(u"O arquivo gravado não confere com o conteúdo esperado."_s, files->next());
-    (void)StateCodec::decodeUtf8(back);
+    const AtomicWriteOptions checked{
+        .verify = [](const QByteArray &readBack) { (void)StateCodec::decodeUtf8(readBack); },
+        .steps = files->steps.get(),
+    };
+    writeFileAtomically(files->next(), bytes, checked);
 
     if (QFileInfo::exists(files->current()))
-        files->steps->rotate(files->current(), files->previous());
+        files->steps->rename(files->current(), files->previous());
     files->steps->rename(files->next(), files->current());
+    // One sync of the folder makes both renames durable, in their order.
+    files->steps->syncFolder(files->directory);
 }
 
 QCoro::Task<> saveBody(Files files, StudyStateRef state)
 {
     co_await files->folders->sync(state->disciplines());
-    QByteArray bytes = co_await encodeStateBytesForDisk(state, *files->clock);
-    co_await runInWorker(&writeStateOnDisk, files, std::move(bytes));
+    // The clock is read here, on its own thread; the worker only gets values.
+    const DateTime savedAt = DateTime::fromUs(files->clock->nowUs(), true);
+    co_await runInWorker(&writeStateOnDisk, files, std::move(state), savedAt);
 }
 
 QString copyStamp(const DateTime &time)
@@ -158,14 +144,14 @@ std::optional<QString> keepCopyOnDisk(const Files &files, const QString &copy)
         else
             return std::nullopt;
     }
-    writeFileAtomically(copy, files->steps->read(source));
+    writeFileAtomically(copy, readOnDisk(files, source), {.steps = files->steps.get()});
     return copy;
 }
 
 } // namespace
 
 FileStudyRepository::FileStudyRepository(QString directory, std::shared_ptr<DisciplineFolderSync> folders,
-                                         Clock &clock, std::shared_ptr<StateFileSteps> steps)
+                                         Clock &clock, std::shared_ptr<FileSteps> steps)
     : _directory(directory)
     , _files(std::make_shared<const Files>(
           Files{std::move(directory), std::move(folders), &clock, std::move(steps)}))
@@ -189,7 +175,7 @@ QString FileStudyRepository::nextFile() const
 
 QCoro::Task<StudyStateRef> FileStudyRepository::load()
 {
-    return _chain.run([files = _files] { return loadBody(files); });
+    return _chain.run([files = _files] { return runInWorker(&loadOnDisk, files); });
 }
 
 QCoro::Task<> FileStudyRepository::save(StudyStateRef state)

@@ -1,14 +1,15 @@
 // The study state on disk: "study.json" in the data folder, its previous generation
-// "study.previous.json" and the new file "study.json.next" while it is written and checked.
-// Saves run one at a time; each syncs the discipline folders, writes the new file, reads it
-// back and decodes it, keeps the previous generation and only then renames the new file in.
+// "study.previous.json" and the checked new file "study.json.next" between the two renames of a
+// save. Saves run one at a time; each syncs the discipline folders, writes the new file through
+// the atomic write (read back and decoded before it takes the name "study.json.next"), keeps the
+// previous generation and only then renames the new file in.
 #pragma once
 
 #include "base/async.h"
 #include "base/clock.h"
 #include "base/date_time.h"
+#include "base/file_steps.h"
 #include "data/folders/discipline_folder_sync.h"
-#include "data/study/state_file_steps.h"
 #include "data/study/study_repository.h"
 
 #include <QString>
@@ -25,8 +26,7 @@ public:
      * (tests pass ones that fail on purpose).
      */
     FileStudyRepository(QString directory, std::shared_ptr<DisciplineFolderSync> folders,
-                        Clock &clock = systemClock(),
-                        std::shared_ptr<StateFileSteps> steps = std::make_shared<StateFileSteps>());
+                        Clock &clock = systemClock(), std::shared_ptr<FileSteps> steps = plainFileSteps());
 
     [[nodiscard]] const QString &directory() const { return _directory; }
     [[nodiscard]] QString stateFile() const;

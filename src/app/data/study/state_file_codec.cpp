@@ -106,7 +106,16 @@ StudyStateRef StateCodec::decode(QStringView text)
 
 StudyStateRef StateCodec::decodeUtf8(const QByteArray &bytes)
 {
-    return stateOf(parseJson(bytes));
+    Json file;
+    try {
+        file = parseJson(bytes);
+    } catch (const FormatError &) {
+        // A parse that succeeds has seen valid UTF-8 throughout, so only a failure looks again.
+        if (!decodeUtf8Strict(bytes))
+            throw FormatError(u"Texto UTF-8 inválido."_s);
+        throw;
+    }
+    return stateOf(std::move(file));
 }
 
 } // namespace tirven

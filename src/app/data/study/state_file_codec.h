@@ -30,7 +30,8 @@ public:
      * own messages, the JSON reader's FormatError, TypeError for members of the wrong kind.
      */
     [[nodiscard]] static StudyStateRef decode(QStringView text);
-    /** `decode` of the file's UTF-8 bytes; bytes that are not UTF-8 fail like text that is no JSON. */
+    /** `decode` of the file's UTF-8 bytes, in one step; bytes that are not UTF-8 fail with
+     *  "Texto UTF-8 inválido.". */
     [[nodiscard]] static StudyStateRef decodeUtf8(const QByteArray &bytes);
 
 private:

@@ -38,16 +38,6 @@ QCoro::Task<QString> encodeStateForDisk(StudyStateRef state, const Clock &clock)
         std::move(state), savedAt);
 }
 
-QCoro::Task<QByteArray> encodeStateBytesForDisk(StudyStateRef state, const Clock &clock)
-{
-    DateTime savedAt = DateTime::fromUs(clock.nowUs(), true);
-    if (!isLargeState(*state))
-        co_return StateCodec::encodeUtf8At(*state, savedAt);
-    co_return co_await runInWorker(
-        [](const StudyStateRef &state, const DateTime &savedAt) { return StateCodec::encodeUtf8At(*state, savedAt); },
-        std::move(state), savedAt);
-}
-
 QCoro::Task<StudyStateRef> decodeStateFromDisk(QString text)
 {
     if (!isLargeStateText(text))

@@ -1,5 +1,7 @@
-// Encoding and decoding of the state file off the UI thread when the state is large enough to
-// stall it; small states are handled inline, which spares a thread hop on every save.
+// Encoding and decoding of state text (the state part of a backup) off the UI thread when it is
+// large enough to stall it; small states are handled inline, which spares a thread hop. The
+// state file itself never passes through here: the repository reads and decodes its UTF-8 bytes
+// in one worker step, and encodes them in the worker that writes them.
 #pragma once
 
 #include "base/clock.h"
@@ -22,8 +24,6 @@ inline constexpr qsizetype kLargeStateBlocks = 200;
 
 /** StateCodec::encode with "savedAt" read from `clock` now; in a worker when the state is large. */
 [[nodiscard]] QCoro::Task<QString> encodeStateForDisk(StudyStateRef state, const Clock &clock = systemClock());
-/** The same as UTF-8 bytes, ready for the file, without a round trip through UTF-16. */
-[[nodiscard]] QCoro::Task<QByteArray> encodeStateBytesForDisk(StudyStateRef state, const Clock &clock = systemClock());
 /** StateCodec::decode; in a worker when the text is large. Errors keep their kind. */
 [[nodiscard]] QCoro::Task<StudyStateRef> decodeStateFromDisk(QString text);
 

@@ -25,11 +25,15 @@ QString absolute(const QString &path)
     return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path);
 }
 
+// Through the atomic write like every other file: the copy is on the disk, not only in the
+// cache, before the staging folder takes its final name.
 void copyFile(const QString &from, const QString &to)
 {
-    QFile source(from);
-    if (!source.copy(to))
+    try {
+        writeFileAtomically(to, readWholeFile(from, u"Não foi possível copiar os dados da versão anterior."_s));
+    } catch (const FileSystemError &) {
         throw FileSystemError(u"Não foi possível copiar os dados da versão anterior."_s, from);
+    }
 }
 
 // Copies the content of `from` into `to`, entry by entry, never through a link.
@@ -55,6 +59,16 @@ void copyTree(const QString &from, const QString &to, const QString &relative)
             break;
         }
     }
+}
+
+// In a worker: the data folder, made when missing, and its lock; none while another holds it.
+std::optional<LockFile> lockFolderOnDisk(const QString &directory)
+{
+    storage::makeFolders(directory);
+    LockFile lock;
+    if (!lock.tryLock(directory + u'/' + kLockName))
+        return std::nullopt;
+    return lock;
 }
 
 } // namespace
@@ -120,13 +134,14 @@ QCoro::Task<std::shared_ptr<StorageSession>> StorageSession::open(
         directory = absolute(locations.supportFolder + u'/' + kDataFolderName);
         if (const std::optional<QString> previous = previousProfile(locations.supportFolder))
             co_await runInWorker(&adoptPreviousProfile, directory, *previous);
-        project = localWindowsProject(locations.executable);
+        project = co_await runInWorker(&localWindowsProject, locations.executable);
     }
 
-    storage::makeFolders(directory);
-    std::shared_ptr<StorageSession> session(new StorageSession());
-    if (!session->_lock.tryLock(directory + u'/' + kLockName))
+    std::optional<LockFile> lock = co_await runInWorker(&lockFolderOnDisk, directory);
+    if (!lock)
         throw FileSystemError(kBusy, QString());
+    std::shared_ptr<StorageSession> session(new StorageSession());
+    session->_lock = std::move(*lock);
 
     session->_directory = directory;
     session->_folders = std::make_shared<DisciplineFolders>(project.value_or(directory));

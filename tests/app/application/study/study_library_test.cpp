@@ -8,6 +8,8 @@
 #include "support/temp_dir.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
+#include <QPromise>
 #include <QDirIterator>
 #include <QRegularExpression>
 
@@ -102,11 +104,16 @@ TEST_F(LibraryTest, staleCallersAddNothing)
     EXPECT_FALSE(syncWait(c.addLibraryMaterials({pdf(u"a.pdf"_s)}, MaterialCategory::lesson, u"u"_s, 1, [] { return true; })));
     EXPECT_FALSE(syncWait(c.addLibraryMaterials({pdf(u"a.pdf"_s)}, MaterialCategory::lesson, u"zz"_s, 0, [] { return true; })));
 
-    // The discipline goes while the file is being checked.
+    // The discipline goes while the material store is busy. The store's queue is held, so that
+    // the adding waits there however fast the workers are.
+    auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    QCoro::Task<> held = folders->guard([opened = gate->future()]() -> QCoro::Task<> { co_await opened; });
     Started<bool> adding(c.addLibraryMaterials({pdf(u"a.pdf"_s)}, MaterialCategory::lesson, u"u"_s, 0,
                                                [] { return true; }));
     ASSERT_FALSE(adding.done());
     Started<bool> removing(c.removeDiscipline(u"u"_s, 0));
+    gate->finish();
     while (!adding.done() || !removing.done()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         clock.advance(0);

@@ -3,6 +3,7 @@
 
 #include "base/async.h"
 #include "base/errors.h"
+#include "base/file_steps.h"
 #include "support/sync_wait.h"
 #include "support/temp_dir.h"
 
@@ -43,22 +44,43 @@ private:
     SerialChain _queue;
 };
 
+// The real disk, recording every file a write goes to; with `chopCardFiles` it loses the last
+// byte of every card file.
+class RecordingSteps final : public FileSteps {
+public:
+    explicit RecordingSteps(QString base) : _base(std::move(base)) {}
+
+    TempFile create(const QString &target, bool ownerOnly) override
+    {
+        writes.append(QDir(_base).relativeFilePath(target));
+        return FileSteps::create(target, ownerOnly);
+    }
+    void write(TempFile &file, const QByteArray &bytes) override
+    {
+        const bool chop = chopCardFiles && !file.target.endsWith(u"-index.json"_s);
+        FileSteps::write(file, chop ? bytes.chopped(1) : bytes);
+    }
+
+    QStringList writes;
+    bool chopCardFiles = false;
+
+private:
+    QString _base;
+};
+
 class FlashcardStorage : public ::testing::Test {
 protected:
     test::TempDir dir;
     QString root = dir.file(u"disciplinas"_s);
     std::shared_ptr<FakeFolders> folders = std::make_shared<FakeFolders>(root);
+    std::shared_ptr<RecordingSteps> disk = std::make_shared<RecordingSteps>(dir.path());
     // Every file the stores hand to the disk, in order.
-    QStringList writes;
+    QStringList &writes = disk->writes;
 
     std::unique_ptr<DisciplineFlashcardStore> makeStore()
     {
         auto store = std::make_unique<DisciplineFlashcardStore>(dir.path(), folders);
-        store->setFileWriter([this](const QString &path, const QByteArray &bytes,
-                                    const AtomicWriteOptions &options) {
-            writes.append(QDir(dir.path()).relativeFilePath(path));
-            writeFileAtomically(path, bytes, options);
-        });
+        store->setFileSteps(disk);
         return store;
     }
 
@@ -130,7 +152,8 @@ TEST_F(FlashcardStorage, successiveChangesRotateSlotsAndLeaveOtherDisciplinesAlo
     syncWait(store->save(library));
     EXPECT_EQ(writes, QStringList{u"disciplinas/flashcards-index.json"_s});
     EXPECT_EQ(read(u"flashcards-index.previous.json"_s), before);
-    EXPECT_FALSE(exists(u"flashcards-index.next.json"_s));
+    EXPECT_EQ(QDir(root).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{u"flashcards-index.json"_s, u"flashcards-index.previous.json"_s}));
 
     EXPECT_EQ(text(syncWait(makeStore()->load())), text(library));
 }
@@ -165,9 +188,7 @@ TEST_F(FlashcardStorage, aReadBackMismatchKeepsEveryPublishedFile)
     const QByteArray slot1 = read(u"a/flashcards-1.json"_s);
 
     // A disk that loses the last byte of a card file.
-    store->setFileWriter([](const QString &path, const QByteArray &bytes, const AtomicWriteOptions &options) {
-        writeFileAtomically(path, path.endsWith(u"-index.json"_s) ? bytes : bytes.chopped(1), options);
-    });
+    disk->chopCardFiles = true;
     try {
         syncWait(store->save(lib({}, {card(u"3"_s, u"a"_s)})));
         ADD_FAILURE() << "the save succeeded";
@@ -180,10 +201,10 @@ TEST_F(FlashcardStorage, aReadBackMismatchKeepsEveryPublishedFile)
     EXPECT_EQ(read(u"a/flashcards-1.json"_s), slot1);
     EXPECT_EQ(syncWait(makeStore()->load())->cards.first()->id, u"2"_s);
 
-    // The failed save changed nothing: the next one picks the same free slot.
-    store->setFileWriter([](const QString &path, const QByteArray &bytes, const AtomicWriteOptions &options) {
-        writeFileAtomically(path, bytes, options);
-    });
+    // The failed save changed nothing and left no temporary: the next one picks the same free slot.
+    EXPECT_EQ(QDir(dir.file(u"disciplinas/a"_s)).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{u"flashcards-0.json"_s, u"flashcards-1.json"_s}));
+    disk->chopCardFiles = false;
     syncWait(store->save(lib({}, {card(u"3"_s, u"a"_s)})));
     EXPECT_TRUE(QString::fromUtf8(read(u"flashcards-index.json"_s)).contains(u"\"a\":2"_s));
     EXPECT_EQ(read(u"a/flashcards-1.json"_s), slot1);

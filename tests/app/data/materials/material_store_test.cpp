@@ -81,7 +81,8 @@ TEST_F(MaterialStoreTest, writeIsOnceAndADivergentFileIsNeverReplaced)
     write(pdf(), kPdf);
     EXPECT_EQ(tmp.read(current()), kPdf);
     write(pdf(), kPdf);
-    EXPECT_FALSE(QFileInfo::exists(tmp.file(current() + u".next"_s)));
+    EXPECT_EQ(QDir(tmp.file(u"disciplinas/Física/materiais"_s)).entryList(QDir::Files | QDir::Hidden),
+              QStringList{kId + u".pdf"_s});
 
     EXPECT_EQ(failureOf<FormatError>([&] { write(pdf(kId, kOtherPdf), kOtherPdf); }),
         u"Material existente diverge; nada foi substituído."_s);

@@ -136,13 +136,16 @@ TEST_F(NoteImageStoreTest, storedFilesAreCheckedWhenRead)
     EXPECT_THROW(syncWait(store.read(u"missing"_s)), FileSystemError);
 }
 
-TEST_F(NoteImageStoreTest, leftoverTemporaryFileIsNoImageAndIsReplaced)
+TEST_F(NoteImageStoreTest, leftoverTemporaryFileIsNoImageAndIsNeverWrittenThrough)
 {
+    // What a crash leaves: an earlier version's fixed temporary and a temporary of today's form.
     tmp.write(u"note-images/a.png.next"_s, "metade");
+    tmp.write(u"note-images/.a.png.0123456789ab.tmp"_s, "metade");
     EXPECT_FALSE(syncWait(store.exists(u"a"_s)));
     syncWait(store.write(u"a"_s, png()));
     EXPECT_EQ(tmp.read(u"note-images/a.png"_s), png());
-    EXPECT_FALSE(QFileInfo::exists(file(u"a"_s) + u".next"_s));
+    EXPECT_EQ(tmp.read(u"note-images/a.png.next"_s), "metade");
+    EXPECT_EQ(tmp.read(u"note-images/.a.png.0123456789ab.tmp"_s), "metade");
 }
 
 TEST_F(NoteImageStoreTest, linkedImageFileIsRefusedEverywhere)
@@ -153,9 +156,16 @@ TEST_F(NoteImageStoreTest, linkedImageFileIsRefusedEverywhere)
     EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(store.exists(u"a"_s)); }), kLinkMessage);
     EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(store.read(u"a"_s)); }), kLinkMessage);
     EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(store.write(u"a"_s, png())); }), kLinkMessage);
-    symlinkTo(outside, file(u"b"_s) + u".next"_s);
-    EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(store.write(u"b"_s, png())); }), kLinkMessage);
     EXPECT_EQ(tmp.read(u"fora.png"_s), png());
+
+    // A link where an earlier version put its temporary is never written through: each write
+    // makes a new file of its own.
+    const QString other = tmp.write(u"outro.png"_s, png(20, 20));
+    symlinkTo(other, file(u"b"_s) + u".next"_s);
+    syncWait(store.write(u"b"_s, png()));
+    EXPECT_EQ(tmp.read(u"outro.png"_s), png(20, 20));
+    EXPECT_FALSE(QFileInfo(file(u"b"_s)).isSymLink());
+    EXPECT_EQ(tmp.read(u"note-images/b.png"_s), png());
 }
 
 TEST_F(NoteImageStoreTest, linkedFolderAboveTheImagesIsRefusedToo)

@@ -1,6 +1,7 @@
 #include "data/settings/wallpaper_store.h"
 
 #include "base/errors.h"
+#include "base/file_steps.h"
 #include "support/sync_wait.h"
 #include "support/temp_dir.h"
 
@@ -75,7 +76,54 @@ TEST_F(WallpaperStoreTest, aFailedWriteRaisesAndLeavesNoTemporaryBehind)
     ASSERT_TRUE(QDir().mkpath(other.blurredPath()));
     EXPECT_THROW(test::syncWait(other.write(pair)), FileSystemError);
     EXPECT_EQ(temp.read(u"other/wallpaper.png"_s), pair.image());
-    EXPECT_FALSE(QFile::exists(other.blurredPath() + u".tmp"_s));
+    EXPECT_EQ(QDir(other.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{u"wallpaper-blur.png"_s, u"wallpaper.png"_s}));
+}
+
+// A disk that fails while the glass copy is written, after the picture was written fine.
+class FailingGlassCopy final : public FileSteps {
+public:
+    void flush(TempFile &file) override
+    {
+        if (file.target.endsWith(u"wallpaper-blur.png"_s))
+            throw FileSystemError(u"Falha ao gravar no disco."_s, file.path, 5);
+        FileSteps::flush(file);
+    }
+};
+
+TEST_F(WallpaperStoreTest, thePairIsWrittenAsOneUnit)
+{
+    test::syncWait(store.write(pair));
+    FileWallpaperStore failing(store.folder(), std::make_shared<FailingGlassCopy>());
+    const WallpaperFiles next = WallpaperFiles::make(png(4, 4, 0xffffffff), png(3, 3, 0xff000000));
+    EXPECT_THROW(test::syncWait(failing.write(next)), FileSystemError);
+
+    // Neither file was replaced: the picture still matches its glass copy.
+    EXPECT_EQ(temp.read(u"data/wallpaper/wallpaper.png"_s), pair.image());
+    EXPECT_EQ(temp.read(u"data/wallpaper/wallpaper-blur.png"_s), pair.blurred());
+    EXPECT_EQ(QDir(store.folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{u"wallpaper-blur.png"_s, u"wallpaper.png"_s}));
+}
+
+// Two imports started together, each in its own worker, must not interleave their files: the
+// one asked for last is what is read, picture and glass copy alike.
+TEST_F(WallpaperStoreTest, twoImportsAtOnceNeverMixTheirPictures)
+{
+    const WallpaperFiles other = WallpaperFiles::make(png(12, 9, 0xffaa0000), png(7, 7, 0xff00aa00));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const WallpaperFiles &first = round % 2 ? pair : other;
+        const WallpaperFiles &last = round % 2 ? other : pair;
+        QCoro::Task<> a = store.write(first);
+        QCoro::Task<> b = store.write(last);
+        QCoro::Task<std::optional<WallpaperFiles>> reading = store.read();
+        test::syncWait(std::move(a));
+        test::syncWait(std::move(b));
+        const std::optional<WallpaperFiles> read = test::syncWait(std::move(reading));
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->image(), last.image());
+        EXPECT_EQ(read->blurred(), last.blurred());
+    }
 }
 
 } // namespace

@@ -42,44 +42,49 @@ public:
     int failures = 0;
 };
 
-enum class Step { none, write, flush, readBack, corruptReadBack, rotate, rename };
+enum class Step { none, create, write, flush, readBack, corruptReadBack, promote, rotate, rename };
 
 // Real file steps, except the one chosen to fail the way the disk or a dying process would.
-class FaultySteps final : public StateFileSteps {
+class FaultySteps final : public FileSteps {
 public:
-    void write(QFile &file, const QByteArray &bytes) override
+    TempFile create(const QString &target, bool ownerOnly) override
+    {
+        if (failAt == Step::create)
+            throw FileSystemError(u"Sem espaço."_s, target, 28);
+        return FileSteps::create(target, ownerOnly);
+    }
+    void write(TempFile &file, const QByteArray &bytes) override
     {
         if (failAt != Step::write)
-            return StateFileSteps::write(file, bytes);
-        StateFileSteps::write(file, bytes.left(bytes.size() / 2)); // the disk filled up halfway
-        throw FileSystemError(u"Disco cheio."_s, file.fileName(), 28);
+            return FileSteps::write(file, bytes);
+        FileSteps::write(file, bytes.left(bytes.size() / 2)); // the disk filled up halfway
+        throw FileSystemError(u"Disco cheio."_s, file.path, 28);
     }
-    void flush(QFile &file) override
+    void flush(TempFile &file) override
     {
         if (failAt == Step::flush)
-            throw FileSystemError(u"Falha ao gravar no disco."_s, file.fileName(), 5);
-        StateFileSteps::flush(file);
+            throw FileSystemError(u"Falha ao gravar no disco."_s, file.path, 5);
+        FileSteps::flush(file);
     }
-    QByteArray readBack(const QString &path) override
+    QByteArray readBack(const TempFile &file) override
     {
         if (failAt == Step::readBack)
-            throw FileSystemError(u"Falha ao ler."_s, path, 5);
-        QByteArray bytes = StateFileSteps::readBack(path);
+            throw FileSystemError(u"Falha ao ler."_s, file.path, 5);
+        QByteArray bytes = FileSteps::readBack(file);
         if (failAt == Step::corruptReadBack)
             bytes[bytes.size() / 2] = 'X';
         return bytes;
     }
-    void rotate(const QString &current, const QString &previous) override
-    {
-        if (failAt == Step::rotate)
-            throw FileSystemError(u"Falha ao renomear."_s, previous, 13);
-        StateFileSteps::rotate(current, previous);
-    }
+    // The three renames of a save: the checked temporary to "study.json.next", the current file
+    // to the previous generation, and "study.json.next" into place.
     void rename(const QString &from, const QString &to) override
     {
-        if (failAt == Step::rename)
+        const Step step = to.endsWith(u"/study.json.next"_s)       ? Step::promote
+                          : to.endsWith(u"/study.previous.json"_s) ? Step::rotate
+                                                                   : Step::rename;
+        if (failAt == step)
             throw FileSystemError(u"Falha ao renomear."_s, to, 13);
-        StateFileSteps::rename(from, to);
+        FileSteps::rename(from, to);
     }
 
     std::atomic<Step> failAt = Step::none;
@@ -252,10 +257,12 @@ TEST_F(RepositoryTest, saveFailingAtAnyStepKeepsOldOrNewState)
         QString loads;
     } cases[] = {
         {"folder sync", Step::none, true, u"old"_s},
+        {"create the temporary", Step::create, false, u"old"_s},
         {"write", Step::write, false, u"old"_s},
         {"flush", Step::flush, false, u"old"_s},
         {"read-back", Step::readBack, false, u"old"_s},
         {"read-back gives other bytes", Step::corruptReadBack, false, u"old"_s},
+        {"rename to study.json.next", Step::promote, false, u"old"_s},
         {"rotate", Step::rotate, false, u"old"_s},
         // Dying between the two renames is the same as the last rename failing.
         {"rename", Step::rename, false, u"new"_s},
@@ -291,7 +298,9 @@ TEST_F(RepositoryTest, saveFailingAtAnyStepKeepsOldOrNewState)
         test::syncWait(std::move(retry));
         EXPECT_EQ(statuses.back(), StateSaveStatus::saved);
         EXPECT_EQ(loadedGoal(), u"new"_s);
-        EXPECT_FALSE(exists(u"study.json.next"_s));
+        // No temporary of the failed save is left behind.
+        EXPECT_EQ(QDir(file({})).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  (QStringList{u"study.json"_s, u"study.previous.json"_s}));
         // The generation before the new file is still kept.
         EXPECT_EQ(StateCodec::decode(QString::fromUtf8(bytesOf(u"study.previous.json"_s)))->goal(),
                   c.loads == u"new"_s ? u"new"_s : u"old"_s);

@@ -2,6 +2,7 @@
 // disciplines with 10 note pages of 2,000 characters each. Decoding includes every check.
 
 #include "base/json.h"
+#include "data/study/state_record_codec.h"
 #include "domain/study/study_state.h"
 
 #include <nlohmann/json.hpp>
@@ -75,7 +76,7 @@ void BM_EncodeState(benchmark::State &bench)
 {
     const StudyState state = yearOfUse();
     for (auto _ : bench) {
-        QByteArray text = toJsonUtf8(state.toJson());
+        QByteArray text = toJsonUtf8(toJson(state));
         benchmark::DoNotOptimize(text);
     }
 }
@@ -83,21 +84,21 @@ BENCHMARK(BM_EncodeState)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeState(benchmark::State &bench)
 {
-    const QByteArray text = toJsonUtf8(yearOfUse().toJson());
+    const QByteArray text = toJsonUtf8(toJson(yearOfUse()));
     bench.counters["bytes"] = double(text.size());
     for (auto _ : bench) {
-        StudyState state = StudyState::fromJson(parseJson(text));
+        StudyState state = studyStateFromJson(parseJson(text));
         benchmark::DoNotOptimize(state);
     }
 }
 BENCHMARK(BM_DecodeState)->Unit(benchmark::kMillisecond);
 
-// The model's own share of decoding: the JSON tree is already parsed.
+// The records' share of decoding, checks included: the JSON tree is already parsed.
 void BM_StateFromJson(benchmark::State &bench)
 {
-    const Json json = yearOfUse().toJson();
+    const Json json = toJson(yearOfUse());
     for (auto _ : bench) {
-        StudyState state = StudyState::fromJson(json);
+        StudyState state = studyStateFromJson(json);
         benchmark::DoNotOptimize(state);
     }
 }

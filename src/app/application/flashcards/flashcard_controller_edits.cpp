@@ -1,6 +1,7 @@
 #include "application/flashcards/flashcard_controller.h"
 
 #include "base/text.h"
+#include "data/flashcards/flashcard_record_codec.h"
 #include "domain/flashcards/card_scheduler.h"
 #include "domain/flashcards/flashcard_cloze.h"
 
@@ -41,7 +42,7 @@ QList<NoteImageRef> usedImages(const QList<NoteImageRef> &images,
 bool readsBack(const Flashcard &card)
 {
     try {
-        (void)Flashcard::fromJson(card.toJson());
+        (void)flashcardFromJson(toJson(card));
         return true;
     } catch (...) {
         return false;

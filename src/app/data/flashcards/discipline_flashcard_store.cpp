@@ -8,8 +8,9 @@
 #include "data/folders/discipline_folders.h"
 #include "data/flashcards/file_flashcard_store.h"
 #include "data/flashcards/flashcard_codec.h"
+#include "data/flashcards/flashcard_json.h"
+#include "data/flashcards/flashcard_record_codec.h"
 #include "data/storage_files.h"
-#include "domain/flashcards/flashcard_json.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 #include <QHash>
@@ -164,7 +165,8 @@ struct FileShare {
 
 // Reads the topics or cards of one discipline file; each must name that discipline.
 template<class T>
-QList<Ref<T>> readElements(const Json &document, const char *key, const std::string &disciplineId)
+QList<Ref<T>> readElements(const Json &document, const char *key, const std::string &disciplineId,
+                           T (*read)(const Json &))
 {
     const Json *list = cardjson::member(document, key);
     if (!list || !list->is_array())
@@ -178,7 +180,7 @@ QList<Ref<T>> readElements(const Json &document, const char *key, const std::str
         const Json *owner = cardjson::member(element, "disciplineId");
         if (!owner || !owner->is_string() || owner->get_ref<const std::string &>() != disciplineId)
             throw FormatError(u"Flashcard ou assunto em pasta incorreta."_s);
-        values.append(makeRef<T>(T::fromJson(element)));
+        values.append(makeRef<T>(read(element)));
     }
     return values;
 }
@@ -203,8 +205,8 @@ FileShare readShare(const std::pair<QString, QByteArray> &file)
         if (!format || *format != "tirven-flashcards" || version < 1)
             throw FormatError(u"Arquivo de disciplina inválido."_s);
         const std::string disciplineId = utf8(file.first);
-        share.topics = readElements<FlashcardTopic>(document, "topics", disciplineId);
-        share.cards = readElements<Flashcard>(document, "cards", disciplineId);
+        share.topics = readElements(document, "topics", disciplineId, &flashcardTopicFromJson);
+        share.cards = readElements(document, "cards", disciplineId, &flashcardFromJson);
     } catch (...) {
         share.failure = std::current_exception();
     }

@@ -2,6 +2,7 @@
 
 #include "data/study/future_schema_exception.h"
 #include "data/study/state_migrations.h"
+#include "data/study/state_record_codec.h"
 #include "domain/disciplines/discipline_palette.h"
 
 #include <nlohmann/json.hpp>
@@ -45,7 +46,7 @@ Json fileOf(const StudyState &state, const DateTime &savedAt)
     file["schemaVersion"] = kStateSchemaVersion;
     file["appVersion"] = kAppVersion;
     file["savedAt"] = utf8(savedAt.toUtc().toIso());
-    file["data"] = state.toJson();
+    file["data"] = toJson(state);
     return file;
 }
 
@@ -59,7 +60,7 @@ StudyStateRef stateOf(Json file)
         throw TypeError();
     Json data = std::move(*found);
     migrateStateData(data, version);
-    StudyState state = StudyState::fromJson(data);
+    StudyState state = studyStateFromJson(data);
     if (version <= kLastSharedColourVersion) {
         QList<DisciplineRef> repaired = distinctDisciplineColors(state.disciplines());
         if (repaired != state.disciplines())

@@ -2,7 +2,6 @@
 // No equality of its own: hold it as DisciplineRef.
 #pragma once
 
-#include "base/json.h"
 #include "base/ref.h"
 
 #include <QString>
@@ -24,10 +23,8 @@ struct Discipline {
     /** 0 or more. */
     qint64 plannedMinutes = 0;
 
-    /** {"id", "name", "color", "plannedMinutes"}. */
-    [[nodiscard]] Json toJson() const;
-    /** TypeError for a missing member or one of the wrong kind. */
-    [[nodiscard]] static Discipline fromJson(const Json &object);
+    /** `value` as a colour; FormatError "Dados de estudo inconsistentes." beyond 32 bits. */
+    [[nodiscard]] static quint32 checkedColor(qint64 value);
 };
 
 using DisciplineRef = Ref<Discipline>;

@@ -1,11 +1,8 @@
 #include "domain/flashcards/card_mask.h"
 
 #include "base/errors.h"
-#include "domain/flashcards/flashcard_json.h"
 
 #include <QHashFunctions>
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -15,12 +12,6 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 
 namespace {
-
-// Four decimals, half away from zero (std::round), as the file keeps them.
-double rounded(double fraction)
-{
-    return std::round(fraction * 10'000) / 10'000;
-}
 
 double clamped01(double value)
 {
@@ -49,40 +40,19 @@ CardMask CardMask::between(int n, QPointF a, QPointF b)
     return CardMask{.n = n, .left = left, .top = top, .width = right - left, .height = bottom - top};
 }
 
-CardMask CardMask::fromJson(const Json &object)
+CardMask CardMask::make(qint64 n, double left, double top, double width, double height)
 {
     const auto invalid = [] { return FormatError(u"Máscara de imagem inválida."_s); };
-    const auto fraction = [&](const char *key) {
-        const Json *value = cardjson::member(object, key);
-        if (!value || !value->is_number())
+    for (double fraction : {left, top, width, height}) {
+        if (!std::isfinite(fraction))
             throw invalid();
-        const double number = value->get<double>();
-        if (!std::isfinite(number))
-            throw invalid();
-        return number;
-    };
-    const double left = fraction("l");
-    const double top = fraction("t");
-    const double width = fraction("w");
-    const double height = fraction("h");
-    const qint64 n = cardjson::integerAt(object, "n").value_or(0);
+    }
     if (n < 1 || n > 99)
         throw invalid();
     if (left < 0 || top < 0 || width <= 0 || height <= 0 || left + width > kTolerance
         || top + height > kTolerance)
         throw invalid();
     return CardMask{.n = int(n), .left = left, .top = top, .width = width, .height = height};
-}
-
-Json CardMask::toJson() const
-{
-    Json json = Json::object();
-    json["n"] = n;
-    json["l"] = rounded(left);
-    json["t"] = rounded(top);
-    json["w"] = rounded(width);
-    json["h"] = rounded(height);
-    return json;
 }
 
 size_t qHash(const CardMask &mask, size_t seed) noexcept

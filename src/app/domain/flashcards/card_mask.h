@@ -1,9 +1,8 @@
 // One numbered rectangle that hides part of a mask card's image, in fractions of the image's
 // width and height, and the rules that number, draw and move masks. A stored mask lies inside
-// the image up to a tolerance of 0.0001 (the JSON keeps four decimals).
+// the image up to a tolerance of 0.0001 (the card file keeps four decimals).
 #pragma once
 
-#include "base/json.h"
 #include "domain/notes/note_document.h"
 
 #include <QList>
@@ -27,10 +26,9 @@ struct CardMask {
     /** Mask `n` spanning the points `a` and `b` (fractions of the image), clamped to the image. */
     [[nodiscard]] static CardMask between(int n, QPointF a, QPointF b);
 
-    /** FormatError "Máscara de imagem inválida." for anything but a valid mask object. */
-    [[nodiscard]] static CardMask fromJson(const Json &object);
-    /** "n", "l", "t", "w", "h"; the fractions rounded to four decimals. */
-    [[nodiscard]] Json toJson() const;
+    /** Mask `n` with every rule of a stored mask checked: finite fractions, `n` from 1 to 99,
+     *  inside the image up to the tolerance. FormatError "Máscara de imagem inválida." else. */
+    [[nodiscard]] static CardMask make(qint64 n, double left, double top, double width, double height);
 
     // Numbers and fractions compared as doubles: a NaN equals nothing.
     friend bool operator==(const CardMask &, const CardMask &) = default;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "base/date_time.h"
-#include "base/json.h"
 
 #include <QString>
 #include <QStringView>
@@ -28,11 +27,6 @@ inline constexpr std::array kCardRatings{CardRating::again, CardRating::hard, Ca
 struct CardAnswer {
     DateTime time; ///< UTC
     CardRating rating = CardRating::good;
-
-    /** TypeError unless a list whose element 1 is a rating index (0 to 3); element 0 is a card
-     *  time. */
-    [[nodiscard]] static CardAnswer fromJson(const Json &list);
-    [[nodiscard]] Json toJson() const;
 };
 
 /**
@@ -51,10 +45,12 @@ struct CardMemory {
     DateTime due;  ///< UTC: the next review or step falls due here
     DateTime last; ///< UTC: the answer that set this memory
 
-    /** FormatError "Memória do card inválida." for a bad stability, difficulty or interval;
-     *  TypeError for a missing or unknown phase or a step that is no integer. */
-    [[nodiscard]] static CardMemory fromJson(const Json &object);
-    [[nodiscard]] Json toJson() const;
+    /** Finite and above 0. */
+    [[nodiscard]] static bool isValidStability(double value);
+    /** Finite. */
+    [[nodiscard]] static bool isValidDifficulty(double value);
+    /** At least 1. */
+    [[nodiscard]] static bool isValidIntervalDays(qint64 days);
 };
 
 } // namespace tirven

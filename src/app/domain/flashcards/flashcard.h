@@ -4,7 +4,6 @@
 #pragma once
 
 #include "base/date_time.h"
-#include "base/json.h"
 #include "base/ref.h"
 #include "domain/flashcards/card_mask.h"
 #include "domain/flashcards/card_memory.h"
@@ -12,6 +11,7 @@
 #include "domain/notes/note_image.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -71,16 +71,31 @@ struct Flashcard {
     /** The first record with `id`, or none. */
     [[nodiscard]] NoteImageRef image(QStringView id) const;
     [[nodiscard]] bool hasHint() const { return hasCardContent(*hint); }
-
-    /**
-     * Reads a card object with every rule of the card file: FormatError with the card's message
-     * ("Lado do card inválido.", "Lacuna inválida em um card.", …), TypeError for members of the
-     * wrong kind. Image records that no side shows are dropped.
-     */
-    [[nodiscard]] static Flashcard fromJson(const Json &object);
-    [[nodiscard]] Json toJson() const;
 };
 
 using FlashcardRef = Ref<Flashcard>;
+
+// The rules between the parts of a card, each refusing with the card file's message. A reader
+// of the file runs them in this order as it meets the parts: sides, image records, cloze, masks,
+// mask, group.
+
+/** The ids of the images that the front, back and hint show, each once. */
+[[nodiscard]] QSet<QString> shownImageIds(const Flashcard &card);
+/** FormatError "Imagens repetidas em um card." when two records share an id, then "Imagem de card
+ *  sem descrição." when an image in `shown` has no record. */
+void checkCardImages(const QList<NoteImageRef> &records, const QSet<QString> &shown);
+/** The cloze number a card with `front` asks: FormatError "Lacuna inválida em um card." unless
+ *  `n` is one of the front's cloze numbers and the card belongs to a group. */
+[[nodiscard]] int checkedCardCloze(const NoteDocument &front, std::optional<qint64> n, bool grouped);
+/** `masks` with `mask` appended; FormatError "Máscaras repetidas em um card." when its number is
+ *  taken. */
+[[nodiscard]] QList<CardMask> withCardMask(QList<CardMask> masks, const CardMask &mask);
+/** The mask number `card` asks: FormatError "Máscara inválida em um card." unless `n` is the
+ *  number of one of its masks, the card asks no cloze, belongs to a group and its front shows one
+ *  image and no text. */
+[[nodiscard]] int checkedCardMask(const Flashcard &card, std::optional<qint64> n, bool grouped);
+/** FormatError "Máscaras sem pergunta em um card." for masks without an asked one, then "Grupo
+ *  sem lacuna em um card." for a group (`grouped`) on a card that asks neither cloze nor mask. */
+void checkCardQuestion(const Flashcard &card, bool grouped);
 
 } // namespace tirven

@@ -1,20 +1,13 @@
 #include "domain/flashcards/flashcard_library.h"
 
-#include "domain/flashcards/flashcard_json.h"
+#include "base/errors.h"
 
 #include <QHash>
 #include <QSet>
 
-#include <nlohmann/json.hpp>
-
 using namespace Qt::StringLiterals;
 
 namespace tirven {
-
-FutureFlashcardsException::FutureFlashcardsException()
-    : FormatError(u"Os flashcards foram salvos por uma versão mais nova do app."_s)
-{
-}
 
 namespace {
 
@@ -73,44 +66,6 @@ void checkCards(const QList<FlashcardRef> &cards, const QHash<QString, Flashcard
 
 } // namespace
 
-FlashcardLibrary FlashcardLibrary::fromJson(const Json &object)
-{
-    const Json *format = cardjson::member(object, "format");
-    if (!format || *format != "tirven-flashcards")
-        throw FormatError(u"Este arquivo não é de flashcards."_s);
-    // 0 stands for a version that is missing or no integer.
-    const qint64 version = cardjson::integerAt(object, "version").value_or(0);
-    if (version > kFlashcardsVersion)
-        throw FutureFlashcardsException();
-    if (version < 1)
-        throw FormatError(u"Versão dos flashcards inválida."_s);
-
-    FlashcardLibrary library;
-    if (const Json *limit = cardjson::present(object, "newPerDay")) {
-        const auto n = cardjson::integerOf(*limit);
-        if (!n || *n < 0)
-            throw FormatError(u"Limite de cards novos inválido."_s);
-        library.newPerDay = n;
-    }
-
-    const Json *topics = cardjson::member(object, "topics");
-    if (!topics || !topics->is_array())
-        throw TypeError();
-    library.topics.reserve(qsizetype(topics->size()));
-    for (const Json &element : *topics)
-        library.topics.append(makeRef<FlashcardTopic>(FlashcardTopic::fromJson(element)));
-    const QHash<QString, FlashcardTopicRef> topicById = checkedTopics(library.topics);
-
-    const Json *cards = cardjson::member(object, "cards");
-    if (!cards || !cards->is_array())
-        throw TypeError();
-    library.cards.reserve(qsizetype(cards->size()));
-    for (const Json &element : *cards)
-        library.cards.append(makeRef<Flashcard>(Flashcard::fromJson(element)));
-    checkCards(library.cards, topicById);
-    return library;
-}
-
 FlashcardLibrary FlashcardLibrary::assemble(QList<FlashcardTopicRef> topics, QList<FlashcardRef> cards,
                                             std::optional<qint64> newPerDay)
 {
@@ -120,22 +75,9 @@ FlashcardLibrary FlashcardLibrary::assemble(QList<FlashcardTopicRef> topics, QLi
     return FlashcardLibrary{.topics = std::move(topics), .cards = std::move(cards), .newPerDay = newPerDay};
 }
 
-Json FlashcardLibrary::toJson() const
+void FlashcardLibrary::checkTopics(const QList<FlashcardTopicRef> &topics)
 {
-    Json json = Json::object();
-    json["format"] = "tirven-flashcards";
-    json["version"] = kFlashcardsVersion;
-    if (newPerDay)
-        json["newPerDay"] = *newPerDay;
-    Json topicList = Json::array();
-    for (const FlashcardTopicRef &topic : topics)
-        topicList.push_back(topic->toJson());
-    json["topics"] = std::move(topicList);
-    Json cardList = Json::array();
-    for (const FlashcardRef &card : cards)
-        cardList.push_back(card->toJson());
-    json["cards"] = std::move(cardList);
-    return json;
+    (void)checkedTopics(topics);
 }
 
 } // namespace tirven

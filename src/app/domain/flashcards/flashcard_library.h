@@ -1,10 +1,8 @@
 // The whole flashcard library: topics and cards in library order and the daily limit of new
-// cards. Invariants (the reader enforces them, the controller keeps them): unique topic and card
+// cards. Invariants (`assemble` enforces them, the controller keeps them): unique topic and card
 // ids, parents in the same discipline, no cycle, and a card's topic in the card's discipline.
 #pragma once
 
-#include "base/errors.h"
-#include "base/json.h"
 #include "base/ref.h"
 #include "domain/flashcards/flashcard.h"
 #include "domain/flashcards/flashcard_topic.h"
@@ -15,12 +13,6 @@
 
 namespace tirven {
 
-/** A library document written by a newer version of the format. */
-class FutureFlashcardsException : public FormatError {
-public:
-    FutureFlashcardsException();
-};
-
 struct FlashcardLibrary {
     QList<FlashcardTopicRef> topics;
     QList<FlashcardRef> cards;
@@ -28,23 +20,22 @@ struct FlashcardLibrary {
     std::optional<qint64> newPerDay;
 
     /**
-     * Reads a "tirven-flashcards" document of version 1 to 6 with every rule of the format;
-     * FutureFlashcardsException above 6, FormatError with the format's message or TypeError
-     * otherwise. Never a partial library.
+     * A library of topics and cards with every rule between them checked, in this order:
+     * FormatError "Limite de cards novos inválido." for a negative limit; checkTopics' errors;
+     * "Cards repetidos nos flashcards.", "Card em um assunto que não existe." or "Card em um
+     * assunto de outra disciplina.".
      */
-    [[nodiscard]] static FlashcardLibrary fromJson(const Json &object);
-    [[nodiscard]] Json toJson() const;
-
-    /** A library of topics and cards already read one by one, with the rules between them
-     *  checked as `fromJson` checks them. */
     [[nodiscard]] static FlashcardLibrary assemble(QList<FlashcardTopicRef> topics,
                                                    QList<FlashcardRef> cards,
                                                    std::optional<qint64> newPerDay);
+    /**
+     * The rules between topics alone: FormatError "Assuntos repetidos nos flashcards.", "Assunto
+     * sem o assunto acima dele.", "Assuntos ligados a disciplinas diferentes." or "Ciclo na
+     * hierarquia dos assuntos.". A reader runs it before it reads the cards.
+     */
+    static void checkTopics(const QList<FlashcardTopicRef> &topics);
 };
 
 using FlashcardLibraryRef = Ref<FlashcardLibrary>;
-
-/** The version of the library document this program writes. */
-inline constexpr int kFlashcardsVersion = 6;
 
 } // namespace tirven

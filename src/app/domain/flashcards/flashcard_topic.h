@@ -2,10 +2,10 @@
 // blank. Immutable and shared as FlashcardTopicRef.
 #pragma once
 
-#include "base/json.h"
 #include "base/ref.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -18,11 +18,8 @@ struct FlashcardTopic {
     /** None: a top-level topic of its discipline. */
     std::optional<QString> parentId;
 
-    /** FormatError "Assunto sem nome." or "Campo \"id\" inválido nos flashcards." (and for
-     *  "disciplineId"); TypeError for a parent that is no text. */
-    [[nodiscard]] static FlashcardTopic fromJson(const Json &object);
-    /** "id", "disciplineId", "parentId" when set, "name". */
-    [[nodiscard]] Json toJson() const;
+    /** A name that is not blank. */
+    [[nodiscard]] static bool isValidName(QStringView name);
 };
 
 using FlashcardTopicRef = Ref<FlashcardTopic>;

@@ -4,8 +4,6 @@
 #include "base/text.h"
 #include "domain/webp_image.h"
 
-#include <nlohmann/json.hpp>
-
 using namespace Qt::StringLiterals;
 
 namespace tirven {
@@ -95,72 +93,6 @@ StudyMaterial StudyMaterial::copyWith(std::optional<MaterialCategory> newCategor
     if (newName)
         copy.name = std::move(*newName);
     return copy;
-}
-
-StudyMaterial StudyMaterial::fromJson(const Json &object)
-{
-    const auto refuse = [] { return FormatError(u"Material de estudo inválido."_s); };
-    if (!object.is_object())
-        throw refuse();
-    const auto text = [&](const char *key) -> const Json * {
-        const auto it = object.find(key);
-        return it != object.end() && it->is_string() ? &*it : nullptr;
-    };
-
-    std::optional<MaterialCategory> category;
-    if (const Json *name = text("category")) {
-        for (MaterialCategory c : kMaterialCategories) {
-            if (qstr(name->get<std::string>()) == nameOf(c))
-                category = c;
-        }
-    }
-    std::optional<MaterialScope> scope;
-    if (const Json *name = text("scope")) {
-        for (MaterialScope s : kMaterialScopes) {
-            if (qstr(name->get<std::string>()) == nameOf(s))
-                scope = s;
-        }
-    }
-    const Json *id = text("id");
-    const Json *name = text("name");
-    const Json *extension = text("extension");
-    const Json *addedAt = text("addedAt");
-    const auto size = object.find("size");
-    const auto disciplineId = object.find("disciplineId");
-    const bool sizeIsInteger = size != object.end() && size->is_number_integer()
-        && !(size->is_number_unsigned() && size->get<std::uint64_t>() > std::uint64_t(INT64_MAX));
-    const bool disciplineIdOk = disciplineId == object.end() || disciplineId->is_null()
-        || disciplineId->is_string();
-    if (!category || !scope || !id || !name || !extension || !addedAt || !sizeIsInteger
-        || !disciplineIdOk)
-        throw refuse();
-
-    StudyMaterial material;
-    material.id = qstr(id->get<std::string>());
-    material.name = qstr(name->get<std::string>());
-    material.extension = qstr(extension->get<std::string>());
-    if (disciplineId != object.end() && disciplineId->is_string())
-        material.disciplineId = qstr(disciplineId->get<std::string>());
-    material.scope = *scope;
-    material.size = size->get<std::int64_t>();
-    material.category = *category;
-    material.addedAt = DateTime::parseIso(qstr(addedAt->get<std::string>())).toUtc();
-    validateMaterial(material);
-    return material;
-}
-
-Json StudyMaterial::toJson() const
-{
-    Json json = Json::object();
-    json["id"] = utf8(id);
-    json["disciplineId"] = disciplineId ? Json(utf8(*disciplineId)) : Json(nullptr);
-    json["name"] = utf8(name);
-    json["extension"] = utf8(extension);
-    json["size"] = size;
-    json["category"] = utf8(nameOf(category));
-    json["addedAt"] = utf8(addedAt.toUtc().toIso());
-    json["scope"] = utf8(nameOf(scope));
-    return json;
 }
 
 void validateMaterial(const StudyMaterial &material)

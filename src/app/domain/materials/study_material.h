@@ -4,7 +4,6 @@
 #pragma once
 
 #include "base/date_time.h"
-#include "base/json.h"
 #include "base/ref.h"
 
 #include <QByteArray>
@@ -52,11 +51,6 @@ struct StudyMaterial {
     /** A copy with another category and/or name; does not check. */
     [[nodiscard]] StudyMaterial copyWith(std::optional<MaterialCategory> category = std::nullopt,
                                          std::optional<QString> name = std::nullopt) const;
-
-    /** FormatError "Material de estudo inválido.", the date parser's error, or validateMaterial's. */
-    [[nodiscard]] static StudyMaterial fromJson(const Json &object);
-    /** "addedAt" in UTC with "Z"; "disciplineId" always written (null for planning). */
-    [[nodiscard]] Json toJson() const;
 };
 
 using StudyMaterialRef = Ref<StudyMaterial>;

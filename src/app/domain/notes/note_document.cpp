@@ -3,8 +3,6 @@
 #include "base/errors.h"
 #include "domain/notes/note_image.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -120,25 +118,6 @@ const QString &NoteDocument::text() const
         _text = std::move(joined);
     });
     return _text;
-}
-
-NoteDocumentRef NoteDocument::fromJson(const Json &array)
-{
-    if (!array.is_array())
-        throw TypeError();
-    QList<NoteRun> runs;
-    runs.reserve(static_cast<qsizetype>(array.size()));
-    for (const Json &element : array)
-        runs.append(NoteRun::fromJson(element));
-    return make(std::move(runs));
-}
-
-Json NoteDocument::toJson() const
-{
-    Json json = Json::array();
-    for (const NoteRun &run : _runs)
-        json.push_back(run.toJson());
-    return json;
 }
 
 } // namespace tirven

@@ -3,7 +3,6 @@
 // Documents have no equality of their own: hold them as NoteDocumentRef.
 #pragma once
 
-#include "base/json.h"
 #include "base/ref.h"
 #include "domain/notes/note_run.h"
 
@@ -38,10 +37,6 @@ public:
     [[nodiscard]] bool isEmpty() const { return _runs.isEmpty(); }
     /** The run texts joined; offsets into a document are offsets into this text. */
     [[nodiscard]] const QString &text() const;
-
-    /** Reads an array of runs and normalises it; FormatError/TypeError as the runs refuse. */
-    [[nodiscard]] static NoteDocumentRef fromJson(const Json &array);
-    [[nodiscard]] Json toJson() const;
 
     // Reading. Offsets are UTF-16 units into text(); these never fail, they clamp or fall back.
 

@@ -2,8 +2,6 @@
 
 #include "base/errors.h"
 
-#include <nlohmann/json.hpp>
-
 using namespace Qt::StringLiterals;
 
 namespace tirven {
@@ -20,46 +18,27 @@ bool isValidNoteImageId(QStringView id)
     return true;
 }
 
-NoteImage NoteImage::fromJson(const Json &object)
+NoteImage NoteImage::make(const NoteImageFields &f)
 {
-    if (!object.is_object())
-        throw TypeError();
-    const QString id = textAt(object, "id");
-    const QString name = textAt(object, "name");
-    const QString caption = textAt(object, "caption");
-    const qint64 width = intAt(object, "width");
-    const qint64 height = intAt(object, "height");
-    const qint64 displayWidth = intAt(object, "displayWidth");
-    const bool valid = isValidNoteImageId(id) && !name.isEmpty() && name.size() <= 160
-        && caption.size() <= 500 && width >= 1 && width <= 1600 && height >= 1 && height <= 1600
-        && displayWidth >= kMinDisplayWidth && displayWidth <= kMaxDisplayWidth;
+    const bool valid = isValidNoteImageId(f.id) && !f.name.isEmpty() && f.name.size() <= 160
+        && f.caption.size() <= 500 && f.width >= 1 && f.width <= 1600 && f.height >= 1
+        && f.height <= 1600 && f.displayWidth >= kMinDisplayWidth && f.displayWidth <= kMaxDisplayWidth;
     if (!valid)
         throw FormatError(u"Imagem de anotação inválida."_s);
-    return NoteImage{.id = id,
-                     .name = name,
-                     .width = static_cast<int>(width),
-                     .height = static_cast<int>(height),
-                     .caption = caption,
-                     .displayWidth = static_cast<int>(displayWidth)};
+    return NoteImage{.id = f.id,
+                     .name = f.name,
+                     .width = static_cast<int>(f.width),
+                     .height = static_cast<int>(f.height),
+                     .caption = f.caption,
+                     .displayWidth = static_cast<int>(f.displayWidth)};
 }
 
 NoteImage NoteImage::placed(const QString &id, const QString &name, int width, int height)
 {
-    const NoteImage record{.id = id, .name = name, .width = width, .height = height, .caption = QString(),
-                           .displayWidth = kNewDisplayWidth};
-    return fromJson(record.toJson());
-}
-
-Json NoteImage::toJson() const
-{
-    Json json = Json::object();
-    json["id"] = utf8(id);
-    json["name"] = utf8(name);
-    json["width"] = width;
-    json["height"] = height;
-    json["caption"] = utf8(caption);
-    json["displayWidth"] = displayWidth;
-    return json;
+    // The file keeps UTF-8, into which an unpaired surrogate of a name is written as "?".
+    const auto asStored = [](const QString &text) { return QString::fromUtf8(text.toUtf8()); };
+    return make({.id = asStored(id), .name = asStored(name), .width = width, .height = height,
+                 .caption = QString(), .displayWidth = kNewDisplayWidth});
 }
 
 NoteImage NoteImage::copyWith(int displayWidth) const

@@ -2,7 +2,6 @@
 // note-image store under the same id. No equality of its own: hold it as NoteImageRef.
 #pragma once
 
-#include "base/json.h"
 #include "base/ref.h"
 
 #include <QString>
@@ -12,6 +11,16 @@ namespace tirven {
 
 /** True for an image id of 1 to 80 lower-case letters, digits and hyphens. */
 [[nodiscard]] bool isValidNoteImageId(QStringView id);
+
+/** The fields of an image record as given, sizes not yet cut down to int (see NoteImage::make). */
+struct NoteImageFields {
+    QString id;
+    QString name;
+    qint64 width = 0;
+    qint64 height = 0;
+    QString caption;
+    qint64 displayWidth = 0;
+};
 
 struct NoteImage {
     /** Logical pixels a note may show an image at. */
@@ -31,15 +40,14 @@ struct NoteImage {
     /** Logical pixels, 120 to 1000. */
     int displayWidth = 120;
 
-    /** TypeError for a member of the wrong kind, FormatError "Imagem de anotação inválida." for
-     *  a value outside the limits. */
-    [[nodiscard]] static NoteImage fromJson(const Json &object);
-    [[nodiscard]] Json toJson() const;
+    /** The record with every limit checked: FormatError "Imagem de anotação inválida." for a
+     *  value outside them. Every record read from a file is made here. */
+    [[nodiscard]] static NoteImage make(const NoteImageFields &fields);
 
     /**
-     * The record of an image just stored under `id`, at kNewDisplayWidth and without a caption.
-     * Goes through the JSON form, so that it meets the rules of a record read from the state
-     * file: fromJson's FormatError.
+     * The record of an image just stored under `id`, at kNewDisplayWidth and without a caption,
+     * held as the state file would give it back: made by `make`, so that it meets the rules of
+     * a record read from the file (its FormatError), with its texts as they read back.
      */
     [[nodiscard]] static NoteImage placed(const QString &id, const QString &name, int width, int height);
     [[nodiscard]] static constexpr bool isValidDisplayWidth(int width)

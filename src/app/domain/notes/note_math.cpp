@@ -3,8 +3,6 @@
 #include "base/errors.h"
 #include "base/text.h"
 
-#include <nlohmann/json.hpp>
-
 using namespace Qt::StringLiterals;
 
 namespace tirven {
@@ -66,35 +64,6 @@ QString NoteMath::checkPart(QStringView text)
         }
     }
     return part;
-}
-
-NoteMath NoteMath::fromJson(const Json &object)
-{
-    const auto refuse = [] { return FormatError(u"Expressão matemática inválida."_s); };
-    if (!object.is_object())
-        throw refuse();
-    const auto kind = object.find("kind");
-    const auto top = object.find("top");
-    const auto bottom = object.find("bottom");
-    if (kind == object.end() || top == object.end() || bottom == object.end() || object.size() != 3)
-        throw refuse();
-    if (!kind->is_string() || !top->is_string() || !bottom->is_string())
-        throw refuse();
-    const auto parsedKind = noteMathKindNamed(qstr(kind->get<std::string>()));
-    if (!parsedKind)
-        throw refuse();
-    return NoteMath{.kind = *parsedKind,
-                    .top = checkPart(qstr(top->get<std::string>())),
-                    .bottom = checkPart(qstr(bottom->get<std::string>()))};
-}
-
-Json NoteMath::toJson() const
-{
-    Json json = Json::object();
-    json["kind"] = utf8(nameOf(kind));
-    json["top"] = utf8(top);
-    json["bottom"] = utf8(bottom);
-    return json;
 }
 
 QString NoteMath::plainText() const

@@ -2,8 +2,6 @@
 // bottom part. Equal when kind and both parts are equal.
 #pragma once
 
-#include "base/json.h"
-
 #include <QHashFunctions>
 #include <QString>
 #include <QStringView>
@@ -34,7 +32,7 @@ struct NoteMathKindTexts {
 /**
  * For a fraction `top` is the numerator and `bottom` the denominator; for a binomial n and k; for
  * the scripts the base and the exponent or index. Built as given: whoever takes the parts from
- * user input runs `checkPart` first; `fromJson` runs it itself.
+ * user input or a file runs `checkPart` first.
  */
 struct NoteMath {
     NoteMathKind kind = NoteMathKind::fraction;
@@ -47,9 +45,6 @@ struct NoteMath {
      * surrogate.
      */
     [[nodiscard]] static QString checkPart(QStringView text);
-
-    [[nodiscard]] static NoteMath fromJson(const Json &object);
-    [[nodiscard]] Json toJson() const;
 
     /** The linear form: "(1)/(2)", "C(n,k)", "(x)^(2)", "(P)_(i)". */
     [[nodiscard]] QString plainText() const;

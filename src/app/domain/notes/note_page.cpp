@@ -4,58 +4,29 @@
 
 #include <QSet>
 
-#include <nlohmann/json.hpp>
-
 using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-NotePage NotePage::fromJson(const Json &object)
+NotePage NotePage::make(QString id, QString title, NoteDocumentRef document,
+                       QList<NoteImageRef> images)
 {
-    if (!object.is_object())
-        throw TypeError();
-    NotePage page;
-    page.id = textAt(object, "id");
-    page.title = textAt(object, "title");
-    const Json &document = arrayAt(object, "document");
-    const Json &images = arrayAt(object, "images");
-    for (const Json &image : images) {
-        if (!image.is_object())
-            throw TypeError();
-    }
-
-    page.document = NoteDocument::fromJson(document);
     QSet<QString> listed;
-    page.images.reserve(static_cast<qsizetype>(images.size()));
-    for (const Json &image : images) {
-        auto record = std::make_shared<const NoteImage>(NoteImage::fromJson(image));
-        listed.insert(record->id);
-        page.images.append(std::move(record));
-    }
-
+    for (const NoteImageRef &image : images)
+        listed.insert(image->id);
     QSet<QString> shown;
-    for (const NoteRun &run : page.document->runs()) {
+    for (const NoteRun &run : document->runs()) {
         if (!run.isImage())
             continue;
-        const QString &id = *run.imageId();
-        if (shown.contains(id) || !listed.contains(id))
+        const QString &imageId = *run.imageId();
+        if (shown.contains(imageId) || !listed.contains(imageId))
             throw FormatError(u"Imagem sem referência válida na página."_s);
-        shown.insert(id);
+        shown.insert(imageId);
     }
-    return page;
-}
-
-Json NotePage::toJson() const
-{
-    Json json = Json::object();
-    json["id"] = utf8(id);
-    json["title"] = utf8(title);
-    json["document"] = document->toJson();
-    Json list = Json::array();
-    for (const NoteImageRef &image : images)
-        list.push_back(image->toJson());
-    json["images"] = std::move(list);
-    return json;
+    return NotePage{.id = std::move(id),
+                    .title = std::move(title),
+                    .document = std::move(document),
+                    .images = std::move(images)};
 }
 
 NotePage NotePage::copyWith(NotePageChanges changes) const

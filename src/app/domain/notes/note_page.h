@@ -2,7 +2,6 @@
 // document shows. No equality of its own: hold it as NotePageRef.
 #pragma once
 
-#include "base/json.h"
 #include "base/ref.h"
 #include "domain/notes/note_document.h"
 #include "domain/notes/note_image.h"
@@ -28,12 +27,12 @@ struct NotePage {
     QList<NoteImageRef> images;
 
     /**
-     * TypeError for a member of the wrong kind; the document's and images' errors; FormatError
-     * "Imagem sem referência válida na página." when the document shows an image twice or shows
-     * one the page does not list.
+     * The page with its images checked: FormatError "Imagem sem referência válida na página."
+     * when the document shows an image twice or shows one the page does not list. A listed
+     * image that no run shows is kept.
      */
-    [[nodiscard]] static NotePage fromJson(const Json &object);
-    [[nodiscard]] Json toJson() const;
+    [[nodiscard]] static NotePage make(QString id, QString title, NoteDocumentRef document,
+                                       QList<NoteImageRef> images);
 
     /** A copy with the same id: `page.copyWith({.title = t})`. */
     [[nodiscard]] NotePage copyWith(NotePageChanges changes) const;

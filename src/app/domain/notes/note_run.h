@@ -3,7 +3,6 @@
 // Runs have no equality of their own.
 #pragma once
 
-#include "base/json.h"
 #include "domain/notes/note_math.h"
 #include "domain/notes/note_style.h"
 
@@ -40,11 +39,6 @@ public:
      * keeps its id and takes only the alignment of `style`.
      */
     [[nodiscard]] NoteRun withStyle(const NoteStyle &style) const;
-
-    /** Reads one element of a document's array (see NoteDocument::fromJson). */
-    [[nodiscard]] static NoteRun fromJson(const Json &object);
-    /** "text", the full "style", then "imageId" or "math" for object runs. */
-    [[nodiscard]] Json toJson() const;
 
 private:
     NoteRun() = default;

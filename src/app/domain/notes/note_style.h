@@ -2,7 +2,6 @@
 // its paragraph. A plain value with equality; the default-constructed style is the default style.
 #pragma once
 
-#include "base/json.h"
 #include "domain/notes/note_align.h"
 
 #include <QtGlobal>
@@ -15,13 +14,17 @@
 namespace tirven {
 
 /**
- * The value of one style field by its JSON name: a flag ("bold", "italic", "underline"), an
+ * The value of one style field by its stored name: a flag ("bold", "italic", "underline"), an
  * integer ("color", "highlight", "cloze"), a size ("fontSize"), an alignment ("align"), or none
  * (no colour, no cloze, an unknown name).
  */
 using NoteStyleValue = std::variant<std::monostate, bool, qint64, double, NoteAlign>;
 
 struct NoteStyle {
+    static constexpr double kMinFontSize = 8;
+    static constexpr double kMaxFontSize = 48;
+    static constexpr int kMaxCloze = 99;
+
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -29,16 +32,14 @@ struct NoteStyle {
     std::optional<quint32> color;
     /** Background highlight, 32-bit ARGB; none means no highlight. */
     std::optional<quint32> highlight;
-    /** 8 to 48 in every stored document. */
+    /** kMinFontSize to kMaxFontSize in every stored document. */
     double fontSize = 16.0;
-    /** 1 to 99: the flashcard deletion this run belongs to. */
+    /** 1 to kMaxCloze: the flashcard deletion this run belongs to. */
     std::optional<int> cloze;
     NoteAlign align = NoteAlign::left;
 
-    /** Reads a style object; FormatError with the style's message, TypeError for a bad flag. */
-    [[nodiscard]] static NoteStyle fromJson(const Json &object);
-    /** Every key but "cloze" (only when set) and "align" (only when not left); size as a real. */
-    [[nodiscard]] Json toJson() const;
+    /** A finite size from kMinFontSize to kMaxFontSize. */
+    [[nodiscard]] static bool isValidFontSize(double size);
 
     /** The field named `name`; none for an unknown name. */
     [[nodiscard]] NoteStyleValue attribute(QStringView name) const;

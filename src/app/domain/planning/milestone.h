@@ -3,7 +3,6 @@
 #pragma once
 
 #include "base/date_time.h"
-#include "base/json.h"
 #include "base/ref.h"
 
 #include <QString>
@@ -17,11 +16,6 @@ struct Milestone {
     QString title;
     DateTime date;
     bool done = false;
-
-    /** {"id", "title", "date" as YYYY-MM-DD, "done"}. */
-    [[nodiscard]] Json toJson() const;
-    /** TypeError for a member of the wrong kind; the date parser's FormatError. */
-    [[nodiscard]] static Milestone fromJson(const Json &object);
 };
 
 using MilestoneRef = Ref<Milestone>;

@@ -1,9 +1,5 @@
 #include "domain/sessions/study_block.h"
 
-#include "base/errors.h"
-
-#include <nlohmann/json.hpp>
-
 #include <utility>
 
 namespace tirven {
@@ -21,26 +17,6 @@ StudyBlock StudyBlock::resized(QString disciplineId, qint64 plannedMs) const
     block.disciplineId = std::move(disciplineId);
     block.plannedMs = plannedMs;
     return block.withSpent(spentMs);
-}
-
-Json StudyBlock::toJson() const
-{
-    Json json = Json::object();
-    json["id"] = utf8(id);
-    json["disciplineId"] = utf8(disciplineId);
-    json["plannedMs"] = plannedMs;
-    json["spentMs"] = spentMs;
-    return json;
-}
-
-StudyBlock StudyBlock::fromJson(const Json &object)
-{
-    if (!object.is_object())
-        throw TypeError();
-    return StudyBlock{.id = textAt(object, "id"),
-                      .disciplineId = textAt(object, "disciplineId"),
-                      .plannedMs = intAt(object, "plannedMs"),
-                      .spentMs = intAt(object, "spentMs")};
 }
 
 } // namespace tirven

@@ -2,7 +2,6 @@
 // whole minutes. No equality of its own: hold it as StudyBlockRef.
 #pragma once
 
-#include "base/json.h"
 #include "base/ref.h"
 
 #include <QString>
@@ -39,11 +38,6 @@ struct StudyBlock {
     /** The same block (same id) planned for `plannedMs` of `disciplineId`; the spent time is
      *  kept, clamped to the new plan. */
     [[nodiscard]] StudyBlock resized(QString disciplineId, qint64 plannedMs) const;
-
-    /** {"id", "disciplineId", "plannedMs", "spentMs"}. */
-    [[nodiscard]] Json toJson() const;
-    /** TypeError for a missing member or one of the wrong kind. */
-    [[nodiscard]] static StudyBlock fromJson(const Json &object);
 };
 
 using StudyBlockRef = Ref<StudyBlock>;

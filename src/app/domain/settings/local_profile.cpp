@@ -3,8 +3,6 @@
 #include "base/errors.h"
 #include "base/text.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -44,36 +42,6 @@ LocalProfile LocalProfile::edit(const QString &name, const QString &description,
     return LocalProfile{.name = text::trim(name),
                         .description = text::trim(description),
                         .photo = std::move(photo)};
-}
-
-Json LocalProfile::toJson() const
-{
-    Json json = Json::object();
-    json["name"] = utf8(name);
-    json["description"] = utf8(description);
-    json["photo"] = photo ? Json(utf8(photo->encoded())) : Json(nullptr);
-    return json;
-}
-
-LocalProfile LocalProfile::fromJson(const Json &object)
-{
-    const auto refuse = [] {
-        return FormatError(u"Perfil local inválido; seus dados foram preservados."_s);
-    };
-    if (!object.is_object())
-        throw refuse();
-    const auto name = object.find("name");
-    const auto description = object.find("description");
-    const auto photo = object.find("photo");
-    if (name == object.end() || !name->is_string() || description == object.end()
-        || !description->is_string() || photo == object.end()
-        || !(photo->is_null() || photo->is_string()))
-        throw refuse();
-    std::optional<ProfilePhoto> decoded;
-    if (photo->is_string())
-        decoded = ProfilePhoto::fromEncoded(qstr(photo->get<std::string>()));
-    return edit(qstr(name->get<std::string>()), qstr(description->get<std::string>()),
-                std::move(decoded));
 }
 
 } // namespace tirven

@@ -2,7 +2,6 @@
 // Texts are short single lines; two profiles are equal when all three fields are.
 #pragma once
 
-#include "base/json.h"
 #include "domain/settings/profile_photo.h"
 
 #include <QString>
@@ -26,12 +25,6 @@ struct LocalProfile {
      */
     [[nodiscard]] static LocalProfile edit(const QString &name, const QString &description,
                                            std::optional<ProfilePhoto> photo);
-
-    /** {"name", "description", "photo": the base64 text or null}. */
-    [[nodiscard]] Json toJson() const;
-    /** FormatError "Perfil local inválido; seus dados foram preservados.", then edit's and the
-     *  photo's errors. */
-    [[nodiscard]] static LocalProfile fromJson(const Json &object);
 
     friend bool operator==(const LocalProfile &, const LocalProfile &) = default;
 };

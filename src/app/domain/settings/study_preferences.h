@@ -2,7 +2,6 @@
 // themes, wallpaper, character, effects and the glass look. A plain value with equality.
 #pragma once
 
-#include "base/json.h"
 #include "domain/settings/app_theme.h"
 #include "domain/settings/brand_theme.h"
 #include "domain/settings/character_theme.h"
@@ -66,14 +65,6 @@ struct StudyPreferences {
         std::optional<double> glassTransparency;
     };
     [[nodiscard]] StudyPreferences copyWith(const Changes &changes) const;
-
-    /** The fifteen keys in field order, then "sessionAlarmEnabled": true. */
-    [[nodiscard]] Json toJson() const;
-    /**
-     * FormatError "Preferências inválidas; seus dados foram preservados." for a member of the
-     * wrong kind or out of range; the theme, wallpaper and character messages for unknown names.
-     */
-    [[nodiscard]] static StudyPreferences fromJson(const Json &object);
 
     friend bool operator==(const StudyPreferences &, const StudyPreferences &) = default;
 };

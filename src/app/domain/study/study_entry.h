@@ -3,7 +3,6 @@
 #pragma once
 
 #include "base/date_time.h"
-#include "base/json.h"
 #include "base/ref.h"
 
 #include <QString>
@@ -18,11 +17,6 @@ struct StudyEntry {
     qint64 durationMs = 0;
 
     [[nodiscard]] DateTime endedAt() const { return startedAt + Duration::fromMs(durationMs); }
-
-    /** {"disciplineId", "startedAt" (UTC, with "Z"), "durationMs"}. */
-    [[nodiscard]] Json toJson() const;
-    /** TypeError for a member of the wrong kind; the date parser's FormatError. */
-    [[nodiscard]] static StudyEntry fromJson(const Json &object);
 };
 
 using StudyEntryRef = Ref<StudyEntry>;

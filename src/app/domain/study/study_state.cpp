@@ -5,8 +5,6 @@
 
 #include <QSet>
 
-#include <nlohmann/json.hpp>
-
 using namespace Qt::StringLiterals;
 
 namespace tirven {
@@ -21,25 +19,6 @@ namespace {
 bool isBlank(const QString &text)
 {
     return text::trim(text).isEmpty();
-}
-
-template<class T, class F>
-QList<Ref<T>> decodeList(const Json &array, F decode)
-{
-    QList<Ref<T>> list;
-    list.reserve(static_cast<qsizetype>(array.size()));
-    for (const Json &element : array)
-        list.append(std::make_shared<const T>(decode(element)));
-    return list;
-}
-
-template<class T>
-Json encodeList(const QList<Ref<T>> &list)
-{
-    Json array = Json::array();
-    for (const Ref<T> &item : list)
-        array.push_back(item->toJson());
-    return array;
 }
 
 // The model's invariants, checked in a fixed order on a built state.
@@ -165,68 +144,9 @@ DisciplineRef StudyState::discipline(const QString &id) const
     return nullptr;
 }
 
-Json StudyState::toJson() const
+StudyState StudyState::make(Fields fields)
 {
-    Json json = Json::object();
-    json["disciplines"] = encodeList(_f.disciplines);
-    json["blocks"] = encodeList(_f.blocks);
-    json["entries"] = encodeList(_f.entries);
-    Json notebooks = Json::object();
-    for (const auto &[id, pages] : _f.notebooks)
-        notebooks[utf8(id)] = encodeList(pages);
-    json["notebooks"] = std::move(notebooks);
-    json["goal"] = utf8(_f.goal);
-    json["goalDate"] = _f.goalDate ? Json(utf8(_f.goalDate->toIso())) : Json(nullptr);
-    json["milestones"] = encodeList(_f.milestones);
-    json["avatar"] = utf8(_f.avatar);
-    json["preferences"] = _f.preferences.toJson();
-    json["profile"] = _f.profile.toJson();
-    json["materials"] = encodeList(_f.materials);
-    return json;
-}
-
-StudyState StudyState::fromJson(const Json &object)
-{
-    if (!object.is_object())
-        throw TypeError();
-    const auto member = [&](const char *key) -> const Json * {
-        const auto it = object.find(key);
-        return it == object.end() ? nullptr : &*it;
-    };
-    const Json *preferences = member("preferences");
-    const Json *materials = member("materials");
-    const Json *profile = member("profile");
-    if (!preferences || !preferences->is_object() || !materials || !materials->is_array()
-        || !profile || !profile->is_object())
-        throw FormatError(u"Preferências, perfil ou materiais ausentes ou inválidos."_s);
-
-    Fields f;
-    f.disciplines = decodeList<Discipline>(arrayAt(object, "disciplines"), &Discipline::fromJson);
-    f.blocks = decodeList<StudyBlock>(arrayAt(object, "blocks"), &StudyBlock::fromJson);
-    f.entries = decodeList<StudyEntry>(arrayAt(object, "entries"), &StudyEntry::fromJson);
-    for (const auto &[id, pages] : objectAt(object, "notebooks").items()) {
-        if (!pages.is_array())
-            throw TypeError();
-        f.notebooks.insert(qstr(id), decodeList<NotePage>(pages, [](const Json &page) {
-                               if (!page.is_object())
-                                   throw TypeError();
-                               return NotePage::fromJson(page);
-                           }));
-    }
-    f.goal = textAt(object, "goal");
-    if (const auto goalDate = object.find("goalDate");
-        goalDate != object.end() && !goalDate->is_null()) {
-        if (!goalDate->is_string())
-            throw TypeError();
-        f.goalDate = DateTime::parseIso(qstr(goalDate->get<std::string>()));
-    }
-    f.milestones = decodeList<Milestone>(arrayAt(object, "milestones"), &Milestone::fromJson);
-    f.avatar = textAt(object, "avatar");
-    f.profile = LocalProfile::fromJson(*profile);
-    f.preferences = StudyPreferences::fromJson(*preferences);
-    f.materials = decodeList<StudyMaterial>(*materials, &StudyMaterial::fromJson);
-
-    StudyState state(std::move(f));
+    StudyState state(std::move(fields));
     check(state);
     return state;
 }

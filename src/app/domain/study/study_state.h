@@ -1,10 +1,9 @@
 // The one immutable snapshot of all study data. Replaced whole on every change; a state has no
 // equality of its own, so hold it as StudyStateRef. Construction gives every discipline a
-// notebook; `fromJson` refuses any state that breaks the model's invariants.
+// notebook; `make` also refuses any state that breaks the model's invariants.
 #pragma once
 
 #include "base/date_time.h"
-#include "base/json.h"
 #include "base/ref.h"
 #include "domain/disciplines/discipline.h"
 #include "domain/settings/local_profile.h"
@@ -85,14 +84,14 @@ public:
     /** The discipline of that id, or null. */
     [[nodiscard]] DisciplineRef discipline(const QString &id) const;
 
-    /** The object stored as "data" in the state file; keys in field order. */
-    [[nodiscard]] Json toJson() const;
     /**
-     * Decodes and checks a whole state. FormatError "Preferências, perfil ou materiais ausentes
-     * ou inválidos." or "Dados de estudo inconsistentes."; the errors of the records, notes,
-     * preferences, profile and materials pass through; TypeError for a member of the wrong kind.
+     * Builds the state as the constructor does, then checks the model's invariants: unique and
+     * non-empty ids, non-blank names and titles, blocks, entries, materials and notebooks of
+     * known disciplines, sound times, no empty notebook, each page's image records listed once,
+     * avatar "mage" or "tir".
+     * FormatError "Dados de estudo inconsistentes." for any state that breaks one.
      */
-    [[nodiscard]] static StudyState fromJson(const Json &object);
+    [[nodiscard]] static StudyState make(Fields fields);
 
 private:
     Fields _f;

@@ -1,6 +1,7 @@
 #include "application/flashcards/flashcard_controller.h"
 
 #include "base/errors.h"
+#include "data/flashcards/flashcard_codec.h"
 #include "domain/flashcards/flashcard_cloze.h"
 #include "support/fakes/fake_clock.h"
 #include "support/sync_wait.h"
@@ -344,7 +345,7 @@ TEST_F(Flashcards, backupSection)
     backup["padding"] = std::string(40'000, 'x');
     const FlashcardLibraryRef back = syncWait(FlashcardController::readBackupSection(toJsonText(backup)));
     ASSERT_TRUE(back);
-    EXPECT_EQ(toJsonText(back->toJson()), toJsonText(section));
+    EXPECT_EQ(toJsonText(toJson(*back)), toJsonText(section));
 }
 
 TEST_F(Flashcards, topicEdits)
@@ -372,7 +373,7 @@ TEST_F(Flashcards, topicEdits)
     EXPECT_EQ(moved->cards.at(0)->disciplineId, u"e"_s);
     EXPECT_EQ(moved->cards.at(2)->disciplineId, u"e"_s);
     EXPECT_EQ(moved->cards.at(1), before->cards.at(1));
-    EXPECT_NO_THROW((void)FlashcardLibrary::fromJson(moved->toJson()));
+    EXPECT_NO_THROW((void)flashcardLibraryFromJson(toJson(*moved)));
 
     ASSERT_TRUE(controller.restore(before));
     EXPECT_EQ(controller.deleteTopic(u"a"_s)->topics.size(), 4);
@@ -460,7 +461,7 @@ TEST_F(Flashcards, maskCardsKeepUsableMasksByNumber)
     EXPECT_EQ(cards.at(0)->masks.size(), 2);
     EXPECT_EQ(cards.at(1)->mask, 3);
     EXPECT_EQ(cards.at(1)->front, cut.first()->front);
-    EXPECT_NO_THROW((void)FlashcardLibrary::fromJson(controller.library()->toJson()));
+    EXPECT_NO_THROW((void)flashcardLibraryFromJson(toJson(*controller.library())));
 }
 
 TEST_F(Flashcards, flagsDatesAnswersAndUndo)
@@ -570,5 +571,5 @@ TEST_F(Flashcards, editsThatWouldBreakTheFileAreRefused)
 
     // What was accepted reads back.
     EXPECT_TRUE(controller.editCard(normal->id, plain(u"n2"_s), plain(u"v2"_s), nullptr, {}, u"e"_s, u"x"_s));
-    EXPECT_NO_THROW((void)FlashcardLibrary::fromJson(controller.library()->toJson()));
+    EXPECT_NO_THROW((void)flashcardLibraryFromJson(toJson(*controller.library())));
 }

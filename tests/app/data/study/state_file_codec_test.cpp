@@ -2,7 +2,10 @@
 #include "data/study/state_file_codec.h"
 
 #include "base/errors.h"
+#include "data/notes/note_document_codec.h"
 #include "data/study/future_schema_exception.h"
+#include "data/study/state_record_codec.h"
+#include "data/study/state_settings_codec.h"
 #include "support/builders/state_builders.h"
 #include "support/builders/state_file_fixtures.h"
 #include "support/fakes/fake_clock.h"
@@ -101,12 +104,12 @@ Json dataOfVersion(int v)
 
 TEST(StateCodec, everySchemaVersionIsLiftedToTheCurrentOne)
 {
-    const Json defaults = StudyPreferences{}.toJson();
+    const Json defaults = toJson(StudyPreferences{});
     for (int v = 1; v <= 34; ++v) {
         SCOPED_TRACE(v);
         StudyStateRef state;
         ASSERT_NO_THROW(state = StateCodec::decode(fileText(v, dataOfVersion(v))));
-        EXPECT_EQ(state->preferences().toJson(), defaults);
+        EXPECT_EQ(toJson(state->preferences()), defaults);
         EXPECT_EQ(state->profile(), LocalProfile{});
         ASSERT_EQ(state->disciplines().size(), 1);
         const Notebook *notebook = state->notebooks().find(u"d1"_s);
@@ -115,7 +118,7 @@ TEST(StateCodec, everySchemaVersionIsLiftedToTheCurrentOne)
         EXPECT_EQ(notebook->at(0)->document->text(), u"abc"_s);
         ASSERT_EQ(state->materials().size(), v >= 5 ? 1 : 0);
         if (v >= 5) {
-            EXPECT_EQ(state->materials()[0]->toJson()["scope"], "discipline");
+            EXPECT_EQ(toJson(*state->materials()[0])["scope"], "discipline");
         }
     }
 }
@@ -130,11 +133,11 @@ TEST(StateCodec, versionOneNoteBecomesTheFirstPage)
     const NotePage &page = *notebook->at(0);
     EXPECT_EQ(page.id, u"main"_s);
     EXPECT_EQ(page.title, u"Página 1"_s);
-    Json document = page.document->toJson();
+    Json document = toJson(*page.document);
     ASSERT_EQ(document.size(), 1u);
     EXPECT_EQ(document[0]["text"], "abc");
     EXPECT_EQ(document[0]["style"]["fontSize"], 16.0);
-    EXPECT_EQ(state->preferences().toJson(), StudyPreferences{}.toJson());
+    EXPECT_EQ(toJson(state->preferences()), toJson(StudyPreferences{}));
     EXPECT_EQ(state->profile(), LocalProfile{});
     EXPECT_FALSE(state->profile().photo.has_value());
     EXPECT_TRUE(state->materials().isEmpty());
@@ -150,16 +153,16 @@ TEST(StateCodec, versionSixImagesEndTheDocumentInListOrder)
     const NotePage &page = *state->notebooks().find(u"d1"_s)->at(0);
     EXPECT_EQ(page.document->text(), u"\uFFFC\n\n\uFFFC\n"_s);
     QStringList imageIds;
-    for (const Json &run : page.document->toJson())
+    for (const Json &run : toJson(*page.document))
         if (run.contains("imageId"))
             imageIds.append(qstr(run["imageId"].get<std::string>()));
     EXPECT_EQ(imageIds, (QStringList{u"img-1"_s, u"img-2"_s}));
     EXPECT_EQ(page.images.size(), 2);
 
-    Json preferences = StudyPreferences{}.toJson();
+    Json preferences = toJson(StudyPreferences{});
     preferences["sessionView"] = "cards";
     preferences["hideGoalCountdown"] = true;
-    EXPECT_EQ(state->preferences().toJson(), preferences);
+    EXPECT_EQ(toJson(state->preferences()), preferences);
     EXPECT_EQ(state->profile(), LocalProfile{});
     ASSERT_EQ(state->materials().size(), 1);
     EXPECT_EQ(state->avatar(), u"tir"_s);
@@ -169,7 +172,7 @@ TEST(StateCodec, versionSixImagesEndTheDocumentInListOrder)
 TEST(StateCodec, versionThirtyRenamesThemesAndAddsGlass)
 {
     StudyStateRef state = decodeText(test::kStudyFileV30);
-    Json preferences = state->preferences().toJson();
+    Json preferences = toJson(state->preferences());
     EXPECT_EQ(preferences["appTheme"], "green");
     EXPECT_EQ(preferences["brandTheme"], "moss");
     EXPECT_EQ(preferences["wallpaper"], "library");
@@ -179,12 +182,12 @@ TEST(StateCodec, versionThirtyRenamesThemesAndAddsGlass)
     EXPECT_EQ(state->profile().name, u"Ana"_s);
 
     QString navy = QString::fromUtf8(test::kStudyFileV30).replace(u"\"tir\""_s, u"\"navy\""_s);
-    EXPECT_EQ(StateCodec::decode(navy)->preferences().toJson()["appTheme"], "navy");
+    EXPECT_EQ(toJson(StateCodec::decode(navy)->preferences())["appTheme"], "navy");
 }
 
 TEST(StateCodec, versionThirtyOneRenamesTheSmokeWallpaper)
 {
-    Json preferences = decodeText(test::kStudyFileV31)->preferences().toJson();
+    Json preferences = toJson(decodeText(test::kStudyFileV31)->preferences());
     EXPECT_EQ(preferences["wallpaper"], "library");
     EXPECT_EQ(preferences["glassBlur"], 0.3);
     EXPECT_EQ(preferences["glassTransparency"], 0.6);
@@ -192,7 +195,7 @@ TEST(StateCodec, versionThirtyOneRenamesTheSmokeWallpaper)
 
 TEST(StateCodec, versionThirtyTwoRefusesTheSmokeWallpaperAndFillsTransparency)
 {
-    Json preferences = decodeText(test::kStudyFileV32)->preferences().toJson();
+    Json preferences = toJson(decodeText(test::kStudyFileV32)->preferences());
     EXPECT_EQ(preferences["wallpaper"], "mage");
     EXPECT_EQ(preferences["glassTransparency"], 1.0);
 

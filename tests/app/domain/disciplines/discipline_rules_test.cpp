@@ -5,8 +5,6 @@
 
 #include "support/failures.h"
 
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -208,7 +206,7 @@ TEST(DisciplineRemoval, removesEverythingTheDisciplineOwnsAndKeepsTheOrder)
     EXPECT_EQ(kept, (QList<qint64>{1, 2, 4}));
     EXPECT_EQ(after->goal(), u"meta"_s);
     EXPECT_EQ(after->avatar(), u"tir"_s);
-    EXPECT_NO_THROW((void)StudyState::fromJson(after->toJson()));
+    EXPECT_NO_THROW((void)StudyState::make(after->fields()));
 }
 
 TEST(DisciplineRemoval, footprintCountsWhatADisciplineHolds)

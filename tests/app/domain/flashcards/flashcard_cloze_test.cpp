@@ -3,11 +3,10 @@
 
 #include "support/failures.h"
 
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using namespace tirven;
@@ -96,21 +95,24 @@ TEST(FlashcardCloze, answerShowsTheNumberBoldBetweenBrackets)
     EXPECT_EQ(runs.last().text(), u"[fim]"_s);
 }
 
-TEST(CardMask, readsOnlyMasksInsideTheImage)
+TEST(CardMask, makeKeepsOnlyMasksInsideTheImage)
 {
-    const auto read = [](const char *text) {
-        return formatErrorOf([&] { (void)CardMask::fromJson(parseJson(QString::fromUtf8(text))); });
+    const auto made = [](qint64 n, double l, double t, double w, double h) {
+        return formatErrorOf([&] { (void)CardMask::make(n, l, t, w, h); });
     };
-    for (const char *bad : {R"({"n":1,"l":0,"t":0,"w":0,"h":0.5})", R"({"n":100,"l":0,"t":0,"w":0.5,"h":0.5})",
-                            R"({"n":1,"l":"0.1","t":0,"w":0.5,"h":0.5})", R"({"n":0,"l":0,"t":0,"w":0.5,"h":0.5})",
-                            R"({"n":1.0,"l":0,"t":0,"w":0.5,"h":0.5})", R"({"n":1,"l":-0.1,"t":0,"w":0.5,"h":0.5})",
-                            R"({"n":1,"l":0.5,"t":0,"w":0.5002,"h":0.5})", R"({"n":1,"t":0,"w":0.5,"h":0.5})", "[]"}) {
-        EXPECT_EQ(read(bad), u"Máscara de imagem inválida."_s) << bad;
-    }
-    EXPECT_EQ(read(R"({"n":1,"l":0.5,"t":0,"w":0.50009,"h":1})"), u"<no error>"_s);
-
-    const CardMask mask{.n = 7, .left = 0.33335, .top = 0.1, .width = 0.25, .height = 0.123456};
-    EXPECT_EQ(toJsonText(mask.toJson()), u"{\"n\":7,\"l\":0.3334,\"t\":0.1,\"w\":0.25,\"h\":0.1235}"_s);
+    const QString invalid = u"Máscara de imagem inválida."_s;
+    EXPECT_EQ(made(1, 0, 0, 0, 0.5), invalid);
+    EXPECT_EQ(made(100, 0, 0, 0.5, 0.5), invalid);
+    EXPECT_EQ(made(0, 0, 0, 0.5, 0.5), invalid);
+    EXPECT_EQ(made(qint64(1) << 32 | 1, 0, 0, 0.5, 0.5), invalid);
+    EXPECT_EQ(made(1, -0.1, 0, 0.5, 0.5), invalid);
+    EXPECT_EQ(made(1, 0.5, 0, 0.5002, 0.5), invalid);
+    EXPECT_EQ(made(1, 0, 0.5, 0.5, 0.5002), invalid);
+    EXPECT_EQ(made(1, std::nan(""), 0, 0.5, 0.5), invalid);
+    EXPECT_EQ(made(1, 0, 0, 0.5, std::numeric_limits<double>::infinity()), invalid);
+    EXPECT_EQ(made(1, 0.5, 0, 0.50009, 1), u"<no error>"_s);
+    EXPECT_EQ(CardMask::make(99, 0.1, 0.2, 0.3, 0.4),
+              (CardMask{.n = 99, .left = 0.1, .top = 0.2, .width = 0.3, .height = 0.4}));
 }
 
 TEST(CardMask, numbersMovesAndSpans)

@@ -1,278 +1,82 @@
 #include "domain/flashcards/flashcard_library.h"
 
-#include "support/failures.h"
 #include "support/builders/flashcard_builders.h"
-
-#include <nlohmann/json.hpp>
+#include "support/failures.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using namespace tirven;
+using tirven::test::card;
 using tirven::test::formatErrorOf;
-using tirven::test::throwsTypeError;
+using tirven::test::topic;
 
 namespace {
 
-Json parse(const char *text)
+QString assembleError(const QList<FlashcardTopicRef> &topics, const QList<FlashcardRef> &cards,
+                      std::optional<qint64> newPerDay = std::nullopt)
 {
-    return parseJson(QString::fromUtf8(text));
-}
-
-QStringList keysOf(const Json &object)
-{
-    QStringList keys;
-    for (auto it = object.begin(); it != object.end(); ++it)
-        keys.append(qstr(it.key()));
-    return keys;
-}
-
-Json libraryWith(const Json &topics, const Json &cards)
-{
-    Json json = parse(R"({"format":"tirven-flashcards","version":6})");
-    json["topics"] = topics;
-    json["cards"] = cards;
-    return json;
-}
-
-Json cardJson(const char *extra = "")
-{
-    return parse((std::string(R"({"id":"c1","disciplineId":"d","front":"Frente","back":"Verso","created":0)")
-                  + extra + "}").c_str());
-}
-
-QString readError(const Json &json)
-{
-    return formatErrorOf([&] { (void)FlashcardLibrary::fromJson(json); });
-}
-
-Json imageRecord(const char *id)
-{
-    return NoteImage{.id = QString::fromLatin1(id), .name = u"foto.png"_s, .width = 10, .height = 10,
-                     .caption = {}, .displayWidth = 300}
-        .toJson();
+    return formatErrorOf([&] { (void)FlashcardLibrary::assemble(topics, cards, newPerDay); });
 }
 
 } // namespace
 
-TEST(FlashcardJson, plainSidesAreWrittenAsTextAndReadBack)
+TEST(FlashcardLibrary, treeAndPlacementRules)
 {
-    const Flashcard original = Flashcard::fromJson(cardJson());
-    const Json written = original.toJson();
-    EXPECT_EQ(written["front"], "Frente");
-    EXPECT_EQ(written["back"], "Verso");
-    EXPECT_FALSE(written.contains("hint"));
-    EXPECT_EQ(keysOf(written), (QStringList{u"id"_s, u"disciplineId"_s, u"front"_s, u"back"_s, u"created"_s}));
-
-    Flashcard empty = original;
-    empty.back = emptyCardSide();
-    EXPECT_EQ(empty.toJson()["back"], "");
-    EXPECT_TRUE(Flashcard::fromJson(empty.toJson()).back->isEmpty());
-
-    NoteStyle bold;
-    bold.bold = true;
-    Flashcard styled = original;
-    styled.front = NoteDocument::make({NoteRun(u"negrito"_s, bold)});
-    EXPECT_TRUE(styled.toJson()["front"].is_array());
-    const Flashcard back = Flashcard::fromJson(styled.toJson());
-    EXPECT_EQ(back.front->runs().first().style(), bold);
-    EXPECT_EQ(back.toJson(), styled.toJson());
-}
-
-TEST(FlashcardJson, writesEveryKeyInItsOrderAndReadsItBack)
-{
-    Flashcard c;
-    c.id = u"card-1"_s;
-    c.disciplineId = u"d"_s;
-    c.topicId = u"t"_s;
-    c.group = u"mask-1"_s;
-    c.mask = 2;
-    c.masks = {CardMask{.n = 2, .left = 0.1, .top = 0.2, .width = 0.3, .height = 0.4}};
-    c.flag = CardFlag::veryImportant;
-    c.front = occlusionFront(u"img-1"_s);
-    c.back = NoteDocument::plain(u"Resposta"_s);
-    c.hint = NoteDocument::plain(u"Dica"_s);
-    c.images = {makeRef<NoteImage>(NoteImage::fromJson(imageRecord("img-1")))};
-    c.created = DateTime::utc(2026, 3, 7, 10, 0, 0, 123, 999);
-    c.memory = CardMemory{.phase = CardPhase::relearning, .step = 1, .intervalDays = 3,
-                          .stability = 2.5, .difficulty = -1.0,
-                          .due = DateTime::utc(2026, 3, 8), .last = DateTime::utc(2026, 3, 7)};
-    c.answers = {CardAnswer{.time = DateTime::utc(2026, 3, 7), .rating = CardRating::good}};
-    c.notBefore = DateTime::utc(2026, 4, 1); // dropped: the card has a memory
-
-    const Json json = c.toJson();
-    EXPECT_EQ(keysOf(json), (QStringList{u"id"_s, u"disciplineId"_s, u"topicId"_s, u"group"_s,
-                                         u"mask"_s, u"flag"_s, u"masks"_s, u"front"_s, u"back"_s,
-                                         u"hint"_s, u"images"_s, u"created"_s, u"memory"_s,
-                                         u"answers"_s}));
-    EXPECT_EQ(keysOf(json["memory"]), (QStringList{u"phase"_s, u"step"_s, u"stability"_s,
-                                                   u"difficulty"_s, u"intervalDays"_s, u"due"_s, u"last"_s}));
-    EXPECT_EQ(json["created"], DateTime::utc(2026, 3, 7, 10, 0, 0, 123).ms());
-    EXPECT_EQ(json["answers"], parse("[[1772841600000,2]]"));
-    EXPECT_EQ(json["flag"], "veryImportant");
-    EXPECT_EQ(toJsonText(json["masks"]), u"[{\"n\":2,\"l\":0.1,\"t\":0.2,\"w\":0.3,\"h\":0.4}]"_s);
-
-    const Flashcard back = Flashcard::fromJson(json);
-    EXPECT_EQ(back.toJson(), json);
-    EXPECT_EQ(back.memory->stability, 2.5);
-    EXPECT_FALSE(back.notBefore);
-
-    // A file holding both drops the not-before time of a studied card.
-    Json both = json;
-    both["notBefore"] = 5;
-    EXPECT_FALSE(Flashcard::fromJson(both).notBefore);
-    Json fresh = cardJson(R"(,"notBefore":5)");
-    EXPECT_EQ(Flashcard::fromJson(fresh).notBefore, DateTime::fromMs(5, true));
-}
-
-TEST(FlashcardJson, timesBeforeTheEpochRoundDown)
-{
-    Flashcard c = Flashcard::fromJson(cardJson());
-    c.created = DateTime::fromUs(-1, true);
-    EXPECT_EQ(c.toJson()["created"], -1);
-    EXPECT_EQ(formatErrorOf([] { (void)Flashcard::fromJson(cardJson(R"(,"created":1.5)")); }),
-              u"Data inválida nos cards."_s);
-}
-
-TEST(FlashcardJson, imageRecordsFollowTheSides)
-{
-    Json json = cardJson();
-    json["front"] = parse(R"([{"text":"Veja ","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0}},
-                              {"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0},"imageId":"img-a"}])");
-    json["images"] = Json::array({imageRecord("img-z"), imageRecord("img-a")});
-    const Flashcard read = Flashcard::fromJson(json);
-    ASSERT_EQ(read.images.size(), 1);
-    EXPECT_EQ(read.images.first()->id, u"img-a"_s);
-    EXPECT_EQ(read.image(u"img-a"), read.images.first());
-    EXPECT_EQ(read.image(u"img-z"), nullptr);
-
-    json["images"] = Json::array({imageRecord("img-z")});
-    EXPECT_EQ(formatErrorOf([&] { (void)Flashcard::fromJson(json); }), u"Imagem de card sem descrição."_s);
-    json["images"] = Json::array({imageRecord("img-a"), imageRecord("img-a")});
-    EXPECT_EQ(formatErrorOf([&] { (void)Flashcard::fromJson(json); }), u"Imagens repetidas em um card."_s);
-}
-
-TEST(FlashcardJson, cardRulesRefuseWithTheirMessages)
-{
-    const char *cloze1 = R"(,"front":[{"text":"A","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0,"cloze":1}}])";
-    const std::string maskFront = R"(,"front":[{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0},"imageId":"img-a"}],"images":[)"
-        + toJsonText(imageRecord("img-a")).toStdString() + "]";
-    const auto masked = [&](const char *rest) { return maskFront + rest; };
     const struct {
-        std::string extra;
+        const char *name;
+        QList<FlashcardTopicRef> topics;
+        QList<FlashcardRef> cards;
         const char16_t *message;
     } cases[] = {
-        {R"(,"front":5)", u"Lado do card inválido."},
-        {R"(,"hint":{})", u"Lado do card inválido."},
-        {R"(,"group":"g")", u"Grupo sem lacuna em um card."},
-        {R"(,"cloze":3,"group":"g")", u"Lacuna inválida em um card."},
-        {std::string(cloze1) + R"(,"cloze":1)", u"Lacuna inválida em um card."},
-        {std::string(cloze1) + R"(,"cloze":1,"group":"")", u"Lacuna inválida em um card."},
-        {R"(,"masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])", u"Máscaras sem pergunta em um card."},
-        {masked(R"(,"mask":1,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5},{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])"),
-         u"Máscaras repetidas em um card."},
-        {masked(R"(,"mask":2,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])"), u"Máscara inválida em um card."},
-        {masked(R"(,"mask":1,"masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])"), u"Máscara inválida em um card."},
-        {R"(,"mask":1,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])", u"Máscara inválida em um card."},
-        {R"(,"masks":[{"n":1,"l":0,"t":0,"w":0,"h":0.5}])", u"Máscara de imagem inválida."},
-        {R"(,"flag":"urgent")", u"Marcador inválido em um card."},
-        {R"(,"id":"")", u"Campo \"id\" inválido nos flashcards."},
-        {R"(,"disciplineId":7)", u"Campo \"disciplineId\" inválido nos flashcards."},
-        {R"(,"memory":{"phase":"review","due":0,"last":0,"stability":0})", u"Memória do card inválida."},
-        {R"(,"memory":{"phase":"review","due":0,"last":0,"intervalDays":0})", u"Memória do card inválida."},
-        {R"(,"memory":{"phase":"review","due":0,"last":0,"intervalDays":null})", u"Memória do card inválida."},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.extra);
-        // Later keys replace the defaults of cardJson.
-        Json json = cardJson();
-        json.update(parse(("{" + c.extra.substr(1) + "}").c_str()));
-        EXPECT_EQ(formatErrorOf([&] { (void)Flashcard::fromJson(json); }), QString::fromUtf16(c.message));
-    }
-
-    Json valid = cardJson();
-    valid.update(parse(("{" + masked(R"(,"mask":1,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])").substr(1) + "}").c_str()));
-    EXPECT_EQ(Flashcard::fromJson(valid).mask, 1);
-
-    for (const char *extra : {R"(,"answers":[[0,4]])", R"(,"answers":[[0]])", R"(,"memory":{"phase":"done","due":0,"last":0})",
-                              R"(,"topicId":5)", R"(,"memory":{"phase":"review","due":0,"last":0,"stability":"1"})"}) {
-        SCOPED_TRACE(extra);
-        Json json = cardJson();
-        json.update(parse((std::string("{") + (extra + 1) + "}").c_str()));
-        EXPECT_TRUE(throwsTypeError([&] { (void)Flashcard::fromJson(json); }));
-    }
-}
-
-TEST(FlashcardLibraryJson, versionsAndLimit)
-{
-    Json json = libraryWith(Json::array(), Json::array());
-    EXPECT_EQ(FlashcardLibrary::fromJson(json).newPerDay, std::nullopt);
-    EXPECT_EQ(toJsonText(FlashcardLibrary::fromJson(json).toJson()),
-              u"{\"format\":\"tirven-flashcards\",\"version\":6,\"topics\":[],\"cards\":[]}"_s);
-
-    json["version"] = 7;
-    EXPECT_THROW((void)FlashcardLibrary::fromJson(json), FutureFlashcardsException);
-    EXPECT_EQ(readError(json), u"Os flashcards foram salvos por uma versão mais nova do app."_s);
-    for (const Json &bad : {Json(0), Json("6"), Json(6.0)}) {
-        json["version"] = bad;
-        EXPECT_EQ(readError(json), u"Versão dos flashcards inválida."_s);
-    }
-    json.erase("version");
-    EXPECT_EQ(readError(json), u"Versão dos flashcards inválida."_s);
-    json["version"] = 1;
-    EXPECT_NO_THROW((void)FlashcardLibrary::fromJson(json));
-
-    json["newPerDay"] = 0;
-    EXPECT_EQ(FlashcardLibrary::fromJson(json).newPerDay, 0);
-    EXPECT_EQ(FlashcardLibrary::fromJson(json).toJson()["newPerDay"], 0);
-    json["newPerDay"] = nullptr;
-    EXPECT_EQ(FlashcardLibrary::fromJson(json).newPerDay, std::nullopt);
-    json["newPerDay"] = -1;
-    EXPECT_EQ(readError(json), u"Limite de cards novos inválido."_s);
-
-    json = libraryWith(Json::array(), Json::array());
-    json["format"] = "tirven-notes";
-    EXPECT_EQ(readError(json), u"Este arquivo não é de flashcards."_s);
-    EXPECT_EQ(readError(Json::array()), u"Este arquivo não é de flashcards."_s);
-    EXPECT_TRUE(throwsTypeError([] { (void)FlashcardLibrary::fromJson(libraryWith(Json::object(), Json::array())); }));
-}
-
-TEST(FlashcardLibraryJson, treeAndPlacementRules)
-{
-    const auto topics = [](const char *text) { return parse(text); };
-    const struct {
-        const char *topics;
-        const char *cards;
-        const char16_t *message;
-    } cases[] = {
-        {R"([{"id":"t","disciplineId":"d","name":"  "}])", "[]", u"Assunto sem nome."},
-        {R"([{"id":"t","disciplineId":"d"}])", "[]", u"Assunto sem nome."},
-        {R"([{"id":"t","disciplineId":"d","name":"A"},{"id":"t","disciplineId":"d","name":"B"}])", "[]",
+        {"two topics of one id", {topic(u"t"_s, u"d"_s, u"A"_s), topic(u"t"_s, u"d"_s, u"B"_s)}, {},
          u"Assuntos repetidos nos flashcards."},
-        {R"([{"id":"t","disciplineId":"d","name":"A","parentId":"x"}])", "[]", u"Assunto sem o assunto acima dele."},
-        {R"([{"id":"p","disciplineId":"e","name":"A"},{"id":"t","disciplineId":"d","name":"B","parentId":"p"}])", "[]",
+        {"a missing parent", {topic(u"t"_s, u"d"_s, u"A"_s, u"x"_s)}, {}, u"Assunto sem o assunto acima dele."},
+        {"a parent of another discipline", {topic(u"p"_s, u"e"_s, u"A"_s), topic(u"t"_s, u"d"_s, u"B"_s, u"p"_s)}, {},
          u"Assuntos ligados a disciplinas diferentes."},
-        {R"([{"id":"t","disciplineId":"d","name":"A","parentId":"t"}])", "[]", u"Ciclo na hierarquia dos assuntos."},
-        {R"([{"id":"a","disciplineId":"d","name":"A","parentId":"b"},{"id":"b","disciplineId":"d","name":"B","parentId":"a"}])",
-         "[]", u"Ciclo na hierarquia dos assuntos."},
-        {"[]", R"([{"id":"c","disciplineId":"d","front":"","back":"","created":0},{"id":"c","disciplineId":"d","front":"","back":"","created":0}])",
-         u"Cards repetidos nos flashcards."},
-        {"[]", R"([{"id":"c","disciplineId":"d","topicId":"t","front":"","back":"","created":0}])",
-         u"Card em um assunto que não existe."},
-        {R"([{"id":"t","disciplineId":"e","name":"A"}])",
-         R"([{"id":"c","disciplineId":"d","topicId":"t","front":"","back":"","created":0}])",
+        {"its own parent", {topic(u"t"_s, u"d"_s, u"A"_s, u"t"_s)}, {}, u"Ciclo na hierarquia dos assuntos."},
+        {"a cycle of two", {topic(u"a"_s, u"d"_s, u"A"_s, u"b"_s), topic(u"b"_s, u"d"_s, u"B"_s, u"a"_s)}, {},
+         u"Ciclo na hierarquia dos assuntos."},
+        {"two cards of one id", {}, {card(u"c"_s, u"d"_s), card(u"c"_s, u"d"_s)}, u"Cards repetidos nos flashcards."},
+        {"a card in a missing topic", {}, {card(u"c"_s, u"d"_s, u"t"_s)}, u"Card em um assunto que não existe."},
+        {"a card in a topic of another discipline", {topic(u"t"_s, u"e"_s, u"A"_s)}, {card(u"c"_s, u"d"_s, u"t"_s)},
          u"Card em um assunto de outra disciplina."},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.topics);
-        EXPECT_EQ(readError(libraryWith(topics(c.topics), parse(c.cards))), QString::fromUtf16(c.message));
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(assembleError(c.topics, c.cards), QString::fromUtf16(c.message)) << c.name;
 
-    const Json good = libraryWith(
-        topics(R"([{"id":"b","disciplineId":"d","parentId":"a","name":" Equações "},{"id":"a","disciplineId":"d","name":"Álgebra"}])"),
-        parse(R"([{"id":"c2","disciplineId":"d","topicId":"b","front":"","back":"","created":0},{"id":"c1","disciplineId":"d","front":"","back":"","created":0}])"));
-    const FlashcardLibrary read = FlashcardLibrary::fromJson(good);
-    EXPECT_EQ(read.topics.first()->name, u" Equações "_s);
-    EXPECT_EQ(read.cards.first()->id, u"c2"_s);
-    EXPECT_EQ(read.toJson(), good);
+    const QList<FlashcardTopicRef> topics{topic(u"b"_s, u"d"_s, u" Equações "_s, u"a"_s),
+                                          topic(u"a"_s, u"d"_s, u"Álgebra"_s)};
+    const QList<FlashcardRef> cards{card(u"c2"_s, u"d"_s, u"b"_s), card(u"c1"_s, u"d"_s)};
+    const FlashcardLibrary library = FlashcardLibrary::assemble(topics, cards, 3);
+    EXPECT_EQ(library.topics, topics);
+    EXPECT_EQ(library.cards, cards);
+    EXPECT_EQ(library.newPerDay, 3);
+}
+
+TEST(FlashcardLibrary, theLimitOfNewCardsIsNotNegative)
+{
+    EXPECT_EQ(assembleError({}, {}, -1), u"Limite de cards novos inválido."_s);
+    EXPECT_EQ(assembleError({}, {}, 0), u"<no error>"_s);
+    EXPECT_EQ(assembleError({}, {}, std::nullopt), u"<no error>"_s);
+}
+
+TEST(FlashcardLibrary, topicRulesComeBeforeCardRulesAndAlsoStandAlone)
+{
+    // Both broken: the topics' message wins, as a reader checks them before it reads any card.
+    EXPECT_EQ(assembleError({topic(u"t"_s, u"d"_s, u"A"_s, u"t"_s)}, {card(u"c"_s, u"d"_s), card(u"c"_s, u"d"_s)}),
+              u"Ciclo na hierarquia dos assuntos."_s);
+    EXPECT_EQ(formatErrorOf([] { FlashcardLibrary::checkTopics({topic(u"t"_s, u"d"_s, u"A"_s, u"t"_s)}); }),
+              u"Ciclo na hierarquia dos assuntos."_s);
+    EXPECT_EQ(formatErrorOf([] {
+                  FlashcardLibrary::checkTopics({topic(u"a"_s, u"d"_s, u"A"_s), topic(u"b"_s, u"d"_s, u"B"_s, u"a"_s)});
+              }),
+              u"<no error>"_s);
+}
+
+TEST(FlashcardTopic, aNameIsNeverBlank)
+{
+    EXPECT_TRUE(FlashcardTopic::isValidName(u" Equações "));
+    EXPECT_FALSE(FlashcardTopic::isValidName(u""));
+    EXPECT_FALSE(FlashcardTopic::isValidName(u" \t\u00A0"));
 }

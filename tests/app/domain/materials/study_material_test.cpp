@@ -2,8 +2,6 @@
 
 #include "support/failures.h"
 
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -103,48 +101,6 @@ TEST(StudyMaterial, bytesMustMatchTheSizeAndTheExtension)
               u"Imagem WEBP inválida, incompleta ou complexa demais."_s);
     m.size = 7;
     EXPECT_EQ(formatErrorOf([&] { validateMaterialBytes(m, "%PDF-1."); }), kInvalidRecord);
-}
-
-TEST(StudyMaterial, jsonKeepsKeyOrderAndWritesTheInstantInUtc)
-{
-    StudyMaterial m = planning();
-    m.addedAt = DateTime::local(2026, 3, 7, 9, 15, 0, 250);
-    const Json json = m.toJson();
-    EXPECT_EQ(json.dump(),
-              "{\"id\":\"" + std::string(32, 'a') + "\",\"disciplineId\":null,\"name\":\"Aula 1.pdf\","
-              "\"extension\":\"pdf\",\"size\":8,\"category\":\"general\",\"addedAt\":\""
-              + m.addedAt.toUtc().toIso().toStdString() + "\",\"scope\":\"planning\"}");
-    EXPECT_TRUE(m.addedAt.toUtc().toIso().endsWith(u'Z'));
-    const StudyMaterial back = StudyMaterial::fromJson(json);
-    EXPECT_EQ(back.disciplineId, std::nullopt);
-    EXPECT_TRUE(back.addedAt.isUtc());
-    EXPECT_EQ(back.addedAt, m.addedAt);
-    EXPECT_EQ(back.scope, MaterialScope::planning);
-}
-
-TEST(StudyMaterial, malformedJsonIsRefused)
-{
-    const QString invalid = u"Material de estudo inválido."_s;
-    const Json good = lesson().toJson();
-    const QList<std::pair<const char *, std::function<void(Json &)>>> cases{
-        {"no scope", [](Json &j) { j.erase("scope"); }},
-        {"label as category", [](Json &j) { j["category"] = "Aulas"; }},
-        {"real size", [](Json &j) { j["size"] = 8.0; }},
-        {"numeric id", [](Json &j) { j["id"] = 5; }},
-        {"numeric discipline id", [](Json &j) { j["disciplineId"] = 5; }},
-        {"no addedAt", [](Json &j) { j.erase("addedAt"); }},
-    };
-    for (const auto &[name, change] : cases) {
-        Json j = good;
-        change(j);
-        EXPECT_EQ(formatErrorOf([&] { (void)StudyMaterial::fromJson(j); }), invalid) << name;
-    }
-    Json badRecord = good;
-    badRecord["extension"] = "PDF";
-    EXPECT_EQ(formatErrorOf([&] { (void)StudyMaterial::fromJson(badRecord); }), kInvalidRecord);
-    Json badDate = good;
-    badDate["addedAt"] = "ontem";
-    EXPECT_FALSE(formatErrorOf([&] { (void)StudyMaterial::fromJson(badDate); }).startsWith(u'<'));
 }
 
 TEST(StudyMaterial, copyWithChangesOnlyCategoryAndName)

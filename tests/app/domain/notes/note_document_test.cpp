@@ -2,8 +2,6 @@
 
 #include "support/failures.h"
 
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -37,8 +35,6 @@ QStringList shape(const NoteDocument &document)
 
 TEST(NoteDocument, emptyInputsGiveTheEmptyDocument)
 {
-    EXPECT_TRUE(NoteDocument::fromJson(Json::array())->isEmpty());
-    EXPECT_EQ(NoteDocument::fromJson(Json::array())->text(), QString());
     EXPECT_TRUE(NoteDocument::plain({})->isEmpty());
     EXPECT_TRUE(NoteDocument({NoteRun(u""_s), NoteRun(u""_s, styled(NoteAlign::center))}).isEmpty());
 }
@@ -103,86 +99,6 @@ TEST(NoteDocument, aNormalDocumentIsRebuiltUnchanged)
          NoteRun::ofMath(NoteMath{NoteMathKind::fraction, u"1"_s, u"2"_s}), NoteRun(u"\n"_s)});
     const NoteDocumentRef again = NoteDocument::make(first->runs());
     EXPECT_EQ(shape(*again), shape(*first));
-    EXPECT_EQ(first->toJson().dump(), again->toJson().dump());
-}
-
-TEST(NoteDocument, storedRunsAreNormalisedOnReading)
-{
-    const Json stored = Json::parse(R"([
-        {"text":"","style":{"bold":true,"italic":false,"underline":false,"fontSize":16}},
-        {"text":"ab","style":{"bold":false,"italic":false,"underline":false,"color":null,"highlight":null,"fontSize":16}},
-        {"text":"cd","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0}}])");
-    const NoteDocumentRef document = NoteDocument::fromJson(stored);
-    ASSERT_EQ(document->runs().size(), 1);
-    EXPECT_EQ(document->toJson().dump(),
-              R"([{"text":"abcd","style":{"bold":false,"italic":false,"underline":false,"color":null,"highlight":null,"fontSize":16.0}}])");
-}
-
-TEST(NoteDocument, runsAreWrittenWithTheirKeysInOrder)
-{
-    NoteStyle style;
-    style.color = 0xFF112233u;
-    style.cloze = 3;
-    style.align = NoteAlign::center;
-    const NoteDocumentRef document = NoteDocument::make(
-        {NoteRun(u"x"_s, style), NoteRun::ofMath(NoteMath{NoteMathKind::binomial, u"n"_s, u"k"_s}, style),
-         NoteRun::ofImage(u"im"_s, NoteAlign::center)});
-    EXPECT_EQ(document->toJson().dump(),
-              "[{\"text\":\"x\",\"style\":{\"bold\":false,\"italic\":false,\"underline\":false,"
-              "\"color\":4279312947,\"highlight\":null,\"fontSize\":16.0,\"cloze\":3,\"align\":\"center\"}},"
-              "{\"text\":\"\xEF\xBF\xBC\",\"style\":{\"bold\":false,\"italic\":false,\"underline\":false,"
-              "\"color\":4279312947,\"highlight\":null,\"fontSize\":16.0,\"cloze\":3,\"align\":\"center\"},"
-              "\"math\":{\"kind\":\"binomial\",\"top\":\"n\",\"bottom\":\"k\"}},"
-              "{\"text\":\"\xEF\xBF\xBC\",\"style\":{\"bold\":false,\"italic\":false,\"underline\":false,"
-              "\"color\":null,\"highlight\":null,\"fontSize\":16.0,\"align\":\"center\"},\"imageId\":\"im\"}]");
-    const NoteDocumentRef back = NoteDocument::fromJson(document->toJson());
-    EXPECT_EQ(back->toJson().dump(), document->toJson().dump());
-    EXPECT_EQ(back->runs().at(1).math(), (NoteMath{NoteMathKind::binomial, u"n"_s, u"k"_s}));
-}
-
-TEST(NoteDocument, anImageRunKeepsOnlyTheAlignmentOfItsStoredStyle)
-{
-    const Json stored = Json::parse(R"([{"text":"￼","imageId":"a1",
-        "style":{"bold":true,"italic":false,"underline":false,"color":255,"highlight":null,"fontSize":30,"align":"right"}}])");
-    const NoteDocumentRef document = NoteDocument::fromJson(stored);
-    const NoteRun &run = document->runs().at(0);
-    NoteStyle expected;
-    expected.align = NoteAlign::right;
-    EXPECT_EQ(run.style(), expected);
-    EXPECT_EQ(run.imageId(), u"a1"_s);
-}
-
-TEST(NoteDocument, malformedRunsAreRefusedWithTheirMessages)
-{
-    struct Case {
-        const char *json;
-        QString message;
-    };
-    const QString mathObject = u"Objeto matemático inválido."_s;
-    const QString expression = u"Expressão matemática inválida."_s;
-    const QString parts = u"Preencha as duas partes com até 240 caracteres, sem quebras de linha."_s;
-    const QList<Case> cases{
-        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"imageId":"a","math":{"kind":"fraction","top":"1","bottom":"2"}}])", mathObject},
-        {R"([{"text":"x","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"fraction","top":"1","bottom":"2"}}])", mathObject},
-        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":null}])", mathObject},
-        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"fraction","top":"1","bottom":"2","extra":1}}])", expression},
-        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"root","top":"1","bottom":"2"}}])", expression},
-        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"fraction","top":1,"bottom":"2"}}])", expression},
-        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"fraction","top":"  ","bottom":"2"}}])", parts},
-        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"fraction","top":"a\nb","bottom":"2"}}])", parts},
-        {R"([{"text":"x","imageId":"a","style":{}}])", u"Referência de imagem inválida."_s},
-        {R"([{"text":"￼","imageId":7}])", u"Referência de imagem inválida."_s},
-        {R"([{"text":"￼","imageId":"a","style":{"align":"middle"}}])", u"Alinhamento inválido na anotação."_s},
-        {R"([{"text":"￼","imageId":"A"}])", u"Imagem inserida inválida."_s},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(formatErrorOf([&] { (void)NoteDocument::fromJson(Json::parse(c.json)); }), c.message)
-            << c.json;
-    }
-    EXPECT_TRUE(tirven::test::throwsTypeError([] {
-        (void)NoteDocument::fromJson(Json::parse(R"([{"text":"x","style":"bold"}])"));
-    }));
-    EXPECT_TRUE(tirven::test::throwsTypeError([] { (void)NoteDocument::fromJson(Json::parse("[1]")); }));
 }
 
 TEST(NoteMath, thePartCheckTrimsAndRefuses)
@@ -199,13 +115,4 @@ TEST(NoteMath, thePartCheckTrimsAndRefuses)
     EXPECT_EQ(formatErrorOf([] { (void)NoteMath::checkPart(u"\xDC00"); }),
               u"Texto matemático inválido."_s);
     EXPECT_EQ(NoteMath::checkPart(u"\U0001D465"), u"\U0001D465"_s);
-}
-
-TEST(NoteMath, readingTrimsThePartsAndEqualityIsByValue)
-{
-    const NoteMath math = NoteMath::fromJson(
-        Json::parse(R"({"kind":"superscript","top":" x ","bottom":"2"})"));
-    EXPECT_EQ(math, (NoteMath{NoteMathKind::superscript, u"x"_s, u"2"_s}));
-    EXPECT_NE(math, (NoteMath{NoteMathKind::subscript, u"x"_s, u"2"_s}));
-    EXPECT_EQ(qHash(math), qHash(NoteMath{NoteMathKind::superscript, u"x"_s, u"2"_s}));
 }

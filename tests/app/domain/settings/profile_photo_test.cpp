@@ -6,8 +6,6 @@
 #include <QBuffer>
 #include <QImage>
 
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -190,27 +188,4 @@ TEST(LocalProfile, editChecksTheTextsBeforeTrimmingThem)
     for (const QString &name : {u"Ana\xD83D"_s, u"\xDE00" "Ana"_s})
         EXPECT_EQ(formatErrorOf([&] { (void)LocalProfile::edit(name, {}, std::nullopt); }),
                   u"Texto do perfil inválido."_s);
-}
-
-TEST(LocalProfile, jsonNeedsThePhotoKey)
-{
-    const QString invalid = u"Perfil local inválido; seus dados foram preservados."_s;
-    EXPECT_EQ(formatErrorOf([] { (void)LocalProfile::fromJson(Json::parse(R"({"name":"Ana","description":""})")); }),
-              invalid);
-    EXPECT_EQ(formatErrorOf([] { (void)LocalProfile::fromJson(Json::parse(R"({"name":1,"description":"","photo":null})")); }),
-              invalid);
-    EXPECT_EQ(formatErrorOf([] { (void)LocalProfile::fromJson(Json::parse(R"({"name":"","description":"","photo":5})")); }),
-              invalid);
-    const LocalProfile none = LocalProfile::fromJson(Json::parse(R"({"name":" Ana ","description":"","photo":null})"));
-    EXPECT_EQ(none, LocalProfile::edit(u"Ana"_s, {}, std::nullopt));
-    EXPECT_EQ(none.toJson().dump(), R"({"name":"Ana","description":"","photo":null})");
-
-    const ProfilePhoto photo = ProfilePhoto::fromPng(png({}));
-    const LocalProfile withPhoto = LocalProfile::edit(u"Ana"_s, u"Oi"_s, photo);
-    const LocalProfile back = LocalProfile::fromJson(withPhoto.toJson());
-    EXPECT_EQ(back, withPhoto);
-    EXPECT_NE(back, none);
-    Json badPhoto = withPhoto.toJson();
-    badPhoto["photo"] = "AAAA";
-    EXPECT_EQ(formatErrorOf([&] { (void)LocalProfile::fromJson(badPhoto); }), kBadPng);
 }

@@ -1,4 +1,4 @@
-#include "domain/flashcards/flashcard_json.h"
+#include "data/flashcards/flashcard_json.h"
 
 #include "base/errors.h"
 

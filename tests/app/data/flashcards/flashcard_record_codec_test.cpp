@@ -1,0 +1,210 @@
+// The JSON of cards, masks, memory and answers: keys in order, round trips, and every refusal of
+// the card file with its message.
+#include "data/flashcards/flashcard_record_codec.h"
+
+#include "data/notes/note_page_codec.h"
+
+#include "support/failures.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace tirven;
+using tirven::test::formatErrorOf;
+using tirven::test::throwsTypeError;
+
+namespace {
+
+Json parse(const char *text)
+{
+    return parseJson(QString::fromUtf8(text));
+}
+
+QStringList keysOf(const Json &object)
+{
+    QStringList keys;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        keys.append(qstr(it.key()));
+    return keys;
+}
+
+Json cardJson(const char *extra = "")
+{
+    return parse((std::string(R"({"id":"c1","disciplineId":"d","front":"Frente","back":"Verso","created":0)")
+                  + extra + "}").c_str());
+}
+
+Json imageRecord(const char *id)
+{
+    return toJson(NoteImage{.id = QString::fromLatin1(id), .name = u"foto.png"_s, .width = 10, .height = 10,
+                            .caption = {}, .displayWidth = 300});
+}
+
+} // namespace
+
+TEST(FlashcardJson, plainSidesAreWrittenAsTextAndReadBack)
+{
+    const Flashcard original = flashcardFromJson(cardJson());
+    const Json written = toJson(original);
+    EXPECT_EQ(written["front"], "Frente");
+    EXPECT_EQ(written["back"], "Verso");
+    EXPECT_FALSE(written.contains("hint"));
+    EXPECT_EQ(keysOf(written), (QStringList{u"id"_s, u"disciplineId"_s, u"front"_s, u"back"_s, u"created"_s}));
+
+    Flashcard empty = original;
+    empty.back = emptyCardSide();
+    EXPECT_EQ(toJson(empty)["back"], "");
+    EXPECT_TRUE(flashcardFromJson(toJson(empty)).back->isEmpty());
+
+    NoteStyle bold;
+    bold.bold = true;
+    Flashcard styled = original;
+    styled.front = NoteDocument::make({NoteRun(u"negrito"_s, bold)});
+    EXPECT_TRUE(toJson(styled)["front"].is_array());
+    const Flashcard back = flashcardFromJson(toJson(styled));
+    EXPECT_EQ(back.front->runs().first().style(), bold);
+    EXPECT_EQ(toJson(back), toJson(styled));
+}
+
+TEST(FlashcardJson, writesEveryKeyInItsOrderAndReadsItBack)
+{
+    Flashcard c;
+    c.id = u"card-1"_s;
+    c.disciplineId = u"d"_s;
+    c.topicId = u"t"_s;
+    c.group = u"mask-1"_s;
+    c.mask = 2;
+    c.masks = {CardMask{.n = 2, .left = 0.1, .top = 0.2, .width = 0.3, .height = 0.4}};
+    c.flag = CardFlag::veryImportant;
+    c.front = occlusionFront(u"img-1"_s);
+    c.back = NoteDocument::plain(u"Resposta"_s);
+    c.hint = NoteDocument::plain(u"Dica"_s);
+    c.images = {makeRef<NoteImage>(noteImageFromJson(imageRecord("img-1")))};
+    c.created = DateTime::utc(2026, 3, 7, 10, 0, 0, 123, 999);
+    c.memory = CardMemory{.phase = CardPhase::relearning, .step = 1, .intervalDays = 3,
+                          .stability = 2.5, .difficulty = -1.0,
+                          .due = DateTime::utc(2026, 3, 8), .last = DateTime::utc(2026, 3, 7)};
+    c.answers = {CardAnswer{.time = DateTime::utc(2026, 3, 7), .rating = CardRating::good}};
+    c.notBefore = DateTime::utc(2026, 4, 1); // dropped: the card has a memory
+
+    const Json json = toJson(c);
+    EXPECT_EQ(keysOf(json), (QStringList{u"id"_s, u"disciplineId"_s, u"topicId"_s, u"group"_s,
+                                         u"mask"_s, u"flag"_s, u"masks"_s, u"front"_s, u"back"_s,
+                                         u"hint"_s, u"images"_s, u"created"_s, u"memory"_s,
+                                         u"answers"_s}));
+    EXPECT_EQ(keysOf(json["memory"]), (QStringList{u"phase"_s, u"step"_s, u"stability"_s,
+                                                   u"difficulty"_s, u"intervalDays"_s, u"due"_s, u"last"_s}));
+    EXPECT_EQ(json["created"], DateTime::utc(2026, 3, 7, 10, 0, 0, 123).ms());
+    EXPECT_EQ(json["answers"], parse("[[1772841600000,2]]"));
+    EXPECT_EQ(json["flag"], "veryImportant");
+    EXPECT_EQ(toJsonText(json["masks"]), u"[{\"n\":2,\"l\":0.1,\"t\":0.2,\"w\":0.3,\"h\":0.4}]"_s);
+
+    const Flashcard back = flashcardFromJson(json);
+    EXPECT_EQ(toJson(back), json);
+    EXPECT_EQ(back.memory->stability, 2.5);
+    EXPECT_FALSE(back.notBefore);
+
+    // A file holding both drops the not-before time of a studied card.
+    Json both = json;
+    both["notBefore"] = 5;
+    EXPECT_FALSE(flashcardFromJson(both).notBefore);
+    Json fresh = cardJson(R"(,"notBefore":5)");
+    EXPECT_EQ(flashcardFromJson(fresh).notBefore, DateTime::fromMs(5, true));
+}
+
+TEST(FlashcardJson, timesBeforeTheEpochRoundDown)
+{
+    Flashcard c = flashcardFromJson(cardJson());
+    c.created = DateTime::fromUs(-1, true);
+    EXPECT_EQ(toJson(c)["created"], -1);
+    EXPECT_EQ(formatErrorOf([] { (void)flashcardFromJson(cardJson(R"(,"created":1.5)")); }),
+              u"Data inválida nos cards."_s);
+}
+
+TEST(FlashcardJson, imageRecordsFollowTheSides)
+{
+    Json json = cardJson();
+    json["front"] = parse(R"([{"text":"Veja ","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0}},
+                              {"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0},"imageId":"img-a"}])");
+    json["images"] = Json::array({imageRecord("img-z"), imageRecord("img-a")});
+    const Flashcard read = flashcardFromJson(json);
+    ASSERT_EQ(read.images.size(), 1);
+    EXPECT_EQ(read.images.first()->id, u"img-a"_s);
+    EXPECT_EQ(read.image(u"img-a"), read.images.first());
+    EXPECT_EQ(read.image(u"img-z"), nullptr);
+
+    json["images"] = Json::array({imageRecord("img-z")});
+    EXPECT_EQ(formatErrorOf([&] { (void)flashcardFromJson(json); }), u"Imagem de card sem descrição."_s);
+    json["images"] = Json::array({imageRecord("img-a"), imageRecord("img-a")});
+    EXPECT_EQ(formatErrorOf([&] { (void)flashcardFromJson(json); }), u"Imagens repetidas em um card."_s);
+}
+
+TEST(FlashcardJson, cardRulesRefuseWithTheirMessages)
+{
+    const char *cloze1 = R"(,"front":[{"text":"A","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0,"cloze":1}}])";
+    const std::string maskFront = R"(,"front":[{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0},"imageId":"img-a"}],"images":[)"
+        + toJsonText(imageRecord("img-a")).toStdString() + "]";
+    const auto masked = [&](const char *rest) { return maskFront + rest; };
+    const struct {
+        std::string extra;
+        const char16_t *message;
+    } cases[] = {
+        {R"(,"front":5)", u"Lado do card inválido."},
+        {R"(,"hint":{})", u"Lado do card inválido."},
+        {R"(,"group":"g")", u"Grupo sem lacuna em um card."},
+        {R"(,"cloze":3,"group":"g")", u"Lacuna inválida em um card."},
+        {std::string(cloze1) + R"(,"cloze":1)", u"Lacuna inválida em um card."},
+        {std::string(cloze1) + R"(,"cloze":1,"group":"")", u"Lacuna inválida em um card."},
+        {R"(,"masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])", u"Máscaras sem pergunta em um card."},
+        {masked(R"(,"mask":1,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5},{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])"),
+         u"Máscaras repetidas em um card."},
+        {masked(R"(,"mask":2,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])"), u"Máscara inválida em um card."},
+        {masked(R"(,"mask":1,"masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])"), u"Máscara inválida em um card."},
+        {R"(,"mask":1,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])", u"Máscara inválida em um card."},
+        {R"(,"masks":[{"n":1,"l":0,"t":0,"w":0,"h":0.5}])", u"Máscara de imagem inválida."},
+        {R"(,"flag":"urgent")", u"Marcador inválido em um card."},
+        {R"(,"id":"")", u"Campo \"id\" inválido nos flashcards."},
+        {R"(,"disciplineId":7)", u"Campo \"disciplineId\" inválido nos flashcards."},
+        {R"(,"memory":{"phase":"review","due":0,"last":0,"stability":0})", u"Memória do card inválida."},
+        {R"(,"memory":{"phase":"review","due":0,"last":0,"intervalDays":0})", u"Memória do card inválida."},
+        {R"(,"memory":{"phase":"review","due":0,"last":0,"intervalDays":null})", u"Memória do card inválida."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.extra);
+        // Later keys replace the defaults of cardJson.
+        Json json = cardJson();
+        json.update(parse(("{" + c.extra.substr(1) + "}").c_str()));
+        EXPECT_EQ(formatErrorOf([&] { (void)flashcardFromJson(json); }), QString::fromUtf16(c.message));
+    }
+
+    Json valid = cardJson();
+    valid.update(parse(("{" + masked(R"(,"mask":1,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])").substr(1) + "}").c_str()));
+    EXPECT_EQ(flashcardFromJson(valid).mask, 1);
+
+    for (const char *extra : {R"(,"answers":[[0,4]])", R"(,"answers":[[0]])", R"(,"memory":{"phase":"done","due":0,"last":0})",
+                              R"(,"topicId":5)", R"(,"memory":{"phase":"review","due":0,"last":0,"stability":"1"})"}) {
+        SCOPED_TRACE(extra);
+        Json json = cardJson();
+        json.update(parse((std::string("{") + (extra + 1) + "}").c_str()));
+        EXPECT_TRUE(throwsTypeError([&] { (void)flashcardFromJson(json); }));
+    }
+}
+
+TEST(CardMaskJson, readsOnlyMasksInsideTheImage)
+{
+    const auto read = [](const char *text) {
+        return formatErrorOf([&] { (void)cardMaskFromJson(parseJson(QString::fromUtf8(text))); });
+    };
+    for (const char *bad : {R"({"n":1,"l":0,"t":0,"w":0,"h":0.5})", R"({"n":100,"l":0,"t":0,"w":0.5,"h":0.5})",
+                            R"({"n":1,"l":"0.1","t":0,"w":0.5,"h":0.5})", R"({"n":0,"l":0,"t":0,"w":0.5,"h":0.5})",
+                            R"({"n":1.0,"l":0,"t":0,"w":0.5,"h":0.5})", R"({"n":1,"l":-0.1,"t":0,"w":0.5,"h":0.5})",
+                            R"({"n":1,"l":0.5,"t":0,"w":0.5002,"h":0.5})", R"({"n":1,"t":0,"w":0.5,"h":0.5})", "[]"}) {
+        EXPECT_EQ(read(bad), u"Máscara de imagem inválida."_s) << bad;
+    }
+    EXPECT_EQ(read(R"({"n":1,"l":0.5,"t":0,"w":0.50009,"h":1})"), u"<no error>"_s);
+
+    const CardMask mask{.n = 7, .left = 0.33335, .top = 0.1, .width = 0.25, .height = 0.123456};
+    EXPECT_EQ(toJsonText(toJson(mask)), u"{\"n\":7,\"l\":0.3334,\"t\":0.1,\"w\":0.25,\"h\":0.1235}"_s);
+}

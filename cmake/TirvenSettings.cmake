@@ -110,9 +110,15 @@ endfunction()
 
 # The flags of the test programs' own objects: less debug information (the code under test
 # keeps it all), and position-independent executable code as the compiler does by default, so
-# that the support library and the programs share one precompiled header.
+# that the support library and the programs share one precompiled header. The programs link
+# as fixed-position executables: ctest starts one process per test, and with the sanitizers
+# a position-independent one spends much of its start in the dynamic loader's relocations.
 function(tirven_test_flags target)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
   if(TIRVEN_TEST_DEBUG_INFO)
     target_compile_options(${target} PRIVATE
       $<$<CONFIG:Debug,RelWithDebInfo>:${TIRVEN_TEST_DEBUG_INFO}>)

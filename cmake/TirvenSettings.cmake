@@ -14,6 +14,8 @@ endif()
 option(TIRVEN_UNITY "Compile the sources of each target in batches (unity build)" ON)
 set(TIRVEN_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 option(TIRVEN_PCH "Precompiled headers (Qt and std for the code, GoogleTest for the tests)" ON)
+set(TIRVEN_PCH_KINDS "core;widgets;tests" CACHE STRING
+  "The precompiled headers in use, out of core, widgets and tests (see below)")
 set(TIRVEN_TEST_DEBUG_INFO "-g1" CACHE STRING
   "Debug-info flag of the test programs' own objects in Debug builds (empty: as the code)")
 set(TIRVEN_LINKER "auto" CACHE STRING "Linker: auto (mold when installed), mold, lld, gold or bfd")
@@ -91,7 +93,7 @@ set(tirven_pch_tests_libs Qt6::Core Qt6::Gui Qt6::Widgets QCoro6::Core GTest::gt
 
 # tirven_use_pch(<target> core|widgets|tests)
 function(tirven_use_pch target kind)
-  if(NOT TIRVEN_PCH)
+  if(NOT TIRVEN_PCH OR NOT kind IN_LIST TIRVEN_PCH_KINDS)
     return()
   endif()
   set(owner tirven_pch_${kind})
@@ -99,6 +101,7 @@ function(tirven_use_pch target kind)
     set(source ${CMAKE_BINARY_DIR}/pch/${kind}.cpp)
     file(CONFIGURE OUTPUT ${source} CONTENT "// Builds the ${kind} precompiled header.\n")
     add_library(${owner} OBJECT ${source})
+    set_target_properties(${owner} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     target_link_libraries(${owner} PRIVATE ${tirven_pch_${kind}_libs})
     tirven_target_settings(${owner})
     target_precompile_headers(${owner} PRIVATE ${tirven_pch_${kind}})
@@ -107,6 +110,10 @@ function(tirven_use_pch target kind)
     endif()
   endif()
   target_precompile_headers(${target} REUSE_FROM ${owner})
+  # Loading a header of 150-200 MB costs about two seconds: more than moc's output, which is
+  # empty for most targets, would save with it.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   # A header that stops matching the flags is silently parsed again: say so.
   target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()

@@ -21,6 +21,8 @@ set(TIRVEN_TEST_DEBUG_INFO "-g1" CACHE STRING
 set(TIRVEN_LINKER "auto" CACHE STRING "Linker: auto (mold when installed), mold, lld, gold or bfd")
 set_property(CACHE TIRVEN_LINKER PROPERTY STRINGS auto mold lld gold bfd)
 option(TIRVEN_SANITIZE "AddressSanitizer and UndefinedBehaviorSanitizer in every target" OFF)
+set(TIRVEN_DEBUG_INFO "" CACHE STRING
+  "Debug-info flag of every target in Debug builds, e.g. -g1 (empty: CMake's -g)")
 
 if(TIRVEN_UNITY)
   set(CMAKE_UNITY_BUILD ON)
@@ -61,6 +63,10 @@ function(tirven_target_settings target)
   target_compile_definitions(${target} PRIVATE
     QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
     QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER)
+  if(TIRVEN_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE
+      $<$<CONFIG:Debug,RelWithDebInfo>:${TIRVEN_DEBUG_INFO}>)
+  endif()
   if(TIRVEN_SANITIZE)
     target_compile_options(${target} PRIVATE ${TIRVEN_SANITIZE_FLAGS})
     get_target_property(type ${target} TYPE)

@@ -63,6 +63,11 @@ function(tirven_target_settings target)
   target_compile_definitions(${target} PRIVATE
     QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
     QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER)
+  if(TIRVEN_UNITY)
+    # A source included into a unity file counts as a header for this warning, so that every
+    # coroutine frame or member that uses a file-local type is reported: noise there.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(TIRVEN_DEBUG_INFO)
     target_compile_options(${target} PRIVATE
       $<$<CONFIG:Debug,RelWithDebInfo>:${TIRVEN_DEBUG_INFO}>)

@@ -1,11 +1,13 @@
 # Settings shared by every target of the project.
 
-# ccache caches a compilation that uses a precompiled header only with this sloppiness
-# (ccache 4.7 takes its settings from the environment only).
+# ccache caches a compilation that uses a precompiled header only with this sloppiness, and
+# shares entries between clones (work trees, CI's fresh clone; the scripts set
+# CCACHE_BASEDIR) only when the build folder is left out of the hash of objects with debug
+# information. ccache 4.7 takes these settings from the environment only.
 find_program(TIRVEN_CCACHE ccache)
 if(TIRVEN_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-  set(CMAKE_CXX_COMPILER_LAUNCHER
-    ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${TIRVEN_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+    CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_NOHASHDIR=1 ${TIRVEN_CCACHE})
 endif()
 
 # --- build speed --------------------------------------------------------------------------

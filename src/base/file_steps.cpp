@@ -23,7 +23,7 @@ namespace {
 // Random names collide only by bad luck; a few tries settle it.
 constexpr int kCreateTries = 16;
 
-[[noreturn]] void fail(const QString &message, const QString &path, int osError)
+[[noreturn]] void failStep(const QString &message, const QString &path, int osError)
 {
     throw FileSystemError(message, path, osError);
 }
@@ -49,7 +49,7 @@ TempFile FileSteps::create(const QString &target, bool ownerOnly)
         if (file.fd >= 0)
             return file;
         if (errno != EEXIST || attempt == kCreateTries)
-            fail(u"Não foi possível criar o arquivo temporário."_s, file.path, errno);
+            failStep(u"Não foi possível criar o arquivo temporário."_s, file.path, errno);
     }
 }
 
@@ -62,7 +62,7 @@ void FileSteps::write(TempFile &file, const QByteArray &bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            fail(u"Não foi possível gravar o arquivo."_s, file.path, errno);
+            failStep(u"Não foi possível gravar o arquivo."_s, file.path, errno);
         }
         data += n;
         left -= n;
@@ -72,12 +72,12 @@ void FileSteps::write(TempFile &file, const QByteArray &bytes)
 void FileSteps::flush(TempFile &file)
 {
     if (::fsync(file.fd) != 0)
-        fail(u"Não foi possível gravar o arquivo."_s, file.path, errno);
+        failStep(u"Não foi possível gravar o arquivo."_s, file.path, errno);
     const int closed = ::close(file.fd);
     file.fd = -1;
     // After EINTR the descriptor is closed all the same, and fsync has already succeeded.
     if (closed != 0 && errno != EINTR)
-        fail(u"Não foi possível gravar o arquivo."_s, file.path, errno);
+        failStep(u"Não foi possível gravar o arquivo."_s, file.path, errno);
 }
 
 QByteArray FileSteps::readBack(const TempFile &file)
@@ -88,7 +88,7 @@ QByteArray FileSteps::readBack(const TempFile &file)
 void FileSteps::rename(const QString &from, const QString &to)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        fail(u"Não foi possível substituir o arquivo."_s, to, errno);
+        failStep(u"Não foi possível substituir o arquivo."_s, to, errno);
 }
 
 void FileSteps::renameNoReplace(const QString &from, const QString &to)
@@ -98,10 +98,10 @@ void FileSteps::renameNoReplace(const QString &from, const QString &to)
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return;
     if (errno != EINVAL && errno != ENOSYS)
-        fail(u"Não foi possível substituir o arquivo."_s, to, errno);
+        failStep(u"Não foi possível substituir o arquivo."_s, to, errno);
     // A file system without the flag: a hard link never replaces either, and is one step too.
     if (::link(source.constData(), target.constData()) != 0)
-        fail(u"Não foi possível substituir o arquivo."_s, to, errno);
+        failStep(u"Não foi possível substituir o arquivo."_s, to, errno);
     ::unlink(source.constData());
 }
 

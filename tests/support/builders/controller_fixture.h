@@ -13,17 +13,13 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "support/failures.h"
+
 #include <exception>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <vector>
-
-// Readable texts in the messages of failed checks.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace tirven::test {
 
@@ -204,5 +200,12 @@ private:
     StudyStateRef _initial;
     std::unique_ptr<StudyController> _controller;
 };
+
+/** Awaits a checkpoint and flush; a free coroutine, so the controller reference lives in its frame. */
+inline QCoro::Task<bool> checkpointAndFlush(StudyController &c)
+{
+    co_await c.checkpointAndFlush();
+    co_return true;
+}
 
 } // namespace tirven::test

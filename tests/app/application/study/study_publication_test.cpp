@@ -112,13 +112,6 @@ struct Harness {
     std::unique_ptr<Started<bool>> pending;
 };
 
-// A free coroutine (not a lambda): its parameter lives in the frame while it waits.
-QCoro::Task<bool> checkpointAndFlush(StudyController &c)
-{
-    co_await c.checkpointAndFlush();
-    co_return true;
-}
-
 using Step = std::function<void(Harness &)>;
 
 struct Case {

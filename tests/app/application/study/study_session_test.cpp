@@ -9,12 +9,6 @@ namespace {
 
 using SessionTest = ControllerTest;
 
-QCoro::Task<bool> checkpointAndFlush(StudyController &c)
-{
-    co_await c.checkpointAndFlush();
-    co_return true;
-}
-
 TEST_F(SessionTest, oneMinuteBlockRunToItsEnd)
 {
     StudyController &c = controller();

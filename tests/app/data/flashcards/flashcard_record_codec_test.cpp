@@ -17,7 +17,7 @@ using tirven::test::throwsTypeError;
 
 namespace {
 
-Json parse(const char *text)
+Json parseRecord(const char *text)
 {
     return parseJson(QString::fromUtf8(text));
 }
@@ -32,7 +32,7 @@ QStringList keysOf(const Json &object)
 
 Json cardJson(const char *extra = "")
 {
-    return parse((std::string(R"({"id":"c1","disciplineId":"d","front":"Frente","back":"Verso","created":0)")
+    return parseRecord((std::string(R"({"id":"c1","disciplineId":"d","front":"Frente","back":"Verso","created":0)")
                   + extra + "}").c_str());
 }
 
@@ -97,7 +97,7 @@ TEST(FlashcardJson, writesEveryKeyInItsOrderAndReadsItBack)
     EXPECT_EQ(keysOf(json["memory"]), (QStringList{u"phase"_s, u"step"_s, u"stability"_s,
                                                    u"difficulty"_s, u"intervalDays"_s, u"due"_s, u"last"_s}));
     EXPECT_EQ(json["created"], DateTime::utc(2026, 3, 7, 10, 0, 0, 123).ms());
-    EXPECT_EQ(json["answers"], parse("[[1772841600000,2]]"));
+    EXPECT_EQ(json["answers"], parseRecord("[[1772841600000,2]]"));
     EXPECT_EQ(json["flag"], "veryImportant");
     EXPECT_EQ(toJsonText(json["masks"]), u"[{\"n\":2,\"l\":0.1,\"t\":0.2,\"w\":0.3,\"h\":0.4}]"_s);
 
@@ -126,7 +126,7 @@ TEST(FlashcardJson, timesBeforeTheEpochRoundDown)
 TEST(FlashcardJson, imageRecordsFollowTheSides)
 {
     Json json = cardJson();
-    json["front"] = parse(R"([{"text":"Veja ","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0}},
+    json["front"] = parseRecord(R"([{"text":"Veja ","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0}},
                               {"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0},"imageId":"img-a"}])");
     json["images"] = Json::array({imageRecord("img-z"), imageRecord("img-a")});
     const Flashcard read = flashcardFromJson(json);
@@ -175,19 +175,19 @@ TEST(FlashcardJson, cardRulesRefuseWithTheirMessages)
         SCOPED_TRACE(c.extra);
         // Later keys replace the defaults of cardJson.
         Json json = cardJson();
-        json.update(parse(("{" + c.extra.substr(1) + "}").c_str()));
+        json.update(parseRecord(("{" + c.extra.substr(1) + "}").c_str()));
         EXPECT_EQ(formatErrorOf([&] { (void)flashcardFromJson(json); }), QString::fromUtf16(c.message));
     }
 
     Json valid = cardJson();
-    valid.update(parse(("{" + masked(R"(,"mask":1,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])").substr(1) + "}").c_str()));
+    valid.update(parseRecord(("{" + masked(R"(,"mask":1,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])").substr(1) + "}").c_str()));
     EXPECT_EQ(flashcardFromJson(valid).mask, 1);
 
     for (const char *extra : {R"(,"answers":[[0,4]])", R"(,"answers":[[0]])", R"(,"memory":{"phase":"done","due":0,"last":0})",
                               R"(,"topicId":5)", R"(,"memory":{"phase":"review","due":0,"last":0,"stability":"1"})"}) {
         SCOPED_TRACE(extra);
         Json json = cardJson();
-        json.update(parse((std::string("{") + (extra + 1) + "}").c_str()));
+        json.update(parseRecord((std::string("{") + (extra + 1) + "}").c_str()));
         EXPECT_TRUE(throwsTypeError([&] { (void)flashcardFromJson(json); }));
     }
 }

@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "data/storage_files.h"
+#include "support/failures.h"
 #include "support/sync_wait.h"
 #include "support/temp_dir.h"
 
@@ -16,12 +17,6 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-
-// Readable QString values in assertion messages.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace tirven {
 namespace {

@@ -14,7 +14,7 @@ using tirven::test::formatErrorOf;
 
 namespace {
 
-Json style(const char *extra)
+Json pageStyle(const char *extra)
 {
     return Json::parse(std::string(R"({"bold":false,"italic":false,"underline":false)") + extra + "}");
 }
@@ -35,7 +35,7 @@ Json imageRun(const char *id)
 {
     Json run = Json::object();
     run["text"] = "\xEF\xBF\xBC";
-    run["style"] = style(R"(,"fontSize":16.0)");
+    run["style"] = pageStyle(R"(,"fontSize":16.0)");
     run["imageId"] = id;
     return run;
 }

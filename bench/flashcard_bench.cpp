@@ -6,8 +6,8 @@
 #include "base/clock.h"
 #include "base/files.h"
 #include "data/flashcards/discipline_flashcard_store.h"
-#include "data/folders/discipline_folders.h"
 #include "data/flashcards/flashcard_store.h"
+#include "data/folders/discipline_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -86,7 +86,8 @@ FlashcardLibraryRef makeLibrary(const DateTime &now)
     FlashcardLibrary library;
     for (int d = 0; d < kDisciplines; ++d) {
         for (int t = 0; t < kTopicsPerDiscipline; ++t) {
-            FlashcardTopic topic{.id = u"topic-%1-%2"_s.arg(d).arg(t), .disciplineId = disciplineId(d),
+            FlashcardTopic topic{.id = u"topic-%1-%2"_s.arg(d).arg(t),
+                                 .disciplineId = disciplineId(d),
                                  .name = u"Assunto %1"_s.arg(t)};
             if (t % 3 != 0)
                 topic.parentId = u"topic-%1-%2"_s.arg(d).arg(t - t % 3);
@@ -105,8 +106,8 @@ FlashcardLibraryRef makeLibrary(const DateTime &now)
         if (i % 4 != 0)
             card.topicId = u"topic-%1-%2"_s.arg(d).arg(i % kTopicsPerDiscipline);
         if (i % 5 == 0) {
-            card.front = NoteDocument::make({NoteRun(u"Qual é a fórmula de "_s),
-                                             NoteRun(u"Bhaskara"_s, bold), NoteRun(u" para o caso %1?"_s.arg(i))});
+            card.front = NoteDocument::make({NoteRun(u"Qual é a fórmula de "_s), NoteRun(u"Bhaskara"_s, bold),
+                                             NoteRun(u" para o caso %1?"_s.arg(i))});
         } else {
             card.front = NoteDocument::plain(u"Pergunta número %1 sobre a matéria da semana"_s.arg(i));
         }
@@ -116,10 +117,11 @@ FlashcardLibraryRef makeLibrary(const DateTime &now)
             const bool learning = kind == 9;
             const DateTime due = learning ? now - Duration::fromMinutes(spread % 30)
                                           : now + Duration::fromHours(spread * 12 - 24);
-            card.memory = CardMemory{.phase = learning ? CardPhase::learning : CardPhase::review,
-                                     .intervalDays = learning ? std::nullopt : std::optional<qint64>(1 + i % 30),
-                                     .due = due.toUtc(),
-                                     .last = (due - Duration::fromDays(3)).toUtc()};
+            card.memory =
+                CardMemory{.phase = learning ? CardPhase::learning : CardPhase::review,
+                           .intervalDays = learning ? std::nullopt : std::optional<qint64>(1 + i % 30),
+                           .due = due.toUtc(),
+                           .last = (due - Duration::fromDays(3)).toUtc()};
             for (int a = 0; a < 3; ++a) {
                 card.answers.append(CardAnswer{.time = (due - Duration::fromDays(3 + a)).toUtc(),
                                                .rating = kCardRatings[std::size_t((i + a) % 4)]});
@@ -173,7 +175,8 @@ void loadLibrary(benchmark::State &state)
     }
     qsizetype cards = 0;
     for (auto _ : state) {
-        auto store = std::make_unique<DisciplineFlashcardStore>(base, std::make_shared<DisciplineFolders>(base));
+        auto store =
+            std::make_unique<DisciplineFlashcardStore>(base, std::make_shared<DisciplineFolders>(base));
         FlashcardLibraryRef loaded = await(store->load());
         // Letting go of the library is no part of loading it.
         state.PauseTiming();

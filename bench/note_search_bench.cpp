@@ -20,26 +20,10 @@ constexpr qsizetype kPageLength = 5'000;
 QString pageText(int page)
 {
     static const QString words[] = {
-        u"Revisão"_s,
-        u"de"_s,
-        u"cálculo"_s,
-        u"diferencial"_s,
-        u"e"_s,
-        u"integral"_s,
-        u"ÇÃO"_s,
-        u"período"_s,
-        u"análise"_s,
-        u"gráfico"_s,
-        u"limite"_s,
-        u"derivada"_s,
-        u"série"_s,
-        u"convergência"_s,
-        u"Função"_s,
-        u"número"_s,
-        u"página"_s,
-        u"questão"_s,
-        u"exercício"_s,
-        u"média"_s,
+        u"Revisão"_s,  u"de"_s,       u"cálculo"_s, u"diferencial"_s,  u"e"_s,
+        u"integral"_s, u"ÇÃO"_s,      u"período"_s, u"análise"_s,      u"gráfico"_s,
+        u"limite"_s,   u"derivada"_s, u"série"_s,   u"convergência"_s, u"Função"_s,
+        u"número"_s,   u"página"_s,   u"questão"_s, u"exercício"_s,    u"média"_s,
     };
     QString text;
     text.reserve(kPageLength + 32);
@@ -61,12 +45,13 @@ QList<NoteDocumentRef> notebook(bool withFormulas)
         QList<NoteRun> runs;
         // A few styled runs per page, as a note with some bold and coloured words has.
         for (qsizetype start = 0; start < text.size(); start += 500) {
-            const NoteStyle style { .bold = (start / 500) % 2 == 1,
-                .color = (start / 500) % 3 == 0 ? std::optional<quint32>(0xFF3366CC) : std::nullopt };
+            const NoteStyle style{.bold = (start / 500) % 2 == 1,
+                                  .color = (start / 500) % 3 == 0 ? std::optional<quint32>(0xFF3366CC)
+                                                                  : std::nullopt};
             runs << NoteRun(text.sliced(start, std::min<qsizetype>(500, text.size() - start)), style);
             if (withFormulas)
                 runs << NoteRun::ofMath(
-                    NoteMath { .kind = NoteMathKind::fraction, .top = u"função"_s, .bottom = u"x + 1"_s });
+                    NoteMath{.kind = NoteMathKind::fraction, .top = u"função"_s, .bottom = u"x + 1"_s});
         }
         pages << NoteDocument::make(runs);
     }

@@ -56,19 +56,19 @@ StudyState yearOfUse()
         f.notebooks.insert(id, pages);
     }
     for (int b = 0; b < 200; ++b) {
-        f.blocks.append(makeRef<StudyBlock>(StudyBlock{idOf("b", b), f.disciplines[b % 30]->id,
-                                                       1'500'000, (b * 7'919) % 1'500'000}));
+        f.blocks.append(makeRef<StudyBlock>(
+            StudyBlock{idOf("b", b), f.disciplines[b % 30]->id, 1'500'000, (b * 7'919) % 1'500'000}));
     }
     const DateTime start = DateTime::utc(2025, 1, 1, 8);
     for (int e = 0; e < 5'000; ++e) {
-        f.entries.append(makeRef<StudyEntry>(StudyEntry{
-            f.disciplines[e % 30]->id, start + Duration::fromMinutes(e * 105), 1'500'000 + e}));
+        f.entries.append(makeRef<StudyEntry>(
+            StudyEntry{f.disciplines[e % 30]->id, start + Duration::fromMinutes(e * 105), 1'500'000 + e}));
     }
     f.goal = u"Aprovação no vestibular"_s;
     f.goalDate = DateTime::local(2026, 11, 8);
     for (int m = 0; m < 12; ++m)
-        f.milestones.append(makeRef<Milestone>(Milestone{idOf("m", m), u"Simulado %1"_s.arg(m + 1),
-                                                         DateTime::local(2025, m + 1, 15), m < 6}));
+        f.milestones.append(makeRef<Milestone>(
+            Milestone{idOf("m", m), u"Simulado %1"_s.arg(m + 1), DateTime::local(2025, m + 1, 15), m < 6}));
     return StudyState(std::move(f));
 }
 

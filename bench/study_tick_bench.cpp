@@ -37,7 +37,8 @@ public:
 
 QString idOf(const char *prefix, int n)
 {
-    return QString::fromLatin1(prefix) + QString::number(1'767'225'600'000'000LL + n) + u'-' + QString::number(n);
+    return QString::fromLatin1(prefix) + QString::number(1'767'225'600'000'000LL + n) + u'-'
+        + QString::number(n);
 }
 
 NotePageRef notePage(int discipline, int page)
@@ -65,8 +66,8 @@ StudyStateRef yearOfUse()
     StudyStateFields f;
     for (int d = 0; d < 30; ++d) {
         const QString id = idOf("d", d);
-        f.disciplines.append(makeRef<Discipline>(
-            Discipline{.id = id, .name = u"Disciplina %1"_s.arg(d), .color = 0xFF000000u + d, .plannedMinutes = 600}));
+        f.disciplines.append(makeRef<Discipline>(Discipline{
+            .id = id, .name = u"Disciplina %1"_s.arg(d), .color = 0xFF000000u + d, .plannedMinutes = 600}));
         Notebook pages;
         for (int p = 0; p < 10; ++p)
             pages.append(notePage(d, p));

@@ -62,7 +62,8 @@ QImage closedBook()
 
     // Pages seen at the fore-edge and the bottom, behind the cover.
     QPainterPath pages;
-    pages.addRoundedRect(QRectF(cover.left() + 18, cover.top() + 8, cover.width() - 8, cover.height() - 4), 10, 10);
+    pages.addRoundedRect(QRectF(cover.left() + 18, cover.top() + 8, cover.width() - 8, cover.height() - 4),
+                         10, 10);
     p.setBrush(QColor(0xEF, 0xE6, 0xD2));
     p.drawPath(pages);
     p.setPen(QPen(QColor(0xC9, 0xBC, 0xA2), 2));
@@ -96,7 +97,8 @@ QImage closedBook()
     // A gilt frame and a crystal on the cover.
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(0xE8, 0xC8, 0x77, 170), 3));
-    p.drawRoundedRect(QRectF(cover.left() + 46, cover.top() + 22, cover.width() - 68, cover.height() - 44), 8, 8);
+    p.drawRoundedRect(QRectF(cover.left() + 46, cover.top() + 22, cover.width() - 68, cover.height() - 44), 8,
+                      8);
     const QPointF c(cover.left() + 46 + (cover.width() - 68) / 2, cover.center().y() - 6);
     QPainterPath gem;
     gem.moveTo(c + QPointF(0, -46));

@@ -17,7 +17,8 @@ QStringList toStrings(const char *const *arguments, int count)
 } // namespace
 
 // The tasks run on from the engine's event loop; they finish on their own.
-extern "C" Q_DECL_EXPORT void tirven_entry_main(tirven::Engine *engine, const char *const *arguments, int count)
+extern "C" Q_DECL_EXPORT void tirven_entry_main(tirven::Engine *engine, const char *const *arguments,
+                                                int count)
 {
     (void)tirven::main(*engine, toStrings(arguments, count));
 }

@@ -16,7 +16,7 @@ struct TimerAwaiter {
     {
         timer = clock.singleShot(ms, [waiter] { waiter.resume(); });
     }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 } // namespace
@@ -27,7 +27,10 @@ QCoro::Task<> delay(Clock &clock, qint64 ms)
     co_await TimerAwaiter{clock, ms, timer};
 }
 
-SerialChain::SerialChain() : _state(std::make_shared<State>()) {}
+SerialChain::SerialChain()
+    : _state(std::make_shared<State>())
+{
+}
 
 bool SerialChain::isBusy() const
 {

@@ -112,7 +112,7 @@ private:
         State &state;
         bool await_ready() noexcept;
         void await_suspend(std::coroutine_handle<> waiter);
-        void await_resume() noexcept {}
+        void await_resume() noexcept { }
     };
 
     static void release(State &state);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::array<qint8, 128> makeAlphabet(char plus, char slash)
 {
-    std::array<qint8, 128> table {};
+    std::array<qint8, 128> table{};
     table.fill(-1);
     for (int i = 0; i < 26; ++i) {
         table['A' + i] = static_cast<qint8>(i);

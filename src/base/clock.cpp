@@ -14,9 +14,15 @@
 
 namespace tirven {
 
-Timer::Timer(std::shared_ptr<Entry> entry) noexcept : _entry(std::move(entry)) {}
+Timer::Timer(std::shared_ptr<Entry> entry) noexcept
+    : _entry(std::move(entry))
+{
+}
 
-Timer::Timer(Timer &&other) noexcept : _entry(std::move(other._entry)) {}
+Timer::Timer(Timer &&other) noexcept
+    : _entry(std::move(other._entry))
+{
+}
 
 Timer &Timer::operator=(Timer &&other) noexcept
 {
@@ -67,7 +73,11 @@ private:
 
 class SystemEntry final : public Timer::Entry {
 public:
-    SystemEntry(std::function<void()> fn, bool periodic) : _fn(std::move(fn)), _periodic(periodic) {}
+    SystemEntry(std::function<void()> fn, bool periodic)
+        : _fn(std::move(fn))
+        , _periodic(periodic)
+    {
+    }
     ~SystemEntry() override { cancel(); }
 
     void cancel() override

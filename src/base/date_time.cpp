@@ -117,8 +117,8 @@ qint64 instantOfLocalWall(qint64 wall)
 }
 
 // Wall-clock µs of the fields, letting each field carry over into the larger ones.
-qint64 wallFromFields(qint64 year, qint64 month, qint64 day, qint64 hour, qint64 minute,
-                      qint64 second, qint64 ms, qint64 us)
+qint64 wallFromFields(qint64 year, qint64 month, qint64 day, qint64 hour, qint64 minute, qint64 second,
+                      qint64 ms, qint64 us)
 {
     const qint64 monthIndex = month - 1;
     const qint64 y = year + floorDiv(monthIndex, 12);
@@ -128,8 +128,8 @@ qint64 wallFromFields(qint64 year, qint64 month, qint64 day, qint64 hour, qint64
     if (days < -2 * kMaxDays || days > 2 * kMaxDays)
         outOfRange();
     // Every term fits in 64 bits; the double sum tells whether their total does too.
-    const qint64 time = hour * 3'600 * kUsPerSecond + minute * 60 * kUsPerSecond
-        + second * kUsPerSecond + ms * 1'000 + us;
+    const qint64 time =
+        hour * 3'600 * kUsPerSecond + minute * 60 * kUsPerSecond + second * kUsPerSecond + ms * 1'000 + us;
     const double approx = double(days) * double(kUsPerDay) + double(time);
     if (std::abs(approx) > double(kMaxUs) + double(kUsPerDay))
         outOfRange();
@@ -145,7 +145,10 @@ qint64 localWall(qint64 us, bool utc)
 
 class IsoReader {
 public:
-    explicit IsoReader(QStringView text) : _text(text) {}
+    explicit IsoReader(QStringView text)
+        : _text(text)
+    {
+    }
 
     bool atEnd() const { return _pos == _text.size(); }
     bool peek(char16_t c) const { return !atEnd() && _text[_pos] == c; }
@@ -343,14 +346,12 @@ DateTime DateTime::fromMs(qint64 ms, bool utc)
     return DateTime(ms * 1'000, utc);
 }
 
-DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second, int ms,
-                       int us)
+DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second, int ms, int us)
 {
     return fromUs(wallFromFields(year, month, day, hour, minute, second, ms, us), true);
 }
 
-DateTime DateTime::local(int year, int month, int day, int hour, int minute, int second, int ms,
-                         int us)
+DateTime DateTime::local(int year, int month, int day, int hour, int minute, int second, int ms, int us)
 {
     const qint64 wall = wallFromFields(year, month, day, hour, minute, second, ms, us);
     return fromUs(instantOfLocalWall(wall), false);
@@ -458,8 +459,8 @@ std::optional<DateTime> DateTime::tryParseIso(QStringView text)
     if (!parts)
         return std::nullopt;
     try {
-        const qint64 wall = wallFromFields(parts->year, parts->month, parts->day, parts->hour,
-                                           parts->minute, parts->second, 0, parts->us);
+        const qint64 wall = wallFromFields(parts->year, parts->month, parts->day, parts->hour, parts->minute,
+                                           parts->second, 0, parts->us);
         if (parts->offsetSeconds)
             return fromUs(wall - *parts->offsetSeconds * kUsPerSecond, true);
         checkRange(wall);

@@ -43,14 +43,25 @@ public:
     friend constexpr Duration operator-(Duration a) { return Duration(-a._us); }
     friend constexpr Duration operator*(Duration a, qint64 n) { return Duration(a._us * n); }
     friend constexpr Duration operator*(qint64 n, Duration a) { return Duration(a._us * n); }
-    constexpr Duration &operator+=(Duration d) { _us += d._us; return *this; }
-    constexpr Duration &operator-=(Duration d) { _us -= d._us; return *this; }
+    constexpr Duration &operator+=(Duration d)
+    {
+        _us += d._us;
+        return *this;
+    }
+    constexpr Duration &operator-=(Duration d)
+    {
+        _us -= d._us;
+        return *this;
+    }
 
     friend constexpr bool operator==(Duration, Duration) = default;
     friend constexpr auto operator<=>(Duration, Duration) = default;
 
 private:
-    constexpr explicit Duration(qint64 us) : _us(us) {}
+    constexpr explicit Duration(qint64 us)
+        : _us(us)
+    {
+    }
 
     qint64 _us = 0;
 };
@@ -82,10 +93,10 @@ public:
 
     [[nodiscard]] static DateTime fromUs(qint64 us, bool utc = false);
     [[nodiscard]] static DateTime fromMs(qint64 ms, bool utc = false);
-    [[nodiscard]] static DateTime utc(int year, int month = 1, int day = 1, int hour = 0,
-                                      int minute = 0, int second = 0, int ms = 0, int us = 0);
-    [[nodiscard]] static DateTime local(int year, int month = 1, int day = 1, int hour = 0,
-                                        int minute = 0, int second = 0, int ms = 0, int us = 0);
+    [[nodiscard]] static DateTime utc(int year, int month = 1, int day = 1, int hour = 0, int minute = 0,
+                                      int second = 0, int ms = 0, int us = 0);
+    [[nodiscard]] static DateTime local(int year, int month = 1, int day = 1, int hour = 0, int minute = 0,
+                                        int second = 0, int ms = 0, int us = 0);
     /** The first instant of the day: midnight, or the end of a daylight-saving gap at midnight. */
     [[nodiscard]] static DateTime startOfDay(QDate date, bool utc = false);
     /** The same instant; UTC when `dateTime` is in UTC, else local. */
@@ -131,13 +142,14 @@ public:
     friend Duration operator-(DateTime a, DateTime b) { return Duration::fromUs(a._us - b._us); }
 
     friend constexpr bool operator==(DateTime a, DateTime b) { return a._us == b._us; }
-    friend constexpr std::strong_ordering operator<=>(DateTime a, DateTime b)
-    {
-        return a._us <=> b._us;
-    }
+    friend constexpr std::strong_ordering operator<=>(DateTime a, DateTime b) { return a._us <=> b._us; }
 
 private:
-    constexpr DateTime(qint64 us, bool utc) : _us(us), _utc(utc) {}
+    constexpr DateTime(qint64 us, bool utc)
+        : _us(us)
+        , _utc(utc)
+    {
+    }
 
     qint64 _us = 0;
     bool _utc = true;

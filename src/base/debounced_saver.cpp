@@ -131,9 +131,9 @@ QCoro::Task<> DebouncedSaverBase::saveNewest(std::shared_ptr<Shared> shared)
     }
     // A turn still queued reports for itself when it starts.
     if (!self->_turnWaiting)
-        self->report(self->_pending  ? SaveStatus::pending
-                     : self->_failed ? SaveStatus::failed
-                                     : SaveStatus::saved);
+        self->report(self->_pending      ? SaveStatus::pending
+                         : self->_failed ? SaveStatus::failed
+                                         : SaveStatus::saved);
 }
 
 void DebouncedSaverBase::wake(Shared &shared)

@@ -86,7 +86,7 @@ private:
         Shared *shared;
         bool await_ready() const noexcept { return !shared->owner || shared->turns == 0; }
         void await_suspend(std::coroutine_handle<> waiter) { shared->waiters.push_back(waiter); }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
     };
 
     void submit();

@@ -5,7 +5,10 @@
 namespace tirven {
 
 Debouncer::Debouncer(Clock &clock, qint64 quietMs, std::optional<qint64> maxWaitMs, std::function<void()> fn)
-    : _clock(clock), _quietMs(quietMs), _maxWaitMs(maxWaitMs), _fn(std::move(fn))
+    : _clock(clock)
+    , _quietMs(quietMs)
+    , _maxWaitMs(maxWaitMs)
+    , _fn(std::move(fn))
 {
 }
 

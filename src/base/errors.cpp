@@ -6,7 +6,11 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-Error::Error(QString message) : _message(std::move(message)), _utf8(_message.toUtf8()) {}
+Error::Error(QString message)
+    : _message(std::move(message))
+    , _utf8(_message.toUtf8())
+{
+}
 
 Error::~Error() = default;
 
@@ -16,7 +20,9 @@ const char *Error::what() const noexcept
 }
 
 FileSystemError::FileSystemError(QString message, QString path, std::optional<int> osError)
-    : Error(std::move(message)), _path(std::move(path)), _osError(osError)
+    : Error(std::move(message))
+    , _path(std::move(path))
+    , _osError(osError)
 {
 }
 

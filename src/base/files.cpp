@@ -178,8 +178,8 @@ LockFile &LockFile::operator=(LockFile &&other) noexcept
 bool LockFile::tryLock(const QString &path)
 {
     unlock();
-    const int fd
-        = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         fail(u"Não foi possível abrir o arquivo de trava."_s, path, errno);
     int locked;

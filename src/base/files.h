@@ -52,8 +52,8 @@ struct FileWrite {
  * content and the failure is rethrown (a check's own exception keeps its kind). The parent
  * folder must exist.
  */
-void writeFileAtomically(
-    const QString &path, const QByteArray &bytes, const AtomicWriteOptions &options = {});
+void writeFileAtomically(const QString &path, const QByteArray &bytes,
+                         const AtomicWriteOptions &options = {});
 
 /**
  * Several files written as one unit: every temporary is written and checked before the first

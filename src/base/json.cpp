@@ -71,7 +71,10 @@ int utf8SequenceLength(const unsigned char *p, const unsigned char *end)
 
 class JsonWriter {
 public:
-    explicit JsonWriter(int indent) : _indent(indent) {}
+    explicit JsonWriter(int indent)
+        : _indent(indent)
+    {
+    }
 
     std::string take() { return std::move(_out); }
 
@@ -237,13 +240,27 @@ private:
             }
             _out.append(reinterpret_cast<const char *>(run), std::size_t(p - run));
             switch (c) {
-            case '"': _out += "\\\""; break;
-            case '\\': _out += "\\\\"; break;
-            case '\b': _out += "\\b"; break;
-            case '\f': _out += "\\f"; break;
-            case '\n': _out += "\\n"; break;
-            case '\r': _out += "\\r"; break;
-            case '\t': _out += "\\t"; break;
+            case '"':
+                _out += "\\\"";
+                break;
+            case '\\':
+                _out += "\\\\";
+                break;
+            case '\b':
+                _out += "\\b";
+                break;
+            case '\f':
+                _out += "\\f";
+                break;
+            case '\n':
+                _out += "\\n";
+                break;
+            case '\r':
+                _out += "\\r";
+                break;
+            case '\t':
+                _out += "\\t";
+                break;
             default:
                 _out += "\\u00";
                 _out += hex[c >> 4];
@@ -418,8 +435,7 @@ QString qstr(std::string_view utf8)
 std::optional<QString> decodeUtf8Strict(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless
-                               | QStringConverter::Flag::ConvertInitialBom);
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;

@@ -4,7 +4,10 @@
 
 namespace tirven {
 
-ChangeNotifier::ChangeNotifier(QObject *parent) : QObject(parent) {}
+ChangeNotifier::ChangeNotifier(QObject *parent)
+    : QObject(parent)
+{
+}
 
 ChangeNotifier::~ChangeNotifier()
 {

@@ -53,7 +53,8 @@ template<class T>
 class ValueNotifier : public ChangeNotifier {
 public:
     explicit ValueNotifier(T value = T{}, QObject *parent = nullptr)
-        : ChangeNotifier(parent), _value(std::move(value))
+        : ChangeNotifier(parent)
+        , _value(std::move(value))
     {
     }
 

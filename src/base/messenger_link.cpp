@@ -40,7 +40,10 @@ struct ReplyAwaiter {
 
 class MessengerLink::End final : public BinaryMessenger {
 public:
-    explicit End(QObject *context) : _context(context) { }
+    explicit End(QObject *context)
+        : _context(context)
+    {
+    }
 
     void setPeer(End *peer) { _peer = peer; }
 
@@ -92,7 +95,8 @@ private:
 };
 
 MessengerLink::MessengerLink()
-    : _host(std::make_unique<End>(&_context)), _app(std::make_unique<End>(&_context))
+    : _host(std::make_unique<End>(&_context))
+    , _app(std::make_unique<End>(&_context))
 {
     _host->setPeer(_app.get());
     _app->setPeer(_host.get());

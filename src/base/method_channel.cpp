@@ -9,18 +9,22 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 
 PlatformException::PlatformException(QString code, QString message, Value details)
-    : _code(std::move(code)), _message(std::move(message)), _details(std::move(details)),
-      _what((_code + u": "_s + _message).toUtf8())
+    : _code(std::move(code))
+    , _message(std::move(message))
+    , _details(std::move(details))
+    , _what((_code + u": "_s + _message).toUtf8())
 {
 }
 
 MissingPluginException::MissingPluginException(QString channel, QString method)
-    : _channel(std::move(channel)), _method(std::move(method)),
-      _what((u"Nenhuma implementação de "_s + _method + u" em "_s + _channel).toUtf8())
+    : _channel(std::move(channel))
+    , _method(std::move(method))
+    , _what((u"Nenhuma implementação de "_s + _method + u" em "_s + _channel).toUtf8())
 {
 }
 
-MethodResult::MethodResult(std::function<void(const MethodReply &)> send) : _send(std::move(send))
+MethodResult::MethodResult(std::function<void(const MethodReply &)> send)
+    : _send(std::move(send))
 {
 }
 
@@ -37,7 +41,9 @@ void MethodResult::reply(const MethodReply &reply)
 }
 
 MethodChannel::MethodChannel(BinaryMessenger &messenger, QString name, const MethodCodec &codec)
-    : _messenger(messenger), _name(std::move(name)), _codec(codec)
+    : _messenger(messenger)
+    , _name(std::move(name))
+    , _codec(codec)
 {
 }
 

@@ -31,7 +31,9 @@ MethodReply MethodReply::success(Value value)
 
 MethodReply MethodReply::error(QString code, QString message, Value details)
 {
-    return {.kind = Kind::Error, .code = std::move(code), .message = std::move(message),
+    return {.kind = Kind::Error,
+            .code = std::move(code),
+            .message = std::move(message),
             .details = std::move(details)};
 }
 
@@ -274,7 +276,8 @@ MethodReply JsonMethodCodec::decodeReply(const QByteArray &message) const
         return MethodReply::success(fromJson(json[0]));
     if (json.size() == 3 && json[0].is_string() && (json[1].is_string() || json[1].is_null())) {
         return MethodReply::error(QString::fromStdString(json[0].get<std::string>()),
-                                  json[1].is_null() ? QString() : QString::fromStdString(json[1].get<std::string>()),
+                                  json[1].is_null() ? QString()
+                                                    : QString::fromStdString(json[1].get<std::string>()),
                                   fromJson(json[2]));
     }
     malformed();

@@ -19,10 +19,10 @@ struct MethodReply {
     enum class Kind { Success, Error, NotImplemented };
 
     Kind kind = Kind::NotImplemented;
-    Value value;       // the result of a success
-    QString code;      // the error's code
-    QString message;   // the error's message (may be empty)
-    Value details;     // the error's details
+    Value value; // the result of a success
+    QString code; // the error's code
+    QString message; // the error's message (may be empty)
+    Value details; // the error's details
 
     [[nodiscard]] static MethodReply success(Value value = {});
     [[nodiscard]] static MethodReply error(QString code, QString message, Value details = {});

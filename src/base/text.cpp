@@ -13,15 +13,15 @@ namespace {
 
 // The groups of the accent table and the letter each folds to. Every letter lies in
 // U+00E0..U+00FF, so the table below is a small array indexed from U+00E0.
-constexpr std::array<std::u16string_view, 6> kAccentGroups { u"áàãâä", u"éèêë", u"íìîï", u"óòõôö", u"úùûü",
-    u"ç" };
-constexpr std::array<char16_t, 6> kAccentBases { u'a', u'e', u'i', u'o', u'u', u'c' };
+constexpr std::array<std::u16string_view, 6> kAccentGroups{u"áàãâä", u"éèêë", u"íìîï",
+                                                           u"óòõôö", u"úùûü", u"ç"};
+constexpr std::array<char16_t, 6> kAccentBases{u'a', u'e', u'i', u'o', u'u', u'c'};
 
 constexpr char16_t kTableFirst = 0xe0;
 
 constexpr std::array<char16_t, 0x20> makeAccentTable()
 {
-    std::array<char16_t, 0x20> table {};
+    std::array<char16_t, 0x20> table{};
     for (std::size_t g = 0; g < kAccentGroups.size(); ++g) {
         for (char16_t letter : kAccentGroups[g])
             table[letter - kTableFirst] = kAccentBases[g];
@@ -63,9 +63,10 @@ QString foldUnits(QStringView text, bool dropMarks)
 bool isWhiteSpace(char32_t c) noexcept
 {
     // The White_Space property (unchanged since Unicode 6.3), then U+FEFF.
-    static constexpr char32_t kWhiteSpace[] = { 0x0009, 0x000a, 0x000b, 0x000c, 0x000d, 0x0020, 0x0085,
-        0x00a0, 0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009,
-        0x200a, 0x2028, 0x2029, 0x202f, 0x205f, 0x3000, 0xfeff };
+    static constexpr char32_t kWhiteSpace[] = {0x0009, 0x000a, 0x000b, 0x000c, 0x000d, 0x0020, 0x0085,
+                                               0x00a0, 0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
+                                               0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200a, 0x2028,
+                                               0x2029, 0x202f, 0x205f, 0x3000, 0xfeff};
     if (c > 0x20 && c < 0x85)
         return false;
     return std::find(std::begin(kWhiteSpace), std::end(kWhiteSpace), c) != std::end(kWhiteSpace);
@@ -133,7 +134,7 @@ IndexedFold foldIndexed(QStringView text)
     // Searches fold whole notebooks on every keystroke, so the common case (Latin-1 units, one
     // folded unit each) writes into buffers sized once, through a table built once.
     static const auto latin1 = [] {
-        std::array<char16_t, 0x100> table {};
+        std::array<char16_t, 0x100> table{};
         for (char32_t c = 0; c < 0x100; ++c) // Latin-1 lower-cases one to one, within Latin-1
             table[c] = foldAccent(char16_t(QChar::toLower(c)));
         return table;

@@ -57,14 +57,38 @@ QString describeList(const auto &items, QStringView kind)
 
 } // namespace
 
-bool Value::toBool() const { return valueAs<bool>(_data); }
-qint32 Value::toInt32() const { return valueAs<qint32>(_data); }
-qint64 Value::toInt64() const { return valueAs<qint64>(_data); }
-double Value::toDouble() const { return valueAs<double>(_data); }
-const QString &Value::toString() const { return valueAs<QString>(_data); }
-const QByteArray &Value::toBytes() const { return valueAs<QByteArray>(_data); }
-const ValueList &Value::toList() const { return valueAs<ValueList>(_data); }
-const ValueMap &Value::toMap() const { return valueAs<ValueMap>(_data); }
+bool Value::toBool() const
+{
+    return valueAs<bool>(_data);
+}
+qint32 Value::toInt32() const
+{
+    return valueAs<qint32>(_data);
+}
+qint64 Value::toInt64() const
+{
+    return valueAs<qint64>(_data);
+}
+double Value::toDouble() const
+{
+    return valueAs<double>(_data);
+}
+const QString &Value::toString() const
+{
+    return valueAs<QString>(_data);
+}
+const QByteArray &Value::toBytes() const
+{
+    return valueAs<QByteArray>(_data);
+}
+const ValueList &Value::toList() const
+{
+    return valueAs<ValueList>(_data);
+}
+const ValueMap &Value::toMap() const
+{
+    return valueAs<ValueMap>(_data);
+}
 
 QString describe(const Value &value)
 {

@@ -40,23 +40,70 @@ using ValueList = std::vector<Value>;
 class Value {
 public:
     enum class Kind {
-        Null, Bool, Int32, Int64, Double, String, Bytes, Int32List, Int64List, Float64List, List, Map
+        Null,
+        Bool,
+        Int32,
+        Int64,
+        Double,
+        String,
+        Bytes,
+        Int32List,
+        Int64List,
+        Float64List,
+        List,
+        Map
     };
 
     Value() = default;
     Value(std::nullptr_t) { }
-    Value(bool value) : _data(value) { }
-    Value(qint32 value) : _data(value) { }
-    Value(qint64 value) : _data(value) { }
-    Value(double value) : _data(value) { }
-    Value(QString value) : _data(std::move(value)) { }
-    Value(const char16_t *value) : _data(QString::fromUtf16(value)) { }
-    Value(QByteArray value) : _data(std::move(value)) { }
-    Value(QList<qint32> value) : _data(std::move(value)) { }
-    Value(QList<qint64> value) : _data(std::move(value)) { }
-    Value(QList<double> value) : _data(std::move(value)) { }
-    Value(ValueList value) : _data(std::move(value)) { }
-    Value(ValueMap value) : _data(std::move(value)) { }
+    Value(bool value)
+        : _data(value)
+    {
+    }
+    Value(qint32 value)
+        : _data(value)
+    {
+    }
+    Value(qint64 value)
+        : _data(value)
+    {
+    }
+    Value(double value)
+        : _data(value)
+    {
+    }
+    Value(QString value)
+        : _data(std::move(value))
+    {
+    }
+    Value(const char16_t *value)
+        : _data(QString::fromUtf16(value))
+    {
+    }
+    Value(QByteArray value)
+        : _data(std::move(value))
+    {
+    }
+    Value(QList<qint32> value)
+        : _data(std::move(value))
+    {
+    }
+    Value(QList<qint64> value)
+        : _data(std::move(value))
+    {
+    }
+    Value(QList<double> value)
+        : _data(std::move(value))
+    {
+    }
+    Value(ValueList value)
+        : _data(std::move(value))
+    {
+    }
+    Value(ValueMap value)
+        : _data(std::move(value))
+    {
+    }
     // A plain `char *` would silently become a bool; text must say its encoding.
     Value(const char *) = delete;
 
@@ -64,10 +111,16 @@ public:
     [[nodiscard]] bool isNull() const { return kind() == Kind::Null; }
 
     template<class T>
-    [[nodiscard]] bool is() const { return std::holds_alternative<T>(_data); }
+    [[nodiscard]] bool is() const
+    {
+        return std::holds_alternative<T>(_data);
+    }
     /** The value as T, or nullptr when it is of another kind. */
     template<class T>
-    [[nodiscard]] const T *as() const { return std::get_if<T>(&_data); }
+    [[nodiscard]] const T *as() const
+    {
+        return std::get_if<T>(&_data);
+    }
 
     [[nodiscard]] bool isString() const { return is<QString>(); }
     [[nodiscard]] bool isBytes() const { return is<QByteArray>(); }

@@ -29,7 +29,10 @@ private:
 /** Reads values one after another; throws FormatError on anything malformed. */
 class ValueReader {
 public:
-    explicit ValueReader(const QByteArray &bytes) : _bytes(bytes) { }
+    explicit ValueReader(const QByteArray &bytes)
+        : _bytes(bytes)
+    {
+    }
 
     [[nodiscard]] Value read();
     [[nodiscard]] char readByte() { return *take(1); }

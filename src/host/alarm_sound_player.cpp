@@ -11,13 +11,14 @@ namespace tirven {
 AlarmSoundPlayer AlarmSoundPlayer::system()
 {
     return {
-        .play = [] {
-            const QString platform = QGuiApplication::platformName();
-            if (platform == u"offscreen"_s || platform == u"minimal"_s)
-                return false;
-            QApplication::beep();
-            return true;
-        },
+        .play =
+            [] {
+                const QString platform = QGuiApplication::platformName();
+                if (platform == u"offscreen"_s || platform == u"minimal"_s)
+                    return false;
+                QApplication::beep();
+                return true;
+            },
         // The bell is over as soon as it rang: nothing keeps playing.
         .stop = [] {},
     };

@@ -23,7 +23,10 @@ public:
         [[nodiscard]] static System real();
     };
 
-    explicit AttentionFlasher(System system = System::real()) : _system(std::move(system)) { }
+    explicit AttentionFlasher(System system = System::real())
+        : _system(std::move(system))
+    {
+    }
 
     /** Each returns the failure's message, empty on success. */
     QString start(QWidget *window);

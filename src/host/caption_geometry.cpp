@@ -23,7 +23,10 @@ FrameMetrics FrameMetrics::forDpi(int dpi)
 }
 
 CaptionLayout::CaptionLayout(QSize client, int dpi, bool maximised, bool pinStyle)
-    : _client(client), _metrics(FrameMetrics::forDpi(dpi)), _maximised(maximised), _pinStyle(pinStyle)
+    : _client(client)
+    , _metrics(FrameMetrics::forDpi(dpi))
+    , _maximised(maximised)
+    , _pinStyle(pinStyle)
 {
 }
 
@@ -113,7 +116,8 @@ HitCode CaptionLayout::hitTest(QPoint p) const
     }
     if (p.y() >= m.captionHeight)
         return HitCode::Client;
-    const HitCode order[] = {HitCode::Close, _pinStyle ? HitCode::Pin : HitCode::MaxButton, HitCode::MinButton};
+    const HitCode order[] = {HitCode::Close, _pinStyle ? HitCode::Pin : HitCode::MaxButton,
+                             HitCode::MinButton};
     for (HitCode button : order) {
         if (buttonRect(button).contains(p))
             return button;

@@ -35,10 +35,10 @@ struct FrameMetrics {
     int captionHeight = 40;
     int buttonWidth = 46;
     int topResizeBand = 5;
-    int cornerWidth = 11;   // a quarter of the button width
+    int cornerWidth = 11; // a quarter of the button width
     int titleInset = 14;
     int wordmarkHeight = 19;
-    int sideBorder = 4;     // resize border on the left, right and bottom edges
+    int sideBorder = 4; // resize border on the left, right and bottom edges
 
     [[nodiscard]] static FrameMetrics forDpi(int dpi);
 };

@@ -14,7 +14,7 @@ namespace tirven {
 struct SavedPlacement {
     QRect normalGeometry;
     bool maximised = false;
-    bool visible = false;   // false: the window goes back hidden
+    bool visible = false; // false: the window goes back hidden
 };
 
 struct CompactWindowState {
@@ -30,7 +30,10 @@ struct CompactWindowState {
 
 class CompactWindow {
 public:
-    explicit CompactWindow(QWidget *mainWindow) : _mainWindow(mainWindow) { }
+    explicit CompactWindow(QWidget *mainWindow)
+        : _mainWindow(mainWindow)
+    {
+    }
 
     /** Handles a call of tirvenapp/compact-window. */
     [[nodiscard]] MethodReply handle(const MethodCall &call);

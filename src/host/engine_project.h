@@ -8,11 +8,11 @@
 namespace tirven {
 
 struct EngineProject {
-    QString projectFolder;       // "<program folder>/data"
-    QString assetFolder;         // the engine's asset folder inside the project folder
-    QString appLibrary;          // "app.so" in the project folder
-    QString entryPoint;          // empty: the app library's "main"
-    QByteArrayList arguments;    // UTF-8, without the program's name
+    QString projectFolder; // "<program folder>/data"
+    QString assetFolder; // the engine's asset folder inside the project folder
+    QString appLibrary; // "app.so" in the project folder
+    QString entryPoint; // empty: the app library's "main"
+    QByteArrayList arguments; // UTF-8, without the program's name
 
     /** The project for the folder `projectFolder`. */
     [[nodiscard]] static EngineProject forFolder(const QString &projectFolder);

@@ -29,7 +29,8 @@ protected:
 
 } // namespace
 
-EngineViewController::EngineViewController(EngineProject project) : _project(std::move(project))
+EngineViewController::EngineViewController(EngineProject project)
+    : _project(std::move(project))
 {
     // The engine's own platform services; the app's quiet binding answers the alert sound
     // itself, so this is only reached by engines without it.

@@ -2,12 +2,14 @@
 
 #include "host/title_bar_channel.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-HostWindow::HostWindow(EngineProject project) : _project(std::move(project)) { }
+HostWindow::HostWindow(EngineProject project)
+    : _project(std::move(project))
+{
+}
 
 HostWindow::~HostWindow()
 {
@@ -30,12 +32,14 @@ bool HostWindow::onWindowCreated()
     _compactChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/compact-window"_s);
     _compactChannel->setMethodCallHandler([this](const MethodCall &call) { return _compact.handle(call); });
     _titleBarChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/title-bar"_s);
-    _titleBarChannel->setMethodCallHandler([this](const MethodCall &call) { return handleTitleBar(*this, call); });
+    _titleBarChannel->setMethodCallHandler(
+        [this](const MethodCall &call) { return handleTitleBar(*this, call); });
     _protectedDataChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/protected-data"_s);
     _protectedDataChannel->setMethodCallHandler(
         [this](const MethodCall &call) { return handleProtectedData(_protector, call); });
     _alarmChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/session-alarm"_s);
-    _alarmChannel->setMethodCallHandler([this](const MethodCall &call) { return handleSessionAlarm(_alarm, call); });
+    _alarmChannel->setMethodCallHandler(
+        [this](const MethodCall &call) { return handleSessionAlarm(_alarm, call); });
     _attentionChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/session-attention"_s);
     _attentionChannel->setMethodCallHandler(
         [this](const MethodCall &call) { return handleSessionAttention(_attention, this, call); });

@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -60,7 +60,7 @@ bool readKeyFile(const QByteArray &path, Key &key)
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat info{};
+    struct stat info { };
     const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid()
         && (info.st_mode & 077) == 0 && readAll(fd, key.data(), key.size());
     ::close(fd);
@@ -115,7 +115,10 @@ bool validSize(const QByteArray &bytes)
 
 } // namespace
 
-UserDataProtector::UserDataProtector(QString keyFile) : _keyFile(std::move(keyFile)) { }
+UserDataProtector::UserDataProtector(QString keyFile)
+    : _keyFile(std::move(keyFile))
+{
+}
 
 QString UserDataProtector::defaultKeyFile()
 {
@@ -136,7 +139,8 @@ UserDataProtector::Result UserDataProtector::protect(const QByteArray &plain) co
     unsigned char *nonce = out + kMagicSize;
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
     if (crypto_secretbox_easy(out + kHeader, reinterpret_cast<const unsigned char *>(plain.constData()),
-                              quint64(plain.size()), nonce, key->key.data()) != 0)
+                              quint64(plain.size()), nonce, key->key.data())
+        != 0)
         return {{}, u"O Windows não protegeu a sessão."_s};
     return {blob, {}};
 }
@@ -155,7 +159,8 @@ UserDataProtector::Result UserDataProtector::unprotect(const QByteArray &blob) c
     const qsizetype cipherSize = blob.size() - kHeader;
     QByteArray plain(cipherSize - crypto_secretbox_MACBYTES, Qt::Uninitialized);
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()), in + kHeader,
-                                   quint64(cipherSize), in + kMagicSize, key->key.data()) != 0) {
+                                   quint64(cipherSize), in + kMagicSize, key->key.data())
+        != 0) {
         sodium_memzero(plain.data(), size_t(plain.size()));
         return {{}, failed};
     }

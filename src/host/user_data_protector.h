@@ -15,7 +15,7 @@ class UserDataProtector {
 public:
     struct Result {
         QByteArray bytes;
-        QString message;   // empty on success
+        QString message; // empty on success
     };
 
     /** Uses the key file `keyFile`; `defaultKeyFile()` for the user's own. */

@@ -36,15 +36,24 @@ bool isButton(HitCode hit)
 Qt::Edges edgesOf(HitCode hit)
 {
     switch (hit) {
-    case HitCode::Left: return Qt::LeftEdge;
-    case HitCode::Right: return Qt::RightEdge;
-    case HitCode::Top: return Qt::TopEdge;
-    case HitCode::Bottom: return Qt::BottomEdge;
-    case HitCode::TopLeft: return Qt::TopEdge | Qt::LeftEdge;
-    case HitCode::TopRight: return Qt::TopEdge | Qt::RightEdge;
-    case HitCode::BottomLeft: return Qt::BottomEdge | Qt::LeftEdge;
-    case HitCode::BottomRight: return Qt::BottomEdge | Qt::RightEdge;
-    default: return {};
+    case HitCode::Left:
+        return Qt::LeftEdge;
+    case HitCode::Right:
+        return Qt::RightEdge;
+    case HitCode::Top:
+        return Qt::TopEdge;
+    case HitCode::Bottom:
+        return Qt::BottomEdge;
+    case HitCode::TopLeft:
+        return Qt::TopEdge | Qt::LeftEdge;
+    case HitCode::TopRight:
+        return Qt::TopEdge | Qt::RightEdge;
+    case HitCode::BottomLeft:
+        return Qt::BottomEdge | Qt::LeftEdge;
+    case HitCode::BottomRight:
+        return Qt::BottomEdge | Qt::RightEdge;
+    default:
+        return {};
     }
 }
 
@@ -78,7 +87,7 @@ bool Win32Window::open(const QString &title, QPoint origin, QSize size)
 {
     setWindowTitle(title);
     setGeometry(QRect(origin, size));
-    winId();  // the native window, still hidden
+    winId(); // the native window, still hidden
     return onWindowCreated();
 }
 
@@ -232,14 +241,24 @@ void Win32Window::updateCursor(HitCode hit)
 {
     switch (hit) {
     case HitCode::Left:
-    case HitCode::Right: setCursor(Qt::SizeHorCursor); break;
+    case HitCode::Right:
+        setCursor(Qt::SizeHorCursor);
+        break;
     case HitCode::Top:
-    case HitCode::Bottom: setCursor(Qt::SizeVerCursor); break;
+    case HitCode::Bottom:
+        setCursor(Qt::SizeVerCursor);
+        break;
     case HitCode::TopLeft:
-    case HitCode::BottomRight: setCursor(Qt::SizeFDiagCursor); break;
+    case HitCode::BottomRight:
+        setCursor(Qt::SizeFDiagCursor);
+        break;
     case HitCode::TopRight:
-    case HitCode::BottomLeft: setCursor(Qt::SizeBDiagCursor); break;
-    default: unsetCursor(); break;
+    case HitCode::BottomLeft:
+        setCursor(Qt::SizeBDiagCursor);
+        break;
+    default:
+        unsetCursor();
+        break;
     }
 }
 
@@ -300,11 +319,20 @@ void Win32Window::mouseReleaseEvent(QMouseEvent *event)
     if (hitTest(event->position()) != pressed)
         return;
     switch (pressed) {
-    case HitCode::Pin: onPinClicked(); break;
-    case HitCode::Close: close(); break;
-    case HitCode::MinButton: showMinimized(); break;
-    case HitCode::MaxButton: isMaximized() ? showNormal() : showMaximized(); break;
-    default: break;
+    case HitCode::Pin:
+        onPinClicked();
+        break;
+    case HitCode::Close:
+        close();
+        break;
+    case HitCode::MinButton:
+        showMinimized();
+        break;
+    case HitCode::MaxButton:
+        isMaximized() ? showNormal() : showMaximized();
+        break;
+    default:
+        break;
     }
 }
 
@@ -356,8 +384,8 @@ void Win32Window::paintCaption(QPainter &painter, const CaptionLayout &geometry)
         font.setWeight(QFont::DemiBold);
         painter.setFont(font);
         painter.setPen(text);
-        const QString shown = QFontMetrics(font).elidedText(windowTitle().left(255), Qt::ElideRight,
-                                                            title.width());
+        const QString shown =
+            QFontMetrics(font).elidedText(windowTitle().left(255), Qt::ElideRight, title.width());
         painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
 

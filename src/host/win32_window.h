@@ -89,7 +89,7 @@ private:
     QColor _pinAccent{230, 228, 238};
     QColor _nameColor{121, 186, 255};
     QImage _wordmark;
-    QImage _tintedWordmark;  // the wordmark in the name colour, made when either changes
+    QImage _tintedWordmark; // the wordmark in the name colour, made when either changes
 };
 
 /** `image` with its red, green and blue multiplied by `tint`'s (alpha kept). */

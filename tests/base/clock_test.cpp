@@ -37,7 +37,8 @@ TEST(FakeClock, firesDueTimersInTimeOrderTiesInStartOrder)
 
     clock.advance(300);
 
-    const std::vector<Firing> expected{{"first-tie", 100}, {"second-tie", 100}, {"middle", 200}, {"late", 300}};
+    const std::vector<Firing> expected{
+        {"first-tie", 100}, {"second-tie", 100}, {"middle", 200}, {"late", 300}};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(clock.elapsedMs(), 300);
     EXPECT_FALSE(late.isActive());
@@ -110,7 +111,9 @@ TEST(FakeClock, droppedHandleCancelsAndWallTimeMovesApartFromTimers)
 {
     FakeClock clock;
     int runs = 0;
-    { Timer dropped = clock.singleShot(10, [&] { ++runs; }); }
+    {
+        Timer dropped = clock.singleShot(10, [&] { ++runs; });
+    }
     Timer kept = clock.singleShot(1000, [&] { ++runs; });
 
     EXPECT_EQ(clock.nowUs(), FakeClock::kStartNowUs);

@@ -18,8 +18,8 @@ TEST(DateTime, isoRoundTripKeepsMicrosecondsAndUtc)
     const DateTime t = DateTime::parseIso(u"2026-03-07T09:05:03.123456Z");
     EXPECT_TRUE(t.isUtc());
     const auto f = t.fields();
-    EXPECT_EQ((std::array{f.year, f.month, f.day, f.hour, f.minute, f.second, f.millisecond,
-                          f.microsecond, f.weekday}),
+    EXPECT_EQ((std::array{f.year, f.month, f.day, f.hour, f.minute, f.second, f.millisecond, f.microsecond,
+                          f.weekday}),
               (std::array{2026, 3, 7, 9, 5, 3, 123, 456, 6}));
     EXPECT_EQ(t.toIso(), u"2026-03-07T09:05:03.123456Z"_s);
     EXPECT_EQ(t, DateTime::utc(2026, 3, 7, 9, 5, 3, 123, 456));
@@ -86,13 +86,33 @@ TEST(DateTime, readsZonesFractionsAndBasicForm)
 TEST(DateTime, refusesTextThatIsNoIsoDate)
 {
     const QString refused[] = {
-        u""_s, u"garbage"_s, u" 2026-03-07"_s, u"2026-03-07 "_s, u"2026-3-7"_s, u"2026-0307"_s,
-        u"26-03-07"_s, u"2026-13-01"_s, u"2026-00-10"_s, u"2026-02-30"_s, u"2023-02-29"_s,
-        u"1900-02-29"_s, u"2026-03-07T"_s, u"2026-03-07T9:05"_s, u"2026-03-07T24:00"_s,
-        u"2026-03-07T09:60"_s, u"2026-03-07T09:05:60"_s, u"2026-03-07T09:05:03."_s,
-        u"2026-03-07T09:05:03+3"_s, u"2026-03-07T09:05:03+03:"_s, u"2026-03-07T09:05:03+24:00"_s,
-        u"2026-03-07Z"_s, u"2026-03-07T09:05:03Zx"_s, u"2026-03-07T09:05:03.123Z "_s,
-        u"999999-01-01"_s, u"+999999-01-01T00:00Z"_s, u"２０２６-03-07"_s,
+        u""_s,
+        u"garbage"_s,
+        u" 2026-03-07"_s,
+        u"2026-03-07 "_s,
+        u"2026-3-7"_s,
+        u"2026-0307"_s,
+        u"26-03-07"_s,
+        u"2026-13-01"_s,
+        u"2026-00-10"_s,
+        u"2026-02-30"_s,
+        u"2023-02-29"_s,
+        u"1900-02-29"_s,
+        u"2026-03-07T"_s,
+        u"2026-03-07T9:05"_s,
+        u"2026-03-07T24:00"_s,
+        u"2026-03-07T09:60"_s,
+        u"2026-03-07T09:05:60"_s,
+        u"2026-03-07T09:05:03."_s,
+        u"2026-03-07T09:05:03+3"_s,
+        u"2026-03-07T09:05:03+03:"_s,
+        u"2026-03-07T09:05:03+24:00"_s,
+        u"2026-03-07Z"_s,
+        u"2026-03-07T09:05:03Zx"_s,
+        u"2026-03-07T09:05:03.123Z "_s,
+        u"999999-01-01"_s,
+        u"+999999-01-01T00:00Z"_s,
+        u"２０２６-03-07"_s,
     };
     for (const QString &text : refused)
         EXPECT_FALSE(DateTime::tryParseIso(text).has_value()) << text.toStdString();
@@ -109,8 +129,7 @@ TEST(DateTime, fieldsCarryOverAndRangeIsChecked)
     EXPECT_EQ(DateTime::fromUs(-1, true).ms(), -1);
     EXPECT_THROW((void)DateTime::fromMs(8'640'000'000'000'001, true), RangeError);
     EXPECT_THROW((void)DateTime::utc(300'000, 1, 1), RangeError);
-    EXPECT_THROW((void)(DateTime::fromMs(8'640'000'000'000'000, true) + Duration::fromMs(1)),
-                 RangeError);
+    EXPECT_THROW((void)(DateTime::fromMs(8'640'000'000'000'000, true) + Duration::fromMs(1)), RangeError);
 }
 
 TEST(DateTime, arithmeticAndComparisonUseTheInstant)
@@ -147,14 +166,11 @@ TEST(DateTime, localMidnightInsideDaylightSavingGapMovesToFirstInstantOfDay)
     EXPECT_EQ(before.addDays(1), start);
     EXPECT_EQ(before.addDays(2).toIso(), u"2018-11-05T00:00:00.000"_s);
     EXPECT_EQ((before.addDays(2) - before).inHours(), 47);
-    EXPECT_EQ(DateTime::local(2018, 11, 3, 23, 59, 59).addDays(1).toIso(),
-              u"2018-11-04T23:59:59.000"_s);
+    EXPECT_EQ(DateTime::local(2018, 11, 3, 23, 59, 59).addDays(1).toIso(), u"2018-11-04T23:59:59.000"_s);
 
     // 2019-02-16 23:00–23:59 happened twice; the earlier one (summer time) is taken.
-    EXPECT_EQ(DateTime::local(2019, 2, 16, 23, 30).toUtc().toIso(),
-              u"2019-02-17T01:30:00.000Z"_s);
-    EXPECT_EQ(DateTime::parseIso(u"2019-02-17T02:30:00Z").toLocal().toIso(),
-              u"2019-02-16T23:30:00.000"_s);
+    EXPECT_EQ(DateTime::local(2019, 2, 16, 23, 30).toUtc().toIso(), u"2019-02-17T01:30:00.000Z"_s);
+    EXPECT_EQ(DateTime::parseIso(u"2019-02-17T02:30:00Z").toLocal().toIso(), u"2019-02-16T23:30:00.000"_s);
 }
 
 TEST(DateTime, daylightSavingInAZoneEastOfUtc)
@@ -167,6 +183,5 @@ TEST(DateTime, daylightSavingInAZoneEastOfUtc)
     const DateTime noon = DateTime::local(2026, 3, 28, 12);
     EXPECT_EQ(noon.addDays(1).toIso(), u"2026-03-29T12:00:00.000"_s);
     EXPECT_EQ((noon.addDays(1) - noon).inHours(), 23);
-    EXPECT_EQ(DateTime::parseIso(u"2026-03-29T01:30:00Z").toLocal().toIso(),
-              u"2026-03-29T03:30:00.000"_s);
+    EXPECT_EQ(DateTime::parseIso(u"2026-03-29T01:30:00Z").toLocal().toIso(), u"2026-03-29T03:30:00.000"_s);
 }

@@ -6,8 +6,8 @@
 #include "base/errors.h"
 #include "support/fakes/fake_clock.h"
 
-#include <QCoroFuture>
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QPromise>
 
 #include <gtest/gtest.h>

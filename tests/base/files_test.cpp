@@ -246,7 +246,8 @@ TEST(AtomicWrite, concurrentWritesOfOneFileEachLandWhole)
         writers.emplace_back([&, w] {
             for (int r = 0; r < kRounds; ++r) {
                 try {
-                    writeFileAtomically(path, QByteArray(1000 + 37 * w, char('a' + w)) + QByteArray::number(r),
+                    writeFileAtomically(path,
+                                        QByteArray(1000 + 37 * w, char('a' + w)) + QByteArray::number(r),
                                         {.readBack = true});
                 } catch (const FileSystemError &) {
                     ++failures;
@@ -275,14 +276,14 @@ TEST(LinkGuard, aLinkAnywhereOnThePathIsRefused)
         QString path;
         bool hasLink;
     } cases[] = {
-        { u"real/a/b/file"_s, false },
-        { u"real/a/b/not-there/either"_s, false }, // a path that does not exist passes
-        { u"real/a/b/file-link"_s, true }, // the entry itself
-        { u"real/a/mid-link/file"_s, true }, // a folder in the middle
-        { u"top-link/a/b/file"_s, true }, // the first folder under the root
-        { u"top-link/not-there"_s, true },
-        { u"real/a/mid-link/../b/file"_s, true }, // ".." does not hide the link before it
-        { u"real/./a//b/file"_s, false },
+        {u"real/a/b/file"_s, false},
+        {u"real/a/b/not-there/either"_s, false}, // a path that does not exist passes
+        {u"real/a/b/file-link"_s, true}, // the entry itself
+        {u"real/a/mid-link/file"_s, true}, // a folder in the middle
+        {u"top-link/a/b/file"_s, true}, // the first folder under the root
+        {u"top-link/not-there"_s, true},
+        {u"real/a/mid-link/../b/file"_s, true}, // ".." does not hide the link before it
+        {u"real/./a//b/file"_s, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(pathHasLink(dir.file(c.path), root), c.hasLink) << c.path.toStdString();
@@ -304,8 +305,8 @@ TEST(LinkGuard, aLinkAnywhereOnThePathIsRefused)
     EXPECT_TRUE(relative);
 
     try {
-        refuseLinks(
-            dir.file(u"real/a/mid-link"_s), root, u"Links não são permitidos na biblioteca de estudo."_s);
+        refuseLinks(dir.file(u"real/a/mid-link"_s), root,
+                    u"Links não são permitidos na biblioteca de estudo."_s);
         FAIL();
     } catch (const FileSystemError &e) {
         EXPECT_EQ(e.message(), u"Links não são permitidos na biblioteca de estudo."_s);
@@ -353,7 +354,7 @@ TEST(TempFolder, eachCallMakesANewPrivateFolderWithThePrefix)
     const QString a = makeTempFolder(prefix);
     const QString b = makeTempFolder(prefix);
     EXPECT_NE(a, b);
-    for (const QString &folder : { a, b }) {
+    for (const QString &folder : {a, b}) {
         EXPECT_TRUE(folder.startsWith(prefix));
         EXPECT_GT(folder.size(), prefix.size());
         EXPECT_TRUE(QFileInfo(folder).isDir());

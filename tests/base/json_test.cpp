@@ -49,15 +49,15 @@ TEST(Json, realsReadBackAsTheSameDouble)
         EXPECT_EQ(back.get<double>(), number);
         EXPECT_EQ(std::signbit(back.get<double>()), std::signbit(number));
     }
-    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
-                       -std::numeric_limits<double>::infinity()})
+    for (double bad :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
         EXPECT_THROW((void)toJsonText(Json::array({1, bad})), ArgumentError);
 }
 
 TEST(Json, keepsKeyOrderAndWritesIndentedWithoutFinalLineBreak)
 {
-    const Json value = parseJson(
-        u"{\"z\":1,\"a\":[],\"m\":{},\"list\":[true,null,{\"k\":\"ação\\n\\\"x\\\"\\u0001\"}]}"_s);
+    const Json value =
+        parseJson(u"{\"z\":1,\"a\":[],\"m\":{},\"list\":[true,null,{\"k\":\"ação\\n\\\"x\\\"\\u0001\"}]}"_s);
     EXPECT_EQ(toJsonPretty(value),
               u"{\n"
               u"  \"z\": 1,\n"
@@ -79,9 +79,9 @@ TEST(Json, keepsKeyOrderAndWritesIndentedWithoutFinalLineBreak)
 
 TEST(Json, typedMembersRefuseWrongKindsAndMissingKeys)
 {
-    const Json o = parseJson(
-        u"{\"int\":30,\"real\":30.0,\"one\":1,\"text\":\"t\",\"flag\":false,\"obj\":{},\"arr\":[],"
-        u"\"null\":null,\"big\":18446744073709551615}"_s);
+    const Json o =
+        parseJson(u"{\"int\":30,\"real\":30.0,\"one\":1,\"text\":\"t\",\"flag\":false,\"obj\":{},\"arr\":[],"
+                  u"\"null\":null,\"big\":18446744073709551615}"_s);
     EXPECT_EQ(intAt(o, "int"), 30);
     EXPECT_DOUBLE_EQ(realAt(o, "one"), 1.0);
     EXPECT_DOUBLE_EQ(realAt(o, "real"), 30.0);
@@ -107,8 +107,8 @@ TEST(Json, typedMembersRefuseWrongKindsAndMissingKeys)
 TEST(Json, badTextIsAFormatError)
 {
     const QByteArray refused[] = {
-        "", "{", "{\"a\":1,}", "[1] 2", "{'a':1}", "nul", "[1,]", "\"\xff\"", "\"\xc3\"",
-        "\"\xed\xa0\x80\"", "// x\n1",
+        "",         "{",        "{\"a\":1,}",       "[1] 2",   "{'a':1}", "nul", "[1,]",
+        "\"\xff\"", "\"\xc3\"", "\"\xed\xa0\x80\"", "// x\n1",
     };
     for (const QByteArray &text : refused)
         EXPECT_THROW((void)parseJson(text), FormatError) << text.toStdString();

@@ -1,5 +1,5 @@
-#include "base/method_channel.h"
 #include "base/messenger_link.h"
+#include "base/method_channel.h"
 
 #include "support/sync_wait.h"
 

@@ -30,31 +30,31 @@ TEST(Base64, readersAcceptOnlyCanonicalText)
         QString text;
         std::optional<QByteArray> standard, url;
     } cases[] = {
-        { u""_s, QByteArray(), QByteArray() },
-        { u"QQ=="_s, "A", std::nullopt }, // base64url takes no padding
-        { u"QUI="_s, "AB", std::nullopt },
-        { u"QQ"_s, std::nullopt, "A" }, // base64 requires it
-        { u"QUI"_s, std::nullopt, "AB" },
-        { u"QUJD"_s, "ABC", "ABC" },
-        { u"+/+/"_s, "\xfb\xff\xbf", std::nullopt },
-        { u"-_-_"_s, std::nullopt, "\xfb\xff\xbf" },
-        { u"QR=="_s, std::nullopt, std::nullopt }, // unused bits set
-        { u"QR"_s, std::nullopt, std::nullopt },
-        { u"QUJ="_s, std::nullopt, std::nullopt },
-        { u"QUJ"_s, std::nullopt, std::nullopt },
-        { u"Q"_s, std::nullopt, std::nullopt }, // a lone digit holds no byte
-        { u"Q==="_s, std::nullopt, std::nullopt },
-        { u"QQ="_s, std::nullopt, std::nullopt },
-        { u"QQ==="_s, std::nullopt, std::nullopt },
-        { u"QQ=A"_s, std::nullopt, std::nullopt },
-        { u"=QQ="_s, std::nullopt, std::nullopt },
-        { u"===="_s, std::nullopt, std::nullopt },
-        { u"QUJD\n"_s, std::nullopt, std::nullopt },
-        { u" QUJD"_s, std::nullopt, std::nullopt },
-        { u"QU JD"_s, std::nullopt, std::nullopt },
-        { u"QU\r\nJD"_s, std::nullopt, std::nullopt },
-        { u"QUJä"_s, std::nullopt, std::nullopt },
-        { u"QUJ\u0000"_s, std::nullopt, std::nullopt },
+        {u""_s, QByteArray(), QByteArray()},
+        {u"QQ=="_s, "A", std::nullopt}, // base64url takes no padding
+        {u"QUI="_s, "AB", std::nullopt},
+        {u"QQ"_s, std::nullopt, "A"}, // base64 requires it
+        {u"QUI"_s, std::nullopt, "AB"},
+        {u"QUJD"_s, "ABC", "ABC"},
+        {u"+/+/"_s, "\xfb\xff\xbf", std::nullopt},
+        {u"-_-_"_s, std::nullopt, "\xfb\xff\xbf"},
+        {u"QR=="_s, std::nullopt, std::nullopt}, // unused bits set
+        {u"QR"_s, std::nullopt, std::nullopt},
+        {u"QUJ="_s, std::nullopt, std::nullopt},
+        {u"QUJ"_s, std::nullopt, std::nullopt},
+        {u"Q"_s, std::nullopt, std::nullopt}, // a lone digit holds no byte
+        {u"Q==="_s, std::nullopt, std::nullopt},
+        {u"QQ="_s, std::nullopt, std::nullopt},
+        {u"QQ==="_s, std::nullopt, std::nullopt},
+        {u"QQ=A"_s, std::nullopt, std::nullopt},
+        {u"=QQ="_s, std::nullopt, std::nullopt},
+        {u"===="_s, std::nullopt, std::nullopt},
+        {u"QUJD\n"_s, std::nullopt, std::nullopt},
+        {u" QUJD"_s, std::nullopt, std::nullopt},
+        {u"QU JD"_s, std::nullopt, std::nullopt},
+        {u"QU\r\nJD"_s, std::nullopt, std::nullopt},
+        {u"QUJä"_s, std::nullopt, std::nullopt},
+        {u"QUJ\u0000"_s, std::nullopt, std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -89,8 +89,8 @@ TEST(Base64, writersRoundTripEveryLengthAndByte)
     }
     EXPECT_EQ(toBase64("\xfb\xff\xbf"
                        "A"),
-        u"+/+/QQ=="_s);
+              u"+/+/QQ=="_s);
     EXPECT_EQ(toBase64Url("\xfb\xff\xbf"
                           "A"),
-        u"-_-_QQ"_s);
+              u"-_-_QQ"_s);
 }

@@ -47,7 +47,7 @@ TEST(ValueCodec, everyKindComesBackExactly)
         QList<qint32>(),
         ValueList{qint32(1), ValueList{u"x"_s, QList<double>{3.0}}},
         sampleMap(),
-        ValueList{true, qint32(3), QList<qint64>{9}, 1.0},  // alignment after odd offsets
+        ValueList{true, qint32(3), QList<qint64>{9}, 1.0}, // alignment after odd offsets
     };
     for (const Value &value : values) {
         const QByteArray bytes = ValueCodec::encode(value);
@@ -77,15 +77,15 @@ TEST(ValueCodec, knownWireForm)
 TEST(ValueCodec, malformedMessagesAreRefused)
 {
     const QList<QByteArray> bad = {
-        QByteArray(),                          // nothing
-        QByteArray::fromHex("03010000"),       // truncated int32
-        QByteArray::fromHex("0305"),           // string longer than the message
-        QByteArray::fromHex("0702c328"),       // invalid UTF-8
-        QByteArray::fromHex("63"),             // unknown tag
-        QByteArray::fromHex("0000"),           // trailing byte
-        QByteArray::fromHex("0cff0000ffff"),   // list count beyond the message
-        QByteArray::fromHex("09ff0000ff7f"),   // typed list beyond the message
-        QByteArray(1000, '\x0c') + QByteArray(1, '\x00'),  // absurd nesting
+        QByteArray(), // nothing
+        QByteArray::fromHex("03010000"), // truncated int32
+        QByteArray::fromHex("0305"), // string longer than the message
+        QByteArray::fromHex("0702c328"), // invalid UTF-8
+        QByteArray::fromHex("63"), // unknown tag
+        QByteArray::fromHex("0000"), // trailing byte
+        QByteArray::fromHex("0cff0000ffff"), // list count beyond the message
+        QByteArray::fromHex("09ff0000ff7f"), // typed list beyond the message
+        QByteArray(1000, '\x0c') + QByteArray(1, '\x00'), // absurd nesting
     };
     for (const QByteArray &bytes : bad)
         EXPECT_THROW((void)ValueCodec::decode(bytes), FormatError) << bytes.toHex().constData();
@@ -122,16 +122,17 @@ TEST(MethodCodec, notImplementedIsTheEmptyReply)
 TEST(MethodCodec, jsonCallsAndEnvelopes)
 {
     const auto &codec = JsonMethodCodec::instance();
-    const MethodCall call = codec.decodeMethodCall(
-        R"({"method":"SystemSound.play","args":"SystemSoundType.alert"})");
+    const MethodCall call =
+        codec.decodeMethodCall(R"({"method":"SystemSound.play","args":"SystemSoundType.alert"})");
     EXPECT_EQ(call.method, u"SystemSound.play"_s);
     EXPECT_EQ(call.arguments, Value(u"SystemSoundType.alert"_s));
 
     EXPECT_EQ(codec.encodeReply(MethodReply::success()), QByteArray("[null]"));
     EXPECT_EQ(codec.encodeReply(MethodReply::error(u"c"_s, u"m"_s)), QByteArray(R"(["c","m",null])"));
-    const MethodCall numbers = codec.decodeMethodCall(R"({"method":"m","args":{"z":1,"a":4294967296,"r":1.0}})");
+    const MethodCall numbers =
+        codec.decodeMethodCall(R"({"method":"m","args":{"z":1,"a":4294967296,"r":1.0}})");
     const ValueMap &args = numbers.arguments.toMap();
-    EXPECT_EQ(args.entries().front().first, Value(u"z"_s));  // order kept
+    EXPECT_EQ(args.entries().front().first, Value(u"z"_s)); // order kept
     EXPECT_EQ(*args.find(u"z"_s), Value(qint32(1)));
     EXPECT_EQ(*args.find(u"a"_s), Value(qint64(4294967296)));
     EXPECT_EQ(*args.find(u"r"_s), Value(1.0));

@@ -43,16 +43,19 @@ INSTANTIATE_TEST_SUITE_P(Dpi, CaptionMetrics,
 
 TEST(CaptionLayout, scalingRoundsHalvesAwayFromZero)
 {
-    EXPECT_EQ(scaledForDpi(5, 144), 8);    // 7.5
-    EXPECT_EQ(scaledForDpi(19, 144), 29);  // 28.5
-    EXPECT_EQ(scaledForDpi(46, 120), 58);  // 57.5
+    EXPECT_EQ(scaledForDpi(5, 144), 8); // 7.5
+    EXPECT_EQ(scaledForDpi(19, 144), 29); // 28.5
+    EXPECT_EQ(scaledForDpi(46, 120), 58); // 57.5
     EXPECT_EQ(scaledForDpi(40, 96), 40);
 }
 
 TEST(CaptionLayout, hitTestAt144Dpi)
 {
     const CaptionLayout layout(QSize(1920, 1080), 144, false, false);
-    struct Case { QPoint point; HitCode hit; };
+    struct Case {
+        QPoint point;
+        HitCode hit;
+    };
     const Case cases[] = {
         {{0, 0}, HitCode::TopLeft},
         {{16, 7}, HitCode::TopLeft},
@@ -98,7 +101,7 @@ TEST(CaptionLayout, wordmarkNarrowsToTheTitleArea)
 {
     // 200 px wide window: title area 200 - 138 - 14 = 48 px.
     const CaptionLayout layout(QSize(200, 300), 96, false, false);
-    const QRect mark = layout.wordmarkRect(QSize(400, 76));  // 100 px wide at 19 high
+    const QRect mark = layout.wordmarkRect(QSize(400, 76)); // 100 px wide at 19 high
     EXPECT_EQ(mark.width(), 48);
     EXPECT_EQ(mark.height(), 19 * 48 / 100);
     const CaptionLayout tiny(QSize(100, 300), 96, false, false);

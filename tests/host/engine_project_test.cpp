@@ -20,7 +20,7 @@ TEST(EngineProject, argumentsPassAsUtf8AndUnconvertibleOnesAsEmpty)
         {{"tirven"}, {}},
         {{"tirven", "--verify-startup-isolated"}, {"--verify-startup-isolated"}},
         {{"tirven", "a\xff", "--verify-startup-isolated"}, {"", "--verify-startup-isolated"}},
-        {{"tirven", "\xed\xa0\x80", "ação"}, {"", "ação"}},  // a lone surrogate is not UTF-8
+        {{"tirven", "\xed\xa0\x80", "ação"}, {"", "ação"}}, // a lone surrogate is not UTF-8
         {{"tirven", ""}, {""}},
     };
     for (const Case &c : cases)
@@ -53,7 +53,8 @@ void recordingEntry(Engine *, const char *const *arguments, int count)
 TEST(EngineViewController, entryPointGetsTheArgumentsFromTheEventLoop)
 {
     EngineProject project = EngineProject::forFolder(u"/nowhere"_s);
-    project.arguments = entryArguments(3, std::vector<const char *>{"tirven", "\xff", "--verify-startup-isolated"}.data());
+    project.arguments =
+        entryArguments(3, std::vector<const char *>{"tirven", "\xff", "--verify-startup-isolated"}.data());
     EngineViewController engine(project);
     calls = 0;
     ASSERT_TRUE(engine.create(QSize(100, 100), recordingEntry));
@@ -84,5 +85,5 @@ TEST(EngineViewController, firstFrameComesOnlyOnceThereIsARootView)
     EXPECT_EQ(engine.rootView()->size(), QSize(100, 100));
     engine.forceRedraw();
     QCoreApplication::processEvents();
-    EXPECT_EQ(frames, 1);  // a one-shot callback
+    EXPECT_EQ(frames, 1); // a one-shot callback
 }

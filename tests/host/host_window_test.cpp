@@ -16,7 +16,8 @@ namespace {
 
 EngineProject builtProject()
 {
-    return EngineProject::forFolder(QFileInfo(QStringLiteral(TIRVEN_HOST_PROGRAM)).absolutePath() + u"/data"_s);
+    return EngineProject::forFolder(QFileInfo(QStringLiteral(TIRVEN_HOST_PROGRAM)).absolutePath()
+                                    + u"/data"_s);
 }
 
 } // namespace
@@ -42,7 +43,12 @@ TEST(HostWindow, appReachesTheNativeChannels)
 {
     HostWindow window(builtProject());
     int beeps = 0;
-    window.setAlarmSoundPlayer({.play = [&] { ++beeps; return true; }, .stop = [] {}});
+    window.setAlarmSoundPlayer({.play =
+                                    [&] {
+                                        ++beeps;
+                                        return true;
+                                    },
+                                .stop = [] {}});
     ASSERT_TRUE(window.open(u"Tirven"_s, QPoint(10, 10), QSize(1280, 720)));
     BinaryMessenger &app = window.engine()->messenger();
 
@@ -54,8 +60,8 @@ TEST(HostWindow, appReachesTheNativeChannels)
     EXPECT_EQ(test::syncWait(alarm.invokeMethod(u"play"_s)), Value(true));
     EXPECT_EQ(beeps, 1);
 
-    for (const QString &name : {u"tirvenapp/compact-window"_s, u"tirvenapp/session-attention"_s,
-                                u"tirvenapp/protected-data"_s}) {
+    for (const QString &name :
+         {u"tirvenapp/compact-window"_s, u"tirvenapp/session-attention"_s, u"tirvenapp/protected-data"_s}) {
         MethodChannel channel(app, name);
         EXPECT_THROW(test::syncWait(channel.invokeMethod(u"unknown"_s)), MissingPluginException)
             << qPrintable(name);
@@ -98,7 +104,8 @@ TEST(Win32Window, captionButtonsActOnPressAndReleaseOnTheSameButton)
     const QPoint maximise = window.captionButtonRect(HitCode::MaxButton).center().toPoint();
     QTest::mouseClick(&window, Qt::LeftButton, {}, maximise);
     EXPECT_TRUE(window.isMaximized());
-    QTest::mouseClick(&window, Qt::LeftButton, {}, window.captionButtonRect(HitCode::MaxButton).center().toPoint());
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      window.captionButtonRect(HitCode::MaxButton).center().toPoint());
     EXPECT_FALSE(window.isMaximized());
 
     QTest::mouseDClick(&window, Qt::LeftButton, {}, caption);
@@ -148,8 +155,8 @@ TEST(Win32Window, paintsTheCaptionBandAndItsHover)
     EXPECT_EQ(window.hoveredButton(), HitCode::MinButton);
 
     const QImage image = window.grab().toImage();
-    EXPECT_EQ(image.pixelColor(200, 3), QColor(30, 42, 59));                     // band
-    EXPECT_EQ(image.pixelColor(minimise.left() + 2, 3), QColor(51, 63, 80));      // hover: +21
-    EXPECT_EQ(image.pixelColor(0, 100), QColor(48, 60, 77));                      // border: +18
+    EXPECT_EQ(image.pixelColor(200, 3), QColor(30, 42, 59)); // band
+    EXPECT_EQ(image.pixelColor(minimise.left() + 2, 3), QColor(51, 63, 80)); // hover: +21
+    EXPECT_EQ(image.pixelColor(0, 100), QColor(48, 60, 77)); // border: +18
     EXPECT_EQ(window.contentArea(), QRect(4, 40, 392, 156));
 }

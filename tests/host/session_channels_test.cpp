@@ -53,7 +53,8 @@ TEST(SessionChannels, argumentsAreRefusedBeforeTheMethodName)
     const Row rows[] = {
         {[&](const MethodCall &c) { return compact.handle(c); }, u"compact-arguments"_s},
         {[&](const MethodCall &c) { return handleSessionAlarm(player, c); }, u"alarm-arguments"_s},
-        {[&](const MethodCall &c) { return handleSessionAttention(flasher, &window, c); }, u"attention-arguments"_s},
+        {[&](const MethodCall &c) { return handleSessionAttention(flasher, &window, c); },
+         u"attention-arguments"_s},
     };
     for (const Row &row : rows) {
         for (const Value &argument : {Value(false), Value(qint32(0)), Value(u""_s), Value(ValueList{})}) {
@@ -71,7 +72,12 @@ TEST(SessionChannels, alarmRepliesWhetherTheSoundStarted)
 {
     int played = 0, stopped = 0;
     bool accepts = true;
-    AlarmSoundPlayer player{.play = [&] { ++played; return accepts; }, .stop = [&] { ++stopped; }};
+    AlarmSoundPlayer player{.play =
+                                [&] {
+                                    ++played;
+                                    return accepts;
+                                },
+                            .stop = [&] { ++stopped; }};
     EXPECT_EQ(handleSessionAlarm(player, call(u"play"_s)), MethodReply::success(true));
     accepts = false;
     EXPECT_EQ(handleSessionAlarm(player, call(u"play"_s)), MethodReply::success(false));
@@ -101,7 +107,8 @@ TEST(SessionChannels, attentionFlashesOnlyWhenAnotherProgramIsInFront)
     EXPECT_TRUE(start(&window).isSuccess());
     EXPECT_EQ(fake.flashes, 1);
 
-    EXPECT_EQ(start(&other), MethodReply::error(u"session-attention"_s, u"Outra janela já possui o aviso."_s));
+    EXPECT_EQ(start(&other),
+              MethodReply::error(u"session-attention"_s, u"Outra janela já possui o aviso."_s));
     EXPECT_EQ(stop(&other), MethodReply::error(u"session-attention"_s, u"Janela de aviso inválida."_s));
     EXPECT_EQ(stop(nullptr), MethodReply::error(u"session-attention"_s, u"Janela de aviso inválida."_s));
     EXPECT_EQ(start(nullptr), MethodReply::error(u"session-attention"_s, u"Janela de aviso inválida."_s));
@@ -161,7 +168,7 @@ TEST(CompactWindow, enterTwiceKeepsTheFirstPlacementAndExitRestoresIt)
     EXPECT_EQ(window.geometry(), before);
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(compact.state().active);
-    EXPECT_TRUE(compact.handle(call(u"exit"_s)).isSuccess());  // nothing to undo
+    EXPECT_TRUE(compact.handle(call(u"exit"_s)).isSuccess()); // nothing to undo
     EXPECT_EQ(window.geometry(), before);
 }
 
@@ -189,5 +196,6 @@ TEST(CompactWindow, hiddenWindowStaysHiddenAndGoneWindowsAreRefused)
     delete window;
     EXPECT_EQ(compact.handle(call(u"exit"_s)),
               MethodReply::error(u"compact-window"_s, u"Janela compacta inválida."_s));
-    EXPECT_EQ(compact.handle(call(u"enter"_s)), MethodReply::error(u"compact-window"_s, u"Janela inválida."_s));
+    EXPECT_EQ(compact.handle(call(u"enter"_s)),
+              MethodReply::error(u"compact-window"_s, u"Janela inválida."_s));
 }

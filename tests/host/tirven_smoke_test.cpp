@@ -27,7 +27,7 @@ TEST(TirvenProgram, startsShowsTheStartupPreviewAndClosesCleanly)
     const QImage image(shot);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(1280, 720));
-    EXPECT_EQ(image.pixelColor(640, 3), QColor(24, 24, 24));        // caption band
+    EXPECT_EQ(image.pixelColor(640, 3), QColor(24, 24, 24)); // caption band
     EXPECT_EQ(image.pixelColor(100, 400), QColor(0x0F, 0x0F, 0x12)); // preview
     EXPECT_NE(image.pixelColor(640, 380), QColor(0x0F, 0x0F, 0x12)); // the book in the middle
 }

@@ -32,7 +32,7 @@ TEST(ProtectedData, roundTripWithAKeyFileMadeOnFirstUse)
     ASSERT_TRUE(sealed.isSuccess());
     const QByteArray blob = sealed.value.toBytes();
     EXPECT_FALSE(blob.contains(plain));
-    EXPECT_NE(send(protector, u"protect"_s, plain).value, sealed.value);  // a fresh nonce each time
+    EXPECT_NE(send(protector, u"protect"_s, plain).value, sealed.value); // a fresh nonce each time
 
     EXPECT_EQ(send(protector, u"unprotect"_s, blob), MethodReply::success(plain));
     EXPECT_EQ(send(UserDataProtector(keyFile), u"unprotect"_s, blob), MethodReply::success(plain));
@@ -40,7 +40,8 @@ TEST(ProtectedData, roundTripWithAKeyFileMadeOnFirstUse)
     const QFileInfo info(keyFile);
     ASSERT_TRUE(info.exists());
     EXPECT_EQ(info.size(), 32);
-    EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+    EXPECT_EQ(info.permissions()
+                  & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
 }
 
@@ -58,7 +59,8 @@ TEST(ProtectedData, sizeLimits)
     const QByteArray full = send(protector, u"protect"_s, QByteArray(65536, 'x')).value.toBytes();
     EXPECT_EQ(send(protector, u"unprotect"_s, full), tooBig);
     EXPECT_TRUE(send(protector, u"unprotect"_s,
-                     send(protector, u"protect"_s, QByteArray(65536 - 44, 'x')).value.toBytes()).isSuccess());
+                     send(protector, u"protect"_s, QByteArray(65536 - 44, 'x')).value.toBytes())
+                    .isSuccess());
 }
 
 TEST(ProtectedData, foreignOrDamagedBlobsAreRefused)
@@ -84,7 +86,8 @@ TEST(ProtectedData, unprotectNeverMakesAKeyAndABadKeyFileIsKept)
     const QString keyFile = dir.file(u"key"_s);
     const UserDataProtector protector(keyFile);
     const QByteArray someBlob = "TPD1" + QByteArray(60, 'a');
-    EXPECT_EQ(send(protector, u"unprotect"_s, someBlob).message, u"O Windows não abriu a sessão protegida."_s);
+    EXPECT_EQ(send(protector, u"unprotect"_s, someBlob).message,
+              u"O Windows não abriu a sessão protegida."_s);
     EXPECT_FALSE(QFileInfo::exists(keyFile));
 
     dir.write(u"key"_s, "short");

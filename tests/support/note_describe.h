@@ -74,12 +74,12 @@ inline NoteStyle aligned(NoteAlign align, NoteStyle style = {})
 
 inline NoteStyle bold(NoteAlign align = NoteAlign::left)
 {
-    return NoteStyle { .bold = true, .align = align };
+    return NoteStyle{.bold = true, .align = align};
 }
 
 inline NoteStyle italic(NoteAlign align = NoteAlign::left)
 {
-    return NoteStyle { .italic = true, .align = align };
+    return NoteStyle{.italic = true, .align = align};
 }
 
 inline NoteDocumentRef doc(QList<NoteRun> runs)
@@ -89,7 +89,7 @@ inline NoteDocumentRef doc(QList<NoteRun> runs)
 
 inline NoteMath fraction(const QString &top, const QString &bottom)
 {
-    return NoteMath { .kind = NoteMathKind::fraction, .top = top, .bottom = bottom };
+    return NoteMath{.kind = NoteMathKind::fraction, .top = top, .bottom = bottom};
 }
 
 } // namespace tirven::test

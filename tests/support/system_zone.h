@@ -11,7 +11,9 @@ namespace tirven::test {
 
 class SystemZone {
 public:
-    explicit SystemZone(const char *zone) : _had(qEnvironmentVariableIsSet("TZ")), _previous(qgetenv("TZ"))
+    explicit SystemZone(const char *zone)
+        : _had(qEnvironmentVariableIsSet("TZ"))
+        , _previous(qgetenv("TZ"))
     {
         qputenv("TZ", zone);
         tzset();

@@ -8,7 +8,8 @@
 
 namespace tirven::test {
 
-TempDir::TempDir() : _dir(QDir::tempPath() + QStringLiteral("/tirven-test-XXXXXX"))
+TempDir::TempDir()
+    : _dir(QDir::tempPath() + QStringLiteral("/tirven-test-XXXXXX"))
 {
     if (!_dir.isValid())
         throw std::runtime_error("cannot create a temporary folder");

@@ -23,8 +23,8 @@ void loadFontFiles()
     if (std::exchange(loaded, true))
         return;
     const QDir folder(AssetBundle::path(u"assets/fonts"_s));
-    const QStringList files = folder.entryList({u"*.ttf"_s, u"*.otf"_s, u"*.woff"_s, u"*.woff2"_s},
-                                               QDir::Files, QDir::Name);
+    const QStringList files =
+        folder.entryList({u"*.ttf"_s, u"*.otf"_s, u"*.woff"_s, u"*.woff2"_s}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
         if (QFontDatabase::addApplicationFont(folder.filePath(file)) < 0)
             qWarning("Fonte não carregada: %s", qUtf8Printable(file));
@@ -36,8 +36,10 @@ void loadFontFiles()
 const TextStyle &AppFonts::studyDisplay()
 {
     static const TextStyle style = [] {
-        LicenseRegistry::addLicense({{u"Cormorant Garamond"_s}, [] { return assetText(u"assets/fonts/OFL.txt"_s); }});
-        LicenseRegistry::addLicense({{u"Manrope"_s}, [] { return assetText(u"assets/fonts/OFL-Manrope.txt"_s); }});
+        LicenseRegistry::addLicense(
+            {{u"Cormorant Garamond"_s}, [] { return assetText(u"assets/fonts/OFL.txt"_s); }});
+        LicenseRegistry::addLicense(
+            {{u"Manrope"_s}, [] { return assetText(u"assets/fonts/OFL-Manrope.txt"_s); }});
         return TextStyle{
             .family = u"Cormorant Garamond"_s,
             .weight = 600,

@@ -11,8 +11,8 @@
 namespace tirven {
 
 struct LicenseEntry {
-    QStringList packages;              // what the licence covers, as shown
-    std::function<QString()> text;     // the full licence text, read on demand
+    QStringList packages; // what the licence covers, as shown
+    std::function<QString()> text; // the full licence text, read on demand
 };
 
 class LicenseRegistry {

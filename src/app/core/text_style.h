@@ -12,9 +12,9 @@ namespace tirven {
 
 struct TextStyle {
     QString family;
-    int weight = 400;                     // 100 to 900
-    double size = 14;                     // logical pixels
-    double height = 1.0;                  // line height as a multiple of the size
+    int weight = 400; // 100 to 900
+    double size = 14; // logical pixels
+    double height = 1.0; // line height as a multiple of the size
     QRgb color = 0xFFFFFFFF;
     QList<std::pair<QString, int>> fontFeatures;
 

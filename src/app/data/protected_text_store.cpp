@@ -37,7 +37,8 @@ bool isPlainSession(const QString &text)
     }
 }
 
-QCoro::Task<> writeSealed(FileSidebarLayoutStore store, std::shared_ptr<const DataProtector> protector, QString text)
+QCoro::Task<> writeSealed(FileSidebarLayoutStore store, std::shared_ptr<const DataProtector> protector,
+                          QString text)
 {
     QByteArray sealed = co_await protector->protect(text.toUtf8());
     // A sealed form the host cannot take back would be written fine and then never open again:
@@ -51,7 +52,8 @@ QCoro::Task<> writeSealed(FileSidebarLayoutStore store, std::shared_ptr<const Da
     co_await store.write(toJsonText(envelope));
 }
 
-QCoro::Task<std::optional<QString>> readSealed(FileSidebarLayoutStore store, std::shared_ptr<const DataProtector> protector)
+QCoro::Task<std::optional<QString>> readSealed(FileSidebarLayoutStore store,
+                                               std::shared_ptr<const DataProtector> protector)
 {
     std::optional<QString> text = co_await store.read();
     if (!text)
@@ -88,7 +90,8 @@ QCoro::Task<std::optional<QString>> readSealed(FileSidebarLayoutStore store, std
 } // namespace
 
 ProtectedTextStore::ProtectedTextStore(QString file, std::shared_ptr<const DataProtector> protector)
-    : _store(std::move(file)), _protector(std::move(protector))
+    : _store(std::move(file))
+    , _protector(std::move(protector))
 {
 }
 

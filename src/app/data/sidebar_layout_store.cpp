@@ -44,7 +44,10 @@ void removeFile(const QString &file)
 
 } // namespace
 
-FileSidebarLayoutStore::FileSidebarLayoutStore(QString file) : _file(std::move(file)) {}
+FileSidebarLayoutStore::FileSidebarLayoutStore(QString file)
+    : _file(std::move(file))
+{
+}
 
 // The coroutines work on copies of the path, so the store may go away while they wait.
 
@@ -55,9 +58,8 @@ QCoro::Task<std::optional<QString>> FileSidebarLayoutStore::read() const
 
 QCoro::Task<> FileSidebarLayoutStore::write(QString text) const
 {
-    return _changes.run([file = _file, text = std::move(text)] {
-        return runInWorker(&writeText, file, text);
-    });
+    return _changes.run(
+        [file = _file, text = std::move(text)] { return runInWorker(&writeText, file, text); });
 }
 
 QCoro::Task<> FileSidebarLayoutStore::remove() const

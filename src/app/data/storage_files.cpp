@@ -32,7 +32,8 @@ QByteArray encoded(const QString &path)
 
 QString absolute(const QString &path)
 {
-    return QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QDir::cleanPath(QDir::currentPath() + u'/' + path);
+    return QDir::isAbsolutePath(path) ? QDir::cleanPath(path)
+                                      : QDir::cleanPath(QDir::currentPath() + u'/' + path);
 }
 
 // Reads every name of an open directory stream, then closes it.

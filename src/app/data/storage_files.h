@@ -13,7 +13,10 @@ enum class EntryKind { missing, file, folder, link, other };
 
 /** The kind of `path` itself; a link is a link, whatever it points at. */
 [[nodiscard]] EntryKind entryKind(const QString &path);
-[[nodiscard]] inline bool exists(const QString &path) { return entryKind(path) != EntryKind::missing; }
+[[nodiscard]] inline bool exists(const QString &path)
+{
+    return entryKind(path) != EntryKind::missing;
+}
 
 /** The names in `folder`, in the order the file system gives them, without "." and "..". */
 [[nodiscard]] QStringList listNames(const QString &folder);

@@ -18,7 +18,10 @@ QHash<const Engine *, QuietBinding *> &bindings()
 
 } // namespace
 
-QuietBinding::QuietBinding(Engine &engine) : QObject(&engine), _engine(engine), _messenger(engine.messenger())
+QuietBinding::QuietBinding(Engine &engine)
+    : QObject(&engine)
+    , _engine(engine)
+    , _messenger(engine.messenger())
 {
 }
 
@@ -26,7 +29,7 @@ QuietBinding &QuietBinding::ensureInitialized(Engine &engine)
 {
     if (QuietBinding *existing = bindings().value(&engine))
         return *existing;
-    auto *binding = new QuietBinding(engine);  // owned by the engine
+    auto *binding = new QuietBinding(engine); // owned by the engine
     bindings().insert(&engine, binding);
     QObject::connect(&engine, &QObject::destroyed, [key = &engine] { bindings().remove(key); });
     return *binding;

@@ -8,7 +8,10 @@ namespace tirven {
 
 class QuietMessenger final : public BinaryMessenger {
 public:
-    explicit QuietMessenger(BinaryMessenger &inner) : _inner(inner) { }
+    explicit QuietMessenger(BinaryMessenger &inner)
+        : _inner(inner)
+    {
+    }
 
     QCoro::Task<QByteArray> send(QString channel, QByteArray message) override;
     void setMessageHandler(const QString &channel, BinaryMessageHandler handler) override;

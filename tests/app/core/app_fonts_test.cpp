@@ -3,8 +3,8 @@
 #include "core/license_registry.h"
 #include "core/third_party_notices.h"
 
-#include "support/sync_wait.h"
 #include "support/fakes/fake_engine.h"
+#include "support/sync_wait.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

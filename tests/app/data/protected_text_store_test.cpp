@@ -83,7 +83,8 @@ TEST_F(ProtectedStoreTest, writesTheCompactEnvelopeAndReadsItBack)
     const QString text = u"{\"token\":\"çé\"}"_s;
     test::syncWait(store.write(text));
     const QByteArray sealed = FakeProtector::header() + text.toUtf8();
-    EXPECT_EQ(onDisk(), "{\"protegido\":\"windows\",\"versao\":1,\"dados\":\"" + toBase64(sealed).toUtf8() + "\"}");
+    EXPECT_EQ(onDisk(),
+              "{\"protegido\":\"windows\",\"versao\":1,\"dados\":\"" + toBase64(sealed).toUtf8() + "\"}");
     EXPECT_EQ(test::syncWait(store.read()), std::optional(text));
 }
 
@@ -117,8 +118,8 @@ TEST_F(ProtectedStoreTest, failedSealingOfAnOldSessionIsIgnored)
 
 TEST_F(ProtectedStoreTest, otherPlainTextsAreReturnedAndLeftAlone)
 {
-    for (QByteArray plain : {QByteArray("{\"user\": 7}"), QByteArray("{\"token\": 5}"), QByteArray("não é JSON"),
-                             QByteArray("[\"protegido\"]")}) {
+    for (QByteArray plain : {QByteArray("{\"user\": 7}"), QByteArray("{\"token\": 5}"),
+                             QByteArray("não é JSON"), QByteArray("[\"protegido\"]")}) {
         put(plain);
         EXPECT_EQ(test::syncWait(store.read()), std::optional(QString::fromUtf8(plain))) << plain.constData();
         EXPECT_EQ(onDisk(), plain);
@@ -129,25 +130,30 @@ TEST_F(ProtectedStoreTest, otherPlainTextsAreReturnedAndLeftAlone)
 TEST_F(ProtectedStoreTest, envelopeRefusals)
 {
     const QString data = toBase64(FakeProtector::header() + "ok");
-    auto envelope = [&](const QString &members) { return (u"{\"protegido\":"_s + members + u"}"_s).toUtf8(); };
+    auto envelope = [&](const QString &members) {
+        return (u"{\"protegido\":"_s + members + u"}"_s).toUtf8();
+    };
     struct Case {
         const char *name;
         QByteArray file;
         QString result;
     } cases[] = {
         {"version 1", envelope(u"\"windows\",\"versao\":1,\"dados\":\""_s + data + u'"'), u"(read)"_s},
-        {"version 0 reads like 1", envelope(u"\"windows\",\"versao\":0,\"dados\":\""_s + data + u'"'), u"(read)"_s},
+        {"version 0 reads like 1", envelope(u"\"windows\",\"versao\":0,\"dados\":\""_s + data + u'"'),
+         u"(read)"_s},
         {"version 2", envelope(u"\"windows\",\"versao\":2,\"dados\":\""_s + data + u'"'),
          u"Sessão de uma versão mais nova."_s},
         {"version as text", envelope(u"\"windows\",\"versao\":\"1\",\"dados\":\""_s + data + u'"'),
          u"Sessão de uma versão mais nova."_s},
-        {"no version", envelope(u"\"windows\",\"dados\":\""_s + data + u'"'), u"Sessão de uma versão mais nova."_s},
+        {"no version", envelope(u"\"windows\",\"dados\":\""_s + data + u'"'),
+         u"Sessão de uma versão mais nova."_s},
         {"other protection", envelope(u"\"macos\",\"versao\":1,\"dados\":\""_s + data + u'"'),
          u"Sessão protegida de outro jeito."_s},
         {"protection not text", envelope(u"true,\"versao\":1"_s), u"Sessão protegida de outro jeito."_s},
         {"no data", envelope(u"\"windows\",\"versao\":1"_s), u"Sessão sem dados."_s},
         {"data not text", envelope(u"\"windows\",\"versao\":1,\"dados\":[]"_s), u"Sessão sem dados."_s},
-        {"bad base64", envelope(u"\"windows\",\"versao\":1,\"dados\":\"a b=\""_s), u"Texto base64 inválido."_s},
+        {"bad base64", envelope(u"\"windows\",\"versao\":1,\"dados\":\"a b=\""_s),
+         u"Texto base64 inválido."_s},
         {"another user's data", envelope(u"\"windows\",\"versao\":1,\"dados\":\"AAAA\""_s),
          u"O Windows não abriu a sessão protegida."_s},
     };

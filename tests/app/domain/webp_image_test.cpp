@@ -36,9 +36,18 @@ QByteArray riff(const QList<QByteArray> &chunks, int sizeError = 0)
     return "RIFF" + le32(quint32(body.size() + sizeError)) + body;
 }
 
-QByteArray vp8() { return chunk("VP8 ", QByteArray(10, '\x01')); }
-QByteArray vp8l() { return chunk("VP8L", QByteArray("\x2F") + QByteArray(4, '\0')); }
-QByteArray vp8x(char flags) { return chunk("VP8X", QByteArray(1, flags) + QByteArray(9, '\0')); }
+QByteArray vp8()
+{
+    return chunk("VP8 ", QByteArray(10, '\x01'));
+}
+QByteArray vp8l()
+{
+    return chunk("VP8L", QByteArray("\x2F") + QByteArray(4, '\0'));
+}
+QByteArray vp8x(char flags)
+{
+    return chunk("VP8X", QByteArray(1, flags) + QByteArray(9, '\0'));
+}
 
 } // namespace
 

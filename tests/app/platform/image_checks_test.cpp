@@ -39,8 +39,11 @@ QString failureOf(QCoro::Task<> task)
 
 StudyMaterial material(const QString &extension, qint64 size)
 {
-    return StudyMaterial{.id = QString(32, u'1'), .name = u"arquivo."_s + extension, .extension = extension,
-                         .disciplineId = u"d"_s, .size = size};
+    return StudyMaterial{.id = QString(32, u'1'),
+                         .name = u"arquivo."_s + extension,
+                         .extension = extension,
+                         .disciplineId = u"d"_s,
+                         .size = size};
 }
 
 TEST(NoteImageCheck, thePixelsMustHaveTheRecordedSize)
@@ -48,8 +51,10 @@ TEST(NoteImageCheck, thePixelsMustHaveTheRecordedSize)
     const QByteArray png = encode(100, 51, "PNG");
     EXPECT_EQ(failureOf(verifyNoteImage(png, 100, 51)), u"<no error>"_s);
     EXPECT_EQ(failureOf(verifyNoteImage(png, 100, 50)), u"Dimensões da imagem não correspondem ao backup."_s);
-    EXPECT_EQ(failureOf(verifyNoteImage(encode(10, 10, "JPEG"), 10, 10)), u"Imagem PNG inválida ou grande demais."_s);
-    EXPECT_EQ(failureOf(verifyNoteImage(encode(1601, 2, "PNG"), 1601, 2)), u"Dimensões de imagem inválidas."_s);
+    EXPECT_EQ(failureOf(verifyNoteImage(encode(10, 10, "JPEG"), 10, 10)),
+              u"Imagem PNG inválida ou grande demais."_s);
+    EXPECT_EQ(failureOf(verifyNoteImage(encode(1601, 2, "PNG"), 1601, 2)),
+              u"Dimensões de imagem inválidas."_s);
 }
 
 TEST(MaterialCheck, picturesMustDecodeWithinTwentyMegapixels)

@@ -30,7 +30,8 @@ protected:
                 return MethodReply::success(QByteArray("sealed:" + bytes));
             if (call.method == u"unprotect") {
                 if (!bytes.startsWith("sealed:"))
-                    return MethodReply::error(u"protected-data"_s, u"O Windows não abriu a sessão protegida."_s);
+                    return MethodReply::error(u"protected-data"_s,
+                                              u"O Windows não abriu a sessão protegida."_s);
                 return MethodReply::success(bytes.mid(7));
             }
             return MethodReply::notImplemented();

@@ -2,8 +2,8 @@
 #include "platform/quiet_messenger.h"
 
 #include "base/method_channel.h"
-#include "support/sync_wait.h"
 #include "support/fakes/fake_engine.h"
+#include "support/sync_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -34,30 +34,35 @@ TEST(QuietMessenger, recognisesOnlyTheAlertSoundRequest)
         {platform, platformCall(u"SystemSound.play"_s, ValueList{u"SystemSoundType.alert"_s}), false},
         {platform, "{not json", false},
         {platform, QByteArray(), false},
-        {u"tirvenapp/session-alarm"_s, platformCall(u"SystemSound.play"_s, u"SystemSoundType.alert"_s), false},
+        {u"tirvenapp/session-alarm"_s, platformCall(u"SystemSound.play"_s, u"SystemSoundType.alert"_s),
+         false},
     };
     for (const Row &row : rows)
-        EXPECT_EQ(QuietMessenger::isAlertSound(row.channel, row.message), row.alert) << row.message.constData();
+        EXPECT_EQ(QuietMessenger::isAlertSound(row.channel, row.message), row.alert)
+            << row.message.constData();
 }
 
 TEST(QuietMessenger, answersTheAlertItselfAndForwardsEverythingElse)
 {
     test::FakeEngine engine;
     QList<QByteArray> reached;
-    engine.hostMessenger().setMessageHandler(Engine::platformChannel(), [&](const QByteArray &message, BinaryReply reply) {
-        reached << message;
-        reply(JsonMethodCodec::instance().encodeReply(MethodReply::success(u"do host"_s)));
-    });
+    engine.hostMessenger().setMessageHandler(
+        Engine::platformChannel(), [&](const QByteArray &message, BinaryReply reply) {
+            reached << message;
+            reply(JsonMethodCodec::instance().encodeReply(MethodReply::success(u"do host"_s)));
+        });
     MethodChannel hostAlarm(engine.hostMessenger(), u"tirvenapp/session-alarm"_s);
     hostAlarm.setMethodCallHandler([](const MethodCall &) { return MethodReply::success(true); });
 
     QuietBinding &binding = QuietBinding::ensureInitialized(engine);
     MethodChannel platform(binding.messenger(), Engine::platformChannel(), JsonMethodCodec::instance());
-    EXPECT_EQ(test::syncWait(platform.invokeMethod(u"SystemSound.play"_s, u"SystemSoundType.alert"_s)), Value());
+    EXPECT_EQ(test::syncWait(platform.invokeMethod(u"SystemSound.play"_s, u"SystemSoundType.alert"_s)),
+              Value());
     EXPECT_TRUE(reached.isEmpty());
-    EXPECT_EQ(test::syncWait(binding.messenger().send(Engine::platformChannel(),
-                                                       platformCall(u"SystemSound.play"_s, u"SystemSoundType.alert"_s))),
-              QByteArray("[null]"));
+    EXPECT_EQ(
+        test::syncWait(binding.messenger().send(
+            Engine::platformChannel(), platformCall(u"SystemSound.play"_s, u"SystemSoundType.alert"_s))),
+        QByteArray("[null]"));
 
     EXPECT_EQ(test::syncWait(platform.invokeMethod(u"SystemSound.play"_s, u"SystemSoundType.click"_s)),
               Value(u"do host"_s));

@@ -26,9 +26,15 @@ namespace tirven::test {
 // Every save is kept; the next `failures` saves fail after `saveMs` of fake time.
 class MemoryRepository final : public StudyRepository {
 public:
-    explicit MemoryRepository(FakeClock &clock) : _clock(clock) {}
+    explicit MemoryRepository(FakeClock &clock)
+        : _clock(clock)
+    {
+    }
 
-    QCoro::Task<StudyStateRef> load() override { co_return saves.empty() ? makeRef<StudyState>() : saves.back(); }
+    QCoro::Task<StudyStateRef> load() override
+    {
+        co_return saves.empty() ? makeRef<StudyState>() : saves.back();
+    }
 
     QCoro::Task<> save(StudyStateRef state) override
     {
@@ -58,7 +64,11 @@ private:
 // A flashcard library in memory that writes "cards-saved" to the log on every save.
 class LoggingFlashcardStore final : public FlashcardStore {
 public:
-    LoggingFlashcardStore(FlashcardLibraryRef library, QStringList &log) : _library(std::move(library)), _log(log) {}
+    LoggingFlashcardStore(FlashcardLibraryRef library, QStringList &log)
+        : _library(std::move(library))
+        , _log(log)
+    {
+    }
 
     QCoro::Task<FlashcardLibraryRef> load() override { co_return _library; }
     QCoro::Task<> save(FlashcardLibraryRef library) override
@@ -79,7 +89,10 @@ private:
 template<class T>
 class Started {
 public:
-    explicit Started(QCoro::Task<T> task) : _runner(run(std::move(task), _outcome)) {}
+    explicit Started(QCoro::Task<T> task)
+        : _runner(run(std::move(task), _outcome))
+    {
+    }
 
     [[nodiscard]] bool done() const { return _outcome->done; }
     [[nodiscard]] T value() const
@@ -114,14 +127,17 @@ inline DisciplineRef discipline(const QString &id, const QString &name, quint32 
     return makeRef<Discipline>(Discipline{.id = id, .name = name, .color = color});
 }
 
-inline StudyBlockRef block(const QString &id, const QString &disciplineId, qint64 plannedMs, qint64 spentMs = 0)
+inline StudyBlockRef block(const QString &id, const QString &disciplineId, qint64 plannedMs,
+                           qint64 spentMs = 0)
 {
-    return makeRef<StudyBlock>(StudyBlock{.id = id, .disciplineId = disciplineId, .plannedMs = plannedMs, .spentMs = spentMs});
+    return makeRef<StudyBlock>(
+        StudyBlock{.id = id, .disciplineId = disciplineId, .plannedMs = plannedMs, .spentMs = spentMs});
 }
 
 inline StudyEntryRef entry(const QString &disciplineId, const DateTime &start, qint64 ms)
 {
-    return makeRef<StudyEntry>(StudyEntry{.disciplineId = disciplineId, .startedAt = start.toUtc(), .durationMs = ms});
+    return makeRef<StudyEntry>(
+        StudyEntry{.disciplineId = disciplineId, .startedAt = start.toUtc(), .durationMs = ms});
 }
 
 inline QStringList blockIds(const StudyState &state)
@@ -172,12 +188,16 @@ inline StudyStateRef sampleState()
 
 class ControllerTest : public ::testing::Test {
 protected:
-    explicit ControllerTest(StudyStateRef initial = sampleState()) : _initial(std::move(initial)) {}
+    explicit ControllerTest(StudyStateRef initial = sampleState())
+        : _initial(std::move(initial))
+    {
+    }
 
     StudyController &controller()
     {
         if (!_controller) {
-            _controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository}, _initial, clock);
+            _controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},
+                                                            _initial, clock);
             _controller->addListener([this] { ++notifications; });
         }
         return *_controller;

@@ -8,8 +8,8 @@
 
 #include <QByteArray>
 
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 
 namespace tirven::test {
 
@@ -31,25 +31,25 @@ inline FlashcardRef studied(const FlashcardRef &base, CardPhase phase, const Dat
                             std::optional<qint64> intervalDays = std::nullopt)
 {
     Flashcard c = *base;
-    c.memory = CardMemory{.phase = phase, .intervalDays = intervalDays, .due = due.toUtc(),
+    c.memory = CardMemory{.phase = phase,
+                          .intervalDays = intervalDays,
+                          .due = due.toUtc(),
                           .last = (due - Duration::fromDays(1)).toUtc()};
     c.answers = {CardAnswer{.time = c.memory->last, .rating = CardRating::good}};
     return std::make_shared<const Flashcard>(std::move(c));
 }
 
-inline FlashcardTopicRef topic(const QString &id, const QString &disciplineId,
-                               const QString &name,
+inline FlashcardTopicRef topic(const QString &id, const QString &disciplineId, const QString &name,
                                std::optional<QString> parentId = std::nullopt)
 {
-    return makeRef<FlashcardTopic>(FlashcardTopic{.id = id, .disciplineId = disciplineId,
-                                                  .name = name, .parentId = std::move(parentId)});
+    return makeRef<FlashcardTopic>(FlashcardTopic{
+        .id = id, .disciplineId = disciplineId, .name = name, .parentId = std::move(parentId)});
 }
 
 inline FlashcardLibrary library(QList<FlashcardTopicRef> topics, QList<FlashcardRef> cards,
                                 std::optional<qint64> newPerDay = std::nullopt)
 {
-    return FlashcardLibrary{.topics = std::move(topics), .cards = std::move(cards),
-                            .newPerDay = newPerDay};
+    return FlashcardLibrary{.topics = std::move(topics), .cards = std::move(cards), .newPerDay = newPerDay};
 }
 
 } // namespace tirven::test

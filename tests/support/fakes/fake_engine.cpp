@@ -7,7 +7,9 @@ using namespace Qt::StringLiterals;
 
 namespace tirven::test {
 
-FakeEngine::FakeEngine(QString assetFolder) : _assetFolder(std::move(assetFolder)), _content(new QWidget)
+FakeEngine::FakeEngine(QString assetFolder)
+    : _assetFolder(std::move(assetFolder))
+    , _content(new QWidget)
 {
     _content->resize(1280, 680);
 }

@@ -66,11 +66,12 @@ FlashcardController::FlashcardController(std::shared_ptr<FlashcardStore> store, 
     , _clock(clock)
     , _now(std::move(now))
     , _library(makeRef<FlashcardLibrary>())
-    , _saver(clock, SaveTiming{.quietMs = kSaveDelayMs},
-             [store = _store](FlashcardLibraryRef library) { return store->save(std::move(library)); },
-             SaveHooks{.status = {},
-                       .saved = [this] { saveFinished(true); },
-                       .failed = [this](std::exception_ptr) { saveFinished(false); }})
+    , _saver(
+          clock, SaveTiming{.quietMs = kSaveDelayMs},
+          [store = _store](FlashcardLibraryRef library) { return store->save(std::move(library)); },
+          SaveHooks{.status = {},
+                    .saved = [this] { saveFinished(true); },
+                    .failed = [this](std::exception_ptr) { saveFinished(false); }})
 {
 }
 
@@ -161,8 +162,7 @@ QString FlashcardController::makeId(const QString &prefix)
     return prefix + u'-' + QString::number(now().us(), 36) + u'-' + QString::number(_nextId++, 36);
 }
 
-bool FlashcardController::isPlace(const QString &disciplineId,
-                                  const std::optional<QString> &topicId) const
+bool FlashcardController::isPlace(const QString &disciplineId, const std::optional<QString> &topicId) const
 {
     if (disciplineId.isEmpty())
         return false;
@@ -260,9 +260,8 @@ QString FlashcardController::topicPath(const std::optional<QString> &topicId) co
 qsizetype FlashcardController::cardsUnder(const QString &topicId) const
 {
     const QSet<QString> ids = withChildren(topicId);
-    return std::count_if(_library->cards.cbegin(), _library->cards.cend(), [&](const FlashcardRef &c) {
-        return c->topicId && ids.contains(*c->topicId);
-    });
+    return std::count_if(_library->cards.cbegin(), _library->cards.cend(),
+                         [&](const FlashcardRef &c) { return c->topicId && ids.contains(*c->topicId); });
 }
 
 QSet<QString> FlashcardController::withChildren(const QString &topicId) const
@@ -285,8 +284,7 @@ QMap<CardRating, Duration> FlashcardController::intervals(const Flashcard &card)
     return CardScheduler::intervals(card);
 }
 
-FlashcardRef FlashcardController::sameFront(const NoteDocument &front,
-                                            const std::optional<QString> &exceptId,
+FlashcardRef FlashcardController::sameFront(const NoteDocument &front, const std::optional<QString> &exceptId,
                                             const std::optional<QString> &exceptGroup) const
 {
     const QString key = cardFrontKey(front);

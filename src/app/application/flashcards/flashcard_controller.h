@@ -34,9 +34,10 @@ namespace tirven {
 class FlashcardController final : public ChangeNotifier {
 public:
     /** What a read-only library refuses with: the text the screens show for a failed load. */
-    static const QString kFutureLoadError;   ///< "Os flashcards foram salvos por uma versão mais nova do app."
-    static const QString kGeneralLoadError;  ///< "O arquivo de flashcards não pôde ser lido. Ele foi preservado."
-    static const QString kSaveError;         ///< "Não foi possível salvar os flashcards."
+    static const QString kFutureLoadError; ///< "Os flashcards foram salvos por uma versão mais nova do app."
+    static const QString
+        kGeneralLoadError; ///< "O arquivo de flashcards não pôde ser lido. Ele foi preservado."
+    static const QString kSaveError; ///< "Não foi possível salvar os flashcards."
     static constexpr qint64 kSaveDelayMs = 400;
 
     /**
@@ -137,18 +138,17 @@ public:
     FlashcardRef addCard(const CardScope &scope, NoteDocumentRef front, NoteDocumentRef back,
                          NoteDocumentRef hint, const QList<NoteImageRef> &images);
     /** One new card per cloze number of the front, in one new group; empty when refused. */
-    QList<FlashcardRef> addClozeCards(const CardScope &scope, NoteDocumentRef front,
-                                      NoteDocumentRef back, NoteDocumentRef hint,
-                                      const QList<NoteImageRef> &images);
+    QList<FlashcardRef> addClozeCards(const CardScope &scope, NoteDocumentRef front, NoteDocumentRef back,
+                                      NoteDocumentRef hint, const QList<NoteImageRef> &images);
     /** New sides, images and place for every card with the id, schedule kept; false when the
      *  result would not be readable (a cloze number the front no longer holds, …). */
-    bool editCard(const QString &cardId, NoteDocumentRef front, NoteDocumentRef back,
-                  NoteDocumentRef hint, const QList<NoteImageRef> &images,
-                  const QString &disciplineId, const std::optional<QString> &topicId);
+    bool editCard(const QString &cardId, NoteDocumentRef front, NoteDocumentRef back, NoteDocumentRef hint,
+                  const QList<NoteImageRef> &images, const QString &disciplineId,
+                  const std::optional<QString> &topicId);
     /** Re-cuts the card's cloze group after an edit; false when nothing changed. */
-    bool editCloze(const Flashcard &card, NoteDocumentRef front, NoteDocumentRef back,
-                   NoteDocumentRef hint, const QList<NoteImageRef> &images,
-                   const QString &disciplineId, const std::optional<QString> &topicId);
+    bool editCloze(const Flashcard &card, NoteDocumentRef front, NoteDocumentRef back, NoteDocumentRef hint,
+                   const QList<NoteImageRef> &images, const QString &disciplineId,
+                   const std::optional<QString> &topicId);
     /** One new card per usable mask (at least 0.01 a side, first of each number, by number);
      *  empty when refused. */
     QList<FlashcardRef> addOcclusionCards(const CardScope &scope, const NoteImageRef &picture,

@@ -89,8 +89,8 @@ std::optional<QString> FlashcardController::addTopic(const QString &disciplineId
         return std::nullopt;
     const QString id = makeId(u"topic"_s);
     FlashcardLibrary library = *_library;
-    library.topics.append(makeRef<FlashcardTopic>(FlashcardTopic{
-        .id = id, .disciplineId = disciplineId, .name = trimmed, .parentId = parentId}));
+    library.topics.append(makeRef<FlashcardTopic>(
+        FlashcardTopic{.id = id, .disciplineId = disciplineId, .name = trimmed, .parentId = parentId}));
     commit(makeRef<FlashcardLibrary>(std::move(library)));
     return id;
 }
@@ -164,7 +164,8 @@ FlashcardLibraryRef FlashcardController::deleteTopic(const QString &topicId)
     const QSet<QString> subtree = withChildren(topicId);
     FlashcardLibrary library = *_library;
     library.topics.removeIf([&](const FlashcardTopicRef &t) { return subtree.contains(t->id); });
-    library.cards.removeIf([&](const FlashcardRef &c) { return c->topicId && subtree.contains(*c->topicId); });
+    library.cards.removeIf(
+        [&](const FlashcardRef &c) { return c->topicId && subtree.contains(*c->topicId); });
     FlashcardLibraryRef before = _library;
     commit(makeRef<FlashcardLibrary>(std::move(library)));
     return before;
@@ -172,9 +173,8 @@ FlashcardLibraryRef FlashcardController::deleteTopic(const QString &topicId)
 
 // --- card edits
 
-FlashcardRef FlashcardController::addCard(const CardScope &scope, NoteDocumentRef front,
-                                          NoteDocumentRef back, NoteDocumentRef hint,
-                                          const QList<NoteImageRef> &images)
+FlashcardRef FlashcardController::addCard(const CardScope &scope, NoteDocumentRef front, NoteDocumentRef back,
+                                          NoteDocumentRef hint, const QList<NoteImageRef> &images)
 {
     if (isReadOnly() || !isPlace(scope.disciplineId, scope.topicId))
         return nullptr;
@@ -313,8 +313,8 @@ bool FlashcardController::editCloze(const Flashcard &card, NoteDocumentRef front
 
 QList<FlashcardRef> FlashcardController::addOcclusionCards(const CardScope &scope,
                                                            const NoteImageRef &picture,
-                                                           const QList<CardMask> &masks,
-                                                           NoteDocumentRef back, NoteDocumentRef hint,
+                                                           const QList<CardMask> &masks, NoteDocumentRef back,
+                                                           NoteDocumentRef hint,
                                                            const QList<NoteImageRef> &images)
 {
     const QList<CardMask> ordered = orderedMasks(masks);
@@ -466,8 +466,9 @@ FlashcardLibraryRef FlashcardController::deleteCards(const QSet<QString> &cardId
     return before;
 }
 
-FlashcardLibraryRef FlashcardController::changeMany(
-    const QSet<QString> &cardIds, const std::function<FlashcardRef(const FlashcardRef &)> &change)
+FlashcardLibraryRef
+FlashcardController::changeMany(const QSet<QString> &cardIds,
+                                const std::function<FlashcardRef(const FlashcardRef &)> &change)
 {
     if (isReadOnly())
         return nullptr;

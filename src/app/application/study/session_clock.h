@@ -23,7 +23,10 @@ public:
 class MonotonicSessionClock final : public SessionClock {
 public:
     /** Created stopped at 0; `clock` must outlive it. */
-    explicit MonotonicSessionClock(Clock &clock) : _clock(clock) {}
+    explicit MonotonicSessionClock(Clock &clock)
+        : _clock(clock)
+    {
+    }
 
     void start() override;
     void stop() override;

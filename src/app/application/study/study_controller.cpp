@@ -1,8 +1,8 @@
 #include "application/study/study_controller.h"
 
 #include "base/errors.h"
-#include "domain/sessions/block_queue.h"
 #include "domain/insights/daily_progress.h"
+#include "domain/sessions/block_queue.h"
 
 #include <QSet>
 
@@ -69,7 +69,7 @@ void StudyController::commit(StudyStateRef next, Bumps bumps, const Publish &pub
     if (bumps.wallpaper)
         ++_wallpaperRevision;
     const bool saving = publish.saving == Saving::now || publish.saving == Saving::typing
-                        || (publish.saving == Saving::ifChanged && changed);
+        || (publish.saving == Saving::ifChanged && changed);
     if (saving)
         save(publish.saving == Saving::typing);
     switch (publish.notice) {
@@ -235,8 +235,9 @@ DisciplineTimes StudyController::todayStudyTotals() const
         cache.entries = entries;
         cache.dayKey = dayKey;
         cache.computedAt = now;
-        cache.entryEndsLater = std::any_of(entries.cbegin(), entries.cend(),
-                                           [&](const StudyEntryRef &entry) { return entry->endedAt() > now; });
+        cache.entryEndsLater = std::any_of(entries.cbegin(), entries.cend(), [&](const StudyEntryRef &entry) {
+            return entry->endedAt() > now;
+        });
         cache.totals = dailyTotals(*_state, now);
     }
     DisciplineTimes totals = cache.totals;

@@ -4,10 +4,10 @@
 // publishes the end of a block.
 #pragma once
 
+#include "application/event_notifier.h"
 #include "application/study/block_order_undo.h"
 #include "application/study/block_reset_request.h"
 #include "application/study/block_reset_undo.h"
-#include "application/event_notifier.h"
 #include "application/study/session_clock.h"
 #include "base/clock.h"
 #include "base/listenable.h"
@@ -17,8 +17,8 @@
 #include "domain/disciplines/discipline_draft.h"
 #include "domain/disciplines/discipline_times.h"
 #include "domain/sessions/session_completion.h"
-#include "domain/study/study_state.h"
 #include "domain/settings/wallpaper_files.h"
+#include "domain/study/study_state.h"
 #include "platform/materials/material_import.h"
 #include "platform/notes/note_image_import.h"
 
@@ -74,7 +74,8 @@ public:
      * Puts finished blocks behind pending ones and selects the first discipline; neither saves
      * nor notifies. `clock` must outlive the controller.
      */
-    StudyController(Stores stores, StudyStateRef state, Clock &clock = systemClock(), QObject *parent = nullptr);
+    StudyController(Stores stores, StudyStateRef state, Clock &clock = systemClock(),
+                    QObject *parent = nullptr);
     ~StudyController() override;
 
     // Stores and companions ----------------------------------------------------------------
@@ -236,9 +237,9 @@ public:
      * page unchanged, when the page, its document (the user typed), the data or `stillCurrent`
      * moved meanwhile; the checks' and the store's errors pass through.
      */
-    [[nodiscard]] QCoro::Task<bool> addNoteImage(QString disciplineId, QString pageId, ImportedNoteImage image,
-                                                 NoteDocumentRef document, ImageInserted insert,
-                                                 std::function<bool()> stillCurrent);
+    [[nodiscard]] QCoro::Task<bool> addNoteImage(QString disciplineId, QString pageId,
+                                                 ImportedNoteImage image, NoteDocumentRef document,
+                                                 ImageInserted insert, std::function<bool()> stillCurrent);
     /** Stores a flashcard's image under a fresh id; none when disposed or restoring. */
     [[nodiscard]] QCoro::Task<NoteImageRef> storeCardImage(ImportedNoteImage image);
     /** ArgumentError "Legenda ou tamanho inválido." outside 120 to 1000. */
@@ -252,7 +253,8 @@ public:
      * 10 arquivos, total de até 64 MiB." or the refusal naming the bad file, before anything is
      * written; false when the discipline, the data or `stillCurrent` moved meanwhile.
      */
-    [[nodiscard]] QCoro::Task<bool> addLibraryMaterials(QList<ImportedStudyMaterial> files, MaterialCategory category,
+    [[nodiscard]] QCoro::Task<bool> addLibraryMaterials(QList<ImportedStudyMaterial> files,
+                                                        MaterialCategory category,
                                                         std::optional<QString> disciplineId, qint64 revision,
                                                         std::function<bool()> stillCurrent,
                                                         MaterialScope scope = MaterialScope::discipline);
@@ -356,7 +358,8 @@ private:
 
     // Blocks and disciplines
     [[nodiscard]] bool matchesBlockEditor(const StudyBlock &block, qint64 revision) const;
-    [[nodiscard]] DisciplineRef resolveBlockDiscipline(qint64 minutes, const std::optional<QString> &disciplineId,
+    [[nodiscard]] DisciplineRef resolveBlockDiscipline(qint64 minutes,
+                                                       const std::optional<QString> &disciplineId,
                                                        const std::optional<DisciplineDraft> &draft);
     /** The disciplines with the block's `discipline` at the end when it is a new one. */
     [[nodiscard]] QList<DisciplineRef> withBlockDiscipline(const DisciplineRef &discipline) const;

@@ -15,8 +15,8 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-bool StudyController::addStudyBlock(qint64 minutes, const std::optional<QString> &disciplineId, qint64 revision,
-                                    const std::optional<DisciplineDraft> &draft)
+bool StudyController::addStudyBlock(qint64 minutes, const std::optional<QString> &disciplineId,
+                                    qint64 revision, const std::optional<DisciplineDraft> &draft)
 {
     if (!guarded(revision))
         return false;
@@ -43,8 +43,9 @@ bool StudyController::matchesBlockEditor(const StudyBlock &block, qint64 revisio
     return current && current->disciplineId == block.disciplineId && current->plannedMs == block.plannedMs;
 }
 
-bool StudyController::updateBlock(const StudyBlock &block, qint64 minutes, const std::optional<QString> &disciplineId,
-                                  qint64 revision, const std::optional<DisciplineDraft> &draft)
+bool StudyController::updateBlock(const StudyBlock &block, qint64 minutes,
+                                  const std::optional<QString> &disciplineId, qint64 revision,
+                                  const std::optional<DisciplineDraft> &draft)
 {
     if (!matchesBlockEditor(block, revision))
         return false;
@@ -63,7 +64,8 @@ bool StudyController::updateBlock(const StudyBlock &block, qint64 minutes, const
         return false;
     // Stays in place even when it is now finished: the user sees it where they edited it.
     QList<StudyBlockRef> blocks =
-        withBlock(_state->blocks(), id, makeRef<StudyBlock>(current->resized(discipline->id, minutes * kBlockMinuteMs)));
+        withBlock(_state->blocks(), id,
+                  makeRef<StudyBlock>(current->resized(discipline->id, minutes * kBlockMinuteMs)));
     StudyStateRef next = makeRef<StudyState>(
         _state->copyWith({.disciplines = withBlockDiscipline(discipline), .blocks = std::move(blocks)}));
     _selectedDisciplineId = discipline->id;
@@ -88,16 +90,18 @@ void StudyController::removeBlock(QString id)
     QList<StudyBlockRef> blocks = _state->blocks();
     const bool removed = blocks.removeIf([&](const StudyBlockRef &block) { return block->id == id; }) > 0;
     // An unknown id still raises the revision and saves the state as it is.
-    commit(removed ? makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})) : _state, {.queue = true});
+    commit(removed ? makeRef<StudyState>(_state->copyWith({.blocks = std::move(blocks)})) : _state,
+           {.queue = true});
 }
 
-bool StudyController::setSessionMinutes(const QString &disciplineId, const QHash<QString, qint64> &minutesById,
+bool StudyController::setSessionMinutes(const QString &disciplineId,
+                                        const QHash<QString, qint64> &minutesById,
                                         const QList<qint64> &newMinutes, qint64 revision)
 {
     if (!guarded(revision))
         return false;
     const bool valid = std::all_of(minutesById.cbegin(), minutesById.cend(), isValidBlockMinutes)
-                       && std::all_of(newMinutes.cbegin(), newMinutes.cend(), isValidBlockMinutes);
+        && std::all_of(newMinutes.cbegin(), newMinutes.cend(), isValidBlockMinutes);
     if (!valid)
         throw ArgumentError(u"Use de 1 a 1440 minutos em cada sessão."_s);
     if (!_state->discipline(disciplineId))
@@ -139,8 +143,9 @@ bool StudyController::matchesBlockOrder(qint64 revision, const QStringList &orde
     return guarded(revision) && blockOrder(_state->blocks()) == order;
 }
 
-std::optional<BlockOrderUndo> StudyController::placeBlock(const QString &movedId, const QString &targetId, bool after,
-                                                          const QStringList &order, qint64 revision)
+std::optional<BlockOrderUndo> StudyController::placeBlock(const QString &movedId, const QString &targetId,
+                                                          bool after, const QStringList &order,
+                                                          qint64 revision)
 {
     if (!matchesBlockOrder(revision, order))
         return std::nullopt;
@@ -193,8 +198,8 @@ void StudyController::resetBlock(QString id)
     _lastBlockId = id;
     StudyStateRef next = _state;
     if (const StudyBlockRef block = findBlock(_state->blocks(), id))
-        next = makeRef<StudyState>(
-            _state->copyWith({.blocks = withBlock(_state->blocks(), id, makeRef<StudyBlock>(block->withSpent(0)))}));
+        next = makeRef<StudyState>(_state->copyWith(
+            {.blocks = withBlock(_state->blocks(), id, makeRef<StudyBlock>(block->withSpent(0)))}));
     // An unknown id still raises the revision and saves the state as it is.
     commit(std::move(next), {.queue = true});
 }
@@ -203,8 +208,8 @@ BlockResetRequestPtr StudyController::prepareBlockReset() const
 {
     if (!guarded() || _state->blocks().isEmpty())
         return {};
-    return std::make_shared<BlockResetRequest>(
-        BlockResetRequest{.controller = this, .dataRevision = _dataRevision, .queueRevision = _queueRevision});
+    return std::make_shared<BlockResetRequest>(BlockResetRequest{
+        .controller = this, .dataRevision = _dataRevision, .queueRevision = _queueRevision});
 }
 
 BlockResetUndoPtr StudyController::resetAllBlocks(const BlockResetRequestPtr &request)
@@ -230,7 +235,8 @@ bool StudyController::undoBlockReset(const BlockResetUndoPtr &undo)
         || undo->queueRevision != _queueRevision)
         return false;
     undo->used = true;
-    commit(makeRef<StudyState>(_state->copyWith({.blocks = withSpentTimes(_state->blocks(), undo->spentByBlock)})),
+    commit(makeRef<StudyState>(
+               _state->copyWith({.blocks = withSpentTimes(_state->blocks(), undo->spentByBlock)})),
            {.queue = true});
     return true;
 }
@@ -258,7 +264,8 @@ bool StudyController::undoBlockShuffle(const BlockOrderUndo &undo, std::optional
     if (blockOrder(_state->blocks()) != undo.after)
         return false;
     // The queue still shows `after`, a reordering of `before`: every id is there.
-    commit(makeRef<StudyState>(_state->copyWith({.blocks = inOrder(_state->blocks(), undo.before)})), {.queue = true});
+    commit(makeRef<StudyState>(_state->copyWith({.blocks = inOrder(_state->blocks(), undo.before)})),
+           {.queue = true});
     return true;
 }
 

@@ -31,13 +31,16 @@ QString StudyController::createDiscipline(const QString &name, quint32 color)
         throw ArgumentError(kDuplicateName);
     const QString id = makeId();
     QList<DisciplineRef> disciplines = _state->disciplines();
-    disciplines.append(makeRef<Discipline>(Discipline{
-        .id = id, .name = officialDisciplineName(trimmed), .color = freeDisciplineColor(_state->disciplines(), color)}));
+    disciplines.append(
+        makeRef<Discipline>(Discipline{.id = id,
+                                       .name = officialDisciplineName(trimmed),
+                                       .color = freeDisciplineColor(_state->disciplines(), color)}));
     commit(makeRef<StudyState>(_state->copyWith({.disciplines = std::move(disciplines)})));
     return id;
 }
 
-void StudyController::editDiscipline(const QString &id, const QString &name, qint64 plannedMinutes, quint32 color)
+void StudyController::editDiscipline(const QString &id, const QString &name, qint64 plannedMinutes,
+                                     quint32 color)
 {
     QList<DisciplineRef> disciplines = _state->disciplines();
     const auto it = std::find_if(disciplines.begin(), disciplines.end(),
@@ -59,7 +62,8 @@ void StudyController::editDiscipline(const QString &id, const QString &name, qin
         if (other->id != id && other->color == color)
             throw ArgumentError(u"Essa cor já é usada por outra disciplina."_s);
     }
-    *it = makeRef<Discipline>(Discipline{.id = id, .name = official, .color = color, .plannedMinutes = plannedMinutes});
+    *it = makeRef<Discipline>(
+        Discipline{.id = id, .name = official, .color = color, .plannedMinutes = plannedMinutes});
     commit(makeRef<StudyState>(_state->copyWith({.disciplines = std::move(disciplines)})));
 }
 
@@ -110,7 +114,8 @@ bool StudyController::clearDisciplineHistory(QString id, qint64 revision)
         pause();
     QList<StudyEntryRef> entries = _state->entries();
     entries.removeIf([&](const StudyEntryRef &entry) { return entry->disciplineId == id; });
-    commit(makeRef<StudyState>(_state->copyWith({.entries = std::move(entries)})), {.queue = true, .data = true});
+    commit(makeRef<StudyState>(_state->copyWith({.entries = std::move(entries)})),
+           {.queue = true, .data = true});
     return true;
 }
 
@@ -142,8 +147,10 @@ QString StudyController::flashcardDiscipline(const QString &name)
         return existing->id;
     const QString id = makeId();
     QList<DisciplineRef> disciplines = _state->disciplines();
-    disciplines.append(makeRef<Discipline>(Discipline{
-        .id = id, .name = officialDisciplineName(name), .color = nextDisciplineColor(disciplineColors(disciplines))}));
+    disciplines.append(
+        makeRef<Discipline>(Discipline{.id = id,
+                                       .name = officialDisciplineName(name),
+                                       .color = nextDisciplineColor(disciplineColors(disciplines))}));
     commit(makeRef<StudyState>(_state->copyWith({.disciplines = std::move(disciplines)})));
     return id;
 }
@@ -165,7 +172,8 @@ void StudyController::removeDisciplinesWithoutFolder(const QSet<QString> &ids)
     _removedDisciplines.setValue(_removedDisciplines.value() + names);
 }
 
-DisciplineRef StudyController::resolveBlockDiscipline(qint64 minutes, const std::optional<QString> &disciplineId,
+DisciplineRef StudyController::resolveBlockDiscipline(qint64 minutes,
+                                                      const std::optional<QString> &disciplineId,
                                                       const std::optional<DisciplineDraft> &draft)
 {
     if (disciplineId.has_value() == draft.has_value())
@@ -197,9 +205,10 @@ void StudyController::drop(QSet<QString> ids)
     if (const StudyBlockRef active = activeBlock(); active && ids.contains(active->disciplineId))
         pause();
     if (const SessionCompletionRef shown = _completion.value()) {
-        const bool dropped = std::any_of(_state->blocks().cbegin(), _state->blocks().cend(), [&](const StudyBlockRef &b) {
-            return b->id == shown->blockId && ids.contains(b->disciplineId);
-        });
+        const bool dropped =
+            std::any_of(_state->blocks().cbegin(), _state->blocks().cend(), [&](const StudyBlockRef &b) {
+                return b->id == shown->blockId && ids.contains(b->disciplineId);
+            });
         if (dropped)
             acknowledgeSession();
     }

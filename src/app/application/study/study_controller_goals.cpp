@@ -25,7 +25,8 @@ void StudyController::addMilestone(const QString &title, const DateTime &date)
     if (trimmed.isEmpty())
         return;
     QList<MilestoneRef> milestones = _state->milestones();
-    milestones.append(makeRef<Milestone>(Milestone{.id = makeId(), .title = trimmed, .date = milestoneDay(date)}));
+    milestones.append(
+        makeRef<Milestone>(Milestone{.id = makeId(), .title = trimmed, .date = milestoneDay(date)}));
     commit(makeRef<StudyState>(_state->copyWith({.milestones = std::move(milestones)})));
 }
 
@@ -37,7 +38,8 @@ void StudyController::editMilestone(const QString &id, const QString &title, con
     QList<MilestoneRef> milestones = _state->milestones();
     for (MilestoneRef &m : milestones) {
         if (m->id == id)
-            m = makeRef<Milestone>(Milestone{.id = m->id, .title = trimmed, .date = milestoneDay(date), .done = m->done});
+            m = makeRef<Milestone>(
+                Milestone{.id = m->id, .title = trimmed, .date = milestoneDay(date), .done = m->done});
     }
     commit(makeRef<StudyState>(_state->copyWith({.milestones = std::move(milestones)})));
 }

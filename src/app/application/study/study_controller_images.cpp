@@ -39,7 +39,8 @@ QCoro::Task<bool> StudyController::addNoteImage(QString disciplineId, QString pa
     const QString id = co_await freeImageId();
     if (!alive)
         co_return false;
-    const NoteImageRef record = makeRef<NoteImage>(NoteImage::placed(id, image.name, image.width, image.height));
+    const NoteImageRef record =
+        makeRef<NoteImage>(NoteImage::placed(id, image.name, image.width, image.height));
     co_await _stores.images->write(id, image.bytes);
     if (!alive || _disposed || _restoring || _dataRevision != revision || !stillCurrent())
         co_return false;
@@ -70,7 +71,8 @@ QCoro::Task<NoteImageRef> StudyController::storeCardImage(ImportedNoteImage imag
     const QString id = co_await freeImageId();
     if (!alive)
         co_return NoteImageRef{};
-    const NoteImageRef record = makeRef<NoteImage>(NoteImage::placed(id, image.name, image.width, image.height));
+    const NoteImageRef record =
+        makeRef<NoteImage>(NoteImage::placed(id, image.name, image.width, image.height));
     co_await _stores.images->write(id, image.bytes);
     if (!alive || _disposed || _restoring)
         co_return NoteImageRef{};

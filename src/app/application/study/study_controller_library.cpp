@@ -15,9 +15,11 @@
 
 namespace tirven {
 
-QCoro::Task<bool> StudyController::addLibraryMaterials(QList<ImportedStudyMaterial> files, MaterialCategory category,
+QCoro::Task<bool> StudyController::addLibraryMaterials(QList<ImportedStudyMaterial> files,
+                                                       MaterialCategory category,
                                                        std::optional<QString> disciplineId, qint64 revision,
-                                                       std::function<bool()> stillCurrent, MaterialScope scope)
+                                                       std::function<bool()> stillCurrent,
+                                                       MaterialScope scope)
 {
     const QPointer<StudyController> alive(this);
     const qint64 remembered = _dataRevision;
@@ -45,9 +47,14 @@ QCoro::Task<bool> StudyController::addLibraryMaterials(QList<ImportedStudyMateri
     for (const ImportedStudyMaterial &file : files) {
         StudyMaterial material;
         for (;;) {
-            material = StudyMaterial{.id = randomHexId(16), .name = file.name, .extension = file.extension,
-                                     .disciplineId = disciplineId, .scope = scope, .size = file.bytes.size(),
-                                     .category = category, .addedAt = now()};
+            material = StudyMaterial{.id = randomHexId(16),
+                                     .name = file.name,
+                                     .extension = file.extension,
+                                     .disciplineId = disciplineId,
+                                     .scope = scope,
+                                     .size = file.bytes.size(),
+                                     .category = category,
+                                     .addedAt = now()};
             if (drawn.contains(material.id))
                 continue;
             const bool taken = co_await _stores.materials->exists(material);

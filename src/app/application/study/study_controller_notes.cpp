@@ -66,10 +66,11 @@ void StudyController::duplicateNotePage(const QString &pageId)
         titles.append(page->title);
     const NotePage &original = *found->at(index);
     // The copy lists the same image ids: both pages show the same stored files.
-    const NotePageRef copy = makeRef<NotePage>(NotePage{.id = makeId(),
-                                                        .title = duplicateNotePageTitle(original.title, titles),
-                                                        .document = original.document,
-                                                        .images = original.images});
+    const NotePageRef copy =
+        makeRef<NotePage>(NotePage{.id = makeId(),
+                                   .title = duplicateNotePageTitle(original.title, titles),
+                                   .document = original.document,
+                                   .images = original.images});
     Notebook pages = *found;
     pages.insert(index + 1, copy);
     _selectedPageIds.insert(*_selectedDisciplineId, copy->id);
@@ -132,8 +133,8 @@ bool StudyController::transferNotePage(const DisciplineRef &target, qint64 revis
 
     NotePageRef moved = page;
     if (notePageIndex(*destination, page->id) >= 0)
-        moved = makeRef<NotePage>(NotePage{.id = makeId(), .title = page->title, .document = page->document,
-                                           .images = page->images});
+        moved = makeRef<NotePage>(NotePage{
+            .id = makeId(), .title = page->title, .document = page->document, .images = page->images});
     Notebook remaining = *source;
     remaining.removeAt(index);
     if (remaining.isEmpty())
@@ -169,8 +170,8 @@ void StudyController::setNoteDocument(const QString &disciplineId, const QString
            {.saving = Saving::typing, .notice = Notice::noteChanges});
 }
 
-void StudyController::editNoteImage(const QString &disciplineId, const QString &pageId, const QString &imageId,
-                                    int displayWidth)
+void StudyController::editNoteImage(const QString &disciplineId, const QString &pageId,
+                                    const QString &imageId, int displayWidth)
 {
     if (!NoteImage::isValidDisplayWidth(displayWidth))
         throw ArgumentError(u"Legenda ou tamanho inválido."_s);

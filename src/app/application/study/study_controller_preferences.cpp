@@ -80,8 +80,8 @@ QCoro::Task<> StudyController::setCustomWallpaper(WallpaperFiles files)
     if (!alive || _disposed)
         co_return;
     // Raised even when the custom wallpaper was already chosen: the shell reloads the new picture.
-    commit(makeRef<StudyState>(
-               _state->copyWith({.preferences = _state->preferences().copyWith({.wallpaper = Wallpaper::custom})})),
+    commit(makeRef<StudyState>(_state->copyWith(
+               {.preferences = _state->preferences().copyWith({.wallpaper = Wallpaper::custom})})),
            {.wallpaper = true});
 }
 
@@ -92,8 +92,9 @@ void StudyController::setGlassLook(std::optional<double> blur, std::optional<dou
     if (_disposed)
         return;
     const StudyPreferences &current = _state->preferences();
-    (void)setPreferences(current.copyWith({.glassBlur = blur.value_or(current.glassBlur),
-                                           .glassTransparency = transparency.value_or(current.glassTransparency)}));
+    (void)setPreferences(
+        current.copyWith({.glassBlur = blur.value_or(current.glassBlur),
+                          .glassTransparency = transparency.value_or(current.glassTransparency)}));
 }
 
 void StudyController::setCardsGlass(bool on)

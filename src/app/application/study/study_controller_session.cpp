@@ -58,8 +58,9 @@ void StudyController::tick()
     stopRun(true);
     QList<StudyBlockRef> moved = sendToQueueEnd(_state->blocks(), id);
     // Listeners hear of it even when the block already stood last and nothing is saved.
-    commit(moved.isSharedWith(_state->blocks()) ? _state
-                                                : makeRef<StudyState>(_state->copyWith({.blocks = std::move(moved)})),
+    commit(moved.isSharedWith(_state->blocks())
+               ? _state
+               : makeRef<StudyState>(_state->copyWith({.blocks = std::move(moved)})),
            {}, {.saving = Saving::ifChanged});
 
     ++_completionCount;

@@ -5,18 +5,17 @@
 #include "base/file_steps.h"
 #include "base/files.h"
 #include "base/json.h"
-#include "data/folders/discipline_folders.h"
 #include "data/flashcards/file_flashcard_store.h"
 #include "data/flashcards/flashcard_codec.h"
 #include "data/flashcards/flashcard_json.h"
 #include "data/flashcards/flashcard_record_codec.h"
+#include "data/folders/discipline_folders.h"
 #include "data/storage_files.h"
 
-#include <QtConcurrent/QtConcurrentMap>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <nlohmann/json.hpp>
-
 
 using namespace Qt::StringLiterals;
 
@@ -388,21 +387,17 @@ QCoro::Task<> saveOn(std::shared_ptr<Data> d, FlashcardLibraryRef library)
 }
 
 template<class T>
-QCoro::Task<> keepResult(std::shared_ptr<std::optional<T>> result,
-                         std::function<QCoro::Task<T>()> operation)
+QCoro::Task<> keepResult(std::shared_ptr<std::optional<T>> result, std::function<QCoro::Task<T>()> operation)
 {
     result->emplace(co_await operation());
 }
 
 // `operation` on the folders' queue, with its result.
 template<class T>
-QCoro::Task<T> guarded(std::shared_ptr<FlashcardFolders> folders,
-                       std::function<QCoro::Task<T>()> operation)
+QCoro::Task<T> guarded(std::shared_ptr<FlashcardFolders> folders, std::function<QCoro::Task<T>()> operation)
 {
     auto result = std::make_shared<std::optional<T>>();
-    std::function<QCoro::Task<>()> queued = [result, operation] {
-        return keepResult<T>(result, operation);
-    };
+    std::function<QCoro::Task<>()> queued = [result, operation] { return keepResult<T>(result, operation); };
     co_await folders->guard(queued);
     co_return std::move(**result);
 }

@@ -30,7 +30,10 @@ FlashcardLibraryRef loadOnDisk(const QString &primary, const QString &backup)
 
 } // namespace
 
-FileFlashcardStore::FileFlashcardStore(QString dataFolder) : _dataFolder(std::move(dataFolder)) {}
+FileFlashcardStore::FileFlashcardStore(QString dataFolder)
+    : _dataFolder(std::move(dataFolder))
+{
+}
 
 QString FileFlashcardStore::primaryFile() const
 {

@@ -10,7 +10,10 @@ namespace {
 
 class RealFolders final : public FlashcardFolders {
 public:
-    explicit RealFolders(std::shared_ptr<DisciplineFolders> folders) : _folders(std::move(folders)) {}
+    explicit RealFolders(std::shared_ptr<DisciplineFolders> folders)
+        : _folders(std::move(folders))
+    {
+    }
 
     QString root() const override { return _folders->root(); }
     QString folder(const QString &disciplineId) override { return _folders->folder(disciplineId); }

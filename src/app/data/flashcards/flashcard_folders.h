@@ -31,7 +31,7 @@ public:
     [[nodiscard]] virtual QCoro::Task<> guard(std::function<QCoro::Task<>()> operation) = 0;
 };
 
-[[nodiscard]] std::shared_ptr<FlashcardFolders> flashcardFoldersOf(
-    std::shared_ptr<DisciplineFolders> folders);
+[[nodiscard]] std::shared_ptr<FlashcardFolders>
+flashcardFoldersOf(std::shared_ptr<DisciplineFolders> folders);
 
 } // namespace tirven

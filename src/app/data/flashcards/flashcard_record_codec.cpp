@@ -244,9 +244,8 @@ Flashcard flashcardFromJson(const Json &object)
         card.group = qstr(group->get_ref<const std::string &>());
 
     if (const Json *flag = cardjson::present(object, "flag")) {
-        const auto named = flag->is_string()
-            ? cardFlagNamed(qstr(flag->get_ref<const std::string &>()))
-            : std::nullopt;
+        const auto named =
+            flag->is_string() ? cardFlagNamed(qstr(flag->get_ref<const std::string &>())) : std::nullopt;
         if (!named)
             throw FormatError(u"Marcador inválido em um card."_s);
         card.flag = named;

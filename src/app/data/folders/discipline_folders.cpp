@@ -112,7 +112,8 @@ struct Picture {
         marker["format"] = kMarkerFormat;
         marker["version"] = 1;
         marker["id"] = utf8(id);
-        marker["aviso"] = "Este arquivo liga a pasta à disciplina no Tirven. Apagar a pasta apaga a disciplina.";
+        marker["aviso"] =
+            "Este arquivo liga a pasta à disciplina no Tirven. Apagar a pasta apaga a disciplina.";
         writeFileAtomically(file, toJsonPrettyUtf8(marker));
     }
 
@@ -197,7 +198,8 @@ struct Picture {
         }
         const auto version = value.find("version");
         if (version != value.end() && isInteger(*version) && !integerLess(*version, kManifestVersion + 1))
-            throw FileSystemError(u"A pasta de disciplinas é de uma versão mais nova do Tirven."_s, QString());
+            throw FileSystemError(u"A pasta de disciplinas é de uma versão mais nova do Tirven."_s,
+                                  QString());
 
         Manifest manifest;
         const auto folders = value.find("folders");
@@ -206,7 +208,7 @@ struct Picture {
                 if (!entry.is_object() || !isText(entry, "name") || !isText(entry, "base"))
                     continue;
                 manifest.folders.append({qstr(key), qstr(entry.at("base").get<std::string>()),
-                    qstr(entry.at("name").get<std::string>())});
+                                         qstr(entry.at("name").get<std::string>())});
             }
         }
         const auto removing = value.find("removing");
@@ -277,7 +279,8 @@ struct Picture {
                 continue;
             folderNames.insert(*id, name);
             markedIds.insert(*id);
-            folderBases.insert(*id, manifestBases.contains(*id) ? manifestBases.value(*id) : disciplineFolderBase(name));
+            folderBases.insert(
+                *id, manifestBases.contains(*id) ? manifestBases.value(*id) : disciplineFolderBase(name));
         }
 
         // A folder that lost its marker (or is half-way through a deletion) is still known
@@ -390,7 +393,8 @@ struct Picture {
         if (named == folderNames.cend() || named.value().startsWith(kMovingPrefix))
             return true;
         const auto base = folderBases.constFind(discipline.id);
-        const bool sameBase = base != folderBases.cend() && base.value() == disciplineFolderBase(discipline.name);
+        const bool sameBase =
+            base != folderBases.cend() && base.value() == disciplineFolderBase(discipline.name);
         return !sameBase && !failedMoves.contains(failureKey(discipline));
     }
 
@@ -435,8 +439,9 @@ struct Picture {
 
     void syncNow(const QList<DisciplineRef> &disciplines)
     {
-        if (!dirty
-            && std::all_of(disciplines.cbegin(), disciplines.cend(), [this](const DisciplineRef &d) { return settled(*d); }))
+        if (!dirty && std::all_of(disciplines.cbegin(), disciplines.cend(), [this](const DisciplineRef &d) {
+                return settled(*d);
+            }))
             return;
 
         refuseStorageLinks(root);
@@ -479,7 +484,8 @@ struct Picture {
                 } else {
                     refuseStorageLinks(path(temporary));
                     if (storage::exists(path(temporary)))
-                        throw FileSystemError(u"O nome temporário da pasta já está em uso."_s, path(temporary), EEXIST);
+                        throw FileSystemError(u"O nome temporário da pasta já está em uso."_s,
+                                              path(temporary), EEXIST);
                     storage::renameNoReplace(path(current), path(temporary));
                     moved.insert(id, temporary);
                     folderNames.insert(id, temporary);

@@ -92,8 +92,8 @@ void writeNewOnDisk(const QString &file, const StudyMaterial &material, const QB
     storage::makeFolders(QFileInfo(file).path());
     refuseStorageLinks(file);
     writeFileAtomically(file, bytes, AtomicWriteOptions{.verify = [material](const QByteArray &readBack) {
-        validateMaterialBytes(material, readBack);
-    }});
+                            validateMaterialBytes(material, readBack);
+                        }});
 }
 
 void writeOnDisk(const Places &places, const StudyMaterial &material, const QByteArray &bytes)
@@ -223,23 +223,20 @@ QCoro::Task<> FileMaterialStore::write(StudyMaterial material, QByteArray bytes)
 
 QCoro::Task<QByteArray> FileMaterialStore::read(StudyMaterial material) const
 {
-    return _folders->guard([store = Layout{_root, _folders, _previousFolders}, material = std::move(material)] {
-        return readQueued(store, material);
-    });
+    return _folders->guard([store = Layout{_root, _folders, _previousFolders},
+                            material = std::move(material)] { return readQueued(store, material); });
 }
 
 QCoro::Task<bool> FileMaterialStore::exists(StudyMaterial material) const
 {
-    return _folders->guard([store = Layout{_root, _folders, _previousFolders}, material = std::move(material)] {
-        return existsQueued(store, material);
-    });
+    return _folders->guard([store = Layout{_root, _folders, _previousFolders},
+                            material = std::move(material)] { return existsQueued(store, material); });
 }
 
 QCoro::Task<> FileMaterialStore::migrate(QList<StudyMaterialRef> materials) const
 {
-    return _folders->guard([store = Layout{_root, _folders, _previousFolders}, materials = std::move(materials)] {
-        return migrateQueued(store, materials);
-    });
+    return _folders->guard([store = Layout{_root, _folders, _previousFolders},
+                            materials = std::move(materials)] { return migrateQueued(store, materials); });
 }
 
 QStringList FileMaterialStore::protectedDirectories() const

@@ -17,8 +17,8 @@ const Json *member(const Json &object, const char *key)
 }
 
 // An integer member in [low, high] or none when absent or null; FormatError(message) otherwise.
-std::optional<qint64> optionalInteger(const Json &object, const char *key, qint64 low,
-                                      qint64 high, const QString &message)
+std::optional<qint64> optionalInteger(const Json &object, const char *key, qint64 low, qint64 high,
+                                      const QString &message)
 {
     const Json *value = member(object, key);
     if (!value || value->is_null())
@@ -52,8 +52,7 @@ std::optional<NoteAlign> storedAlign(const Json &style)
     const Json *align = member(style, "align");
     if (!align || align->is_null())
         return std::nullopt;
-    const auto parsed = align->is_string() ? noteAlignNamed(qstr(align->get<std::string>()))
-                                           : std::nullopt;
+    const auto parsed = align->is_string() ? noteAlignNamed(qstr(align->get<std::string>())) : std::nullopt;
     if (!parsed)
         throw FormatError(u"Alinhamento inválido na anotação."_s);
     return parsed;
@@ -105,8 +104,8 @@ NoteStyle noteStyleFromJson(const Json &object)
         style.color = static_cast<quint32>(*color);
     if (const auto highlight = optionalInteger(object, "highlight", 0, 0xFFFFFFFFLL, colorMessage))
         style.highlight = static_cast<quint32>(*highlight);
-    if (const auto cloze = optionalInteger(object, "cloze", 1, NoteStyle::kMaxCloze,
-                                           u"Lacuna inválida no card."_s))
+    if (const auto cloze =
+            optionalInteger(object, "cloze", 1, NoteStyle::kMaxCloze, u"Lacuna inválida no card."_s))
         style.cloze = static_cast<int>(*cloze);
 
     if (const auto align = storedAlign(object))

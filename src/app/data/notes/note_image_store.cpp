@@ -51,8 +51,9 @@ void writeChecked(const QString &directory, const QString &file, const QByteArra
             throw FormatError(u"Imagem existente não pode ser substituída."_s);
         return;
     }
-    writeFileAtomically(file, bytes,
-        AtomicWriteOptions{.verify = [](const QByteArray &readBack) { validatePngBytes(readBack); }});
+    writeFileAtomically(file, bytes, AtomicWriteOptions{.verify = [](const QByteArray &readBack) {
+                            validatePngBytes(readBack);
+                        }});
 }
 
 bool existsChecked(const QString &file)
@@ -84,8 +85,8 @@ void validateImageKey(const QString &id)
 }
 
 FileNoteImageStore::FileNoteImageStore(QString directory)
-    : _directory(QDir::cleanPath(
-          QDir::isAbsolutePath(directory) ? directory : QDir::currentPath() + u'/' + directory))
+    : _directory(
+        QDir::cleanPath(QDir::isAbsolutePath(directory) ? directory : QDir::currentPath() + u'/' + directory))
 {
 }
 

@@ -53,7 +53,8 @@ void writePair(const QString &folder, const QString &imagePath, const QString &b
 } // namespace
 
 FileWallpaperStore::FileWallpaperStore(QString folder, std::shared_ptr<FileSteps> steps)
-    : _folder(std::move(folder)), _steps(std::move(steps))
+    : _folder(std::move(folder))
+    , _steps(std::move(steps))
 {
 }
 
@@ -82,8 +83,8 @@ QCoro::Task<> FileWallpaperStore::write(WallpaperFiles files) const
     // The value was checked when it was made; checking again costs nothing and keeps the rule here.
     WallpaperFiles::validate(files.image());
     WallpaperFiles::validate(files.blurred());
-    auto operation = [folder = _folder, image = imagePath(), blurred = blurredPath(), files = std::move(files),
-                      steps = _steps] {
+    auto operation = [folder = _folder, image = imagePath(), blurred = blurredPath(),
+                      files = std::move(files), steps = _steps] {
         return runInWorker(writePair, folder, image, blurred, files, steps);
     };
     co_await _chain.run(std::move(operation));

@@ -25,19 +25,20 @@ StateSaveStatus stateStatus(SaveStatus status)
 
 CoalescedStateWriter::CoalescedStateWriter(StudyRepository &repository, Clock &clock, ErrorCallback onError,
                                            std::function<void()> onSaved, StatusCallback onStatus)
-    : _saver(clock,
-             // A save never starts inside the commit that asked for it.
-             SaveTiming{.quietMs = kTypingPauseMs, .maxWaitMs = kTypingMaxWaitMs, .startOnNextTurn = true},
-             [&repository](StudyStateRef state) { return repository.save(std::move(state)); },
-             SaveHooks{
-                 .status =
-                     [onStatus = std::move(onStatus)](SaveStatus status) {
-                         if (onStatus)
-                             onStatus(stateStatus(status));
-                     },
-                 .saved = std::move(onSaved),
-                 .failed = std::move(onError),
-             })
+    : _saver(
+        clock,
+        // A save never starts inside the commit that asked for it.
+        SaveTiming{.quietMs = kTypingPauseMs, .maxWaitMs = kTypingMaxWaitMs, .startOnNextTurn = true},
+        [&repository](StudyStateRef state) { return repository.save(std::move(state)); },
+        SaveHooks{
+            .status =
+                [onStatus = std::move(onStatus)](SaveStatus status) {
+                    if (onStatus)
+                        onStatus(stateStatus(status));
+                },
+            .saved = std::move(onSaved),
+            .failed = std::move(onError),
+        })
 {
 }
 

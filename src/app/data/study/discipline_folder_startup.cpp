@@ -4,8 +4,9 @@
 
 namespace tirven {
 
-QCoro::Task<DisciplineFolderStart> openDisciplineFolders(
-    FileStudyRepository &repository, DisciplineFolders &folders, StudyStateRef state, DateTime now)
+QCoro::Task<DisciplineFolderStart> openDisciplineFolders(FileStudyRepository &repository,
+                                                         DisciplineFolders &folders, StudyStateRef state,
+                                                         DateTime now)
 {
     const QSet<QString> gone = co_await folders.open(state->disciplines());
     if (gone.isEmpty()) {

@@ -26,7 +26,8 @@ struct DisciplineFolderStart {
  * Every failure (a newer manifest, a link, the copy, the save) is passed on. Both objects must
  * outlive the operation.
  */
-[[nodiscard]] QCoro::Task<DisciplineFolderStart> openDisciplineFolders(
-    FileStudyRepository &repository, DisciplineFolders &folders, StudyStateRef state, DateTime now);
+[[nodiscard]] QCoro::Task<DisciplineFolderStart> openDisciplineFolders(FileStudyRepository &repository,
+                                                                       DisciplineFolders &folders,
+                                                                       StudyStateRef state, DateTime now);
 
 } // namespace tirven

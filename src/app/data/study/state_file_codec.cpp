@@ -29,8 +29,10 @@ qint64 schemaVersionOf(const Json &file)
     auto version = file.find("schemaVersion");
     if (version == file.end() || !version->is_number_integer())
         throw FormatError(u"Formato de dados inválido."_s);
-    if (version->is_number_unsigned() && version->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
-        throw FutureSchemaException(std::numeric_limits<qint64>::max(), QString::number(version->get<quint64>()));
+    if (version->is_number_unsigned()
+        && version->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        throw FutureSchemaException(std::numeric_limits<qint64>::max(),
+                                    QString::number(version->get<quint64>()));
     auto value = version->get<qint64>();
     if (value < 1)
         throw FormatError(u"Formato de dados inválido."_s);
@@ -83,7 +85,10 @@ FutureSchemaException::FutureSchemaException(qint64 schemaVersion, const QString
 {
 }
 
-StateCodec::StateCodec(const Clock &clock) : _clock(clock) {}
+StateCodec::StateCodec(const Clock &clock)
+    : _clock(clock)
+{
+}
 
 QString StateCodec::encode(const StudyState &state) const
 {

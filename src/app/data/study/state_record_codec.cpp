@@ -167,10 +167,9 @@ StudyMaterial studyMaterialFromJson(const Json &object)
     const auto disciplineId = object.find("disciplineId");
     const bool sizeIsInteger = size != object.end() && size->is_number_integer()
         && !(size->is_number_unsigned() && size->get<std::uint64_t>() > std::uint64_t(INT64_MAX));
-    const bool disciplineIdOk = disciplineId == object.end() || disciplineId->is_null()
-        || disciplineId->is_string();
-    if (!category || !scope || !id || !name || !extension || !addedAt || !sizeIsInteger
-        || !disciplineIdOk)
+    const bool disciplineIdOk =
+        disciplineId == object.end() || disciplineId->is_null() || disciplineId->is_string();
+    if (!category || !scope || !id || !name || !extension || !addedAt || !sizeIsInteger || !disciplineIdOk)
         throw refuse();
 
     StudyMaterial material;
@@ -218,8 +217,8 @@ StudyState studyStateFromJson(const Json &object)
     const Json *preferences = member("preferences");
     const Json *materials = member("materials");
     const Json *profile = member("profile");
-    if (!preferences || !preferences->is_object() || !materials || !materials->is_array()
-        || !profile || !profile->is_object())
+    if (!preferences || !preferences->is_object() || !materials || !materials->is_array() || !profile
+        || !profile->is_object())
         throw FormatError(u"Preferências, perfil ou materiais ausentes ou inválidos."_s);
 
     StudyStateFields f;
@@ -236,8 +235,7 @@ StudyState studyStateFromJson(const Json &object)
                            }));
     }
     f.goal = textAt(object, "goal");
-    if (const auto goalDate = object.find("goalDate");
-        goalDate != object.end() && !goalDate->is_null()) {
+    if (const auto goalDate = object.find("goalDate"); goalDate != object.end() && !goalDate->is_null()) {
         if (!goalDate->is_string())
             throw TypeError();
         f.goalDate = DateTime::parseIso(qstr(goalDate->get<std::string>()));

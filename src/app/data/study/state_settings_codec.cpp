@@ -141,17 +141,14 @@ Json toJson(const LocalProfile &profile)
 
 LocalProfile localProfileFromJson(const Json &object)
 {
-    const auto refuse = [] {
-        return FormatError(u"Perfil local inválido; seus dados foram preservados."_s);
-    };
+    const auto refuse = [] { return FormatError(u"Perfil local inválido; seus dados foram preservados."_s); };
     if (!object.is_object())
         throw refuse();
     const auto name = object.find("name");
     const auto description = object.find("description");
     const auto photo = object.find("photo");
-    if (name == object.end() || !name->is_string() || description == object.end()
-        || !description->is_string() || photo == object.end()
-        || !(photo->is_null() || photo->is_string()))
+    if (name == object.end() || !name->is_string() || description == object.end() || !description->is_string()
+        || photo == object.end() || !(photo->is_null() || photo->is_string()))
         throw refuse();
     std::optional<ProfilePhoto> decoded;
     if (photo->is_string())

@@ -34,7 +34,9 @@ QCoro::Task<QString> encodeStateForDisk(StudyStateRef state, const Clock &clock)
     if (!isLargeState(*state))
         co_return StateCodec::encodeAt(*state, savedAt);
     co_return co_await runInWorker(
-        [](const StudyStateRef &state, const DateTime &savedAt) { return StateCodec::encodeAt(*state, savedAt); },
+        [](const StudyStateRef &state, const DateTime &savedAt) {
+            return StateCodec::encodeAt(*state, savedAt);
+        },
         std::move(state), savedAt);
 }
 
@@ -42,7 +44,8 @@ QCoro::Task<StudyStateRef> decodeStateFromDisk(QString text)
 {
     if (!isLargeStateText(text))
         co_return StateCodec::decode(text);
-    co_return co_await runInWorker([](const QString &text) { return StateCodec::decode(text); }, std::move(text));
+    co_return co_await runInWorker([](const QString &text) { return StateCodec::decode(text); },
+                                   std::move(text));
 }
 
 } // namespace tirven

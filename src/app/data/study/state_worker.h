@@ -23,7 +23,8 @@ inline constexpr qsizetype kLargeStateBlocks = 200;
 [[nodiscard]] bool isLargeStateText(QStringView text);
 
 /** StateCodec::encode with "savedAt" read from `clock` now; in a worker when the state is large. */
-[[nodiscard]] QCoro::Task<QString> encodeStateForDisk(StudyStateRef state, const Clock &clock = systemClock());
+[[nodiscard]] QCoro::Task<QString> encodeStateForDisk(StudyStateRef state,
+                                                      const Clock &clock = systemClock());
 /** StateCodec::decode; in a worker when the text is large. Errors keep their kind. */
 [[nodiscard]] QCoro::Task<StudyStateRef> decodeStateFromDisk(QString text);
 

@@ -30,7 +30,8 @@ QString absolute(const QString &path)
 void copyFile(const QString &from, const QString &to)
 {
     try {
-        writeFileAtomically(to, readWholeFile(from, u"Não foi possível copiar os dados da versão anterior."_s));
+        writeFileAtomically(to,
+                            readWholeFile(from, u"Não foi possível copiar os dados da versão anterior."_s));
     } catch (const FileSystemError &) {
         throw FileSystemError(u"Não foi possível copiar os dados da versão anterior."_s, from);
     }
@@ -116,13 +117,14 @@ std::optional<QString> localWindowsProject(const QString &executable)
     if (!a.startsWith(b + u"/Tirven-"_s) && !a.startsWith(b + u"/Tirven.Daxo-"_s))
         return std::nullopt;
     // The checkout: the build's manifest at its top and the developer's shortcut script.
-    if (!QFileInfo::exists(p + u"/CMakeLists.txt"_s) || !QFileInfo::exists(p + u"/scripts/update_dev_shortcut.ps1"_s))
+    if (!QFileInfo::exists(p + u"/CMakeLists.txt"_s)
+        || !QFileInfo::exists(p + u"/scripts/update_dev_shortcut.ps1"_s))
         return std::nullopt;
     return p;
 }
 
-QCoro::Task<std::shared_ptr<StorageSession>> StorageSession::open(
-    std::optional<QString> folder, StorageLocations locations)
+QCoro::Task<std::shared_ptr<StorageSession>> StorageSession::open(std::optional<QString> folder,
+                                                                  StorageLocations locations)
 {
     QString directory;
     std::optional<QString> project;

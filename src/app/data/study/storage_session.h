@@ -6,9 +6,9 @@
 #include "base/files.h"
 #include "data/flashcards/discipline_flashcard_store.h"
 #include "data/folders/discipline_folders.h"
-#include "data/study/file_study_repository.h"
 #include "data/materials/material_store.h"
 #include "data/notes/note_image_store.h"
+#include "data/study/file_study_repository.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -38,8 +38,9 @@ public:
      * Fails with FileSystemError "Tirven já está aberto ou a pasta de dados está indisponível."
      * (empty path) when another holder has the lock; nothing is changed then.
      */
-    [[nodiscard]] static QCoro::Task<std::shared_ptr<StorageSession>> open(
-        std::optional<QString> folder = std::nullopt, StorageLocations locations = StorageLocations::system());
+    [[nodiscard]] static QCoro::Task<std::shared_ptr<StorageSession>>
+    open(std::optional<QString> folder = std::nullopt,
+         StorageLocations locations = StorageLocations::system());
 
     StorageSession(const StorageSession &) = delete;
     StorageSession &operator=(const StorageSession &) = delete;
@@ -55,7 +56,10 @@ public:
     [[nodiscard]] const std::shared_ptr<FileStudyRepository> &repository() const { return _repository; }
     [[nodiscard]] const std::shared_ptr<DisciplineFolders> &folders() const { return _folders; }
     /** The earlier layout in the data folder; only when the discipline folders live elsewhere. */
-    [[nodiscard]] const std::shared_ptr<DisciplineFolders> &previousFolders() const { return _previousFolders; }
+    [[nodiscard]] const std::shared_ptr<DisciplineFolders> &previousFolders() const
+    {
+        return _previousFolders;
+    }
 
     // Each getter makes a new store over the same files: call it once and hand the store on.
     [[nodiscard]] std::shared_ptr<FileMaterialStore> materialStore() const;

@@ -17,7 +17,15 @@ constexpr qsizetype kMaxBaseCodePoints = 60;
 bool isForbidden(char16_t c)
 {
     switch (c) {
-    case u'<': case u'>': case u':': case u'"': case u'/': case u'\\': case u'|': case u'?': case u'*':
+    case u'<':
+    case u'>':
+    case u':':
+    case u'"':
+    case u'/':
+    case u'\\':
+    case u'|':
+    case u'?':
+    case u'*':
         return true;
     default:
         return c <= 0x1f || c == 0x7f;
@@ -43,8 +51,12 @@ bool isDeviceName(const QString &lower)
 // Files that the disciplines folder itself holds.
 bool isReservedFileName(const QString &lower)
 {
-    static const QSet<QString> names{u"pastas.json"_s, u"pastas.json.next"_s, u"flashcards-index.json"_s,
-        u"flashcards-index.previous.json"_s, u"flashcards-index.next.json"_s, u"materiais-v1"_s};
+    static const QSet<QString> names{u"pastas.json"_s,
+                                     u"pastas.json.next"_s,
+                                     u"flashcards-index.json"_s,
+                                     u"flashcards-index.previous.json"_s,
+                                     u"flashcards-index.next.json"_s,
+                                     u"materiais-v1"_s};
     return names.contains(lower);
 }
 
@@ -77,8 +89,7 @@ QString disciplineFolderBase(QStringView name)
         return u"Disciplina"_s;
     const qsizetype dot = result.indexOf(u'.');
     const QString stem = text::trim(dot < 0 ? QStringView(result) : QStringView(result).first(dot)).toLower();
-    if (isDeviceName(stem) || isReservedFileName(lower) || lower.startsWith(u"d-")
-        || lower.startsWith(u"u-"))
+    if (isDeviceName(stem) || isReservedFileName(lower) || lower.startsWith(u"d-") || lower.startsWith(u"u-"))
         return result + u" (disciplina)"_s;
     return result;
 }

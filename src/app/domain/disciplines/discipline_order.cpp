@@ -58,9 +58,8 @@ int compareDisciplineNames(const Discipline &a, const Discipline &b)
     return compareUnits(a.id, b.id);
 }
 
-DisciplineGroups groupDisciplines(const QList<DisciplineRef> &disciplines,
-                                  const QSet<QString> &ids, bool includeOthers,
-                                  const std::optional<QString> &keep)
+DisciplineGroups groupDisciplines(const QList<DisciplineRef> &disciplines, const QSet<QString> &ids,
+                                  bool includeOthers, const std::optional<QString> &keep)
 {
     DisciplineGroups groups;
     for (const DisciplineRef &d : disciplines) {

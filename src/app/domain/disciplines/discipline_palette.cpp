@@ -18,12 +18,30 @@ quint32 hslColor(double hue)
     const double x = kChroma * (1 - std::abs(std::fmod(hue / 60, 2.0) - 1));
     double r = 0, g = 0, b = 0;
     switch (static_cast<int>(hue / 60)) {
-    case 0: r = kChroma; g = x; break;
-    case 1: r = x; g = kChroma; break;
-    case 2: g = kChroma; b = x; break;
-    case 3: g = x; b = kChroma; break;
-    case 4: r = x; b = kChroma; break;
-    default: r = kChroma; b = x; break;
+    case 0:
+        r = kChroma;
+        g = x;
+        break;
+    case 1:
+        r = x;
+        g = kChroma;
+        break;
+    case 2:
+        g = kChroma;
+        b = x;
+        break;
+    case 3:
+        g = x;
+        b = kChroma;
+        break;
+    case 4:
+        r = x;
+        b = kChroma;
+        break;
+    default:
+        r = kChroma;
+        b = x;
+        break;
     }
     const auto channel = [](double value) {
         return static_cast<quint32>(std::min(255.0, std::round((value + kOffset) * 255)));
@@ -94,8 +112,7 @@ QList<DisciplineRef> distinctDisciplineColors(const QList<DisciplineRef> &discip
         if (const auto it = colorOfKey.constFind(key); it != colorOfKey.cend()) {
             color = *it;
         } else {
-            color = taken.contains(discipline->color) ? nextDisciplineColor(taken)
-                                                      : discipline->color;
+            color = taken.contains(discipline->color) ? nextDisciplineColor(taken) : discipline->color;
             colorOfKey.insert(key, color);
             taken.insert(color);
         }

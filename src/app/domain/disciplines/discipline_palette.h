@@ -1,6 +1,6 @@
 // The discipline name key (two names are the same name exactly when their keys are equal), the
-// lookup by it, and the colours of disciplines: the preset palette, the colour of a new discipline and the repair
-// that gives equal keys one colour and different keys different colours.
+// lookup by it, and the colours of disciplines: the preset palette, the colour of a new discipline and the
+// repair that gives equal keys one colour and different keys different colours.
 #pragma once
 
 #include "domain/disciplines/discipline.h"
@@ -16,10 +16,9 @@ namespace tirven {
 
 /** The 23 preset colours, in the order the colour picker shows them. */
 inline constexpr std::array<quint32, 23> kDisciplinePresetColors{
-    0xFF73D2EA, 0xFFB597EE, 0xFFE77F4D, 0xFF96BC44, 0xFF7377E7, 0xFFE268AB,
-    0xFFF2C951, 0xFF31BCAC, 0xFFEF5350, 0xFF66BB6A, 0xFFAB47BC, 0xFFFFA726,
-    0xFF8D6E63, 0xFF90A4AE, 0xFFF48FB1, 0xFF1E88E5, 0xFF2E7D5B, 0xFFB84A62,
-    0xFF7E57C2, 0xFFC0CA33, 0xFF00897B, 0xFFBCAAA4, 0xFFFFD8A8};
+    0xFF73D2EA, 0xFFB597EE, 0xFFE77F4D, 0xFF96BC44, 0xFF7377E7, 0xFFE268AB, 0xFFF2C951, 0xFF31BCAC,
+    0xFFEF5350, 0xFF66BB6A, 0xFFAB47BC, 0xFFFFA726, 0xFF8D6E63, 0xFF90A4AE, 0xFFF48FB1, 0xFF1E88E5,
+    0xFF2E7D5B, 0xFFB84A62, 0xFF7E57C2, 0xFFC0CA33, 0xFF00897B, 0xFFBCAAA4, 0xFFFFD8A8};
 
 /** Trimmed, lower-cased, inner white space collapsed to one blank, accents folded. */
 [[nodiscard]] QString normalizeDisciplineName(QStringView name);

@@ -27,7 +27,10 @@ public:
     [[nodiscard]] QList<Entry>::const_iterator end() const { return _entries.cend(); }
 
     /** Same ids in the same order with the same times. */
-    friend bool operator==(const DisciplineTimes &a, const DisciplineTimes &b) { return a._entries == b._entries; }
+    friend bool operator==(const DisciplineTimes &a, const DisciplineTimes &b)
+    {
+        return a._entries == b._entries;
+    }
 
 private:
     QList<Entry> _entries;

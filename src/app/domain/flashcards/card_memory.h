@@ -42,7 +42,7 @@ struct CardMemory {
     std::optional<double> stability;
     /** Finite when set. */
     std::optional<double> difficulty;
-    DateTime due;  ///< UTC: the next review or step falls due here
+    DateTime due; ///< UTC: the next review or step falls due here
     DateTime last; ///< UTC: the answer that set this memory
 
     /** Finite and above 0. */

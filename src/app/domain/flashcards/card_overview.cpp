@@ -26,8 +26,7 @@ bool introducedSince(const Flashcard &card, const DateTime &start)
 }
 
 // Keeps the first card among equals: a later one wins only when strictly earlier.
-void keepEarliest(FlashcardRef &best, DateTime &bestAt, const FlashcardRef &card,
-                  const DateTime &at)
+void keepEarliest(FlashcardRef &best, DateTime &bestAt, const FlashcardRef &card, const DateTime &at)
 {
     if (!best || at < bestAt) {
         best = card;
@@ -85,8 +84,7 @@ CardOverview::CardOverview(const FlashcardLibrary &library, const DateTime &now)
     if (library.newPerDay)
         _newLeftToday = std::max<qint64>(0, *library.newPerDay - introduced);
     for (auto it = available.cbegin(); it != available.cend(); ++it) {
-        _counts[it.key()].fresh = _newLeftToday ? std::min(*_newLeftToday, it.value())
-                                                : it.value();
+        _counts[it.key()].fresh = _newLeftToday ? std::min(*_newLeftToday, it.value()) : it.value();
     }
 }
 

@@ -14,9 +14,9 @@
 namespace tirven {
 
 struct CardCounts {
-    qint64 fresh = 0;    ///< new cards that may be studied today
+    qint64 fresh = 0; ///< new cards that may be studied today
     qint64 learning = 0; ///< learning and relearning cards due before the end of today
-    qint64 review = 0;   ///< review cards due before the end of today
+    qint64 review = 0; ///< review cards due before the end of today
 
     friend CardCounts operator+(const CardCounts &a, const CardCounts &b)
     {
@@ -48,8 +48,7 @@ private:
  * local day of `now`), never below 0; none without a limit. What `CardOverview` gives as
  * `newLeftToday`, without counting every place.
  */
-[[nodiscard]] std::optional<qint64> newCardsLeftToday(const FlashcardLibrary &library,
-                                                      const DateTime &now);
+[[nodiscard]] std::optional<qint64> newCardsLeftToday(const FlashcardLibrary &library, const DateTime &now);
 
 /** The next card to study in `scope` at `now`, or none (learning steps due now, then today's
  *  reviews, then a new card while the daily allowance lasts, then a step due within 20 min). */
@@ -57,7 +56,7 @@ private:
                                     const DateTime &now);
 /** The earliest due time of a learning or relearning card of the scope before the end of
  *  today (possibly past), or none. */
-[[nodiscard]] std::optional<DateTime> nextStepDue(const FlashcardLibrary &library,
-                                                  const CardScope &scope, const DateTime &now);
+[[nodiscard]] std::optional<DateTime> nextStepDue(const FlashcardLibrary &library, const CardScope &scope,
+                                                  const DateTime &now);
 
 } // namespace tirven

@@ -14,8 +14,7 @@ class CardScheduler {
 public:
     /** The card after answering `rating` at `now`: a fresh memory (no step, stability or
      *  difficulty), the answer appended, the wait of a new card ended. */
-    [[nodiscard]] static Flashcard answer(const Flashcard &card, CardRating rating,
-                                          const DateTime &now);
+    [[nodiscard]] static Flashcard answer(const Flashcard &card, CardRating rating, const DateTime &now);
     /** The wait each rating would set, again, hard, good, easy. */
     [[nodiscard]] static QMap<CardRating, Duration> intervals(const Flashcard &card);
 };

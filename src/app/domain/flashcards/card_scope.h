@@ -19,8 +19,7 @@ struct CardScope {
 
 [[nodiscard]] inline size_t qHash(const CardScope &scope, size_t seed = 0) noexcept
 {
-    return qHashMulti(seed, scope.disciplineId, scope.topicId.has_value(),
-                      scope.topicId.value_or(QString()));
+    return qHashMulti(seed, scope.disciplineId, scope.topicId.has_value(), scope.topicId.value_or(QString()));
 }
 
 } // namespace tirven

@@ -156,8 +156,7 @@ QList<CardMask> withCardMask(QList<CardMask> masks, const CardMask &mask)
 int checkedCardMask(const Flashcard &card, std::optional<qint64> n, bool grouped)
 {
     const bool valid = n && !card.cloze && grouped
-        && std::any_of(card.masks.cbegin(), card.masks.cend(),
-                       [&](const CardMask &m) { return m.n == *n; })
+        && std::any_of(card.masks.cbegin(), card.masks.cend(), [&](const CardMask &m) { return m.n == *n; })
         && isMaskFront(*card.front);
     if (!valid)
         throw FormatError(u"Máscara inválida em um card."_s);

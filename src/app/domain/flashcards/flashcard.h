@@ -21,8 +21,7 @@ namespace tirven {
 
 enum class CardFlag { critical, veryImportant, important };
 
-inline constexpr std::array kCardFlags{CardFlag::critical, CardFlag::veryImportant,
-                                       CardFlag::important};
+inline constexpr std::array kCardFlags{CardFlag::critical, CardFlag::veryImportant, CardFlag::important};
 
 [[nodiscard]] QString nameOf(CardFlag flag);
 [[nodiscard]] std::optional<CardFlag> cardFlagNamed(QStringView name);

@@ -25,8 +25,7 @@ struct FlashcardLibrary {
      * "Cards repetidos nos flashcards.", "Card em um assunto que não existe." or "Card em um
      * assunto de outra disciplina.".
      */
-    [[nodiscard]] static FlashcardLibrary assemble(QList<FlashcardTopicRef> topics,
-                                                   QList<FlashcardRef> cards,
+    [[nodiscard]] static FlashcardLibrary assemble(QList<FlashcardTopicRef> topics, QList<FlashcardRef> cards,
                                                    std::optional<qint64> newPerDay);
     /**
      * The rules between topics alone: FormatError "Assuntos repetidos nos flashcards.", "Assunto

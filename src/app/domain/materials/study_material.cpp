@@ -51,10 +51,14 @@ bool startsWith(const QByteArray &bytes, std::initializer_list<uchar> signature)
 QString nameOf(MaterialCategory category)
 {
     switch (category) {
-    case MaterialCategory::lesson: return u"lesson"_s;
-    case MaterialCategory::summary: return u"summary"_s;
-    case MaterialCategory::mock: return u"mock"_s;
-    case MaterialCategory::general: return u"general"_s;
+    case MaterialCategory::lesson:
+        return u"lesson"_s;
+    case MaterialCategory::summary:
+        return u"summary"_s;
+    case MaterialCategory::mock:
+        return u"mock"_s;
+    case MaterialCategory::general:
+        return u"general"_s;
     }
     return {};
 }
@@ -62,10 +66,14 @@ QString nameOf(MaterialCategory category)
 QString labelOf(MaterialCategory category)
 {
     switch (category) {
-    case MaterialCategory::lesson: return u"Aulas"_s;
-    case MaterialCategory::summary: return u"Resumos"_s;
-    case MaterialCategory::mock: return u"Simulados"_s;
-    case MaterialCategory::general: return u"Arquivos gerais"_s;
+    case MaterialCategory::lesson:
+        return u"Aulas"_s;
+    case MaterialCategory::summary:
+        return u"Resumos"_s;
+    case MaterialCategory::mock:
+        return u"Simulados"_s;
+    case MaterialCategory::general:
+        return u"Arquivos gerais"_s;
     }
     return {};
 }
@@ -73,8 +81,10 @@ QString labelOf(MaterialCategory category)
 QString nameOf(MaterialScope scope)
 {
     switch (scope) {
-    case MaterialScope::discipline: return u"discipline"_s;
-    case MaterialScope::planning: return u"planning"_s;
+    case MaterialScope::discipline:
+        return u"discipline"_s;
+    case MaterialScope::planning:
+        return u"planning"_s;
     }
     return {};
 }
@@ -101,9 +111,8 @@ void validateMaterial(const StudyMaterial &material)
     const bool scopeOk = material.scope == MaterialScope::discipline
         ? material.disciplineId && !material.disciplineId->isEmpty()
         : !material.disciplineId && material.category == MaterialCategory::general;
-    const bool valid = isMaterialId(material.id) && scopeOk
-        && extensions.contains(material.extension) && isMaterialName(material.name)
-        && material.size >= 8 && material.size <= kMaxMaterialSize;
+    const bool valid = isMaterialId(material.id) && scopeOk && extensions.contains(material.extension)
+        && isMaterialName(material.name) && material.size >= 8 && material.size <= kMaxMaterialSize;
     if (!valid)
         throw FormatError(u"Nome, tamanho ou identificador de material inválido."_s);
 }

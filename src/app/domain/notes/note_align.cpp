@@ -7,10 +7,14 @@ namespace tirven {
 QString nameOf(NoteAlign align)
 {
     switch (align) {
-    case NoteAlign::left: return u"left"_s;
-    case NoteAlign::center: return u"center"_s;
-    case NoteAlign::right: return u"right"_s;
-    case NoteAlign::justify: return u"justify"_s;
+    case NoteAlign::left:
+        return u"left"_s;
+    case NoteAlign::center:
+        return u"center"_s;
+    case NoteAlign::right:
+        return u"right"_s;
+    case NoteAlign::justify:
+        return u"justify"_s;
     }
     return {};
 }

@@ -26,8 +26,7 @@ QList<NoteRun> merged(const QList<NoteRun> &runs)
             continue;
         if (run.isImage() && (!isValidNoteImageId(*run.imageId()) || !isObjectText(run.text())))
             throw FormatError(u"Imagem inserida inválida."_s);
-        if (run.isText() && !out.isEmpty() && out.last().isText()
-            && out.last().style() == run.style()) {
+        if (run.isText() && !out.isEmpty() && out.last().isText() && out.last().style() == run.style()) {
             out.last() = NoteRun(out.last().text() + run.text(), run.style());
             continue;
         }
@@ -90,7 +89,8 @@ bool alignParagraphs(QList<NoteRun> &runs)
 
 } // namespace
 
-NoteDocument::NoteDocument(QList<NoteRun> runs) : _runs(merged(runs))
+NoteDocument::NoteDocument(QList<NoteRun> runs)
+    : _runs(merged(runs))
 {
     alignParagraphs(_runs);
 }

@@ -67,8 +67,7 @@ public:
     [[nodiscard]] NoteDocumentRef insertRuns(qsizetype start, qsizetype end,
                                              const QList<NoteRun> &runs) const;
     /** FormatError "Imagem inserida inválida." for an id outside the image id pattern. */
-    [[nodiscard]] NoteDocumentRef insertImage(qsizetype start, qsizetype end,
-                                              const QString &imageId) const;
+    [[nodiscard]] NoteDocumentRef insertImage(qsizetype start, qsizetype end, const QString &imageId) const;
     [[nodiscard]] NoteDocumentRef insertMath(qsizetype start, qsizetype end, const NoteMath &math,
                                              const NoteStyle &style) const;
     /** Without every image run showing `imageId`. */

@@ -123,8 +123,8 @@ QStringList NoteDocument::imageIds() const
     return ids;
 }
 
-NoteDocumentRef NoteDocument::replace(
-    qsizetype start, qsizetype end, const QString &text, const NoteStyle &style) const
+NoteDocumentRef NoteDocument::replace(qsizetype start, qsizetype end, const QString &text,
+                                      const NoteStyle &style) const
 {
     checkRange(start, end, length());
     NoteStyle inserted = style;
@@ -179,8 +179,8 @@ NoteDocumentRef NoteDocument::insertImage(qsizetype start, qsizetype end, const 
     return make(std::move(runs));
 }
 
-NoteDocumentRef NoteDocument::insertMath(
-    qsizetype start, qsizetype end, const NoteMath &math, const NoteStyle &style) const
+NoteDocumentRef NoteDocument::insertMath(qsizetype start, qsizetype end, const NoteMath &math,
+                                         const NoteStyle &style) const
 {
     checkRange(start, end, length());
     NoteStyle inserted = style;
@@ -202,12 +202,12 @@ NoteDocumentRef NoteDocument::removeImage(QStringView imageId) const
     return make(std::move(runs));
 }
 
-NoteDocumentRef NoteDocument::format(
-    qsizetype start, qsizetype end, QStringView attribute, const NoteStyleValue &value) const
+NoteDocumentRef NoteDocument::format(qsizetype start, qsizetype end, QStringView attribute,
+                                     const NoteStyleValue &value) const
 {
     checkRange(start, end, length());
     // A value of the wrong kind is refused even when the range holds nothing to change.
-    (void)NoteStyle {}.withAttribute(attribute, value);
+    (void)NoteStyle{}.withAttribute(attribute, value);
     QList<NoteRun> runs = slice(0, start);
     for (const NoteRun &run : slice(start, end))
         runs.append(run.isImage() ? run : run.withStyle(run.style().withAttribute(attribute, value)));
@@ -220,7 +220,7 @@ NoteDocumentRef NoteDocument::clearFormatting(qsizetype start, qsizetype end) co
     checkRange(start, end, length());
     QList<NoteRun> runs = slice(0, start);
     for (const NoteRun &run : slice(start, end))
-        runs.append(run.isImage() ? run : run.withStyle(NoteStyle { .align = run.style().align }));
+        runs.append(run.isImage() ? run : run.withStyle(NoteStyle{.align = run.style().align}));
     runs.append(slice(end, length()));
     return make(std::move(runs));
 }
@@ -228,8 +228,8 @@ NoteDocumentRef NoteDocument::clearFormatting(qsizetype start, qsizetype end) co
 NoteDocumentRef withoutCloze(const NoteDocumentRef &document)
 {
     const QList<NoteRun> &runs = document->runs();
-    if (std::none_of(
-            runs.begin(), runs.end(), [](const NoteRun &run) { return run.style().cloze.has_value(); }))
+    if (std::none_of(runs.begin(), runs.end(),
+                     [](const NoteRun &run) { return run.style().cloze.has_value(); }))
         return document;
     QList<NoteRun> out;
     out.reserve(runs.size());

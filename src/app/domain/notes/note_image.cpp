@@ -21,8 +21,8 @@ bool isValidNoteImageId(QStringView id)
 NoteImage NoteImage::make(const NoteImageFields &f)
 {
     const bool valid = isValidNoteImageId(f.id) && !f.name.isEmpty() && f.name.size() <= 160
-        && f.caption.size() <= 500 && f.width >= 1 && f.width <= 1600 && f.height >= 1
-        && f.height <= 1600 && f.displayWidth >= kMinDisplayWidth && f.displayWidth <= kMaxDisplayWidth;
+        && f.caption.size() <= 500 && f.width >= 1 && f.width <= 1600 && f.height >= 1 && f.height <= 1600
+        && f.displayWidth >= kMinDisplayWidth && f.displayWidth <= kMaxDisplayWidth;
     if (!valid)
         throw FormatError(u"Imagem de anotação inválida."_s);
     return NoteImage{.id = f.id,
@@ -37,8 +37,12 @@ NoteImage NoteImage::placed(const QString &id, const QString &name, int width, i
 {
     // The file keeps UTF-8, into which an unpaired surrogate of a name is written as "?".
     const auto asStored = [](const QString &text) { return QString::fromUtf8(text.toUtf8()); };
-    return make({.id = asStored(id), .name = asStored(name), .width = width, .height = height,
-                 .caption = QString(), .displayWidth = kNewDisplayWidth});
+    return make({.id = asStored(id),
+                 .name = asStored(name),
+                 .width = width,
+                 .height = height,
+                 .caption = QString(),
+                 .displayWidth = kNewDisplayWidth});
 }
 
 NoteImage NoteImage::copyWith(int displayWidth) const

@@ -52,7 +52,7 @@ NoteListEdit toggleNoteList(const NoteDocument &document, qsizetype start, qsize
         const qsizetype bullet = bulletMarkerLength(line);
         const qsizetype number = numberMarkerLength(line);
         allMarked = allMarked && (numbered ? number : bullet) > 0;
-        lines.append({ lineStart, lineBreak, std::max(bullet, number) });
+        lines.append({lineStart, lineBreak, std::max(bullet, number)});
         if (lineBreak == last)
             break;
         lineStart = lineBreak + 1;
@@ -75,11 +75,11 @@ NoteListEdit toggleNoteList(const NoteDocument &document, qsizetype start, qsize
     }
     runs.append(document.slice(last, document.length()));
 
-    NoteListEdit edit { .document = NoteDocument::make(std::move(runs)) };
+    NoteListEdit edit{.document = NoteDocument::make(std::move(runs))};
     if (start == end) {
         const Line &line = lines.first();
-        const qsizetype after = std::clamp(
-            start - line.start - line.marker, qsizetype { 0 }, line.end - line.start - line.marker);
+        const qsizetype after =
+            std::clamp(start - line.start - line.marker, qsizetype{0}, line.end - line.start - line.marker);
         edit.selectionStart = edit.selectionEnd = line.start + marker.size() + after;
     } else {
         edit.selectionStart = range.start;

@@ -18,7 +18,7 @@ struct NoteListEdit {
  * otherwise gives every touched paragraph that kind, replacing a marker of the other kind and
  * numbering from 1. RangeError unless 0 <= start <= end <= length.
  */
-[[nodiscard]] NoteListEdit toggleNoteList(
-    const NoteDocument &document, qsizetype start, qsizetype end, bool numbered);
+[[nodiscard]] NoteListEdit toggleNoteList(const NoteDocument &document, qsizetype start, qsizetype end,
+                                          bool numbered);
 
 } // namespace tirven

@@ -10,10 +10,14 @@ namespace tirven {
 QString nameOf(NoteMathKind kind)
 {
     switch (kind) {
-    case NoteMathKind::fraction: return u"fraction"_s;
-    case NoteMathKind::binomial: return u"binomial"_s;
-    case NoteMathKind::superscript: return u"superscript"_s;
-    case NoteMathKind::subscript: return u"subscript"_s;
+    case NoteMathKind::fraction:
+        return u"fraction"_s;
+    case NoteMathKind::binomial:
+        return u"binomial"_s;
+    case NoteMathKind::superscript:
+        return u"superscript"_s;
+    case NoteMathKind::subscript:
+        return u"subscript"_s;
     }
     return {};
 }
@@ -69,10 +73,14 @@ QString NoteMath::checkPart(QStringView text)
 QString NoteMath::plainText() const
 {
     switch (kind) {
-    case NoteMathKind::fraction: return u"("_s + top + u")/("_s + bottom + u")"_s;
-    case NoteMathKind::binomial: return u"C("_s + top + u","_s + bottom + u")"_s;
-    case NoteMathKind::superscript: return u"("_s + top + u")^("_s + bottom + u")"_s;
-    case NoteMathKind::subscript: return u"("_s + top + u")_("_s + bottom + u")"_s;
+    case NoteMathKind::fraction:
+        return u"("_s + top + u")/("_s + bottom + u")"_s;
+    case NoteMathKind::binomial:
+        return u"C("_s + top + u","_s + bottom + u")"_s;
+    case NoteMathKind::superscript:
+        return u"("_s + top + u")^("_s + bottom + u")"_s;
+    case NoteMathKind::subscript:
+        return u"("_s + top + u")_("_s + bottom + u")"_s;
     }
     return {};
 }
@@ -80,10 +88,14 @@ QString NoteMath::plainText() const
 QString NoteMath::description() const
 {
     switch (kind) {
-    case NoteMathKind::fraction: return top + u" sobre "_s + bottom;
-    case NoteMathKind::binomial: return u"Binomial de "_s + top + u", escolha "_s + bottom;
-    case NoteMathKind::superscript: return top + u" elevado a "_s + bottom;
-    case NoteMathKind::subscript: return top + u" com índice "_s + bottom;
+    case NoteMathKind::fraction:
+        return top + u" sobre "_s + bottom;
+    case NoteMathKind::binomial:
+        return u"Binomial de "_s + top + u", escolha "_s + bottom;
+    case NoteMathKind::superscript:
+        return top + u" elevado a "_s + bottom;
+    case NoteMathKind::subscript:
+        return top + u" com índice "_s + bottom;
     }
     return {};
 }

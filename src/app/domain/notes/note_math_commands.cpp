@@ -9,44 +9,17 @@ namespace tirven {
 namespace {
 
 // Names are case-sensitive and taken whole: "in" and "int" are different commands.
-constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 36> kCommands { {
-    { u"sum", u"∑" },
-    { u"Sigma", u"Σ" },
-    { u"mu", u"μ" },
-    { u"sigma", u"σ" },
-    { u"alpha", u"α" },
-    { u"beta", u"β" },
-    { u"rho", u"ρ" },
-    { u"chi", u"χ" },
-    { u"lambda", u"λ" },
-    { u"nu", u"ν" },
-    { u"theta", u"θ" },
-    { u"Delta", u"Δ" },
-    { u"sqrt", u"√" },
-    { u"infty", u"∞" },
-    { u"pm", u"±" },
-    { u"neq", u"≠" },
-    { u"leq", u"≤" },
-    { u"geq", u"≥" },
-    { u"approx", u"≈" },
-    { u"times", u"×" },
-    { u"div", u"÷" },
-    { u"in", u"∈" },
-    { u"cap", u"∩" },
-    { u"cup", u"∪" },
-    { u"emptyset", u"∅" },
-    { u"int", u"∫" },
-    { u"pi", u"π" },
-    { u"prod", u"∏" },
-    { u"exists", u"∃" },
-    { u"vert", u"|" },
-    { u"supset", u"⊃" },
-    { u"subset", u"⊂" },
-    { u"supseteq", u"⊇" },
-    { u"subseteq", u"⊆" },
-    { u"bar{x}", u"x\u0304" },
-    { u"hat{p}", u"p\u0302" },
-} };
+constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 36> kCommands{{
+    {u"sum", u"∑"},      {u"Sigma", u"Σ"},    {u"mu", u"μ"},           {u"sigma", u"σ"},
+    {u"alpha", u"α"},    {u"beta", u"β"},     {u"rho", u"ρ"},          {u"chi", u"χ"},
+    {u"lambda", u"λ"},   {u"nu", u"ν"},       {u"theta", u"θ"},        {u"Delta", u"Δ"},
+    {u"sqrt", u"√"},     {u"infty", u"∞"},    {u"pm", u"±"},           {u"neq", u"≠"},
+    {u"leq", u"≤"},      {u"geq", u"≥"},      {u"approx", u"≈"},       {u"times", u"×"},
+    {u"div", u"÷"},      {u"in", u"∈"},       {u"cap", u"∩"},          {u"cup", u"∪"},
+    {u"emptyset", u"∅"}, {u"int", u"∫"},      {u"pi", u"π"},           {u"prod", u"∏"},
+    {u"exists", u"∃"},   {u"vert", u"|"},     {u"supset", u"⊃"},       {u"subset", u"⊂"},
+    {u"supseteq", u"⊇"}, {u"subseteq", u"⊆"}, {u"bar{x}", u"x\u0304"}, {u"hat{p}", u"p\u0302"},
+}};
 
 bool isAsciiLetter(QChar c)
 {

@@ -8,8 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-NotePage NotePage::make(QString id, QString title, NoteDocumentRef document,
-                       QList<NoteImageRef> images)
+NotePage NotePage::make(QString id, QString title, NoteDocumentRef document, QList<NoteImageRef> images)
 {
     QSet<QString> listed;
     for (const NoteImageRef &image : images)

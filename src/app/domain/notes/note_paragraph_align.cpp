@@ -36,11 +36,11 @@ NoteParagraphRange noteParagraphsAround(QStringView text, qsizetype start, qsize
     if (end > start && text.at(end - 1) == u'\n')
         --end;
     const qsizetype lineBreak = end == text.size() ? -1 : text.indexOf(u'\n', end);
-    return { first, lineBreak < 0 ? text.size() : lineBreak + 1 };
+    return {first, lineBreak < 0 ? text.size() : lineBreak + 1};
 }
 
-NoteDocumentRef alignNoteParagraphs(
-    const NoteDocumentRef &document, qsizetype start, qsizetype end, NoteAlign align)
+NoteDocumentRef alignNoteParagraphs(const NoteDocumentRef &document, qsizetype start, qsizetype end,
+                                    NoteAlign align)
 {
     const auto range = noteParagraphsAround(document->text(), start, end);
     if (range.start == range.end)
@@ -59,11 +59,11 @@ NoteAlign noteAlignAt(const NoteDocument &document, qsizetype offset)
 {
     if (document.text().isEmpty())
         return NoteAlign::left;
-    return document.styleAt(std::clamp(offset, qsizetype { 0 }, document.length() - 1)).align;
+    return document.styleAt(std::clamp(offset, qsizetype{0}, document.length() - 1)).align;
 }
 
 NoteDocumentRef keepJoinedAlign(const NoteDocument &old, qsizetype start, qsizetype end, QStringView inserted,
-    const NoteDocumentRef &updated)
+                                const NoteDocumentRef &updated)
 {
     const QString &oldText = old.text();
     checkRange(start, end, oldText.size());
@@ -86,8 +86,8 @@ QList<NoteAlignSegment> noteAlignSegments(const NoteDocument &document)
     const QList<NoteRun> &runs = document.runs();
     const qsizetype length = document.length();
     if (std::all_of(runs.begin(), runs.end(),
-            [](const NoteRun &run) { return run.style().align == NoteAlign::left; }))
-        return { { 0, length, NoteAlign::left } };
+                    [](const NoteRun &run) { return run.style().align == NoteAlign::left; }))
+        return {{0, length, NoteAlign::left}};
 
     QList<NoteAlignSegment> segments;
     qsizetype segmentStart = 0;
@@ -95,7 +95,7 @@ QList<NoteAlignSegment> noteAlignSegments(const NoteDocument &document)
     std::optional<NoteAlign> previous;
     const auto paragraphEnds = [&](NoteAlign align) {
         if (previous && *previous != align) {
-            segments.append({ segmentStart, paragraphStart - 1, *previous });
+            segments.append({segmentStart, paragraphStart - 1, *previous});
             segmentStart = paragraphStart;
         }
         previous = align;
@@ -113,7 +113,7 @@ QList<NoteAlignSegment> noteAlignSegments(const NoteDocument &document)
     }
     if (paragraphStart < length)
         paragraphEnds(document.styleAt(length - 1).align);
-    segments.append({ segmentStart, length, previous.value_or(NoteAlign::left) });
+    segments.append({segmentStart, length, previous.value_or(NoteAlign::left)});
     return segments;
 }
 

@@ -45,8 +45,8 @@ struct NoteAlignSegment {
 
 /** Every paragraph the selection touches aligned to `align`; `document` itself when the
  *  paragraph range is empty (the caret in an empty last paragraph). */
-[[nodiscard]] NoteDocumentRef alignNoteParagraphs(
-    const NoteDocumentRef &document, qsizetype start, qsizetype end, NoteAlign align);
+[[nodiscard]] NoteDocumentRef alignNoteParagraphs(const NoteDocumentRef &document, qsizetype start,
+                                                  qsizetype end, NoteAlign align);
 
 /** The alignment of the paragraph at `offset`; left for an empty document. */
 [[nodiscard]] NoteAlign noteAlignAt(const NoteDocument &document, qsizetype offset);
@@ -57,7 +57,7 @@ struct NoteAlignSegment {
  * edit joined no paragraphs or the alignment already holds.
  */
 [[nodiscard]] NoteDocumentRef keepJoinedAlign(const NoteDocument &old, qsizetype start, qsizetype end,
-    QStringView inserted, const NoteDocumentRef &updated);
+                                              QStringView inserted, const NoteDocumentRef &updated);
 
 /** The segments of the document in order; never empty ((0, 0, left) for an empty one). */
 [[nodiscard]] QList<NoteAlignSegment> noteAlignSegments(const NoteDocument &document);

@@ -12,7 +12,11 @@ const QString &objectText()
 
 } // namespace
 
-NoteRun::NoteRun(QString text, NoteStyle style) : _text(std::move(text)), _style(style) {}
+NoteRun::NoteRun(QString text, NoteStyle style)
+    : _text(std::move(text))
+    , _style(style)
+{
+}
 
 NoteRun NoteRun::ofImage(QString imageId, NoteAlign align)
 {

@@ -18,11 +18,11 @@ struct ScriptTable {
     std::u16string_view forms;
 };
 
-constexpr std::array<ScriptTable, 2> kTables { {
-    { u"0123456789+-=()abcdefghijklmnoprstuvwxyzABDEGHIJKLMNOPRTUVW",
-        u"⁰¹²³⁴⁵⁶⁷⁸⁹⁺⁻⁼⁽⁾ᵃᵇᶜᵈᵉᶠᵍʰⁱʲᵏˡᵐⁿᵒᵖʳˢᵗᵘᵛʷˣʸᶻᴬᴮᴰᴱᴳᴴᴵᴶᴷᴸᴹᴺᴼᴾᴿᵀᵁⱽᵂ" },
-    { u"0123456789+-=()aehijklmnoprstuvx", u"₀₁₂₃₄₅₆₇₈₉₊₋₌₍₎ₐₑₕᵢⱼₖₗₘₙₒₚᵣₛₜᵤᵥₓ" },
-} };
+constexpr std::array<ScriptTable, 2> kTables{{
+    {u"0123456789+-=()abcdefghijklmnoprstuvwxyzABDEGHIJKLMNOPRTUVW",
+     u"⁰¹²³⁴⁵⁶⁷⁸⁹⁺⁻⁼⁽⁾ᵃᵇᶜᵈᵉᶠᵍʰⁱʲᵏˡᵐⁿᵒᵖʳˢᵗᵘᵛʷˣʸᶻᴬᴮᴰᴱᴳᴴᴵᴶᴷᴸᴹᴺᴼᴾᴿᵀᵁⱽᵂ"},
+    {u"0123456789+-=()aehijklmnoprstuvx", u"₀₁₂₃₄₅₆₇₈₉₊₋₌₍₎ₐₑₕᵢⱼₖₗₘₙₒₚᵣₛₜᵤᵥₓ"},
+}};
 static_assert(kTables[0].plain.size() == 59 && kTables[0].forms.size() == 59);
 static_assert(kTables[1].plain.size() == 32 && kTables[1].forms.size() == 32);
 
@@ -44,8 +44,8 @@ bool isBlank(char32_t c)
 
 } // namespace
 
-constinit const NoteScript NoteScript::superscript { 0 };
-constinit const NoteScript NoteScript::subscript { 1 };
+constinit const NoteScript NoteScript::superscript{0};
+constinit const NoteScript NoteScript::subscript{1};
 
 QString NoteScript::label() const
 {

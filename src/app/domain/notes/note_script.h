@@ -40,7 +40,7 @@ private:
     int _index;
 };
 
-inline constexpr std::array<const NoteScript *, 2> kNoteScripts { &NoteScript::superscript,
-    &NoteScript::subscript };
+inline constexpr std::array<const NoteScript *, 2> kNoteScripts{&NoteScript::superscript,
+                                                                &NoteScript::subscript};
 
 } // namespace tirven

@@ -22,7 +22,7 @@ NoteSearchResult findNoteMatches(QStringView text, QStringView query)
             result.truncated = true;
             break;
         }
-        const NoteMatch hit { folded.starts.at(i), folded.ends.at(i + needle.size() - 1) };
+        const NoteMatch hit{folded.starts.at(i), folded.ends.at(i + needle.size() - 1)};
         // Two folded units of one character of the text (a letter lower-cased to two) would
         // give the same hit twice.
         if (!result.matches.isEmpty() && result.matches.last().start == hit.start)
@@ -59,7 +59,7 @@ NoteSearchResult findNoteDocumentMatches(const NoteDocument &document, QStringVi
     qsizetype offset = 0;
     qsizetype formula = 0;
     for (const NoteRun &run : runs) {
-        pieces.append({ searched.size(), offset, run.isMath() });
+        pieces.append({searched.size(), offset, run.isMath()});
         searched += run.isMath() ? formulas.at(formula++) : run.text();
         offset += run.text().size();
     }
@@ -86,7 +86,7 @@ NoteSearchResult findNoteDocumentMatches(const NoteDocument &document, QStringVi
             result.matches.last().end = std::max(result.matches.last().end, end);
             continue;
         }
-        result.matches.append({ start, end });
+        result.matches.append({start, end});
     }
     return result;
 }

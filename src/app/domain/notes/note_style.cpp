@@ -15,12 +15,10 @@ bool NoteStyle::isValidFontSize(double size)
 
 size_t qHash(const NoteStyle &style, size_t seed) noexcept
 {
-    return qHashMulti(seed, style.bold, style.italic, style.underline,
-                      style.color.has_value(), style.color.value_or(0),
-                      style.highlight.has_value(), style.highlight.value_or(0),
+    return qHashMulti(seed, style.bold, style.italic, style.underline, style.color.has_value(),
+                      style.color.value_or(0), style.highlight.has_value(), style.highlight.value_or(0),
                       // +0.0 folds -0.0, which compares equal to it.
-                      style.fontSize + 0.0, style.cloze.value_or(0),
-                      static_cast<int>(style.align));
+                      style.fontSize + 0.0, style.cloze.value_or(0), static_cast<int>(style.align));
 }
 
 NoteStyleValue NoteStyle::attribute(QStringView name) const

@@ -39,7 +39,8 @@ const std::array<DailyVerse, kDailyVerseCount> &dailyVerses()
         {u"Mateus 6:33"_s,
          u"Buscai, pois, em primeiro lugar, o seu reino e a sua justiça, e todas estas coisas vos serão "
          u"acrescentadas."_s},
-        {u"Mateus 11:28"_s, u"Vinde a mim, todos os que estais cansados e sobrecarregados, e eu vos aliviarei."_s},
+        {u"Mateus 11:28"_s,
+         u"Vinde a mim, todos os que estais cansados e sobrecarregados, e eu vos aliviarei."_s},
         {u"João 14:27"_s,
          u"Deixo-vos a paz, a minha paz vos dou; não vo-la dou como a dá o mundo. Não se turbe o vosso "
          u"coração, nem se atemorize."_s},
@@ -49,7 +50,8 @@ const std::array<DailyVerse, kDailyVerseCount> &dailyVerses()
         {u"Romanos 8:28"_s,
          u"Sabemos que todas as coisas cooperam para o bem daqueles que amam a Deus, daqueles que são "
          u"chamados segundo o seu propósito."_s},
-        {u"Romanos 12:12"_s, u"Regozijai-vos na esperança, sede pacientes na tribulação, na oração, perseverantes."_s},
+        {u"Romanos 12:12"_s,
+         u"Regozijai-vos na esperança, sede pacientes na tribulação, na oração, perseverantes."_s},
         {u"1 Coríntios 15:58"_s,
          u"Portanto, meus amados irmãos, sede firmes, inabaláveis e sempre abundantes na obra do Senhor, "
          u"sabendo que, no Senhor, o vosso trabalho não é vão."_s},

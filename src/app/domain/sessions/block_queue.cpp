@@ -95,8 +95,8 @@ QList<qsizetype> shufflePositions(const QList<StudyBlockRef> &blocks, const std:
     return positions;
 }
 
-QList<StudyBlockRef> shuffledPending(const QList<StudyBlockRef> &blocks, const std::optional<QString> &runningId,
-                                     QRandomGenerator &random)
+QList<StudyBlockRef> shuffledPending(const QList<StudyBlockRef> &blocks,
+                                     const std::optional<QString> &runningId, QRandomGenerator &random)
 {
     const QList<qsizetype> positions = shufflePositions(blocks, runningId);
     if (positions.size() < 2)

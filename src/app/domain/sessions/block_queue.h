@@ -39,7 +39,8 @@ namespace tirven {
 
 /** The queue with the block of `id` one place up (`step` −1) or down (+1); `blocks` itself for
  *  another step or when the block would leave the queue. */
-[[nodiscard]] QList<StudyBlockRef> steppedBlock(const QList<StudyBlockRef> &blocks, const QString &id, int step);
+[[nodiscard]] QList<StudyBlockRef> steppedBlock(const QList<StudyBlockRef> &blocks, const QString &id,
+                                                int step);
 
 /** Where the blocks a shuffle may move stand: pending ones other than the running one. */
 [[nodiscard]] QList<qsizetype> shufflePositions(const QList<StudyBlockRef> &blocks,

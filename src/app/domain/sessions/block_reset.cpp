@@ -13,7 +13,8 @@ BlockReset resetSpentTimes(const QList<StudyBlockRef> &blocks)
     return reset;
 }
 
-QList<StudyBlockRef> withSpentTimes(const QList<StudyBlockRef> &blocks, const QHash<QString, qint64> &spentByBlock)
+QList<StudyBlockRef> withSpentTimes(const QList<StudyBlockRef> &blocks,
+                                    const QHash<QString, qint64> &spentByBlock)
 {
     QList<StudyBlockRef> restored;
     restored.reserve(blocks.size());

@@ -24,7 +24,8 @@ StudyStateRef withRunTime(const StudyState &state, const StudyBlock &block, cons
     return makeRef<StudyState>(state.copyWith({.blocks = std::move(blocks), .entries = std::move(entries)}));
 }
 
-StudyStateRef withoutRunTime(const StudyStateRef &state, const StudyBlock &block, const DateTime &end, qint64 ms)
+StudyStateRef withoutRunTime(const StudyStateRef &state, const StudyBlock &block, const DateTime &end,
+                             qint64 ms)
 {
     if (state->entries().isEmpty())
         return state;
@@ -37,8 +38,8 @@ StudyStateRef withoutRunTime(const StudyStateRef &state, const StudyBlock &block
     // The run may have been merged into an earlier entry that it continued: give that one back.
     const qint64 remaining = last->durationMs - ms;
     if (remaining > 0)
-        entries.append(makeRef<StudyEntry>(
-            StudyEntry{.disciplineId = last->disciplineId, .startedAt = last->startedAt, .durationMs = remaining}));
+        entries.append(makeRef<StudyEntry>(StudyEntry{
+            .disciplineId = last->disciplineId, .startedAt = last->startedAt, .durationMs = remaining}));
     QList<StudyBlockRef> blocks =
         withBlock(state->blocks(), block.id, makeRef<StudyBlock>(block.withSpent(block.spentMs - ms)));
     return makeRef<StudyState>(state->copyWith({.blocks = std::move(blocks), .entries = std::move(entries)}));

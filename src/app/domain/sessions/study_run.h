@@ -15,15 +15,15 @@ namespace tirven {
  * discipline from `start`: merged into the last entry when that one is of the same discipline
  * and ends at `start`, else a new entry at the end.
  */
-[[nodiscard]] StudyStateRef withRunTime(const StudyState &state, const StudyBlock &block, const DateTime &start,
-                                        qint64 ms);
+[[nodiscard]] StudyStateRef withRunTime(const StudyState &state, const StudyBlock &block,
+                                        const DateTime &start, qint64 ms);
 
 /**
  * The state with the last `ms` of the run of `block` that was recorded up to `end` taken back:
  * off the block's spent time and off the last entry, which goes, or keeps the part before the run
  * when the run had continued it. `state` itself when the last entry is not that run's.
  */
-[[nodiscard]] StudyStateRef withoutRunTime(const StudyStateRef &state, const StudyBlock &block, const DateTime &end,
-                                           qint64 ms);
+[[nodiscard]] StudyStateRef withoutRunTime(const StudyStateRef &state, const StudyBlock &block,
+                                           const DateTime &end, qint64 ms);
 
 } // namespace tirven

@@ -9,10 +9,14 @@ namespace tirven {
 QString nameOf(AppTheme theme)
 {
     switch (theme) {
-    case AppTheme::black: return u"black"_s;
-    case AppTheme::navy: return u"navy"_s;
-    case AppTheme::green: return u"green"_s;
-    case AppTheme::white: return u"white"_s;
+    case AppTheme::black:
+        return u"black"_s;
+    case AppTheme::navy:
+        return u"navy"_s;
+    case AppTheme::green:
+        return u"green"_s;
+    case AppTheme::white:
+        return u"white"_s;
     }
     return {};
 }
@@ -20,10 +24,14 @@ QString nameOf(AppTheme theme)
 QString labelOf(AppTheme theme)
 {
     switch (theme) {
-    case AppTheme::black: return u"Black"_s;
-    case AppTheme::navy: return u"Azul escuro"_s;
-    case AppTheme::green: return u"Verde"_s;
-    case AppTheme::white: return u"Branco"_s;
+    case AppTheme::black:
+        return u"Black"_s;
+    case AppTheme::navy:
+        return u"Azul escuro"_s;
+    case AppTheme::green:
+        return u"Verde"_s;
+    case AppTheme::white:
+        return u"Branco"_s;
     }
     return {};
 }

@@ -11,8 +11,7 @@ namespace tirven {
 
 enum class AppTheme { black, navy, green, white };
 
-inline constexpr std::array kAppThemes{AppTheme::black, AppTheme::navy, AppTheme::green,
-                                       AppTheme::white};
+inline constexpr std::array kAppThemes{AppTheme::black, AppTheme::navy, AppTheme::green, AppTheme::white};
 
 [[nodiscard]] QString nameOf(AppTheme theme);
 [[nodiscard]] QString labelOf(AppTheme theme);

@@ -11,9 +11,8 @@ namespace tirven {
 enum class BrandTheme { tirven, moss, kronos, silver, crimson, violet };
 
 /** Every brand theme in declaration order. */
-inline constexpr std::array kBrandThemes{BrandTheme::tirven, BrandTheme::moss,
-                                         BrandTheme::kronos, BrandTheme::silver,
-                                         BrandTheme::crimson, BrandTheme::violet};
+inline constexpr std::array kBrandThemes{BrandTheme::tirven, BrandTheme::moss,    BrandTheme::kronos,
+                                         BrandTheme::silver, BrandTheme::crimson, BrandTheme::violet};
 
 /** The accent used wherever no brand is known. */
 inline constexpr quint32 kFallbackAccent = 0xFF79BAFF;

@@ -9,9 +9,12 @@ namespace tirven {
 QString nameOf(CharacterTheme character)
 {
     switch (character) {
-    case CharacterTheme::book: return u"book"_s;
-    case CharacterTheme::mage: return u"mage"_s;
-    case CharacterTheme::tir: return u"tir"_s;
+    case CharacterTheme::book:
+        return u"book"_s;
+    case CharacterTheme::mage:
+        return u"mage"_s;
+    case CharacterTheme::tir:
+        return u"tir"_s;
     }
     return {};
 }
@@ -19,9 +22,12 @@ QString nameOf(CharacterTheme character)
 QString labelOf(CharacterTheme character)
 {
     switch (character) {
-    case CharacterTheme::book: return u"Livro"_s;
-    case CharacterTheme::mage: return u"Maga"_s;
-    case CharacterTheme::tir: return u"Tir"_s;
+    case CharacterTheme::book:
+        return u"Livro"_s;
+    case CharacterTheme::mage:
+        return u"Maga"_s;
+    case CharacterTheme::tir:
+        return u"Tir"_s;
     }
     return {};
 }

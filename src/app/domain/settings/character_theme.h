@@ -11,8 +11,7 @@ namespace tirven {
 
 enum class CharacterTheme { book, mage, tir };
 
-inline constexpr std::array kCharacterThemes{CharacterTheme::book, CharacterTheme::mage,
-                                             CharacterTheme::tir};
+inline constexpr std::array kCharacterThemes{CharacterTheme::book, CharacterTheme::mage, CharacterTheme::tir};
 
 [[nodiscard]] QString nameOf(CharacterTheme character);
 [[nodiscard]] QString labelOf(CharacterTheme character);

@@ -13,8 +13,8 @@ namespace {
 
 bool isForbidden(char16_t c)
 {
-    return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029
-        || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E)
+        || (c >= 0x2066 && c <= 0x2069);
 }
 
 void validateText(const QString &text, qsizetype limit)
@@ -39,9 +39,8 @@ LocalProfile LocalProfile::edit(const QString &name, const QString &description,
 {
     validateText(name, kMaxName);
     validateText(description, kMaxDescription);
-    return LocalProfile{.name = text::trim(name),
-                        .description = text::trim(description),
-                        .photo = std::move(photo)};
+    return LocalProfile{
+        .name = text::trim(name), .description = text::trim(description), .photo = std::move(photo)};
 }
 
 } // namespace tirven

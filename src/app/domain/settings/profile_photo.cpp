@@ -122,7 +122,8 @@ void validatePng(const QByteArray &bytes)
 } // namespace
 
 ProfilePhoto::ProfilePhoto(QString encoded, QByteArray bytes)
-    : _encoded(std::move(encoded)), _bytes(std::move(bytes))
+    : _encoded(std::move(encoded))
+    , _bytes(std::move(bytes))
 {
 }
 

@@ -26,10 +26,7 @@ public:
     [[nodiscard]] const QString &encoded() const { return _encoded; }
     [[nodiscard]] const QByteArray &bytes() const { return _bytes; }
 
-    friend bool operator==(const ProfilePhoto &a, const ProfilePhoto &b)
-    {
-        return a._encoded == b._encoded;
-    }
+    friend bool operator==(const ProfilePhoto &a, const ProfilePhoto &b) { return a._encoded == b._encoded; }
 
 private:
     ProfilePhoto(QString encoded, QByteArray bytes);

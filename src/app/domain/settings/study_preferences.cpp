@@ -32,21 +32,36 @@ bool GlassLook::valid(double value)
 StudyPreferences StudyPreferences::copyWith(const Changes &c) const
 {
     StudyPreferences p = *this;
-    if (c.sessionView) p.sessionView = *c.sessionView;
-    if (c.hideGoalCountdown) p.hideGoalCountdown = *c.hideGoalCountdown;
-    if (c.brandTheme) p.brandTheme = *c.brandTheme;
-    if (c.appTheme) p.appTheme = *c.appTheme;
-    if (c.dailyGoalMinutes) p.dailyGoalMinutes = *c.dailyGoalMinutes;
-    if (c.sessionSmoke) p.sessionSmoke = *c.sessionSmoke;
-    if (c.restWeekdays) p.restWeekdays = *c.restWeekdays;
-    if (c.reportLines) p.reportLines = *c.reportLines;
-    if (c.wallpaper) p.wallpaper = *c.wallpaper;
-    if (c.cardsGlass) p.cardsGlass = *c.cardsGlass;
-    if (c.character) p.character = *c.character;
-    if (c.butterflies) p.butterflies = *c.butterflies;
-    if (c.embers) p.embers = *c.embers;
-    if (c.glassBlur) p.glassBlur = *c.glassBlur;
-    if (c.glassTransparency) p.glassTransparency = *c.glassTransparency;
+    if (c.sessionView)
+        p.sessionView = *c.sessionView;
+    if (c.hideGoalCountdown)
+        p.hideGoalCountdown = *c.hideGoalCountdown;
+    if (c.brandTheme)
+        p.brandTheme = *c.brandTheme;
+    if (c.appTheme)
+        p.appTheme = *c.appTheme;
+    if (c.dailyGoalMinutes)
+        p.dailyGoalMinutes = *c.dailyGoalMinutes;
+    if (c.sessionSmoke)
+        p.sessionSmoke = *c.sessionSmoke;
+    if (c.restWeekdays)
+        p.restWeekdays = *c.restWeekdays;
+    if (c.reportLines)
+        p.reportLines = *c.reportLines;
+    if (c.wallpaper)
+        p.wallpaper = *c.wallpaper;
+    if (c.cardsGlass)
+        p.cardsGlass = *c.cardsGlass;
+    if (c.character)
+        p.character = *c.character;
+    if (c.butterflies)
+        p.butterflies = *c.butterflies;
+    if (c.embers)
+        p.embers = *c.embers;
+    if (c.glassBlur)
+        p.glassBlur = *c.glassBlur;
+    if (c.glassTransparency)
+        p.glassTransparency = *c.glassTransparency;
     return p;
 }
 

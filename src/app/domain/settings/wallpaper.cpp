@@ -9,11 +9,16 @@ namespace tirven {
 QString nameOf(Wallpaper wallpaper)
 {
     switch (wallpaper) {
-    case Wallpaper::library: return u"library"_s;
-    case Wallpaper::mage: return u"mage"_s;
-    case Wallpaper::tir: return u"tir"_s;
-    case Wallpaper::plain: return u"plain"_s;
-    case Wallpaper::custom: return u"custom"_s;
+    case Wallpaper::library:
+        return u"library"_s;
+    case Wallpaper::mage:
+        return u"mage"_s;
+    case Wallpaper::tir:
+        return u"tir"_s;
+    case Wallpaper::plain:
+        return u"plain"_s;
+    case Wallpaper::custom:
+        return u"custom"_s;
     }
     return {};
 }
@@ -21,11 +26,16 @@ QString nameOf(Wallpaper wallpaper)
 QString labelOf(Wallpaper wallpaper)
 {
     switch (wallpaper) {
-    case Wallpaper::library: return u"Biblioteca"_s;
-    case Wallpaper::mage: return u"Quarto da Maga"_s;
-    case Wallpaper::tir: return u"Fogueira do Tir"_s;
-    case Wallpaper::plain: return u"Liso"_s;
-    case Wallpaper::custom: return u"Imagem própria"_s;
+    case Wallpaper::library:
+        return u"Biblioteca"_s;
+    case Wallpaper::mage:
+        return u"Quarto da Maga"_s;
+    case Wallpaper::tir:
+        return u"Fogueira do Tir"_s;
+    case Wallpaper::plain:
+        return u"Liso"_s;
+    case Wallpaper::custom:
+        return u"Imagem própria"_s;
     }
     return {};
 }
@@ -33,11 +43,14 @@ QString labelOf(Wallpaper wallpaper)
 std::optional<CharacterTheme> ownerOf(Wallpaper wallpaper)
 {
     switch (wallpaper) {
-    case Wallpaper::mage: return CharacterTheme::mage;
-    case Wallpaper::tir: return CharacterTheme::tir;
+    case Wallpaper::mage:
+        return CharacterTheme::mage;
+    case Wallpaper::tir:
+        return CharacterTheme::tir;
     case Wallpaper::library:
     case Wallpaper::plain:
-    case Wallpaper::custom: return std::nullopt;
+    case Wallpaper::custom:
+        return std::nullopt;
     }
     return std::nullopt;
 }

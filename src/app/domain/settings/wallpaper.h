@@ -14,8 +14,8 @@ namespace tirven {
 
 enum class Wallpaper { library, mage, tir, plain, custom };
 
-inline constexpr std::array kWallpapers{Wallpaper::library, Wallpaper::mage, Wallpaper::tir,
-                                        Wallpaper::plain, Wallpaper::custom};
+inline constexpr std::array kWallpapers{Wallpaper::library, Wallpaper::mage, Wallpaper::tir, Wallpaper::plain,
+                                        Wallpaper::custom};
 
 [[nodiscard]] QString nameOf(Wallpaper wallpaper);
 [[nodiscard]] QString labelOf(Wallpaper wallpaper);

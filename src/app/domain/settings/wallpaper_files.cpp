@@ -9,7 +9,8 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 
 WallpaperFiles::WallpaperFiles(QByteArray image, QByteArray blurred)
-    : _image(std::move(image)), _blurred(std::move(blurred))
+    : _image(std::move(image))
+    , _blurred(std::move(blurred))
 {
 }
 

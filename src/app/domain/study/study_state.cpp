@@ -102,9 +102,13 @@ NotePageRef defaultNotePage()
         NotePage{.id = u"main"_s, .title = u"Página 1"_s, .document = NoteDocument::plain({})});
 }
 
-StudyState::StudyState() : StudyState(Fields{}) {}
+StudyState::StudyState()
+    : StudyState(Fields{})
+{
+}
 
-StudyState::StudyState(Fields fields) : _f(std::move(fields))
+StudyState::StudyState(Fields fields)
+    : _f(std::move(fields))
 {
     Notebooks given = std::move(_f.notebooks);
     Notebooks built;
@@ -124,14 +128,22 @@ StudyState::StudyState(Fields fields) : _f(std::move(fields))
 StudyState StudyState::copyWith(Changes c) const
 {
     Fields f = _f;
-    if (c.disciplines) f.disciplines = std::move(*c.disciplines);
-    if (c.blocks) f.blocks = std::move(*c.blocks);
-    if (c.entries) f.entries = std::move(*c.entries);
-    if (c.notebooks) f.notebooks = std::move(*c.notebooks);
-    if (c.milestones) f.milestones = std::move(*c.milestones);
-    if (c.preferences) f.preferences = std::move(*c.preferences);
-    if (c.profile) f.profile = std::move(*c.profile);
-    if (c.materials) f.materials = std::move(*c.materials);
+    if (c.disciplines)
+        f.disciplines = std::move(*c.disciplines);
+    if (c.blocks)
+        f.blocks = std::move(*c.blocks);
+    if (c.entries)
+        f.entries = std::move(*c.entries);
+    if (c.notebooks)
+        f.notebooks = std::move(*c.notebooks);
+    if (c.milestones)
+        f.milestones = std::move(*c.milestones);
+    if (c.preferences)
+        f.preferences = std::move(*c.preferences);
+    if (c.profile)
+        f.profile = std::move(*c.profile);
+    if (c.materials)
+        f.materials = std::move(*c.materials);
     return StudyState(std::move(f));
 }
 

@@ -6,13 +6,13 @@
 #include "base/date_time.h"
 #include "base/ref.h"
 #include "domain/disciplines/discipline.h"
-#include "domain/settings/local_profile.h"
-#include "domain/planning/milestone.h"
-#include "domain/notes/notebooks.h"
-#include "domain/sessions/study_block.h"
-#include "domain/study/study_entry.h"
 #include "domain/materials/study_material.h"
+#include "domain/notes/notebooks.h"
+#include "domain/planning/milestone.h"
+#include "domain/sessions/study_block.h"
+#include "domain/settings/local_profile.h"
 #include "domain/settings/study_preferences.h"
+#include "domain/study/study_entry.h"
 
 #include <QList>
 #include <QString>

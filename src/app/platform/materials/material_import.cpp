@@ -40,7 +40,9 @@ void verifyNow(const StudyMaterial &material, const QByteArray &bytes)
         throw FormatError(u"WEBP animado ainda não é aceito. Use uma imagem estática."_s);
     const int longer = std::max(size.width(), size.height());
     const double factor = longer <= kThumbnailSide ? 1.0 : double(kThumbnailSide) / longer;
-    const auto side = [&](int v) { return int(std::clamp(std::round(v * factor), 1.0, double(kThumbnailSide))); };
+    const auto side = [&](int v) {
+        return int(std::clamp(std::round(v * factor), 1.0, double(kThumbnailSide)));
+    };
     reader.setScaledSize(QSize(side(size.width()), side(size.height())));
     // Decoding the first frame proves the whole picture reads; the pixels are dropped.
     if (reader.read().isNull())

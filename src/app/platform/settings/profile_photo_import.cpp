@@ -24,8 +24,8 @@ void checkDecodedSize(const QByteArray &bytes)
     buffer.setData(bytes);
     QImageReader reader(&buffer, "png");
     const QImage frame = reader.read();
-    const bool square = !frame.isNull() && frame.width() >= 1 && frame.width() <= kMaxSide
-        && frame.width() == frame.height();
+    const bool square =
+        !frame.isNull() && frame.width() >= 1 && frame.width() <= kMaxSide && frame.width() == frame.height();
     if (!square)
         throw FormatError(u"Dimensões da foto inválidas."_s);
 }

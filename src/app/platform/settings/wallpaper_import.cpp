@@ -139,7 +139,8 @@ void blurPass(const std::vector<float> &in, std::vector<float> &out, int width, 
             float acc[4] = {0, 0, 0, 0};
             for (int k = -radius; k <= radius; ++k) {
                 const int j = std::clamp(i + k, 0, length - 1);
-                const size_t at = horizontal ? (size_t(line) * width + j) * 4 : (size_t(j) * width + line) * 4;
+                const size_t at =
+                    horizontal ? (size_t(line) * width + j) * 4 : (size_t(j) * width + line) * 4;
                 const float w = kernel[size_t(k + radius)];
                 for (int c = 0; c < 4; ++c)
                     acc[c] += w * in[at + c];
@@ -206,7 +207,8 @@ std::array<double, 20> glassLight(double factor)
     std::array<double, 20> m{};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            const double value = (1.0 - kGlassSaturation) * weights[column] + (row == column ? kGlassSaturation : 0.0);
+            const double value =
+                (1.0 - kGlassSaturation) * weights[column] + (row == column ? kGlassSaturation : 0.0);
             m[size_t(row * 5 + column)] = value * factor;
         }
     }

@@ -34,7 +34,8 @@ inline constexpr int kMaxGlassCopyWidth = 1600;
 
 /** The 95th percentile of the pixels' luma (0.299 R + 0.587 G + 0.114 B), from 0 to 1. */
 [[nodiscard]] double brightLuma(const QImage &image);
-/** A 4 × 5 colour matrix (rows R, G, B, A; columns R, G, B, A, offset): saturation 1.9, colours × `factor`. */
+/** A 4 × 5 colour matrix (rows R, G, B, A; columns R, G, B, A, offset): saturation 1.9, colours × `factor`.
+ */
 [[nodiscard]] std::array<double, 20> glassLight(double factor);
 /** The matrix applied to every pixel's straight (not premultiplied) colour; offsets in 0..255. */
 [[nodiscard]] QImage applyColorMatrix(const QImage &image, const std::array<double, 20> &matrix);

@@ -12,10 +12,7 @@ struct BrandColors {
     QColor accent;
 
     /** The accent of a brand theme, read byte by byte from its 0xAARRGGBB value. */
-    [[nodiscard]] static BrandColors of(BrandTheme brand)
-    {
-        return {QColor::fromRgba(accentOf(brand))};
-    }
+    [[nodiscard]] static BrandColors of(BrandTheme brand) { return {QColor::fromRgba(accentOf(brand))}; }
 
     bool operator==(const BrandColors &) const = default;
 };

@@ -52,7 +52,9 @@ QCoro::Task<> openHelp(QPointer<ContextHelp> self)
 } // namespace
 
 ContextHelp::ContextHelp(const QString &summary, const QString &title, const QString &text, QWidget *parent)
-    : QWidget(parent), _title(title), _text(text)
+    : QWidget(parent)
+    , _title(title)
+    , _text(text)
 {
     setObjectName(u"context-help"_s);
     auto *row = new QHBoxLayout(this);
@@ -66,7 +68,8 @@ ContextHelp::ContextHelp(const QString &summary, const QString &title, const QSt
     TirButtonStyle style = tirTextButtonStyle(QColor::fromRgba(TirColors::muted));
     style.minimumSize = QSizeF(48, 48);
     style.overlay = tirQuietOverlay();
-    style.foreground = tirHoverForeground(QColor::fromRgba(TirColors::muted), QColor::fromRgba(TirColors::lightInk));
+    style.foreground =
+        tirHoverForeground(QColor::fromRgba(TirColors::muted), QColor::fromRgba(TirColors::lightInk));
     _button->setButtonStyle(style);
     row->addWidget(_button, 0, Qt::AlignVCenter);
     connect(_button, &QAbstractButton::clicked, this, [this] { openHelp(this); });
@@ -77,9 +80,12 @@ ContextHelp *ContextHelp::backup(QWidget *parent)
     return new ContextHelp(
         u"Inclui perfil, notas, imagens, materiais e planejamento. Não é criptografado: guarde em lugar particular."_s,
         u"Cópia de segurança"_s,
-        u"O arquivo inclui perfil local, notas, imagens, materiais e documentos de planejamento. Guarde-o em lugar "
-        "particular: o backup não é criptografado.\n\nLimite de 64 Mi caracteres JSON; os anexos aumentam de tamanho "
-        "na codificação. Copiar e colar JSON continua disponível como alternativa.\n\nO backup é exclusivo desta versão "
+        u"O arquivo inclui perfil local, notas, imagens, materiais e documentos de planejamento. Guarde-o em "
+        u"lugar "
+        "particular: o backup não é criptografado.\n\nLimite de 64 Mi caracteres JSON; os anexos aumentam de "
+        "tamanho "
+        "na codificação. Copiar e colar JSON continua disponível como alternativa.\n\nO backup é exclusivo "
+        "desta versão "
         "e não importa nem altera os dados do Tirven antigo."_s,
         parent);
 }

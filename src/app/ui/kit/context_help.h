@@ -10,8 +10,7 @@ namespace tirven {
 
 class TirButton;
 
-class ContextHelp final : public QWidget
-{
+class ContextHelp final : public QWidget {
 public:
     /** Keys: "context-help-button"; in its dialog "context-help-ok". */
     ContextHelp(const QString &summary, const QString &title, const QString &text, QWidget *parent = nullptr);

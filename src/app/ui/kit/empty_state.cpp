@@ -42,8 +42,9 @@ QLabel *centred(const QString &text, qreal size, int weight, QRgb color, qreal l
     label->setFont(TirFonts::text(size, weight));
     if (lineHeight > 0) {
         label->setTextFormat(Qt::RichText);
-        label->setText(u"<div align=\"center\" style=\"line-height:%1%;\">%2</div>"_s.arg(int(lineHeight * 100))
-                           .arg(text.toHtmlEscaped()));
+        label->setText(
+            u"<div align=\"center\" style=\"line-height:%1%;\">%2</div>"_s.arg(int(lineHeight * 100))
+                .arg(text.toHtmlEscaped()));
     } else {
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
@@ -56,7 +57,10 @@ QLabel *centred(const QString &text, qreal size, int weight, QRgb color, qreal l
 
 } // namespace
 
-void EmptyState::setImageSource(ImageSource source) { imageSource() = std::move(source); }
+void EmptyState::setImageSource(ImageSource source)
+{
+    imageSource() = std::move(source);
+}
 
 EmptyState::EmptyState(const QString &title, const QString &message, QWidget *action, QWidget *parent)
     : QWidget(parent)
@@ -71,7 +75,8 @@ EmptyState::EmptyState(const QString &title, const QString &message, QWidget *ac
     picture->setFixedSize(74, 74);
     const QImage image = imageSource()(QString::fromLatin1(kPicture));
     if (!image.isNull())
-        picture->setPixmap(QPixmap::fromImage(image.scaled(74, 74, Qt::KeepAspectRatio, Qt::FastTransformation)));
+        picture->setPixmap(
+            QPixmap::fromImage(image.scaled(74, 74, Qt::KeepAspectRatio, Qt::FastTransformation)));
     column->addWidget(picture, 0, Qt::AlignHCenter);
     column->addSpacing(16);
     _title = centred(title, 20, 600, TirColors::lightInk);

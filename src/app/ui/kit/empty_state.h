@@ -12,11 +12,11 @@ namespace tirven {
 
 class Panel;
 
-class EmptyState final : public QWidget
-{
+class EmptyState final : public QWidget {
 public:
     /** Takes ownership of `action` (may be null). */
-    EmptyState(const QString &title, const QString &message, QWidget *action = nullptr, QWidget *parent = nullptr);
+    EmptyState(const QString &title, const QString &message, QWidget *action = nullptr,
+               QWidget *parent = nullptr);
 
     static constexpr char kPicture[] = "assets/branding/tirven-book-pixel.png";
     /** Where the picture comes from, by asset path; tests and the host may replace it. */

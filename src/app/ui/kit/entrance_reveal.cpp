@@ -10,7 +10,10 @@
 namespace tirven {
 
 EntranceReveal::EntranceReveal(bool animate, QWidget *child, QWidget *parent)
-    : QWidget(parent), _animate(animate), _child(child), _animation(new QVariantAnimation(this))
+    : QWidget(parent)
+    , _animate(animate)
+    , _child(child)
+    , _animation(new QVariantAnimation(this))
 {
     _child->setParent(this);
     _animation->setStartValue(0.0);
@@ -23,19 +26,31 @@ EntranceReveal::EntranceReveal(bool animate, QWidget *child, QWidget *parent)
     setSizePolicy(_child->sizePolicy());
 }
 
-qreal EntranceReveal::progress() const { return _animation->currentValue().toReal(); }
+qreal EntranceReveal::progress() const
+{
+    return _animation->currentValue().toReal();
+}
 
-qreal EntranceReveal::heightFactor() const { return ease(TirCurves::easeOutCubic(), progress() / 0.55); }
+qreal EntranceReveal::heightFactor() const
+{
+    return ease(TirCurves::easeOutCubic(), progress() / 0.55);
+}
 
-qreal EntranceReveal::opacity() const { return ease(TirCurves::easeOut(), (progress() - 0.55) / 0.45); }
+qreal EntranceReveal::opacity() const
+{
+    return ease(TirCurves::easeOut(), (progress() - 0.55) / 0.45);
+}
 
 namespace {
 
 // The size a layout would give the widget: its hint within its own limits.
 QSize natural(const QWidget *w)
 {
-    return w->sizeHint().expandedTo(w->minimumSizeHint()).expandedTo(w->minimumSize())
-        .boundedTo(w->maximumSize()).expandedTo(QSize(0, 0));
+    return w->sizeHint()
+        .expandedTo(w->minimumSizeHint())
+        .expandedTo(w->minimumSize())
+        .boundedTo(w->maximumSize())
+        .expandedTo(QSize(0, 0));
 }
 
 } // namespace
@@ -59,7 +74,10 @@ QSize EntranceReveal::minimumSizeHint() const
     return QSize(hint.width(), int(std::ceil(hint.height() * heightFactor())));
 }
 
-bool EntranceReveal::hasHeightForWidth() const { return _child->hasHeightForWidth(); }
+bool EntranceReveal::hasHeightForWidth() const
+{
+    return _child->hasHeightForWidth();
+}
 
 int EntranceReveal::heightForWidth(int width) const
 {

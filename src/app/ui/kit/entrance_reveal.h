@@ -10,8 +10,7 @@ class QVariantAnimation;
 
 namespace tirven {
 
-class EntranceReveal final : public QWidget
-{
+class EntranceReveal final : public QWidget {
 public:
     /** Takes ownership of `child`. */
     EntranceReveal(bool animate, QWidget *child, QWidget *parent = nullptr);

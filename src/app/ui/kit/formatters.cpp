@@ -19,7 +19,10 @@ qint64 floorMod(qint64 a, qint64 b)
     return r < 0 ? r + b : r;
 }
 
-QString twoDigits(qint64 value) { return u"%1"_s.arg(value, 2, 10, QChar(u'0')); }
+QString twoDigits(qint64 value)
+{
+    return u"%1"_s.arg(value, 2, 10, QChar(u'0'));
+}
 
 } // namespace
 
@@ -43,7 +46,7 @@ QString formatTime(qint64 milliseconds)
     // Rounded up in whole seconds, done in integers so that large values stay exact.
     const qint64 seconds = milliseconds / 1000 + (milliseconds % 1000 > 0 ? 1 : 0);
     return twoDigits(seconds / 3600) + u':' + twoDigits(floorMod(seconds, 3600) / 60) + u':'
-           + twoDigits(floorMod(seconds, 60));
+        + twoDigits(floorMod(seconds, 60));
 }
 
 QString formatPercent(double percent)
@@ -59,8 +62,9 @@ QString formatPercent(double percent)
     double value = percent;
     const double magnitude = std::abs(value);
     if (magnitude < 1e13 && std::fmod(magnitude * 8, 1.0) == 0.0 && std::fmod(magnitude * 100, 1.0) == 0.5)
-        value = std::nextafter(value, value > 0 ? std::numeric_limits<double>::infinity()
-                                                : -std::numeric_limits<double>::infinity());
+        value = std::nextafter(value,
+                               value > 0 ? std::numeric_limits<double>::infinity()
+                                         : -std::numeric_limits<double>::infinity());
     char buffer[400];
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
     QString text = QString::fromLatin1(buffer);

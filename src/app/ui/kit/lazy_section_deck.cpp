@@ -20,7 +20,11 @@ constexpr qreal kTravel = 40;
 } // namespace
 
 LazySectionDeck::LazySectionDeck(Builder build, int index, bool loose, bool animate, QWidget *parent)
-    : QWidget(parent), _build(std::move(build)), _index(index), _loose(loose), _animate(animate)
+    : QWidget(parent)
+    , _build(std::move(build))
+    , _index(index)
+    , _loose(loose)
+    , _animate(animate)
 {
     visit(index);
 }
@@ -61,7 +65,10 @@ void LazySectionDeck::setLoose(bool loose)
         place(section);
 }
 
-void LazySectionDeck::setAnimate(bool animate) { _animate = animate; }
+void LazySectionDeck::setAnimate(bool animate)
+{
+    _animate = animate;
+}
 
 QWidget *LazySectionDeck::section(int index) const
 {
@@ -69,7 +76,10 @@ QWidget *LazySectionDeck::section(int index) const
     return holder ? holder->content() : nullptr;
 }
 
-DormantSection *LazySectionDeck::sectionHolder(int index) const { return _sections.value(index); }
+DormantSection *LazySectionDeck::sectionHolder(int index) const
+{
+    return _sections.value(index);
+}
 
 QSize LazySectionDeck::sizeHint() const
 {
@@ -100,7 +110,8 @@ void LazySectionDeck::place(DormantSection *section) const
 {
     QRect box = rect();
     if (_loose) {
-        const QSize natural = section->sizeHint().boundedTo(box.size()).expandedTo(section->minimumSizeHint());
+        const QSize natural =
+            section->sizeHint().boundedTo(box.size()).expandedTo(section->minimumSizeHint());
         box.setSize(natural.boundedTo(box.size()));
     }
     box.translate(0, qRound(section->offset()));
@@ -110,7 +121,9 @@ void LazySectionDeck::place(DormantSection *section) const
 }
 
 DormantSection::DormantSection(LazySectionDeck *deck, int index, QWidget *content)
-    : QWidget(deck), _deck(deck), _content(content)
+    : QWidget(deck)
+    , _deck(deck)
+    , _content(content)
 {
     setObjectName(u"section-"_s + QString::number(index));
     auto *layout = new QVBoxLayout(this);
@@ -131,9 +144,12 @@ qreal DormantSection::opacity() const
 {
     const qreal t = progress();
     switch (_move) {
-    case Move::none: return 1.0;
-    case Move::exit: return 1.0 - ease(TirCurves::easeIn(), t);
-    case Move::enter: return ease(TirCurves::cubic(0.22, 0.7, 0.2, 1.0), (t - 0.3) / 0.7);
+    case Move::none:
+        return 1.0;
+    case Move::exit:
+        return 1.0 - ease(TirCurves::easeIn(), t);
+    case Move::enter:
+        return ease(TirCurves::cubic(0.22, 0.7, 0.2, 1.0), (t - 0.3) / 0.7);
     }
     return 1.0;
 }
@@ -142,10 +158,13 @@ qreal DormantSection::offset() const
 {
     const qreal t = progress();
     switch (_move) {
-    case Move::none: return 0.0;
-    case Move::exit: return -_moveDirection * kTravel * ease(TirCurves::easeIn(), t);
+    case Move::none:
+        return 0.0;
+    case Move::exit:
+        return -_moveDirection * kTravel * ease(TirCurves::easeIn(), t);
     case Move::enter:
-        return _moveDirection * kTravel * (1.0 - ease(TirCurves::cubic(0.22, 0.7, 0.2, 1.0), (t - 0.3) / 0.7));
+        return _moveDirection * kTravel
+            * (1.0 - ease(TirCurves::cubic(0.22, 0.7, 0.2, 1.0), (t - 0.3) / 0.7));
     }
     return 0.0;
 }

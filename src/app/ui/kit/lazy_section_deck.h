@@ -20,8 +20,7 @@ class DormantSection;
  * from 40 px below (after 150 ms, over 350 ms), mirrored when going back;
  * instantly when `animate` is false or motion is reduced.
  */
-class LazySectionDeck final : public QWidget
-{
+class LazySectionDeck final : public QWidget {
 public:
     using Builder = std::function<QWidget *(int index)>;
 
@@ -72,8 +71,7 @@ private:
 };
 
 /** One section of the deck: hidden while inactive, moving while it enters or leaves. */
-class DormantSection final : public QWidget
-{
+class DormantSection final : public QWidget {
 public:
     enum class Move { none, enter, exit };
 

@@ -11,8 +11,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -23,8 +23,7 @@ namespace tirven {
 namespace {
 
 // A single line cut with an ellipsis at whatever width the label gets.
-class ElidedLabel final : public QLabel
-{
+class ElidedLabel final : public QLabel {
 public:
     using QLabel::QLabel;
     void setFullText(const QString &text)
@@ -33,7 +32,10 @@ public:
         setText(text);
         setToolTip(QString());
     }
-    [[nodiscard]] QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        return QSize(0, QLabel::minimumSizeHint().height());
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -62,7 +64,10 @@ ElidedLabel *line(qreal size, int weight, QRgb color, QWidget *parent)
 
 } // namespace
 
-qreal LocalProfileBadge::gearSide(qreal densityAdjustment) { return std::max(34.0, 40 + densityAdjustment); }
+qreal LocalProfileBadge::gearSide(qreal densityAdjustment)
+{
+    return std::max(34.0, 40 + densityAdjustment);
+}
 
 qreal LocalProfileBadge::portraitSide(bool interactive, qreal densityAdjustment)
 {
@@ -71,7 +76,8 @@ qreal LocalProfileBadge::portraitSide(bool interactive, qreal densityAdjustment)
 
 LocalProfileBadge::LocalProfileBadge(const LocalProfile &profile, std::function<void()> onTap,
                                      qreal densityAdjustment, QWidget *parent)
-    : QWidget(parent), _onTap(std::move(onTap))
+    : QWidget(parent)
+    , _onTap(std::move(onTap))
 {
     setObjectName(u"local-profile-badge"_s);
     const qreal side = portraitSide(bool(_onTap), densityAdjustment);
@@ -159,11 +165,25 @@ bool LocalProfileBadge::event(QEvent *event)
 {
     if (_onTap) {
         switch (event->type()) {
-        case QEvent::HoverEnter: _hovered = true; flagsChanged(); break;
-        case QEvent::HoverLeave: _hovered = false; _pressed = false; flagsChanged(); break;
-        case QEvent::FocusIn: _focused = true; flagsChanged(); break;
-        case QEvent::FocusOut: _focused = false; flagsChanged(); break;
-        default: break;
+        case QEvent::HoverEnter:
+            _hovered = true;
+            flagsChanged();
+            break;
+        case QEvent::HoverLeave:
+            _hovered = false;
+            _pressed = false;
+            flagsChanged();
+            break;
+        case QEvent::FocusIn:
+            _focused = true;
+            flagsChanged();
+            break;
+        case QEvent::FocusOut:
+            _focused = false;
+            flagsChanged();
+            break;
+        default:
+            break;
         }
     }
     return QWidget::event(event);
@@ -191,7 +211,8 @@ void LocalProfileBadge::mouseReleaseEvent(QMouseEvent *event)
 void LocalProfileBadge::keyPressEvent(QKeyEvent *event)
 {
     if (_onTap && !event->isAutoRepeat()
-        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+            || event->key() == Qt::Key_Space)) {
         _onTap();
         return;
     }

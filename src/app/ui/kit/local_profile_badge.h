@@ -15,8 +15,7 @@ namespace tirven {
 
 class LocalProfilePortrait;
 
-class LocalProfileBadge final : public QWidget
-{
+class LocalProfileBadge final : public QWidget {
 public:
     /** Interactive when `onTap` is given; its portrait box then carries the key "sidebar-profile-photo". */
     explicit LocalProfileBadge(const LocalProfile &profile, std::function<void()> onTap = {},

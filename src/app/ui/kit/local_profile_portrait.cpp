@@ -11,7 +11,8 @@
 namespace tirven {
 
 LocalProfilePortrait::LocalProfilePortrait(std::optional<ProfilePhoto> photo, qreal radius, QWidget *parent)
-    : QWidget(parent), _radius(radius)
+    : QWidget(parent)
+    , _radius(radius)
 {
     setAccessibleName(QString());
     setFocusPolicy(Qt::NoFocus);
@@ -47,7 +48,8 @@ void LocalProfilePortrait::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF circle(QRectF(rect()).center() - QPointF(_radius, _radius), QSizeF(2 * _radius, 2 * _radius));
+    const QRectF circle(QRectF(rect()).center() - QPointF(_radius, _radius),
+                        QSizeF(2 * _radius, 2 * _radius));
     QPainterPath clip;
     clip.addEllipse(circle);
     painter.fillPath(clip, surfaces(this).highest());

@@ -12,8 +12,7 @@
 
 namespace tirven {
 
-class LocalProfilePortrait final : public QWidget
-{
+class LocalProfilePortrait final : public QWidget {
 public:
     explicit LocalProfilePortrait(std::optional<ProfilePhoto> photo = std::nullopt, qreal radius = 16,
                                   QWidget *parent = nullptr);

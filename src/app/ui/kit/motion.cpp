@@ -23,11 +23,20 @@ std::atomic<bool> &reducedFlag()
 
 } // namespace
 
-bool reducedMotion() { return reducedFlag().load(std::memory_order_relaxed); }
+bool reducedMotion()
+{
+    return reducedFlag().load(std::memory_order_relaxed);
+}
 
-void setReducedMotion(bool reduced) { reducedFlag().store(reduced, std::memory_order_relaxed); }
+void setReducedMotion(bool reduced)
+{
+    reducedFlag().store(reduced, std::memory_order_relaxed);
+}
 
-int gentleDuration(int milliseconds) { return reducedMotion() ? 0 : milliseconds; }
+int gentleDuration(int milliseconds)
+{
+    return reducedMotion() ? 0 : milliseconds;
+}
 
 qreal ease(const QEasingCurve &curve, qreal x)
 {
@@ -45,10 +54,25 @@ QEasingCurve TirCurves::cubic(qreal x1, qreal y1, qreal x2, qreal y2)
     return curve;
 }
 
-QEasingCurve TirCurves::easeIn() { return cubic(0.42, 0, 1, 1); }
-QEasingCurve TirCurves::easeOut() { return cubic(0, 0, 0.58, 1); }
-QEasingCurve TirCurves::easeInOut() { return cubic(0.42, 0, 0.58, 1); }
-QEasingCurve TirCurves::easeOutCubic() { return cubic(0.215, 0.61, 0.355, 1); }
-QEasingCurve TirCurves::easeInCubic() { return cubic(0.55, 0.055, 0.675, 0.19); }
+QEasingCurve TirCurves::easeIn()
+{
+    return cubic(0.42, 0, 1, 1);
+}
+QEasingCurve TirCurves::easeOut()
+{
+    return cubic(0, 0, 0.58, 1);
+}
+QEasingCurve TirCurves::easeInOut()
+{
+    return cubic(0.42, 0, 0.58, 1);
+}
+QEasingCurve TirCurves::easeOutCubic()
+{
+    return cubic(0.215, 0.61, 0.355, 1);
+}
+QEasingCurve TirCurves::easeInCubic()
+{
+    return cubic(0.55, 0.055, 0.675, 0.19);
+}
 
 } // namespace tirven

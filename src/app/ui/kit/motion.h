@@ -24,11 +24,11 @@ void setReducedMotion(bool reduced);
 /** The standard curves (cubic Béziers through (0, 0) and (1, 1), as in CSS). */
 struct TirCurves {
     [[nodiscard]] static QEasingCurve cubic(qreal x1, qreal y1, qreal x2, qreal y2);
-    [[nodiscard]] static QEasingCurve easeIn();        // (0.42, 0, 1, 1)
-    [[nodiscard]] static QEasingCurve easeOut();       // (0, 0, 0.58, 1)
-    [[nodiscard]] static QEasingCurve easeInOut();     // (0.42, 0, 0.58, 1)
-    [[nodiscard]] static QEasingCurve easeOutCubic();  // (0.215, 0.61, 0.355, 1)
-    [[nodiscard]] static QEasingCurve easeInCubic();   // (0.55, 0.055, 0.675, 0.19)
+    [[nodiscard]] static QEasingCurve easeIn(); // (0.42, 0, 1, 1)
+    [[nodiscard]] static QEasingCurve easeOut(); // (0, 0, 0.58, 1)
+    [[nodiscard]] static QEasingCurve easeInOut(); // (0.42, 0, 0.58, 1)
+    [[nodiscard]] static QEasingCurve easeOutCubic(); // (0.215, 0.61, 0.355, 1)
+    [[nodiscard]] static QEasingCurve easeInCubic(); // (0.55, 0.055, 0.675, 0.19)
 };
 
 } // namespace tirven

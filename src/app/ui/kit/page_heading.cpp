@@ -27,7 +27,9 @@ void colour(QLabel *label, QRgb rgb)
 
 PageHeading::PageHeading(const QString &title, const QString &subtitle, QWidget *trailing, qreal gap,
                          QWidget *parent)
-    : QWidget(parent), _trailing(trailing), _gap(gap)
+    : QWidget(parent)
+    , _trailing(trailing)
+    , _gap(gap)
 {
     setObjectName(u"page-heading"_s);
     _titleColumn = new QWidget(this);
@@ -57,7 +59,10 @@ PageHeading::PageHeading(const QString &title, const QString &subtitle, QWidget 
     arrange(false);
 }
 
-bool PageHeading::isWide(qreal width, qreal textScale) { return width >= 500 && 14 * textScale <= 18.2; }
+bool PageHeading::isWide(qreal width, qreal textScale)
+{
+    return width >= 500 && 14 * textScale <= 18.2;
+}
 
 void PageHeading::setTextScale(qreal scale)
 {

@@ -11,12 +11,11 @@ class QVBoxLayout;
 
 namespace tirven {
 
-class PageHeading final : public QWidget
-{
+class PageHeading final : public QWidget {
 public:
     /** Takes ownership of `trailing` (may be null); `gap` is the space below the heading. */
-    PageHeading(const QString &title, const QString &subtitle = {}, QWidget *trailing = nullptr, qreal gap = 20,
-                QWidget *parent = nullptr);
+    PageHeading(const QString &title, const QString &subtitle = {}, QWidget *trailing = nullptr,
+                qreal gap = 20, QWidget *parent = nullptr);
 
     /** Wide: at least 500 wide and a text scale of at most 1.3. */
     [[nodiscard]] static bool isWide(qreal width, qreal textScale);

@@ -6,8 +6,8 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -23,7 +23,9 @@ QList<PanelLedge> panelLedges(std::optional<qreal> width)
 }
 
 Panel::Panel(QWidget *child, qreal padding, PanelVariant variant, QWidget *parent)
-    : QWidget(parent), _child(child), _variant(variant)
+    : QWidget(parent)
+    , _child(child)
+    , _variant(variant)
 {
     auto *layout = new QVBoxLayout(this);
     const int pad = int(std::lround(padding));

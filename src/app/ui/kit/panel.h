@@ -21,15 +21,15 @@ struct PanelLedge {
     friend bool operator==(const PanelLedge &, const PanelLedge &) = default;
 };
 
-/** The ledges of a box of `width` (none before it is laid out): 16 in from each side, when 60 or more remain. */
+/** The ledges of a box of `width` (none before it is laid out): 16 in from each side, when 60 or more remain.
+ */
 [[nodiscard]] QList<PanelLedge> panelLedges(std::optional<qreal> width);
 
-class Panel final : public QWidget
-{
+class Panel final : public QWidget {
 public:
     /** Takes ownership of `child` (may be null) and pads it by `padding` on every side. */
-    explicit Panel(QWidget *child = nullptr, qreal padding = 16, PanelVariant variant = PanelVariant::standard,
-                   QWidget *parent = nullptr);
+    explicit Panel(QWidget *child = nullptr, qreal padding = 16,
+                   PanelVariant variant = PanelVariant::standard, QWidget *parent = nullptr);
 
     [[nodiscard]] PanelVariant variant() const { return _variant; }
     [[nodiscard]] QWidget *child() const { return _child; }

@@ -13,7 +13,8 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 
 SectionTitle::SectionTitle(const QString &text, TirPaintedIcon *icon, QWidget *trailing, QWidget *parent)
-    : QWidget(parent), _icon(icon)
+    : QWidget(parent)
+    , _icon(icon)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -10,8 +10,7 @@ namespace tirven {
 
 class TirPaintedIcon;
 
-class SectionTitle final : public QWidget
-{
+class SectionTitle final : public QWidget {
 public:
     /** Takes ownership of `icon` and `trailing` (either may be null). */
     explicit SectionTitle(const QString &text, TirPaintedIcon *icon = nullptr, QWidget *trailing = nullptr,

@@ -21,9 +21,15 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kTau = 2 * std::numbers::pi;
 constexpr QRgb kTrack = 0xFF2B3749;
 
-QPointF polar(QPointF c, double d, double a) { return c + QPointF(d * std::cos(a), d * std::sin(a)); }
+QPointF polar(QPointF c, double d, double a)
+{
+    return c + QPointF(d * std::cos(a), d * std::sin(a));
+}
 
-double degrees(double radians) { return radians * 180 / kPi; }
+double degrees(double radians)
+{
+    return radians * 180 / kPi;
+}
 
 // A clockwise small circular arc of radius `radius` from the path's current
 // point to `to`, drawn as the arc of its circle (centre on the right side).
@@ -159,7 +165,8 @@ std::optional<int> donutPartAt(QPointF p, const QList<double> &values)
     return last;
 }
 
-StudyDonut::StudyDonut(QWidget *parent) : QWidget(parent)
+StudyDonut::StudyDonut(QWidget *parent)
+    : QWidget(parent)
 {
     setFixedSize(kSize, kSize);
     _value = new QLabel(this);
@@ -204,10 +211,22 @@ void StudyDonut::setSelected(std::optional<int> index)
     update();
 }
 
-void StudyDonut::setValue(const QString &value) { _value->setText(value); }
-void StudyDonut::setCaption(const QString &caption) { _caption->setText(caption); }
-QString StudyDonut::value() const { return _value->text(); }
-QString StudyDonut::caption() const { return _caption->text(); }
+void StudyDonut::setValue(const QString &value)
+{
+    _value->setText(value);
+}
+void StudyDonut::setCaption(const QString &caption)
+{
+    _caption->setText(caption);
+}
+QString StudyDonut::value() const
+{
+    return _value->text();
+}
+QString StudyDonut::caption() const
+{
+    return _caption->text();
+}
 
 QColor StudyDonut::partColor(int index) const
 {
@@ -270,7 +289,8 @@ void StudyDonut::paintRing(QPainter &painter, QSizeF size, const QList<DonutPart
             break;
         const double end = std::min(start + sweeps[k] - h, limit);
         if (sweeps[k] > 0 && start + h < end)
-            painter.fillPath(softArc(centre, r + w / 2, r - w / 2, start + h - kPi / 2, end - kPi / 2), colorOf(k));
+            painter.fillPath(softArc(centre, r + w / 2, r - w / 2, start + h - kPi / 2, end - kPi / 2),
+                             colorOf(k));
         start += sweeps[k];
     }
     painter.restore();

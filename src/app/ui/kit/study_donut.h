@@ -21,9 +21,12 @@ struct DonutPart {
 
 /** Ring geometry for a canvas whose shorter side is `side`. */
 struct DonutGeometry {
-    double thickness;  // w = 0.13 s
-    double radius;     // r, the ring's centre line
-    [[nodiscard]] static DonutGeometry of(double side) { return {0.13 * side, (side - 1.5 * 0.13 * side) / 2}; }
+    double thickness; // w = 0.13 s
+    double radius; // r, the ring's centre line
+    [[nodiscard]] static DonutGeometry of(double side)
+    {
+        return {0.13 * side, (side - 1.5 * 0.13 * side) / 2};
+    }
     /** The least sweep of a visible part, 0.3 w / r. */
     [[nodiscard]] double minimumSweep() const { return 0.3 * thickness / radius; }
 };
@@ -35,8 +38,7 @@ struct DonutGeometry {
 /** The part under `point` of a 260 × 260 donut of `values`, or none (off the ring, nothing to show). */
 [[nodiscard]] std::optional<int> donutPartAt(QPointF point, const QList<double> &values);
 
-class StudyDonut final : public QWidget
-{
+class StudyDonut final : public QWidget {
 public:
     static constexpr int kSize = 260;
 

@@ -12,14 +12,14 @@
 namespace tirven {
 
 struct SurfaceTones {
-    QRgb canvas = 0;         // deepest background
-    QRgb inset = 0;          // text fields, wells inside panels
-    QRgb panel = 0;          // every panel
-    QRgb raised = 0;         // notices
-    QRgb highest = 0;        // popup menus, portrait backgrounds
-    QRgb selected = 0;       // a selected item
-    QRgb border = 0;         // dividers, popup-menu outlines
-    QRgb controlBorder = 0;  // outline of inputs
+    QRgb canvas = 0; // deepest background
+    QRgb inset = 0; // text fields, wells inside panels
+    QRgb panel = 0; // every panel
+    QRgb raised = 0; // notices
+    QRgb highest = 0; // popup menus, portrait backgrounds
+    QRgb selected = 0; // a selected item
+    QRgb border = 0; // dividers, popup-menu outlines
+    QRgb controlBorder = 0; // outline of inputs
     std::optional<QRgb> glassTint; // optional tint of frosted glass
 };
 

@@ -19,7 +19,10 @@ AppSurfaces surfaces(const TirThemeData *theme)
     return AppSurfaces(AppTheme::navy);
 }
 
-AppSurfaces surfaces(const QWidget *widget) { return surfaces(tirThemeOf(widget).get()); }
+AppSurfaces surfaces(const QWidget *widget)
+{
+    return surfaces(tirThemeOf(widget).get());
+}
 
 QColor brandAccent(const TirThemeData *theme)
 {
@@ -28,7 +31,10 @@ QColor brandAccent(const TirThemeData *theme)
     return QColor::fromRgba(TirColors::defaultAccent);
 }
 
-QColor brandAccent(const QWidget *widget) { return brandAccent(tirThemeOf(widget).get()); }
+QColor brandAccent(const QWidget *widget)
+{
+    return brandAccent(tirThemeOf(widget).get());
+}
 
 QColor brandTint(const TirThemeData *theme, const QColor &color, qreal alpha)
 {

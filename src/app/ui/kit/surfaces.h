@@ -15,10 +15,12 @@ namespace tirven {
 
 struct TirThemeData;
 
-class AppSurfaces
-{
+class AppSurfaces {
 public:
-    explicit AppSurfaces(AppTheme theme = AppTheme::navy) : _theme(theme) {}
+    explicit AppSurfaces(AppTheme theme = AppTheme::navy)
+        : _theme(theme)
+    {
+    }
 
     [[nodiscard]] AppTheme theme() const { return _theme; }
     [[nodiscard]] QColor canvas() const { return QColor::fromRgba(tones().canvas); }

@@ -14,12 +14,19 @@ namespace tirven {
 
 namespace {
 
-QString label() { return u"SUSPENSAS"_s; }
-QFont labelFont() { return TirFonts::text(11, 600, 1.2); }
+QString label()
+{
+    return u"SUSPENSAS"_s;
+}
+QFont labelFont()
+{
+    return TirFonts::text(11, 600, 1.2);
+}
 
 } // namespace
 
-SuspendedDivider::SuspendedDivider(const QString &key, QWidget *parent) : QWidget(parent)
+SuspendedDivider::SuspendedDivider(const QString &key, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(key);
     setToolTip(u"Disciplinas fora das sessões de concentração"_s);

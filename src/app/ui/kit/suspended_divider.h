@@ -6,8 +6,7 @@
 
 namespace tirven {
 
-class SuspendedDivider final : public QWidget
-{
+class SuspendedDivider final : public QWidget {
 public:
     /** `key` is "notes-suspended-divider" or "cards-suspended-divider". */
     explicit SuspendedDivider(const QString &key, QWidget *parent = nullptr);

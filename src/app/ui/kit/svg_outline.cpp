@@ -63,8 +63,8 @@ QList<Token> tokenize(const QString &text)
 
 // The centre parameterisation of an elliptical arc (the usual endpoint-to-centre
 // conversion), drawn as cubic pieces of at most a quarter turn each.
-void arcTo(QPainterPath &path, QPointF from, double rx, double ry, double rotationDeg,
-           bool largeArc, bool sweep, QPointF to)
+void arcTo(QPainterPath &path, QPointF from, double rx, double ry, double rotationDeg, bool largeArc,
+           bool sweep, QPointF to)
 {
     if (from == to)
         return;

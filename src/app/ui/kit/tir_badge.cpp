@@ -12,7 +12,8 @@
 namespace tirven {
 
 TirBadge::TirBadge(const QString &text, const QString &textKey, QWidget *parent)
-    : QWidget(parent), _label(new QLabel(text, this))
+    : QWidget(parent)
+    , _label(new QLabel(text, this))
 {
     _label->setObjectName(textKey);
     _label->setFont(TirFonts::text(11, 600));
@@ -25,9 +26,15 @@ TirBadge::TirBadge(const QString &text, const QString &textKey, QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QString TirBadge::text() const { return _label->text(); }
+QString TirBadge::text() const
+{
+    return _label->text();
+}
 
-void TirBadge::setText(const QString &text) { _label->setText(text); }
+void TirBadge::setText(const QString &text)
+{
+    _label->setText(text);
+}
 
 void TirBadge::paintEvent(QPaintEvent *)
 {

@@ -7,8 +7,7 @@ class QLabel;
 
 namespace tirven {
 
-class TirBadge final : public QWidget
-{
+class TirBadge final : public QWidget {
 public:
     /** `textKey` becomes the key (objectName) of the text. */
     TirBadge(const QString &text, const QString &textKey, QWidget *parent = nullptr);

@@ -11,7 +11,8 @@
 namespace tirven {
 
 TirButton::TirButton(const QString &text, TirButtonKind kind, QWidget *parent)
-    : TirButtonBase(parent), _kind(kind)
+    : TirButtonBase(parent)
+    , _kind(kind)
 {
     setText(text);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -30,16 +31,22 @@ TirButtonStyle TirButton::buttonStyle() const
         return *_style;
     if (const TirThemeRef theme = tirThemeOf(this)) {
         switch (_kind) {
-        case TirButtonKind::text: return theme->textButton;
-        case TirButtonKind::outlined: return theme->outlinedButton;
-        case TirButtonKind::filled: return theme->filledButton;
+        case TirButtonKind::text:
+            return theme->textButton;
+        case TirButtonKind::outlined:
+            return theme->outlinedButton;
+        case TirButtonKind::filled:
+            return theme->filledButton;
         }
     }
     const QColor accent = QColor::fromRgba(TirColors::defaultAccent);
     switch (_kind) {
-    case TirButtonKind::text: return tirTextButtonStyle(accent);
-    case TirButtonKind::outlined: return tirNeutralButtonStyle();
-    case TirButtonKind::filled: return tirAccentButtonStyle(accent);
+    case TirButtonKind::text:
+        return tirTextButtonStyle(accent);
+    case TirButtonKind::outlined:
+        return tirNeutralButtonStyle();
+    case TirButtonKind::filled:
+        return tirAccentButtonStyle(accent);
     }
     return tirNeutralButtonStyle();
 }

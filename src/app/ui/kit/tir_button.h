@@ -11,8 +11,7 @@ namespace tirven {
 
 enum class TirButtonKind { text, outlined, filled };
 
-class TirButton final : public TirButtonBase
-{
+class TirButton final : public TirButtonBase {
 public:
     TirButton(const QString &text, TirButtonKind kind, QWidget *parent = nullptr);
 

@@ -8,15 +8,22 @@
 
 namespace tirven {
 
-TirButtonBase::TirButtonBase(QWidget *parent) : QAbstractButton(parent)
+TirButtonBase::TirButtonBase(QWidget *parent)
+    : QAbstractButton(parent)
 {
     setAttribute(Qt::WA_Hover);
     // A click does not take the focus (no lasting focus overlay after a
     // click); Tab still reaches the button.
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::pressed, this, [this] { statesChanged(); update(); });
-    connect(this, &QAbstractButton::released, this, [this] { statesChanged(); update(); });
+    connect(this, &QAbstractButton::pressed, this, [this] {
+        statesChanged();
+        update();
+    });
+    connect(this, &QAbstractButton::released, this, [this] {
+        statesChanged();
+        update();
+    });
 }
 
 TirStates TirButtonBase::states() const

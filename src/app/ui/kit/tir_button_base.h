@@ -9,8 +9,7 @@
 
 namespace tirven {
 
-class TirButtonBase : public QAbstractButton
-{
+class TirButtonBase : public QAbstractButton {
 public:
     explicit TirButtonBase(QWidget *parent = nullptr);
 
@@ -23,7 +22,7 @@ public:
 
 protected:
     /** Called whenever the states may have changed (the icon buttons recolour their icon). */
-    virtual void statesChanged() {}
+    virtual void statesChanged() { }
     /** Fill, overlay and border of the style for the current states. */
     void paintBox(QPainter &painter, const TirButtonStyle &style) const;
 

@@ -35,9 +35,9 @@ struct TirBorderSide {
 struct TirButtonStyle {
     QFont font;
     TirStateColor foreground;
-    TirStateColor background;                                     // empty: transparent
-    TirStateColor overlay;                                        // empty: none
-    std::function<std::optional<TirBorderSide>(TirStates)> side;  // empty: no border
+    TirStateColor background; // empty: transparent
+    TirStateColor overlay; // empty: none
+    std::function<std::optional<TirBorderSide>(TirStates)> side; // empty: no border
     QMarginsF padding;
     QSizeF minimumSize;
     std::optional<QSizeF> fixedSize;
@@ -46,9 +46,18 @@ struct TirButtonStyle {
     bool circle = false;
 
     [[nodiscard]] QColor foregroundAt(TirStates s) const { return foreground ? foreground(s) : QColor(); }
-    [[nodiscard]] QColor backgroundAt(TirStates s) const { return background ? background(s) : QColor(Qt::transparent); }
-    [[nodiscard]] QColor overlayAt(TirStates s) const { return overlay ? overlay(s) : QColor(Qt::transparent); }
-    [[nodiscard]] std::optional<TirBorderSide> sideAt(TirStates s) const { return side ? side(s) : std::nullopt; }
+    [[nodiscard]] QColor backgroundAt(TirStates s) const
+    {
+        return background ? background(s) : QColor(Qt::transparent);
+    }
+    [[nodiscard]] QColor overlayAt(TirStates s) const
+    {
+        return overlay ? overlay(s) : QColor(Qt::transparent);
+    }
+    [[nodiscard]] std::optional<TirBorderSide> sideAt(TirStates s) const
+    {
+        return side ? side(s) : std::nullopt;
+    }
 };
 
 } // namespace tirven

@@ -6,12 +6,21 @@ namespace tirven {
 
 namespace {
 
-QColor white(qreal alpha) { return TirColors::withAlpha(Qt::white, alpha); }
+QColor white(qreal alpha)
+{
+    return TirColors::withAlpha(Qt::white, alpha);
+}
 
-bool any(TirStates s, TirStates of) { return bool(s & of); }
+bool any(TirStates s, TirStates of)
+{
+    return bool(s & of);
+}
 
 // The text of the neutral and accent buttons.
-QFont filledButtonFont() { return TirFonts::text(14, 600); }
+QFont filledButtonFont()
+{
+    return TirFonts::text(14, 600);
+}
 
 } // namespace
 

@@ -25,7 +25,8 @@ namespace tirven {
 /** Focused: white at alpha 0.1; otherwise transparent. */
 [[nodiscard]] const TirStateColor &tirQuietOverlay();
 
-/** The stroke of the painted line icons: width 1.5 (in the units the painter is scaled to), round caps and joins. */
+/** The stroke of the painted line icons: width 1.5 (in the units the painter is scaled to), round caps and
+ * joins. */
 [[nodiscard]] QPen thinStroke(const QColor &color);
 
 } // namespace tirven

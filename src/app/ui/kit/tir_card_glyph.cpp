@@ -51,7 +51,8 @@ const CardPaths &cardPaths()
 } // namespace
 
 TirCardGlyph::TirCardGlyph(bool stacked, const QColor &color, qreal size, QWidget *parent)
-    : TirPaintedIcon(parent), _stacked(stacked)
+    : TirPaintedIcon(parent)
+    , _stacked(stacked)
 {
     setObjectName(stacked ? u"card-glyph-stacked"_s : u"card-glyph-single"_s);
     setColor(color);

@@ -6,8 +6,7 @@
 
 namespace tirven {
 
-class TirCardGlyph final : public TirPaintedIcon
-{
+class TirCardGlyph final : public TirPaintedIcon {
 public:
     /** Key "card-glyph-stacked" or "card-glyph-single". */
     TirCardGlyph(bool stacked, const QColor &color, qreal size, QWidget *parent = nullptr);

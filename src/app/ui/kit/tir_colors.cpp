@@ -9,7 +9,10 @@ namespace {
 
 // Channels are kept as 8-bit integers, as stored colours are; rounding to the
 // nearest keeps blends symmetric.
-int channel(double value) { return std::clamp(int(std::lround(value)), 0, 255); }
+int channel(double value)
+{
+    return std::clamp(int(std::lround(value)), 0, 255);
+}
 
 } // namespace
 
@@ -45,9 +48,7 @@ QColor TirColors::over(const QColor &top, const QColor &bottom)
     const double outA = sa + da * (1.0 - sa);
     if (outA <= 0.0)
         return QColor(0, 0, 0, 0);
-    const auto mix = [&](int sc, int dc) {
-        return channel((sc * sa + dc * da * (1.0 - sa)) / outA);
-    };
+    const auto mix = [&](int sc, int dc) { return channel((sc * sa + dc * da * (1.0 - sa)) / outA); };
     return QColor(mix(s.red(), d.red()), mix(s.green(), d.green()), mix(s.blue(), d.blue()),
                   channel(outA * 255.0));
 }

@@ -19,16 +19,30 @@ constexpr qreal kMinHeight = 46;
 constexpr qreal kPadding = 4;
 constexpr qreal kDayLineHeight = 1.1;
 
-QFont dayFont() { return TirFonts::text(16, 700); }
-QFont monthFont() { return TirFonts::text(11, 600, 0.8); }
+QFont dayFont()
+{
+    return TirFonts::text(16, 700);
+}
+QFont monthFont()
+{
+    return TirFonts::text(11, 600, 0.8);
+}
 
-qreal dayLine() { return 16 * kDayLineHeight; }
-qreal monthLine() { return QFontMetricsF(monthFont()).height(); }
+qreal dayLine()
+{
+    return 16 * kDayLineHeight;
+}
+qreal monthLine()
+{
+    return QFontMetricsF(monthFont()).height();
+}
 
 } // namespace
 
 TirDateBadge::TirDateBadge(const QDate &date, const QColor &color, QWidget *parent)
-    : QWidget(parent), _date(date), _color(color)
+    : QWidget(parent)
+    , _date(date)
+    , _color(color)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
 }
@@ -56,9 +70,15 @@ QString TirDateBadge::monthAbbreviation(int month)
     return month >= 1 && month <= 12 ? names[month - 1] : QString();
 }
 
-QString TirDateBadge::dayText() const { return QString::number(_date.day()); }
+QString TirDateBadge::dayText() const
+{
+    return QString::number(_date.day());
+}
 
-QString TirDateBadge::monthText() const { return monthAbbreviation(_date.month()); }
+QString TirDateBadge::monthText() const
+{
+    return monthAbbreviation(_date.month());
+}
 
 QSize TirDateBadge::sizeHint() const
 {

@@ -8,8 +8,7 @@
 
 namespace tirven {
 
-class TirDateBadge final : public QWidget
-{
+class TirDateBadge final : public QWidget {
 public:
     TirDateBadge(const QDate &date, const QColor &color, QWidget *parent = nullptr);
 

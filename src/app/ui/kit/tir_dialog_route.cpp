@@ -8,8 +8,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -101,7 +101,9 @@ TirDialogRoute *TirDialogRoute::of(const QWidget *widget)
 }
 
 TirDialogRoute::TirDialogRoute(QWidget *window, Options options)
-    : QWidget(window), _options(std::move(options)), _style(tirWindowStyle())
+    : QWidget(window)
+    , _options(std::move(options))
+    , _style(tirWindowStyle())
 {
     setObjectName(u"dialog-barrier"_s);
     setFocusPolicy(Qt::StrongFocus);
@@ -202,10 +204,11 @@ void TirDialogRoute::layoutFrame()
     const QRect area = rect().adjusted(kInsetX, kInsetY, -kInsetX, -kInsetY);
     QSize size = _frame->sizeHint().boundedTo(area.size());
     if (_frame->hasHeightForWidth())
-        size.setHeight(std::min(area.height(), std::max(size.height(), _frame->heightForWidth(size.width()))));
+        size.setHeight(
+            std::min(area.height(), std::max(size.height(), _frame->heightForWidth(size.width()))));
     size = size.expandedTo(_frame->minimumSizeHint().boundedTo(area.size()));
-    _frame->setGeometry(QRect(QPoint(area.center().x() - size.width() / 2 + 1, area.center().y() - size.height() / 2 + 1),
-                              size));
+    _frame->setGeometry(QRect(
+        QPoint(area.center().x() - size.width() / 2 + 1, area.center().y() - size.height() / 2 + 1), size));
 }
 
 void TirDialogRoute::finish()
@@ -252,7 +255,10 @@ void TirDialogRoute::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
-void TirDialogRoute::wheelEvent(QWheelEvent *event) { event->accept(); }
+void TirDialogRoute::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+}
 
 bool TirDialogRoute::eventFilter(QObject *watched, QEvent *event)
 {
@@ -298,15 +304,17 @@ bool TirDialogRoute::focusNextPrevChild(bool next)
 
 QCoro::Task<QVariant> showTirDialog(TirDialogRoute::Builder builder, QWidget *context, bool instant)
 {
-    TirDialogRoute *route = TirDialogRoute::open(context, builder, {.barrierDismissible = true, .instant = instant, .owned = {}});
+    TirDialogRoute *route =
+        TirDialogRoute::open(context, builder, {.barrierDismissible = true, .instant = instant, .owned = {}});
     co_return co_await route->result();
 }
 
-QCoro::Task<QVariant> showOwnedDialog(TirDialogRoute::Builder builder, QWidget *context, QList<QObject *> owned,
-                                      bool barrierDismissible, bool instant)
+QCoro::Task<QVariant> showOwnedDialog(TirDialogRoute::Builder builder, QWidget *context,
+                                      QList<QObject *> owned, bool barrierDismissible, bool instant)
 {
     TirDialogRoute *route = TirDialogRoute::open(
-        context, builder, {.barrierDismissible = barrierDismissible, .instant = instant, .owned = std::move(owned)});
+        context, builder,
+        {.barrierDismissible = barrierDismissible, .instant = instant, .owned = std::move(owned)});
     co_return co_await route->result();
 }
 

@@ -19,8 +19,7 @@ class QVariantAnimation;
 
 namespace tirven {
 
-class TirDialogRoute final : public QWidget
-{
+class TirDialogRoute final : public QWidget {
     Q_OBJECT
 
 public:

@@ -13,7 +13,7 @@ namespace tirven {
 namespace {
 
 struct Die {
-    QPointF centre;  // on the 24-grid
+    QPointF centre; // on the 24-grid
     qreal degrees;
     QList<QPointF> pips;
     bool cutOut;
@@ -45,7 +45,11 @@ void paintDie(QPainter &p, qreal s, const Die &die, const QColor &color)
 
 } // namespace
 
-TirDiceIcon::TirDiceIcon(QWidget *parent) : TirPaintedIcon(parent) { setObjectName(u"tir-dice"_s); }
+TirDiceIcon::TirDiceIcon(QWidget *parent)
+    : TirPaintedIcon(parent)
+{
+    setObjectName(u"tir-dice"_s);
+}
 
 void TirDiceIcon::paintIcon(QPainter &painter, qreal side, const QColor &color) const
 {

@@ -5,8 +5,7 @@
 
 namespace tirven {
 
-class TirDiceIcon final : public TirPaintedIcon
-{
+class TirDiceIcon final : public TirPaintedIcon {
 public:
     /** Key "tir-dice". */
     explicit TirDiceIcon(QWidget *parent = nullptr);

@@ -12,7 +12,9 @@ namespace tirven {
 TirFlashIconButton::TirFlashIconButton(const QString &key, const QString &tooltip,
                                        std::function<void()> onPressed, TirPaintedIcon *icon,
                                        TirIconMotion motion, QWidget *parent)
-    : TirIconButton(icon, parent), _motion(motion), _flash(new QVariantAnimation(this))
+    : TirIconButton(icon, parent)
+    , _motion(motion)
+    , _flash(new QVariantAnimation(this))
 {
     setObjectName(key);
     setToolTip(tooltip);

@@ -11,8 +11,7 @@ class QVariantAnimation;
 
 namespace tirven {
 
-class TirFlashIconButton final : public TirIconButton
-{
+class TirFlashIconButton final : public TirIconButton {
 public:
     /** Takes ownership of `icon`; `onPressed` empty disables the button. */
     TirFlashIconButton(const QString &key, const QString &tooltip, std::function<void()> onPressed,

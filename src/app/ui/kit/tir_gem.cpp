@@ -78,8 +78,8 @@ void drawMultiplied(QPainter &painter, const QImage &image, const QRectF &box, c
         auto *line = reinterpret_cast<QRgb *>(tinted.scanLine(y));
         for (int x = 0; x < tinted.width(); ++x) {
             const QRgb p = line[x];
-            line[x] = qRgba(qRed(p) * qRed(c) / 255, qGreen(p) * qGreen(c) / 255,
-                            qBlue(p) * qBlue(c) / 255, qAlpha(p) * qAlpha(c) / 255);
+            line[x] = qRgba(qRed(p) * qRed(c) / 255, qGreen(p) * qGreen(c) / 255, qBlue(p) * qBlue(c) / 255,
+                            qAlpha(p) * qAlpha(c) / 255);
         }
     }
     painter.drawImage(target, tinted);
@@ -88,8 +88,12 @@ void drawMultiplied(QPainter &painter, const QImage &image, const QRectF &box, c
 } // namespace
 
 TirGem::TirGem(const QColor &color, qreal height, bool bright, QWidget *parent)
-    : QWidget(parent), _height(height), _bright(bright), _target(color), _shown(color),
-      _fade(new QVariantAnimation(this))
+    : QWidget(parent)
+    , _height(height)
+    , _bright(bright)
+    , _target(color)
+    , _shown(color)
+    , _fade(new QVariantAnimation(this))
 {
     setObjectName(u"tir-gem"_s);
     setAttribute(Qt::WA_TransparentForMouseEvents);

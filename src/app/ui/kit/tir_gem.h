@@ -12,8 +12,7 @@ class QVariantAnimation;
 
 namespace tirven {
 
-class TirGem final : public QWidget
-{
+class TirGem final : public QWidget {
 public:
     /** Key "tir-gem". */
     explicit TirGem(const QColor &color, qreal height = 21, bool bright = false, QWidget *parent = nullptr);

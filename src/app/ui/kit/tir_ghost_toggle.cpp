@@ -9,7 +9,10 @@
 
 namespace tirven {
 
-TirGhostIcon::TirGhostIcon(QWidget *parent) : TirPaintedIcon(parent) {}
+TirGhostIcon::TirGhostIcon(QWidget *parent)
+    : TirPaintedIcon(parent)
+{
+}
 
 void TirGhostIcon::paintIcon(QPainter &painter, qreal side, const QColor &color) const
 {
@@ -47,7 +50,8 @@ void TirGhostIcon::paint(QPainter &painter, const QSizeF &size, const QColor &co
 
 TirGhostToggle::TirGhostToggle(bool value, const QString &tooltip, std::function<void()> onPressed,
                                QWidget *parent)
-    : TirIconButton(new TirGhostIcon, parent), _onPressed(std::move(onPressed))
+    : TirIconButton(new TirGhostIcon, parent)
+    , _onPressed(std::move(onPressed))
 {
     TirButtonStyle style;
     style.overlay = tirQuietOverlay();
@@ -68,7 +72,10 @@ TirGhostToggle::TirGhostToggle(bool value, const QString &tooltip, std::function
     refreshIcon();
 }
 
-void TirGhostToggle::setValue(bool value) { setSelected(value); }
+void TirGhostToggle::setValue(bool value)
+{
+    setSelected(value);
+}
 
 QColor TirGhostToggle::iconColor() const
 {

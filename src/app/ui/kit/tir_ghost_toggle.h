@@ -10,8 +10,7 @@
 namespace tirven {
 
 /** The ghost picture: one even-odd filled shape (the eyes are holes) in a 16 × 16 square. */
-class TirGhostIcon final : public TirPaintedIcon
-{
+class TirGhostIcon final : public TirPaintedIcon {
 public:
     explicit TirGhostIcon(QWidget *parent = nullptr);
 
@@ -23,8 +22,7 @@ protected:
     [[nodiscard]] qreal defaultIconSize() const override { return 16; }
 };
 
-class TirGhostToggle final : public TirIconButton
-{
+class TirGhostToggle final : public TirIconButton {
 public:
     TirGhostToggle(bool value, const QString &tooltip, std::function<void()> onPressed,
                    QWidget *parent = nullptr);

@@ -10,7 +10,9 @@
 namespace tirven {
 
 TirIconButton::TirIconButton(TirPaintedIcon *icon, QWidget *parent)
-    : TirButtonBase(parent), _icon(icon), _style(tirBareIconStyle())
+    : TirButtonBase(parent)
+    , _icon(icon)
+    , _style(tirBareIconStyle())
 {
     _icon->setParent(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -39,7 +41,10 @@ QColor TirIconButton::baseIconColor() const
     return _iconColor ? *_iconColor : _style.foregroundAt(states());
 }
 
-QColor TirIconButton::iconColor() const { return baseIconColor(); }
+QColor TirIconButton::iconColor() const
+{
+    return baseIconColor();
+}
 
 QSize TirIconButton::sizeHint() const
 {
@@ -52,7 +57,10 @@ QSize TirIconButton::sizeHint() const
                                     _style.minimumSize.height()))));
 }
 
-void TirIconButton::statesChanged() { refreshIcon(); }
+void TirIconButton::statesChanged()
+{
+    refreshIcon();
+}
 
 void TirIconButton::refreshIcon()
 {

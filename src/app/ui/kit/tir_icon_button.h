@@ -11,8 +11,7 @@ namespace tirven {
 
 class TirPaintedIcon;
 
-class TirIconButton : public TirButtonBase
-{
+class TirIconButton : public TirButtonBase {
 public:
     /** Takes ownership of `icon`; the style defaults to the bare icon style. */
     explicit TirIconButton(TirPaintedIcon *icon, QWidget *parent = nullptr);

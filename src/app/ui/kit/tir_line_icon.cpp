@@ -5,7 +5,11 @@
 
 namespace tirven {
 
-TirLineIcon::TirLineIcon(TirLineGlyph glyph, QWidget *parent) : TirPaintedIcon(parent), _glyph(glyph) {}
+TirLineIcon::TirLineIcon(TirLineGlyph glyph, QWidget *parent)
+    : TirPaintedIcon(parent)
+    , _glyph(glyph)
+{
+}
 
 void TirLineIcon::paintIcon(QPainter &painter, qreal side, const QColor &color) const
 {
@@ -28,7 +32,8 @@ void TirLineIcon::paint(QPainter &painter, qreal side, TirLineGlyph glyph, const
         painter.drawLine(QPointF(16, 3), QPointF(16, 7));
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
-        for (const QPointF dot : {QPointF(8, 14), QPointF(12, 14), QPointF(16, 14), QPointF(8, 17.5), QPointF(12, 17.5)})
+        for (const QPointF dot :
+             {QPointF(8, 14), QPointF(12, 14), QPointF(16, 14), QPointF(8, 17.5), QPointF(12, 17.5)})
             painter.drawEllipse(dot, 1.1, 1.1);
         break;
     case TirLineGlyph::arrowUpward:

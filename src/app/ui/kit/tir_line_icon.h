@@ -8,8 +8,7 @@ namespace tirven {
 
 enum class TirLineGlyph { calendar, arrowUpward, personOutline };
 
-class TirLineIcon final : public TirPaintedIcon
-{
+class TirLineIcon final : public TirPaintedIcon {
 public:
     explicit TirLineIcon(TirLineGlyph glyph, QWidget *parent = nullptr);
 

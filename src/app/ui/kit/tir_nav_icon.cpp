@@ -50,17 +50,25 @@ const QHash<TirNavGlyph, QPainterPath> &navPaths()
 QString tirNavGlyphName(TirNavGlyph glyph)
 {
     switch (glyph) {
-    case TirNavGlyph::sessions: return u"sessions"_s;
-    case TirNavGlyph::charts: return u"charts"_s;
-    case TirNavGlyph::notes: return u"notes"_s;
-    case TirNavGlyph::flashcards: return u"flashcards"_s;
-    case TirNavGlyph::network: return u"network"_s;
-    case TirNavGlyph::settings: return u"settings"_s;
+    case TirNavGlyph::sessions:
+        return u"sessions"_s;
+    case TirNavGlyph::charts:
+        return u"charts"_s;
+    case TirNavGlyph::notes:
+        return u"notes"_s;
+    case TirNavGlyph::flashcards:
+        return u"flashcards"_s;
+    case TirNavGlyph::network:
+        return u"network"_s;
+    case TirNavGlyph::settings:
+        return u"settings"_s;
     }
     return {};
 }
 
-TirNavIcon::TirNavIcon(TirNavGlyph glyph, QWidget *parent) : TirPaintedIcon(parent), _glyph(glyph)
+TirNavIcon::TirNavIcon(TirNavGlyph glyph, QWidget *parent)
+    : TirPaintedIcon(parent)
+    , _glyph(glyph)
 {
     setObjectName(u"nav-icon-"_s + tirNavGlyphName(glyph));
 }

@@ -13,8 +13,7 @@ enum class TirNavGlyph { sessions, charts, notes, flashcards, network, settings 
 /** "sessions", "charts", "notes", "flashcards", "network", "settings". */
 [[nodiscard]] QString tirNavGlyphName(TirNavGlyph glyph);
 
-class TirNavIcon final : public TirPaintedIcon
-{
+class TirNavIcon final : public TirPaintedIcon {
 public:
     /** Key "nav-icon-" + the glyph's name. */
     explicit TirNavIcon(TirNavGlyph glyph, QWidget *parent = nullptr);

@@ -17,7 +17,8 @@ TirNotice *showUndoNotice(QWidget *context, const QString &message, std::functio
         return nullptr;
     auto action = std::make_shared<TirUndoAction>(std::move(undo));
     host->hideCurrent();
-    TirNotice *notice = host->showNotice(message, u"Desfazer"_s, [action] { (*action)(); }, kUndoNoticeMs);
+    TirNotice *notice = host->showNotice(
+        message, u"Desfazer"_s, [action] { (*action)(); }, kUndoNoticeMs);
     if (scope) {
         QPointer<TirNotice> shown(notice);
         scope->arm(action, [shown, action] {

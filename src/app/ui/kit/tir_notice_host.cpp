@@ -35,7 +35,10 @@ TirNoticeTheme noticeThemeOf(const QWidget *widget)
 
 TirNotice::TirNotice(TirNoticeHost &host, const QString &message, const QString &actionLabel,
                      std::function<void()> action, qint64 durationMs, QWidget *parent)
-    : QWidget(parent), _host(host), _onAction(std::move(action)), _durationMs(durationMs)
+    : QWidget(parent)
+    , _host(host)
+    , _onAction(std::move(action))
+    , _durationMs(durationMs)
 {
     setObjectName(u"notice"_s);
     auto *row = new QHBoxLayout(this);
@@ -63,7 +66,10 @@ TirNotice::TirNotice(TirNoticeHost &host, const QString &message, const QString 
     hide();
 }
 
-QString TirNotice::message() const { return _text->text(); }
+QString TirNotice::message() const
+{
+    return _text->text();
+}
 
 void TirNotice::applyTheme(const TirNoticeTheme &theme)
 {
@@ -78,9 +84,15 @@ void TirNotice::applyTheme(const TirNoticeTheme &theme)
         _action->setButtonStyle(tirTextButtonStyle(theme.actionColor));
 }
 
-QSize TirNotice::sizeHint() const { return QWidget::sizeHint().expandedTo(QSize(0, 48)); }
+QSize TirNotice::sizeHint() const
+{
+    return QWidget::sizeHint().expandedTo(QSize(0, 48));
+}
 
-void TirNotice::close() { _host.closeNotice(this); }
+void TirNotice::close()
+{
+    _host.closeNotice(this);
+}
 
 void TirNotice::paintEvent(QPaintEvent *)
 {
@@ -91,7 +103,10 @@ void TirNotice::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
 }
 
-TirNoticeHost::TirNoticeHost(QWidget *area, Clock &clock) : QObject(area), _area(area), _clock(clock)
+TirNoticeHost::TirNoticeHost(QWidget *area, Clock &clock)
+    : QObject(area)
+    , _area(area)
+    , _clock(clock)
 {
     area->installEventFilter(this);
 }
@@ -212,9 +227,8 @@ void TirNoticeHost::closeNotice(TirNotice *notice)
         notice->_fade = new QVariantAnimation(notice);
     notice->_fade->stop();
     notice->_fade->disconnect(notice);
-    connect(notice->_fade, &QVariantAnimation::valueChanged, notice, [notice](const QVariant &v) {
-        notice->_opacity->setOpacity(v.toReal());
-    });
+    connect(notice->_fade, &QVariantAnimation::valueChanged, notice,
+            [notice](const QVariant &v) { notice->_opacity->setOpacity(v.toReal()); });
     connect(notice->_fade, &QVariantAnimation::finished, notice, [this, notice] {
         notice->hide();
         gone(notice);

@@ -22,8 +22,7 @@ class TirNoticeHost;
 struct TirNoticeTheme;
 
 /** One notice: a message and an optional action, shown by a TirNoticeHost. Key "notice". */
-class TirNotice final : public QWidget
-{
+class TirNotice final : public QWidget {
     Q_OBJECT
 
 public:
@@ -44,8 +43,8 @@ protected:
 
 private:
     friend class TirNoticeHost;
-    TirNotice(TirNoticeHost &host, const QString &message, const QString &actionLabel, std::function<void()> action,
-              qint64 durationMs, QWidget *parent);
+    TirNotice(TirNoticeHost &host, const QString &message, const QString &actionLabel,
+              std::function<void()> action, qint64 durationMs, QWidget *parent);
     void applyTheme(const TirNoticeTheme &theme);
 
     TirNoticeHost &_host;
@@ -64,8 +63,7 @@ private:
     qreal _radius = 12;
 };
 
-class TirNoticeHost final : public QObject
-{
+class TirNoticeHost final : public QObject {
     Q_OBJECT
 
 public:

@@ -8,7 +8,8 @@
 
 namespace tirven {
 
-TirPaintedIcon::TirPaintedIcon(QWidget *parent) : QWidget(parent)
+TirPaintedIcon::TirPaintedIcon(QWidget *parent)
+    : QWidget(parent)
 {
     // Icons are pictures: the control that shows one takes the input.
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -25,7 +26,10 @@ void TirPaintedIcon::setIconSize(std::optional<qreal> size)
     update();
 }
 
-QColor TirPaintedIcon::color() const { return _color.value_or(QColor::fromRgba(TirColors::lightInk)); }
+QColor TirPaintedIcon::color() const
+{
+    return _color.value_or(QColor::fromRgba(TirColors::lightInk));
+}
 
 void TirPaintedIcon::setColor(std::optional<QColor> color)
 {

@@ -14,8 +14,7 @@ namespace tirven {
  * Size and colour come from whoever shows the icon (its icon theme); unset,
  * they are the defaults: 20 (18 for navigation icons) and 0xFFECEAF2.
  */
-class TirPaintedIcon : public QWidget
-{
+class TirPaintedIcon : public QWidget {
 public:
     explicit TirPaintedIcon(QWidget *parent = nullptr);
 

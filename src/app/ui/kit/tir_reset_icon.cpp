@@ -10,7 +10,11 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-TirResetIcon::TirResetIcon(QWidget *parent) : TirPaintedIcon(parent) { setObjectName(u"tir-reset"_s); }
+TirResetIcon::TirResetIcon(QWidget *parent)
+    : TirPaintedIcon(parent)
+{
+    setObjectName(u"tir-reset"_s);
+}
 
 void TirResetIcon::paintIcon(QPainter &painter, qreal side, const QColor &color) const
 {

@@ -5,8 +5,7 @@
 
 namespace tirven {
 
-class TirResetIcon final : public TirPaintedIcon
-{
+class TirResetIcon final : public TirPaintedIcon {
 public:
     /** Key "tir-reset". */
     explicit TirResetIcon(QWidget *parent = nullptr);

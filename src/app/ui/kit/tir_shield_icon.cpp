@@ -13,7 +13,9 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-TirShieldIcon::TirShieldIcon(qreal fill, QWidget *parent) : TirPaintedIcon(parent), _fill(fill)
+TirShieldIcon::TirShieldIcon(qreal fill, QWidget *parent)
+    : TirPaintedIcon(parent)
+    , _fill(fill)
 {
     setObjectName(u"tir-shield"_s);
 }

@@ -6,8 +6,7 @@
 
 namespace tirven {
 
-class TirShieldIcon final : public TirPaintedIcon
-{
+class TirShieldIcon final : public TirPaintedIcon {
 public:
     /** Key "tir-shield". */
     explicit TirShieldIcon(qreal fill = 0, QWidget *parent = nullptr);

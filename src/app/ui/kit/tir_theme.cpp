@@ -15,7 +15,10 @@ namespace {
 
 constexpr char kThemeProperty[] = "_tirTheme";
 
-QColor rgba(QRgb value) { return QColor::fromRgba(value); }
+QColor rgba(QRgb value)
+{
+    return QColor::fromRgba(value);
+}
 
 QPalette paletteOf(const TirColorScheme &scheme, const AppSurfaces &tones)
 {
@@ -163,8 +166,8 @@ TirThemeRef tirThemeData(BrandTheme brand, AppTheme app, bool hints)
     t->outlinedButton = tirNeutralButtonStyle();
     t->textButton = tirTextButtonStyle(accent);
     t->input = TirInputTheme{tones.inset(), 8, TirBorderSide{tones.controlBorder(), 1}};
-    t->popupMenu = TirPopupMenuTheme{tones.highest(), 8, TirBorderSide{tones.border(), 1},
-                                     QColor(Qt::transparent)};
+    t->popupMenu =
+        TirPopupMenuTheme{tones.highest(), 8, TirBorderSide{tones.border(), 1}, QColor(Qt::transparent)};
     // Without hints, tooltips wait a day and only show on request: never on hover.
     t->tooltip = hints ? TirTooltipTheme{400, false} : TirTooltipTheme{86'400'000, true};
     t->notice = tirNoticeTheme(accent, tones.border(), tones.raised());

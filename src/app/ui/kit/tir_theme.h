@@ -105,13 +105,15 @@ using TirThemeRef = Ref<TirThemeData>;
 /** The neutral scheme (seed 0xFF79BAFF, navy surfaces), made once per process. */
 [[nodiscard]] const TirColorScheme &neutralColorScheme();
 
-/** The colour scheme of a pair: the app theme's surfaces, and the brand's accent roles unless it is tirven. */
+/** The colour scheme of a pair: the app theme's surfaces, and the brand's accent roles unless it is tirven.
+ */
 [[nodiscard]] TirColorScheme brandColorScheme(BrandTheme brand, AppTheme app);
 
 /** The complete theme data of a pair; `hints` makes tooltips appear on hover (floating note windows). */
 [[nodiscard]] TirThemeRef tirThemeData(BrandTheme brand, AppTheme app, bool hints = false);
 
-[[nodiscard]] TirNoticeTheme tirNoticeTheme(const QColor &action, const QColor &border, const QColor &background);
+[[nodiscard]] TirNoticeTheme tirNoticeTheme(const QColor &action, const QColor &border,
+                                            const QColor &background);
 
 /** Every panel: the panel tone, radius 16, a 1 px hairline (alpha 0.08) all round. */
 [[nodiscard]] TirBoxDecoration tirPanelDecoration(const AppSurfaces &surfaces);

@@ -19,7 +19,8 @@ void TirUndoAction::operator()()
         _callback();
 }
 
-TirUndoScope::TirUndoScope(QWidget *child, QWidget *parent) : QWidget(parent)
+TirUndoScope::TirUndoScope(QWidget *child, QWidget *parent)
+    : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -28,7 +29,10 @@ TirUndoScope::TirUndoScope(QWidget *child, QWidget *parent) : QWidget(parent)
     qApp->installEventFilter(this);
 }
 
-TirUndoScope::~TirUndoScope() { qApp->removeEventFilter(this); }
+TirUndoScope::~TirUndoScope()
+{
+    qApp->removeEventFilter(this);
+}
 
 TirUndoScope *TirUndoScope::maybeOf(const QWidget *widget)
 {

@@ -13,10 +13,12 @@ class QKeyEvent;
 namespace tirven {
 
 /** An undo callback that runs at most once, however many ways reach it. */
-class TirUndoAction
-{
+class TirUndoAction {
 public:
-    explicit TirUndoAction(std::function<void()> callback) : _callback(std::move(callback)) {}
+    explicit TirUndoAction(std::function<void()> callback)
+        : _callback(std::move(callback))
+    {
+    }
     void operator()();
     [[nodiscard]] bool used() const { return _used; }
 
@@ -27,8 +29,7 @@ private:
 
 using TirUndoActionRef = std::shared_ptr<TirUndoAction>;
 
-class TirUndoScope final : public QWidget
-{
+class TirUndoScope final : public QWidget {
     Q_OBJECT
 
 public:

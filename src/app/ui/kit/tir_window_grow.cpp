@@ -10,8 +10,7 @@
 namespace tirven {
 
 // Draws the widget scaled about its centre, horizontally and vertically.
-class ScaleEffect final : public QGraphicsEffect
-{
+class ScaleEffect final : public QGraphicsEffect {
 public:
     using QGraphicsEffect::QGraphicsEffect;
 
@@ -54,7 +53,9 @@ qreal tirWindowGrowScale(qreal t, bool closing)
     return 0.90 + 0.10 * ease(TirCurves::easeOutCubic(), t);
 }
 
-TirWindowGrow::TirWindowGrow(QWidget *child, QWidget *parent) : QWidget(parent), _child(child)
+TirWindowGrow::TirWindowGrow(QWidget *child, QWidget *parent)
+    : QWidget(parent)
+    , _child(child)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

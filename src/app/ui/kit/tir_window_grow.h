@@ -24,9 +24,9 @@ struct TirWindowStyle {
 /** The content's scale at route value `t` (0…1): 0.90 → 1 while opening, 1 → 0.95 while closing. */
 [[nodiscard]] qreal tirWindowGrowScale(qreal t, bool closing);
 
-/** Scales its child about its centre while the enclosing dialog route moves; elsewhere it shows the child as it is. */
-class TirWindowGrow final : public QWidget
-{
+/** Scales its child about its centre while the enclosing dialog route moves; elsewhere it shows the child as
+ * it is. */
+class TirWindowGrow final : public QWidget {
 public:
     /** Takes ownership of `child`. */
     explicit TirWindowGrow(QWidget *child, QWidget *parent = nullptr);

@@ -28,14 +28,19 @@ double fromLinear(double linear)
     return c * 255.0;
 }
 
-double labF(double t) { return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16.0) / 116.0; }
+double labF(double t)
+{
+    return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16.0) / 116.0;
+}
 double labFInverse(double f)
 {
     const double cube = f * f * f;
     return cube > kEpsilon ? cube : (116.0 * f - 16.0) / kKappa;
 }
 
-struct Lab { double l, a, b; };
+struct Lab {
+    double l, a, b;
+};
 
 Lab labOf(QRgb color)
 {
@@ -84,7 +89,10 @@ TonalPalette TonalPalette::of(QRgb color)
     return {hue, std::hypot(lab.a, lab.b)};
 }
 
-double TonalPalette::toneOf(QRgb color) { return labOf(color).l; }
+double TonalPalette::toneOf(QRgb color)
+{
+    return labOf(color).l;
+}
 
 QColor TonalPalette::tone(double tone) const
 {

@@ -16,10 +16,13 @@ namespace tirven {
  * colour sRGB cannot show at the asked chroma is brought into gamut by lowering
  * the chroma only, so its tone and hue stay.
  */
-class TonalPalette
-{
+class TonalPalette {
 public:
-    TonalPalette(double hue, double chroma) : _hue(hue), _chroma(chroma) {}
+    TonalPalette(double hue, double chroma)
+        : _hue(hue)
+        , _chroma(chroma)
+    {
+    }
     /** The hue and chroma of a colour. */
     [[nodiscard]] static TonalPalette of(QRgb color);
 

@@ -35,7 +35,7 @@ QCoro::Task<> main(Engine &engine, QStringList arguments)
 
 QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
 {
-    Q_UNUSED(arguments);  // read by the storage steps of the start-up
+    Q_UNUSED(arguments); // read by the storage steps of the start-up
     QuietBinding::ensureInitialized(engine);
     AssetBundle::setRoot(engine.assetFolder());
     engine.setRootView(new StartupPreview);

@@ -20,7 +20,8 @@ QString StartupErrorScreen::text(const QString &failure)
     return u"Não foi possível abrir o Tirven.\n\n"_s + failure + u"\n\nOs dados foram preservados."_s;
 }
 
-StartupErrorScreen::StartupErrorScreen(const QString &failure, QWidget *parent) : QWidget(parent)
+StartupErrorScreen::StartupErrorScreen(const QString &failure, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(u"startup-error"_s);
     QPalette palette = this->palette();

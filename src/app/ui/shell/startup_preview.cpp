@@ -9,7 +9,8 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 
 StartupPreview::StartupPreview(QWidget *parent)
-    : QWidget(parent), _book(AssetBundle::path(u"assets/branding/tirven-closed-book.png"_s))
+    : QWidget(parent)
+    , _book(AssetBundle::path(u"assets/branding/tirven-closed-book.png"_s))
 {
     setObjectName(u"startup-preview"_s);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -61,10 +61,7 @@ public:
     }
 
     /** Lets the oldest held write go on. */
-    void release()
-    {
-        _gates.takeFirst()->finish();
-    }
+    void release() { _gates.takeFirst()->finish(); }
 
 private:
     QList<std::shared_ptr<QPromise<void>>> _gates;
@@ -123,8 +120,8 @@ protected:
 
     static NoteImageRef image(const QString &id)
     {
-        return makeRef<NoteImage>(NoteImage{.id = id, .name = u"foto.png"_s, .width = 100,
-                                            .height = 80, .caption = {}, .displayWidth = 300});
+        return makeRef<NoteImage>(NoteImage{
+            .id = id, .name = u"foto.png"_s, .width = 100, .height = 80, .caption = {}, .displayWidth = 300});
     }
 
     const CardScope scopeD{u"d"_s, std::nullopt};
@@ -254,8 +251,8 @@ TEST_F(Flashcards, idsJoinPrefixMicrosecondsAndCounterInBase36)
     const FlashcardRef added = controller.addCard(scopeD, plain(u"a"_s), plain(u"b"_s), nullptr, {});
     EXPECT_EQ(added->id, u"card-gqll7vatq8-10"_s);
     EXPECT_EQ(added->created, DateTime::fromUs(1'700'000'000'000'000, true));
-    const QList<FlashcardRef> cloze = controller.addClozeCards(
-        scopeD, clozeFront({{u"x"_s, 1}, {u"y"_s, 3}}), plain(u"b"_s), nullptr, {});
+    const QList<FlashcardRef> cloze =
+        controller.addClozeCards(scopeD, clozeFront({{u"x"_s, 1}, {u"y"_s, 3}}), plain(u"b"_s), nullptr, {});
     EXPECT_EQ(cloze.first()->group, u"cloze-gqll7vatq8-11"_s);
     EXPECT_EQ(cloze.first()->id, u"card-gqll7vatq8-12"_s);
     EXPECT_EQ(cloze.last()->id, u"card-gqll7vatq8-13"_s);
@@ -389,14 +386,16 @@ TEST_F(Flashcards, clozeCardsAreCutAndRecutByNumber)
 {
     loadWith(lib({}, {}));
     const QList<FlashcardRef> cut = controller.addClozeCards(
-        scopeD, clozeFront({{u"um"_s, 1}, {u" e "_s, std::nullopt}, {u"três"_s, 3}, {u"dois"_s, 2}, {u"x"_s, 3}}),
+        scopeD,
+        clozeFront({{u"um"_s, 1}, {u" e "_s, std::nullopt}, {u"três"_s, 3}, {u"dois"_s, 2}, {u"x"_s, 3}}),
         plain(u"verso"_s), nullptr, {});
     ASSERT_EQ(cut.size(), 3);
     EXPECT_EQ(cut.at(0)->cloze, 1);
     EXPECT_EQ(cut.at(2)->cloze, 3);
     EXPECT_EQ(cut.at(1)->created - cut.at(0)->created, Duration::fromMs(1));
     EXPECT_TRUE(cut.at(0)->group->startsWith(u"cloze-"_s));
-    EXPECT_TRUE(controller.addClozeCards(scopeD, plain(u"sem lacuna"_s), plain(u"v"_s), nullptr, {}).isEmpty());
+    EXPECT_TRUE(
+        controller.addClozeCards(scopeD, plain(u"sem lacuna"_s), plain(u"v"_s), nullptr, {}).isEmpty());
 
     // Study cards 1 and 2, then edit the text to hold 1, 2 and 4.
     const FlashcardRef one = controller.library()->cards.at(0);
@@ -418,8 +417,10 @@ TEST_F(Flashcards, clozeCardsAreCutAndRecutByNumber)
     EXPECT_EQ(cards.at(3)->group, one->group);
     EXPECT_FALSE(cards.at(3)->memory);
 
-    EXPECT_FALSE(controller.editCloze(*one, plain(u"sem"_s), plain(u"v"_s), nullptr, {}, u"d"_s, std::nullopt));
-    EXPECT_FALSE(controller.editCloze(*cards.at(2), clozeFront({{u"a"_s, 1}}), plain(u"v"_s), nullptr, {}, u"d"_s, std::nullopt));
+    EXPECT_FALSE(
+        controller.editCloze(*one, plain(u"sem"_s), plain(u"v"_s), nullptr, {}, u"d"_s, std::nullopt));
+    EXPECT_FALSE(controller.editCloze(*cards.at(2), clozeFront({{u"a"_s, 1}}), plain(u"v"_s), nullptr, {},
+                                      u"d"_s, std::nullopt));
 
     // Moving one card of the group moves the whole group.
     ASSERT_TRUE(controller.addTopic(u"d"_s, u"Assunto"_s));
@@ -445,16 +446,19 @@ TEST_F(Flashcards, maskCardsKeepUsableMasksByNumber)
     EXPECT_TRUE(cut.first()->group->startsWith(u"mask-"_s));
     ASSERT_EQ(cut.first()->images.size(), 1);
     EXPECT_EQ(cut.first()->images.first(), picture);
-    EXPECT_TRUE(controller.addOcclusionCards(scopeD, picture, {masks.at(0)}, plain(u"v"_s), nullptr, {}).isEmpty());
+    EXPECT_TRUE(
+        controller.addOcclusionCards(scopeD, picture, {masks.at(0)}, plain(u"v"_s), nullptr, {}).isEmpty());
 
     syncWait(controller.flush());
     const FlashcardLibraryRef before = controller.library();
     notifications = 0;
-    EXPECT_FALSE(controller.editOcclusion(*cut.first(), plain(u"v"_s), nullptr, {picture}, {}, u"d"_s, std::nullopt));
+    EXPECT_FALSE(
+        controller.editOcclusion(*cut.first(), plain(u"v"_s), nullptr, {picture}, {}, u"d"_s, std::nullopt));
     expectUntouched(before);
 
     const QList<CardMask> edited{{.n = 3, .left = 0, .top = 0, .width = 0.3, .height = 0.3}, masks.at(1)};
-    ASSERT_TRUE(controller.editOcclusion(*cut.first(), plain(u"novo"_s), nullptr, {picture}, edited, u"d"_s, std::nullopt));
+    ASSERT_TRUE(controller.editOcclusion(*cut.first(), plain(u"novo"_s), nullptr, {picture}, edited, u"d"_s,
+                                         std::nullopt));
     const QList<FlashcardRef> cards = controller.library()->cards;
     ASSERT_EQ(cards.size(), 2);
     EXPECT_EQ(cards.at(0)->id, cut.first()->id);
@@ -466,8 +470,10 @@ TEST_F(Flashcards, maskCardsKeepUsableMasksByNumber)
 
 TEST_F(Flashcards, flagsDatesAnswersAndUndo)
 {
-    loadWith(lib({}, {card(u"1"_s, u"d"_s), studied(card(u"2"_s, u"d"_s), CardPhase::review,
-                                                     DateTime::utc(2026, 3, 1))}, 8));
+    loadWith(lib(
+        {},
+        {card(u"1"_s, u"d"_s), studied(card(u"2"_s, u"d"_s), CardPhase::review, DateTime::utc(2026, 3, 1))},
+        8));
     const FlashcardRef one = controller.cardById(u"1"_s);
     EXPECT_EQ(controller.setFlag(u"1"_s, CardFlag::critical), one);
     EXPECT_EQ(controller.setFlag(u"1"_s, CardFlag::critical), nullptr);
@@ -505,14 +511,19 @@ TEST_F(Flashcards, flagsDatesAnswersAndUndo)
 TEST_F(Flashcards, sameFrontFoldsCaseAccentsAndSpacing)
 {
     loadWith(lib({}, {}));
-    const FlashcardRef lower = controller.addCard(scopeD, plain(u"capital  do brasil"_s), plain(u"v"_s), nullptr, {});
-    const QList<FlashcardRef> siblings = controller.addClozeCards(
-        scopeD, clozeFront({{u"Capital do "_s, std::nullopt}, {u"Brasília"_s, 1}}), plain(u"v"_s), nullptr, {});
+    const FlashcardRef lower =
+        controller.addCard(scopeD, plain(u"capital  do brasil"_s), plain(u"v"_s), nullptr, {});
+    const QList<FlashcardRef> siblings =
+        controller.addClozeCards(scopeD, clozeFront({{u"Capital do "_s, std::nullopt}, {u"Brasília"_s, 1}}),
+                                 plain(u"v"_s), nullptr, {});
     EXPECT_EQ(controller.sameFront(*plain(u" Capital do Brasil "_s)), lower);
     EXPECT_EQ(controller.sameFront(*plain(u"Capital do Brasil"_s), lower->id), nullptr);
-    EXPECT_EQ(controller.sameFront(*plain(u"capital do brasília"_s), siblings.first()->id, siblings.first()->group), nullptr);
+    EXPECT_EQ(
+        controller.sameFront(*plain(u"capital do brasília"_s), siblings.first()->id, siblings.first()->group),
+        nullptr);
     EXPECT_EQ(controller.sameFront(*plain(u"capital do brasilia"_s)), siblings.first());
-    EXPECT_EQ(cardFrontKey(*NoteDocument::make({NoteRun(u"Veja "_s), NoteRun::ofImage(u"img-b"_s), NoteRun::ofImage(u"img-a"_s)})),
+    EXPECT_EQ(cardFrontKey(*NoteDocument::make(
+                  {NoteRun(u"Veja "_s), NoteRun::ofImage(u"img-b"_s), NoteRun::ofImage(u"img-a"_s)})),
               u"veja|img-a,img-b"_s);
     EXPECT_EQ(foldFlashcardName(u"  Equações\t de  2º GRAU "_s), u"equacoes de 2º grau"_s);
 }
@@ -521,8 +532,8 @@ TEST_F(Flashcards, sameFrontFoldsCaseAccentsAndSpacing)
 TEST_F(Flashcards, editsThatWouldBreakTheFileAreRefused)
 {
     loadWith(lib({topic(u"t"_s, u"d"_s, u"T"_s), topic(u"x"_s, u"e"_s, u"X"_s)}, {}));
-    const QList<FlashcardRef> cloze = controller.addClozeCards(
-        scopeD, clozeFront({{u"a"_s, 1}, {u"b"_s, 2}}), plain(u"v"_s), nullptr, {});
+    const QList<FlashcardRef> cloze =
+        controller.addClozeCards(scopeD, clozeFront({{u"a"_s, 1}, {u"b"_s, 2}}), plain(u"v"_s), nullptr, {});
     const FlashcardRef normal = controller.addCard(scopeD, plain(u"n"_s), plain(u"v"_s), nullptr, {});
     ASSERT_EQ(cloze.size(), 2);
     syncWait(controller.flush());
@@ -535,25 +546,50 @@ TEST_F(Flashcards, editsThatWouldBreakTheFileAreRefused)
     } refusals[] = {
         {"blank topic name", [&] { return controller.addTopic(u"d"_s, u" \t "_s).has_value(); }},
         {"blank rename", [&] { return controller.renameTopic(u"t"_s, u"  "_s); }},
-        {"parent in another discipline", [&] { return controller.addTopic(u"d"_s, u"N"_s, u"x"_s).has_value(); }},
+        {"parent in another discipline",
+         [&] { return controller.addTopic(u"d"_s, u"N"_s, u"x"_s).has_value(); }},
         {"missing parent", [&] { return controller.addTopic(u"d"_s, u"N"_s, u"nada"_s).has_value(); }},
         {"empty discipline id", [&] { return controller.addTopic(QString(), u"N"_s).has_value(); }},
         {"card in a topic of another discipline",
-         [&] { return controller.addCard(CardScope{u"d"_s, u"x"_s}, plain(u"a"_s), plain(u"b"_s), nullptr, {}) != nullptr; }},
+         [&] {
+             return controller.addCard(CardScope{u"d"_s, u"x"_s}, plain(u"a"_s), plain(u"b"_s), nullptr, {})
+                 != nullptr;
+         }},
         {"cloze cards in a missing topic",
-         [&] { return !controller.addClozeCards(CardScope{u"d"_s, u"nada"_s}, clozeFront({{u"a"_s, 1}}), nullptr, nullptr, {}).isEmpty(); }},
+         [&] {
+             return !controller
+                         .addClozeCards(CardScope{u"d"_s, u"nada"_s}, clozeFront({{u"a"_s, 1}}), nullptr,
+                                        nullptr, {})
+                         .isEmpty();
+         }},
         {"cloze number gone from the front",
-         [&] { return controller.editCard(cloze.at(1)->id, clozeFront({{u"a"_s, 1}}), plain(u"v"_s), nullptr, {}, u"d"_s, std::nullopt); }},
+         [&] {
+             return controller.editCard(cloze.at(1)->id, clozeFront({{u"a"_s, 1}}), plain(u"v"_s), nullptr,
+                                        {}, u"d"_s, std::nullopt);
+         }},
         {"edited into a topic of another discipline",
-         [&] { return controller.editCard(normal->id, plain(u"n"_s), plain(u"v"_s), nullptr, {}, u"d"_s, u"x"_s); }},
+         [&] {
+             return controller.editCard(normal->id, plain(u"n"_s), plain(u"v"_s), nullptr, {}, u"d"_s,
+                                        u"x"_s);
+         }},
         {"cloze group into a topic of another discipline",
-         [&] { return controller.editCloze(*cloze.at(0), clozeFront({{u"a"_s, 1}}), plain(u"v"_s), nullptr, {}, u"d"_s, u"x"_s); }},
+         [&] {
+             return controller.editCloze(*cloze.at(0), clozeFront({{u"a"_s, 1}}), plain(u"v"_s), nullptr, {},
+                                         u"d"_s, u"x"_s);
+         }},
         {"image without its record",
-         [&] { return controller.addCard(scopeD, NoteDocument::make({NoteRun::ofImage(u"img-1"_s)}), plain(u"v"_s), nullptr, {}) != nullptr; }},
+         [&] {
+             return controller.addCard(scopeD, NoteDocument::make({NoteRun::ofImage(u"img-1"_s)}),
+                                       plain(u"v"_s), nullptr, {})
+                 != nullptr;
+         }},
         {"cards moved into a topic of another discipline",
-         [&] { return controller.moveCards({normal}, CardScope{u"d"_s, u"x"_s}) != nullptr; }},
+         [&] {
+             return controller.moveCards({normal}, CardScope{u"d"_s, u"x"_s}) != nullptr;
+         }},
         {"negative daily limit", [&] { return controller.setNewPerDay(-3); }},
-        {"an earlier card whose topic moved away", [&] {
+        {"an earlier card whose topic moved away",
+         [&] {
              Flashcard earlier = *normal;
              earlier.topicId = u"x"_s; // x belongs to e, the card to d
              return controller.restoreCard(makeRef<Flashcard>(earlier))

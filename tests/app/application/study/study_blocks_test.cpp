@@ -18,16 +18,26 @@ TEST_F(BlocksTest, addStudyBlockChecksMinutesAndTheDisciplineChoice)
                   u"Use de 1 a 1440 minutos."_s);
     const QString choose = u"Escolha uma disciplina existente ou uma nova."_s;
     EXPECT_EQ(argumentErrorOf([&] { c.addStudyBlock(30, std::nullopt, rev, std::nullopt); }), choose);
-    EXPECT_EQ(argumentErrorOf([&] { c.addStudyBlock(30, u"a"_s, rev, DisciplineDraft{u"Nova"_s, 0xFF000000}); }),
+    EXPECT_EQ(argumentErrorOf([&] {
+                  c.addStudyBlock(30, u"a"_s, rev, DisciplineDraft{u"Nova"_s, 0xFF000000});
+              }),
               choose);
     const QString draftMessage = u"Use um nome de até 80 caracteres e uma cor válida."_s;
-    EXPECT_EQ(argumentErrorOf([&] { c.addStudyBlock(30, std::nullopt, rev, DisciplineDraft{u"  "_s, 0}); }),
+    EXPECT_EQ(argumentErrorOf([&] {
+                  c.addStudyBlock(30, std::nullopt, rev, DisciplineDraft{u"  "_s, 0});
+              }),
               draftMessage);
-    EXPECT_EQ(argumentErrorOf([&] { c.addStudyBlock(30, std::nullopt, rev, DisciplineDraft{QString(81, u'x'), 0}); }),
+    EXPECT_EQ(argumentErrorOf([&] {
+                  c.addStudyBlock(30, std::nullopt, rev, DisciplineDraft{QString(81, u'x'), 0});
+              }),
               draftMessage);
-    EXPECT_EQ(argumentErrorOf([&] { c.addStudyBlock(30, std::nullopt, rev, DisciplineDraft{u"Nova"_s, 0x1'0000'0000}); }),
+    EXPECT_EQ(argumentErrorOf([&] {
+                  c.addStudyBlock(30, std::nullopt, rev, DisciplineDraft{u"Nova"_s, 0x1'0000'0000});
+              }),
               draftMessage);
-    EXPECT_EQ(argumentErrorOf([&] { c.addStudyBlock(30, std::nullopt, rev, DisciplineDraft{u"Nova"_s, -1}); }),
+    EXPECT_EQ(argumentErrorOf([&] {
+                  c.addStudyBlock(30, std::nullopt, rev, DisciplineDraft{u"Nova"_s, -1});
+              }),
               draftMessage);
     EXPECT_EQ(blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
     EXPECT_FALSE(c.addStudyBlock(30, u"gone"_s, rev, std::nullopt));
@@ -55,7 +65,8 @@ TEST_F(BlocksTest, addStudyBlockGoesBehindFinishedBlocks)
 TEST_F(BlocksTest, draftNamingAnExistingDisciplineUsesIt)
 {
     StudyController &c = controller();
-    ASSERT_TRUE(c.addStudyBlock(25, std::nullopt, c.dataRevision(), DisciplineDraft{u"  QUIMICA "_s, 0xFF000001}));
+    ASSERT_TRUE(
+        c.addStudyBlock(25, std::nullopt, c.dataRevision(), DisciplineDraft{u"  QUIMICA "_s, 0xFF000001}));
     EXPECT_EQ(state().disciplines().size(), 3);
     EXPECT_EQ(state().blocks().last()->disciplineId, u"a"_s);
 }
@@ -64,7 +75,8 @@ TEST_F(BlocksTest, newDraftBecomesADisciplineWithTheBlocksMinutes)
 {
     StudyController &c = controller();
     // A colour already used: the new discipline gets a free one.
-    ASSERT_TRUE(c.addStudyBlock(25, std::nullopt, c.dataRevision(), DisciplineDraft{u" estatistica "_s, 0xFF73D2EA}));
+    ASSERT_TRUE(
+        c.addStudyBlock(25, std::nullopt, c.dataRevision(), DisciplineDraft{u" estatistica "_s, 0xFF73D2EA}));
     ASSERT_EQ(state().disciplines().size(), 4);
     const Discipline &made = *state().disciplines().last();
     EXPECT_EQ(made.name, u"Estatística"_s);
@@ -166,7 +178,9 @@ TEST_F(BlocksTest, setSessionMinutes)
     EXPECT_FALSE(c.setSessionMinutes(u"gone"_s, {}, {5}, c.dataRevision()));
     EXPECT_FALSE(c.setSessionMinutes(u"a"_s, {}, {5}, c.dataRevision() - 1));
     for (qint64 bad : {0, 1'441})
-        EXPECT_EQ(argumentErrorOf([&] { c.setSessionMinutes(u"a"_s, {{u"A"_s, 2}}, {bad}, c.dataRevision()); }),
+        EXPECT_EQ(argumentErrorOf([&] {
+                      c.setSessionMinutes(u"a"_s, {{u"A"_s, 2}}, {bad}, c.dataRevision());
+                  }),
                   u"Use de 1 a 1440 minutos em cada sessão."_s);
 
     // B partly done, then shortened below its spent time: it goes behind the pending blocks.

@@ -12,9 +12,9 @@ TEST(StudyControllerConstruction, putsFinishedBlocksLastOrKeepsTheVeryState)
 {
     FakeClock clock;
     MemoryRepository repository(clock);
-    const StudyStateRef unordered = makeRef<StudyState>(StudyState::Fields{
-        .disciplines = {discipline(u"a"_s, u"A"_s)},
-        .blocks = {block(u"F"_s, u"a"_s, 1'000, 1'000), block(u"P"_s, u"a"_s, 1'000)}});
+    const StudyStateRef unordered = makeRef<StudyState>(
+        StudyState::Fields{.disciplines = {discipline(u"a"_s, u"A"_s)},
+                           .blocks = {block(u"F"_s, u"a"_s, 1'000, 1'000), block(u"P"_s, u"a"_s, 1'000)}});
     StudyController reordered({.repository = repository}, unordered, clock);
     EXPECT_EQ(blockIds(*reordered.state()), (QStringList{u"P"_s, u"F"_s}));
 
@@ -55,7 +55,7 @@ class IdClashTest : public ControllerTest {
 protected:
     IdClashTest()
         : ControllerTest(makeRef<StudyState>(StudyState::Fields{
-              .disciplines = {discipline(QString::number(FakeClock::kStartNowUs) + u"-0"_s, u"A"_s)}}))
+            .disciplines = {discipline(QString::number(FakeClock::kStartNowUs) + u"-0"_s, u"A"_s)}}))
     {
     }
 };
@@ -145,7 +145,10 @@ struct SaoPauloZone {
 
 class TodayTotalsTest : public SaoPauloZone, public ControllerTest {
 protected:
-    TodayTotalsTest() : ControllerTest(stateOfToday()) {}
+    TodayTotalsTest()
+        : ControllerTest(stateOfToday())
+    {
+    }
 
     static StudyStateRef stateOfToday()
     {

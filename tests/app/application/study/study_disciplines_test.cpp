@@ -53,7 +53,8 @@ TEST_F(DisciplinesTest, editDisciplineRules)
               u"O nome de uma disciplina do app não muda."_s);
     EXPECT_EQ(argumentErrorOf([&] { c.editDiscipline(u"b"_s, u"Matemática"_s, 0, 0xFFB597EE); }),
               u"O nome de uma disciplina do app não muda."_s);
-    EXPECT_EQ(argumentErrorOf([&] { c.editDiscipline(u"a"_s, u"  "_s, 0, 1); }), u"Nome e planejamento inválidos."_s);
+    EXPECT_EQ(argumentErrorOf([&] { c.editDiscipline(u"a"_s, u"  "_s, 0, 1); }),
+              u"Nome e planejamento inválidos."_s);
     EXPECT_EQ(argumentErrorOf([&] { c.editDiscipline(u"a"_s, u"Química"_s, 1'441, 1); }),
               u"Nome e planejamento inválidos."_s);
     EXPECT_EQ(argumentErrorOf([&] { c.editDiscipline(u"u"_s, u"quimica"_s, 0, 1); }), kDuplicate);
@@ -75,7 +76,10 @@ TEST_F(DisciplinesTest, editDisciplineRules)
 
 class RemovalTest : public ControllerTest {
 protected:
-    RemovalTest() : ControllerTest(stateWithMaterials()) {}
+    RemovalTest()
+        : ControllerTest(stateWithMaterials())
+    {
+    }
 
     static StudyStateRef stateWithMaterials()
     {
@@ -89,13 +93,13 @@ protected:
     }
     static StudyMaterialRef material(const QString &id, const std::optional<QString> &disciplineId)
     {
-        return makeRef<StudyMaterial>(StudyMaterial{
-            .id = id.repeated(16),
-            .name = id + u".pdf"_s,
-            .extension = u"pdf"_s,
-            .disciplineId = disciplineId,
-            .scope = disciplineId ? MaterialScope::discipline : MaterialScope::planning,
-            .size = 10});
+        return makeRef<StudyMaterial>(
+            StudyMaterial{.id = id.repeated(16),
+                          .name = id + u".pdf"_s,
+                          .extension = u"pdf"_s,
+                          .disciplineId = disciplineId,
+                          .scope = disciplineId ? MaterialScope::discipline : MaterialScope::planning,
+                          .size = 10});
     }
     QStringList materialIds()
     {
@@ -108,8 +112,8 @@ protected:
     {
         FlashcardLibrary library;
         for (const QString &d : {u"a"_s, u"u"_s})
-            library.cards.append(makeRef<Flashcard>(Flashcard{.id = u"card-"_s + d, .disciplineId = d,
-                                                              .created = DateTime::utc(2026, 3, 1)}));
+            library.cards.append(makeRef<Flashcard>(
+                Flashcard{.id = u"card-"_s + d, .disciplineId = d, .created = DateTime::utc(2026, 3, 1)}));
         return makeRef<FlashcardLibrary>(std::move(library));
     }
     QStringList cardDisciplines() const
@@ -131,7 +135,8 @@ protected:
     }
 
     QStringList log;
-    std::shared_ptr<LoggingFlashcardStore> cardStore = std::make_shared<LoggingFlashcardStore>(cardsOfAAndU(), log);
+    std::shared_ptr<LoggingFlashcardStore> cardStore =
+        std::make_shared<LoggingFlashcardStore>(cardsOfAAndU(), log);
     FlashcardController cards{cardStore, clock};
 };
 
@@ -201,7 +206,8 @@ TEST(FolderDeleterTest, keepsItsCapturesUntilTheDeletionEndsWhenTheControllerGoe
     deleterEvents.clear();
     FakeClock clock;
     MemoryRepository repository{clock};
-    auto c = std::make_unique<StudyController>(StudyController::Stores{.repository = repository}, sampleState(), clock);
+    auto c = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},
+                                               sampleState(), clock);
     c->setDeleteDisciplineFolder(
         [sentinel = std::make_shared<Sentinel>(), &clock](const QString &id) -> QCoro::Task<> {
             const QString name = id;
@@ -229,8 +235,9 @@ TEST_F(RemovalTest, removeDisciplineRefusesBuiltInsUnknownIdsAndStaleCallers)
     StudyController &c = controller();
     wire(c);
     const StudyStateRef before = c.state();
-    for (const auto &[id, revision] : {std::pair{u"b"_s, c.dataRevision()}, std::pair{u"x"_s, c.dataRevision()},
-                                       std::pair{u"u"_s, c.dataRevision() + 1}}) {
+    for (const auto &[id, revision] :
+         {std::pair{u"b"_s, c.dataRevision()}, std::pair{u"x"_s, c.dataRevision()},
+          std::pair{u"u"_s, c.dataRevision() + 1}}) {
         Started<bool> removal(c.removeDiscipline(id, revision));
         ASSERT_TRUE(removal.done());
         EXPECT_FALSE(removal.value()) << qPrintable(id);
@@ -315,7 +322,8 @@ TEST_F(RemovalTest, removeDisciplinesWithoutFolderNamesThemForTheShell)
     EXPECT_EQ(notifications, 0);
 
     c.removeDisciplinesWithoutFolder({u"u"_s, u"x"_s, u"a"_s});
-    EXPECT_EQ(c.removedDisciplines().value(), (QStringList{u"Antiga"_s, u"Química"_s, u"Cálculo Avançado"_s}));
+    EXPECT_EQ(c.removedDisciplines().value(),
+              (QStringList{u"Antiga"_s, u"Química"_s, u"Cálculo Avançado"_s}));
     EXPECT_EQ(state().disciplines().size(), 1);
     EXPECT_EQ(c.selectedDisciplineId(), u"b"_s);
     EXPECT_TRUE(cardDisciplines().isEmpty());

@@ -9,8 +9,8 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
-#include <QPromise>
 #include <QDirIterator>
+#include <QPromise>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -32,8 +32,8 @@ protected:
     QString formatErrorOfAdding(QList<ImportedStudyMaterial> files)
     {
         try {
-            syncWait(c.addLibraryMaterials(std::move(files), MaterialCategory::lesson, u"u"_s, c.dataRevision(),
-                                           [] { return true; }));
+            syncWait(c.addLibraryMaterials(std::move(files), MaterialCategory::lesson, u"u"_s,
+                                           c.dataRevision(), [] { return true; }));
         } catch (const FormatError &e) {
             return e.message();
         } catch (...) {
@@ -45,7 +45,8 @@ protected:
     int storedFiles() const
     {
         int count = 0;
-        for (QDirIterator it(temp.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next()) {
+        for (QDirIterator it(temp.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();
+             it.next()) {
             if (it.filePath().endsWith(u".pdf"_s))
                 ++count;
         }
@@ -62,9 +63,9 @@ protected:
 
 TEST_F(LibraryTest, addsEveryFileOfTheSelection)
 {
-    ASSERT_TRUE(syncWait(c.addLibraryMaterials({pdf(u"Aula 1.pdf"_s), pdf(u"Aula 2.pdf"_s, "%PDF-1.4\noutro\n")},
-                                               MaterialCategory::lesson, u"u"_s, c.dataRevision(),
-                                               [] { return true; })));
+    ASSERT_TRUE(syncWait(
+        c.addLibraryMaterials({pdf(u"Aula 1.pdf"_s), pdf(u"Aula 2.pdf"_s, "%PDF-1.4\noutro\n")},
+                              MaterialCategory::lesson, u"u"_s, c.dataRevision(), [] { return true; })));
     const QList<StudyMaterialRef> &materials = c.state()->materials();
     ASSERT_EQ(materials.size(), 2);
     EXPECT_EQ(materials[0]->name, u"Aula 1.pdf"_s);
@@ -100,17 +101,20 @@ TEST_F(LibraryTest, aSelectionBeyondTheLimitsIsRefusedWhole)
 
 TEST_F(LibraryTest, staleCallersAddNothing)
 {
-    EXPECT_FALSE(syncWait(c.addLibraryMaterials({}, MaterialCategory::lesson, u"u"_s, 0, [] { return true; })));
-    EXPECT_FALSE(syncWait(c.addLibraryMaterials({pdf(u"a.pdf"_s)}, MaterialCategory::lesson, u"u"_s, 1, [] { return true; })));
-    EXPECT_FALSE(syncWait(c.addLibraryMaterials({pdf(u"a.pdf"_s)}, MaterialCategory::lesson, u"zz"_s, 0, [] { return true; })));
+    EXPECT_FALSE(
+        syncWait(c.addLibraryMaterials({}, MaterialCategory::lesson, u"u"_s, 0, [] { return true; })));
+    EXPECT_FALSE(syncWait(
+        c.addLibraryMaterials({pdf(u"a.pdf"_s)}, MaterialCategory::lesson, u"u"_s, 1, [] { return true; })));
+    EXPECT_FALSE(syncWait(
+        c.addLibraryMaterials({pdf(u"a.pdf"_s)}, MaterialCategory::lesson, u"zz"_s, 0, [] { return true; })));
 
     // The discipline goes while the material store is busy. The store's queue is held, so that
     // the adding waits there however fast the workers are.
     auto gate = std::make_shared<QPromise<void>>();
     gate->start();
     QCoro::Task<> held = folders->guard([opened = gate->future()]() -> QCoro::Task<> { co_await opened; });
-    Started<bool> adding(c.addLibraryMaterials({pdf(u"a.pdf"_s)}, MaterialCategory::lesson, u"u"_s, 0,
-                                               [] { return true; }));
+    Started<bool> adding(
+        c.addLibraryMaterials({pdf(u"a.pdf"_s)}, MaterialCategory::lesson, u"u"_s, 0, [] { return true; }));
     ASSERT_FALSE(adding.done());
     Started<bool> removing(c.removeDiscipline(u"u"_s, 0));
     gate->finish();

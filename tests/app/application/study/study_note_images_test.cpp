@@ -31,10 +31,11 @@ QByteArray png(int width, int height)
 StudyStateRef pageState()
 {
     Notebooks notebooks;
-    notebooks.insert(u"a"_s, {makeRef<NotePage>(NotePage{.id = u"p1"_s, .title = u"Resumo"_s,
-                                                         .document = NoteDocument::plain(u"texto"_s)})});
-    return makeRef<StudyState>(StudyState::Fields{.disciplines = {discipline(u"a"_s, u"Química"_s)},
-                                                  .notebooks = notebooks});
+    notebooks.insert(u"a"_s,
+                     {makeRef<NotePage>(NotePage{
+                         .id = u"p1"_s, .title = u"Resumo"_s, .document = NoteDocument::plain(u"texto"_s)})});
+    return makeRef<StudyState>(
+        StudyState::Fields{.disciplines = {discipline(u"a"_s, u"Química"_s)}, .notebooks = notebooks});
 }
 
 template<class T>
@@ -70,8 +71,9 @@ TEST_F(NoteImagesTest, anAddedImageIsStoredThenRecorded)
     StudyController &c = controller();
     const ImportedNoteImage image{.bytes = png(20, 10), .width = 20, .height = 10, .name = u"foto.png"_s};
     NoteImageRef inserted;
-    ASSERT_TRUE(syncWait(c.addNoteImage(u"a"_s, u"p1"_s, image, page()->document,
-                                        [&](const NoteImageRef &r) { inserted = r; }, [] { return true; })));
+    ASSERT_TRUE(syncWait(c.addNoteImage(
+        u"a"_s, u"p1"_s, image, page()->document, [&](const NoteImageRef &r) { inserted = r; },
+        [] { return true; })));
     ASSERT_NE(inserted, nullptr);
     EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{32}$"_s).match(inserted->id).hasMatch());
     EXPECT_EQ(inserted->displayWidth, 480);
@@ -86,8 +88,9 @@ TEST_F(NoteImagesTest, typingWhileTheImageIsStoredDropsTheImage)
     StudyController &c = controller();
     const ImportedNoteImage image{.bytes = png(20, 10), .width = 20, .height = 10, .name = u"foto.png"_s};
     bool inserted = false;
-    Started<bool> adding(c.addNoteImage(u"a"_s, u"p1"_s, image, page()->document,
-                                        [&](const NoteImageRef &) { inserted = true; }, [] { return true; }));
+    Started<bool> adding(c.addNoteImage(
+        u"a"_s, u"p1"_s, image, page()->document, [&](const NoteImageRef &) { inserted = true; },
+        [] { return true; }));
     ASSERT_FALSE(adding.done());
     const NoteDocumentRef typed = NoteDocument::plain(u"textos"_s);
     c.setNoteDocument(u"a"_s, u"p1"_s, typed);
@@ -102,8 +105,10 @@ TEST_F(NoteImagesTest, staleCallersAndBadImagesChangeNothing)
     StudyController &c = controller();
     const ImportedNoteImage image{.bytes = png(20, 10), .width = 20, .height = 10, .name = u"foto.png"_s};
     const auto never = [](const NoteImageRef &) { FAIL(); };
-    EXPECT_FALSE(syncWait(c.addNoteImage(u"a"_s, u"p1"_s, image, page()->document, never, [] { return false; })));
-    EXPECT_FALSE(syncWait(c.addNoteImage(u"a"_s, u"nope"_s, image, page()->document, never, [] { return true; })));
+    EXPECT_FALSE(
+        syncWait(c.addNoteImage(u"a"_s, u"p1"_s, image, page()->document, never, [] { return false; })));
+    EXPECT_FALSE(
+        syncWait(c.addNoteImage(u"a"_s, u"nope"_s, image, page()->document, never, [] { return true; })));
 
     ImportedNoteImage lying = image;
     lying.height = 11;
@@ -120,8 +125,10 @@ TEST_F(NoteImagesTest, cardImagesAreStoredWithoutTouchingTheState)
 {
     StudyController &c = controller();
     const StudyStateRef before = c.state();
-    const NoteImageRef first = syncWait(c.storeCardImage({.bytes = png(4, 4), .width = 4, .height = 4, .name = u"a.png"_s}));
-    const NoteImageRef second = syncWait(c.storeCardImage({.bytes = png(4, 4), .width = 4, .height = 4, .name = u"a.png"_s}));
+    const NoteImageRef first =
+        syncWait(c.storeCardImage({.bytes = png(4, 4), .width = 4, .height = 4, .name = u"a.png"_s}));
+    const NoteImageRef second =
+        syncWait(c.storeCardImage({.bytes = png(4, 4), .width = 4, .height = 4, .name = u"a.png"_s}));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first->id, second->id);
@@ -129,7 +136,8 @@ TEST_F(NoteImagesTest, cardImagesAreStoredWithoutTouchingTheState)
     EXPECT_EQ(QDir(temp.file(u"note-images"_s)).entryList(QDir::Files).size(), 2);
 
     c.dispose();
-    EXPECT_EQ(syncWait(c.storeCardImage({.bytes = png(4, 4), .width = 4, .height = 4, .name = u"a.png"_s})), nullptr);
+    EXPECT_EQ(syncWait(c.storeCardImage({.bytes = png(4, 4), .width = 4, .height = 4, .name = u"a.png"_s})),
+              nullptr);
 }
 
 } // namespace

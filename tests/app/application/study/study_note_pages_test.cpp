@@ -9,7 +9,8 @@ namespace {
 
 NoteImageRef image(const QString &id)
 {
-    return makeRef<NoteImage>(NoteImage{.id = id, .name = u"foto.png"_s, .width = 10, .height = 10, .displayWidth = 480});
+    return makeRef<NoteImage>(
+        NoteImage{.id = id, .name = u"foto.png"_s, .width = 10, .height = 10, .displayWidth = 480});
 }
 
 NotePageRef page(const QString &id, const QString &title, QList<NoteImageRef> images = {})
@@ -23,9 +24,9 @@ StudyStateRef notesState()
     Notebooks notebooks;
     notebooks.insert(u"a"_s, {page(u"p1"_s, u"Resumo"_s, {image(u"img"_s)}), page(u"p2"_s, u"Questões"_s)});
     notebooks.insert(u"b"_s, {page(u"q1"_s, u"Única"_s)});
-    return makeRef<StudyState>(StudyState::Fields{
-        .disciplines = {discipline(u"a"_s, u"Química"_s), discipline(u"b"_s, u"Física"_s)},
-        .notebooks = notebooks});
+    return makeRef<StudyState>(
+        StudyState::Fields{.disciplines = {discipline(u"a"_s, u"Química"_s), discipline(u"b"_s, u"Física"_s)},
+                           .notebooks = notebooks});
 }
 
 QStringList titles(const StudyState &s, const QString &disciplineId)
@@ -38,7 +39,10 @@ QStringList titles(const StudyState &s, const QString &disciplineId)
 
 class NotePagesTest : public ControllerTest {
 protected:
-    NotePagesTest() : ControllerTest(notesState()) {}
+    NotePagesTest()
+        : ControllerTest(notesState())
+    {
+    }
 };
 
 TEST_F(NotePagesTest, duplicatingTwiceNumbersTheCopies)
@@ -79,7 +83,7 @@ TEST_F(NotePagesTest, addRenameMoveAndSelect)
     EXPECT_EQ(titles(state(), u"a"_s), (QStringList{u"Lista 1"_s, u"Resumo"_s, u"Fórmulas"_s}));
     const StudyStateRef before = c.state();
     c.moveNotePage(u"p2"_s, -1); // already first
-    c.moveNotePage(u"p1"_s, 2);  // only single steps
+    c.moveNotePage(u"p1"_s, 2); // only single steps
     EXPECT_TRUE(same(c.state(), before));
 
     c.selectNotePage(u"p1"_s);
@@ -136,9 +140,10 @@ TEST_F(NotePagesTest, transferOfTheOnlyPageLeavesAFreshOneAndRenamesAClash)
     const NotePageRef twin = page(left[0]->id, u"Gêmea"_s);
     Notebooks notebooks = state().notebooks();
     notebooks.insert(u"a"_s, {twin});
-    StudyController other({.repository = repository}, makeRef<StudyState>(state().copyWith({.notebooks = notebooks})),
-                          clock);
-    ASSERT_TRUE(other.transferNotePage(other.state()->disciplines().at(1), 0, other.selectedNotePage(), u"a"_s));
+    StudyController other({.repository = repository},
+                          makeRef<StudyState>(state().copyWith({.notebooks = notebooks})), clock);
+    ASSERT_TRUE(
+        other.transferNotePage(other.state()->disciplines().at(1), 0, other.selectedNotePage(), u"a"_s));
     const Notebook arrived = other.state()->notebooks().value(u"b"_s);
     EXPECT_EQ(arrived.last()->title, u"Gêmea"_s);
     EXPECT_NE(arrived.last()->id, twin->id);

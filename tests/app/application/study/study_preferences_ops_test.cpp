@@ -70,7 +70,8 @@ TEST_F(PreferencesTest, restDaysAndGlass)
     EXPECT_EQ(prefs(c).glassBlur, 0.3);
     EXPECT_EQ(prefs(c).glassTransparency, 1.0);
     EXPECT_EQ(argumentErrorOf([&] { c.setGlassLook(std::nullopt, 1.5); }), u"Ajuste do vidro inválido."_s);
-    EXPECT_EQ(argumentErrorOf([&] { c.setGlassLook(std::nan(""), std::nullopt); }), u"Ajuste do vidro inválido."_s);
+    EXPECT_EQ(argumentErrorOf([&] { c.setGlassLook(std::nan(""), std::nullopt); }),
+              u"Ajuste do vidro inválido."_s);
     EXPECT_EQ(prefs(c).glassBlur, 0.3);
 
     c.dispose();

@@ -1,7 +1,6 @@
 // Study entries by hand, milestones, the goal, the local profile and material records.
 #include "support/builders/controller_fixture.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace tirven::test {
@@ -39,22 +38,26 @@ TEST_F(RecordsTest, manualStudyGoesFirstAndCountsTheRunningBlock)
     StudyController &c = controller();
     const DateTime nine = clock.now(); // 2026-03-07T09:00Z
     const StudyEntryRef first = c.addManualStudy(u"a"_s, c.dataRevision(), 30, nine - Duration::fromHours(2));
-    const StudyEntryRef second = c.addManualStudy(u"b"_s, c.dataRevision(), 15, nine - Duration::fromHours(4));
+    const StudyEntryRef second =
+        c.addManualStudy(u"b"_s, c.dataRevision(), 15, nine - Duration::fromHours(4));
     ASSERT_EQ(state().entries().size(), 2);
     EXPECT_TRUE(same(state().entries()[0], second));
     EXPECT_TRUE(same(state().entries()[1], first));
     EXPECT_TRUE(first->startedAt.isUtc());
     EXPECT_EQ(first->durationMs, 30 * 60'000);
 
-    EXPECT_EQ(stateErrorOf([&] { c.addManualStudy(u"a"_s, c.dataRevision() + 1, 10, nine - Duration::fromHours(6)); }),
+    EXPECT_EQ(stateErrorOf(
+                  [&] { c.addManualStudy(u"a"_s, c.dataRevision() + 1, 10, nine - Duration::fromHours(6)); }),
               u"Os dados mudaram. Feche e abra o formulário novamente."_s);
 
     // Four seconds into a run nothing is checkpointed yet, but that time is already taken.
     c.start(u"A"_s);
     clock.advance(4'000);
     ASSERT_EQ(c.checkpointedMs(), 0);
-    EXPECT_EQ(argumentErrorOf([&] { c.addManualStudy(u"b"_s, c.dataRevision(), 1, clock.now() - Duration::fromSeconds(62)); }),
-              u"Já existe estudo nesse horário. Escolha um intervalo sem sobreposição para não contar tempo duas vezes."_s);
+    EXPECT_EQ(
+        argumentErrorOf(
+            [&] { c.addManualStudy(u"b"_s, c.dataRevision(), 1, clock.now() - Duration::fromSeconds(62)); }),
+        u"Já existe estudo nesse horário. Escolha um intervalo sem sobreposição para não contar tempo duas vezes."_s);
     EXPECT_EQ(state().entries().size(), 2);
 }
 
@@ -79,13 +82,15 @@ TEST_F(RecordsTest, correctionsWaitForThePausedTimerAndTheSameEntry)
     c.start(u"A"_s);
     EXPECT_EQ(stateErrorOf([&] { c.editStudyEntry(longer, u"a"_s, 60'000, 0, start); }),
               u"Pause o cronômetro antes de editar um registro."_s);
-    EXPECT_EQ(stateErrorOf([&] { c.removeStudyEntry(longer, 0); }), u"Pause o cronômetro antes de excluir um registro."_s);
+    EXPECT_EQ(stateErrorOf([&] { c.removeStudyEntry(longer, 0); }),
+              u"Pause o cronômetro antes de excluir um registro."_s);
     c.pause();
 
     c.removeStudyEntry(longer, 0);
     EXPECT_TRUE(state().entries().isEmpty());
     EXPECT_EQ(stateErrorOf([&] { c.removeStudyEntry(longer, 0); }), u"O registro mudou. Abra-o novamente."_s);
-    EXPECT_EQ(stateErrorOf([&] { c.removeStudyEntry(longer, 1); }), u"Os dados mudaram. Abra o registro novamente."_s);
+    EXPECT_EQ(stateErrorOf([&] { c.removeStudyEntry(longer, 1); }),
+              u"Os dados mudaram. Abra o registro novamente."_s);
 }
 
 TEST_F(RecordsTest, milestonesKeepTheCalendarDay)
@@ -143,11 +148,15 @@ TEST_F(RecordsTest, goalAndProfile)
 
 TEST_F(RecordsTest, aMaterialEditTheRulesRefuseChangesNothing)
 {
-    const StudyMaterialRef pdf = makeRef<StudyMaterial>(StudyMaterial{
-        .id = QString(32, u'a'), .name = u"Aula 1.pdf"_s, .extension = u"pdf"_s, .disciplineId = u"a"_s,
-        .size = 1000, .category = MaterialCategory::lesson, .addedAt = DateTime::utc(2026, 3, 1)});
-    StudyController c({.repository = repository}, makeRef<StudyState>(sampleState()->copyWith({.materials = QList{pdf}})),
-                      clock);
+    const StudyMaterialRef pdf = makeRef<StudyMaterial>(StudyMaterial{.id = QString(32, u'a'),
+                                                                      .name = u"Aula 1.pdf"_s,
+                                                                      .extension = u"pdf"_s,
+                                                                      .disciplineId = u"a"_s,
+                                                                      .size = 1000,
+                                                                      .category = MaterialCategory::lesson,
+                                                                      .addedAt = DateTime::utc(2026, 3, 1)});
+    StudyController c({.repository = repository},
+                      makeRef<StudyState>(sampleState()->copyWith({.materials = QList{pdf}})), clock);
     EXPECT_EQ(formatErrorOf([&] { c.editStudyMaterial(pdf->id, std::nullopt, u"a/b.pdf"_s, true); }),
               u"Nome, tamanho ou identificador de material inválido."_s);
     ASSERT_EQ(c.state()->materials().size(), 1);

@@ -96,8 +96,8 @@ class TwentySecondsLeftTest : public ControllerTest {
 protected:
     TwentySecondsLeftTest()
         : ControllerTest(makeRef<StudyState>(StudyState::Fields{
-              .disciplines = {discipline(u"a"_s, u"Química"_s)},
-              .blocks = {block(u"A"_s, u"a"_s, 60'000, 40'000), block(u"B"_s, u"a"_s, 60'000)}}))
+            .disciplines = {discipline(u"a"_s, u"Química"_s)},
+            .blocks = {block(u"A"_s, u"a"_s, 60'000, 40'000), block(u"B"_s, u"a"_s, 60'000)}}))
     {
     }
 };

@@ -25,7 +25,10 @@ namespace {
 // Discipline folders named after the ids, with a queue that counts its operations.
 class FakeFolders final : public FlashcardFolders {
 public:
-    explicit FakeFolders(QString root) : _root(std::move(root)) {}
+    explicit FakeFolders(QString root)
+        : _root(std::move(root))
+    {
+    }
 
     QString root() const override { return _root; }
     QString folder(const QString &id) override { return _root + u'/' + id; }
@@ -48,7 +51,10 @@ private:
 // byte of every card file.
 class RecordingSteps final : public FileSteps {
 public:
-    explicit RecordingSteps(QString base) : _base(std::move(base)) {}
+    explicit RecordingSteps(QString base)
+        : _base(std::move(base))
+    {
+    }
 
     TempFile create(const QString &target, bool ownerOnly) override
     {
@@ -117,9 +123,11 @@ TEST_F(FlashcardStorage, firstStartSavesTheEmptyIndexAndNoCardFile)
     const FlashcardLibraryRef loaded = syncWait(store->load());
     EXPECT_TRUE(loaded->cards.isEmpty());
     EXPECT_TRUE(loaded->topics.isEmpty());
-    EXPECT_EQ(read(u"flashcards-index.json"_s),
-              R"({"format":"tirven-discipline-flashcards","version":2,"slots":{},"topics":[],"cards":[],"newPerDay":null})");
-    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"flashcards-index.json"_s});
+    EXPECT_EQ(
+        read(u"flashcards-index.json"_s),
+        R"({"format":"tirven-discipline-flashcards","version":2,"slots":{},"topics":[],"cards":[],"newPerDay":null})");
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{u"flashcards-index.json"_s});
     EXPECT_EQ(folders->guarded, 2); // the load and its save, both on the folders' queue
 }
 
@@ -169,7 +177,8 @@ TEST_F(FlashcardStorage, aCardMovedToAnotherDisciplineRewritesBoth)
     writes.clear();
     const auto after = lib({}, {makeRef<Flashcard>(moved), b1});
     syncWait(store->save(after));
-    EXPECT_EQ(writes, (QStringList{u"disciplinas/b/flashcards-1.json"_s, u"disciplinas/flashcards-index.json"_s}));
+    EXPECT_EQ(writes,
+              (QStringList{u"disciplinas/b/flashcards-1.json"_s, u"disciplinas/flashcards-index.json"_s}));
     // Discipline a has no card left: its last file stays, the index drops it.
     EXPECT_TRUE(exists(u"a/flashcards-0.json"_s));
     EXPECT_FALSE(QString::fromUtf8(read(u"flashcards-index.json"_s)).contains(u"\"a\":"_s));
@@ -231,14 +240,15 @@ TEST_F(FlashcardStorage, aMissingIndexFallsBackToThePreviousGeneration)
 
 TEST_F(FlashcardStorage, migratesTheLegacyFileOnceAndLeavesIt)
 {
-    const auto legacy = lib({topic(u"t"_s, u"b"_s, u"Assunto"_s)},
-                            {card(u"1"_s, u"a"_s), card(u"2"_s, u"b"_s, u"t"_s)}, 5);
+    const auto legacy =
+        lib({topic(u"t"_s, u"b"_s, u"Assunto"_s)}, {card(u"1"_s, u"a"_s), card(u"2"_s, u"b"_s, u"t"_s)}, 5);
     dir.write(u"flashcards.json"_s, text(legacy).toUtf8());
     dir.write(u"flashcards.previous.json"_s, "not read");
     EXPECT_EQ(text(syncWait(makeStore()->load())), text(legacy));
     EXPECT_TRUE(exists(u"b/flashcards-0.json"_s));
     EXPECT_TRUE(exists(u"a/flashcards-0.json"_s));
-    EXPECT_TRUE(QString::fromUtf8(read(u"flashcards-index.json"_s)).contains(u"\"slots\":{\"b\":0,\"a\":0}"_s));
+    EXPECT_TRUE(
+        QString::fromUtf8(read(u"flashcards-index.json"_s)).contains(u"\"slots\":{\"b\":0,\"a\":0}"_s));
     EXPECT_TRUE(QFile::exists(dir.file(u"flashcards.json"_s)));
 
     // The discipline file holds its own share and no limit.
@@ -290,7 +300,8 @@ TEST_F(FlashcardStorage, loadOutlivesItsStore)
 TEST_F(FlashcardStorage, aVanishedDisciplineIsSkippedAndDroppedAtTheNextSave)
 {
     auto store = makeStore();
-    syncWait(store->save(lib({topic(u"t"_s, u"a"_s, u"A"_s)}, {card(u"1"_s, u"a"_s, u"t"_s), card(u"2"_s, u"b"_s)})));
+    syncWait(store->save(
+        lib({topic(u"t"_s, u"a"_s, u"A"_s)}, {card(u"1"_s, u"a"_s, u"t"_s), card(u"2"_s, u"b"_s)})));
     QDir(dir.file(u"disciplinas/a"_s)).removeRecursively();
     folders->goneIds = {u"a"_s};
     auto reopened = makeStore();
@@ -299,8 +310,9 @@ TEST_F(FlashcardStorage, aVanishedDisciplineIsSkippedAndDroppedAtTheNextSave)
     ASSERT_EQ(loaded->cards.size(), 1);
     EXPECT_EQ(loaded->cards.first()->id, u"2"_s);
     syncWait(reopened->save(loaded));
-    EXPECT_EQ(read(u"flashcards-index.json"_s),
-              R"({"format":"tirven-discipline-flashcards","version":2,"slots":{"b":0},"topics":[],"cards":["2"],"newPerDay":null})");
+    EXPECT_EQ(
+        read(u"flashcards-index.json"_s),
+        R"({"format":"tirven-discipline-flashcards","version":2,"slots":{"b":0},"topics":[],"cards":["2"],"newPerDay":null})");
 }
 
 TEST_F(FlashcardStorage, brokenFilesFailTheLoadWithTheirMessages)
@@ -318,15 +330,23 @@ TEST_F(FlashcardStorage, brokenFilesFailTheLoadWithTheirMessages)
         std::function<void()> damage;
         const char16_t *message;
     } cases[] = {
-        {"card of another discipline", [&] { replace(u"b/flashcards-0.json"_s, u"\"disciplineId\":\"b\""_s, u"\"disciplineId\":\"a\""_s); },
+        {"card of another discipline",
+         [&] { replace(u"b/flashcards-0.json"_s, u"\"disciplineId\":\"b\""_s, u"\"disciplineId\":\"a\""_s); },
          u"Flashcard ou assunto em pasta incorreta."},
-        {"same card in two files", [&] { replace(u"b/flashcards-0.json"_s, u"\"id\":\"2\""_s, u"\"id\":\"1\""_s); },
+        {"same card in two files",
+         [&] { replace(u"b/flashcards-0.json"_s, u"\"id\":\"2\""_s, u"\"id\":\"1\""_s); },
          u"Flashcard ou assunto em pasta incorreta."},
-        {"listed card in no file", [&] { replace(u"flashcards-index.json"_s, u"\"cards\":[\"1\",\"2\"]"_s, u"\"cards\":[\"1\",\"2\",\"3\"]"_s); },
+        {"listed card in no file",
+         [&] {
+             replace(u"flashcards-index.json"_s, u"\"cards\":[\"1\",\"2\"]"_s,
+                     u"\"cards\":[\"1\",\"2\",\"3\"]"_s);
+         },
          u"Biblioteca de flashcards incompleta."},
-        {"newer discipline file", [&] { replace(u"a/flashcards-0.json"_s, u"\"version\":6"_s, u"\"version\":7"_s); },
+        {"newer discipline file",
+         [&] { replace(u"a/flashcards-0.json"_s, u"\"version\":6"_s, u"\"version\":7"_s); },
          u"Os flashcards foram salvos por uma versão mais nova do app."},
-        {"foreign discipline file", [&] { replace(u"a/flashcards-0.json"_s, u"tirven-flashcards"_s, u"outro"_s); },
+        {"foreign discipline file",
+         [&] { replace(u"a/flashcards-0.json"_s, u"tirven-flashcards"_s, u"outro"_s); },
          u"Arquivo de disciplina inválido."},
         {"newer index", [&] { replace(u"flashcards-index.json"_s, u"\"version\":2"_s, u"\"version\":3"_s); },
          u"Versão inválida do índice de flashcards."},

@@ -66,7 +66,8 @@ TEST(FlashcardLibraryJson, versionsAndLimit)
     json["format"] = "tirven-notes";
     EXPECT_EQ(readError(json), u"Este arquivo não é de flashcards."_s);
     EXPECT_EQ(readError(Json::array()), u"Este arquivo não é de flashcards."_s);
-    EXPECT_TRUE(throwsTypeError([] { (void)flashcardLibraryFromJson(libraryWith(Json::object(), Json::array())); }));
+    EXPECT_TRUE(
+        throwsTypeError([] { (void)flashcardLibraryFromJson(libraryWith(Json::object(), Json::array())); }));
 }
 
 TEST(FlashcardLibraryJson, treeAndPlacementRules)
@@ -81,13 +82,16 @@ TEST(FlashcardLibraryJson, treeAndPlacementRules)
         {R"([{"id":"t","disciplineId":"d"}])", "[]", u"Assunto sem nome."},
         {R"([{"id":"t","disciplineId":"d","name":"A"},{"id":"t","disciplineId":"d","name":"B"}])", "[]",
          u"Assuntos repetidos nos flashcards."},
-        {R"([{"id":"t","disciplineId":"d","name":"A","parentId":"x"}])", "[]", u"Assunto sem o assunto acima dele."},
-        {R"([{"id":"p","disciplineId":"e","name":"A"},{"id":"t","disciplineId":"d","name":"B","parentId":"p"}])", "[]",
-         u"Assuntos ligados a disciplinas diferentes."},
-        {R"([{"id":"t","disciplineId":"d","name":"A","parentId":"t"}])", "[]", u"Ciclo na hierarquia dos assuntos."},
+        {R"([{"id":"t","disciplineId":"d","name":"A","parentId":"x"}])", "[]",
+         u"Assunto sem o assunto acima dele."},
+        {R"([{"id":"p","disciplineId":"e","name":"A"},{"id":"t","disciplineId":"d","name":"B","parentId":"p"}])",
+         "[]", u"Assuntos ligados a disciplinas diferentes."},
+        {R"([{"id":"t","disciplineId":"d","name":"A","parentId":"t"}])", "[]",
+         u"Ciclo na hierarquia dos assuntos."},
         {R"([{"id":"a","disciplineId":"d","name":"A","parentId":"b"},{"id":"b","disciplineId":"d","name":"B","parentId":"a"}])",
          "[]", u"Ciclo na hierarquia dos assuntos."},
-        {"[]", R"([{"id":"c","disciplineId":"d","front":"","back":"","created":0},{"id":"c","disciplineId":"d","front":"","back":"","created":0}])",
+        {"[]",
+         R"([{"id":"c","disciplineId":"d","front":"","back":"","created":0},{"id":"c","disciplineId":"d","front":"","back":"","created":0}])",
          u"Cards repetidos nos flashcards."},
         {"[]", R"([{"id":"c","disciplineId":"d","topicId":"t","front":"","back":"","created":0}])",
          u"Card em um assunto que não existe."},
@@ -101,8 +105,10 @@ TEST(FlashcardLibraryJson, treeAndPlacementRules)
     }
 
     const Json good = libraryWith(
-        topics(R"([{"id":"b","disciplineId":"d","parentId":"a","name":" Equações "},{"id":"a","disciplineId":"d","name":"Álgebra"}])"),
-        parse(R"([{"id":"c2","disciplineId":"d","topicId":"b","front":"","back":"","created":0},{"id":"c1","disciplineId":"d","front":"","back":"","created":0}])"));
+        topics(
+            R"([{"id":"b","disciplineId":"d","parentId":"a","name":" Equações "},{"id":"a","disciplineId":"d","name":"Álgebra"}])"),
+        parse(
+            R"([{"id":"c2","disciplineId":"d","topicId":"b","front":"","back":"","created":0},{"id":"c1","disciplineId":"d","front":"","back":"","created":0}])"));
     const FlashcardLibrary read = flashcardLibraryFromJson(good);
     EXPECT_EQ(read.topics.first()->name, u" Equações "_s);
     EXPECT_EQ(read.cards.first()->id, u"c2"_s);

@@ -32,14 +32,20 @@ QStringList keysOf(const Json &object)
 
 Json cardJson(const char *extra = "")
 {
-    return parseRecord((std::string(R"({"id":"c1","disciplineId":"d","front":"Frente","back":"Verso","created":0)")
-                  + extra + "}").c_str());
+    return parseRecord(
+        (std::string(R"({"id":"c1","disciplineId":"d","front":"Frente","back":"Verso","created":0)") + extra
+         + "}")
+            .c_str());
 }
 
 Json imageRecord(const char *id)
 {
-    return toJson(NoteImage{.id = QString::fromLatin1(id), .name = u"foto.png"_s, .width = 10, .height = 10,
-                            .caption = {}, .displayWidth = 300});
+    return toJson(NoteImage{.id = QString::fromLatin1(id),
+                            .name = u"foto.png"_s,
+                            .width = 10,
+                            .height = 10,
+                            .caption = {},
+                            .displayWidth = 300});
 }
 
 } // namespace
@@ -51,7 +57,8 @@ TEST(FlashcardJson, plainSidesAreWrittenAsTextAndReadBack)
     EXPECT_EQ(written["front"], "Frente");
     EXPECT_EQ(written["back"], "Verso");
     EXPECT_FALSE(written.contains("hint"));
-    EXPECT_EQ(keysOf(written), (QStringList{u"id"_s, u"disciplineId"_s, u"front"_s, u"back"_s, u"created"_s}));
+    EXPECT_EQ(keysOf(written),
+              (QStringList{u"id"_s, u"disciplineId"_s, u"front"_s, u"back"_s, u"created"_s}));
 
     Flashcard empty = original;
     empty.back = emptyCardSide();
@@ -83,19 +90,24 @@ TEST(FlashcardJson, writesEveryKeyInItsOrderAndReadsItBack)
     c.hint = NoteDocument::plain(u"Dica"_s);
     c.images = {makeRef<NoteImage>(noteImageFromJson(imageRecord("img-1")))};
     c.created = DateTime::utc(2026, 3, 7, 10, 0, 0, 123, 999);
-    c.memory = CardMemory{.phase = CardPhase::relearning, .step = 1, .intervalDays = 3,
-                          .stability = 2.5, .difficulty = -1.0,
-                          .due = DateTime::utc(2026, 3, 8), .last = DateTime::utc(2026, 3, 7)};
+    c.memory = CardMemory{.phase = CardPhase::relearning,
+                          .step = 1,
+                          .intervalDays = 3,
+                          .stability = 2.5,
+                          .difficulty = -1.0,
+                          .due = DateTime::utc(2026, 3, 8),
+                          .last = DateTime::utc(2026, 3, 7)};
     c.answers = {CardAnswer{.time = DateTime::utc(2026, 3, 7), .rating = CardRating::good}};
     c.notBefore = DateTime::utc(2026, 4, 1); // dropped: the card has a memory
 
     const Json json = toJson(c);
-    EXPECT_EQ(keysOf(json), (QStringList{u"id"_s, u"disciplineId"_s, u"topicId"_s, u"group"_s,
-                                         u"mask"_s, u"flag"_s, u"masks"_s, u"front"_s, u"back"_s,
-                                         u"hint"_s, u"images"_s, u"created"_s, u"memory"_s,
-                                         u"answers"_s}));
-    EXPECT_EQ(keysOf(json["memory"]), (QStringList{u"phase"_s, u"step"_s, u"stability"_s,
-                                                   u"difficulty"_s, u"intervalDays"_s, u"due"_s, u"last"_s}));
+    EXPECT_EQ(keysOf(json),
+              (QStringList{u"id"_s, u"disciplineId"_s, u"topicId"_s, u"group"_s, u"mask"_s, u"flag"_s,
+                           u"masks"_s, u"front"_s, u"back"_s, u"hint"_s, u"images"_s, u"created"_s,
+                           u"memory"_s, u"answers"_s}));
+    EXPECT_EQ(keysOf(json["memory"]),
+              (QStringList{u"phase"_s, u"step"_s, u"stability"_s, u"difficulty"_s, u"intervalDays"_s,
+                           u"due"_s, u"last"_s}));
     EXPECT_EQ(json["created"], DateTime::utc(2026, 3, 7, 10, 0, 0, 123).ms());
     EXPECT_EQ(json["answers"], parseRecord("[[1772841600000,2]]"));
     EXPECT_EQ(json["flag"], "veryImportant");
@@ -126,7 +138,8 @@ TEST(FlashcardJson, timesBeforeTheEpochRoundDown)
 TEST(FlashcardJson, imageRecordsFollowTheSides)
 {
     Json json = cardJson();
-    json["front"] = parseRecord(R"([{"text":"Veja ","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0}},
+    json["front"] = parseRecord(
+        R"([{"text":"Veja ","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0}},
                               {"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0},"imageId":"img-a"}])");
     json["images"] = Json::array({imageRecord("img-z"), imageRecord("img-a")});
     const Flashcard read = flashcardFromJson(json);
@@ -143,8 +156,10 @@ TEST(FlashcardJson, imageRecordsFollowTheSides)
 
 TEST(FlashcardJson, cardRulesRefuseWithTheirMessages)
 {
-    const char *cloze1 = R"(,"front":[{"text":"A","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0,"cloze":1}}])";
-    const std::string maskFront = R"(,"front":[{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0},"imageId":"img-a"}],"images":[)"
+    const char *cloze1 =
+        R"(,"front":[{"text":"A","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0,"cloze":1}}])";
+    const std::string maskFront =
+        R"(,"front":[{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0},"imageId":"img-a"}],"images":[)"
         + toJsonText(imageRecord("img-a")).toStdString() + "]";
     const auto masked = [&](const char *rest) { return maskFront + rest; };
     const struct {
@@ -158,18 +173,23 @@ TEST(FlashcardJson, cardRulesRefuseWithTheirMessages)
         {std::string(cloze1) + R"(,"cloze":1)", u"Lacuna inválida em um card."},
         {std::string(cloze1) + R"(,"cloze":1,"group":"")", u"Lacuna inválida em um card."},
         {R"(,"masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])", u"Máscaras sem pergunta em um card."},
-        {masked(R"(,"mask":1,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5},{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])"),
+        {masked(
+             R"(,"mask":1,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5},{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])"),
          u"Máscaras repetidas em um card."},
-        {masked(R"(,"mask":2,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])"), u"Máscara inválida em um card."},
-        {masked(R"(,"mask":1,"masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])"), u"Máscara inválida em um card."},
-        {R"(,"mask":1,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])", u"Máscara inválida em um card."},
+        {masked(R"(,"mask":2,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])"),
+         u"Máscara inválida em um card."},
+        {masked(R"(,"mask":1,"masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])"),
+         u"Máscara inválida em um card."},
+        {R"(,"mask":1,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])",
+         u"Máscara inválida em um card."},
         {R"(,"masks":[{"n":1,"l":0,"t":0,"w":0,"h":0.5}])", u"Máscara de imagem inválida."},
         {R"(,"flag":"urgent")", u"Marcador inválido em um card."},
         {R"(,"id":"")", u"Campo \"id\" inválido nos flashcards."},
         {R"(,"disciplineId":7)", u"Campo \"disciplineId\" inválido nos flashcards."},
         {R"(,"memory":{"phase":"review","due":0,"last":0,"stability":0})", u"Memória do card inválida."},
         {R"(,"memory":{"phase":"review","due":0,"last":0,"intervalDays":0})", u"Memória do card inválida."},
-        {R"(,"memory":{"phase":"review","due":0,"last":0,"intervalDays":null})", u"Memória do card inválida."},
+        {R"(,"memory":{"phase":"review","due":0,"last":0,"intervalDays":null})",
+         u"Memória do card inválida."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.extra);
@@ -180,11 +200,15 @@ TEST(FlashcardJson, cardRulesRefuseWithTheirMessages)
     }
 
     Json valid = cardJson();
-    valid.update(parseRecord(("{" + masked(R"(,"mask":1,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])").substr(1) + "}").c_str()));
+    valid.update(parseRecord(
+        ("{" + masked(R"(,"mask":1,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])").substr(1)
+         + "}")
+            .c_str()));
     EXPECT_EQ(flashcardFromJson(valid).mask, 1);
 
-    for (const char *extra : {R"(,"answers":[[0,4]])", R"(,"answers":[[0]])", R"(,"memory":{"phase":"done","due":0,"last":0})",
-                              R"(,"topicId":5)", R"(,"memory":{"phase":"review","due":0,"last":0,"stability":"1"})"}) {
+    for (const char *extra :
+         {R"(,"answers":[[0,4]])", R"(,"answers":[[0]])", R"(,"memory":{"phase":"done","due":0,"last":0})",
+          R"(,"topicId":5)", R"(,"memory":{"phase":"review","due":0,"last":0,"stability":"1"})"}) {
         SCOPED_TRACE(extra);
         Json json = cardJson();
         json.update(parseRecord((std::string("{") + (extra + 1) + "}").c_str()));
@@ -197,10 +221,11 @@ TEST(CardMaskJson, readsOnlyMasksInsideTheImage)
     const auto read = [](const char *text) {
         return formatErrorOf([&] { (void)cardMaskFromJson(parseJson(QString::fromUtf8(text))); });
     };
-    for (const char *bad : {R"({"n":1,"l":0,"t":0,"w":0,"h":0.5})", R"({"n":100,"l":0,"t":0,"w":0.5,"h":0.5})",
-                            R"({"n":1,"l":"0.1","t":0,"w":0.5,"h":0.5})", R"({"n":0,"l":0,"t":0,"w":0.5,"h":0.5})",
-                            R"({"n":1.0,"l":0,"t":0,"w":0.5,"h":0.5})", R"({"n":1,"l":-0.1,"t":0,"w":0.5,"h":0.5})",
-                            R"({"n":1,"l":0.5,"t":0,"w":0.5002,"h":0.5})", R"({"n":1,"t":0,"w":0.5,"h":0.5})", "[]"}) {
+    for (const char *bad :
+         {R"({"n":1,"l":0,"t":0,"w":0,"h":0.5})", R"({"n":100,"l":0,"t":0,"w":0.5,"h":0.5})",
+          R"({"n":1,"l":"0.1","t":0,"w":0.5,"h":0.5})", R"({"n":0,"l":0,"t":0,"w":0.5,"h":0.5})",
+          R"({"n":1.0,"l":0,"t":0,"w":0.5,"h":0.5})", R"({"n":1,"l":-0.1,"t":0,"w":0.5,"h":0.5})",
+          R"({"n":1,"l":0.5,"t":0,"w":0.5002,"h":0.5})", R"({"n":1,"t":0,"w":0.5,"h":0.5})", "[]"}) {
         EXPECT_EQ(read(bad), u"Máscara de imagem inválida."_s) << bad;
     }
     EXPECT_EQ(read(R"({"n":1,"l":0.5,"t":0,"w":0.50009,"h":1})"), u"<no error>"_s);

@@ -32,7 +32,8 @@ DisciplineRef discipline(const QString &id, const QString &name)
 
 QByteArray markerBytes(const QString &id)
 {
-    return u"{\n  \"format\": \"tirven-discipline-folder\",\n  \"version\": 1,\n  \"id\": \""_s.toUtf8() + id.toUtf8()
+    return u"{\n  \"format\": \"tirven-discipline-folder\",\n  \"version\": 1,\n  \"id\": \""_s.toUtf8()
+        + id.toUtf8()
         + u"\",\n  \"aviso\": \"Este arquivo liga a pasta à disciplina no Tirven. Apagar a pasta apaga a disciplina.\"\n}"_s
               .toUtf8();
 }
@@ -94,18 +95,21 @@ TEST_F(DisciplineFoldersTest, openWithoutDisciplinesFolderCreatesNothing)
 TEST_F(DisciplineFoldersTest, syncNamesFoldersSafelyAndWritesMarkerAndManifestExactly)
 {
     sync({discipline(u"b"_s, u"Física/Química"_s), discipline(u"a"_s, u"CON"_s), discipline(u"d"_s, u"a."_s),
-        discipline(u"c"_s, u"Física:Química"_s)});
+          discipline(u"c"_s, u"Física:Química"_s)});
 
-    EXPECT_EQ(names(), (QStringList{u"CON (disciplina)"_s, u"Física-Química"_s, u"Física-Química (2)"_s, u"a"_s,
+    EXPECT_EQ(names(),
+              (QStringList{u"CON (disciplina)"_s, u"Física-Química"_s, u"Física-Química (2)"_s, u"a"_s,
                            u"pastas.json"_s}));
     EXPECT_EQ(tmp.read(u"disciplinas/CON (disciplina)/.tirven-disciplina"_s), markerBytes(u"a"_s));
     EXPECT_EQ(tmp.read(u"disciplinas/Física-Química (2)/.tirven-disciplina"_s), markerBytes(u"c"_s));
-    EXPECT_EQ(manifest(),
+    EXPECT_EQ(
+        manifest(),
         u"{\n  \"format\": \"tirven-discipline-folders\",\n  \"version\": 2,\n  \"folders\": {\n"
         "    \"a\": {\n      \"name\": \"CON (disciplina)\",\n      \"base\": \"CON (disciplina)\"\n    },\n"
         "    \"b\": {\n      \"name\": \"Física-Química\",\n      \"base\": \"Física-Química\"\n    },\n"
         "    \"c\": {\n      \"name\": \"Física-Química (2)\",\n      \"base\": \"Física-Química\"\n    },\n"
-        "    \"d\": {\n      \"name\": \"a\",\n      \"base\": \"a\"\n    }\n  },\n  \"removing\": []\n}"_s.toUtf8());
+        "    \"d\": {\n      \"name\": \"a\",\n      \"base\": \"a\"\n    }\n  },\n  \"removing\": []\n}"_s
+            .toUtf8());
     EXPECT_EQ(folders->folder(u"c"_s), inRoot(u"Física-Química (2)"_s));
 }
 
@@ -155,7 +159,8 @@ TEST_F(DisciplineFoldersTest, renameInterruptedBetweenItsTwoStepsIsFinished)
     // The last run moved the folder aside and stopped before giving it its new name.
     markedFolder(u".tirven-movendo-f"_s, u"f"_s);
     tmp.write(u"disciplinas/.tirven-movendo-f/notas.txt"_s, "n");
-    tmp.write(u"disciplinas/pastas.json"_s,
+    tmp.write(
+        u"disciplinas/pastas.json"_s,
         R"({"format": "tirven-discipline-folders", "version": 2, "folders": {"f": {"name": "Física", "base": "Física"}}, "removing": []})");
 
     EXPECT_TRUE(open({discipline(u"f"_s, u"Física"_s)}).isEmpty());
@@ -171,7 +176,8 @@ TEST_F(DisciplineFoldersTest, takenTemporaryNameFailsTheRenameOnceAndKeepsTheFol
     tmp.write(u"disciplinas/.tirven-movendo-f/alheio.txt"_s, "x");
 
     sync({discipline(u"f"_s, u"Física Quântica"_s), discipline(u"q"_s, u"Química Orgânica"_s)});
-    EXPECT_EQ(names(), (QStringList{u".tirven-movendo-f"_s, u"Física"_s, u"Química Orgânica"_s, u"pastas.json"_s}));
+    EXPECT_EQ(names(),
+              (QStringList{u".tirven-movendo-f"_s, u"Física"_s, u"Química Orgânica"_s, u"pastas.json"_s}));
     EXPECT_EQ(tmp.read(u"disciplinas/.tirven-movendo-f/alheio.txt"_s), "x");
 
     // Not tried again in this run, even once the temporary name is free.
@@ -327,7 +333,8 @@ TEST_F(DisciplineFoldersTest, deletionInterruptedAfterTheMarkerWentIsFinishedByO
 {
     // The last run renamed the folder, deleted its marker and stopped.
     tmp.write(u"disciplinas/.tirven-excluindo-a/materiais/x.pdf"_s, "%PDF-");
-    tmp.write(u"disciplinas/pastas.json"_s,
+    tmp.write(
+        u"disciplinas/pastas.json"_s,
         R"({"format": "tirven-discipline-folders", "version": 2, "folders": {"a": {"name": ".tirven-excluindo-a", "base": "Artes"}}, "removing": ["a"]})");
     EXPECT_TRUE(open({}).isEmpty());
     EXPECT_EQ(names(), QStringList{u"pastas.json"_s});
@@ -344,14 +351,15 @@ TEST_F(DisciplineFoldersTest, deleteBeforeOpenOrInTheLegacyLayoutDoesNothing)
 
 TEST_F(DisciplineFoldersTest, newerManifestStopsTheOpenAndChangesNothing)
 {
-    const QByteArray newer = R"({"format": "tirven-discipline-folders", "version": 3, "folders": {}, "removing": ["x"]})";
+    const QByteArray newer =
+        R"({"format": "tirven-discipline-folders", "version": 3, "folders": {}, "removing": ["x"]})";
     tmp.write(u"disciplinas/pastas.json"_s, newer);
     QDir().mkpath(inRoot(u"d-x"_s));
 
     EXPECT_EQ(failureOf<FileSystemError>([&] { open({discipline(u"a"_s, u"Artes"_s)}); }),
-        u"A pasta de disciplinas é de uma versão mais nova do Tirven."_s);
+              u"A pasta de disciplinas é de uma versão mais nova do Tirven."_s);
     EXPECT_EQ(failureOf<FileSystemError>([&] { sync({discipline(u"a"_s, u"Artes"_s)}); }),
-        u"A pasta de disciplinas é de uma versão mais nova do Tirven."_s);
+              u"A pasta de disciplinas é de uma versão mais nova do Tirven."_s);
     EXPECT_EQ(manifest(), newer);
     EXPECT_EQ(names(), (QStringList{u"d-x"_s, u"pastas.json"_s}));
 }
@@ -360,7 +368,8 @@ TEST_F(DisciplineFoldersTest, manifestThatIsNotOursIsRewrittenAndPartsOfItAreSki
 {
     markedFolder(u"Artes"_s, u"a"_s);
     tmp.write(u"disciplinas/Biologia/x.txt"_s, "b");
-    tmp.write(u"disciplinas/pastas.json"_s,
+    tmp.write(
+        u"disciplinas/pastas.json"_s,
         R"({"format": "tirven-discipline-folders", "folders": {"a": {"name": "Artes", "base": 5}, "b": {"name": "Biologia", "base": "Biologia"}}, "removing": {"x": 1}})");
     // No version, a bad entry and a removal list of the wrong kind: the rest is still read.
     EXPECT_TRUE(open({discipline(u"a"_s, u"Artes"_s), discipline(u"b"_s, u"Biologia"_s)}).isEmpty());
@@ -436,7 +445,8 @@ TEST_F(DisciplineFoldersTest, folderGivesTheEarlierLayoutUntilOpenThenAllocatesA
 
 TEST_F(DisciplineFoldersTest, nameLookupOfTheStartUpReadsTheCurrentState)
 {
-    StudyStateRef state = makeRef<StudyState>(StudyState::Fields{.disciplines = {discipline(u"a"_s, u"Artes"_s)}});
+    StudyStateRef state =
+        makeRef<StudyState>(StudyState::Fields{.disciplines = {discipline(u"a"_s, u"Artes"_s)}});
     const auto lookup = disciplineNamesOf([&state] { return state; });
     EXPECT_EQ(lookup(u"a"_s), u"Artes"_s);
     EXPECT_EQ(lookup(u"b"_s), std::nullopt);
@@ -452,7 +462,7 @@ TEST_F(DisciplineFoldersTest, linksOnThePathFailWithTheLibraryMessage)
     DisciplineFolders linked(tmp.file(u"base"_s));
     EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(linked.open({})); }), kLinkMessage);
     EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(linked.sync({discipline(u"a"_s, u"Artes"_s)})); }),
-        kLinkMessage);
+              kLinkMessage);
     EXPECT_TRUE(storage::listNames(elsewhere + u"/disciplinas"_s).isEmpty());
 
     // A path that does not exist passes; a link anywhere above it fails.

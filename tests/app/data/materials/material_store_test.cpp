@@ -26,11 +26,17 @@ const QString kOtherId = u"fedcba9876543210fedcba9876543210"_s;
 const QByteArray kPdf = "%PDF-1.4\nprimeiro\n";
 const QByteArray kOtherPdf = "%PDF-1.4\noutro-xx\n";
 
-StudyMaterial pdf(const QString &id = kId, const QByteArray &bytes = kPdf, const QString &disciplineId = u"f"_s)
+StudyMaterial pdf(const QString &id = kId, const QByteArray &bytes = kPdf,
+                  const QString &disciplineId = u"f"_s)
 {
-    return StudyMaterial{.id = id, .name = u"aula.pdf"_s, .extension = u"pdf"_s, .disciplineId = disciplineId,
-        .scope = MaterialScope::discipline, .size = bytes.size(), .category = MaterialCategory::lesson,
-        .addedAt = DateTime::utc(2026, 1, 2, 3, 4, 5, 0, 0)};
+    return StudyMaterial{.id = id,
+                         .name = u"aula.pdf"_s,
+                         .extension = u"pdf"_s,
+                         .disciplineId = disciplineId,
+                         .scope = MaterialScope::discipline,
+                         .size = bytes.size(),
+                         .category = MaterialCategory::lesson,
+                         .addedAt = DateTime::utc(2026, 1, 2, 3, 4, 5, 0, 0)};
 }
 
 StudyMaterial planning(const QByteArray &bytes = kPdf)
@@ -68,7 +74,10 @@ protected:
         return u"disciplinas/Física/materiais/"_s + id + u".pdf"_s;
     }
 
-    void write(const StudyMaterial &material, const QByteArray &bytes) { syncWait(store.write(material, bytes)); }
+    void write(const StudyMaterial &material, const QByteArray &bytes)
+    {
+        syncWait(store.write(material, bytes));
+    }
     QByteArray read(const StudyMaterial &material) { return syncWait(store.read(material)); }
 
     test::TempDir tmp;
@@ -85,7 +94,7 @@ TEST_F(MaterialStoreTest, writeIsOnceAndADivergentFileIsNeverReplaced)
               QStringList{kId + u".pdf"_s});
 
     EXPECT_EQ(failureOf<FormatError>([&] { write(pdf(kId, kOtherPdf), kOtherPdf); }),
-        u"Material existente diverge; nada foi substituído."_s);
+              u"Material existente diverge; nada foi substituído."_s);
     EXPECT_EQ(tmp.read(current()), kPdf);
     EXPECT_EQ(read(pdf()), kPdf);
     EXPECT_TRUE(syncWait(store.exists(pdf())));
@@ -99,12 +108,12 @@ TEST_F(MaterialStoreTest, bytesAreCheckedAgainstTheRecordBeforeAnythingIsWritten
     asJpg.extension = u"jpg"_s;
     asJpg.name = u"foto.jpg"_s;
     EXPECT_EQ(failureOf<FormatError>([&] { write(pdf(), kPdf.left(10)); }),
-        u"Material incompleto ou tamanho divergente."_s);
+              u"Material incompleto ou tamanho divergente."_s);
     EXPECT_EQ(failureOf<FormatError>([&] { write(asJpg, png); }),
-        u"Use PDF, PNG, JPEG ou WEBP estático com conteúdo correspondente à extensão."_s);
+              u"Use PDF, PNG, JPEG ou WEBP estático com conteúdo correspondente à extensão."_s);
     StudyMaterial badId = pdf(u"ABC"_s);
     EXPECT_EQ(failureOf<FormatError>([&] { write(badId, kPdf); }),
-        u"Nome, tamanho ou identificador de material inválido."_s);
+              u"Nome, tamanho ou identificador de material inválido."_s);
     EXPECT_FALSE(QFileInfo::exists(tmp.file(u"disciplinas/Física/materiais"_s)));
 }
 
@@ -115,9 +124,9 @@ TEST_F(MaterialStoreTest, storedFileChangedOnDiskFailsEveryRead)
     damaged[0] = 'X';
     tmp.write(u"disciplinas/Física/materiais/"_s + kId + u".pdf"_s, damaged);
     EXPECT_EQ(failureOf<FormatError>([&] { read(pdf()); }),
-        u"Use PDF, PNG, JPEG ou WEBP estático com conteúdo correspondente à extensão."_s);
+              u"Use PDF, PNG, JPEG ou WEBP estático com conteúdo correspondente à extensão."_s);
     EXPECT_EQ(failureOf<FormatError>([&] { write(pdf(), kPdf); }),
-        u"Use PDF, PNG, JPEG ou WEBP estático com conteúdo correspondente à extensão."_s);
+              u"Use PDF, PNG, JPEG ou WEBP estático com conteúdo correspondente à extensão."_s);
 
     tmp.write(u"disciplinas/Física/materiais/"_s + kId + u".pdf"_s, kPdf.left(kPdf.size() - 1));
     EXPECT_EQ(failureOf<FormatError>([&] { read(pdf()); }), u"Material incompleto."_s);
@@ -140,7 +149,7 @@ TEST_F(MaterialStoreTest, earlierLayoutIsReadAndCopiedIntoPlaceOnWrite)
     tmp.write(u"disciplinas/d-f/materiais/"_s + kId + u".pdf"_s, kPdf);
     EXPECT_EQ(read(pdf()), kPdf);
     EXPECT_EQ(failureOf<FormatError>([&] { write(pdf(kId, kOtherPdf), kOtherPdf); }),
-        u"Material existente diverge; nada foi substituído."_s);
+              u"Material existente diverge; nada foi substituído."_s);
     write(pdf(), kPdf);
     EXPECT_EQ(tmp.read(current()), kPdf);
     EXPECT_EQ(tmp.read(u"disciplinas/d-f/materiais/"_s + kId + u".pdf"_s), kPdf);
@@ -155,7 +164,8 @@ TEST_F(MaterialStoreTest, previousFoldersOfTheDataFolderAreSearchedWhenTheFolder
     test::TempDir project;
     auto projectFolders = std::make_shared<DisciplineFolders>(project.path());
     syncWait(projectFolders->sync({makeRef<Discipline>(Discipline{.id = u"f"_s, .name = u"Física"_s})}));
-    FileMaterialStore split(tmp.file(u"study-materials"_s), projectFolders, DisciplineFolders::legacy(tmp.path()));
+    FileMaterialStore split(tmp.file(u"study-materials"_s), projectFolders,
+                            DisciplineFolders::legacy(tmp.path()));
     tmp.write(u"disciplinas/d-f/materiais/"_s + kId + u".pdf"_s, kPdf);
 
     EXPECT_EQ(syncWait(split.read(pdf())), kPdf);
@@ -169,8 +179,8 @@ TEST_F(MaterialStoreTest, linksAnywhereOnThePathAreRefused)
     const QString message = u"Links não são permitidos na biblioteca de estudo."_s;
     QDir().mkpath(tmp.file(u"fora"_s));
     ASSERT_EQ(::symlink(QFile::encodeName(tmp.file(u"fora"_s)).constData(),
-                  QFile::encodeName(tmp.file(u"disciplinas/Física/materiais"_s)).constData()),
-        0);
+                        QFile::encodeName(tmp.file(u"disciplinas/Física/materiais"_s)).constData()),
+              0);
     EXPECT_EQ(failureOf<FileSystemError>([&] { write(pdf(), kPdf); }), message);
     EXPECT_EQ(failureOf<FileSystemError>([&] { read(pdf()); }), message);
     EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(store.exists(pdf())); }), message);
@@ -180,7 +190,9 @@ TEST_F(MaterialStoreTest, linksAnywhereOnThePathAreRefused)
     ASSERT_TRUE(QFile::remove(tmp.file(u"disciplinas/Física/materiais"_s)));
     const QString outside = tmp.write(u"fora/real.pdf"_s, kPdf);
     QDir().mkpath(tmp.file(u"disciplinas/Física/materiais"_s));
-    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(tmp.file(current())).constData()), 0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(tmp.file(current())).constData()),
+        0);
     EXPECT_EQ(failureOf<FileSystemError>([&] { read(pdf()); }), message);
 }
 
@@ -188,8 +200,9 @@ TEST_F(MaterialStoreTest, migrationCopiesIntoPlaceAndMarksOnlyWhenComplete)
 {
     const QString marker = tmp.file(u"disciplinas/materiais-v1"_s);
     tmp.write(u"study-materials/"_s + kId + u".pdf"_s, kPdf);
-    const QList<StudyMaterialRef> materials{makeRef<StudyMaterial>(pdf()), makeRef<StudyMaterial>(pdf(kOtherId, kOtherPdf)),
-        makeRef<StudyMaterial>(planning())};
+    const QList<StudyMaterialRef> materials{makeRef<StudyMaterial>(pdf()),
+                                            makeRef<StudyMaterial>(pdf(kOtherId, kOtherPdf)),
+                                            makeRef<StudyMaterial>(planning())};
 
     syncWait(store.migrate(materials));
     EXPECT_EQ(tmp.read(current()), kPdf);

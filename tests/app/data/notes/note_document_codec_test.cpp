@@ -31,8 +31,9 @@ Json style(const char *extra)
 
 TEST(NoteStyleJson, fontSizeIsReadAsANumberAndWrittenAsAReal)
 {
-    EXPECT_EQ(toJson(noteStyleFromJson(style(R"(,"fontSize":16)"))).dump(),
-              R"({"bold":false,"italic":false,"underline":false,"color":null,"highlight":null,"fontSize":16.0})");
+    EXPECT_EQ(
+        toJson(noteStyleFromJson(style(R"(,"fontSize":16)"))).dump(),
+        R"({"bold":false,"italic":false,"underline":false,"color":null,"highlight":null,"fontSize":16.0})");
     EXPECT_EQ(noteStyleFromJson(style(R"(,"fontSize":8)")).fontSize, 8.0);
     EXPECT_EQ(noteStyleFromJson(style(R"(,"fontSize":48)")).fontSize, 48.0);
     EXPECT_EQ(noteStyleFromJson(style(R"(,"fontSize":12.5)")).fontSize, 12.5);
@@ -63,8 +64,7 @@ TEST(NoteStyleJson, outOfRangeMembersAreRefusedWithTheirMessages)
         {R"(,"fontSize":16,"align":1)", align},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(formatErrorOf([&] { (void)noteStyleFromJson(style(c.members)); }), c.message)
-            << c.members;
+        EXPECT_EQ(formatErrorOf([&] { (void)noteStyleFromJson(style(c.members)); }), c.message) << c.members;
     EXPECT_TRUE(tirven::test::throwsTypeError([] {
         (void)noteStyleFromJson(Json::parse(R"({"bold":false,"italic":1,"underline":false,"fontSize":16})"));
     }));
@@ -78,8 +78,9 @@ TEST(NoteStyleJson, colourLimitsAndOptionalKeysRoundTrip)
     EXPECT_EQ(s.highlight, 0u);
     EXPECT_EQ(s.cloze, 99);
     EXPECT_EQ(s.align, NoteAlign::left);
-    EXPECT_EQ(toJson(s).dump(),
-              R"({"bold":false,"italic":false,"underline":false,"color":4294967295,"highlight":0,"fontSize":16.0,"cloze":99})");
+    EXPECT_EQ(
+        toJson(s).dump(),
+        R"({"bold":false,"italic":false,"underline":false,"color":4294967295,"highlight":0,"fontSize":16.0,"cloze":99})");
     const NoteStyle none = noteStyleFromJson(style(R"(,"fontSize":16,"color":null,"cloze":null)"));
     EXPECT_EQ(none, NoteStyle{});
     EXPECT_EQ(qHash(none), qHash(NoteStyle{}));
@@ -109,8 +110,9 @@ TEST(NoteDocumentJson, storedRunsAreNormalisedOnReading)
         {"text":"cd","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0}}])");
     const NoteDocumentRef document = noteDocumentFromJson(stored);
     ASSERT_EQ(document->runs().size(), 1);
-    EXPECT_EQ(toJson(*document).dump(),
-              R"([{"text":"abcd","style":{"bold":false,"italic":false,"underline":false,"color":null,"highlight":null,"fontSize":16.0}}])");
+    EXPECT_EQ(
+        toJson(*document).dump(),
+        R"([{"text":"abcd","style":{"bold":false,"italic":false,"underline":false,"color":null,"highlight":null,"fontSize":16.0}}])");
 }
 
 TEST(NoteDocumentJson, runsAreWrittenWithTheirKeysInOrder)
@@ -122,14 +124,15 @@ TEST(NoteDocumentJson, runsAreWrittenWithTheirKeysInOrder)
     const NoteDocumentRef document = NoteDocument::make(
         {NoteRun(u"x"_s, style), NoteRun::ofMath(NoteMath{NoteMathKind::binomial, u"n"_s, u"k"_s}, style),
          NoteRun::ofImage(u"im"_s, NoteAlign::center)});
-    EXPECT_EQ(toJson(*document).dump(),
-              "[{\"text\":\"x\",\"style\":{\"bold\":false,\"italic\":false,\"underline\":false,"
-              "\"color\":4279312947,\"highlight\":null,\"fontSize\":16.0,\"cloze\":3,\"align\":\"center\"}},"
-              "{\"text\":\"\xEF\xBF\xBC\",\"style\":{\"bold\":false,\"italic\":false,\"underline\":false,"
-              "\"color\":4279312947,\"highlight\":null,\"fontSize\":16.0,\"cloze\":3,\"align\":\"center\"},"
-              "\"math\":{\"kind\":\"binomial\",\"top\":\"n\",\"bottom\":\"k\"}},"
-              "{\"text\":\"\xEF\xBF\xBC\",\"style\":{\"bold\":false,\"italic\":false,\"underline\":false,"
-              "\"color\":null,\"highlight\":null,\"fontSize\":16.0,\"align\":\"center\"},\"imageId\":\"im\"}]");
+    EXPECT_EQ(
+        toJson(*document).dump(),
+        "[{\"text\":\"x\",\"style\":{\"bold\":false,\"italic\":false,\"underline\":false,"
+        "\"color\":4279312947,\"highlight\":null,\"fontSize\":16.0,\"cloze\":3,\"align\":\"center\"}},"
+        "{\"text\":\"\xEF\xBF\xBC\",\"style\":{\"bold\":false,\"italic\":false,\"underline\":false,"
+        "\"color\":4279312947,\"highlight\":null,\"fontSize\":16.0,\"cloze\":3,\"align\":\"center\"},"
+        "\"math\":{\"kind\":\"binomial\",\"top\":\"n\",\"bottom\":\"k\"}},"
+        "{\"text\":\"\xEF\xBF\xBC\",\"style\":{\"bold\":false,\"italic\":false,\"underline\":false,"
+        "\"color\":null,\"highlight\":null,\"fontSize\":16.0,\"align\":\"center\"},\"imageId\":\"im\"}]");
     const NoteDocumentRef back = noteDocumentFromJson(toJson(*document));
     EXPECT_EQ(toJson(*back).dump(), toJson(*document).dump());
     EXPECT_EQ(back->runs().at(1).math(), (NoteMath{NoteMathKind::binomial, u"n"_s, u"k"_s}));
@@ -157,33 +160,40 @@ TEST(NoteDocumentJson, malformedRunsAreRefusedWithTheirMessages)
     const QString expression = u"Expressão matemática inválida."_s;
     const QString parts = u"Preencha as duas partes com até 240 caracteres, sem quebras de linha."_s;
     const QList<Case> cases{
-        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"imageId":"a","math":{"kind":"fraction","top":"1","bottom":"2"}}])", mathObject},
-        {R"([{"text":"x","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"fraction","top":"1","bottom":"2"}}])", mathObject},
-        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":null}])", mathObject},
-        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"fraction","top":"1","bottom":"2","extra":1}}])", expression},
-        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"root","top":"1","bottom":"2"}}])", expression},
-        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"fraction","top":1,"bottom":"2"}}])", expression},
-        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"fraction","top":"  ","bottom":"2"}}])", parts},
-        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"fraction","top":"a\nb","bottom":"2"}}])", parts},
+        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"imageId":"a","math":{"kind":"fraction","top":"1","bottom":"2"}}])",
+         mathObject},
+        {R"([{"text":"x","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"fraction","top":"1","bottom":"2"}}])",
+         mathObject},
+        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":null}])",
+         mathObject},
+        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"fraction","top":"1","bottom":"2","extra":1}}])",
+         expression},
+        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"root","top":"1","bottom":"2"}}])",
+         expression},
+        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"fraction","top":1,"bottom":"2"}}])",
+         expression},
+        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"fraction","top":"  ","bottom":"2"}}])",
+         parts},
+        {R"([{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16},"math":{"kind":"fraction","top":"a\nb","bottom":"2"}}])",
+         parts},
         {R"([{"text":"x","imageId":"a","style":{}}])", u"Referência de imagem inválida."_s},
         {R"([{"text":"￼","imageId":7}])", u"Referência de imagem inválida."_s},
-        {R"([{"text":"￼","imageId":"a","style":{"align":"middle"}}])", u"Alinhamento inválido na anotação."_s},
+        {R"([{"text":"￼","imageId":"a","style":{"align":"middle"}}])",
+         u"Alinhamento inválido na anotação."_s},
         {R"([{"text":"￼","imageId":"A"}])", u"Imagem inserida inválida."_s},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(formatErrorOf([&] { (void)noteDocumentFromJson(Json::parse(c.json)); }), c.message)
             << c.json;
     }
-    EXPECT_TRUE(tirven::test::throwsTypeError([] {
-        (void)noteDocumentFromJson(Json::parse(R"([{"text":"x","style":"bold"}])"));
-    }));
+    EXPECT_TRUE(tirven::test::throwsTypeError(
+        [] { (void)noteDocumentFromJson(Json::parse(R"([{"text":"x","style":"bold"}])")); }));
     EXPECT_TRUE(tirven::test::throwsTypeError([] { (void)noteDocumentFromJson(Json::parse("[1]")); }));
 }
 
 TEST(NoteMathJson, readingTrimsThePartsAndEqualityIsByValue)
 {
-    const NoteMath math = noteMathFromJson(
-        Json::parse(R"({"kind":"superscript","top":" x ","bottom":"2"})"));
+    const NoteMath math = noteMathFromJson(Json::parse(R"({"kind":"superscript","top":" x ","bottom":"2"})"));
     EXPECT_EQ(math, (NoteMath{NoteMathKind::superscript, u"x"_s, u"2"_s}));
     EXPECT_NE(math, (NoteMath{NoteMathKind::subscript, u"x"_s, u"2"_s}));
     EXPECT_EQ(qHash(math), qHash(NoteMath{NoteMathKind::superscript, u"x"_s, u"2"_s}));

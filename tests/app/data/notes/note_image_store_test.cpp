@@ -57,7 +57,10 @@ void symlinkTo(const QString &target, const QString &link)
 
 class NoteImageStoreTest : public ::testing::Test {
 protected:
-    [[nodiscard]] QString file(const QString &id) const { return tmp.file(u"note-images/"_s + id + u".png"_s); }
+    [[nodiscard]] QString file(const QString &id) const
+    {
+        return tmp.file(u"note-images/"_s + id + u".png"_s);
+    }
 
     test::TempDir tmp;
     FileNoteImageStore store{tmp.file(u"note-images"_s)};
@@ -99,16 +102,18 @@ TEST_F(NoteImageStoreTest, writeIsOnceAndOtherBytesNeverReplaceAnImage)
     EXPECT_EQ(tmp.read(u"note-images/abc-1.png"_s), png());
     syncWait(store.write(u"abc-1"_s, png()));
     EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.write(u"abc-1"_s, png(10, 10, 40, 'y'))); }),
-        u"Imagem existente não pode ser substituída."_s);
+              u"Imagem existente não pode ser substituída."_s);
     EXPECT_EQ(syncWait(store.read(u"abc-1"_s)), png());
-    EXPECT_EQ(QDir(tmp.file(u"note-images"_s)).entryList(QDir::Files | QDir::Hidden), QStringList{u"abc-1.png"_s});
+    EXPECT_EQ(QDir(tmp.file(u"note-images"_s)).entryList(QDir::Files | QDir::Hidden),
+              QStringList{u"abc-1.png"_s});
 }
 
 TEST_F(NoteImageStoreTest, invalidIdsAreRefusedBeforeTheDiskIsTouched)
 {
     for (const QString &id : {u"Abc"_s, u"a.b"_s, u"a\\b"_s, u"../x"_s, QString(), QString(81, u'a')}) {
         const QString message = u"Identificador de imagem inválido."_s;
-        EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.write(id, png())); }), message) << id.toStdString();
+        EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.write(id, png())); }), message)
+            << id.toStdString();
         EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.read(id)); }), message);
         EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.exists(id)); }), message);
     }
@@ -119,7 +124,7 @@ TEST_F(NoteImageStoreTest, invalidIdsAreRefusedBeforeTheDiskIsTouched)
 TEST_F(NoteImageStoreTest, writeChecksThePngAndCreatesTheFolder)
 {
     EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.write(u"a"_s, png(2000, 10))); }),
-        u"Dimensões de imagem inválidas."_s);
+              u"Dimensões de imagem inválidas."_s);
     EXPECT_FALSE(QFileInfo::exists(tmp.file(u"note-images"_s)));
     syncWait(store.write(u"a"_s, png()));
     EXPECT_TRUE(syncWait(store.exists(u"a"_s)));
@@ -132,7 +137,8 @@ TEST_F(NoteImageStoreTest, storedFilesAreCheckedWhenRead)
     tmp.write(u"note-images/full.png"_s, png(10, 10, kMaxPngBytes));
     EXPECT_EQ(syncWait(store.read(u"full"_s)).size(), kMaxPngBytes);
     tmp.write(u"note-images/wide.png"_s, png(1601, 10));
-    EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.read(u"wide"_s)); }), u"Dimensões de imagem inválidas."_s);
+    EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.read(u"wide"_s)); }),
+              u"Dimensões de imagem inválidas."_s);
     EXPECT_THROW(syncWait(store.read(u"missing"_s)), FileSystemError);
 }
 

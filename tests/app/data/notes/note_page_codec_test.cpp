@@ -87,8 +87,8 @@ TEST(NotePageJson, imagesMustBeListedAndShownOnce)
               message);
     EXPECT_TRUE(tirven::test::throwsTypeError(
         [&] { (void)notePageFromJson(page(Json::array(), Json::array({1}))); }));
-    EXPECT_TRUE(tirven::test::throwsTypeError(
-        [&] { (void)notePageFromJson(page(Json::object(), Json::array())); }));
+    EXPECT_TRUE(
+        tirven::test::throwsTypeError([&] { (void)notePageFromJson(page(Json::object(), Json::array())); }));
 }
 
 TEST(NotePageJson, writesItsKeysInOrderAndReadsBackTheSame)

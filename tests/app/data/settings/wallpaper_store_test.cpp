@@ -41,7 +41,8 @@ TEST_F(WallpaperStoreTest, writesBothFilesThenReadsThemBack)
     test::syncWait(store.write(pair));
     EXPECT_EQ(temp.read(u"data/wallpaper/wallpaper.png"_s), pair.image());
     EXPECT_EQ(temp.read(u"data/wallpaper/wallpaper-blur.png"_s), pair.blurred());
-    EXPECT_EQ(QDir(store.folder()).entryList(QDir::Files), (QStringList{u"wallpaper-blur.png"_s, u"wallpaper.png"_s}));
+    EXPECT_EQ(QDir(store.folder()).entryList(QDir::Files),
+              (QStringList{u"wallpaper-blur.png"_s, u"wallpaper.png"_s}));
 
     const auto read = test::syncWait(store.read());
     ASSERT_TRUE(read.has_value());
@@ -76,8 +77,9 @@ TEST_F(WallpaperStoreTest, aFailedWriteRaisesAndLeavesNoTemporaryBehind)
     ASSERT_TRUE(QDir().mkpath(other.blurredPath()));
     EXPECT_THROW(test::syncWait(other.write(pair)), FileSystemError);
     EXPECT_EQ(temp.read(u"other/wallpaper.png"_s), pair.image());
-    EXPECT_EQ(QDir(other.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-              (QStringList{u"wallpaper-blur.png"_s, u"wallpaper.png"_s}));
+    EXPECT_EQ(
+        QDir(other.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+        (QStringList{u"wallpaper-blur.png"_s, u"wallpaper.png"_s}));
 }
 
 // A disk that fails while the glass copy is written, after the picture was written fine.

@@ -18,7 +18,10 @@ namespace {
 // Each save takes `saveMs` of fake time; the next `failures` saves fail at their end.
 class FakeRepository final : public StudyRepository {
 public:
-    explicit FakeRepository(test::FakeClock &clock) : _clock(clock) {}
+    explicit FakeRepository(test::FakeClock &clock)
+        : _clock(clock)
+    {
+    }
 
     struct Save {
         qint64 atMs;
@@ -53,10 +56,9 @@ protected:
     std::vector<StateSaveStatus> statuses;
     std::vector<QString> errors;
     int savedCalls = 0;
-    CoalescedStateWriter writer{repository, clock,
-                                [this](std::exception_ptr error) { errors.push_back(failureText(error)); },
-                                [this] { ++savedCalls; },
-                                [this](StateSaveStatus status) { statuses.push_back(status); }};
+    CoalescedStateWriter writer{
+        repository, clock, [this](std::exception_ptr error) { errors.push_back(failureText(error)); },
+        [this] { ++savedCalls; }, [this](StateSaveStatus status) { statuses.push_back(status); }};
 
     StateSaveStatus status() const { return statuses.empty() ? StateSaveStatus::saved : statuses.back(); }
 };
@@ -147,7 +149,8 @@ TEST_F(WriterTest, statusFollowsTheWork)
     clock.advance(0);
     EXPECT_EQ(status(), StateSaveStatus::saving);
     clock.advance(50);
-    EXPECT_EQ(statuses, (std::vector{StateSaveStatus::pending, StateSaveStatus::saving, StateSaveStatus::saved}));
+    EXPECT_EQ(statuses,
+              (std::vector{StateSaveStatus::pending, StateSaveStatus::saving, StateSaveStatus::saved}));
     EXPECT_EQ(toString(StateSaveStatus::failed), u"StateSaveStatus.failed"_s);
 }
 

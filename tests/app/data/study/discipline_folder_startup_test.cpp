@@ -25,9 +25,11 @@ DisciplineRef discipline(const QString &id, const QString &name)
 
 StudyStateRef threeDisciplines()
 {
-    return makeRef<StudyState>(StudyState::Fields{.disciplines = {discipline(u"a"_s, u"Artes"_s),
-                                                      discipline(u"b"_s, u"Biologia"_s), discipline(u"c"_s, u"Química"_s)},
-        .blocks = {makeRef<StudyBlock>(StudyBlock{.id = u"k1"_s, .disciplineId = u"c"_s, .plannedMs = 60'000}),
+    return makeRef<StudyState>(StudyState::Fields{
+        .disciplines = {discipline(u"a"_s, u"Artes"_s), discipline(u"b"_s, u"Biologia"_s),
+                        discipline(u"c"_s, u"Química"_s)},
+        .blocks = {
+            makeRef<StudyBlock>(StudyBlock{.id = u"k1"_s, .disciplineId = u"c"_s, .plannedMs = 60'000}),
             makeRef<StudyBlock>(StudyBlock{.id = u"k2"_s, .disciplineId = u"b"_s, .plannedMs = 60'000})}});
 }
 
@@ -67,7 +69,8 @@ TEST_F(DisciplineFolderStartupTest, firstStartMakesEveryFolderAndDropsNothing)
     EXPECT_TRUE(same(result.state, state));
     EXPECT_TRUE(result.removedNames.isEmpty());
     for (const QString &name : {u"Artes"_s, u"Biologia"_s, u"Química"_s})
-        EXPECT_TRUE(QFileInfo::exists(tmp.file(u"disciplinas/"_s + name + u"/.tirven-disciplina"_s))) << name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(tmp.file(u"disciplinas/"_s + name + u"/.tirven-disciplina"_s)))
+            << name.toStdString();
     EXPECT_TRUE(QFileInfo::exists(tmp.file(u"disciplinas/pastas.json"_s)));
     EXPECT_TRUE(dataFiles().isEmpty());
 }
@@ -116,7 +119,9 @@ TEST_F(DisciplineFolderStartupTest, newerManifestStopsTheStartWithTheDataUntouch
 {
     syncWait(repository->save(threeDisciplines()));
     ASSERT_TRUE(QDir(tmp.file(u"disciplinas/Artes"_s)).removeRecursively());
-    tmp.write(u"disciplinas/pastas.json"_s, R"({"format": "tirven-discipline-folders", "version": 3, "folders": {"a": {"name": "Artes", "base": "Artes"}}})");
+    tmp.write(
+        u"disciplinas/pastas.json"_s,
+        R"({"format": "tirven-discipline-folders", "version": 3, "folders": {"a": {"name": "Artes", "base": "Artes"}}})");
     const QByteArray before = tmp.read(u"study.json"_s);
     restart();
 

@@ -79,9 +79,9 @@ public:
     // to the previous generation, and "study.json.next" into place.
     void rename(const QString &from, const QString &to) override
     {
-        const Step step = to.endsWith(u"/study.json.next"_s)       ? Step::promote
-                          : to.endsWith(u"/study.previous.json"_s) ? Step::rotate
-                                                                   : Step::rename;
+        const Step step = to.endsWith(u"/study.json.next"_s) ? Step::promote
+            : to.endsWith(u"/study.previous.json"_s)         ? Step::rotate
+                                                             : Step::rename;
         if (failAt == step)
             throw FileSystemError(u"Falha ao renomear."_s, to, 13);
         FileSteps::rename(from, to);
@@ -105,7 +105,10 @@ protected:
     QByteArray bytesOf(const QString &name) const { return dir.read(u"dados/"_s + name); }
     bool exists(const QString &name) const { return QFile::exists(file(name)); }
     void put(const QString &name, const QByteArray &bytes) const { dir.write(u"dados/"_s + name, bytes); }
-    QByteArray fileOf(const QString &goal) const { return StateCodec(clock).encode(*test::markedState(goal)).toUtf8(); }
+    QByteArray fileOf(const QString &goal) const
+    {
+        return StateCodec(clock).encode(*test::markedState(goal)).toUtf8();
+    }
 
     // The goal of what a fresh repository (plain file steps) loads.
     QString loadedGoal()
@@ -161,9 +164,12 @@ TEST_F(RepositoryTest, loadPrecedence)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QDir(file({})).removeRecursively();
-        if (!c.current.isEmpty()) put(u"study.json"_s, c.current);
-        if (!c.next.isEmpty()) put(u"study.json.next"_s, c.next);
-        if (!c.previous.isEmpty()) put(u"study.previous.json"_s, c.previous);
+        if (!c.current.isEmpty())
+            put(u"study.json"_s, c.current);
+        if (!c.next.isEmpty())
+            put(u"study.json.next"_s, c.next);
+        if (!c.previous.isEmpty())
+            put(u"study.previous.json"_s, c.previous);
         EXPECT_EQ(test::syncWait(repository.load())->goal(), c.goal);
         // Loading changes no file.
         EXPECT_EQ(bytesOf(u"study.json"_s), c.current);
@@ -177,8 +183,9 @@ TEST_F(RepositoryTest, damagedCurrentFileIsPreservedAndThePreviousOneNotUsed)
     const QByteArray previous = fileOf(u"previous"_s);
     const QByteArray notValidUtf8("{\"format\": \"tirven-daxo\xff\"}");
     QByteArray inconsistent = fileOf(u"x"_s).replace("\"avatar\": \"mage\"", "\"avatar\": \"book\"");
-    for (const QByteArray &damaged : {QByteArray("{"), QByteArray(""), notValidUtf8, inconsistent,
-                                      QByteArray("{\"format\": \"outro\", \"schemaVersion\": 34, \"data\": {}}")}) {
+    for (const QByteArray &damaged :
+         {QByteArray("{"), QByteArray(""), notValidUtf8, inconsistent,
+          QByteArray("{\"format\": \"outro\", \"schemaVersion\": 34, \"data\": {}}")}) {
         SCOPED_TRACE(damaged.left(40).constData());
         put(u"study.json"_s, damaged);
         put(u"study.previous.json"_s, previous);
@@ -197,8 +204,9 @@ TEST_F(RepositoryTest, newerVersionIsRefusedAndLeftByteIdentical)
         FAIL() << "loaded";
     } catch (const FutureSchemaException &error) {
         EXPECT_EQ(error.schemaVersion(), 35);
-        EXPECT_EQ(error.message(),
-                  u"Estes dados usam o formato 35. Abra uma versão mais recente do Tirven; nenhum arquivo foi substituído."_s);
+        EXPECT_EQ(
+            error.message(),
+            u"Estes dados usam o formato 35. Abra uma versão mais recente do Tirven; nenhum arquivo foi substituído."_s);
     }
     EXPECT_EQ(bytesOf(u"study.json"_s), newer);
     EXPECT_FALSE(exists(u"study.previous.json"_s));
@@ -277,8 +285,8 @@ TEST_F(RepositoryTest, saveFailingAtAnyStepKeepsOldOrNewState)
         std::vector<StateSaveStatus> statuses;
         std::vector<QString> errors;
         CoalescedStateWriter writer(
-            repository, clock, [&](std::exception_ptr error) { errors.push_back(failureText(error)); }, nullptr,
-            [&](StateSaveStatus status) { statuses.push_back(status); });
+            repository, clock, [&](std::exception_ptr error) { errors.push_back(failureText(error)); },
+            nullptr, [&](StateSaveStatus status) { statuses.push_back(status); });
 
         StudyStateRef fresh = test::markedState(u"new"_s);
         writer.schedule(fresh, false);
@@ -314,7 +322,8 @@ TEST_F(RepositoryTest, saveAfterAnInterruptedOneKeepsItsStateAsThePreviousGenera
     test::syncWait(repository.save(test::markedState(u"newest"_s)));
 
     EXPECT_EQ(loadedGoal(), u"newest"_s);
-    EXPECT_EQ(StateCodec::decode(QString::fromUtf8(bytesOf(u"study.previous.json"_s)))->goal(), u"interrupted"_s);
+    EXPECT_EQ(StateCodec::decode(QString::fromUtf8(bytesOf(u"study.previous.json"_s)))->goal(),
+              u"interrupted"_s);
 }
 
 TEST_F(RepositoryTest, newerVersionLeftByAnInterruptedSaveIsNeitherPassedOverNorOverwritten)
@@ -334,7 +343,8 @@ TEST_F(RepositoryTest, keepCopyNamesTheCopyAfterTheLocalTime)
 
     put(u"study.json"_s, fileOf(u"kept"_s));
     put(u"study.antes-de-apagar-pastas-20260307-090503.json"_s, "older copy");
-    std::optional<QString> copy = test::syncWait(repository.keepCopy(DateTime::local(2026, 3, 7, 9, 5, 3, 0, 0)));
+    std::optional<QString> copy =
+        test::syncWait(repository.keepCopy(DateTime::local(2026, 3, 7, 9, 5, 3, 0, 0)));
     ASSERT_TRUE(copy.has_value());
     EXPECT_EQ(*copy, file(u"study.antes-de-apagar-pastas-20260307-090503.json"_s));
     EXPECT_EQ(bytesOf(u"study.antes-de-apagar-pastas-20260307-090503.json"_s), fileOf(u"kept"_s));
@@ -359,8 +369,10 @@ TEST_F(RepositoryTest, keepCopyWithoutCurrentFileCopiesWhatLoadRead)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QDir(file({})).removeRecursively();
-        if (!c.next.isEmpty()) put(u"study.json.next"_s, c.next);
-        if (!c.previous.isEmpty()) put(u"study.previous.json"_s, c.previous);
+        if (!c.next.isEmpty())
+            put(u"study.json.next"_s, c.next);
+        if (!c.previous.isEmpty())
+            put(u"study.previous.json"_s, c.previous);
         std::optional<QString> copy = test::syncWait(repository.keepCopy(time));
         ASSERT_TRUE(copy.has_value());
         EXPECT_EQ(*copy, file(copyName));

@@ -21,8 +21,11 @@ namespace {
 
 QString fileText(qint64 version, const Json &data)
 {
-    Json file = {{"format", "tirven-daxo"}, {"schemaVersion", version}, {"appVersion", "0.1.0"},
-                 {"savedAt", "2024-01-01T00:00:00.000Z"}, {"data", data}};
+    Json file = {{"format", "tirven-daxo"},
+                 {"schemaVersion", version},
+                 {"appVersion", "0.1.0"},
+                 {"savedAt", "2024-01-01T00:00:00.000Z"},
+                 {"data", data}};
     return toJsonPretty(file);
 }
 
@@ -46,17 +49,20 @@ QString decodeMessage(const QString &text)
 // the value that is now its default, and (from version 5) one discipline material.
 Json dataOfVersion(int v)
 {
-    Json data = {{"disciplines", Json::array({{{"id", "d1"}, {"name", "Artes"}, {"color", 4281558732u},
-                                                {"plannedMinutes", 0}}})},
-                 {"blocks", Json::array()},
-                 {"entries", Json::array()}};
-    Json style = {{"bold", false}, {"italic", false}, {"underline", false}, {"color", nullptr}, {"highlight", nullptr}};
+    Json data = {
+        {"disciplines",
+         Json::array({{{"id", "d1"}, {"name", "Artes"}, {"color", 4281558732u}, {"plannedMinutes", 0}}})},
+        {"blocks", Json::array()},
+        {"entries", Json::array()}};
+    Json style = {
+        {"bold", false}, {"italic", false}, {"underline", false}, {"color", nullptr}, {"highlight", nullptr}};
     if (v >= 3)
         style["fontSize"] = 16.0;
     if (v == 1) {
         data["notes"] = {{"d1", "abc"}};
     } else {
-        Json page = {{"id", "main"}, {"title", "Página 1"},
+        Json page = {{"id", "main"},
+                     {"title", "Página 1"},
                      {"document", Json::array({{{"text", "abc"}, {"style", style}}})}};
         if (v >= 3)
             page["images"] = Json::array();
@@ -68,21 +74,36 @@ Json dataOfVersion(int v)
     data["avatar"] = "mage";
     if (v >= 4) {
         Json prefs = {{"sessionView", "list"}, {"hideGoalCountdown", false}};
-        if (v >= 8) prefs["sessionAlarmEnabled"] = true;
-        if (v >= 11) prefs["brandTheme"] = "tirven";
-        if (v >= 15) prefs["appTheme"] = "black";
-        if (v >= 17) prefs["dailyGoalMinutes"] = 30;
-        if (v >= 18) prefs["sessionSmoke"] = true;
-        if (v >= 19) prefs["restWeekdays"] = Json::array();
-        if (v >= 20) prefs["reportLines"] = false;
-        if (v >= 21) prefs["wallpaper"] = v >= 32 ? "library" : "smoke";
-        if (v >= 22) prefs["cardsGlass"] = true;
-        if (v >= 24) prefs["character"] = "book";
-        if (v >= 27) prefs["butterflies"] = true;
-        if (v == 28) prefs["runes"] = false;
-        if (v >= 29) prefs["embers"] = true;
-        if (v >= 31) prefs["glassBlur"] = 0.5;
-        if (v == 31 || v == 34) prefs["glassTransparency"] = 1.0;
+        if (v >= 8)
+            prefs["sessionAlarmEnabled"] = true;
+        if (v >= 11)
+            prefs["brandTheme"] = "tirven";
+        if (v >= 15)
+            prefs["appTheme"] = "black";
+        if (v >= 17)
+            prefs["dailyGoalMinutes"] = 30;
+        if (v >= 18)
+            prefs["sessionSmoke"] = true;
+        if (v >= 19)
+            prefs["restWeekdays"] = Json::array();
+        if (v >= 20)
+            prefs["reportLines"] = false;
+        if (v >= 21)
+            prefs["wallpaper"] = v >= 32 ? "library" : "smoke";
+        if (v >= 22)
+            prefs["cardsGlass"] = true;
+        if (v >= 24)
+            prefs["character"] = "book";
+        if (v >= 27)
+            prefs["butterflies"] = true;
+        if (v == 28)
+            prefs["runes"] = false;
+        if (v >= 29)
+            prefs["embers"] = true;
+        if (v >= 31)
+            prefs["glassBlur"] = 0.5;
+        if (v == 31 || v == 34)
+            prefs["glassTransparency"] = 1.0;
         data["preferences"] = prefs;
     }
     if (v >= 9) {
@@ -92,8 +113,12 @@ Json dataOfVersion(int v)
         data["profile"] = profile;
     }
     if (v >= 5) {
-        Json material = {{"id", "0123456789abcdef0123456789abcdef"}, {"disciplineId", "d1"}, {"name", "Aula.pdf"},
-                         {"extension", "pdf"}, {"size", 1000}, {"category", "lesson"},
+        Json material = {{"id", "0123456789abcdef0123456789abcdef"},
+                         {"disciplineId", "d1"},
+                         {"name", "Aula.pdf"},
+                         {"extension", "pdf"},
+                         {"size", 1000},
+                         {"category", "lesson"},
                          {"addedAt", "2023-05-01T12:00:00.000Z"}};
         if (v >= 6)
             material["scope"] = "discipline";
@@ -199,8 +224,8 @@ TEST(StateCodec, versionThirtyTwoRefusesTheSmokeWallpaperAndFillsTransparency)
     EXPECT_EQ(preferences["wallpaper"], "mage");
     EXPECT_EQ(preferences["glassTransparency"], 1.0);
 
-    QString smoke = QString::fromUtf8(test::kStudyFileV32).replace(u"\"wallpaper\": \"mage\""_s,
-                                                                    u"\"wallpaper\": \"smoke\""_s);
+    QString smoke = QString::fromUtf8(test::kStudyFileV32)
+                        .replace(u"\"wallpaper\": \"mage\""_s, u"\"wallpaper\": \"smoke\""_s);
     EXPECT_EQ(decodeMessage(smoke), u"Papel de parede inválido; dados preservados."_s);
 }
 
@@ -208,7 +233,8 @@ TEST(StateCodec, versionThirtyThreeKeepsItsOwnTransparency)
 {
     EXPECT_EQ(decodeText(test::kStudyFileV33)->preferences().glassTransparency, 0.4);
 
-    QString without = QString::fromUtf8(test::kStudyFileV33).replace(u",\n      \"glassTransparency\": 0.4"_s, QString());
+    QString without =
+        QString::fromUtf8(test::kStudyFileV33).replace(u",\n      \"glassTransparency\": 0.4"_s, QString());
     ASSERT_NE(without, QString::fromUtf8(test::kStudyFileV33));
     EXPECT_EQ(StateCodec::decode(without)->preferences().glassTransparency, 1.0);
 }
@@ -319,7 +345,8 @@ TEST(StateCodec, newerSchemaIsItsOwnKindOfError)
         EXPECT_EQ(error.schemaVersion(), 35);
     }
     try {
-        (void)StateCodec::decode(u"{\"format\": \"tirven-daxo\", \"schemaVersion\": 18446744073709551615, \"data\": {}}"_s);
+        (void)StateCodec::decode(
+            u"{\"format\": \"tirven-daxo\", \"schemaVersion\": 18446744073709551615, \"data\": {}}"_s);
         FAIL() << "decoded";
     } catch (const FutureSchemaException &error) {
         EXPECT_TRUE(error.message().startsWith(u"Estes dados usam o formato 18446744073709551615. "_s));
@@ -334,7 +361,8 @@ TEST(StateCodec, malformedFilesFailWithoutAMessageOfTheirOwn)
     Json noData = {{"format", "tirven-daxo"}, {"schemaVersion", 34}};
     EXPECT_THROW((void)StateCodec::decode(toJsonPretty(noData)), TypeError);
     Json data = dataOfVersion(34);
-    data["blocks"] = Json::array({{{"id", "b1"}, {"disciplineId", "d1"}, {"plannedMs", "1000"}, {"spentMs", 0}}});
+    data["blocks"] =
+        Json::array({{{"id", "b1"}, {"disciplineId", "d1"}, {"plannedMs", "1000"}, {"spentMs", 0}}});
     EXPECT_THROW((void)StateCodec::decode(fileText(34, data)), TypeError);
 }
 

@@ -12,8 +12,8 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 namespace {
 
-const Json kOldStyle = {{"bold", false}, {"italic", false}, {"underline", false},
-                        {"color", nullptr}, {"highlight", nullptr}};
+const Json kOldStyle = {
+    {"bold", false}, {"italic", false}, {"underline", false}, {"color", nullptr}, {"highlight", nullptr}};
 
 Json withFontSize(Json style)
 {
@@ -23,12 +23,16 @@ Json withFontSize(Json style)
 
 Json page(Json document, Json images = Json::array())
 {
-    return {{"id", "main"}, {"title", "Página 1"}, {"document", std::move(document)}, {"images", std::move(images)}};
+    return {{"id", "main"},
+            {"title", "Página 1"},
+            {"document", std::move(document)},
+            {"images", std::move(images)}};
 }
 
 Json image(const char *id)
 {
-    return {{"id", id}, {"name", "a.png"}, {"width", 10}, {"height", 10}, {"caption", ""}, {"displayWidth", 200}};
+    return {{"id", id},     {"name", "a.png"}, {"width", 10},
+            {"height", 10}, {"caption", ""},   {"displayWidth", 200}};
 }
 
 // The data object of a file of version `v`, its pages holding `document`.
@@ -124,7 +128,8 @@ TEST(StateMigrations, refusalsOfContentThatCannotBeCarriedOver)
         {"placed image", dataWithPage(Json::array({placedImage})), 6,
          u"Formato antigo contém imagem posicionada inválida."_s},
         {"placed image after v6", dataWithPage(Json::array({placedImage})), 7, u"(accepted)"_s},
-        {"math", dataWithPage(Json::array({math})), 11, u"Formato antigo contém matemática estruturada inválida."_s},
+        {"math", dataWithPage(Json::array({math})), 11,
+         u"Formato antigo contém matemática estruturada inválida."_s},
         {"plain math at 12", dataWithPage(Json::array({math})), 12, u"(accepted)"_s},
         {"superscript", dataWithPage(Json::array({superscript})), 13,
          u"Formato antigo contém expoente ou índice estruturado inválido."_s},
@@ -154,11 +159,21 @@ TEST(StateMigrations, oldPreferencesEndWithEveryKeyTheReaderNeeds)
     Json data = dataWithPage(Json::array());
     migrateStateData(data, 2);
 
-    Json expected = {{"sessionView", "list"},       {"hideGoalCountdown", false}, {"sessionAlarmEnabled", true},
-                     {"brandTheme", "tirven"},      {"appTheme", "black"},        {"dailyGoalMinutes", 30},
-                     {"sessionSmoke", true},        {"restWeekdays", Json::array()}, {"reportLines", false},
-                     {"wallpaper", "library"},      {"cardsGlass", true},         {"character", "book"},
-                     {"butterflies", true},         {"embers", true},             {"glassBlur", 0.5},
+    Json expected = {{"sessionView", "list"},
+                     {"hideGoalCountdown", false},
+                     {"sessionAlarmEnabled", true},
+                     {"brandTheme", "tirven"},
+                     {"appTheme", "black"},
+                     {"dailyGoalMinutes", 30},
+                     {"sessionSmoke", true},
+                     {"restWeekdays", Json::array()},
+                     {"reportLines", false},
+                     {"wallpaper", "library"},
+                     {"cardsGlass", true},
+                     {"character", "book"},
+                     {"butterflies", true},
+                     {"embers", true},
+                     {"glassBlur", 0.5},
                      {"glassTransparency", 1.0}};
     EXPECT_EQ(data["preferences"], expected);
     EXPECT_TRUE(data["preferences"]["glassTransparency"].is_number_float());
@@ -173,7 +188,10 @@ TEST(StateMigrations, lateStepsRenameAndFillPreferences)
         Json after; // only the keys to look at
     } cases[] = {
         {"runes become embers", 28, {{"runes", true}}, {{"embers", true}}},
-        {"mage theme", 30, {{"appTheme", "mage"}}, {{"appTheme", "white"}, {"glassBlur", 0.5}, {"glassTransparency", 1.0}}},
+        {"mage theme",
+         30,
+         {{"appTheme", "mage"}},
+         {{"appTheme", "white"}, {"glassBlur", 0.5}, {"glassTransparency", 1.0}}},
         {"tir theme", 30, {{"appTheme", "tir"}}, {{"appTheme", "green"}}},
         {"navy stays", 30, {{"appTheme", "navy"}}, {{"appTheme", "navy"}}},
         {"smoke at 31", 31, {{"wallpaper", "smoke"}}, {{"wallpaper", "library"}}},

@@ -162,9 +162,8 @@ TEST(StudyStateJson, theChecksRefuseInconsistentStates)
         {"duplicate page id", [](Json &j) { j["notebooks"]["d2"].push_back(j["notebooks"]["d2"][0]); }},
         {"blank page title", [](Json &j) { j["notebooks"]["d2"][0]["title"] = " "; }},
         {"empty page id", [](Json &j) { j["notebooks"]["d2"][0]["id"] = ""; }},
-        {"duplicate image record", [](Json &j) {
-             j["notebooks"]["d2"][0]["images"].push_back(j["notebooks"]["d2"][0]["images"][0]);
-         }},
+        {"duplicate image record",
+         [](Json &j) { j["notebooks"]["d2"][0]["images"].push_back(j["notebooks"]["d2"][0]["images"][0]); }},
         {"duplicate milestone id", [](Json &j) { j["milestones"].push_back(j["milestones"][0]); }},
         {"blank milestone title", [](Json &j) { j["milestones"][0]["title"] = ""; }},
         {"avatar book", [](Json &j) { j["avatar"] = "book"; }},
@@ -232,9 +231,10 @@ TEST(StudyMaterialJson, jsonKeepsKeyOrderAndWritesTheInstantInUtc)
     m.addedAt = DateTime::local(2026, 3, 7, 9, 15, 0, 250);
     const Json json = toJson(m);
     EXPECT_EQ(json.dump(),
-              "{\"id\":\"" + std::string(32, 'a') + "\",\"disciplineId\":null,\"name\":\"Aula 1.pdf\","
-              "\"extension\":\"pdf\",\"size\":8,\"category\":\"general\",\"addedAt\":\""
-              + m.addedAt.toUtc().toIso().toStdString() + "\",\"scope\":\"planning\"}");
+              "{\"id\":\"" + std::string(32, 'a')
+                  + "\",\"disciplineId\":null,\"name\":\"Aula 1.pdf\","
+                    "\"extension\":\"pdf\",\"size\":8,\"category\":\"general\",\"addedAt\":\""
+                  + m.addedAt.toUtc().toIso().toStdString() + "\",\"scope\":\"planning\"}");
     EXPECT_TRUE(m.addedAt.toUtc().toIso().endsWith(u'Z'));
     const StudyMaterial back = studyMaterialFromJson(json);
     EXPECT_EQ(back.disciplineId, std::nullopt);

@@ -70,10 +70,9 @@ TEST(StudyPreferencesJson, dailyGoalIsAnIntegerFrom30To1440)
 
 TEST(StudyPreferencesJson, restWeekdaysAreCheckedThenSorted)
 {
-    EXPECT_EQ(studyPreferencesFromJson(with("restWeekdays", {7, 1, 3})).restWeekdays,
-              (QList<int>{1, 3, 7}));
-    for (const Json &value : {Json({1, 1}), Json({0}), Json({1, 2, 3, 4, 5, 6, 7}), Json({1.0}),
-                              Json({8}), Json("1")})
+    EXPECT_EQ(studyPreferencesFromJson(with("restWeekdays", {7, 1, 3})).restWeekdays, (QList<int>{1, 3, 7}));
+    for (const Json &value :
+         {Json({1, 1}), Json({0}), Json({1, 2, 3, 4, 5, 6, 7}), Json({1.0}), Json({8}), Json("1")})
         EXPECT_EQ(errorWith("restWeekdays", value), kInvalid) << value.dump();
 }
 
@@ -98,8 +97,8 @@ TEST(StudyPreferencesJson, theAlarmSwitchMustBeThereButIsAlwaysWrittenOn)
 
 TEST(StudyPreferencesJson, eachMemberOfTheWrongKindIsRefused)
 {
-    for (const char *key : {"sessionView", "hideGoalCountdown", "sessionSmoke", "reportLines",
-                            "cardsGlass", "butterflies", "embers"})
+    for (const char *key : {"sessionView", "hideGoalCountdown", "sessionSmoke", "reportLines", "cardsGlass",
+                            "butterflies", "embers"})
         EXPECT_EQ(errorWith(key, 1), kInvalid) << key;
     EXPECT_EQ(errorWith("sessionView", "grid"), kInvalid);
     EXPECT_EQ(studyPreferencesFromJson(with("sessionView", "cards")).sessionView, u"cards"_s);
@@ -139,13 +138,19 @@ TEST(StudyPreferencesJson, storedNamesAreReadBack)
 TEST(LocalProfileJson, jsonNeedsThePhotoKey)
 {
     const QString invalid = u"Perfil local inválido; seus dados foram preservados."_s;
-    EXPECT_EQ(formatErrorOf([] { (void)localProfileFromJson(Json::parse(R"({"name":"Ana","description":""})")); }),
+    EXPECT_EQ(
+        formatErrorOf([] { (void)localProfileFromJson(Json::parse(R"({"name":"Ana","description":""})")); }),
+        invalid);
+    EXPECT_EQ(formatErrorOf([] {
+                  (void)localProfileFromJson(Json::parse(R"({"name":1,"description":"","photo":null})"));
+              }),
               invalid);
-    EXPECT_EQ(formatErrorOf([] { (void)localProfileFromJson(Json::parse(R"({"name":1,"description":"","photo":null})")); }),
+    EXPECT_EQ(formatErrorOf([] {
+                  (void)localProfileFromJson(Json::parse(R"({"name":"","description":"","photo":5})"));
+              }),
               invalid);
-    EXPECT_EQ(formatErrorOf([] { (void)localProfileFromJson(Json::parse(R"({"name":"","description":"","photo":5})")); }),
-              invalid);
-    const LocalProfile none = localProfileFromJson(Json::parse(R"({"name":" Ana ","description":"","photo":null})"));
+    const LocalProfile none =
+        localProfileFromJson(Json::parse(R"({"name":" Ana ","description":"","photo":null})"));
     EXPECT_EQ(none, LocalProfile::edit(u"Ana"_s, {}, std::nullopt));
     EXPECT_EQ(toJson(none).dump(), R"({"name":"Ana","description":"","photo":null})");
 

@@ -24,9 +24,10 @@ StudyStateRef stateWithNotes(QList<qsizetype> pageLengths)
 {
     Notebook pages;
     for (qsizetype i = 0; i < pageLengths.size(); ++i)
-        pages.append(makeRef<NotePage>(NotePage{.id = u"p"_s + QString::number(i),
-                                                .title = u"Página"_s,
-                                                .document = NoteDocument::plain(QString(pageLengths[i], u'a'))}));
+        pages.append(
+            makeRef<NotePage>(NotePage{.id = u"p"_s + QString::number(i),
+                                       .title = u"Página"_s,
+                                       .document = NoteDocument::plain(QString(pageLengths[i], u'a'))}));
     Notebooks notebooks;
     notebooks.insert(u"d0"_s, pages);
     return makeRef<StudyState>(StudyState::Fields{.disciplines = {test::discipline(u"d0"_s, u"História"_s)},
@@ -90,8 +91,8 @@ TEST(StateWorker, bothPathsGiveTheCodecsResult)
 TEST(StateWorker, newerSchemaKeepsItsKindThroughTheWorker)
 {
     // Padding makes the text large enough for the worker.
-    QString text = u"{\"format\": \"tirven-daxo\", \"schemaVersion\": 35, \"pad\": \""_s + QString(40'000, u'x')
-        + u"\", \"data\": {}}"_s;
+    QString text = u"{\"format\": \"tirven-daxo\", \"schemaVersion\": 35, \"pad\": \""_s
+        + QString(40'000, u'x') + u"\", \"data\": {}}"_s;
     ASSERT_TRUE(isLargeStateText(text));
     EXPECT_THROW((void)test::syncWait(decodeStateFromDisk(text)), FutureSchemaException);
 }

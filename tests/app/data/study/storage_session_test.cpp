@@ -29,7 +29,7 @@ QStringList snapshot(const QString &folder)
 {
     QStringList entries;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info(path);
@@ -71,7 +71,7 @@ TEST_F(StorageSessionTest, givenFolderBecomesTheDataFolderWithItsStores)
     EXPECT_EQ(session->materialStore()->root(), tmp.file(u"dados/study-materials"_s));
     EXPECT_EQ(session->imageStore()->directory(), tmp.file(u"dados/note-images"_s));
     EXPECT_EQ(session->materialStore()->protectedDirectories(),
-        (QStringList{tmp.file(u"dados"_s), tmp.file(u"dados/disciplinas"_s)}));
+              (QStringList{tmp.file(u"dados"_s), tmp.file(u"dados/disciplinas"_s)}));
     syncWait(session->close());
 }
 
@@ -117,14 +117,18 @@ TEST_F(StorageSessionTest, formerProductFolderIsAdoptedOnceWithoutItsLock)
     tmp.write(former + u"sub/session.lock"_s, "não é a trava");
     QDir().mkpath(tmp.file(former + u"vazia"_s));
     const QString outside = tmp.write(u"fora.txt"_s, "fora");
-    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(tmp.file(former + u"atalho"_s)).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                        QFile::encodeName(tmp.file(former + u"atalho"_s)).constData()),
+              0);
     const QStringList formerBefore = snapshot(tmp.file(former));
 
     const auto session = open(std::nullopt, {.supportFolder = tmp.file(u"Tirven"_s), .executable = {}});
     const QString data = tmp.file(u"Tirven/tirven-daxo-development"_s);
     EXPECT_EQ(session->directory(), data);
-    EXPECT_EQ(snapshot(data), (QStringList{u"note-images/"_s, u"note-images/a.png = img"_s, u"session.lock = "_s,
-                                  u"study.json = antigo"_s, u"sub/"_s, u"sub/session.lock = não é a trava"_s, u"vazia/"_s}));
+    EXPECT_EQ(snapshot(data),
+              (QStringList{u"note-images/"_s, u"note-images/a.png = img"_s, u"session.lock = "_s,
+                           u"study.json = antigo"_s, u"sub/"_s, u"sub/session.lock = não é a trava"_s,
+                           u"vazia/"_s}));
     EXPECT_EQ(snapshot(tmp.file(former)), formerBefore);
     EXPECT_FALSE(QFileInfo::exists(data + u".migrating"_s));
     syncWait(session->close());
@@ -141,13 +145,15 @@ TEST_F(StorageSessionTest, leftoverStagingFolderIsRebuiltFromScratch)
     tmp.write(u"Tirven/tirven-daxo-development.migrating/meio.txt"_s, "interrompido");
     open(std::nullopt, {.supportFolder = tmp.file(u"Tirven/"_s), .executable = {}});
     EXPECT_EQ(snapshot(tmp.file(u"Tirven/tirven-daxo-development"_s)),
-        (QStringList{u"session.lock = "_s, u"study.json = antigo"_s}));
+              (QStringList{u"session.lock = "_s, u"study.json = antigo"_s}));
 }
 
 TEST_F(StorageSessionTest, previousProfileFollowsTheSupportFolderName)
 {
-    EXPECT_EQ(previousProfile(u"/home/a/.local/share/Tirven"_s), u"/home/a/.local/share/Tirven.Daxo/tirven-daxo-development"_s);
-    EXPECT_EQ(previousProfile(u"/home/a/.local/share/Tirven/"_s), u"/home/a/.local/share/Tirven.Daxo/tirven-daxo-development"_s);
+    EXPECT_EQ(previousProfile(u"/home/a/.local/share/Tirven"_s),
+              u"/home/a/.local/share/Tirven.Daxo/tirven-daxo-development"_s);
+    EXPECT_EQ(previousProfile(u"/home/a/.local/share/Tirven/"_s),
+              u"/home/a/.local/share/Tirven.Daxo/tirven-daxo-development"_s);
     EXPECT_EQ(previousProfile(u"/home/a/.local/share/OutroTirven"_s), std::nullopt);
     EXPECT_EQ(previousProfile(u"/home/a/.local/share/tirven"_s), std::nullopt);
     EXPECT_TRUE(StorageLocations::system().supportFolder.endsWith(u"/Tirven"));
@@ -165,7 +171,8 @@ TEST_F(StorageSessionTest, developmentCheckoutKeepsTheDisciplineFoldersInTheProj
     EXPECT_EQ(localWindowsProject(project + u"/dist/Outro-1/tirven"_s), std::nullopt);
     EXPECT_EQ(localWindowsProject(project + u"/build/Tirven-1/tirven"_s), std::nullopt);
 
-    const auto session = open(std::nullopt, {.supportFolder = tmp.file(u"Tirven"_s), .executable = executable});
+    const auto session =
+        open(std::nullopt, {.supportFolder = tmp.file(u"Tirven"_s), .executable = executable});
     EXPECT_EQ(session->folders()->root(), project + u"/disciplinas"_s);
     ASSERT_NE(session->previousFolders(), nullptr);
     EXPECT_TRUE(session->previousFolders()->isLegacy());
@@ -175,7 +182,8 @@ TEST_F(StorageSessionTest, developmentCheckoutKeepsTheDisciplineFoldersInTheProj
     EXPECT_TRUE(QFileInfo::exists(project + u"/disciplinas/flashcards-index.json"_s));
 
     // A given folder never looks for a checkout.
-    const auto isolated = open(tmp.file(u"isolada"_s), {.supportFolder = tmp.file(u"Tirven"_s), .executable = executable});
+    const auto isolated =
+        open(tmp.file(u"isolada"_s), {.supportFolder = tmp.file(u"Tirven"_s), .executable = executable});
     EXPECT_EQ(isolated->folders()->root(), tmp.file(u"isolada/disciplinas"_s));
     EXPECT_EQ(isolated->previousFolders(), nullptr);
 }

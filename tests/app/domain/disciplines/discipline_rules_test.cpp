@@ -103,12 +103,13 @@ TEST(DisciplineOrder, foldedNamesThenStoredNamesThenIds)
 {
     const QList<DisciplineRef> list{
         discipline(u"1"_s, u"Filosofia"_s), discipline(u"2"_s, u"Ética no Serviço Público"_s),
-        discipline(u"3"_s, u"biologia"_s), discipline(u"4"_s, u"Biologia"_s),
-        discipline(u"5"_s, u"Física"_s), discipline(u"6"_s, u"Fisica"_s),
-        discipline(u"8"_s, u"Arte"_s), discipline(u"7"_s, u"Arte"_s), discipline(u"9"_s, u"Art"_s)};
+        discipline(u"3"_s, u"biologia"_s),  discipline(u"4"_s, u"Biologia"_s),
+        discipline(u"5"_s, u"Física"_s),    discipline(u"6"_s, u"Fisica"_s),
+        discipline(u"8"_s, u"Arte"_s),      discipline(u"7"_s, u"Arte"_s),
+        discipline(u"9"_s, u"Art"_s)};
     const DisciplineGroups groups = groupDisciplines(list, {}, true);
-    EXPECT_EQ(ids(groups.others), (QStringList{u"9"_s, u"7"_s, u"8"_s, u"4"_s, u"3"_s, u"2"_s,
-                                               u"1"_s, u"6"_s, u"5"_s}));
+    EXPECT_EQ(ids(groups.others),
+              (QStringList{u"9"_s, u"7"_s, u"8"_s, u"4"_s, u"3"_s, u"2"_s, u"1"_s, u"6"_s, u"5"_s}));
     EXPECT_LT(compareDisciplineNames(*list[1], *list[0]), 0);
     EXPECT_GT(compareDisciplineNames(*list[4], *list[5]), 0);
     EXPECT_EQ(compareDisciplineNames(*list[0], *list[0]), 0);
@@ -141,15 +142,15 @@ namespace {
 StudyMaterialRef material(char digit, std::optional<QString> disciplineId)
 {
     const bool planning = !disciplineId;
-    return makeRef<StudyMaterial>(StudyMaterial{
-        .id = QString(32, QChar::fromLatin1(digit)),
-        .name = u"m.pdf"_s,
-        .extension = u"pdf"_s,
-        .disciplineId = disciplineId,
-        .scope = planning ? MaterialScope::planning : MaterialScope::discipline,
-        .size = 10,
-        .category = MaterialCategory::general,
-        .addedAt = DateTime::utc(2026, 1, 1)});
+    return makeRef<StudyMaterial>(
+        StudyMaterial{.id = QString(32, QChar::fromLatin1(digit)),
+                      .name = u"m.pdf"_s,
+                      .extension = u"pdf"_s,
+                      .disciplineId = disciplineId,
+                      .scope = planning ? MaterialScope::planning : MaterialScope::discipline,
+                      .size = 10,
+                      .category = MaterialCategory::general,
+                      .addedAt = DateTime::utc(2026, 1, 1)});
 }
 
 StudyStateRef threeDisciplines()
@@ -163,14 +164,18 @@ StudyStateRef threeDisciplines()
     f.entries = {makeRef<StudyEntry>(StudyEntry{u"d2"_s, DateTime::utc(2026, 1, 1), 1000}),
                  makeRef<StudyEntry>(StudyEntry{u"d1"_s, DateTime::utc(2026, 1, 2), 500}),
                  makeRef<StudyEntry>(StudyEntry{u"d2"_s, DateTime::utc(2026, 1, 3), 250})};
-    f.notebooks.insert(u"d2"_s, {defaultNotePage(),
-                                 makeRef<NotePage>(NotePage{.id = u"img"_s, .title = u"Só imagem"_s,
-                                     .document = NoteDocument::make({NoteRun::ofImage(u"i"_s)}),
-                                     .images = {makeRef<NoteImage>(NoteImage{u"i"_s, u"i.png"_s, 1, 1, {}, 120})}}),
-                                 makeRef<NotePage>(NotePage{.id = u"blank"_s, .title = u"Só título"_s,
-                                     .document = NoteDocument::plain(u" \n "_s)}),
-                                 makeRef<NotePage>(NotePage{.id = u"text"_s, .title = u"Texto"_s,
-                                     .document = NoteDocument::plain(u"x"_s)})});
+    f.notebooks.insert(
+        u"d2"_s,
+        {defaultNotePage(),
+         makeRef<NotePage>(
+             NotePage{.id = u"img"_s,
+                      .title = u"Só imagem"_s,
+                      .document = NoteDocument::make({NoteRun::ofImage(u"i"_s)}),
+                      .images = {makeRef<NoteImage>(NoteImage{u"i"_s, u"i.png"_s, 1, 1, {}, 120})}}),
+         makeRef<NotePage>(
+             NotePage{.id = u"blank"_s, .title = u"Só título"_s, .document = NoteDocument::plain(u" \n "_s)}),
+         makeRef<NotePage>(
+             NotePage{.id = u"text"_s, .title = u"Texto"_s, .document = NoteDocument::plain(u"x"_s)})});
     f.goal = u"meta"_s;
     f.avatar = u"tir"_s;
     f.materials = {material('1', u"d1"_s), material('2', std::nullopt), material('3', u"d2"_s),

@@ -108,12 +108,13 @@ TEST(CardScheduler, withoutAStoredIntervalBuildsOnTheWholeDaysFromLastToDue)
     EXPECT_EQ(CardScheduler::answer(c, CardRating::good, kNow).memory->intervalDays, 2);
 
     // 10 days and 23 hours count as 10.
-    c.memory = CardMemory{.phase = CardPhase::review, .due = kNow + days(10) + Duration::fromHours(23),
-                          .last = kNow};
+    c.memory = CardMemory{
+        .phase = CardPhase::review, .due = kNow + days(10) + Duration::fromHours(23), .last = kNow};
     EXPECT_EQ(CardScheduler::answer(c, CardRating::good, kNow).memory->intervalDays, 18);
 
     // Times from a file at the two ends of the range must not overflow the span.
-    c.memory = CardMemory{.phase = CardPhase::review, .due = DateTime::fromMs(8'000'000'000'000'000, true),
+    c.memory = CardMemory{.phase = CardPhase::review,
+                          .due = DateTime::fromMs(8'000'000'000'000'000, true),
                           .last = DateTime::fromMs(-8'000'000'000'000'000, true)};
     EXPECT_EQ(CardScheduler::answer(c, CardRating::hard, kNow).memory->intervalDays, 3650);
 }
@@ -122,8 +123,13 @@ TEST(CardScheduler, answeringDropsTheCarriedFieldsAndTheWait)
 {
     Flashcard c = *card(u"c"_s, u"d"_s);
     c.flag = CardFlag::important;
-    c.memory = CardMemory{.phase = CardPhase::review, .step = 2, .intervalDays = 3, .stability = 4.5,
-                          .difficulty = 6.0, .due = kNow, .last = kNow - days(3)};
+    c.memory = CardMemory{.phase = CardPhase::review,
+                          .step = 2,
+                          .intervalDays = 3,
+                          .stability = 4.5,
+                          .difficulty = 6.0,
+                          .due = kNow,
+                          .last = kNow - days(3)};
     const Flashcard after = CardScheduler::answer(c, CardRating::good, kNow);
     EXPECT_FALSE(after.memory->step);
     EXPECT_FALSE(after.memory->stability);
@@ -150,8 +156,8 @@ protected:
 TEST_F(StudyQueue, reviewsCountUntilLocalMidnight)
 {
     const auto late = studied(card(u"late"_s, u"d"_s), CardPhase::review, DateTime::local(2026, 3, 7, 23));
-    const auto tomorrow = studied(card(u"tomorrow"_s, u"d"_s), CardPhase::review,
-                                  DateTime::local(2026, 3, 8, 0, 30));
+    const auto tomorrow =
+        studied(card(u"tomorrow"_s, u"d"_s), CardPhase::review, DateTime::local(2026, 3, 8, 0, 30));
     const FlashcardLibrary lib = library({}, {tomorrow, late});
     EXPECT_EQ(nextCard(lib, scope, now), late);
     EXPECT_EQ(CardOverview(lib, now).of(scope), (CardCounts{0, 0, 1}));
@@ -166,7 +172,8 @@ TEST_F(StudyQueue, aStepDueWithinTwentyMinutesComesOnlyWhenNothingElseIsLeft)
     const auto soon = studied(card(u"soon"_s, u"d"_s), CardPhase::learning, now + Duration::fromMinutes(19));
     EXPECT_EQ(nextCard(library({}, {soon}), scope, now), soon);
 
-    const auto later = studied(card(u"later"_s, u"d"_s), CardPhase::relearning, now + Duration::fromMinutes(21));
+    const auto later =
+        studied(card(u"later"_s, u"d"_s), CardPhase::relearning, now + Duration::fromMinutes(21));
     EXPECT_EQ(nextCard(library({}, {later}), scope, now), nullptr);
     EXPECT_EQ(nextStepDue(library({}, {later}), scope, now), later->memory->due);
 
@@ -178,7 +185,8 @@ TEST_F(StudyQueue, stepsDueNowComeBeforeReviewsAndReviewsBeforeNewCards)
 {
     const auto fresh = card(u"new"_s, u"d"_s);
     const auto review = studied(card(u"review"_s, u"d"_s), CardPhase::review, now + Duration::fromHours(5));
-    const auto earlierReview = studied(card(u"early"_s, u"d"_s), CardPhase::review, now + Duration::fromHours(2));
+    const auto earlierReview =
+        studied(card(u"early"_s, u"d"_s), CardPhase::review, now + Duration::fromHours(2));
     const auto step = studied(card(u"step"_s, u"d"_s), CardPhase::relearning, now - Duration::fromMinutes(1));
     EXPECT_EQ(nextCard(library({}, {fresh, review, earlierReview, step}), scope, now), step);
     EXPECT_EQ(nextCard(library({}, {fresh, review, earlierReview}), scope, now), earlierReview);

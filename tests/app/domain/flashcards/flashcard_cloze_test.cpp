@@ -47,7 +47,8 @@ TEST(FlashcardCloze, numbersCountOnlyRunsThatShowSomething)
     EXPECT_EQ(clozeNumbers(none), QList<int>{});
     EXPECT_EQ(nextClozeNumber(none), 1);
 
-    const NoteDocument formula({NoteRun::ofMath(NoteMath{NoteMathKind::fraction, u"1"_s, u"2"_s}, marked(5))});
+    const NoteDocument formula(
+        {NoteRun::ofMath(NoteMath{NoteMathKind::fraction, u"1"_s, u"2"_s}, marked(5))});
     EXPECT_EQ(clozeNumbers(formula), QList<int>{5});
 }
 
@@ -72,10 +73,9 @@ TEST(FlashcardCloze, answerShowsTheNumberBoldBetweenBrackets)
     const quint32 blue = 0xFFA9D9FF;
     NoteStyle highlighted = marked(2);
     highlighted.highlight = 0xFFEAC759;
-    const NoteDocument document({NoteRun(u"Capital: "_s), NoteRun(u"Bra"_s, marked(1, red)),
-                                 NoteRun(u"sília"_s, marked(1, blue, 20)), NoteRun(u", "_s),
-                                 NoteRun(u"DF"_s, highlighted), NoteRun(u" e "_s),
-                                 NoteRun(u"fim"_s, marked(1))});
+    const NoteDocument document(
+        {NoteRun(u"Capital: "_s), NoteRun(u"Bra"_s, marked(1, red)), NoteRun(u"sília"_s, marked(1, blue, 20)),
+         NoteRun(u", "_s), NoteRun(u"DF"_s, highlighted), NoteRun(u" e "_s), NoteRun(u"fim"_s, marked(1))});
     const NoteDocumentRef answer = clozeAnswer(document, 1);
     EXPECT_EQ(answer->text(), u"Capital: [Brasília], DF e [fim]"_s);
     const QList<NoteRun> &runs = answer->runs();

@@ -29,17 +29,34 @@ TEST(FlashcardLibrary, treeAndPlacementRules)
         QList<FlashcardRef> cards;
         const char16_t *message;
     } cases[] = {
-        {"two topics of one id", {topic(u"t"_s, u"d"_s, u"A"_s), topic(u"t"_s, u"d"_s, u"B"_s)}, {},
+        {"two topics of one id",
+         {topic(u"t"_s, u"d"_s, u"A"_s), topic(u"t"_s, u"d"_s, u"B"_s)},
+         {},
          u"Assuntos repetidos nos flashcards."},
-        {"a missing parent", {topic(u"t"_s, u"d"_s, u"A"_s, u"x"_s)}, {}, u"Assunto sem o assunto acima dele."},
-        {"a parent of another discipline", {topic(u"p"_s, u"e"_s, u"A"_s), topic(u"t"_s, u"d"_s, u"B"_s, u"p"_s)}, {},
+        {"a missing parent",
+         {topic(u"t"_s, u"d"_s, u"A"_s, u"x"_s)},
+         {},
+         u"Assunto sem o assunto acima dele."},
+        {"a parent of another discipline",
+         {topic(u"p"_s, u"e"_s, u"A"_s), topic(u"t"_s, u"d"_s, u"B"_s, u"p"_s)},
+         {},
          u"Assuntos ligados a disciplinas diferentes."},
         {"its own parent", {topic(u"t"_s, u"d"_s, u"A"_s, u"t"_s)}, {}, u"Ciclo na hierarquia dos assuntos."},
-        {"a cycle of two", {topic(u"a"_s, u"d"_s, u"A"_s, u"b"_s), topic(u"b"_s, u"d"_s, u"B"_s, u"a"_s)}, {},
+        {"a cycle of two",
+         {topic(u"a"_s, u"d"_s, u"A"_s, u"b"_s), topic(u"b"_s, u"d"_s, u"B"_s, u"a"_s)},
+         {},
          u"Ciclo na hierarquia dos assuntos."},
-        {"two cards of one id", {}, {card(u"c"_s, u"d"_s), card(u"c"_s, u"d"_s)}, u"Cards repetidos nos flashcards."},
-        {"a card in a missing topic", {}, {card(u"c"_s, u"d"_s, u"t"_s)}, u"Card em um assunto que não existe."},
-        {"a card in a topic of another discipline", {topic(u"t"_s, u"e"_s, u"A"_s)}, {card(u"c"_s, u"d"_s, u"t"_s)},
+        {"two cards of one id",
+         {},
+         {card(u"c"_s, u"d"_s), card(u"c"_s, u"d"_s)},
+         u"Cards repetidos nos flashcards."},
+        {"a card in a missing topic",
+         {},
+         {card(u"c"_s, u"d"_s, u"t"_s)},
+         u"Card em um assunto que não existe."},
+        {"a card in a topic of another discipline",
+         {topic(u"t"_s, u"e"_s, u"A"_s)},
+         {card(u"c"_s, u"d"_s, u"t"_s)},
          u"Card em um assunto de outra disciplina."},
     };
     for (const auto &c : cases)
@@ -64,12 +81,14 @@ TEST(FlashcardLibrary, theLimitOfNewCardsIsNotNegative)
 TEST(FlashcardLibrary, topicRulesComeBeforeCardRulesAndAlsoStandAlone)
 {
     // Both broken: the topics' message wins, as a reader checks them before it reads any card.
-    EXPECT_EQ(assembleError({topic(u"t"_s, u"d"_s, u"A"_s, u"t"_s)}, {card(u"c"_s, u"d"_s), card(u"c"_s, u"d"_s)}),
-              u"Ciclo na hierarquia dos assuntos."_s);
+    EXPECT_EQ(
+        assembleError({topic(u"t"_s, u"d"_s, u"A"_s, u"t"_s)}, {card(u"c"_s, u"d"_s), card(u"c"_s, u"d"_s)}),
+        u"Ciclo na hierarquia dos assuntos."_s);
     EXPECT_EQ(formatErrorOf([] { FlashcardLibrary::checkTopics({topic(u"t"_s, u"d"_s, u"A"_s, u"t"_s)}); }),
               u"Ciclo na hierarquia dos assuntos."_s);
     EXPECT_EQ(formatErrorOf([] {
-                  FlashcardLibrary::checkTopics({topic(u"a"_s, u"d"_s, u"A"_s), topic(u"b"_s, u"d"_s, u"B"_s, u"a"_s)});
+                  FlashcardLibrary::checkTopics(
+                      {topic(u"a"_s, u"d"_s, u"A"_s), topic(u"b"_s, u"d"_s, u"B"_s, u"a"_s)});
               }),
               u"<no error>"_s);
 }

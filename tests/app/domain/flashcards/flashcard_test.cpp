@@ -15,8 +15,8 @@ namespace {
 
 NoteImageRef image(const QString &id)
 {
-    return makeRef<NoteImage>(NoteImage{.id = id, .name = u"foto.png"_s, .width = 10, .height = 10,
-                                        .caption = {}, .displayWidth = 300});
+    return makeRef<NoteImage>(NoteImage{
+        .id = id, .name = u"foto.png"_s, .width = 10, .height = 10, .caption = {}, .displayWidth = 300});
 }
 
 NoteDocumentRef clozeFront(int n)

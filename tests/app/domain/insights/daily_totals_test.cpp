@@ -13,26 +13,27 @@ namespace {
 
 StudyEntryRef entry(const QString &discipline, const DateTime &start, qint64 ms)
 {
-    return makeRef<StudyEntry>(StudyEntry{.disciplineId = discipline, .startedAt = start.toUtc(), .durationMs = ms});
+    return makeRef<StudyEntry>(
+        StudyEntry{.disciplineId = discipline, .startedAt = start.toUtc(), .durationMs = ms});
 }
 
 class DailyTotalsTest : public ::testing::Test {
 protected:
     test::SystemZone zone{"America/Sao_Paulo"};
     DateTime now = DateTime::local(2026, 3, 7, 12, 0);
-    StudyState state{StudyState::Fields{
-        .disciplines = {makeRef<Discipline>(Discipline{.id = u"a"_s, .name = u"A"_s}),
-                        makeRef<Discipline>(Discipline{.id = u"b"_s, .name = u"B"_s})},
-        .entries = {
-            // yesterday 23:00–01:00: one hour belongs to today
-            entry(u"b"_s, DateTime::local(2026, 3, 6, 23, 0), 2 * 3'600'000),
-            entry(u"a"_s, DateTime::local(2026, 3, 7, 9, 0), 1'800'000),
-            // six days ago, and seven days ago
-            entry(u"a"_s, DateTime::local(2026, 3, 1, 10, 0), 600'000),
-            entry(u"a"_s, DateTime::local(2026, 2, 28, 10, 0), 600'000),
-            // runs past now: only the part up to now counts
-            entry(u"a"_s, DateTime::local(2026, 3, 7, 11, 50), 1'200'000),
-        }}};
+    StudyState state{
+        StudyState::Fields{.disciplines = {makeRef<Discipline>(Discipline{.id = u"a"_s, .name = u"A"_s}),
+                                           makeRef<Discipline>(Discipline{.id = u"b"_s, .name = u"B"_s})},
+                           .entries = {
+                               // yesterday 23:00–01:00: one hour belongs to today
+                               entry(u"b"_s, DateTime::local(2026, 3, 6, 23, 0), 2 * 3'600'000),
+                               entry(u"a"_s, DateTime::local(2026, 3, 7, 9, 0), 1'800'000),
+                               // six days ago, and seven days ago
+                               entry(u"a"_s, DateTime::local(2026, 3, 1, 10, 0), 600'000),
+                               entry(u"a"_s, DateTime::local(2026, 2, 28, 10, 0), 600'000),
+                               // runs past now: only the part up to now counts
+                               entry(u"a"_s, DateTime::local(2026, 3, 7, 11, 50), 1'200'000),
+                           }}};
 };
 
 TEST_F(DailyTotalsTest, windowOfOneDayClipsAtMidnightAndNow)

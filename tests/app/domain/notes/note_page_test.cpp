@@ -16,8 +16,12 @@ namespace {
 
 NoteImageFields imageFields(const QString &id, qint64 width = 10, qint64 displayWidth = 300)
 {
-    return NoteImageFields{.id = id, .name = u"foto.png"_s, .width = width, .height = 10,
-                           .caption = QString(), .displayWidth = displayWidth};
+    return NoteImageFields{.id = id,
+                           .name = u"foto.png"_s,
+                           .width = width,
+                           .height = 10,
+                           .caption = QString(),
+                           .displayWidth = displayWidth};
 }
 
 NoteImageRef image(const QString &id)
@@ -81,7 +85,12 @@ TEST(NoteImage, aPlacedImageIsARecordAsTheFileGivesItBack)
     EXPECT_EQ(placed.height, 480);
     EXPECT_EQ(placed.caption, QString());
     EXPECT_EQ(placed.displayWidth, NoteImage::kNewDisplayWidth);
-    EXPECT_EQ(NoteImage::placed(u"img-1"_s, u"a\xD800" "b.png"_s, 10, 10).name, u"a?b.png"_s);
+    EXPECT_EQ(NoteImage::placed(u"img-1"_s,
+                                u"a\xD800"
+                                "b.png"_s,
+                                10, 10)
+                  .name,
+              u"a?b.png"_s);
     EXPECT_EQ(formatErrorOf([] { (void)NoteImage::placed(u"img-1"_s, u"foto.png"_s, 1601, 10); }),
               u"Imagem de anotação inválida."_s);
 }
@@ -94,7 +103,9 @@ TEST(NotePage, makeNeedsEveryShownImageListedAndShownOnce)
     EXPECT_EQ(page.title, u"Resumo"_s);
     EXPECT_EQ(page.images, listed); // "b" is shown by no run and still kept
     const QString message = u"Imagem sem referência válida na página."_s;
-    EXPECT_EQ(formatErrorOf([&] { (void)NotePage::make(u"p1"_s, u"Resumo"_s, showing({u"a"_s, u"a"_s}), listed); }),
+    EXPECT_EQ(formatErrorOf([&] {
+                  (void)NotePage::make(u"p1"_s, u"Resumo"_s, showing({u"a"_s, u"a"_s}), listed);
+              }),
               message);
     EXPECT_EQ(formatErrorOf([&] { (void)NotePage::make(u"p1"_s, u"Resumo"_s, showing({u"c"_s}), listed); }),
               message);

@@ -26,18 +26,12 @@ TEST(NoteParagraphs, aroundCoversTheTouchedParagraphsWithTheirLineBreak)
         qsizetype start, end;
         NoteParagraphRange range;
     } cases[] = {
-        { text, 0, 0, { 0, 3 } },
-        { text, 3, 3, { 3, 6 } }, // caret at a paragraph's start: that paragraph alone
-        { text, 1, 6, { 0, 6 } }, // ends just after the next paragraph's break: not the third
-        { text, 1, 7, { 0, 8 } },
-        { text, 2, 3, { 0, 3 } }, // only the line break selected
-        { text, 7, 7, { 6, 8 } },
-        { text, 8, 8, { 6, 8 } },
-        { text, 0, 8, { 0, 8 } },
-        { u"ab\n"_s, 3, 3, { 3, 3 } }, // the empty last paragraph
-        { u"ab\n"_s, 0, 3, { 0, 3 } },
-        { u"\n\n"_s, 1, 1, { 1, 2 } },
-        { QString(), 0, 0, { 0, 0 } },
+        {text, 0, 0, {0, 3}},      {text, 3, 3, {3, 6}}, // caret at a paragraph's start: that paragraph alone
+        {text, 1, 6, {0, 6}}, // ends just after the next paragraph's break: not the third
+        {text, 1, 7, {0, 8}},      {text, 2, 3, {0, 3}}, // only the line break selected
+        {text, 7, 7, {6, 8}},      {text, 8, 8, {6, 8}},      {text, 0, 8, {0, 8}},
+        {u"ab\n"_s, 3, 3, {3, 3}}, // the empty last paragraph
+        {u"ab\n"_s, 0, 3, {0, 3}}, {u"\n\n"_s, 1, 1, {1, 2}}, {QString(), 0, 0, {0, 0}},
     };
     for (const auto &c : cases) {
         const auto range = noteParagraphsAround(c.text, c.start, c.end);
@@ -71,16 +65,16 @@ TEST(NoteParagraphs, alignReturnsTheSameDocumentWhenNoParagraphIsTouched)
 
 TEST(NoteParagraphs, aligningAnImageChangesOnlyItsAlignment)
 {
-    const auto d = doc({ NoteRun(u"a"_s, NoteStyle { .bold = true, .color = 9 }), NoteRun::ofImage(u"p"_s),
-        NoteRun(u"\nz"_s) });
-    EXPECT_EQ(
-        describe(alignNoteParagraphs(d, 1, 1, R)), "a{b,color=9,right} | [img:p]{right} | ⏎{right} | z");
+    const auto d = doc(
+        {NoteRun(u"a"_s, NoteStyle{.bold = true, .color = 9}), NoteRun::ofImage(u"p"_s), NoteRun(u"\nz"_s)});
+    EXPECT_EQ(describe(alignNoteParagraphs(d, 1, 1, R)),
+              "a{b,color=9,right} | [img:p]{right} | ⏎{right} | z");
 }
 
 TEST(NoteParagraphs, alignAtReadsTheParagraphAtAnOffset)
 {
     EXPECT_EQ(noteAlignAt(*NoteDocument::plain({}), 0), L);
-    const auto d = doc({ NoteRun(u"ab\n"_s, aligned(C)), NoteRun(u"cd\n"_s, aligned(R)) });
+    const auto d = doc({NoteRun(u"ab\n"_s, aligned(C)), NoteRun(u"cd\n"_s, aligned(R))});
     EXPECT_EQ(noteAlignAt(*d, 0), C);
     EXPECT_EQ(noteAlignAt(*d, 2), C);
     EXPECT_EQ(noteAlignAt(*d, 3), R);
@@ -92,17 +86,17 @@ TEST(NoteParagraphs, alignAtReadsTheParagraphAtAnOffset)
 TEST(NoteParagraphs, aJoinKeepsTheAlignmentOfTheFirstParagraph)
 {
     // "ab⏎" centred, "cd⏎" right aligned, "ef" justified.
-    const auto old = doc({ NoteRun(u"ab\n"_s, aligned(C)), NoteRun(u"cd\n"_s, aligned(R)),
-        NoteRun(u"ef"_s, aligned(NoteAlign::justify)) });
+    const auto old = doc({NoteRun(u"ab\n"_s, aligned(C)), NoteRun(u"cd\n"_s, aligned(R)),
+                          NoteRun(u"ef"_s, aligned(NoteAlign::justify))});
     const struct {
         const char *name;
         qsizetype start, end;
         QString inserted;
         std::string after;
     } cases[] = {
-        { "backspace at the start of the right paragraph", 2, 3, {}, "abcd⏎{center} | ef{justify}" },
-        { "a selection from inside the centred paragraph into the last", 1, 7, {}, "af{center}" },
-        { "a selection over two breaks replaced by text", 1, 4, u"X"_s, "aXd⏎{center} | ef{justify}" },
+        {"backspace at the start of the right paragraph", 2, 3, {}, "abcd⏎{center} | ef{justify}"},
+        {"a selection from inside the centred paragraph into the last", 1, 7, {}, "af{center}"},
+        {"a selection over two breaks replaced by text", 1, 4, u"X"_s, "aXd⏎{center} | ef{justify}"},
     };
     for (const auto &c : cases) {
         const auto updated = old->replace(c.start, c.end, c.inserted, {});
@@ -114,18 +108,18 @@ TEST(NoteParagraphs, aJoinKeepsTheAlignmentOfTheFirstParagraph)
 
 TEST(NoteParagraphs, keepJoinedAlignLeavesEditsThatJoinNothingAlone)
 {
-    const auto old = doc({ NoteRun(u"ab\n"_s, aligned(C)), NoteRun(u"cd\n"_s, aligned(R)),
-        NoteRun(u"ef"_s, aligned(NoteAlign::justify)) });
+    const auto old = doc({NoteRun(u"ab\n"_s, aligned(C)), NoteRun(u"cd\n"_s, aligned(R)),
+                          NoteRun(u"ef"_s, aligned(NoteAlign::justify))});
     const struct {
         const char *name;
         qsizetype start, end;
         QString inserted;
     } cases[] = {
-        { "typing a letter", 1, 1, u"x"_s },
-        { "deleting inside a paragraph", 0, 1, {} },
-        { "a selection starting at a paragraph's start", 3, 7, {} },
-        { "a selection starting at the text's start", 0, 4, {} },
-        { "a replacement holding a line break", 1, 4, u"x\ny"_s },
+        {"typing a letter", 1, 1, u"x"_s},
+        {"deleting inside a paragraph", 0, 1, {}},
+        {"a selection starting at a paragraph's start", 3, 7, {}},
+        {"a selection starting at the text's start", 0, 4, {}},
+        {"a replacement holding a line break", 1, 4, u"x\ny"_s},
     };
     for (const auto &c : cases) {
         const auto updated = old->replace(c.start, c.end, c.inserted, {});
@@ -134,7 +128,7 @@ TEST(NoteParagraphs, keepJoinedAlignLeavesEditsThatJoinNothingAlone)
     // A selection starting at a paragraph's start leaves the last touched paragraph's alignment.
     EXPECT_EQ(describe(old->replace(3, 7, {}, {})), "ab⏎{center} | f{justify}");
 
-    const auto alike = doc({ NoteRun(u"ab\n"_s, aligned(C)), NoteRun(u"cd"_s, aligned(C, bold())) });
+    const auto alike = doc({NoteRun(u"ab\n"_s, aligned(C)), NoteRun(u"cd"_s, aligned(C, bold()))});
     const auto joined = alike->replace(2, 3, {}, {});
     EXPECT_TRUE(same(keepJoinedAlign(*alike, 2, 3, {}, joined), joined));
     EXPECT_THROW((void)keepJoinedAlign(*alike, 2, 6, {}, joined), RangeError);
@@ -143,23 +137,24 @@ TEST(NoteParagraphs, keepJoinedAlignLeavesEditsThatJoinNothingAlone)
 TEST(NoteParagraphs, segmentsGroupConsecutiveParagraphsOfOneAlignment)
 {
     const auto centredThenRight = [](const QString &second) {
-        return doc({ NoteRun(u"ab\n"_s, aligned(C)), NoteRun(second, aligned(R)) });
+        return doc({NoteRun(u"ab\n"_s, aligned(C)), NoteRun(second, aligned(R))});
     };
     const struct {
         const char *name;
         NoteDocumentRef document;
         QList<NoteAlignSegment> segments;
     } cases[] = {
-        { "empty", NoteDocument::plain({}), { { 0, 0, L } } },
-        { "all left", NoteDocument::plain(u"ab\n\ncd\n"_s), { { 0, 7, L } } },
-        { "centred then right", centredThenRight(u"cd"_s), { { 0, 2, C }, { 3, 5, R } } },
-        { "with a final break", centredThenRight(u"cd\n"_s), { { 0, 2, C }, { 3, 6, R } } },
-        { "three centred after a left one", doc({ NoteRun(u"l\n"_s), NoteRun(u"a\nb\n\nc"_s, aligned(C)) }),
-            { { 0, 1, L }, { 2, 8, C } } },
-        { "a centred one between left ones",
-            doc({ NoteRun(u"a\n"_s), NoteRun(u"b\n"_s, aligned(C)), NoteRun(u"c\n"_s) }),
-            { { 0, 1, L }, { 2, 3, C }, { 4, 6, L } } },
-        { "one centred paragraph with an object", doc({ NoteRun::ofImage(u"p"_s, C) }), { { 0, 1, C } } },
+        {"empty", NoteDocument::plain({}), {{0, 0, L}}},
+        {"all left", NoteDocument::plain(u"ab\n\ncd\n"_s), {{0, 7, L}}},
+        {"centred then right", centredThenRight(u"cd"_s), {{0, 2, C}, {3, 5, R}}},
+        {"with a final break", centredThenRight(u"cd\n"_s), {{0, 2, C}, {3, 6, R}}},
+        {"three centred after a left one",
+         doc({NoteRun(u"l\n"_s), NoteRun(u"a\nb\n\nc"_s, aligned(C))}),
+         {{0, 1, L}, {2, 8, C}}},
+        {"a centred one between left ones",
+         doc({NoteRun(u"a\n"_s), NoteRun(u"b\n"_s, aligned(C)), NoteRun(u"c\n"_s)}),
+         {{0, 1, L}, {2, 3, C}, {4, 6, L}}},
+        {"one centred paragraph with an object", doc({NoteRun::ofImage(u"p"_s, C)}), {{0, 1, C}}},
     };
     for (const auto &c : cases) {
         const auto segments = noteAlignSegments(*c.document);
@@ -168,6 +163,6 @@ TEST(NoteParagraphs, segmentsGroupConsecutiveParagraphsOfOneAlignment)
             shown << segment.toString();
         EXPECT_EQ(segments, c.segments) << c.name << ": " << u8(shown.join(u' '));
     }
-    EXPECT_EQ((NoteAlignSegment { 0, 12, C }.toString()), u"NoteAlignSegment(0, 12, center)"_s);
-    EXPECT_EQ(qHash(NoteAlignSegment { 3, 5, R }), qHash(NoteAlignSegment { 3, 5, R }));
+    EXPECT_EQ((NoteAlignSegment{0, 12, C}.toString()), u"NoteAlignSegment(0, 12, center)"_s);
+    EXPECT_EQ(qHash(NoteAlignSegment{3, 5, R}), qHash(NoteAlignSegment{3, 5, R}));
 }

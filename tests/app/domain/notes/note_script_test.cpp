@@ -32,9 +32,9 @@ TEST(NoteScripts, everyTableRoundTripsAndMapsOneUnitToOneDistinctForm)
         QString label;
         QString plain; // every character with a form, in table order
     } cases[] = {
-        { &NoteScript::superscript, u"Expoente"_s,
-            u"0123456789+-=()abcdefghijklmnoprstuvwxyzABDEGHIJKLMNOPRTUVW"_s },
-        { &NoteScript::subscript, u"Índice"_s, u"0123456789+-=()aehijklmnoprstuvx"_s },
+        {&NoteScript::superscript, u"Expoente"_s,
+         u"0123456789+-=()abcdefghijklmnoprstuvwxyzABDEGHIJKLMNOPRTUVW"_s},
+        {&NoteScript::subscript, u"Índice"_s, u"0123456789+-=()aehijklmnoprstuvx"_s},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.script->label(), c.label);
@@ -84,13 +84,8 @@ TEST(NoteScripts, isAppliedNeedsEveryNonBlankUnitInScript)
         QString text;
         bool applied;
     } cases[] = {
-        { QString(), false },
-        { u"  \u00a0"_s, false },
-        { u"²³"_s, true },
-        { u" ² ³ "_s, true },
-        { u"2³"_s, false },
-        { u"₂"_s, false },
-        { u"ⁿ\tᵃ"_s, true },
+        {QString(), false}, {u"  \u00a0"_s, false}, {u"²³"_s, true},   {u" ² ³ "_s, true},
+        {u"2³"_s, false},   {u"₂"_s, false},        {u"ⁿ\tᵃ"_s, true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(sup.isApplied(c.text), c.applied) << u8(c.text);
@@ -104,14 +99,14 @@ TEST(NoteScripts, missingInNamesTheFirstCharacterWithoutAForm)
         QString text;
         std::optional<QString> missing;
     } cases[] = {
-        { &NoteScript::superscript, u"q"_s, u"q"_s },
-        { &NoteScript::superscript, u"Q"_s, u"Q"_s },
-        { &NoteScript::superscript, u" "_s, std::nullopt },
-        { &NoteScript::superscript, u"x² + 1"_s, std::nullopt },
-        { &NoteScript::superscript, u"a😀b"_s, u"😀"_s }, // a whole code point
-        { &NoteScript::superscript, u"ab,c"_s, u","_s },
-        { &NoteScript::subscript, u"ab"_s, u"b"_s },
-        { &NoteScript::subscript, u"x\u2081y"_s, u"y"_s },
+        {&NoteScript::superscript, u"q"_s, u"q"_s},
+        {&NoteScript::superscript, u"Q"_s, u"Q"_s},
+        {&NoteScript::superscript, u" "_s, std::nullopt},
+        {&NoteScript::superscript, u"x² + 1"_s, std::nullopt},
+        {&NoteScript::superscript, u"a😀b"_s, u"😀"_s}, // a whole code point
+        {&NoteScript::superscript, u"ab,c"_s, u","_s},
+        {&NoteScript::subscript, u"ab"_s, u"b"_s},
+        {&NoteScript::subscript, u"x\u2081y"_s, u"y"_s},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.script->missingIn(c.text), c.missing) << u8(c.text);
@@ -122,13 +117,17 @@ TEST(NoteMathCommands, turnKnownCommandsIntoSymbols)
     const struct {
         QString typed, converted;
     } cases[] = {
-        { u"\\alpha+\\beta"_s, u"α+β"_s },
-        { u"\\alphabeta"_s, u"\\alphabeta"_s }, // letters are taken greedily
-        { u"\\\\alpha"_s, u"\\\\alpha"_s }, // a doubled backslash protects the word
-        { u"\\\\\\alpha"_s, u"\\\\α"_s }, { u"\\bar{x} e \\hat{p}"_s, u"x\u0304 e p\u0302"_s },
-        { u"\\bar{y}"_s, u"\\bar{y}"_s }, { u"\\in \\int \\Sigma\\sigma"_s, u"∈ ∫ Σσ"_s },
-        { u"\\vert x\\vert"_s, u"| x|"_s }, { u"a \\ b\\"_s, u"a \\ b\\"_s },
-        { u"\\sum2\\leq\\infty"_s, u"∑2≤∞"_s }, { u"\\Alpha"_s, u"\\Alpha"_s }, // commands are case-sensitive
+        {u"\\alpha+\\beta"_s, u"α+β"_s},
+        {u"\\alphabeta"_s, u"\\alphabeta"_s}, // letters are taken greedily
+        {u"\\\\alpha"_s, u"\\\\alpha"_s}, // a doubled backslash protects the word
+        {u"\\\\\\alpha"_s, u"\\\\α"_s},
+        {u"\\bar{x} e \\hat{p}"_s, u"x\u0304 e p\u0302"_s},
+        {u"\\bar{y}"_s, u"\\bar{y}"_s},
+        {u"\\in \\int \\Sigma\\sigma"_s, u"∈ ∫ Σσ"_s},
+        {u"\\vert x\\vert"_s, u"| x|"_s},
+        {u"a \\ b\\"_s, u"a \\ b\\"_s},
+        {u"\\sum2\\leq\\infty"_s, u"∑2≤∞"_s},
+        {u"\\Alpha"_s, u"\\Alpha"_s}, // commands are case-sensitive
     };
     for (const auto &c : cases)
         EXPECT_EQ(convertNoteMathCommands(c.typed), c.converted) << u8(c.typed);
@@ -146,13 +145,13 @@ TEST(NoteMathTexts, linearFormDescriptionAndDialogTexts)
         NoteMathKind kind;
         QString plain, description, label;
     } cases[] = {
-        { NoteMathKind::fraction, u"(1)/(2)"_s, u"1 sobre 2"_s, u"Fração"_s },
-        { NoteMathKind::binomial, u"C(1,2)"_s, u"Binomial de 1, escolha 2"_s, u"Binomial"_s },
-        { NoteMathKind::superscript, u"(1)^(2)"_s, u"1 elevado a 2"_s, u"Expoente"_s },
-        { NoteMathKind::subscript, u"(1)_(2)"_s, u"1 com índice 2"_s, u"Índice"_s },
+        {NoteMathKind::fraction, u"(1)/(2)"_s, u"1 sobre 2"_s, u"Fração"_s},
+        {NoteMathKind::binomial, u"C(1,2)"_s, u"Binomial de 1, escolha 2"_s, u"Binomial"_s},
+        {NoteMathKind::superscript, u"(1)^(2)"_s, u"1 elevado a 2"_s, u"Expoente"_s},
+        {NoteMathKind::subscript, u"(1)_(2)"_s, u"1 com índice 2"_s, u"Índice"_s},
     };
     for (const auto &c : cases) {
-        const NoteMath math { .kind = c.kind, .top = u"1"_s, .bottom = u"2"_s };
+        const NoteMath math{.kind = c.kind, .top = u"1"_s, .bottom = u"2"_s};
         EXPECT_EQ(math.plainText(), c.plain);
         EXPECT_EQ(math.description(), c.description);
         EXPECT_EQ(textsOf(c.kind).label, c.label);

@@ -12,7 +12,8 @@ namespace {
 
 StudyBlockRef block(const QString &id, const QString &discipline, qint64 minutes)
 {
-    return makeRef<StudyBlock>(StudyBlock{.id = id, .disciplineId = discipline, .plannedMs = minutes * 60'000});
+    return makeRef<StudyBlock>(
+        StudyBlock{.id = id, .disciplineId = discipline, .plannedMs = minutes * 60'000});
 }
 
 TEST(DailyVerse, cyclesThroughTheListByCalendarDay)

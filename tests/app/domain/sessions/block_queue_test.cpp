@@ -12,7 +12,8 @@ namespace {
 
 StudyBlockRef block(const QString &id, qint64 plannedMs, qint64 spentMs)
 {
-    return makeRef<StudyBlock>(StudyBlock{.id = id, .disciplineId = u"d"_s, .plannedMs = plannedMs, .spentMs = spentMs});
+    return makeRef<StudyBlock>(
+        StudyBlock{.id = id, .disciplineId = u"d"_s, .plannedMs = plannedMs, .spentMs = spentMs});
 }
 
 // "P1 F1 P2" → blocks with those ids; P has time left, F has none.
@@ -51,7 +52,8 @@ TEST(SendToQueueEnd, givesTheSameListWhenNothingMoves)
 
 TEST(SendToQueueEnd, movesOnlyTheFirstOfTwoBlocksWithOneId)
 {
-    QList<StudyBlockRef> blocks{block(u"A"_s, 1, 0), block(u"B"_s, 1, 0), block(u"A"_s, 2, 0), block(u"C"_s, 1, 0)};
+    QList<StudyBlockRef> blocks{block(u"A"_s, 1, 0), block(u"B"_s, 1, 0), block(u"A"_s, 2, 0),
+                                block(u"C"_s, 1, 0)};
     const QList<StudyBlockRef> moved = sendToQueueEnd(blocks, u"A"_s);
     EXPECT_EQ(ids(moved), u"B A C A"_s);
     EXPECT_EQ(moved[1]->plannedMs, 2);
@@ -83,12 +85,8 @@ TEST(FinishedTailStart, findsTheTrailingRunOfFinishedBlocks)
         qsizetype start;
     };
     const Case cases[] = {
-        {u"P F1 F2"_s, std::nullopt, 1},
-        {u"F1 F2 F3"_s, std::nullopt, 0},
-        {u"F1 P"_s, std::nullopt, 2},
-        {u"P F1 F2"_s, u"F1"_s, 2},
-        {u"P F1 F2"_s, u"F2"_s, 3},
-        {u""_s, std::nullopt, 0},
+        {u"P F1 F2"_s, std::nullopt, 1}, {u"F1 F2 F3"_s, std::nullopt, 0}, {u"F1 P"_s, std::nullopt, 2},
+        {u"P F1 F2"_s, u"F1"_s, 2},      {u"P F1 F2"_s, u"F2"_s, 3},       {u""_s, std::nullopt, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(finishedTailStart(queue(c.queue), c.running), c.start) << qPrintable(c.queue);
@@ -126,7 +124,7 @@ TEST(PlacedAndSteppedBlocks, moveOneBlockOrGiveTheSameList)
         {u"A B C"_s, u"C>A"_s, u"A C B"_s},
         {u"A B C"_s, u"A>C"_s, u"B C A"_s},
         {u"P F1 F2"_s, u"P>F1"_s, u"F1 P F2"_s}, // a drop may put a block among finished ones
-        {u"A B C"_s, u"A<B"_s, u""_s},           // lands where it stood
+        {u"A B C"_s, u"A<B"_s, u""_s}, // lands where it stood
         {u"A B C"_s, u"B>A"_s, u""_s},
         {u"A B C"_s, u"B<B"_s, u""_s},
         {u"A B C"_s, u"X<A"_s, u""_s},

@@ -10,7 +10,8 @@ namespace {
 
 StudyBlockRef block(const QString &id, qint64 plannedMs, qint64 spentMs)
 {
-    return makeRef<StudyBlock>(StudyBlock{.id = id, .disciplineId = u"d"_s, .plannedMs = plannedMs, .spentMs = spentMs});
+    return makeRef<StudyBlock>(
+        StudyBlock{.id = id, .disciplineId = u"d"_s, .plannedMs = plannedMs, .spentMs = spentMs});
 }
 
 TEST(BlockReset, undoGivesEachBlockStillThereItsTimeBack)

@@ -20,7 +20,8 @@ const QString kOverlap =
 
 StudyEntryRef entry(const DateTime &start, qint64 ms, const QString &discipline = u"d1"_s)
 {
-    return makeRef<StudyEntry>(StudyEntry{.disciplineId = discipline, .startedAt = start.toUtc(), .durationMs = ms});
+    return makeRef<StudyEntry>(
+        StudyEntry{.disciplineId = discipline, .startedAt = start.toUtc(), .durationMs = ms});
 }
 
 class ManualStudyTest : public ::testing::Test {
@@ -75,8 +76,11 @@ TEST_F(ManualStudyTest, correctionsTakeAnyPositiveDurationUpToADay)
         qint64 ms;
         std::optional<QString> error;
     };
-    const Case cases[] = {{90'000, std::nullopt}, {1, std::nullopt}, {86'400'000, std::nullopt},
-                          {0, kFixDuration},      {86'400'001, kFixDuration}};
+    const Case cases[] = {{90'000, std::nullopt},
+                          {1, std::nullopt},
+                          {86'400'000, std::nullopt},
+                          {0, kFixDuration},
+                          {86'400'001, kFixDuration}};
     for (const Case &c : cases)
         EXPECT_EQ(check(*entry(dayBefore, c.ms), correcting), c.error) << c.ms;
 }
@@ -97,11 +101,11 @@ TEST_F(ManualStudyTest, mustHaveEndedByNow)
 
 TEST_F(ManualStudyTest, refusesOverlapsButNotTouchingIntervals)
 {
-    EXPECT_EQ(check(at(7, 0, 3'600'000)), std::nullopt);  // ends when "morning" starts
-    EXPECT_EQ(check(at(9, 0, 3'600'000)), std::nullopt);  // from "morning"'s end to "late"'s start
+    EXPECT_EQ(check(at(7, 0, 3'600'000)), std::nullopt); // ends when "morning" starts
+    EXPECT_EQ(check(at(9, 0, 3'600'000)), std::nullopt); // from "morning"'s end to "late"'s start
     EXPECT_EQ(check(at(7, 1, 3'600'000)), kOverlap);
     EXPECT_EQ(check(at(10, 29, 60'000)), kOverlap);
-    EXPECT_EQ(check(at(7, 0, 4 * 3'600'000)), kOverlap);  // covers both
+    EXPECT_EQ(check(at(7, 0, 4 * 3'600'000)), kOverlap); // covers both
     EXPECT_EQ(check(at(8, 15, 60'000, u"d1"_s)), kOverlap);
 }
 

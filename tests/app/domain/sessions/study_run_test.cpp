@@ -17,17 +17,19 @@ DateTime at(qint64 minutes)
 
 StudyEntryRef entry(const QString &disciplineId, qint64 startMinute, qint64 minutes)
 {
-    return makeRef<StudyEntry>(
-        StudyEntry{.disciplineId = disciplineId, .startedAt = at(startMinute), .durationMs = minutes * 60'000});
+    return makeRef<StudyEntry>(StudyEntry{
+        .disciplineId = disciplineId, .startedAt = at(startMinute), .durationMs = minutes * 60'000});
 }
 
 // Discipline "a" runs block A (60 minutes planned, 10 spent); "b" is another discipline.
 StudyStateRef stateWith(QList<StudyEntryRef> entries)
 {
-    const QList<DisciplineRef> disciplines{makeRef<Discipline>(Discipline{.id = u"a"_s, .name = u"Química"_s}),
-                                           makeRef<Discipline>(Discipline{.id = u"b"_s, .name = u"Física"_s})};
+    const QList<DisciplineRef> disciplines{
+        makeRef<Discipline>(Discipline{.id = u"a"_s, .name = u"Química"_s}),
+        makeRef<Discipline>(Discipline{.id = u"b"_s, .name = u"Física"_s})};
     const QList<StudyBlockRef> blocks{
-        makeRef<StudyBlock>(StudyBlock{.id = u"A"_s, .disciplineId = u"a"_s, .plannedMs = 3'600'000, .spentMs = 600'000}),
+        makeRef<StudyBlock>(
+            StudyBlock{.id = u"A"_s, .disciplineId = u"a"_s, .plannedMs = 3'600'000, .spentMs = 600'000}),
         makeRef<StudyBlock>(StudyBlock{.id = u"B"_s, .disciplineId = u"b"_s, .plannedMs = 3'600'000})};
     return makeRef<StudyState>(
         StudyState::Fields{.disciplines = disciplines, .blocks = blocks, .entries = std::move(entries)});
@@ -38,7 +40,9 @@ QString describe(const QList<StudyEntryRef> &entries)
 {
     QStringList parts;
     for (const StudyEntryRef &e : entries)
-        parts.append(u"%1 %2+%3"_s.arg(e->disciplineId).arg((e->startedAt - kNine).inMinutes()).arg(e->durationMs / 60'000));
+        parts.append(u"%1 %2+%3"_s.arg(e->disciplineId)
+                         .arg((e->startedAt - kNine).inMinutes())
+                         .arg(e->durationMs / 60'000));
     return parts.join(u", "_s);
 }
 

@@ -86,10 +86,9 @@ QString pngError(const QByteArray &bytes)
 
 TEST(ProfilePhoto, acceptsSquareEightBitTruecolourPngs)
 {
-    for (const PngSpec &shape : {PngSpec{.width = 256, .height = 256}, PngSpec{.width = 1, .height = 1},
-                                PngSpec{.colour = 2},
-                                PngSpec{.beforeData = {chunk("tEXt", "Comment\0ok")}},
-                                PngSpec{.dataChunks = 3}}) {
+    for (const PngSpec &shape :
+         {PngSpec{.width = 256, .height = 256}, PngSpec{.width = 1, .height = 1}, PngSpec{.colour = 2},
+          PngSpec{.beforeData = {chunk("tEXt", "Comment\0ok")}}, PngSpec{.dataChunks = 3}}) {
         const QByteArray bytes = png(shape);
         EXPECT_EQ(pngError(bytes), u"<no error>"_s) << shape.width;
         // The builder makes real PNGs: the decoder agrees on the size.
@@ -162,11 +161,13 @@ TEST(ProfilePhoto, encodedTextMustBeTheOneStandardForm)
     while (unpadded.endsWith(u'='))
         unpadded.chop(1);
     EXPECT_EQ(formatErrorOf([&] { (void)ProfilePhoto::fromEncoded(unpadded); }), invalid);
-    EXPECT_EQ(formatErrorOf([&] { (void)ProfilePhoto::fromEncoded(encoded.left(40) + u'\n' + encoded.mid(40)); }),
-              invalid);
+    EXPECT_EQ(
+        formatErrorOf([&] { (void)ProfilePhoto::fromEncoded(encoded.left(40) + u'\n' + encoded.mid(40)); }),
+        invalid);
     EXPECT_EQ(formatErrorOf([&] { (void)ProfilePhoto::fromEncoded(encoded + u"é"_s); }), invalid);
-    EXPECT_EQ(formatErrorOf([] { (void)ProfilePhoto::fromEncoded(QString(ProfilePhoto::kMaxEncoded + 1, u'A')); }),
-              u"Foto do perfil grande demais."_s);
+    EXPECT_EQ(
+        formatErrorOf([] { (void)ProfilePhoto::fromEncoded(QString(ProfilePhoto::kMaxEncoded + 1, u'A')); }),
+        u"Foto do perfil grande demais."_s);
     EXPECT_EQ(formatErrorOf([] { (void)ProfilePhoto::fromEncoded(u"AAAA"_s); }), kBadPng);
 }
 
@@ -185,7 +186,9 @@ TEST(LocalProfile, editChecksTheTextsBeforeTrimmingThem)
     }
     EXPECT_EQ(formatErrorOf([] { (void)LocalProfile::edit({}, QString(101, u'b'), std::nullopt); }),
               shortText);
-    for (const QString &name : {u"Ana\xD83D"_s, u"\xDE00" "Ana"_s})
+    for (const QString &name : {u"Ana\xD83D"_s,
+                                u"\xDE00"
+                                "Ana"_s})
         EXPECT_EQ(formatErrorOf([&] { (void)LocalProfile::edit(name, {}, std::nullopt); }),
                   u"Texto do perfil inválido."_s);
 }

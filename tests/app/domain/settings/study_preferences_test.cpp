@@ -31,7 +31,6 @@ TEST(StudyPreferences, copyWithChangesOnlyWhatIsGiven)
     EXPECT_EQ(changed.dailyGoalMinutes, 90);
     EXPECT_EQ(changed.wallpaper, Wallpaper::plain);
     EXPECT_EQ(changed.glassBlur, 0.25);
-    EXPECT_EQ(changed.copyWith({.dailyGoalMinutes = 30, .wallpaper = Wallpaper::library,
-                                .glassBlur = 0.5}),
+    EXPECT_EQ(changed.copyWith({.dailyGoalMinutes = 30, .wallpaper = Wallpaper::library, .glassBlur = 0.5}),
               base);
 }

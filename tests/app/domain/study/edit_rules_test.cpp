@@ -49,14 +49,17 @@ TEST(PreferenceRules, restWeekdaysAreNormalisedThenChecked)
     EXPECT_EQ(normalizedRestWeekdays({7, 1, 7}), (QList<int>{1, 7}));
     EXPECT_TRUE(normalizedRestWeekdays({}).isEmpty());
     for (const QList<int> &days : {QList<int>{1, 2, 3, 4, 5, 6, 7}, QList<int>{0}, QList<int>{8}})
-        EXPECT_EQ(argumentErrorOf([&] { (void)normalizedRestWeekdays(days); }), u"Escolha até 6 dias de folga."_s);
+        EXPECT_EQ(argumentErrorOf([&] { (void)normalizedRestWeekdays(days); }),
+                  u"Escolha até 6 dias de folga."_s);
 }
 
 TEST(PreferenceRules, glassValuesAreFiniteFromZeroToOne)
 {
-    for (double bad : {1.5, -0.01, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    for (double bad :
+         {1.5, -0.01, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
         EXPECT_EQ(argumentErrorOf([&] { validateGlassValue(bad); }), u"Ajuste do vidro inválido."_s) << bad;
-    for (std::optional<double> good : {std::optional<double>(0.0), std::optional<double>(1.0), std::optional<double>()})
+    for (std::optional<double> good :
+         {std::optional<double>(0.0), std::optional<double>(1.0), std::optional<double>()})
         EXPECT_EQ(argumentErrorOf([&] { validateGlassValue(good); }), u"<no error>"_s);
 }
 
@@ -68,8 +71,9 @@ TEST(MaterialSelection, atMostTenFilesAndSixtyFourMebibytes)
     EXPECT_EQ(test::formatErrorOf([&] { validateMaterialSelection(10, 10 * 7 * mib); }), message);
     EXPECT_EQ(test::formatErrorOf([&] { validateMaterialSelection(2, 64 * mib + 1); }), message);
     EXPECT_EQ(test::formatErrorOf([&] { validateMaterialSelection(10, 64 * mib); }), u"<no error>"_s);
-    EXPECT_EQ(materialRefusalMessage(u"a.pdf"_s, u"Ruim."_s),
-              u"a.pdf: arquivo inválido ou não suportado. Nenhum arquivo da seleção foi adicionado.\nRuim."_s);
+    EXPECT_EQ(
+        materialRefusalMessage(u"a.pdf"_s, u"Ruim."_s),
+        u"a.pdf: arquivo inválido ou não suportado. Nenhum arquivo da seleção foi adicionado.\nRuim."_s);
 }
 
 TEST(NotePageCopy, takesTheFirstFreeCopyNumber)
@@ -117,9 +121,11 @@ TEST(WallpaperFiles, acceptsOnlyPngsOfTheStoredSize)
     EXPECT_EQ(test::formatErrorOf([&] { WallpaperFiles::validate(smallest.chopped(1)); }), message);
     EXPECT_EQ(test::formatErrorOf([&] { WallpaperFiles::validate(QByteArray(40, 'x')); }), message);
     EXPECT_EQ(test::formatErrorOf([&] {
-        WallpaperFiles::validate(signature + QByteArray(WallpaperFiles::kMaxBytes - 7, '\0'));
-    }), message);
-    EXPECT_EQ(test::formatErrorOf([&] { (void)WallpaperFiles::make(smallest, QByteArray(40, 'x')); }), message);
+                  WallpaperFiles::validate(signature + QByteArray(WallpaperFiles::kMaxBytes - 7, '\0'));
+              }),
+              message);
+    EXPECT_EQ(test::formatErrorOf([&] { (void)WallpaperFiles::make(smallest, QByteArray(40, 'x')); }),
+              message);
 }
 
 } // namespace

@@ -117,54 +117,75 @@ TEST(StudyState, makeRefusesInconsistentStates)
 {
     using Change = std::function<void(StudyStateFields &)>;
     const QList<std::pair<const char *, Change>> cases{
-        {"duplicate discipline id", [](StudyStateFields &f) { f.disciplines[1] = discipline(u"d1"_s, u"Física"_s); }},
-        {"duplicate material id", [](StudyStateFields &f) {
-             f.materials[1] = changed<StudyMaterial>(f.materials[1], [&](StudyMaterial &m) { m.id = f.materials[0]->id; });
+        {"duplicate discipline id",
+         [](StudyStateFields &f) { f.disciplines[1] = discipline(u"d1"_s, u"Física"_s); }},
+        {"duplicate material id",
+         [](StudyStateFields &f) {
+             f.materials[1] =
+                 changed<StudyMaterial>(f.materials[1], [&](StudyMaterial &m) { m.id = f.materials[0]->id; });
          }},
-        {"material of an unknown discipline", [](StudyStateFields &f) {
-             f.materials[0] = changed<StudyMaterial>(f.materials[0], [](StudyMaterial &m) { m.disciplineId = u"zz"_s; });
+        {"material of an unknown discipline",
+         [](StudyStateFields &f) {
+             f.materials[0] =
+                 changed<StudyMaterial>(f.materials[0], [](StudyMaterial &m) { m.disciplineId = u"zz"_s; });
          }},
-        {"blank discipline name", [](StudyStateFields &f) { f.disciplines[0] = discipline(u"d1"_s, u" \t"_s); }},
+        {"blank discipline name",
+         [](StudyStateFields &f) { f.disciplines[0] = discipline(u"d1"_s, u" \t"_s); }},
         {"empty discipline id", [](StudyStateFields &f) { f.disciplines[0] = discipline(QString()); }},
-        {"negative planned minutes", [](StudyStateFields &f) {
-             f.disciplines[0] = changed<Discipline>(f.disciplines[0], [](Discipline &d) { d.plannedMinutes = -1; });
+        {"negative planned minutes",
+         [](StudyStateFields &f) {
+             f.disciplines[0] =
+                 changed<Discipline>(f.disciplines[0], [](Discipline &d) { d.plannedMinutes = -1; });
          }},
-        {"duplicate block id", [](StudyStateFields &f) {
+        {"duplicate block id",
+         [](StudyStateFields &f) {
              f.blocks[1] = changed<StudyBlock>(f.blocks[1], [](StudyBlock &b) { b.id = u"b1"_s; });
          }},
-        {"block of an unknown discipline", [](StudyStateFields &f) {
+        {"block of an unknown discipline",
+         [](StudyStateFields &f) {
              f.blocks[0] = changed<StudyBlock>(f.blocks[0], [](StudyBlock &b) { b.disciplineId = u"zz"_s; });
          }},
-        {"block planned 0", [](StudyStateFields &f) {
+        {"block planned 0",
+         [](StudyStateFields &f) {
              f.blocks[1] = changed<StudyBlock>(f.blocks[1], [](StudyBlock &b) { b.plannedMs = 0; });
          }},
-        {"block spent above planned", [](StudyStateFields &f) {
+        {"block spent above planned",
+         [](StudyStateFields &f) {
              f.blocks[1] = changed<StudyBlock>(f.blocks[1], [](StudyBlock &b) { b.spentMs = 600'001; });
          }},
-        {"block spent negative", [](StudyStateFields &f) {
+        {"block spent negative",
+         [](StudyStateFields &f) {
              f.blocks[1] = changed<StudyBlock>(f.blocks[1], [](StudyBlock &b) { b.spentMs = -1; });
          }},
-        {"entry of an unknown discipline", [](StudyStateFields &f) {
-             f.entries[0] = changed<StudyEntry>(f.entries[0], [](StudyEntry &e) { e.disciplineId = u"zz"_s; });
+        {"entry of an unknown discipline",
+         [](StudyStateFields &f) {
+             f.entries[0] =
+                 changed<StudyEntry>(f.entries[0], [](StudyEntry &e) { e.disciplineId = u"zz"_s; });
          }},
-        {"entry of 0 ms", [](StudyStateFields &f) {
+        {"entry of 0 ms",
+         [](StudyStateFields &f) {
              f.entries[0] = changed<StudyEntry>(f.entries[0], [](StudyEntry &e) { e.durationMs = 0; });
          }},
         {"empty notebook", [](StudyStateFields &f) { f.notebooks.insert(u"d1"_s, {}); }},
-        {"duplicate page id", [](StudyStateFields &f) {
+        {"duplicate page id",
+         [](StudyStateFields &f) {
              f.notebooks.insert(u"d2"_s, f.notebooks.value(u"d2"_s) + f.notebooks.value(u"d2"_s));
          }},
-        {"blank page title", [](StudyStateFields &f) {
+        {"blank page title",
+         [](StudyStateFields &f) {
              f.notebooks.insert(u"d2"_s, {changedPage(f, [](NotePage &p) { p.title = u" "_s; })});
          }},
-        {"empty page id", [](StudyStateFields &f) {
+        {"empty page id",
+         [](StudyStateFields &f) {
              f.notebooks.insert(u"d2"_s, {changedPage(f, [](NotePage &p) { p.id = QString(); })});
          }},
-        {"duplicate image record", [](StudyStateFields &f) {
+        {"duplicate image record",
+         [](StudyStateFields &f) {
              f.notebooks.insert(u"d2"_s, {changedPage(f, [](NotePage &p) { p.images.append(p.images[0]); })});
          }},
         {"duplicate milestone id", [](StudyStateFields &f) { f.milestones.append(f.milestones[0]); }},
-        {"blank milestone title", [](StudyStateFields &f) {
+        {"blank milestone title",
+         [](StudyStateFields &f) {
              f.milestones[0] = changed<Milestone>(f.milestones[0], [](Milestone &m) { m.title = QString(); });
          }},
         {"avatar book", [](StudyStateFields &f) { f.avatar = u"book"_s; }},

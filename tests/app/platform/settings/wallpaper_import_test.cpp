@@ -93,8 +93,8 @@ TEST(WallpaperImport, sizesOfThePictureAndItsGlassCopy)
 
 TEST(WallpaperImport, glassLightSaturatesAndScalesTheColours)
 {
-    const std::array<double, 20> expected{1.6309, -0.5283, -0.1026, 0, 0, -0.2691, 1.3717, -0.1026, 0, 0,
-                                          -0.2691, -0.5283, 1.7974, 0, 0, 0, 0, 0, 1, 0};
+    const std::array<double, 20> expected{1.6309,  -0.5283, -0.1026, 0, 0, -0.2691, 1.3717, -0.1026, 0, 0,
+                                          -0.2691, -0.5283, 1.7974,  0, 0, 0,       0,      0,       1, 0};
     const auto full = glassLight(1.0);
     const auto half = glassLight(0.5);
     for (size_t i = 0; i < 20; ++i) {
@@ -161,7 +161,8 @@ TEST(WallpaperImport, gaussianBlurSpreadsAPointSymmetrically)
 
 TEST(WallpaperImport, preparesAPictureAndItsGlassCopy)
 {
-    const WallpaperFiles files = test::syncWait(prepareWallpaper(encode(filled(40, 30, qRgb(20, 40, 60)), "PNG")));
+    const WallpaperFiles files =
+        test::syncWait(prepareWallpaper(encode(filled(40, 30, qRgb(20, 40, 60)), "PNG")));
     QImage image, blurred;
     ASSERT_TRUE(image.loadFromData(files.image(), "PNG"));
     ASSERT_TRUE(blurred.loadFromData(files.blurred(), "PNG"));
@@ -170,7 +171,8 @@ TEST(WallpaperImport, preparesAPictureAndItsGlassCopy)
     EXPECT_EQ(pngWidth(files.blurred()), 30);
 
     // The bytes decide the format: a JPEG is read whatever it is called.
-    const WallpaperFiles big = test::syncWait(prepareWallpaper(encode(filled(3000, 2000, qRgb(90, 90, 90)), "JPEG")));
+    const WallpaperFiles big =
+        test::syncWait(prepareWallpaper(encode(filled(3000, 2000, qRgb(90, 90, 90)), "JPEG")));
     EXPECT_EQ(pngWidth(big.image()), 2560);
     EXPECT_EQ(pngWidth(big.blurred()), 1600);
     QImage bigBlurred;
@@ -196,11 +198,13 @@ TEST(WallpaperImport, readsAFileOfUpTo25MebibytesOnly)
 {
     test::TempDir temp;
     QByteArray picture = encode(filled(4, 3, qRgb(1, 2, 3)), "PNG");
-    const QString exact = temp.write(u"exact.png"_s, picture + QByteArray(kMaxWallpaperSourceBytes - picture.size(), '\0'));
+    const QString exact =
+        temp.write(u"exact.png"_s, picture + QByteArray(kMaxWallpaperSourceBytes - picture.size(), '\0'));
     EXPECT_EQ(pngWidth(test::syncWait(readWallpaperFile(exact)).image()), 4);
 
     const QString message = u"Escolha uma imagem com até 25 MB."_s;
-    const QString over = temp.write(u"over.png"_s, picture + QByteArray(kMaxWallpaperSourceBytes - picture.size() + 1, '\0'));
+    const QString over =
+        temp.write(u"over.png"_s, picture + QByteArray(kMaxWallpaperSourceBytes - picture.size() + 1, '\0'));
     EXPECT_EQ(formatErrorOf(readWallpaperFile(over)), message);
     EXPECT_EQ(formatErrorOf(readWallpaperFile(temp.write(u"seven.png"_s, picture.left(7)))), message);
     EXPECT_EQ(formatErrorOf(readWallpaperFile(temp.file(u"missing.png"_s))), message);

@@ -12,8 +12,8 @@
 
 #include <QApplication>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QTest>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
@@ -25,7 +25,10 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 namespace {
 
-QColor white(qreal a) { return TirColors::withAlpha(Qt::white, a); }
+QColor white(qreal a)
+{
+    return TirColors::withAlpha(Qt::white, a);
+}
 const QColor ink = QColor::fromRgba(TirColors::lightInk);
 const QColor grey = QColor::fromRgba(TirColors::muted);
 constexpr TirStates none{};
@@ -35,7 +38,11 @@ constexpr TirStates hovered{TirState::hovered};
 constexpr TirStates focused{TirState::focused};
 
 struct ReducedMotion {
-    explicit ReducedMotion(bool on) : _was(reducedMotion()) { setReducedMotion(on); }
+    explicit ReducedMotion(bool on)
+        : _was(reducedMotion())
+    {
+        setReducedMotion(on);
+    }
     ~ReducedMotion() { setReducedMotion(_was); }
     bool _was;
 };
@@ -61,7 +68,8 @@ TEST(ButtonStyles, resolveTheirColoursByState)
         {"neutral border disabled", neutral.sideAt(disabled)->color, white(0.05)},
         {"accent fill", filled.backgroundAt(none), accent},
         {"accent fill hovered", filled.backgroundAt(hovered), TirColors::blend(accent, Qt::white, 0.1)},
-        {"accent fill pressed", filled.backgroundAt(pressed | hovered), TirColors::blend(accent, Qt::black, 0.12)},
+        {"accent fill pressed", filled.backgroundAt(pressed | hovered),
+         TirColors::blend(accent, Qt::black, 0.12)},
         {"accent fill disabled", filled.backgroundAt(disabled), white(0.06)},
         {"accent ink", filled.foregroundAt(hovered), QColor::fromRgba(0xFF10151E)},
         {"accent ink disabled", filled.foregroundAt(disabled), white(0.36)},
@@ -73,7 +81,8 @@ TEST(ButtonStyles, resolveTheirColoursByState)
         {"quiet overlay hovered", tirQuietOverlay()(hovered | pressed), QColor(Qt::transparent)},
         {"bare icon", tirBareIconStyle().foregroundAt(none), grey},
         {"bare icon hovered", tirBareIconStyle().foregroundAt(hovered), ink},
-        {"bare icon disabled", tirBareIconStyle().foregroundAt(disabled | hovered), TirColors::withAlpha(grey, 0.4)},
+        {"bare icon disabled", tirBareIconStyle().foregroundAt(disabled | hovered),
+         TirColors::withAlpha(grey, 0.4)},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name;
@@ -130,8 +139,8 @@ TEST(FlashIconButton, flashesInTheAccentAndCallsItsAction)
     QWidget scope;
     setTirTheme(&scope, tirThemeData(BrandTheme::crimson, AppTheme::navy));
     int presses = 0;
-    auto *button = new TirFlashIconButton(u"sessions-reset"_s, u"Zerar"_s, [&] { ++presses; },
-                                          new TirResetIcon, TirIconMotion::spin, &scope);
+    auto *button = new TirFlashIconButton(
+        u"sessions-reset"_s, u"Zerar"_s, [&] { ++presses; }, new TirResetIcon, TirIconMotion::spin, &scope);
     EXPECT_EQ(button->size(), QSize(36, 36));
     EXPECT_EQ(button->icon()->color(), grey);
     QTest::mouseClick(button, Qt::LeftButton);
@@ -161,7 +170,8 @@ TEST(FlashIconButton, reducedMotionOrNoActionMeansNoFlash)
     {
         ReducedMotion motion(true);
         int presses = 0;
-        TirFlashIconButton button(u"k"_s, u"t"_s, [&] { ++presses; }, new TirResetIcon, TirIconMotion::roll);
+        TirFlashIconButton button(
+            u"k"_s, u"t"_s, [&] { ++presses; }, new TirResetIcon, TirIconMotion::roll);
         QTest::mouseClick(&button, Qt::LeftButton);
         EXPECT_EQ(presses, 1);
         EXPECT_NE(button.flashAnimation()->state(), QAbstractAnimation::Running);
@@ -181,7 +191,8 @@ TEST(GhostToggle, showsItsValueInTheAccentOrGrey)
     QWidget scope;
     setTirTheme(&scope, tirThemeData(BrandTheme::violet, AppTheme::black));
     int presses = 0;
-    auto *ghost = new TirGhostToggle(false, u"Modo fantasma"_s, [&] { ++presses; }, &scope);
+    auto *ghost = new TirGhostToggle(
+        false, u"Modo fantasma"_s, [&] { ++presses; }, &scope);
     EXPECT_EQ(ghost->size(), QSize(30, 26));
     EXPECT_EQ(ghost->icon()->color(), grey);
     ghost->setValue(true);
@@ -202,8 +213,8 @@ TEST(ButtonTooltips, showOnHoverOnlyWithHints)
     for (const bool hints : {false, true}) {
         QWidget scope;
         setTirTheme(&scope, tirThemeData(BrandTheme::tirven, AppTheme::navy, hints));
-        auto *button = new TirFlashIconButton(u"k"_s, u"Embaralhar"_s, [] {}, new TirResetIcon,
-                                              TirIconMotion::roll, &scope);
+        auto *button = new TirFlashIconButton(
+            u"k"_s, u"Embaralhar"_s, [] {}, new TirResetIcon, TirIconMotion::roll, &scope);
         test::renderWidget(scope, QSize(60, 40));
         QToolTip::hideText();
         QHelpEvent hover(QEvent::ToolTip, QPoint(10, 10), button->mapToGlobal(QPoint(10, 10)));

@@ -36,8 +36,7 @@ namespace tirven {
 namespace {
 
 // The page behind a theme's panel: its canvas tone.
-class Canvas final : public QWidget
-{
+class Canvas final : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -45,8 +44,7 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), surfaces(this).canvas()); }
 };
 
-class Panel final : public QWidget
-{
+class Panel final : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -86,10 +84,10 @@ void useGalleryCrystal()
         if (path.endsWith(u"tirven-crystal.png"_s)) {
             p.fillPath(gem, QColor(235, 235, 235));
             p.fillPath(QPainterPath(gem).intersected([] {
-                           QPainterPath right;
-                           right.addRect(54, 0, 54, 172);
-                           return right;
-                       }()),
+                QPainterPath right;
+                right.addRect(54, 0, 54, 172);
+                return right;
+            }()),
                        QColor(170, 170, 170));
         } else {
             QPainterPath glint;
@@ -130,8 +128,10 @@ QWidget *themeRow(BrandTheme brand, AppTheme app, const QString &name, QWidget *
         shield->setColor(brandAccent(canvas));
         icons->addWidget(shield);
     }
-    icons->addWidget(new TirGhostToggle(false, u"Fantasma"_s, [] {}, panel));
-    icons->addWidget(new TirGhostToggle(true, u"Fantasma"_s, [] {}, panel));
+    icons->addWidget(new TirGhostToggle(
+        false, u"Fantasma"_s, [] {}, panel));
+    icons->addWidget(new TirGhostToggle(
+        true, u"Fantasma"_s, [] {}, panel));
     icons->addWidget(new TirGem(brandAccent(canvas), 21, false, panel));
     icons->addWidget(new TirGem(brandAccent(canvas), 21, true, panel));
     icons->addWidget(new TirBadge(u"Hoje"_s, u"badge-today"_s, panel));
@@ -150,14 +150,14 @@ QWidget *themeRow(BrandTheme brand, AppTheme app, const QString &name, QWidget *
     auto *offNeutral = new TirButton(u"Cancelar"_s, TirButtonKind::outlined, panel);
     offNeutral->setEnabled(false);
     buttons->addWidget(offNeutral);
-    buttons->addWidget(new TirFlashIconButton(u"sessions-shuffle"_s, u"Embaralhar"_s, [] {},
-                                              new TirDiceIcon, TirIconMotion::roll, panel));
-    buttons->addWidget(new TirFlashIconButton(u"sessions-reset"_s, u"Zerar"_s, [] {}, new TirResetIcon,
-                                              TirIconMotion::spin, panel));
+    buttons->addWidget(new TirFlashIconButton(
+        u"sessions-shuffle"_s, u"Embaralhar"_s, [] {}, new TirDiceIcon, TirIconMotion::roll, panel));
+    buttons->addWidget(new TirFlashIconButton(
+        u"sessions-reset"_s, u"Zerar"_s, [] {}, new TirResetIcon, TirIconMotion::spin, panel));
     buttons->addWidget(new TirFlashIconButton(u"disabled-reset"_s, u"Zerar"_s, {}, new TirResetIcon,
                                               TirIconMotion::spin, panel));
-    auto *lit = new TirFlashIconButton(u"lit-shuffle"_s, u"Embaralhar"_s, [] {}, new TirDiceIcon,
-                                       TirIconMotion::roll, panel);
+    auto *lit = new TirFlashIconButton(
+        u"lit-shuffle"_s, u"Embaralhar"_s, [] {}, new TirDiceIcon, TirIconMotion::roll, panel);
     buttons->addWidget(lit);
     buttons->addStretch();
     rows->addLayout(buttons);

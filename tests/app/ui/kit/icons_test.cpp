@@ -1,5 +1,5 @@
-#include "ui/kit/tir_badge.h"
 #include "ui/kit/motion.h"
+#include "ui/kit/tir_badge.h"
 #include "ui/kit/tir_card_glyph.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_date_badge.h"
@@ -14,8 +14,8 @@
 #include "support/render.h"
 
 #include <QLabel>
-#include <QVariantAnimation>
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,10 @@ QImage paintAt48(const std::function<void(QPainter &)> &paint, QColor background
 }
 
 // The pixel under grid point (x, y) of a 48 px icon.
-QColor at(const QImage &image, qreal x, qreal y) { return image.pixelColor(int(x * 2), int(y * 2)); }
+QColor at(const QImage &image, qreal x, qreal y)
+{
+    return image.pixelColor(int(x * 2), int(y * 2));
+}
 
 const QColor ink(20, 200, 120);
 
@@ -64,10 +67,10 @@ TEST(NavIcon, sizesKeysAndStrokes)
 
     // The clock: the rim at 9 from the centre, both hands, empty between.
     const QImage clock = paintAt48([](QPainter &p) { TirNavIcon::paint(p, 48, TirNavGlyph::sessions, ink); });
-    EXPECT_EQ(at(clock, 12, 3.2), ink);   // top of the rim
-    EXPECT_EQ(at(clock, 20.8, 12), ink);  // right of the rim
-    EXPECT_EQ(at(clock, 12, 9), ink);     // the long hand
-    EXPECT_EQ(at(clock, 13.5, 13), ink);  // the short hand toward (15, 14)
+    EXPECT_EQ(at(clock, 12, 3.2), ink); // top of the rim
+    EXPECT_EQ(at(clock, 20.8, 12), ink); // right of the rim
+    EXPECT_EQ(at(clock, 12, 9), ink); // the long hand
+    EXPECT_EQ(at(clock, 13.5, 13), ink); // the short hand toward (15, 14)
     EXPECT_EQ(at(clock, 7, 12).alpha(), 0);
     EXPECT_EQ(at(clock, 12, 1).alpha(), 0);
     // Strokes are 1.5 units wide: solid on the line, gone a unit away.
@@ -75,14 +78,14 @@ TEST(NavIcon, sizesKeysAndStrokes)
     EXPECT_EQ(at(clock, 12, 22.2).alpha(), 0);
 
     const QImage chart = paintAt48([](QPainter &p) { TirNavIcon::paint(p, 48, TirNavGlyph::charts, ink); });
-    EXPECT_EQ(at(chart, 4, 12), ink);   // the upright axis
-    EXPECT_EQ(at(chart, 12, 20), ink);  // the level axis
+    EXPECT_EQ(at(chart, 4, 12), ink); // the upright axis
+    EXPECT_EQ(at(chart, 12, 20), ink); // the level axis
     EXPECT_EQ(at(chart, 8, 12.75), ink); // on the trend line from (4, 16.5) to (12, 9)
     EXPECT_EQ(at(chart, 16, 16).alpha(), 0);
 
     const QImage gear = paintAt48([](QPainter &p) { TirNavIcon::paint(p, 48, TirNavGlyph::settings, ink); });
-    EXPECT_EQ(at(gear, 12, 3.1), ink);  // the top tooth
-    EXPECT_EQ(at(gear, 15, 12), ink);   // the axle hole's rim
+    EXPECT_EQ(at(gear, 12, 3.1), ink); // the top tooth
+    EXPECT_EQ(at(gear, 15, 12), ink); // the axle hole's rim
     EXPECT_EQ(at(gear, 12, 12).alpha(), 0);
     EXPECT_EQ(at(gear, 12, 1.5).alpha(), 0);
 }
@@ -108,9 +111,9 @@ TEST(CardGlyph, theRearCardStopsWhereTheFrontCardLies)
 
     // The single card sits 0.75 left and 1 down, unturned.
     const QImage single = paintAt48([](QPainter &p) { TirCardGlyph::paint(p, 48, false, ink); });
-    EXPECT_EQ(at(single, 12, 7.5), ink);  // top edge at 6.5 + 1
-    EXPECT_EQ(at(single, 4.5, 12), ink);  // left edge at 5.25 − 0.75
-    EXPECT_EQ(at(single, 12, 8.7), ink);  // the star's top point, 7.6 + 1
+    EXPECT_EQ(at(single, 12, 7.5), ink); // top edge at 6.5 + 1
+    EXPECT_EQ(at(single, 4.5, 12), ink); // left edge at 5.25 − 0.75
+    EXPECT_EQ(at(single, 12, 8.7), ink); // the star's top point, 7.6 + 1
     EXPECT_EQ(at(single, 12, 12).alpha(), 0); // the star is an outline
     EXPECT_EQ(at(single, 6.5, 14.5).alpha(), 0);
 }
@@ -160,10 +163,10 @@ TEST(DiceIcon, theCutOutErasesOnlyTheRearDie)
 TEST(GhostIcon, eyesAreHoles)
 {
     const QImage image = paintAt48([](QPainter &p) { TirGhostIcon::paint(p, QSizeF(48, 48), ink); });
-    EXPECT_EQ(image.pixelColor(24, 14), ink);               // the head
+    EXPECT_EQ(image.pixelColor(24, 14), ink); // the head
     EXPECT_EQ(image.pixelColor(int(0.38 * 48), int(0.45 * 48)).alpha(), 0); // left eye
     EXPECT_EQ(image.pixelColor(int(0.62 * 48), int(0.45 * 48)).alpha(), 0); // right eye
-    EXPECT_EQ(image.pixelColor(24, 36), ink);               // the body
+    EXPECT_EQ(image.pixelColor(24, 36), ink); // the body
     EXPECT_EQ(image.pixelColor(int(0.59 * 48), int(0.93 * 48)).alpha(), 0); // between two waves of the hem
     EXPECT_EQ(image.pixelColor(2, 24).alpha(), 0);
 }
@@ -191,7 +194,7 @@ TEST(Badges, dateBadgeAndTextBadge)
     EXPECT_EQ(label->font().pixelSize(), 11);
     const QImage pill = renderBare(*badge, badge->sizeHint());
     const QColor fill = pill.pixelColor(4, pill.height() / 2);
-    EXPECT_NEAR(fill.green(), 204, 3);  // the accent's green channel, 14 % opaque
+    EXPECT_NEAR(fill.green(), 204, 3); // the accent's green channel, 14 % opaque
     EXPECT_NEAR(fill.alpha(), 36, 1);
 }
 

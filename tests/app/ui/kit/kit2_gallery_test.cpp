@@ -37,8 +37,7 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 namespace {
 
-class Canvas final : public QWidget
-{
+class Canvas final : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -72,14 +71,14 @@ QWidget *pageOf(QWidget *parent)
     donut->setCaption(u"ESTA SEMANA"_s);
     chartColumn->addWidget(donut, 0, Qt::AlignHCenter);
     chartColumn->addWidget(new SuspendedDivider(u"cards-suspended-divider"_s));
-    chartColumn->addWidget(new LocalProfileBadge(LocalProfile{u"Ana Beatriz"_s, u"3º ano · foco em exatas"_s,
-                                                              std::nullopt},
-                                                 [] {}));
+    chartColumn->addWidget(new LocalProfileBadge(
+        LocalProfile{u"Ana Beatriz"_s, u"3º ano · foco em exatas"_s, std::nullopt}, [] {}));
     row->addWidget(new Panel(chart, 20), 1);
-    row->addWidget(new EmptyState(u"Nenhum material ainda"_s,
-                                  u"Adicione PDFs e links às suas disciplinas para tê-los à mão durante o estudo."_s,
-                                  new TirButton(u"Adicionar material"_s, TirButtonKind::filled)),
-                   1, Qt::AlignTop);
+    row->addWidget(
+        new EmptyState(u"Nenhum material ainda"_s,
+                       u"Adicione PDFs e links às suas disciplinas para tê-los à mão durante o estudo."_s,
+                       new TirButton(u"Adicionar material"_s, TirButtonKind::filled)),
+        1, Qt::AlignTop);
     column->addLayout(row);
     column->addWidget(new Panel(ContextHelp::backup(), 16));
     column->addStretch();
@@ -107,7 +106,8 @@ TEST(KitTwoGallery, pageWithNoticeAndDialog)
     test::saveWidgetPng(window, u"ui-kit-2-page"_s);
 
     auto dialog = goalDialog(
-        page, GoalDialogArgs{.goal = u"Passar em Medicina na federal"_s, .goalDate = DateTime::local(2026, 11, 8)});
+        page,
+        GoalDialogArgs{.goal = u"Passar em Medicina na federal"_s, .goalDate = DateTime::local(2026, 11, 8)});
     const QString path = test::saveWidgetPng(window, u"ui-kit-2-gallery"_s);
     EXPECT_TRUE(QFileInfo::exists(path));
     const QImage image = test::renderWidget(window);

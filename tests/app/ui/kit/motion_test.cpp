@@ -16,10 +16,13 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 namespace {
 
-class MotionTest : public ::testing::Test
-{
+class MotionTest : public ::testing::Test {
 protected:
-    void SetUp() override { _was = reducedMotion(); setReducedMotion(false); }
+    void SetUp() override
+    {
+        _was = reducedMotion();
+        setReducedMotion(false);
+    }
     void TearDown() override { setReducedMotion(_was); }
     bool _was = false;
 };
@@ -155,11 +158,13 @@ TEST_F(MotionTest, withoutMotionSwitchesAreInstantButSectionsStayAlive)
 
 TEST_F(MotionTest, looseSectionsTakeTheirNaturalSize)
 {
-    LazySectionDeck deck([](int) {
-        auto *w = new QWidget;
-        w->setFixedSize(80, 30);
-        return w;
-    }, 0, true, false);
+    LazySectionDeck deck(
+        [](int) {
+            auto *w = new QWidget;
+            w->setFixedSize(80, 30);
+            return w;
+        },
+        0, true, false);
     test::renderWidget(deck, QSize(300, 200));
     EXPECT_EQ(deck.sectionHolder(0)->geometry(), QRect(0, 0, 80, 30));
     deck.setLoose(false);

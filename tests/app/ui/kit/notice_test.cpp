@@ -24,8 +24,7 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 namespace {
 
-class NoticeTest : public ::testing::Test
-{
+class NoticeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -104,9 +103,10 @@ TEST_F(NoticeTest, ctrlZUndoesOnceAndClosesTheNotice)
 TEST_F(NoticeTest, onlyControlOrMetaWithZAlone)
 {
     showUndoNotice(button, u"Removido."_s, [this] { ++undone; });
-    for (const auto mods : {Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier),
-                            Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier),
-                            Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    for (const auto mods :
+         {Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier), Qt::KeyboardModifiers(Qt::NoModifier),
+          Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
         ctrlZ(mods);
         EXPECT_EQ(undone, 0) << int(mods);
     }
@@ -124,7 +124,7 @@ TEST_F(NoticeTest, aFocusedTextFieldKeepsCtrlZForItself)
     QTest::keyClicks(field, u"abc"_s);
     ctrlZ();
     EXPECT_EQ(undone, 0);
-    EXPECT_NE(field->text(), u"abc"_s);  // the field's own undo took it
+    EXPECT_NE(field->text(), u"abc"_s); // the field's own undo took it
     EXPECT_TRUE(notice->isVisible());
     EXPECT_TRUE(scope->isArmed());
     button->setFocus();
@@ -188,7 +188,8 @@ TEST_F(NoticeTest, withMotionTheNoticeFadesOutBeforeTheNextShows)
 TEST(NoticeInCorner, leftMarginFollowsTheWindowWidth)
 {
     const TirThemeRef theme = tirThemeData(BrandTheme::tirven, AppTheme::navy);
-    for (const auto &[width, left] : {std::pair{1000.0, 536.0}, std::pair{300.0, 16.0}, std::pair{480.0, 16.0}}) {
+    for (const auto &[width, left] :
+         {std::pair{1000.0, 536.0}, std::pair{300.0, 16.0}, std::pair{480.0, 16.0}}) {
         const TirThemeRef corner = tirNoticeInCorner(*theme, width);
         ASSERT_TRUE(corner->notice.margin.has_value());
         EXPECT_EQ(corner->notice.margin->left(), left) << width;

@@ -7,10 +7,10 @@
 #include "ui/kit/page_heading.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/section_title.h"
+#include "ui/kit/surfaces.h"
 #include "ui/kit/suspended_divider.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
-#include "ui/kit/surfaces.h"
 #include "ui/kit/tir_dialog_route.h"
 #include "ui/kit/tir_theme.h"
 
@@ -34,7 +34,7 @@ namespace {
 TEST(Panel, hasALedgeOnlyWhenWideEnough)
 {
     Panel panel(new QLabel(u"x"_s));
-    EXPECT_TRUE(panel.ledges().isEmpty());  // before the first layout
+    EXPECT_TRUE(panel.ledges().isEmpty()); // before the first layout
     panel.resize(91, 40);
     EXPECT_TRUE(panel.ledges().isEmpty());
     panel.resize(92, 40);
@@ -49,12 +49,14 @@ TEST(PageHeading, stacksTheTrailingControlWhenNarrowOrLargeText)
         qreal scale;
         bool wide;
     };
-    for (const Case c : {Case{499, 1.0, false}, Case{500, 1.31, false}, Case{500, 1.3, true}, Case{900, 1.0, true}}) {
+    for (const Case c :
+         {Case{499, 1.0, false}, Case{500, 1.31, false}, Case{500, 1.3, true}, Case{900, 1.0, true}}) {
         QWidget holder;
         auto *trailing = new TirButton(u"Novo bloco"_s, TirButtonKind::filled);
         auto *heading = new PageHeading(u"Sessões"_s, u"Seu plano"_s, trailing, 20, &holder);
         heading->setTextScale(c.scale);
-        heading->resize(c.width, heading->heightForWidth(c.width) > 0 ? heading->heightForWidth(c.width) : 140);
+        heading->resize(c.width,
+                        heading->heightForWidth(c.width) > 0 ? heading->heightForWidth(c.width) : 140);
         holder.resize(c.width, 200);
         test::renderWidget(holder);
         EXPECT_EQ(heading->wide(), c.wide) << c.width << " " << c.scale;
@@ -108,7 +110,8 @@ TEST(LocalProfileBadge, namesDescriptionAndSizes)
     EXPECT_EQ(LocalProfileBadge::portraitSide(true, -8), 34);
     EXPECT_EQ(LocalProfileBadge::inset(34), 7);
     EXPECT_EQ(LocalProfileBadge::portraitSide(false, 4), 32);
-    LocalProfileBadge compact(LocalProfile{}, [] {}, -8);
+    LocalProfileBadge compact(
+        LocalProfile{}, [] {}, -8);
     EXPECT_EQ(compact.portraitBox()->width(), 34);
 }
 
@@ -139,7 +142,7 @@ TEST(LocalProfilePortrait, showsThePhotoOrThePersonIcon)
     LocalProfilePortrait none(std::nullopt, 16);
     EXPECT_FALSE(none.showsPhoto());
     image = test::renderWidget(none, QSize(32, 32));
-    EXPECT_EQ(image.pixelColor(16, 30), surfaces(&none).highest());  // the circle, no photo
+    EXPECT_EQ(image.pixelColor(16, 30), surfaces(&none).highest()); // the circle, no photo
 }
 
 TEST(SuspendedDivider, keyLabelAndTooltip)

@@ -59,7 +59,7 @@ TEST(DonutSweeps, tinyPartsGetTheMinimumAndTheRestShareTheRoom)
 
 TEST(DonutPartAt, answersThePartUnderThePoint)
 {
-    const QList<double> values{0, 1, 3};  // part 1 a quarter, part 2 the rest
+    const QList<double> values{0, 1, 3}; // part 1 a quarter, part 2 the rest
     struct Case {
         const char *name;
         QPointF point;
@@ -85,7 +85,10 @@ TEST(DonutPartAt, answersThePartUnderThePoint)
     EXPECT_EQ(donutPartAt(onRing(kTau - kMin / 2), {1000, 1}), 1);
 }
 
-QColor pixel(const QImage &image, QPointF p) { return image.pixelColor(p.toPoint()); }
+QColor pixel(const QImage &image, QPointF p)
+{
+    return image.pixelColor(p.toPoint());
+}
 
 // The ring as painted on a transparent 260 × 260 canvas.
 QImage ring(const QList<DonutPart> &parts, std::optional<int> selected = std::nullopt, double progress = 1)
@@ -104,7 +107,7 @@ TEST(StudyDonut, paintsPartsGapsTrackAndSelection)
     QImage image = ring({{1, red}, {1, green}});
     EXPECT_EQ(pixel(image, onRing(kTau / 4)), red);
     EXPECT_EQ(pixel(image, onRing(3 * kTau / 4)), green);
-    EXPECT_EQ(pixel(image, onRing(kTau / 2)).alpha(), 0);  // the gap between the two parts
+    EXPECT_EQ(pixel(image, onRing(kTau / 2)).alpha(), 0); // the gap between the two parts
     EXPECT_EQ(pixel(image, QPointF(130, 130)).alpha(), 0);
 
     image = ring({{1, red}, {1, green}}, 1);

@@ -10,7 +10,10 @@
 namespace tirven {
 namespace {
 
-QColor rgb(QRgb value) { return QColor::fromRgba(value); }
+QColor rgb(QRgb value)
+{
+    return QColor::fromRgba(value);
+}
 
 TEST(Surfaces, fallBackToNavyAndTheDefaultAccentWithoutATheme)
 {
@@ -100,7 +103,7 @@ TEST(ColorScheme, surfacesFollowTheAppThemeAndAccentsTheBrand)
     EXPECT_EQ(moss.onPrimaryContainer, a);
     EXPECT_EQ(moss.primaryContainer, TirColors::over(TirColors::withAlpha(a, 0.14), rgb(0xFF1B1B1F)));
     EXPECT_EQ(moss.primaryFixed, QColor(170, 217, 131)); // 25 % toward white
-    EXPECT_EQ(moss.inversePrimary, QColor(60, 85, 51));  // 65 % toward the dark ink
+    EXPECT_EQ(moss.inversePrimary, QColor(60, 85, 51)); // 65 % toward the dark ink
     EXPECT_EQ(moss.surface, rgb(0xFF1B1B1F));
 }
 

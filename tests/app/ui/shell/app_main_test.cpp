@@ -1,9 +1,9 @@
 #include "ui/shell/app_main.h"
 
 #include "base/errors.h"
-#include "support/sync_wait.h"
 #include "support/fakes/fake_engine.h"
 #include "support/render.h"
+#include "support/sync_wait.h"
 #include "ui/shell/startup_preview.h"
 
 #include <QLabel>
@@ -50,8 +50,9 @@ TEST(AppMain, aFailureShowsTheErrorScreenWithItsText)
     EXPECT_EQ(engine.rootView()->objectName(), u"startup-error"_s);
     auto *text = engine.rootView()->findChild<QLabel *>(u"startup-error-text"_s);
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text(),
-              u"Não foi possível abrir o Tirven.\n\nArquivo de estudo inválido.\n\nOs dados foram preservados."_s);
+    EXPECT_EQ(
+        text->text(),
+        u"Não foi possível abrir o Tirven.\n\nArquivo de estudo inválido.\n\nOs dados foram preservados."_s);
     EXPECT_TRUE(text->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
     test::saveWidgetPng(*engine.rootView(), u"startup-error"_s, QSize(1280, 680));
 }

@@ -15,6 +15,7 @@ namespace tirven {
  * Completes with the picked date, or none when cancelled or dismissed. Keys:
  * "date-picker-calendar", "date-picker-cancel", "date-picker-ok".
  */
-[[nodiscard]] QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate initial, QDate first, QDate last);
+[[nodiscard]] QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate initial, QDate first,
+                                                         QDate last);
 
 } // namespace tirven

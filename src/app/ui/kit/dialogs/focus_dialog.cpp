@@ -25,7 +25,8 @@ QLabel *textLabel(const QString &text, qreal size, int weight, QRgb color, qreal
     if (lineHeight > 0) {
         // Line height as a factor of the font size, through a rich-text block.
         label->setTextFormat(Qt::RichText);
-        label->setText(u"<div style=\"line-height:%1%;\">%2</div>"_s.arg(int(lineHeight * 100)).arg(text.toHtmlEscaped()));
+        label->setText(u"<div style=\"line-height:%1%;\">%2</div>"_s.arg(int(lineHeight * 100))
+                           .arg(text.toHtmlEscaped()));
     } else {
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
@@ -42,7 +43,7 @@ QString focusAlertDetail(double studiedShare, double plannedShare)
 {
     // Always a decimal point, whatever the locale.
     return u"Estudado: "_s + QString::number(studiedShare * 100, 'f', 1) + u"% · Planejado: "_s
-           + QString::number(plannedShare * 100, 'f', 1) + u"%"_s;
+        + QString::number(plannedShare * 100, 'f', 1) + u"%"_s;
 }
 
 QWidget *focusDialogContent(const QList<FocusAlertRow> &alerts)
@@ -53,13 +54,14 @@ QWidget *focusDialogContent(const QList<FocusAlertRow> &alerts)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QLabel *explanation = textLabel(
-        u"Disciplinas cuja participação nos últimos 7 dias está abaixo de 40% da participação planejada."_s, 14, 400,
-        TirColors::muted, 1.6);
+        u"Disciplinas cuja participação nos últimos 7 dias está abaixo de 40% da participação planejada."_s,
+        14, 400, TirColors::muted, 1.6);
     explanation->setObjectName(u"focus-dialog-explanation"_s);
     column->addWidget(explanation);
     column->addSpacing(16);
     if (alerts.isEmpty()) {
-        QLabel *none = textLabel(u"Nenhuma disciplina em alerta neste momento."_s, 14, 400, TirColors::lightInk);
+        QLabel *none =
+            textLabel(u"Nenhuma disciplina em alerta neste momento."_s, 14, 400, TirColors::lightInk);
         none->setObjectName(u"focus-dialog-empty"_s);
         column->addWidget(none);
     }
@@ -79,7 +81,8 @@ QWidget *focusDialogContent(const QList<FocusAlertRow> &alerts)
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(textLabel(alert.disciplineName, 14, 600, TirColors::lightInk));
-        QLabel *detail = textLabel(focusAlertDetail(alert.studiedShare, alert.plannedShare), 12, 400, TirColors::muted);
+        QLabel *detail =
+            textLabel(focusAlertDetail(alert.studiedShare, alert.plannedShare), 12, 400, TirColors::muted);
         detail->setObjectName(u"focus-alert-detail-%1"_s.arg(i));
         texts->addWidget(detail);
         line->addLayout(texts, 1);

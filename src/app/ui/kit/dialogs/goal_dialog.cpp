@@ -28,10 +28,10 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 
 /** An outlined button with a calendar icon before its text. */
-class TirDateButton final : public TirButtonBase
-{
+class TirDateButton final : public TirButtonBase {
 public:
-    explicit TirDateButton(QWidget *parent = nullptr) : TirButtonBase(parent)
+    explicit TirDateButton(QWidget *parent = nullptr)
+        : TirButtonBase(parent)
     {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
@@ -45,8 +45,8 @@ public:
     [[nodiscard]] QSize sizeHint() const override
     {
         const TirButtonStyle style = buttonStyle();
-        const qreal width = style.padding.left() + 18 + 8 + QFontMetricsF(style.font).horizontalAdvance(text())
-                            + style.padding.right();
+        const qreal width = style.padding.left() + 18 + 8
+            + QFontMetricsF(style.font).horizontalAdvance(text()) + style.padding.right();
         return QSize(int(std::ceil(width)), int(std::ceil(std::max(style.minimumSize.height(), 40.0))));
     }
 
@@ -74,11 +74,12 @@ namespace {
 QString styleField(const QWidget *context)
 {
     const AppSurfaces tones = surfaces(context);
-    return u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 10px 12px;"
+    return u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 10px "
+           u"12px;"
            " selection-background-color: %4; }"
            "QLineEdit:focus { border: 2px solid %4; padding: 9px 11px; }"_s.arg(
-               tones.inset().name(), QColor::fromRgba(TirColors::lightInk).name(), tones.controlBorder().name(),
-               brandAccent(context).name());
+               tones.inset().name(), QColor::fromRgba(TirColors::lightInk).name(),
+               tones.controlBorder().name(), brandAccent(context).name());
 }
 
 QLabel *mutedLabel(const QString &text, qreal size, QWidget *parent)
@@ -94,8 +95,11 @@ QLabel *mutedLabel(const QString &text, qreal size, QWidget *parent)
 } // namespace
 
 GoalDialog::GoalDialog(GoalDialogArgs args, QLineEdit *field, const DateTime &now, QWidget *parent)
-    : QWidget(parent), _args(std::move(args)), _milestoneMode(_args.milestone || _args.editing != nullptr),
-      _today(now), _field(field)
+    : QWidget(parent)
+    , _args(std::move(args))
+    , _milestoneMode(_args.milestone || _args.editing != nullptr)
+    , _today(now)
+    , _field(field)
 {
     setObjectName(u"goal-dialog"_s);
     if (_args.editing) {

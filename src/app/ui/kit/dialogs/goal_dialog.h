@@ -39,8 +39,7 @@ struct GoalDialogArgs {
  * The dialog's content. Keys: "goal-dialog-field", "goal-dialog-counter", "goal-dialog-date",
  * "goal-dialog-clear-date", "goal-dialog-cancel", "goal-dialog-save".
  */
-class GoalDialog final : public QWidget
-{
+class GoalDialog final : public QWidget {
     Q_OBJECT
 
 public:

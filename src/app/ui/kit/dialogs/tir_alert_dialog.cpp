@@ -28,9 +28,10 @@ void setTextColor(QWidget *w, const QColor &color)
 
 } // namespace
 
-TirAlertDialog::TirAlertDialog(const QString &title, QWidget *content, QList<QWidget *> actions, bool scrollable,
-                               std::optional<int> contentWidth, QWidget *parent)
-    : QWidget(parent), _content(content)
+TirAlertDialog::TirAlertDialog(const QString &title, QWidget *content, QList<QWidget *> actions,
+                               bool scrollable, std::optional<int> contentWidth, QWidget *parent)
+    : QWidget(parent)
+    , _content(content)
 {
     setMinimumWidth(280);
     setMaximumWidth(contentWidth ? *contentWidth + 2 * kPadding : 560);
@@ -62,7 +63,8 @@ TirAlertDialog::TirAlertDialog(const QString &title, QWidget *content, QList<QWi
         // Show the whole content when the window allows; scroll only when it does not.
         const int width = contentWidth ? *contentWidth : content->sizeHint().width();
         scroll->setMinimumWidth(width);
-        const int wanted = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+        const int wanted =
+            content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
         scroll->setMinimumHeight(std::min(wanted, 120));
         scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
         scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);

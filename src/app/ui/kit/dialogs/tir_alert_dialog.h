@@ -11,8 +11,7 @@ class QScrollArea;
 
 namespace tirven {
 
-class TirAlertDialog final : public QWidget
-{
+class TirAlertDialog final : public QWidget {
 public:
     static constexpr qreal kRadius = 28;
 

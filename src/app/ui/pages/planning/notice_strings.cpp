@@ -106,7 +106,8 @@ int NoticeStrings::step(std::chrono::microseconds elapsed)
         remaining -= stepUs;
         ++steps;
     }
-    _motion.removeIf([](const Motion &m) { return (m.x == 0 || std::abs(m.x) < 0.05) && std::abs(m.v) < 0.5; });
+    _motion.removeIf(
+        [](const Motion &m) { return (m.x == 0 || std::abs(m.x) < 0.05) && std::abs(m.v) < 0.5; });
     notifyListeners();
     return steps;
 }

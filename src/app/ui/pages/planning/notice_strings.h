@@ -23,12 +23,11 @@ struct NoticeString {
     QPointF p3;
 };
 
-class NoticeStrings final : public ChangeNotifier
-{
+class NoticeStrings final : public ChangeNotifier {
 public:
-    static constexpr double kOmega = 13.823007675795091;        // 2π × 2.2 rad/s
+    static constexpr double kOmega = 13.823007675795091; // 2π × 2.2 rad/s
     static constexpr double kOmegaSquared = 191.07554120509002;
-    static constexpr double kDamping = 5.529203070318037;       // 2ζω with ζ = 0.2
+    static constexpr double kDamping = 5.529203070318037; // 2ζω with ζ = 0.2
     static constexpr double kMaxAmplitude = 22;
     static constexpr double kMinSpeed = 4;
     static constexpr double kMaxSpeed = 22;

@@ -13,7 +13,8 @@ GoalDialogArgs planningGoalDialogArgs(StudyController &controller, bool mileston
         .goal = controller.state()->goal(),
         .goalDate = controller.state()->goalDate(),
         .setGoal = [owner](const QString &text, std::optional<DateTime> date) { owner->setGoal(text, date); },
-        .addMilestone = [owner](const QString &title, const DateTime &date) { owner->addMilestone(title, date); },
+        .addMilestone = [owner](const QString &title,
+                                const DateTime &date) { owner->addMilestone(title, date); },
         .editMilestone = [owner](const QString &id, const QString &title,
                                  const DateTime &date) { owner->editMilestone(id, title, date); },
     };

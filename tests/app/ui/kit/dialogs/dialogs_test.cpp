@@ -32,13 +32,16 @@ namespace tirven {
 namespace {
 
 struct Motion {
-    explicit Motion(bool reduced) : _was(reducedMotion()) { setReducedMotion(reduced); }
+    explicit Motion(bool reduced)
+        : _was(reducedMotion())
+    {
+        setReducedMotion(reduced);
+    }
     ~Motion() { setReducedMotion(_was); }
     bool _was;
 };
 
-class DialogTest : public ::testing::Test
-{
+class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -69,9 +72,7 @@ protected:
 
 enum class Answer { confirm, cancel, escape, barrier };
 
-class ConfirmTest : public DialogTest, public ::testing::WithParamInterface<std::pair<Answer, bool>>
-{
-};
+class ConfirmTest : public DialogTest, public ::testing::WithParamInterface<std::pair<Answer, bool>> { };
 
 TEST_P(ConfirmTest, resolvesByButtonEscapeOrBarrier)
 {
@@ -85,10 +86,18 @@ TEST_P(ConfirmTest, resolvesByButtonEscapeOrBarrier)
     EXPECT_TRUE(route()->isAncestorOf(QApplication::focusWidget()));
 
     switch (GetParam().first) {
-    case Answer::confirm: QTest::mouseClick(find(u"confirm-ok"_s), Qt::LeftButton); break;
-    case Answer::cancel: QTest::mouseClick(find(u"confirm-cancel"_s), Qt::LeftButton); break;
-    case Answer::escape: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); break;
-    case Answer::barrier: QTest::mouseClick(route(), Qt::LeftButton, {}, QPoint(5, 5)); break;
+    case Answer::confirm:
+        QTest::mouseClick(find(u"confirm-ok"_s), Qt::LeftButton);
+        break;
+    case Answer::cancel:
+        QTest::mouseClick(find(u"confirm-cancel"_s), Qt::LeftButton);
+        break;
+    case Answer::escape:
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        break;
+    case Answer::barrier:
+        QTest::mouseClick(route(), Qt::LeftButton, {}, QPoint(5, 5));
+        break;
     }
     EXPECT_EQ(test::syncWait(std::move(task)), GetParam().second);
     // ... and came back to the page.
@@ -104,7 +113,8 @@ std::string answerName(const ::testing::TestParamInfo<std::pair<Answer, bool>> &
 
 INSTANTIATE_TEST_SUITE_P(Answers, ConfirmTest,
                          ::testing::Values(std::pair{Answer::confirm, true}, std::pair{Answer::cancel, false},
-                                           std::pair{Answer::escape, false}, std::pair{Answer::barrier, false}),
+                                           std::pair{Answer::escape, false},
+                                           std::pair{Answer::barrier, false}),
                          answerName);
 
 TEST_F(DialogTest, datePickerAnswersThePickedDateOrNone)
@@ -112,7 +122,7 @@ TEST_F(DialogTest, datePickerAnswersThePickedDateOrNone)
     auto picked = pickDate(&window, QDate(1990, 1, 1), QDate(2000, 1, 1), QDate(2100, 1, 1));
     auto *calendar = window.findChild<QCalendarWidget *>(u"date-picker-calendar"_s);
     ASSERT_NE(calendar, nullptr);
-    EXPECT_EQ(calendar->selectedDate(), QDate(2000, 1, 1));  // clamped to the first selectable date
+    EXPECT_EQ(calendar->selectedDate(), QDate(2000, 1, 1)); // clamped to the first selectable date
     EXPECT_EQ(calendar->maximumDate(), QDate(2100, 1, 1));
     calendar->setSelectedDate(QDate(2031, 7, 9));
     QTest::mouseClick(find(u"date-picker-ok"_s), Qt::LeftButton);
@@ -218,7 +228,7 @@ TEST(WindowGrow, scaleFollowsTheRouteValue)
     EXPECT_DOUBLE_EQ(tirWindowGrowScale(1, false), 1.0);
     EXPECT_DOUBLE_EQ(tirWindowGrowScale(1, true), 1.0);
     EXPECT_DOUBLE_EQ(tirWindowGrowScale(0, true), 0.95);
-    EXPECT_GT(tirWindowGrowScale(0.5, false), 0.95);  // ease-out: most of the growth early
+    EXPECT_GT(tirWindowGrowScale(0.5, false), 0.95); // ease-out: most of the growth early
 }
 
 // The goal operations, recorded.
@@ -230,15 +240,18 @@ struct FakeGoals {
             .editing = std::move(editing),
             .goal = currentGoal,
             .goalDate = currentDate,
-            .setGoal = [this](const QString &text, std::optional<DateTime> date) {
-                calls << u"setGoal %1 %2"_s.arg(text, date ? date->toIso().left(10) : u"none"_s);
-            },
-            .addMilestone = [this](const QString &title, const DateTime &date) {
-                calls << u"add %1 %2"_s.arg(title, date.toIso().left(10));
-            },
-            .editMilestone = [this](const QString &id, const QString &title, const DateTime &date) {
-                calls << u"edit %1 %2 %3"_s.arg(id, title, date.toIso().left(10));
-            },
+            .setGoal =
+                [this](const QString &text, std::optional<DateTime> date) {
+                    calls << u"setGoal %1 %2"_s.arg(text, date ? date->toIso().left(10) : u"none"_s);
+                },
+            .addMilestone =
+                [this](const QString &title, const DateTime &date) {
+                    calls << u"add %1 %2"_s.arg(title, date.toIso().left(10));
+                },
+            .editMilestone =
+                [this](const QString &id, const QString &title, const DateTime &date) {
+                    calls << u"edit %1 %2 %3"_s.arg(id, title, date.toIso().left(10));
+                },
         };
     }
 
@@ -343,7 +356,7 @@ TEST_F(DialogTest, datePickerReplacesTheDateAndItsCancelKeepsIt)
     });
     QTest::mouseClick(find(u"goal-dialog-date"_s), Qt::LeftButton);
     EXPECT_TRUE(test::waitFor([&] { return find(u"goal-dialog-date"_s)->text() == u"03/02/2030"_s; }));
-    EXPECT_EQ(asked, QDate::currentDate());  // no date yet: today preselected
+    EXPECT_EQ(asked, QDate::currentDate()); // no date yet: today preselected
     answer.reset();
     QTest::mouseClick(find(u"goal-dialog-date"_s), Qt::LeftButton);
     QApplication::processEvents();
@@ -369,7 +382,8 @@ TEST_F(DialogTest, focusDialogListsAlertsInOrder)
 
     auto empty = focusDialog(&window, {});
     ASSERT_NE(find<QLabel>(u"focus-dialog-empty"_s), nullptr);
-    EXPECT_EQ(find<QLabel>(u"focus-dialog-empty"_s)->text(), u"Nenhuma disciplina em alerta neste momento."_s);
+    EXPECT_EQ(find<QLabel>(u"focus-dialog-empty"_s)->text(),
+              u"Nenhuma disciplina em alerta neste momento."_s);
     QTest::mouseClick(find(u"focus-dialog-ok"_s), Qt::LeftButton);
     test::syncWait(std::move(empty));
 }

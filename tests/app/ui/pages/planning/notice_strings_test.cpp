@@ -37,15 +37,15 @@ TEST(NoticeStrings, onlyACrossingPlucks)
 {
     NoticeStrings s;
     s.setStrings({flat()});
-    EXPECT_FALSE(s.pluck(QPointF(10, 50), QPointF(20, 90)));    // stays above
-    EXPECT_FALSE(s.pluck(QPointF(10, 150), QPointF(20, 110)));  // stays below
-    EXPECT_FALSE(s.pluck(QPointF(-5, 50), QPointF(20, 150)));   // starts outside the span
+    EXPECT_FALSE(s.pluck(QPointF(10, 50), QPointF(20, 90))); // stays above
+    EXPECT_FALSE(s.pluck(QPointF(10, 150), QPointF(20, 110))); // stays below
+    EXPECT_FALSE(s.pluck(QPointF(-5, 50), QPointF(20, 150))); // starts outside the span
     EXPECT_FALSE(s.moving());
 
-    EXPECT_TRUE(s.pluck(QPointF(10, 99.9), QPointF(10, 100.1)));  // slow: speed 4, downward
+    EXPECT_TRUE(s.pluck(QPointF(10, 99.9), QPointF(10, 100.1))); // slow: speed 4, downward
     EXPECT_NEAR(s.velocity(u"a"_s), 4 * NoticeStrings::kOmega, 1e-9);
     s.reset();
-    EXPECT_TRUE(s.pluck(QPointF(10, 100), QPointF(10, 90)));  // touching at one end counts; upward
+    EXPECT_TRUE(s.pluck(QPointF(10, 100), QPointF(10, 90))); // touching at one end counts; upward
     EXPECT_NEAR(s.velocity(u"a"_s), -10 * 1.2 * NoticeStrings::kOmega, 1e-9);
 }
 
@@ -54,7 +54,7 @@ TEST(NoticeStrings, repeatedFastPlucksStayWithinTheAmplitudeLimit)
     NoticeStrings s;
     s.setStrings({flat()});
     for (int i = 0; i < 10; ++i) {
-        s.pluck(QPointF(50, 0), QPointF(50, 200));  // speed capped at 22
+        s.pluck(QPointF(50, 0), QPointF(50, 200)); // speed capped at 22
         EXPECT_LE(amplitude(s, u"a"_s), 22 + 1e-9);
         s.step(7ms);
     }
@@ -86,7 +86,7 @@ TEST(NoticeStrings, aPluckedStringSettlesAndThenStepIsSilent)
         ++frames;
     }
     EXPECT_FALSE(s.moving());
-    EXPECT_GT(frames, 30);  // a damped swing, not an instant stop
+    EXPECT_GT(frames, 30); // a damped swing, not an instant stop
     EXPECT_EQ(notified, frames);
     EXPECT_EQ(s.step(16ms), 0);
     s.reset();

@@ -1,8 +1,8 @@
-#include "ui/pages/planning/planning_goal_dialog.h"
 #include "application/study/study_controller.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_theme.h"
+#include "ui/pages/planning/planning_goal_dialog.h"
 
 #include "support/builders/controller_fixture.h"
 
@@ -17,8 +17,7 @@ using namespace tirven;
 
 namespace {
 
-class PlanningGoalDialogTest : public ::testing::Test
-{
+class PlanningGoalDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

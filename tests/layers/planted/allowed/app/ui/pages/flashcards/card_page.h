@@ -1,3 +1,3 @@
 #pragma once
-#include "ui/kit/panel.h"
 #include "domain/notes/note_thing.h"
+#include "ui/kit/panel.h"

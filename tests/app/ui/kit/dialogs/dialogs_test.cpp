@@ -206,6 +206,29 @@ TEST_F(DialogTest, growsAndFadesWithMotionAndOwnedObjectsOutliveTheClosingMotion
     EXPECT_TRUE(test::waitFor([&] { return route() == nullptr; }));
 }
 
+TEST_F(DialogTest, ownedObjectsThatOwnEachOtherGoOnceWhenTheDialogClosesOrItsWindowGoes)
+{
+    const TirDialogRoute::Builder build = [](TirDialogRoute &) -> QWidget * { return new QLabel(u"x"_s); };
+    for (const bool windowGoes : {false, true}) {
+        auto other = std::make_unique<QWidget>();
+        auto *holder = new QObject;
+        auto *held = new QObject(holder);
+        const QPointer<QObject> holderAlive(holder);
+        const QPointer<QObject> heldAlive(held);
+        auto task = showOwnedDialog(build, windowGoes ? other.get() : &window, {holder, held});
+        if (windowGoes) {
+            other.reset();
+            EXPECT_FALSE(test::syncWait(std::move(task)).isValid());
+        } else {
+            route()->pop(u"feito"_s);
+            EXPECT_EQ(test::syncWait(std::move(task)).toString(), u"feito"_s);
+            EXPECT_TRUE(test::waitFor([&] { return route() == nullptr; }));
+        }
+        EXPECT_TRUE(holderAlive.isNull()) << windowGoes;
+        EXPECT_TRUE(heldAlive.isNull()) << windowGoes;
+    }
+}
+
 TEST_F(DialogTest, reducedMotionAndInstantShowNoMotion)
 {
     const TirDialogRoute::Builder build = [](TirDialogRoute &) -> QWidget * { return new QLabel(u"x"_s); };
@@ -355,7 +378,8 @@ TEST_F(DialogTest, datePickerReplacesTheDateAndItsCancelKeepsIt)
         co_return answer;
     });
     QTest::mouseClick(find(u"goal-dialog-date"_s), Qt::LeftButton);
-    EXPECT_TRUE(test::waitFor([&] { return find(u"goal-dialog-date"_s)->text() == u"03/02/2030"_s; }));
+    EXPECT_TRUE(test::waitFor(
+        [&] { return find(u"goal-dialog-date"_s)->text() == u"03/02/2030"_s; }));
     EXPECT_EQ(asked, QDate::currentDate()); // no date yet: today preselected
     answer.reset();
     QTest::mouseClick(find(u"goal-dialog-date"_s), Qt::LeftButton);

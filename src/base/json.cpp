@@ -1,8 +1,7 @@
 #include "base/json.h"
 
 #include "base/errors.h"
-
-#include <QStringDecoder>
+#include "base/text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -429,17 +428,7 @@ std::string utf8(QStringView text)
 
 QString qstr(std::string_view utf8)
 {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
-std::optional<QString> decodeUtf8Strict(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return text::fromUtf8(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
 }
 
 } // namespace tirven

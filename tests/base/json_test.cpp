@@ -1,6 +1,7 @@
 #include "base/json.h"
 
 #include "base/errors.h"
+#include "base/text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -119,6 +120,20 @@ TEST(Json, badTextIsAFormatError)
     }
 }
 
+TEST(Json, aLeadingByteOrderMarkIsKeptAsText)
+{
+    EXPECT_EQ(qstr("\xef\xbb\xbf"), u"\uFEFF"_s);
+    EXPECT_EQ(text::fromUtf8("\xef\xbb\xbf"), u"\uFEFF"_s);
+    EXPECT_EQ(text::fromUtf8("\xef\xbb\xbf\xef\xbb\xbf"
+                             "a"),
+              u"\uFEFF\uFEFFa"_s);
+    EXPECT_EQ(text::fromUtf8("a\xff"), u"a\uFFFD"_s);
+    const Json object = parseJson(QByteArray(R"({"k":"\ufeff","l":"\ufeffx"})"));
+    EXPECT_EQ(textAt(object, "k"), u"\uFEFF"_s);
+    EXPECT_EQ(textAt(object, "l"), u"\uFEFFx"_s);
+    EXPECT_EQ(parseJson(toJsonText(object)), object);
+}
+
 TEST(Json, deepNestingIsRefusedInsteadOfOverflowingTheStack)
 {
     const auto nested = [](int depth) -> QByteArray {
@@ -135,12 +150,12 @@ TEST(Json, deepNestingIsRefusedInsteadOfOverflowingTheStack)
 
 TEST(Json, strictUtf8)
 {
-    EXPECT_EQ(decodeUtf8Strict("a\xc3\xa7\xc3\xa3o"), u"ação"_s);
-    EXPECT_EQ(decodeUtf8Strict("\xef\xbb\xbf{}"), u"\uFEFF{}"_s);
-    EXPECT_EQ(decodeUtf8Strict(""), QString());
+    EXPECT_EQ(text::fromUtf8Strict("a\xc3\xa7\xc3\xa3o"), u"ação"_s);
+    EXPECT_EQ(text::fromUtf8Strict("\xef\xbb\xbf{}"), u"\uFEFF{}"_s);
+    EXPECT_EQ(text::fromUtf8Strict(""), QString());
     for (const QByteArray &bad : {QByteArray("\xff"), QByteArray("a\xc3"), QByteArray("\xc0\xaf"),
                                   QByteArray("\xed\xa0\x80"), QByteArray("\xf4\x90\x80\x80")})
-        EXPECT_FALSE(decodeUtf8Strict(bad).has_value()) << bad.toHex().toStdString();
+        EXPECT_FALSE(text::fromUtf8Strict(bad).has_value()) << bad.toHex().toStdString();
     EXPECT_EQ(qstr(utf8(u"ação 😀"_s)), u"ação 😀"_s);
     EXPECT_THROW((void)toJsonText(Json(std::string("\xc3"))), ArgumentError);
 }

@@ -317,6 +317,11 @@ bool nestingWithinLimit(const char *p, const char *end)
 
 Json parseUtf8(const char *data, std::size_t size)
 {
+    // The JSON library ends its input at a NUL byte and would take "{}\0…" for "{}". No JSON
+    // text holds one (not even inside a string, where it must be escaped), so any NUL refuses
+    // the whole input, and with it whatever follows.
+    if (std::memchr(data, '\0', size) != nullptr)
+        badJson();
     if (!nestingWithinLimit(data, data + size))
         badJson();
     try {

@@ -212,12 +212,14 @@ Value fromJson(const Json &json, int depth = 0)
     }
 }
 
+// Through the one JSON reader, which refuses bytes after the value and nesting past the limit.
 Json parse(const QByteArray &message)
 {
-    Json json = Json::parse(message.constBegin(), message.constEnd(), nullptr, false);
-    if (json.is_discarded())
+    try {
+        return parseJson(message);
+    } catch (const FormatError &) {
         malformed();
-    return json;
+    }
 }
 
 QByteArray dump(const Json &json)

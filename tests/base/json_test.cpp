@@ -120,6 +120,22 @@ TEST(Json, badTextIsAFormatError)
     }
 }
 
+TEST(Json, aNulByteRefusesTheWholeInput)
+{
+    using namespace std::string_view_literals;
+    const std::string_view refused[] = {
+        "{}\0"sv, "{}\0{\"a\":1}"sv, "[1]\0]"sv, "{} \0 x"sv, "\"a\0b\""sv, "\0{}"sv,
+    };
+    for (const std::string_view text : refused) {
+        const QByteArray bytes(text.data(), qsizetype(text.size()));
+        EXPECT_THROW((void)parseJson(bytes), FormatError) << bytes.toHex().toStdString();
+        EXPECT_THROW((void)parseJson(QStringView(QString::fromLatin1(bytes))), FormatError)
+            << bytes.toHex().toStdString();
+    }
+    EXPECT_EQ(qstr(parseJson(QByteArray(R"(["a\u0000b"])"))[0].get_ref<const std::string &>()),
+              QString(u"a\0b"_s));
+}
+
 TEST(Json, aLeadingByteOrderMarkIsKeptAsText)
 {
     EXPECT_EQ(qstr("\xef\xbb\xbf"), u"\uFEFF"_s);

@@ -157,4 +157,7 @@ TEST(MethodCodec, jsonCallsAndEnvelopes)
     EXPECT_EQ(codec.decodeReply(R"(["c",null,{"k":true}])").code, u"c"_s);
     EXPECT_THROW((void)codec.decodeMethodCall("{\"args\":1}"), FormatError);
     EXPECT_THROW((void)codec.decodeMethodCall("not json"), FormatError);
+    // Nothing may follow the message, not even after a NUL byte.
+    EXPECT_THROW((void)codec.decodeMethodCall(QByteArray(R"({"method":"m"})") + '\0' + "x"), FormatError);
+    EXPECT_THROW((void)codec.decodeReply(QByteArray("[1]\0", 4)), FormatError);
 }

@@ -1,5 +1,6 @@
 // The app library's exported entry points, called by the host on an engine it made.
 #include "base/engine.h"
+#include "base/text.h"
 #include "ui/shell/app_main.h"
 
 #include <QStringList>
@@ -10,7 +11,7 @@ QStringList toStrings(const char *const *arguments, int count)
 {
     QStringList list;
     for (int i = 0; i < count; ++i)
-        list << QString::fromUtf8(arguments[i]);
+        list << tirven::text::fromUtf8(arguments[i]);
     return list;
 }
 

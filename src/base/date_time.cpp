@@ -3,6 +3,7 @@
 #include "base/errors.h"
 
 #include <QDateTime>
+#include <QtNumeric>
 
 #include <algorithm>
 #include <cmath>
@@ -418,6 +419,20 @@ DateTime DateTime::addDays(qint64 days) const
     const qint64 wall = localWall(_us, false) + days * kUsPerDay;
     checkRange(wall);
     return fromUs(instantOfLocalWall(wall), false);
+}
+
+std::optional<DateTime> DateTime::tryAddMs(qint64 ms) const
+{
+    // Summed in whole milliseconds, where nothing in range comes near 64 bits; only a sum
+    // known to be in range is turned into microseconds.
+    qint64 sumMs = 0;
+    if (qAddOverflow(floorDiv(_us, 1'000), ms, &sumMs) || sumMs < -kMaxUs / 1'000 - 1
+        || sumMs > kMaxUs / 1'000)
+        return std::nullopt;
+    const qint64 us = sumMs * 1'000 + floorMod(_us, 1'000);
+    if (us < -kMaxUs || us > kMaxUs)
+        return std::nullopt;
+    return DateTime(us, _utc);
 }
 
 QString DateTime::toIso() const

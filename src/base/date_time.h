@@ -123,6 +123,10 @@ public:
     /** Millisecond precision; Qt::UTC or Qt::LocalTime after the flag. */
     [[nodiscard]] QDateTime toQDateTime() const;
 
+    /** `ms` milliseconds later (earlier when negative), or nothing when that instant is outside
+     *  the range; never overflows, whatever `ms` is. */
+    [[nodiscard]] std::optional<DateTime> tryAddMs(qint64 ms) const;
+
     /** Calendar days later (or earlier), keeping the wall time in the value's zone. */
     [[nodiscard]] DateTime addDays(qint64 days) const;
 

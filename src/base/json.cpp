@@ -1,8 +1,7 @@
 #include "base/json.h"
 
 #include "base/errors.h"
-
-#include <QStringDecoder>
+#include "base/text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -318,6 +317,11 @@ bool nestingWithinLimit(const char *p, const char *end)
 
 Json parseUtf8(const char *data, std::size_t size)
 {
+    // The JSON library ends its input at a NUL byte and would take "{}\0…" for "{}". No JSON
+    // text holds one (not even inside a string, where it must be escaped), so any NUL refuses
+    // the whole input, and with it whatever follows.
+    if (std::memchr(data, '\0', size) != nullptr)
+        badJson();
     if (!nestingWithinLimit(data, data + size))
         badJson();
     try {
@@ -429,17 +433,7 @@ std::string utf8(QStringView text)
 
 QString qstr(std::string_view utf8)
 {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
-std::optional<QString> decodeUtf8Strict(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return text::fromUtf8(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
 }
 
 } // namespace tirven

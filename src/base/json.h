@@ -54,9 +54,7 @@ inline constexpr int kMaxJsonDepth = 512;
 // Text conversions at the boundary between Qt and the JSON library, always UTF-8.
 
 [[nodiscard]] std::string utf8(QStringView text);
+/** Keeps a leading U+FEFF, as text::fromUtf8 does. */
 [[nodiscard]] QString qstr(std::string_view utf8);
-
-/** The text of UTF-8 bytes, or none when they are not valid UTF-8 (a BOM is kept as U+FEFF). */
-[[nodiscard]] std::optional<QString> decodeUtf8Strict(const QByteArray &bytes);
 
 } // namespace tirven

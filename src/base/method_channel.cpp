@@ -53,16 +53,22 @@ MethodChannel::~MethodChannel()
         _messenger.setMessageHandler(_name, {});
 }
 
+// The channel may be destroyed while a call waits: the continuations of both calls below read
+// only what they copied before the wait, never a member.
 QCoro::Task<MethodReply> MethodChannel::invokeMethodForReply(QString method, Value arguments) const
 {
-    const QByteArray message = _codec.encodeMethodCall({method, std::move(arguments)});
-    const QByteArray reply = co_await _messenger.send(_name, message);
-    co_return _codec.decodeReply(reply);
+    const MethodCodec *codec = &_codec;
+    const QByteArray message = codec->encodeMethodCall({method, std::move(arguments)});
+    auto sending = _messenger.send(_name, message);
+    const QByteArray reply = co_await std::move(sending);
+    co_return codec->decodeReply(reply);
 }
 
 QCoro::Task<Value> MethodChannel::invokeMethod(QString method, Value arguments) const
 {
-    MethodReply reply = co_await invokeMethodForReply(method, std::move(arguments));
+    const QString name = _name;
+    auto calling = invokeMethodForReply(method, std::move(arguments));
+    MethodReply reply = co_await std::move(calling);
     switch (reply.kind) {
     case MethodReply::Kind::Success:
         co_return std::move(reply.value);
@@ -71,7 +77,7 @@ QCoro::Task<Value> MethodChannel::invokeMethod(QString method, Value arguments) 
     case MethodReply::Kind::NotImplemented:
         break;
     }
-    throw MissingPluginException(_name, method);
+    throw MissingPluginException(name, method);
 }
 
 void MethodChannel::setMethodCallHandler(MethodCallHandler handler)

@@ -1,6 +1,8 @@
 #include "base/method_codec.h"
 
 #include "base/errors.h"
+#include "base/json.h"
+#include "base/text.h"
 #include "base/value_codec.h"
 
 #include <nlohmann/json.hpp>
@@ -8,7 +10,6 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
-using Json = nlohmann::ordered_json;
 
 namespace tirven {
 
@@ -193,7 +194,7 @@ Value fromJson(const Json &json, int depth = 0)
     case Json::value_t::number_float:
         return json.get<double>();
     case Json::value_t::string:
-        return QString::fromStdString(json.get<std::string>());
+        return text::fromUtf8(json.get<std::string>());
     case Json::value_t::array: {
         ValueList items;
         for (const auto &item : json)
@@ -203,7 +204,7 @@ Value fromJson(const Json &json, int depth = 0)
     case Json::value_t::object: {
         ValueMap map;
         for (const auto &[key, item] : json.items())
-            map.insert(QString::fromStdString(key), fromJson(item, depth + 1));
+            map.insert(text::fromUtf8(key), fromJson(item, depth + 1));
         return map;
     }
     default:
@@ -211,12 +212,14 @@ Value fromJson(const Json &json, int depth = 0)
     }
 }
 
+// Through the one JSON reader, which refuses bytes after the value and nesting past the limit.
 Json parse(const QByteArray &message)
 {
-    Json json = Json::parse(message.constBegin(), message.constEnd(), nullptr, false);
-    if (json.is_discarded())
+    try {
+        return parseJson(message);
+    } catch (const FormatError &) {
         malformed();
-    return json;
+    }
 }
 
 QByteArray dump(const Json &json)
@@ -246,7 +249,7 @@ MethodCall JsonMethodCodec::decodeMethodCall(const QByteArray &message) const
     if (!json.is_object() || !json.contains("method") || !json["method"].is_string())
         malformed();
     const auto args = json.find("args");
-    return {QString::fromStdString(json["method"].get<std::string>()),
+    return {text::fromUtf8(json["method"].get<std::string>()),
             args == json.end() ? Value() : fromJson(*args)};
 }
 
@@ -275,9 +278,8 @@ MethodReply JsonMethodCodec::decodeReply(const QByteArray &message) const
     if (json.size() == 1)
         return MethodReply::success(fromJson(json[0]));
     if (json.size() == 3 && json[0].is_string() && (json[1].is_string() || json[1].is_null())) {
-        return MethodReply::error(QString::fromStdString(json[0].get<std::string>()),
-                                  json[1].is_null() ? QString()
-                                                    : QString::fromStdString(json[1].get<std::string>()),
+        return MethodReply::error(text::fromUtf8(json[0].get<std::string>()),
+                                  json[1].is_null() ? QString() : text::fromUtf8(json[1].get<std::string>()),
                                   fromJson(json[2]));
     }
     malformed();

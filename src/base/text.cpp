@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -8,6 +9,31 @@
 #include <string_view>
 
 namespace tirven::text {
+
+namespace {
+
+QStringDecoder textUtf8Decoder()
+{
+    return QStringDecoder(QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+}
+
+} // namespace
+
+QString fromUtf8(QByteArrayView utf8)
+{
+    QStringDecoder decoder = textUtf8Decoder();
+    return decoder.decode(utf8);
+}
+
+std::optional<QString> fromUtf8Strict(QByteArrayView utf8)
+{
+    QStringDecoder decoder = textUtf8Decoder();
+    QString text = decoder.decode(utf8);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
 
 namespace {
 

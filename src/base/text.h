@@ -3,12 +3,25 @@
 // surrogate pair, and grapheme clusters.
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+
 namespace tirven::text {
+
+/**
+ * The text of UTF-8 bytes. A leading byte-order mark stays as U+FEFF (QString::fromUtf8,
+ * fromStdString and a default QStringDecoder drop it), so that any text written as UTF-8 reads
+ * back exactly. Every conversion from UTF-8 goes through this or `fromUtf8Strict`.
+ * A sequence that is not UTF-8 becomes U+FFFD.
+ */
+[[nodiscard]] QString fromUtf8(QByteArrayView utf8);
+/** As `fromUtf8`, or none when the bytes are not valid UTF-8. */
+[[nodiscard]] std::optional<QString> fromUtf8Strict(QByteArrayView utf8);
 
 /** Unicode White_Space (the 25 code points of the property) plus U+FEFF. */
 [[nodiscard]] bool isWhiteSpace(char32_t c) noexcept;

@@ -1,8 +1,8 @@
 #include "base/value_codec.h"
 
 #include "base/errors.h"
+#include "base/text.h"
 
-#include <QStringDecoder>
 #include <QtEndian>
 
 #include <cstring>
@@ -208,11 +208,10 @@ Value ValueReader::readAt(int depth)
     case TagString: {
         const qsizetype size = readSize();
         const char *data = take(size);
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = decoder.decode(QByteArrayView(data, size));
-        if (decoder.hasError())
+        std::optional<QString> text = text::fromUtf8Strict(QByteArrayView(data, size));
+        if (!text)
             malformed();
-        return text;
+        return std::move(*text);
     }
     case TagBytes: {
         const qsizetype size = readSize();

@@ -1,7 +1,8 @@
 #include "host/engine_project.h"
 
+#include "base/text.h"
+
 #include <QDir>
-#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
@@ -29,9 +30,7 @@ QByteArrayList entryArguments(int argc, const char *const *argv)
     QByteArrayList arguments;
     for (int i = 1; i < argc; ++i) {
         const QByteArray raw(argv[i]);
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(raw);
-        arguments << (decoder.hasError() ? QByteArray("") : raw);
+        arguments << (text::fromUtf8Strict(raw) ? raw : QByteArray(""));
     }
     return arguments;
 }

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <ctime>
+#include <limits>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace tirven;
@@ -146,6 +148,39 @@ TEST(DateTime, arithmeticAndComparisonUseTheInstant)
     EXPECT_EQ(DateTime::utc(2026, 3, 7).date(), QDate(2026, 3, 7));
     EXPECT_EQ(DateTime::utc(2026, 3, 8).weekday(), 7);
     EXPECT_EQ(DateTime::utc(2026, 3, 9).weekday(), 1);
+}
+
+TEST(DateTime, tryAddMsStopsAtTheEdgesOfTheRangeWithoutOverflow)
+{
+    constexpr qint64 kLastMs = 8'640'000'000'000'000;
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    struct Case {
+        qint64 fromMs;
+        qint64 addMs;
+        std::optional<qint64> toMs;
+    };
+    const Case cases[] = {
+        {0, 90'000, 90'000},
+        {kLastMs - 1, 1, kLastMs},
+        {kLastMs, 1, std::nullopt},
+        {-kLastMs + 1, -1, -kLastMs},
+        {-kLastMs, -1, std::nullopt},
+        {-kLastMs, 2 * kLastMs, kLastMs},
+        {0, 8'700'000'000'000'000, std::nullopt},
+        {0, 10'000'000'000'000'000, std::nullopt},
+        {0, kMax, std::nullopt},
+        {0, kMin, std::nullopt},
+        {kLastMs, kMin, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const std::optional<DateTime> to = DateTime::fromMs(c.fromMs, true).tryAddMs(c.addMs);
+        EXPECT_EQ(to.has_value(), c.toMs.has_value()) << c.fromMs << " + " << c.addMs;
+        if (to && c.toMs) {
+            EXPECT_EQ(to->ms(), *c.toMs) << c.fromMs << " + " << c.addMs;
+            EXPECT_TRUE(to->isUtc());
+        }
+    }
 }
 
 // In São Paulo, 2018-11-04 began at 01:00: clocks went from 23:59:59 to 01:00.

@@ -1,6 +1,7 @@
 #include "base/json.h"
 
 #include "base/errors.h"
+#include "base/text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -119,6 +120,36 @@ TEST(Json, badTextIsAFormatError)
     }
 }
 
+TEST(Json, aNulByteRefusesTheWholeInput)
+{
+    using namespace std::string_view_literals;
+    const std::string_view refused[] = {
+        "{}\0"sv, "{}\0{\"a\":1}"sv, "[1]\0]"sv, "{} \0 x"sv, "\"a\0b\""sv, "\0{}"sv,
+    };
+    for (const std::string_view text : refused) {
+        const QByteArray bytes(text.data(), qsizetype(text.size()));
+        EXPECT_THROW((void)parseJson(bytes), FormatError) << bytes.toHex().toStdString();
+        EXPECT_THROW((void)parseJson(QStringView(QString::fromLatin1(bytes))), FormatError)
+            << bytes.toHex().toStdString();
+    }
+    EXPECT_EQ(qstr(parseJson(QByteArray(R"(["a\u0000b"])"))[0].get_ref<const std::string &>()),
+              QString(u"a\0b"_s));
+}
+
+TEST(Json, aLeadingByteOrderMarkIsKeptAsText)
+{
+    EXPECT_EQ(qstr("\xef\xbb\xbf"), u"\uFEFF"_s);
+    EXPECT_EQ(text::fromUtf8("\xef\xbb\xbf"), u"\uFEFF"_s);
+    EXPECT_EQ(text::fromUtf8("\xef\xbb\xbf\xef\xbb\xbf"
+                             "a"),
+              u"\uFEFF\uFEFFa"_s);
+    EXPECT_EQ(text::fromUtf8("a\xff"), u"a\uFFFD"_s);
+    const Json object = parseJson(QByteArray(R"({"k":"\ufeff","l":"\ufeffx"})"));
+    EXPECT_EQ(textAt(object, "k"), u"\uFEFF"_s);
+    EXPECT_EQ(textAt(object, "l"), u"\uFEFFx"_s);
+    EXPECT_EQ(parseJson(toJsonText(object)), object);
+}
+
 TEST(Json, deepNestingIsRefusedInsteadOfOverflowingTheStack)
 {
     const auto nested = [](int depth) -> QByteArray {
@@ -135,12 +166,12 @@ TEST(Json, deepNestingIsRefusedInsteadOfOverflowingTheStack)
 
 TEST(Json, strictUtf8)
 {
-    EXPECT_EQ(decodeUtf8Strict("a\xc3\xa7\xc3\xa3o"), u"ação"_s);
-    EXPECT_EQ(decodeUtf8Strict("\xef\xbb\xbf{}"), u"\uFEFF{}"_s);
-    EXPECT_EQ(decodeUtf8Strict(""), QString());
+    EXPECT_EQ(text::fromUtf8Strict("a\xc3\xa7\xc3\xa3o"), u"ação"_s);
+    EXPECT_EQ(text::fromUtf8Strict("\xef\xbb\xbf{}"), u"\uFEFF{}"_s);
+    EXPECT_EQ(text::fromUtf8Strict(""), QString());
     for (const QByteArray &bad : {QByteArray("\xff"), QByteArray("a\xc3"), QByteArray("\xc0\xaf"),
                                   QByteArray("\xed\xa0\x80"), QByteArray("\xf4\x90\x80\x80")})
-        EXPECT_FALSE(decodeUtf8Strict(bad).has_value()) << bad.toHex().toStdString();
+        EXPECT_FALSE(text::fromUtf8Strict(bad).has_value()) << bad.toHex().toStdString();
     EXPECT_EQ(qstr(utf8(u"ação 😀"_s)), u"ação 😀"_s);
     EXPECT_THROW((void)toJsonText(Json(std::string("\xc3"))), ArgumentError);
 }

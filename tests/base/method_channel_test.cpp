@@ -89,3 +89,38 @@ TEST(MethodChannel, hostCallsTheAppToo)
     app.setMethodCallHandler([](const MethodCall &call) { return MethodReply::success(call.arguments); });
     EXPECT_EQ(test::syncWait(host.invokeMethod(u"drop"_s, QByteArray("p"))), Value(QByteArray("p")));
 }
+
+TEST(MethodChannel, aChannelDestroyedWhileACallWaitsStillDeliversTheReply)
+{
+    MessengerLink link;
+    MethodChannel host(link.hostSide(), u"tirvenapp/later"_s);
+    std::optional<MethodResult> held;
+    host.setMethodCallHandler([&](const MethodCall &, MethodResult result) { held = std::move(result); });
+
+    // Each call resumes after its channel is gone: the reply is decoded, and the missing
+    // implementation still names the channel.
+    auto app = std::make_unique<MethodChannel>(link.appSide(), u"tirvenapp/later"_s);
+    auto forReply = app->invokeMethodForReply(u"answer"_s);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(held.has_value());
+    app.reset();
+    held->success(u"resposta"_s);
+    const MethodReply reply = test::syncWait(std::move(forReply));
+    EXPECT_TRUE(reply.isSuccess());
+    EXPECT_EQ(reply.value, Value(u"resposta"_s));
+
+    held.reset();
+    app = std::make_unique<MethodChannel>(link.appSide(), u"tirvenapp/later"_s);
+    auto invoked = app->invokeMethod(u"missing"_s);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(held.has_value());
+    app.reset();
+    held->notImplemented();
+    try {
+        test::syncWait(std::move(invoked));
+        FAIL() << "no error";
+    } catch (const MissingPluginException &error) {
+        EXPECT_EQ(error.channel(), u"tirvenapp/later"_s);
+        EXPECT_EQ(error.method(), u"missing"_s);
+    }
+}

@@ -57,6 +57,24 @@ TEST(ValueCodec, everyKindComesBackExactly)
     }
 }
 
+TEST(ValueCodec, aLeadingByteOrderMarkComesBackInBothCodecs)
+{
+    ValueMap map;
+    map.insert(u"\uFEFF"_s, u"\uFEFFx"_s);
+    const Value values[] = {u"\uFEFF"_s, u"\uFEFF\uFEFF"_s, u"\uFEFFOlá"_s, ValueList{u"\uFEFF"_s}, map};
+    for (const Value &value : values) {
+        EXPECT_EQ(ValueCodec::decode(ValueCodec::encode(value)), value) << qPrintable(describe(value));
+        for (const MethodCodec *codec : {static_cast<const MethodCodec *>(&StandardMethodCodec::instance()),
+                                         static_cast<const MethodCodec *>(&JsonMethodCodec::instance())}) {
+            const MethodCall call = codec->decodeMethodCall(codec->encodeMethodCall({u"\uFEFF"_s, value}));
+            EXPECT_EQ(call.method, u"\uFEFF"_s);
+            EXPECT_EQ(call.arguments, value) << qPrintable(describe(value));
+            const MethodReply error = MethodReply::error(u"\uFEFF"_s, u"\uFEFF"_s, value);
+            EXPECT_EQ(codec->decodeReply(codec->encodeReply(error)), error) << qPrintable(describe(value));
+        }
+    }
+}
+
 TEST(ValueCodec, int32AndInt64AreDifferentValues)
 {
     EXPECT_NE(Value(qint32(1)), Value(qint64(1)));
@@ -139,4 +157,7 @@ TEST(MethodCodec, jsonCallsAndEnvelopes)
     EXPECT_EQ(codec.decodeReply(R"(["c",null,{"k":true}])").code, u"c"_s);
     EXPECT_THROW((void)codec.decodeMethodCall("{\"args\":1}"), FormatError);
     EXPECT_THROW((void)codec.decodeMethodCall("not json"), FormatError);
+    // Nothing may follow the message, not even after a NUL byte.
+    EXPECT_THROW((void)codec.decodeMethodCall(QByteArray(R"({"method":"m"})") + '\0' + "x"), FormatError);
+    EXPECT_THROW((void)codec.decodeReply(QByteArray("[1]\0", 4)), FormatError);
 }

@@ -3,6 +3,7 @@
 #include "base/base64.h"
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -81,7 +82,7 @@ QCoro::Task<std::optional<QString>> readSealed(FileSidebarLayoutStore store,
         throw FormatError(u"Sessão sem dados."_s);
     QByteArray sealed = parseBase64(qstr(data->get_ref<const std::string &>()));
     QByteArray opened = co_await protector->unprotect(sealed);
-    std::optional<QString> result = decodeUtf8Strict(opened);
+    std::optional<QString> result = text::fromUtf8Strict(opened);
     if (!result)
         throw FormatError(u"Texto UTF-8 inválido."_s);
     co_return result;

@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/json.h"
+#include "base/text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +25,7 @@ std::optional<QString> readText(const QString &file)
     QByteArray bytes = input.readAll();
     if (input.error() != QFileDevice::NoError)
         throw FileSystemError(u"Não foi possível ler o arquivo."_s, file);
-    std::optional<QString> text = decodeUtf8Strict(bytes);
+    std::optional<QString> text = text::fromUtf8Strict(bytes);
     if (!text)
         throw FormatError(u"Texto UTF-8 inválido."_s);
     return text;

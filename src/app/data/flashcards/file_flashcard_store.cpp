@@ -3,6 +3,7 @@
 #include "base/async.h"
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/text.h"
 #include "data/flashcards/flashcard_codec.h"
 #include "data/storage_files.h"
 
@@ -22,7 +23,7 @@ FlashcardLibraryRef loadOnDisk(const QString &primary, const QString &backup)
         file = backup;
     else
         return makeRef<FlashcardLibrary>();
-    const std::optional<QString> text = decodeUtf8Strict(storage::readFile(file));
+    const std::optional<QString> text = text::fromUtf8Strict(storage::readFile(file));
     if (!text)
         throw FormatError(u"Este arquivo não é de flashcards."_s);
     return makeRef<FlashcardLibrary>(decodeFlashcards(*text));

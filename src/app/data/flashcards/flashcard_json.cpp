@@ -96,10 +96,12 @@ Json timeJson(const DateTime &time)
 
 QString idAt(const Json &object, const char *key)
 {
+    // Checked as the text the card keeps, not as the bytes of the file.
     const Json *value = member(object, key);
-    if (!value || !value->is_string() || value->get_ref<const std::string &>().empty())
+    QString id = value && value->is_string() ? qstr(value->get_ref<const std::string &>()) : QString();
+    if (id.isEmpty())
         throw FormatError(u"Campo \""_s + QString::fromLatin1(key) + u"\" inválido nos flashcards."_s);
-    return qstr(value->get_ref<const std::string &>());
+    return id;
 }
 
 } // namespace tirven::cardjson

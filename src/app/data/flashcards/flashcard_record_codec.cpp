@@ -48,8 +48,8 @@ Json sideJson(const NoteDocument &document)
 NoteDocumentRef sideOf(const Json &value)
 {
     if (value.is_string()) {
-        const std::string &text = value.get_ref<const std::string &>();
-        return text.empty() ? emptyCardSide() : NoteDocument::plain(qstr(text));
+        const QString text = qstr(value.get_ref<const std::string &>());
+        return text.isEmpty() ? emptyCardSide() : NoteDocument::plain(text);
     }
     if (value.is_array())
         return noteDocumentFromJson(value);
@@ -65,10 +65,10 @@ const Json *optionalList(const Json &object, const char *key)
     return value;
 }
 
-// A text member that is there and not empty.
+// A text member that is there and not empty, as the card keeps it.
 bool isNonEmptyText(const Json *value)
 {
-    return value && value->is_string() && !value->get_ref<const std::string &>().empty();
+    return value && value->is_string() && !qstr(value->get_ref<const std::string &>()).isEmpty();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/files.h"
 #include "base/json.h"
+#include "base/text.h"
 #include "data/storage_files.h"
 #include "domain/disciplines/discipline_folder_name.h"
 
@@ -123,7 +124,7 @@ struct Picture {
         if (storage::entryKind(file) != storage::EntryKind::file)
             return std::nullopt;
         try {
-            const std::optional<QString> text = decodeUtf8Strict(storage::readFile(file));
+            const std::optional<QString> text = text::fromUtf8Strict(storage::readFile(file));
             if (!text)
                 return std::nullopt;
             const Json value = parseJson(*text);
@@ -181,7 +182,7 @@ struct Picture {
         refuseStorageLinks(file);
         if (!storage::exists(file))
             return std::nullopt;
-        const std::optional<QString> text = decodeUtf8Strict(storage::readFile(file));
+        const std::optional<QString> text = text::fromUtf8Strict(storage::readFile(file));
         if (!text)
             throw FileSystemError(u"A lista de pastas das disciplinas não está em UTF-8."_s, file);
         Json value;

@@ -1,5 +1,6 @@
 #include "data/study/state_file_codec.h"
 
+#include "base/text.h"
 #include "data/study/future_schema_exception.h"
 #include "data/study/state_migrations.h"
 #include "data/study/state_record_codec.h"
@@ -117,7 +118,7 @@ StudyStateRef StateCodec::decodeUtf8(const QByteArray &bytes)
         file = parseJson(bytes);
     } catch (const FormatError &) {
         // A parse that succeeds has seen valid UTF-8 throughout, so only a failure looks again.
-        if (!decodeUtf8Strict(bytes))
+        if (!text::fromUtf8Strict(bytes))
             throw FormatError(u"Texto UTF-8 inválido."_s);
         throw;
     }

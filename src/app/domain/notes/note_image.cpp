@@ -1,6 +1,7 @@
 #include "domain/notes/note_image.h"
 
 #include "base/errors.h"
+#include "base/text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -36,7 +37,7 @@ NoteImage NoteImage::make(const NoteImageFields &f)
 NoteImage NoteImage::placed(const QString &id, const QString &name, int width, int height)
 {
     // The file keeps UTF-8, into which an unpaired surrogate of a name is written as "?".
-    const auto asStored = [](const QString &text) { return QString::fromUtf8(text.toUtf8()); };
+    const auto asStored = [](const QString &text) { return text::fromUtf8(text.toUtf8()); };
     return make({.id = asStored(id),
                  .name = asStored(name),
                  .width = width,

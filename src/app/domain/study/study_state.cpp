@@ -62,7 +62,9 @@ void check(const StudyState &state)
     }
 
     for (const StudyEntryRef &e : state.entries()) {
-        if (!disciplineIds.contains(e->disciplineId) || e->durationMs <= 0)
+        // The end must be an instant too: every total and overlap check reads it.
+        if (!disciplineIds.contains(e->disciplineId) || e->durationMs <= 0
+            || !e->startedAt.tryAddMs(e->durationMs))
             inconsistent();
     }
 

@@ -70,7 +70,9 @@ void arcTo(QPainterPath &path, QPointF from, double rx, double ry, double rotati
         return;
     rx = std::abs(rx);
     ry = std::abs(ry);
-    if (rx == 0 || ry == 0) {
+    // A radius whose square is 0 (below about 1e-162) or infinite gives no centre: the
+    // conversion below would divide 0 by 0. Such an arc is drawn as the degenerate one.
+    if (!(rx * rx > 0 && ry * ry > 0 && std::isfinite(rx * rx) && std::isfinite(ry * ry))) {
         path.lineTo(to);
         return;
     }
@@ -98,6 +100,12 @@ void arcTo(QPainterPath &path, QPointF from, double rx, double ry, double rotati
     };
     const double theta1 = angle(1, 0, (x1 - cx1) / rx, (y1 - cy1) / ry);
     double delta = angle((x1 - cx1) / rx, (y1 - cy1) / ry, (-x1 - cx1) / rx, (-y1 - cy1) / ry);
+    // Whatever the rounding of extreme values, no NaN reaches the count of pieces or the path.
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(theta1) || !std::isfinite(delta)
+        || !std::isfinite(rx) || !std::isfinite(ry)) {
+        path.lineTo(to);
+        return;
+    }
     if (!sweep && delta > 0)
         delta -= 2 * std::numbers::pi;
     else if (sweep && delta < 0)

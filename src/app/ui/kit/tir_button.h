@@ -12,6 +12,8 @@ namespace tirven {
 enum class TirButtonKind { text, outlined, filled };
 
 class TirButton final : public TirButtonBase {
+    Q_OBJECT
+
 public:
     TirButton(const QString &text, TirButtonKind kind, QWidget *parent = nullptr);
 

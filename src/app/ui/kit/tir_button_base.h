@@ -10,6 +10,9 @@
 namespace tirven {
 
 class TirButtonBase : public QAbstractButton {
+    // Its own meta-object, so that findChild and qobject_cast tell the kit's buttons apart.
+    Q_OBJECT
+
 public:
     explicit TirButtonBase(QWidget *parent = nullptr);
 

@@ -12,6 +12,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -105,6 +106,11 @@ TirDialogRoute::TirDialogRoute(QWidget *window, Options options)
     , _options(std::move(options))
     , _style(tirWindowStyle())
 {
+    // Every guard is taken now, while all the owned objects are alive: one of them may be a
+    // child of another, and deleting the parent frees it before its turn comes.
+    for (QObject *object : std::as_const(_options.owned))
+        _owned.append(object);
+    _options.owned.clear();
     setObjectName(u"dialog-barrier"_s);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_NoMousePropagation);
@@ -130,10 +136,10 @@ TirDialogRoute::~TirDialogRoute()
     // A route torn down with its window still answers whoever waits: dismissed.
     if (!_waiter->done)
         complete(_waiter, QVariant());
-    for (QObject *object : std::as_const(_options.owned)) {
-        QPointer<QObject> alive(object);
-        if (alive && !isAncestorOf(qobject_cast<QWidget *>(object)))
-            delete alive.data();
+    // The route's own descendants go with it.
+    for (const QPointer<QObject> &object : std::exchange(_owned, {})) {
+        if (object && !isAncestorOf(qobject_cast<QWidget *>(object.data())))
+            delete object.data();
     }
 }
 
@@ -219,12 +225,9 @@ void TirDialogRoute::finish()
     hide();
     if (_finished)
         _finished();
-    for (QObject *object : std::as_const(_options.owned)) {
-        // Owned objects may be children of the dialog; each goes exactly once.
-        QPointer<QObject> alive(object);
-        delete alive.data();
-    }
-    _options.owned.clear();
+    // Owned objects may be children of the dialog or of each other; each goes exactly once.
+    for (const QPointer<QObject> &object : std::exchange(_owned, {}))
+        delete object.data();
     deleteLater();
 }
 

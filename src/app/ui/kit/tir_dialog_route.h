@@ -96,6 +96,8 @@ private:
     TirWindowGrow *_grow = nullptr;
     QGraphicsOpacityEffect *_fade = nullptr;
     QVariantAnimation *_animation = nullptr;
+    /** The objects of Options::owned, guarded from the start. */
+    QList<QPointer<QObject>> _owned;
     QPointer<QWidget> _initialFocus;
     QPointer<QWidget> _previousFocus;
     std::shared_ptr<Waiter> _waiter = std::make_shared<Waiter>();

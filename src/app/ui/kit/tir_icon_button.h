@@ -12,6 +12,8 @@ namespace tirven {
 class TirPaintedIcon;
 
 class TirIconButton : public TirButtonBase {
+    Q_OBJECT
+
 public:
     /** Takes ownership of `icon`; the style defaults to the bare icon style. */
     explicit TirIconButton(TirPaintedIcon *icon, QWidget *parent = nullptr);

@@ -114,3 +114,19 @@ TEST(FlashcardLibraryJson, treeAndPlacementRules)
     EXPECT_EQ(read.cards.first()->id, u"c2"_s);
     EXPECT_EQ(toJson(read), good);
 }
+
+TEST(FlashcardLibraryJson, aByteOrderMarkAloneIsAnIdLikeAnyOtherAndSurvivesTheNextLoad)
+{
+    // U+FEFF is a character of its own: the card that has it as its id, discipline and group
+    // keeps it through a save, and the library reads back.
+    const Json cards = parse(
+        R"([{"id":"\ufeff","disciplineId":"\ufeff","front":[{"text":"A","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0,"cloze":1}}],"back":"","created":0,"cloze":1,"group":"\ufeff"}])");
+    const FlashcardLibrary first = flashcardLibraryFromJson(libraryWith(Json::array(), cards));
+    const FlashcardLibrary second = decodeFlashcards(flashcardsText(first));
+    ASSERT_EQ(second.cards.size(), 1);
+    const Flashcard &card = *second.cards.first();
+    EXPECT_EQ(card.id, u"\uFEFF"_s);
+    EXPECT_EQ(card.disciplineId, u"\uFEFF"_s);
+    EXPECT_EQ(card.group, std::optional<QString>(u"\uFEFF"_s));
+    EXPECT_EQ(toJson(second), toJson(first));
+}

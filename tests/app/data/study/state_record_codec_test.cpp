@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -158,6 +160,17 @@ TEST(StudyStateJson, theChecksRefuseInconsistentStates)
         {"block spent negative", [](Json &j) { j["blocks"][1]["spentMs"] = -1; }},
         {"entry of an unknown discipline", [](Json &j) { j["entries"][0]["disciplineId"] = "zz"; }},
         {"entry of 0 ms", [](Json &j) { j["entries"][0]["durationMs"] = 0; }},
+        {"entry ending past the last instant",
+         [](Json &j) { j["entries"][0]["durationMs"] = 8'700'000'000'000'000LL; }},
+        {"entry whose end leaves 64 bits",
+         [](Json &j) { j["entries"][0]["durationMs"] = 10'000'000'000'000'000LL; }},
+        {"entry of the largest integer",
+         [](Json &j) { j["entries"][0]["durationMs"] = std::numeric_limits<qint64>::max(); }},
+        {"entry from the last instant ending past it",
+         [](Json &j) {
+             j["entries"][0]["startedAt"] = "+275760-09-13T00:00:00.000Z";
+             j["entries"][0]["durationMs"] = 1;
+         }},
         {"empty notebook", [](Json &j) { j["notebooks"]["d1"] = Json::array(); }},
         {"duplicate page id", [](Json &j) { j["notebooks"]["d2"].push_back(j["notebooks"]["d2"][0]); }},
         {"blank page title", [](Json &j) { j["notebooks"]["d2"][0]["title"] = " "; }},

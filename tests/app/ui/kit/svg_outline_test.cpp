@@ -94,6 +94,21 @@ TEST(SvgOutline, drawsCurvesAndArcsThroughTheirPoints)
     EXPECT_NEAR(curve.pointAtPercent(0.5).y(), 3, 0.01);
 }
 
+TEST(SvgOutline, arcsWithoutACentreAreStraightLines)
+{
+    // Written without exponents, as the notation has none: 1e-163, 1e-200 and 1e200.
+    const QString tiny = u"."_s + QString(162, u'0') + u"1"_s;
+    const QString tinier = u"."_s + QString(199, u'0') + u"1"_s;
+    const QString huge = u"1"_s + QString(200, u'0');
+    const QString radii[][2] = {
+        {u"0"_s, u"5"_s}, {tiny, tiny}, {tiny, u"5"_s}, {u"5"_s, tinier}, {huge, huge}, {huge, u"5"_s},
+    };
+    for (const auto &[rx, ry] : radii) {
+        expectElements(u"M1 2A"_s + rx + u" "_s + ry + u" 0 0 1 5 3"_s, {{M, 1, 2}, {L, 5, 3}});
+        expectElements(u"M1 2a"_s + rx + u" "_s + ry + u" 30 1 0 4 1"_s, {{M, 1, 2}, {L, 5, 3}});
+    }
+}
+
 TEST(SvgOutline, refusesWhatItCannotRead)
 {
     const struct {

@@ -206,6 +206,29 @@ TEST_F(DialogTest, growsAndFadesWithMotionAndOwnedObjectsOutliveTheClosingMotion
     EXPECT_TRUE(test::waitFor([&] { return route() == nullptr; }));
 }
 
+TEST_F(DialogTest, ownedObjectsThatOwnEachOtherGoOnceWhenTheDialogClosesOrItsWindowGoes)
+{
+    const TirDialogRoute::Builder build = [](TirDialogRoute &) -> QWidget * { return new QLabel(u"x"_s); };
+    for (const bool windowGoes : {false, true}) {
+        auto other = std::make_unique<QWidget>();
+        auto *holder = new QObject;
+        auto *held = new QObject(holder);
+        const QPointer<QObject> holderAlive(holder);
+        const QPointer<QObject> heldAlive(held);
+        auto task = showOwnedDialog(build, windowGoes ? other.get() : &window, {holder, held});
+        if (windowGoes) {
+            other.reset();
+            EXPECT_FALSE(test::syncWait(std::move(task)).isValid());
+        } else {
+            route()->pop(u"feito"_s);
+            EXPECT_EQ(test::syncWait(std::move(task)).toString(), u"feito"_s);
+            EXPECT_TRUE(test::waitFor([&] { return route() == nullptr; }));
+        }
+        EXPECT_TRUE(holderAlive.isNull()) << windowGoes;
+        EXPECT_TRUE(heldAlive.isNull()) << windowGoes;
+    }
+}
+
 TEST_F(DialogTest, reducedMotionAndInstantShowNoMotion)
 {
     const TirDialogRoute::Builder build = [](TirDialogRoute &) -> QWidget * { return new QLabel(u"x"_s); };
@@ -267,7 +290,7 @@ TEST_F(DialogTest, newMilestoneNeedsANameAndStaysOpenWithout)
     clock.setNow(DateTime::local(2026, 5, 4, 15, 30));
     auto task = goalDialog(&window, goals.args(true), clock);
     EXPECT_EQ(find<QLabel>(u"dialog-title"_s)->text(), u"Novo marco"_s);
-    EXPECT_EQ(find(u"goal-dialog-date"_s)->text(), u"04/05/2026"_s);
+    EXPECT_EQ(find<QAbstractButton>(u"goal-dialog-date"_s)->text(), u"04/05/2026"_s);
     EXPECT_EQ(find(u"goal-dialog-clear-date"_s), nullptr);
     auto *field = find<QLineEdit>(u"goal-dialog-field"_s);
     EXPECT_EQ(QApplication::focusWidget(), field);
@@ -295,7 +318,7 @@ TEST_F(DialogTest, editingAMilestoneKeepsItsIdAndShowsItsValues)
     EXPECT_EQ(find<QLabel>(u"dialog-title"_s)->text(), u"Editar marco"_s);
     auto *field = find<QLineEdit>(u"goal-dialog-field"_s);
     EXPECT_EQ(field->text(), u"Revisão"_s);
-    EXPECT_EQ(find(u"goal-dialog-date"_s)->text(), u"01/09/2026"_s);
+    EXPECT_EQ(find<QAbstractButton>(u"goal-dialog-date"_s)->text(), u"01/09/2026"_s);
     field->setText(u"Revisão final"_s);
     QTest::mouseClick(find(u"goal-dialog-save"_s), Qt::LeftButton);
     test::syncWait(std::move(task));
@@ -314,11 +337,11 @@ TEST_F(DialogTest, goalModeClearsTheDateAndSavesAnEmptyGoal)
     TirButton *clear = find(u"goal-dialog-clear-date"_s);
     ASSERT_NE(clear, nullptr);
     EXPECT_TRUE(clear->isVisible());
-    EXPECT_EQ(find(u"goal-dialog-date"_s)->text(), u"08/11/2026"_s);
+    EXPECT_EQ(find<QAbstractButton>(u"goal-dialog-date"_s)->text(), u"08/11/2026"_s);
 
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_FALSE(clear->isVisible());
-    EXPECT_EQ(find(u"goal-dialog-date"_s)->text(), u"Escolher data"_s);
+    EXPECT_EQ(find<QAbstractButton>(u"goal-dialog-date"_s)->text(), u"Escolher data"_s);
 
     // At most 120 characters can be typed.
     field->clear();
@@ -354,14 +377,15 @@ TEST_F(DialogTest, datePickerReplacesTheDateAndItsCancelKeepsIt)
         asked = initial;
         co_return answer;
     });
-    QTest::mouseClick(find(u"goal-dialog-date"_s), Qt::LeftButton);
-    EXPECT_TRUE(test::waitFor([&] { return find(u"goal-dialog-date"_s)->text() == u"03/02/2030"_s; }));
+    QTest::mouseClick(find<QAbstractButton>(u"goal-dialog-date"_s), Qt::LeftButton);
+    EXPECT_TRUE(test::waitFor(
+        [&] { return find<QAbstractButton>(u"goal-dialog-date"_s)->text() == u"03/02/2030"_s; }));
     EXPECT_EQ(asked, QDate::currentDate()); // no date yet: today preselected
     answer.reset();
-    QTest::mouseClick(find(u"goal-dialog-date"_s), Qt::LeftButton);
+    QTest::mouseClick(find<QAbstractButton>(u"goal-dialog-date"_s), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(asked, QDate(2030, 2, 3));
-    EXPECT_EQ(find(u"goal-dialog-date"_s)->text(), u"03/02/2030"_s);
+    EXPECT_EQ(find<QAbstractButton>(u"goal-dialog-date"_s)->text(), u"03/02/2030"_s);
     QTest::mouseClick(find(u"goal-dialog-save"_s), Qt::LeftButton);
     test::syncWait(std::move(task));
     EXPECT_EQ(goals.calls, QStringList{u"setGoal g 2030-02-03"_s});

@@ -27,9 +27,18 @@ TEST(TirFolderBorder, tabEndsAtFortyFivePercentTwoFortyOrEightyPercent)
     };
     const Case cases[] = {
         {200, 1, 160}, // narrower than 300: 80 %
-        {299, 1, 239.2}, {300, 1, 240}, {400, 1, 240},  {533, 1, 240},     {600, 1, 270}, // wider than 533.3:
-                                                                                          // 45 %
-        {1000, 1, 450},  {600, 2, 480}, {1000, 2, 480}, {1067, 2, 480.15}, {2000, 3, 900}, {500, 2, 400},
+        {299, 1, 239.2},
+        {300, 1, 240},
+        {400, 1, 240},
+        {533, 1, 240},
+        {600, 1, 270}, // wider than 533.3:
+                       // 45 %
+        {1000, 1, 450},
+        {600, 2, 480},
+        {1000, 2, 480},
+        {1067, 2, 480.15},
+        {2000, 3, 900},
+        {500, 2, 400},
     };
     for (const Case &c : cases) {
         EXPECT_NEAR(TirFolderBorder::tabEnd(QRectF(10, 0, c.width, 300), c.tabScale), 10 + c.tabEnd, 1e-9)

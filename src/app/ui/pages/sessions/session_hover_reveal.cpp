@@ -16,20 +16,34 @@ constexpr int kHoverRevealMs = 120;
 SessionHoverReveal::SessionHoverReveal(QWidget *child, QWidget *parent)
     : QWidget(parent)
     , _child(child)
-    , _fade(new QGraphicsOpacityEffect(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (_child)
         layout->addWidget(_child);
-    _fade->setOpacity(1);
-    setGraphicsEffect(_fade);
     attach();
 }
 
 double SessionHoverReveal::opacity() const
 {
-    return _fade->opacity();
+    return _fade ? _fade->opacity() : 1.0;
+}
+
+void SessionHoverReveal::setOpacity(double opacity)
+{
+    // A fully shown child paints without an effect: effects cost a pixmap per frame.
+    if (opacity >= 1) {
+        if (_fade) {
+            setGraphicsEffect(nullptr);
+            _fade = nullptr;
+        }
+        return;
+    }
+    if (!_fade) {
+        _fade = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(_fade);
+    }
+    _fade->setOpacity(opacity);
 }
 
 bool SessionHoverReveal::event(QEvent *event)
@@ -54,8 +68,8 @@ void SessionHoverReveal::attach()
         return;
     }
     _motion.emplace(
-        _scope->clock(), [this] { _fade->setOpacity(_motion->value()); }, _scope->isShown() ? 1 : 0);
-    _fade->setOpacity(_motion->value());
+        _scope->clock(), [this] { setOpacity(_motion->value()); }, _scope->isShown() ? 1 : 0);
+    setOpacity(_motion->value());
     _shown = _scope->isShown();
     setAttribute(Qt::WA_TransparentForMouseEvents, !_shown);
     connect(_scope, &SessionHoverScope::shownChanged, this, [this](bool shown) { show(shown); });
@@ -66,7 +80,7 @@ void SessionHoverReveal::show(bool shown)
     _shown = shown;
     setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
     if (!_motion) {
-        _fade->setOpacity(shown ? 1 : 0);
+        setOpacity(shown ? 1 : 0);
         return;
     }
     _motion->run(_motion->value(), shown ? 1 : 0, gentleDuration(kHoverRevealMs));

@@ -30,9 +30,10 @@ protected:
 private:
     void attach();
     void show(bool shown);
+    void setOpacity(double opacity);
 
     QWidget *_child;
-    QGraphicsOpacityEffect *_fade;
+    QGraphicsOpacityEffect *_fade = nullptr;
     QPointer<SessionHoverScope> _scope;
     std::optional<SessionTween> _motion;
     bool _shown = true;

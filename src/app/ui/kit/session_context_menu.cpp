@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineF>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -41,7 +42,8 @@ bool SessionContextMenu::opensMenu(int key, Qt::KeyboardModifiers modifiers)
 bool SessionContextMenu::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::KeyPress)
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease
+        && type != QEvent::KeyPress)
         return false;
     auto *target = qobject_cast<QWidget *>(watched);
     if (!target || (target != this && !isAncestorOf(target)))
@@ -55,10 +57,35 @@ bool SessionContextMenu::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     // The press still reaches what lies below: the menu only listens.
-    const auto &mouse = static_cast<const QMouseEvent &>(*event);
-    if (mouse.button() == Qt::RightButton)
-        open(mouse.globalPosition().toPoint());
+    pointer(*event);
     return false;
+}
+
+void SessionContextMenu::pointer(const QEvent &event)
+{
+    const auto &mouse = static_cast<const QMouseEvent &>(event);
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse.button() == Qt::RightButton) {
+            _longPress.cancel();
+            open(mouse.globalPosition().toPoint());
+        } else if (mouse.buttons() == Qt::LeftButton) {
+            _pressAt = mouse.globalPosition();
+            Clock &clock = _args.clock ? *_args.clock : systemClock();
+            const QPoint at = _pressAt.toPoint();
+            _longPress = clock.singleShot(kLongPressMs, [this, at] { open(at); });
+        } else {
+            _longPress.cancel();
+        }
+        break;
+    case QEvent::MouseMove:
+        if (QLineF(_pressAt, mouse.globalPosition()).length() > kLongPressSlopPx)
+            _longPress.cancel();
+        break;
+    default:
+        _longPress.cancel();
+        break;
+    }
 }
 
 void SessionContextMenu::open(std::optional<QPoint> globalPos)

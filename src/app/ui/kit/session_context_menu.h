@@ -3,6 +3,8 @@
 // goes to the callback. Only one menu at a time.
 #pragma once
 
+#include "base/clock.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -27,6 +29,8 @@ struct SessionContextMenuArgs {
     bool enabled = true;
     /** The name of the assistive action that opens the menu. */
     QString label;
+    /** Times the long press; the system clock when none. */
+    Clock *clock = nullptr;
 };
 
 class SessionContextMenu final : public QWidget {
@@ -45,6 +49,10 @@ public:
     /** Opens the menu at `globalPos`, or at the centre of the content when none is given. */
     void open(std::optional<QPoint> globalPos = std::nullopt);
 
+    /** A primary press held this long without wandering opens the menu at the press. */
+    static constexpr int kLongPressMs = 500;
+    static constexpr qreal kLongPressSlopPx = 18;
+
     /** Whether a key press opens the menu: Menu (with or without Shift) or Shift+F10, no Ctrl/Alt/Meta. */
     [[nodiscard]] static bool opensMenu(int key, Qt::KeyboardModifiers modifiers);
 
@@ -52,7 +60,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void pointer(const QEvent &event);
+
     SessionContextMenuArgs _args;
+    Timer _longPress;
+    QPointF _pressAt;
     QPointer<QMenu> _menu;
     QPoint _anchor;
 };

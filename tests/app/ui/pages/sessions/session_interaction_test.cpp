@@ -218,6 +218,52 @@ TEST(SessionContextMenu, secondaryClickOpensOnceAndTheChoiceComesBack)
     EXPECT_FALSE(f.menu->isOpen());
 }
 
+TEST(SessionContextMenu, longPressOpensAtThePressUnlessItWandersOrEnds)
+{
+    struct Case {
+        const char *name;
+        int moveBy;
+        bool release;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"held still", 0, false, true},
+        {"held, moved 18 px", 18, false, true},
+        {"moved 19 px", 19, false, false},
+        {"released first", 0, true, false},
+    };
+    for (const Case &c : cases) {
+        test::FakeClock clock;
+        QWidget window;
+        auto *inside = new QWidget;
+        inside->setMinimumSize(200, 100);
+        auto *menu = new SessionContextMenu(inside,
+                                            {.entries =
+                                                 [] {
+                                                     return QList<SessionMenuEntry>{{u"edit"_s, u"Editar"_s}};
+                                                 },
+                                             .clock = &clock});
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(menu);
+        window.show();
+        QTest::mousePress(inside, Qt::LeftButton, {}, {20, 20});
+        if (c.moveBy > 0)
+            QTest::mouseMove(inside, {20 + c.moveBy, 20});
+        if (c.release)
+            QTest::mouseRelease(inside, Qt::LeftButton, {}, {20, 20});
+        clock.advance(499);
+        EXPECT_FALSE(menu->isOpen()) << c.name;
+        clock.advance(1);
+        EXPECT_EQ(menu->isOpen(), c.opens) << c.name;
+        if (c.opens) {
+            EXPECT_EQ(menu->anchor(), inside->mapToGlobal(QPoint(20, 20))) << c.name;
+            menu->menu()->hide();
+        }
+        if (!c.release)
+            QTest::mouseRelease(inside, Qt::LeftButton, {}, {20, 20});
+    }
+}
+
 TEST(SessionHover, revealFollowsHoverAndFocusOfItsScope)
 {
     test::FakeClock clock;

@@ -70,7 +70,13 @@ void DashedOutline::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(_color, kStroke, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-    painter.drawPath(dashPath(size()));
+    painter.drawPath(_dashes);
+}
+
+void DashedOutline::resizeEvent(QResizeEvent *event)
+{
+    _dashes = dashPath(size());
+    QWidget::resizeEvent(event);
 }
 
 } // namespace tirven

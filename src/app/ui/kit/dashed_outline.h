@@ -37,9 +37,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QColor _color;
+    /** The dashes for the current size, made when the size changes. */
+    QPainterPath _dashes;
 };
 
 } // namespace tirven

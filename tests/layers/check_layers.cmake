@@ -22,9 +22,10 @@ set(no_widgets base domain data platform application)
 # Feature directions, whatever the layers of the two files (data/notes may include domain/notes,
 # never domain/flashcards). `study` holds the state that joins the records of every feature; the
 # features whose rules read the whole state may include it back. A page folder (ui/pages/<x>)
-# counts as feature <x>; the ui kit and the shell are listed as `kit` and `shell`.
+# counts as feature <x>; the ui kit, the effects and the shell are listed as `kit`, `effects`
+# and `shell`.
 set(features notes settings materials disciplines sessions planning insights folders flashcards
-  study kit shell)
+  study kit effects shell)
 set(feature_notes "")
 set(feature_settings "")
 set(feature_materials disciplines folders)
@@ -36,10 +37,12 @@ set(feature_folders study disciplines)
 set(feature_flashcards notes folders)
 set(feature_study notes settings materials disciplines sessions planning insights folders flashcards)
 # The kit shows values and reports intents; it reads records, never controllers (see below).
-set(feature_kit notes settings materials disciplines sessions planning insights study)
+set(feature_kit notes settings materials disciplines sessions planning insights study effects)
+# The ambient effects and glass wrap any content; they read the preferences only.
+set(feature_effects settings)
 set(feature_shell ${features})
 # Pages may also use the kit.
-set(page_extra kit)
+set(page_extra kit effects)
 
 # The feature of a file below src/app/<layer>/, or "" for a shared file at the layer's root.
 function(feature_of relative out)

@@ -1,0 +1,150 @@
+#include "ui/pages/sessions/session_focus_dim.h"
+
+#include "ui/effects/play_look_rehearsal.h"
+#include "ui/kit/motion.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tirven {
+
+namespace {
+
+constexpr int kFocusDimMs = 450;
+
+class FocusDimFilm final : public QWidget {
+public:
+    FocusDimFilm(const SessionFocusDim &dim, QWidget *parent)
+        : QWidget(parent)
+        , _dim(dim)
+    {
+        setObjectName(QStringLiteral("session-focus-film"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const double alpha = _dim.filmAlpha();
+        if (alpha <= 0)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        QColor film(Qt::black);
+        film.setAlphaF(alpha);
+        painter.setBrush(film);
+        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+
+private:
+    const SessionFocusDim &_dim;
+};
+
+} // namespace
+
+SessionFocusDim::SessionFocusDim(QWidget *child, Clock &clock, bool dimmed, QWidget *parent)
+    : QWidget(parent)
+    , _scaled(new QWidget(this))
+    , _child(child)
+    , _dimmed(dimmed)
+    , _fromAlpha(targetFilmAlpha(dimmed, false))
+    , _toAlpha(_fromAlpha)
+    , _fromScale(targetScale(dimmed, false))
+    , _toScale(_fromScale)
+    , _motion(
+          clock, [this] { place(); }, 1)
+{
+    _scaled->setObjectName(QStringLiteral("session-focus-scale"));
+    auto *layout = new QVBoxLayout(_scaled);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (_child)
+        layout->addWidget(_child);
+    _film = new FocusDimFilm(*this, _scaled);
+    _rehearsal = new PlayLookRehearsal(_scaled);
+}
+
+double SessionFocusDim::targetFilmAlpha(bool dimmed, bool hovered)
+{
+    return dimmed ? (hovered ? 0.14 : 0.4) : 0.0;
+}
+
+double SessionFocusDim::targetScale(bool dimmed, bool hovered)
+{
+    return dimmed ? (hovered ? 0.99 : 0.985) : 1.0;
+}
+
+double SessionFocusDim::filmAlpha() const
+{
+    const double t = ease(TirCurves::easeInOut(), _motion.value());
+    return t >= 1 ? _toAlpha : _fromAlpha + (_toAlpha - _fromAlpha) * t;
+}
+
+double SessionFocusDim::scale() const
+{
+    const double t = ease(TirCurves::easeInOut(), _motion.value());
+    return t >= 1 ? _toScale : _fromScale + (_toScale - _fromScale) * t;
+}
+
+void SessionFocusDim::setDimmed(bool dimmed)
+{
+    if (dimmed == _dimmed)
+        return;
+    _dimmed = dimmed;
+    retarget();
+}
+
+void SessionFocusDim::retarget()
+{
+    // A change mid-motion starts from what is shown now.
+    _fromAlpha = filmAlpha();
+    _fromScale = scale();
+    _toAlpha = targetFilmAlpha(_dimmed, _hovered);
+    _toScale = targetScale(_dimmed, _hovered);
+    _motion.run(0, 1, gentleDuration(kFocusDimMs));
+}
+
+void SessionFocusDim::place()
+{
+    const QSizeF full = size();
+    const double s = scale();
+    const QSizeF shrunk = full * s;
+    const QRectF box(QPointF((full.width() - shrunk.width()) / 2, (full.height() - shrunk.height()) / 2),
+                     shrunk);
+    _scaled->setGeometry(box.toRect());
+    _film->setGeometry(_scaled->rect());
+    _rehearsal->setGeometry(_scaled->rect());
+    _film->raise();
+    _rehearsal->raise();
+    _film->update();
+}
+
+QSize SessionFocusDim::sizeHint() const
+{
+    return _child ? _child->sizeHint() : QSize();
+}
+
+QSize SessionFocusDim::minimumSizeHint() const
+{
+    return _child ? _child->minimumSizeHint() : QSize();
+}
+
+void SessionFocusDim::resizeEvent(QResizeEvent *)
+{
+    place();
+}
+
+void SessionFocusDim::enterEvent(QEnterEvent *)
+{
+    _hovered = true;
+    retarget();
+}
+
+void SessionFocusDim::leaveEvent(QEvent *)
+{
+    _hovered = false;
+    retarget();
+}
+
+} // namespace tirven

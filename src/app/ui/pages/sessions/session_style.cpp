@@ -1,0 +1,164 @@
+#include "ui/pages/sessions/session_style.h"
+
+#include "ui/kit/tir_colors.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tirven {
+
+namespace {
+
+QColor sessionFinishedFilm()
+{
+    return TirColors::withAlpha(Qt::black, 0.28);
+}
+
+} // namespace
+
+QColor sessionFinishedText()
+{
+    return TirColors::withAlpha(QColor::fromRgba(TirColors::muted), 0.62);
+}
+
+QColor sessionFinishedTint(const QColor &color)
+{
+    const QColor hsl = color.toHsl();
+    QColor tinted =
+        QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF() * 0.08, hsl.lightnessF() * 0.78, color.alphaF());
+    return tinted.toRgb();
+}
+
+double sessionProgress(qint64 remainingMs, qint64 plannedMs)
+{
+    if (plannedMs <= 0)
+        return 0;
+    const double done =
+        std::clamp(1.0 - static_cast<double>(remainingMs) / static_cast<double>(plannedMs), 0.0, 1.0);
+    return std::round(done * 100) / 100;
+}
+
+QList<double> sessionWashStops(bool active, double progress)
+{
+    const double p = std::clamp(progress, 0.0, 1.0);
+    const double start = 0.7 * p;
+    const double end = 0.8 + 0.2 * p;
+    if (active)
+        return {start, (start + end) / 2, end};
+    QList<double> stops;
+    for (const double k : {0.0, 0.32, 0.62, 0.85, 1.0})
+        stops.append(start + k * (end - start));
+    return stops;
+}
+
+SessionDecoration sessionDecoration(const QColor &color, bool active, SessionDecorationArgs args,
+                                    const QColor &hairline)
+{
+    SessionDecoration decoration;
+    const auto stopsWith = [](const QList<double> &at, const QList<QColor> &colors) {
+        QGradientStops stops;
+        for (qsizetype i = 0; i < at.size(); ++i)
+            stops.append({at[i], colors[i]});
+        return stops;
+    };
+    if (args.burning) {
+        const QColor clear = TirColors::withAlpha(color, 0);
+        decoration.gradient = stopsWith(sessionWashStops(true, args.progress), {clear, clear, clear});
+        decoration.border = clear;
+        return decoration;
+    }
+    if (args.finished && !active) {
+        const QColor film = sessionFinishedFilm();
+        decoration.gradient = {
+            {0.0, TirColors::over(TirColors::withAlpha(sessionFinishedTint(color), 0.1), film)}, {0.8, film}};
+    } else if (active) {
+        decoration.gradient = stopsWith(sessionWashStops(true, args.progress),
+                                        {TirColors::withAlpha(color, 0.62), TirColors::withAlpha(color, 0.3),
+                                         TirColors::withAlpha(color, 0.14)});
+    } else {
+        QList<QColor> colors;
+        for (const double k : {1.0, 0.66, 0.3, 0.08, 0.0})
+            colors.append(TirColors::withAlpha(color, 0.34 * k));
+        decoration.gradient = stopsWith(sessionWashStops(false, args.progress), colors);
+    }
+    decoration.border = active ? TirColors::withAlpha(color, 0.9) : hairline;
+    if (active) {
+        decoration.shadows = {{TirColors::withAlpha(color, 0.26), 24, 0},
+                              {TirColors::withAlpha(Qt::black, 0.28), 28, 12}};
+    }
+    return decoration;
+}
+
+void SessionDecoration::paint(QPainter &painter, const QRectF &rect) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A soft shadow as a few widening, fading outlines: cheap and close to a blur.
+    for (const SessionShadow &shadow : shadows) {
+        constexpr int kRings = 6;
+        for (int ring = kRings; ring >= 1; --ring) {
+            const qreal grow = shadow.blurRadius * ring / (2.0 * kRings);
+            QColor c = shadow.color;
+            c.setAlphaF(shadow.color.alphaF() / kRings * (1.0 - (ring - 1.0) / kRings));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(c);
+            painter.drawRoundedRect(rect.adjusted(-grow, -grow + shadow.dy, grow, grow + shadow.dy),
+                                    radius + grow, radius + grow);
+        }
+    }
+    QLinearGradient wash(rect.left(), 0, rect.right(), 0);
+    wash.setStops(gradient);
+    const QRectF inner = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setBrush(wash);
+    painter.setPen(QPen(border, 1));
+    painter.drawRoundedRect(inner, radius, radius);
+    painter.restore();
+}
+
+SessionControlDensity::SessionControlDensity(std::optional<bool> compact, QWidget *child, QWidget *parent)
+    : QWidget(parent)
+    , _compact(compact)
+{
+    setObjectName(QStringLiteral("session-control-density"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (child)
+        layout->addWidget(child);
+}
+
+void SessionControlDensity::setCompact(std::optional<bool> compact)
+{
+    if (compact == _compact)
+        return;
+    _compact = compact;
+    const auto children = findChildren<QWidget *>();
+    for (QWidget *w : children) {
+        w->updateGeometry();
+        w->update();
+    }
+}
+
+bool compactSessionControlsFor(std::optional<bool> held, qreal windowWidth, qreal textScale)
+{
+    if (held)
+        return *held;
+    return windowWidth >= 900 && textScale <= 1.3;
+}
+
+bool compactSessionControls(const QWidget *widget, qreal textScale)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (const auto *density = dynamic_cast<const SessionControlDensity *>(w);
+            density && density->compact())
+            return *density->compact();
+    }
+    const qreal width = widget ? widget->window()->width() : 0;
+    return compactSessionControlsFor(std::nullopt, width, textScale);
+}
+
+} // namespace tirven

@@ -1,0 +1,71 @@
+// The clock region rebuilds at each second of the running block only while live and shown.
+#include "ui/pages/sessions/session_clock_region.h"
+
+#include "support/builders/controller_fixture.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+namespace {
+
+class SessionClockRegionTest : public test::ControllerTest {
+protected:
+    SessionClockRegion *region(bool live, int &builds)
+    {
+        return new SessionClockRegion(
+            controller(),
+            [this, &builds] {
+                ++builds;
+                const auto running = controller().activeBlock();
+                return new QLabel(running ? QString::number(controller().remainingMs(*running) / 1000)
+                                          : u"-"_s);
+            },
+            live, &_window);
+    }
+    QWidget _window;
+};
+
+TEST_F(SessionClockRegionTest, liveRegionRebuildsEachSecondOthersOnlyWhenAsked)
+{
+    auto *column = new QVBoxLayout(&_window);
+    int liveBuilds = 0;
+    int stillBuilds = 0;
+    int hiddenBuilds = 0;
+    auto *live = region(true, liveBuilds);
+    auto *still = region(false, stillBuilds);
+    auto *hidden = region(true, hiddenBuilds);
+    column->addWidget(live);
+    column->addWidget(still);
+    column->addWidget(hidden);
+    _window.show();
+    hidden->hide();
+    EXPECT_EQ(liveBuilds, 1);
+
+    controller().start(u"A"_s);
+    clock.advance(3'000);
+    EXPECT_EQ(liveBuilds, 4);
+    EXPECT_EQ(qobject_cast<QLabel *>(live->content())->text(), u"57"_s);
+    EXPECT_EQ(stillBuilds, 1);
+    EXPECT_EQ(hiddenBuilds, 1);
+
+    still->rebuild();
+    EXPECT_EQ(stillBuilds, 2);
+    EXPECT_EQ(qobject_cast<QLabel *>(still->content())->text(), u"57"_s);
+
+    live->setLive(false);
+    clock.advance(1'000);
+    EXPECT_EQ(liveBuilds, 4);
+    hidden->show();
+    clock.advance(1'000);
+    EXPECT_EQ(hiddenBuilds, 2);
+    controller().pause();
+    settle();
+}
+
+} // namespace
+} // namespace tirven

@@ -1,0 +1,179 @@
+// The session look as values: progress, wash stops, decorations, the finished tint, the density
+// rule and the view names.
+#include "ui/pages/sessions/session_style.h"
+#include "ui/pages/sessions/session_view.h"
+
+#include "support/failures.h"
+
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+namespace {
+
+TEST(SessionStyle, progressIsTheDoneFractionInHundredths)
+{
+    struct Case {
+        qint64 remaining;
+        qint64 planned;
+        double progress;
+    };
+    const Case cases[] = {
+        {0, 0, 0},    {100, 50, 0}, {0, 50, 1},   {25 * 60'000, 50 * 60'000, 0.5}, {50, -10, 0}, {-5, 50, 1},
+        {2, 3, 0.33}, {1, 3, 0.67}, {7, 8, 0.13}, // 0.125 rounds away from zero
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(sessionProgress(c.remaining, c.planned), c.progress)
+            << c.remaining << "/" << c.planned;
+}
+
+TEST(SessionStyle, washStopsMoveRightWithProgressAndClamp)
+{
+    using Stops = QList<double>;
+    struct Case {
+        bool active;
+        double progress;
+        Stops stops;
+    };
+    const Case cases[] = {
+        {true, 0, {0, 0.4, 0.8}},
+        {true, 0.5, {0.35, 0.625, 0.9}},
+        {true, 1, {0.7, 0.85, 1.0}},
+        {true, 1.7, {0.7, 0.85, 1.0}},
+        {true, -0.3, {0, 0.4, 0.8}},
+        {false, 0, {0, 0.256, 0.496, 0.68, 0.8}},
+        {false, 1, {0.7, 0.796, 0.886, 0.955, 1.0}},
+    };
+    for (const Case &c : cases) {
+        const Stops stops = sessionWashStops(c.active, c.progress);
+        ASSERT_EQ(stops.size(), c.stops.size());
+        for (qsizetype i = 0; i < stops.size(); ++i)
+            EXPECT_NEAR(stops[i], c.stops[i], 1e-9) << c.active << " " << c.progress << " #" << i;
+    }
+}
+
+// Colours keep 8 bits of alpha: each alpha within one step of 1/255.
+::testing::AssertionResult alphasAre(const SessionDecoration &d, const QList<double> &expected)
+{
+    if (d.gradient.size() != expected.size())
+        return ::testing::AssertionFailure() << d.gradient.size() << " stops";
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        if (std::abs(d.gradient[i].second.alphaF() - expected[i]) > 1.0 / 255)
+            return ::testing::AssertionFailure()
+                << "stop #" << i << " alpha " << d.gradient[i].second.alphaF();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(SessionStyle, decorationOfEachKindOfBlock)
+{
+    const QColor color(0xFF73D2EA);
+    const QColor hairline = QColor::fromRgbF(1, 1, 1, 0.08);
+
+    const SessionDecoration waiting = sessionDecoration(color, false, {}, hairline);
+    EXPECT_TRUE(alphasAre(waiting, {0.34, 0.34 * 0.66, 0.34 * 0.3, 0.34 * 0.08, 0}));
+    EXPECT_EQ(waiting.border, hairline);
+    EXPECT_TRUE(waiting.shadows.isEmpty());
+    EXPECT_EQ(waiting.radius, 12);
+
+    const SessionDecoration active = sessionDecoration(color, true, {.progress = 0.5}, hairline);
+    EXPECT_TRUE(alphasAre(active, {0.62, 0.3, 0.14}));
+    EXPECT_DOUBLE_EQ(active.gradient.first().first, 0.35);
+    EXPECT_EQ(active.border.rgb(), color.rgb());
+    EXPECT_NEAR(active.border.alphaF(), 0.9, 0.005);
+    ASSERT_EQ(active.shadows.size(), 2);
+    EXPECT_EQ(active.shadows[0].blurRadius, 24);
+    EXPECT_NEAR(active.shadows[0].color.alphaF(), 0.26, 0.005);
+    EXPECT_EQ(active.shadows[1].dy, 12);
+    EXPECT_EQ(active.shadows[1].color.rgb(), QColor(Qt::black).rgb());
+
+    const SessionDecoration finished =
+        sessionDecoration(color, false, {.finished = true, .progress = 1}, hairline);
+    ASSERT_EQ(finished.gradient.size(), 2);
+    EXPECT_EQ(finished.gradient[0].first, 0.0);
+    EXPECT_EQ(finished.gradient[1].first, 0.8);
+    EXPECT_NEAR(finished.gradient[1].second.alphaF(), 0.28, 0.005);
+    // The tint over the film is a little more opaque than the film alone.
+    EXPECT_GT(finished.gradient[0].second.alphaF(), finished.gradient[1].second.alphaF());
+
+    // The running block keeps its active look even when it has no time left.
+    EXPECT_TRUE(alphasAre(sessionDecoration(color, true, {.finished = true}, hairline), {0.62, 0.3, 0.14}));
+
+    const SessionDecoration burning =
+        sessionDecoration(color, true, {.progress = 0.5, .burning = true}, hairline);
+    EXPECT_TRUE(alphasAre(burning, {0, 0, 0}));
+    EXPECT_EQ(burning.border.alpha(), 0);
+    EXPECT_TRUE(burning.shadows.isEmpty());
+}
+
+TEST(SessionStyle, finishedTintDullsAndDarkensKeepingHueAndAlpha)
+{
+    const QColor color = QColor::fromHslF(0.55, 0.8, 0.6, 0.5);
+    const QColor tint = sessionFinishedTint(color).toHsl();
+    EXPECT_NEAR(tint.hslHueF(), 0.55, 0.01);
+    EXPECT_NEAR(tint.hslSaturationF(), 0.064, 0.01);
+    EXPECT_NEAR(tint.lightnessF(), 0.468, 0.01);
+    EXPECT_NEAR(tint.alphaF(), 0.5, 0.005);
+    EXPECT_EQ(sessionFinishedText().rgb(), QColor(0xFFA9B1C0).rgb());
+    EXPECT_NEAR(sessionFinishedText().alphaF(), 0.62, 0.005);
+}
+
+TEST(SessionStyle, densityRule)
+{
+    struct Case {
+        std::optional<bool> held;
+        qreal width;
+        qreal textScale;
+        bool compact;
+    };
+    const Case cases[] = {
+        {std::nullopt, 900, 1.3, true},
+        {std::nullopt, 899, 1.3, false},
+        {std::nullopt, 900, 1.31, false},
+        {std::nullopt, 1600, 1, true},
+        {true, 400, 3, true},
+        {false, 1600, 1, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(compactSessionControlsFor(c.held, c.width, c.textScale), c.compact)
+            << c.width << " " << c.textScale;
+}
+
+TEST(SessionStyle, nearestDensityWinsAndNoneLeavesItToTheWindow)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *inNarrow = new QWidget;
+    auto *inNone = new QWidget;
+    auto *narrow = new SessionControlDensity(false, inNarrow);
+    auto *none = new SessionControlDensity(std::nullopt, inNone);
+    column->addWidget(narrow);
+    column->addWidget(none);
+    auto *outside = new QWidget;
+    column->addWidget(outside);
+
+    window.resize(1000, 400);
+    EXPECT_FALSE(compactSessionControls(inNarrow));
+    EXPECT_TRUE(compactSessionControls(inNone));
+    EXPECT_TRUE(compactSessionControls(outside));
+    EXPECT_FALSE(compactSessionControls(outside, 1.31));
+    window.resize(899, 400);
+    EXPECT_FALSE(compactSessionControls(inNone));
+
+    narrow->setCompact(true);
+    EXPECT_TRUE(compactSessionControls(inNarrow));
+}
+
+TEST(SessionStyle, viewNames)
+{
+    EXPECT_EQ(sessionViewName(SessionView::cards), u"cards"_s);
+    EXPECT_EQ(sessionViewText(SessionView::list), u"SessionView.list"_s);
+    EXPECT_EQ(sessionViewNamed(u"list"_s), SessionView::list);
+    EXPECT_EQ(sessionViewNamed(u"Cards"_s), std::nullopt);
+}
+
+} // namespace
+} // namespace tirven

@@ -44,15 +44,15 @@ StudyCalendarYear studyCalendar(const QList<StudyEntryRef> &entries, int year, i
 
     const QDate january(calendar.year, 1, 1);
     const QDate nextJanuary(calendar.year + 1, 1, 1);
-    const DateTime opening = DateTime::startOfDay(january);
-    const DateTime closing = DateTime::startOfDay(nextJanuary);
-    const qint64 dayCount = january.daysTo(nextJanuary);
+    const LocalDays localDays(january, nextJanuary.addDays(-1));
+    const DateTime opening = localDays.midnight(0);
+    const DateTime closing = localDays.midnight(localDays.count());
+    const qint64 dayCount = localDays.count();
     std::vector<qint64> dayMs(size_t(dayCount), 0);
     for (const StudyEntryRef &entry : std::as_const(considered)) {
         const DateTime from = std::max(entry->startedAt, opening);
         const DateTime to = std::min({entry->endedAt(), now, closing});
-        forEachLocalDayPiece(from, to, [&](QDate day, qint64 ms) {
-            const qint64 index = january.daysTo(day);
+        localDays.forEachPiece(from, to, [&](qint64 index, qint64 ms) {
             if (index >= 0 && index < dayCount)
                 dayMs[size_t(index)] += ms;
         });
@@ -70,7 +70,7 @@ StudyCalendarYear studyCalendar(const QList<StudyEntryRef> &entries, int year, i
             level = StudyDayLevel::reached;
         else if (ms >= calendar.partialMs)
             level = StudyDayLevel::partial;
-        calendar.days.append(StudyDay{.date = DateTime::startOfDay(day), .ms = ms, .level = level});
+        calendar.days.append(StudyDay{.date = localDays.midnight(i), .ms = ms, .level = level});
     }
     return calendar;
 }

@@ -1,9 +1,9 @@
 #include "domain/insights/study_report.h"
 
 #include "domain/insights/local_day_pieces.h"
-#include "domain/planning/daily_verse.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace tirven {
@@ -15,19 +15,16 @@ bool reportKeeps(const DisciplineFilter &disciplines, const QString &id)
     return !disciplines || disciplines->contains(id);
 }
 
-// The first day of the whole history: the earliest local start of any entry with time that began
-// before now, whatever the filter; today when there is none.
+// The first day of the whole history: the local date of the earliest start of any entry with time
+// that began before now, whatever the filter; today when there is none. The earliest instant has
+// the earliest local date, so only that one is read in the zone.
 QDate reportFirstStudiedDay(const StudyState &state, const DateTime &now, QDate today)
 {
-    QDate first = today;
-    for (const StudyEntryRef &entry : state.entries()) {
-        if (entry->durationMs <= 0 || !(entry->startedAt < now))
-            continue;
-        const QDate day = entry->startedAt.toLocal().date();
-        if (day < first)
-            first = day;
-    }
-    return first;
+    std::optional<DateTime> earliest;
+    for (const StudyEntryRef &entry : state.entries())
+        if (entry->durationMs > 0 && entry->startedAt < now && (!earliest || entry->startedAt < *earliest))
+            earliest = entry->startedAt;
+    return earliest ? std::min(earliest->toLocal().date(), today) : today;
 }
 
 int reportMonthIndex(QDate day, QDate first)
@@ -55,14 +52,14 @@ StudyReport buildStudyReport(const StudyState &state, const DateTime &now, Repor
     }
 
     StudyReport report;
-    const qint64 firstOrdinal = calendarOrdinal(first);
-    report.days = int(calendarOrdinal(today) - firstOrdinal + 1);
+    report.days = int(first.daysTo(today) + 1);
     report.monthly = period == ReportPeriod::all && report.days > kReportMaxDailyDays;
     const int monthsSpanned = reportMonthIndex(today, first) + 1;
     if (report.monthly)
         report.monthsPerBucket =
             std::max(1, (monthsSpanned + kReportMaxMonthlyBuckets - 1) / kReportMaxMonthlyBuckets);
-    report.start = DateTime::startOfDay(first).toUtc();
+    const LocalDays localDays(first, today);
+    report.start = localDays.midnight(0).toUtc();
     const int bucketCount =
         report.monthly ? (monthsSpanned + report.monthsPerBucket - 1) / report.monthsPerBucket : report.days;
 
@@ -78,14 +75,14 @@ StudyReport buildStudyReport(const StudyState &state, const DateTime &now, Repor
         if (clippedMs > 0)
             report.byDiscipline.add(entry->disciplineId, clippedMs);
         report.records.append(ReportRecord{.entry = entry, .start = from, .end = to});
-        forEachLocalDayPiece(from, to, [&](QDate day, qint64 ms) {
-            if (ms <= 0)
+        localDays.forEachPiece(from, to, [&](qint64 day, qint64 ms) {
+            if (ms <= 0 || day < 0 || day >= localDays.count())
                 return;
-            if (day == today)
+            if (day == localDays.count() - 1)
                 report.todayMs += ms;
-            const qint64 index = report.monthly ? reportMonthIndex(day, first) / report.monthsPerBucket
-                                                : calendarOrdinal(day) - firstOrdinal;
-            if (index >= 0 && index < qint64(bucketTimes.size()))
+            const qint64 index =
+                report.monthly ? reportMonthIndex(first.addDays(day), first) / report.monthsPerBucket : day;
+            if (index < qint64(bucketTimes.size()))
                 bucketTimes[size_t(index)].add(entry->disciplineId, ms);
         });
     }

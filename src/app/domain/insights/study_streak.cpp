@@ -4,6 +4,7 @@
 #include "domain/planning/daily_verse.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace tirven {
@@ -19,15 +20,25 @@ int weekdayOfOrdinal(qint64 ordinal)
 StudyStreak studyStreak(const StudyState &state, const DateTime &now, const DisciplineFilter &disciplines,
                         const QList<int> &restWeekdays)
 {
-    std::vector<qint64> studied;
-    for (const StudyEntryRef &entry : state.entries()) {
-        if (disciplines && !disciplines->contains(entry->disciplineId))
-            continue;
-        forEachLocalDayPiece(entry->startedAt, std::min(entry->endedAt(), now),
-                             [&](QDate day, qint64) { studied.push_back(calendarOrdinal(day)); });
-    }
-    if (studied.empty())
+    const auto counts = [&](const StudyEntryRef &entry) {
+        return (!disciplines || disciplines->contains(entry->disciplineId))
+            && entry->startedAt < std::min(entry->endedAt(), now);
+    };
+    std::optional<DateTime> earliest;
+    for (const StudyEntryRef &entry : state.entries())
+        if (counts(entry) && (!earliest || entry->startedAt < *earliest))
+            earliest = entry->startedAt;
+    if (!earliest)
         return {};
+
+    const QDate todayDate = now.toLocal().date();
+    const LocalDays localDays(std::min(earliest->toLocal().date(), todayDate), todayDate);
+    const qint64 firstOrdinal = calendarOrdinal(localDays.first());
+    std::vector<qint64> studied;
+    for (const StudyEntryRef &entry : state.entries())
+        if (counts(entry))
+            localDays.forEachPiece(entry->startedAt, std::min(entry->endedAt(), now),
+                                   [&](qint64 day, qint64) { studied.push_back(firstOrdinal + day); });
     std::sort(studied.begin(), studied.end());
     studied.erase(std::unique(studied.begin(), studied.end()), studied.end());
 
@@ -52,7 +63,7 @@ StudyStreak studyStreak(const StudyState &state, const DateTime &now, const Disc
         return false;
     };
 
-    const qint64 today = calendarOrdinal(now.toLocal().date());
+    const qint64 today = calendarOrdinal(todayDate);
     StudyStreak streak;
     qint64 previous = studied.front();
     for (qint64 day : studied) {

@@ -148,6 +148,22 @@ TEST_P(StudyReportTest, longHistoriesTurnMonthly)
     }
 }
 
+// More days than the report tabulates at once (about 137 years): the days are read one by one.
+TEST_P(StudyReportTest, centuriesOfHistoryStillCountEveryPiece)
+{
+    const StudyState state =
+        reportState({reportEntry(u"a"_s, DateTime::local(1880, 1, 1, 23, 30), kReportHour),
+                     reportEntry(u"b"_s, DateTime::local(2026, 3, 7, 9, 0), kReportHour)});
+    const StudyReport report = buildStudyReport(state, now, ReportPeriod::all);
+    EXPECT_EQ(report.start, DateTime::local(1880, 1, 1));
+    EXPECT_EQ(report.monthsPerBucket, 15);
+    ASSERT_EQ(report.buckets.size(), 117);
+    EXPECT_EQ(report.buckets.front().byDiscipline.value(u"a"_s), kReportHour);
+    EXPECT_EQ(report.buckets.back().byDiscipline.value(u"b"_s), kReportHour);
+    EXPECT_EQ(report.todayMs, kReportHour);
+    EXPECT_EQ(studyStreak(state, now, std::nullopt, {1, 2, 3, 4, 5, 6}), (StudyStreak{1, 2}));
+}
+
 TEST_P(StudyReportTest, meanCountsDaysWithoutStudy)
 {
     const StudyState state =

@@ -78,10 +78,15 @@ const std::array<DailyVerse, kDailyVerseCount> &dailyVerses()
     return verses;
 }
 
-qint64 calendarOrdinal(const DateTime &day)
+qint64 calendarOrdinal(QDate date)
 {
     static const qint64 epoch = QDate(1970, 1, 1).toJulianDay();
-    return day.date().toJulianDay() - epoch;
+    return date.toJulianDay() - epoch;
+}
+
+qint64 calendarOrdinal(const DateTime &day)
+{
+    return calendarOrdinal(day.date());
 }
 
 const DailyVerse &dailyVerse(const DateTime &day)

@@ -1,0 +1,27 @@
+#include "domain/insights/report_trend.h"
+
+namespace tirven {
+
+qint64 changePercent(qint64 totalMs, qint64 previousMs)
+{
+    // Exact in integers, so that 100.4 against 100 or a half per cent never hinge on rounding
+    // of reals; 128 bits hold any pair of millisecond counts times 200.
+    const __int128 change = __int128(totalMs) - previousMs;
+    const __int128 magnitude = change < 0 ? -change : change;
+    const __int128 rounded = (magnitude * 200 + previousMs) / (__int128(previousMs) * 2);
+    return qint64(change < 0 ? -rounded : rounded);
+}
+
+ReportTrend reportTrend(qint64 totalMs, std::optional<qint64> previousMs)
+{
+    if (!previousMs)
+        return ReportTrend::none;
+    if (*previousMs <= 0)
+        return totalMs != 0 ? ReportTrend::up : ReportTrend::same;
+    const qint64 percent = changePercent(totalMs, *previousMs);
+    if (percent == 0)
+        return ReportTrend::same;
+    return percent < 0 ? ReportTrend::down : ReportTrend::up;
+}
+
+} // namespace tirven

@@ -15,7 +15,7 @@ using namespace tirven;
 
 namespace {
 
-struct Dib {
+struct CraftedDib {
     quint32 header = 40;
     qint32 width = 4;
     qint32 height = 3;
@@ -77,7 +77,7 @@ struct Dib {
     }
 };
 
-QSize pngSize(const QByteArray &png)
+QSize dibPngSize(const QByteArray &png)
 {
     QByteArray copy = png;
     QBuffer buffer(&copy);
@@ -90,7 +90,7 @@ QSize pngSize(const QByteArray &png)
 TEST(ClipboardDib, headerChecksRefuseLyingFields)
 {
     const auto with = [](auto change) {
-        Dib dib;
+        CraftedDib dib;
         change(dib);
         return dib;
     };
@@ -99,61 +99,61 @@ TEST(ClipboardDib, headerChecksRefuseLyingFields)
         QByteArray bytes;
         bool accepted;
     } cases[] = {
-        {"24-bit, 40-byte header", Dib{}.bytes(), true},
-        {"39 bytes", Dib{}.bytes().left(39), false},
-        {"header size 41", with([](Dib &d) { d.header = 41; }).bytes(), false},
+        {"24-bit, 40-byte header", CraftedDib{}.bytes(), true},
+        {"39 bytes", CraftedDib{}.bytes().left(39), false},
+        {"header size 41", with([](CraftedDib &d) { d.header = 41; }).bytes(), false},
         {"header larger than block",
          [] {
-             QByteArray b = Dib{}.bytes().left(40);
+             QByteArray b = CraftedDib{}.bytes().left(40);
              qToLittleEndian<quint32>(124, b.data());
              return b;
          }(),
          false},
-        {"width 0", with([](Dib &d) { d.width = 0; }).bytes(), false},
-        {"width 12001", with([](Dib &d) {
+        {"width 0", with([](CraftedDib &d) { d.width = 0; }).bytes(), false},
+        {"width 12001", with([](CraftedDib &d) {
                             d.width = 12'001;
                             d.height = 1;
                         }).bytes(),
          false},
-        {"height 0", with([](Dib &d) { d.height = 0; }).bytes(), false},
-        {"top-down", with([](Dib &d) { d.height = -3; }).bytes(), true},
-        {"two planes", with([](Dib &d) { d.planes = 2; }).bytes(), false},
-        {"12 bits", with([](Dib &d) { d.bits = 12; }).bytes(), false},
-        {"run-length", with([](Dib &d) { d.compression = 1; }).bytes(), false},
-        {"bitfields at 24 bits", with([](Dib &d) { d.compression = 3; }).bytes(), false},
-        {"12000 x 1667", with([](Dib &d) {
+        {"height 0", with([](CraftedDib &d) { d.height = 0; }).bytes(), false},
+        {"top-down", with([](CraftedDib &d) { d.height = -3; }).bytes(), true},
+        {"two planes", with([](CraftedDib &d) { d.planes = 2; }).bytes(), false},
+        {"12 bits", with([](CraftedDib &d) { d.bits = 12; }).bytes(), false},
+        {"run-length", with([](CraftedDib &d) { d.compression = 1; }).bytes(), false},
+        {"bitfields at 24 bits", with([](CraftedDib &d) { d.compression = 3; }).bytes(), false},
+        {"12000 x 1667", with([](CraftedDib &d) {
                              d.width = 12'000;
                              d.height = 1'667;
                              d.bits = 1;
                          }).bytes(),
          false},
-        {"palette of 257", with([](Dib &d) {
+        {"palette of 257", with([](CraftedDib &d) {
                                d.bits = 8;
                                d.colorsUsed = 257;
                            }).bytes(),
          false},
-        {"rows missing a byte", with([](Dib &d) { d.pixelBytes = 35; }).bytes(), false},
+        {"rows missing a byte", with([](CraftedDib &d) { d.pixelBytes = 35; }).bytes(), false},
         {"height claims more rows",
          [] {
-             QByteArray b = Dib{}.bytes();
+             QByteArray b = CraftedDib{}.bytes();
              qToLittleEndian<qint32>(4, b.data() + 8);
              return b;
          }(),
          false},
-        {"v5 embedded profile", with([](Dib &d) {
+        {"v5 embedded profile", with([](CraftedDib &d) {
                                     d.header = 124;
                                     d.bits = 32;
                                     d.profileData = 124;
                                     d.profileSize = 16;
                                 }).bytes(),
          false},
-        {"v5 linked space", with([](Dib &d) {
+        {"v5 linked space", with([](CraftedDib &d) {
                                 d.header = 124;
                                 d.bits = 32;
                                 d.colorSpace = 0x4C494E4B;
                             }).bytes(),
          false},
-        {"v5 sRGB", with([](Dib &d) {
+        {"v5 sRGB", with([](CraftedDib &d) {
                         d.header = 124;
                         d.bits = 32;
                         d.compression = 3;
@@ -172,19 +172,19 @@ TEST(ClipboardDib, headerChecksRefuseLyingFields)
 
 TEST(ClipboardDib, masksAndPaletteMoveThePixels)
 {
-    Dib bitfields{.bits = 32, .compression = 3};
+    CraftedDib bitfields{.bits = 32, .compression = 3};
     EXPECT_EQ(dibPixelOffset(bitfields.bytes()), 40 + 12);
-    Dib alpha{.bits = 32, .compression = 6};
+    CraftedDib alpha{.bits = 32, .compression = 6};
     EXPECT_EQ(dibPixelOffset(alpha.bytes()), 40 + 16);
-    Dib v5{.header = 124, .bits = 32, .compression = 3};
+    CraftedDib v5{.header = 124, .bits = 32, .compression = 3};
     EXPECT_EQ(dibPixelOffset(v5.bytes()), 124);
-    Dib indexed{.bits = 8};
+    CraftedDib indexed{.bits = 8};
     EXPECT_EQ(dibPixelOffset(indexed.bytes()), 40 + 4 * 256);
     // A bitfields bitmap whose masks are cut off by the block's end.
     EXPECT_EQ(dibPixelOffset(bitfields.bytes().left(40 + 12 + 4 * 4 * 3 - 1)), -1);
     const ImageReadResult png = dibToPng(bitfields.bytes());
     ASSERT_TRUE(png.error.isEmpty());
-    EXPECT_EQ(pngSize(png.png), QSize(4, 3));
+    EXPECT_EQ(dibPngSize(png.png), QSize(4, 3));
 }
 
 TEST(ClipboardDib, largeBitmapsShrinkToSixteenHundred)
@@ -201,12 +201,12 @@ TEST(ClipboardDib, largeBitmapsShrinkToSixteenHundred)
         image.fill(Qt::red);
         const ImageReadResult png = encodeClipboardPng(image);
         ASSERT_TRUE(png.error.isEmpty());
-        EXPECT_EQ(pngSize(png.png), c.out) << c.in.width() << "x" << c.in.height();
+        EXPECT_EQ(dibPngSize(png.png), c.out) << c.in.width() << "x" << c.in.height();
     }
-    Dib screenshot{.width = 3840, .height = 2160, .bits = 24};
+    CraftedDib screenshot{.width = 3840, .height = 2160, .bits = 24};
     const ImageReadResult png = dibToPng(screenshot.bytes());
     ASSERT_TRUE(png.error.isEmpty());
-    EXPECT_EQ(pngSize(png.png), QSize(1600, 900));
+    EXPECT_EQ(dibPngSize(png.png), QSize(1600, 900));
 }
 
 TEST(ClipboardDib, copiedPngGetsATopDownCompanion)

@@ -1,8 +1,10 @@
 // The private fragment crosses the real X11 clipboard between two processes: one writes a
 // version-2 fragment through the app's client and the host's handler, the other reads it back.
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,13 @@ protected:
         while (!server.canReadLine())
             ASSERT_TRUE(server.waitForReadyRead(20'000)) << "Xvfb gave no display";
         display = u":"_s + QString::fromLatin1(server.readLine().trimmed());
+
+        // Under the leak checker the probes would fail for a block that libdbus (loaded by the
+        // xcb plugin) keeps for the life of the process; nothing else is let through.
+        QFile suppressions(scratch.filePath(u"lsan.supp"_s));
+        ASSERT_TRUE(suppressions.open(QIODevice::WriteOnly));
+        suppressions.write("leak:libdbus-1.so\n");
+        suppressions.close();
     }
 
     void TearDown() override
@@ -42,6 +51,7 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"DISPLAY"_s, display);
         environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        environment.insert(u"LSAN_OPTIONS"_s, u"suppressions="_s + scratch.filePath(u"lsan.supp"_s));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(QString::fromUtf8(TIRVEN_CLIPBOARD_PROBE), {mode});
@@ -57,6 +67,7 @@ protected:
         return process.readLine().trimmed();
     }
 
+    QTemporaryDir scratch;
     QProcess server;
     QProcess writer;
     QProcess reader;

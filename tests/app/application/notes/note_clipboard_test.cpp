@@ -34,7 +34,7 @@ QByteArray pastePng(int width, int height)
     return bytes;
 }
 
-QString pasteV2()
+QString pasteV2Fragment()
 {
     const QByteArray png = pastePng(3, 2);
     return encodeNoteImageFragment(
@@ -93,12 +93,12 @@ struct FakeNoteHost {
     }
 };
 
-Value htmlReply(const char *bytes, qint64 sequence = 7)
+Value pasteHtmlReply(const char *bytes, qint64 sequence = 7)
 {
     return ValueMap{{u"bytes"_s, QByteArray(bytes)}, {u"sequence"_s, sequence}};
 }
 
-QString kindOf(const NoteClipboardContent &content)
+QString pasteKindOf(const NoteClipboardContent &content)
 {
     if (content.imageFragment)
         return u"imageFragment"_s;
@@ -122,29 +122,29 @@ TEST(NoteClipboardPaste, takesTheFirstFormPresent)
     } cases[] = {
         {"everything",
          [&](FakeNoteHost &h) {
-             h.v2 = pasteV2();
+             h.v2 = pasteV2Fragment();
              h.v1 = v1;
-             h.html = htmlReply("html");
+             h.html = pasteHtmlReply("html");
          },
          u"imageFragment"_s,
          {u"readImages"_s}},
         {"fragment and html",
          [&](FakeNoteHost &h) {
              h.v1 = v1;
-             h.html = htmlReply("html");
+             h.html = pasteHtmlReply("html");
          },
          u"document:um"_s,
          {u"readImages"_s, u"read"_s}},
         {"html and image",
          [](FakeNoteHost &h) {
-             h.html = htmlReply("html");
+             h.html = pasteHtmlReply("html");
              h.image = pastePng(4, 4);
          },
          u"document:html"_s,
          {u"readImages"_s, u"read"_s, u"readFiles"_s, u"readHtml"_s}},
         {"lone image html",
          [](FakeNoteHost &h) {
-             h.html = htmlReply("lone image", 42);
+             h.html = pasteHtmlReply("lone image", 42);
              h.imageAtSequence = pastePng(6, 5);
          },
          u"image:6x5"_s,
@@ -169,11 +169,11 @@ TEST(NoteClipboardPaste, takesTheFirstFormPresent)
         FakeNoteHost host;
         c.setUp(host);
         const NoteClipboardContent content = test::syncWait(readNoteClipboard(host.access()));
-        EXPECT_EQ(kindOf(content), c.expected) << c.name;
+        EXPECT_EQ(pasteKindOf(content), c.expected) << c.name;
         EXPECT_EQ(host.calls, c.calls) << c.name;
     }
     FakeNoteHost host;
-    host.html = htmlReply("lone image", 42);
+    host.html = pasteHtmlReply("lone image", 42);
     host.imageAtSequence = pastePng(1, 1);
     (void)test::syncWait(readNoteClipboard(host.access()));
     EXPECT_EQ(host.arguments.last(), Value(qint64(42)));
@@ -195,13 +195,13 @@ TEST(NoteClipboardPaste, aRefusalEndsThePaste)
          [](FakeNoteHost &h) {
              h.v2 = u"{}"_s;
              h.v1 = encodeNoteFragment(NoteDocument::plain(u"x"_s));
-             h.html = htmlReply("h");
+             h.html = pasteHtmlReply("h");
          },
          u"Seleção com imagens inválida ou de versão mais recente."_s},
         {"bad v1 with html",
          [](FakeNoteHost &h) {
              h.v1 = u"[]"_s;
-             h.html = htmlReply("h");
+             h.html = pasteHtmlReply("h");
              h.plain = u"t"_s;
          },
          u"Formato de anotação copiada inválido ou mais recente."_s},
@@ -219,18 +219,18 @@ TEST(NoteClipboardPaste, aRefusalEndsThePaste)
         {"empty file list",
          [](FakeNoteHost &h) {
              h.files = ValueList{};
-             h.html = htmlReply("h");
+             h.html = pasteHtmlReply("h");
          },
          onePicture},
         {"html refused",
          [](FakeNoteHost &h) {
-             h.html = htmlReply("bad");
+             h.html = pasteHtmlReply("bad");
              h.image = pastePng(2, 2);
          },
          u"HTML recusado."_s},
         {"lone image, no pixels",
          [](FakeNoteHost &h) {
-             h.html = htmlReply("lone image");
+             h.html = pasteHtmlReply("lone image");
              h.plain = u"t"_s;
          },
          noPixels},
@@ -259,8 +259,8 @@ TEST(NoteClipboardPaste, htmlReplyOfAnotherShapeIsRefused)
         Value reply;
     } cases[] = {
         {"third entry", ValueMap{{u"bytes"_s, QByteArray("h")}, {u"sequence"_s, qint64(1)}, {u"x"_s, true}}},
-        {"sequence 0", htmlReply("h", 0)},
-        {"sequence 2^32", htmlReply("h", 4'294'967'296)},
+        {"sequence 0", pasteHtmlReply("h", 0)},
+        {"sequence 2^32", pasteHtmlReply("h", 4'294'967'296)},
         {"bytes as integers", ValueMap{{u"bytes"_s, ValueList{qint32(104)}}, {u"sequence"_s, qint64(1)}}},
         {"a string", Value(u"html"_s)},
     };
@@ -272,8 +272,8 @@ TEST(NoteClipboardPaste, htmlReplyOfAnotherShapeIsRefused)
             << c.name;
     }
     FakeNoteHost host;
-    host.html = htmlReply("ok", 4'294'967'295);
-    EXPECT_EQ(kindOf(test::syncWait(readNoteClipboard(host.access()))), u"document:ok"_s);
+    host.html = pasteHtmlReply("ok", 4'294'967'295);
+    EXPECT_EQ(pasteKindOf(test::syncWait(readNoteClipboard(host.access()))), u"document:ok"_s);
 }
 
 TEST(NoteClipboardPaste, missingHandlersMeanNothingOnReadsOnlyForFragments)
@@ -281,7 +281,7 @@ TEST(NoteClipboardPaste, missingHandlersMeanNothingOnReadsOnlyForFragments)
     FakeNoteHost host;
     host.plain = u"texto"_s;
     host.fragments.setMethodCallHandler(MethodCallHandler());
-    EXPECT_EQ(kindOf(test::syncWait(readNoteClipboard(host.access()))), u"text:texto"_s);
+    EXPECT_EQ(pasteKindOf(test::syncWait(readNoteClipboard(host.access()))), u"text:texto"_s);
     EXPECT_THROW(test::syncWait(writeNoteFragment(host.access(), {u"f"_s, u"t"_s, u"h"_s})),
                  MissingPluginException);
 

@@ -13,23 +13,23 @@ using tirven::test::formatErrorOf;
 
 namespace {
 
-const QString kObject{QChar(kObjectChar)};
+const QString kV1Object{QChar(kObjectChar)};
 
-QString fragmentWith(const QString &runs,
-                     const QString &head = u"\"format\":\"tirven-note-fragment\",\"version\":1"_s)
+QString v1FragmentWith(const QString &runs,
+                       const QString &head = u"\"format\":\"tirven-note-fragment\",\"version\":1"_s)
 {
     return u"{"_s + head + u",\"runs\":["_s + runs + u"]}"_s;
 }
 
-const QString kPlainStyle =
+const QString kV1PlainStyle =
     u"{\"bold\":false,\"italic\":false,\"underline\":false,\"color\":null,\"highlight\":null,\"fontSize\":16.0}"_s;
 
-QString textRun(const QString &text, const QString &style = kPlainStyle)
+QString v1TextRun(const QString &text, const QString &style = kV1PlainStyle)
 {
     return u"{\"text\":\""_s + text + u"\",\"style\":"_s + style + u"}"_s;
 }
 
-NoteDocumentRef manyRuns(qsizetype count, qsizetype unitsEach)
+NoteDocumentRef v1ManyRuns(qsizetype count, qsizetype unitsEach)
 {
     QList<NoteRun> runs;
     for (qsizetype i = 0; i < count; ++i)
@@ -81,10 +81,10 @@ TEST(NoteFragment, writerRefusesWhatNoFragmentHolds)
     } cases[] = {
         {"empty", NoteDocument::plain({}), tooMany},
         {"image", NoteDocument::make({NoteRun(u"a"_s), NoteRun::ofImage(u"img-1"_s)}), tooMany},
-        {"4097 runs", manyRuns(4097, 1), tooMany},
-        {"262145 units", manyRuns(2, 131'073), tooMany},
+        {"4097 runs", v1ManyRuns(4097, 1), tooMany},
+        {"262145 units", v1ManyRuns(2, 131'073), tooMany},
         {"nul", NoteDocument::plain(u"a"_s + QChar(0) + u"b"_s), u"Texto copiado contém objeto inválido."_s},
-        {"object char", NoteDocument::plain(u"a"_s + kObject), u"Texto copiado contém objeto inválido."_s},
+        {"object char", NoteDocument::plain(u"a"_s + kV1Object), u"Texto copiado contém objeto inválido."_s},
         {"lone high", NoteDocument::plain(u"a"_s + QChar(0xD83D)),
          u"Selecione o caractere inteiro para copiar."_s},
         {"lone low", NoteDocument::plain(QChar(0xDE00) + u"a"_s),
@@ -95,8 +95,8 @@ TEST(NoteFragment, writerRefusesWhatNoFragmentHolds)
     for (const auto &c : cases)
         EXPECT_EQ(formatErrorOf([&] { (void)encodeNoteFragment(c.document); }), c.message) << c.name;
 
-    EXPECT_NO_THROW((void)encodeNoteFragment(manyRuns(4096, 1)));
-    EXPECT_NO_THROW((void)encodeNoteFragment(manyRuns(2, 131'072)));
+    EXPECT_NO_THROW((void)encodeNoteFragment(v1ManyRuns(4096, 1)));
+    EXPECT_NO_THROW((void)encodeNoteFragment(v1ManyRuns(2, 131'072)));
 }
 
 TEST(NoteFragment, writerRefusesJsonAboveFourMebibytes)
@@ -119,32 +119,34 @@ TEST(NoteFragment, readerRefusesEachMalformedPart)
     const QString run = u"Trecho de anotação copiada inválido."_s;
     const QString style = u"Formatação copiada inválida."_s;
     const QString base = u"\"format\":\"tirven-note-fragment\""_s;
-    const QString ok = textRun(u"a"_s);
+    const QString ok = v1TextRun(u"a"_s);
     const struct {
         const char *name;
         QString text;
         QString message;
     } cases[] = {
         {"array", u"[1]"_s, shape},
-        {"version 2", fragmentWith(ok, base + u",\"version\":2"_s), shape},
-        {"version 1.0", fragmentWith(ok, base + u",\"version\":1.0"_s), shape},
-        {"version text", fragmentWith(ok, base + u",\"version\":\"1\""_s), shape},
-        {"other tag", fragmentWith(ok, u"\"format\":\"outro\",\"version\":1"_s), shape},
-        {"fourth key", fragmentWith(ok, base + u",\"version\":1,\"extra\":0"_s), shape},
-        {"no runs", fragmentWith({}), u"Seleção copiada inválida ou grande demais."_s},
-        {"run not object", fragmentWith(u"1"_s), run},
+        {"version 2", v1FragmentWith(ok, base + u",\"version\":2"_s), shape},
+        {"version 1.0", v1FragmentWith(ok, base + u",\"version\":1.0"_s), shape},
+        {"version text", v1FragmentWith(ok, base + u",\"version\":\"1\""_s), shape},
+        {"other tag", v1FragmentWith(ok, u"\"format\":\"outro\",\"version\":1"_s), shape},
+        {"fourth key", v1FragmentWith(ok, base + u",\"version\":1,\"extra\":0"_s), shape},
+        {"no runs", v1FragmentWith({}), u"Seleção copiada inválida ou grande demais."_s},
+        {"run not object", v1FragmentWith(u"1"_s), run},
         {"image id",
-         fragmentWith(u"{\"text\":\"\uFFFC\",\"style\":"_s + kPlainStyle + u",\"imageId\":\"a\"}"_s), run},
-        {"text number", fragmentWith(u"{\"text\":1,\"style\":"_s + kPlainStyle + u"}"_s), run},
-        {"no style", fragmentWith(u"{\"text\":\"a\"}"_s), run},
-        {"align left", fragmentWith(textRun(u"a"_s, kPlainStyle.chopped(1) + u",\"align\":\"left\"}"_s)),
+         v1FragmentWith(u"{\"text\":\"\uFFFC\",\"style\":"_s + kV1PlainStyle + u",\"imageId\":\"a\"}"_s),
+         run},
+        {"text number", v1FragmentWith(u"{\"text\":1,\"style\":"_s + kV1PlainStyle + u"}"_s), run},
+        {"no style", v1FragmentWith(u"{\"text\":\"a\"}"_s), run},
+        {"align left",
+         v1FragmentWith(v1TextRun(u"a"_s, kV1PlainStyle.chopped(1) + u",\"align\":\"left\"}"_s)), style},
+        {"cloze", v1FragmentWith(v1TextRun(u"a"_s, kV1PlainStyle.chopped(1) + u",\"cloze\":1}"_s)), style},
+        {"seventh key", v1FragmentWith(v1TextRun(u"a"_s, kV1PlainStyle.chopped(1) + u",\"extra\":1}"_s)),
          style},
-        {"cloze", fragmentWith(textRun(u"a"_s, kPlainStyle.chopped(1) + u",\"cloze\":1}"_s)), style},
-        {"seventh key", fragmentWith(textRun(u"a"_s, kPlainStyle.chopped(1) + u",\"extra\":1}"_s)), style},
-        {"nul", fragmentWith(textRun(u"a\\u0000"_s)), u"Texto copiado contém objeto inválido."_s},
+        {"nul", v1FragmentWith(v1TextRun(u"a\\u0000"_s)), u"Texto copiado contém objeto inválido."_s},
         {"flag as text",
-         fragmentWith(
-             textRun(u"a"_s, QString(kPlainStyle).replace(u"\"bold\":false"_s, u"\"bold\":\"no\""_s))),
+         v1FragmentWith(
+             v1TextRun(u"a"_s, QString(kV1PlainStyle).replace(u"\"bold\":false"_s, u"\"bold\":\"no\""_s))),
          u"Anotação copiada inválida."_s},
     };
     for (const auto &c : cases)
@@ -154,18 +156,18 @@ TEST(NoteFragment, readerRefusesEachMalformedPart)
 TEST(NoteFragment, readerLimitsStandAtTheirEdges)
 {
     const QString tooBig = u"Seleção copiada grande demais."_s;
-    EXPECT_NO_THROW((void)decodeNoteFragment(encodeNoteFragment(manyRuns(4096, 1))));
+    EXPECT_NO_THROW((void)decodeNoteFragment(encodeNoteFragment(v1ManyRuns(4096, 1))));
     QStringList runs;
     for (int i = 0; i < 4097; ++i)
-        runs.append(textRun(u"a"_s));
-    EXPECT_EQ(formatErrorOf([&] { (void)decodeNoteFragment(fragmentWith(runs.join(u','))); }),
+        runs.append(v1TextRun(u"a"_s));
+    EXPECT_EQ(formatErrorOf([&] { (void)decodeNoteFragment(v1FragmentWith(runs.join(u','))); }),
               u"Seleção copiada inválida ou grande demais."_s);
 
     const QString atLimit =
-        fragmentWith(textRun(QString(131'072, u'a')) + u","_s + textRun(QString(131'072, u'b')));
+        v1FragmentWith(v1TextRun(QString(131'072, u'a')) + u","_s + v1TextRun(QString(131'072, u'b')));
     EXPECT_EQ(decodeNoteFragment(atLimit)->length(), 262'144);
     const QString over =
-        fragmentWith(textRun(QString(131'072, u'a')) + u","_s + textRun(QString(131'073, u'b')));
+        v1FragmentWith(v1TextRun(QString(131'072, u'a')) + u","_s + v1TextRun(QString(131'073, u'b')));
     EXPECT_EQ(formatErrorOf([&] { (void)decodeNoteFragment(over); }), tooBig);
 
     EXPECT_EQ(formatErrorOf([&] { (void)decodeNoteFragment(QString(4'194'305, u' ')); }), tooBig);
@@ -179,9 +181,9 @@ TEST(NoteFragment, workerPathGivesWhatTheInlinePathGives)
         const char *name;
         NoteDocumentRef document;
     } cases[] = {
-        {"32640 units, 255 runs", manyRuns(255, 128)},
-        {"32768 units", manyRuns(128, 256)},
-        {"256 runs", manyRuns(256, 1)},
+        {"32640 units, 255 runs", v1ManyRuns(255, 128)},
+        {"32768 units", v1ManyRuns(128, 256)},
+        {"256 runs", v1ManyRuns(256, 1)},
     };
     for (const auto &c : cases) {
         const QString inline_ = encodeNoteFragment(c.document);

@@ -18,7 +18,7 @@ using tirven::test::formatErrorOf;
 
 namespace {
 
-QByteArray realPng(int width, int height)
+QByteArray v2RealPng(int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(QColor(10, 120, 200));
@@ -30,7 +30,7 @@ QByteArray realPng(int width, int height)
 }
 
 // Only the header is read by the checks: a PNG of any length with the given sides.
-QByteArray headerPng(quint32 width, quint32 height, qsizetype size)
+QByteArray v2HeaderPng(quint32 width, quint32 height, qsizetype size)
 {
     QByteArray bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
     bytes.resize(size, '\xff');
@@ -39,31 +39,31 @@ QByteArray headerPng(quint32 width, quint32 height, qsizetype size)
     return bytes;
 }
 
-NoteImageRef imageRecord(const QString &id, int width, int height, const QString &name = u"foto.png"_s)
+NoteImageRef v2ImageRecord(const QString &id, int width, int height, const QString &name = u"foto.png"_s)
 {
     return makeRef<NoteImage>(NoteImage::make({id, name, width, height, {}, 300}));
 }
 
-struct Pictures {
+struct V2Pictures {
     QList<NoteRun> runs;
     QList<NoteImageRef> images;
     QList<NoteImageFile> files;
 
-    Pictures &add(const QString &id, const QByteArray &png, int width, int height)
+    V2Pictures &add(const QString &id, const QByteArray &png, int width, int height)
     {
         runs.append(NoteRun::ofImage(id));
-        images.append(imageRecord(id, width, height));
+        images.append(v2ImageRecord(id, width, height));
         files.append({id, png});
         return *this;
     }
     [[nodiscard]] NoteImageFragment fragment() const { return {NoteDocument::make(runs), images, files}; }
 };
 
-Pictures pictures(int count)
+V2Pictures v2Pictures(int count)
 {
-    Pictures p;
+    V2Pictures p;
     for (int i = 0; i < count; ++i)
-        p.add(u"img-"_s + QString::number(i), headerPng(4, 3, 64), 4, 3);
+        p.add(u"img-"_s + QString::number(i), v2HeaderPng(4, 3, 64), 4, 3);
     return p;
 }
 
@@ -71,12 +71,12 @@ Pictures pictures(int count)
 
 TEST(NoteImageFragment, roundTripsUnderFragmentIds)
 {
-    const QByteArray first = realPng(5, 4);
-    const QByteArray second = realPng(2, 7);
+    const QByteArray first = v2RealPng(5, 4);
+    const QByteArray second = v2RealPng(2, 7);
     const NoteImageFragment fragment{
         NoteDocument::make({NoteRun(u"antes "_s, NoteStyle{.bold = true}), NoteRun::ofImage(u"f00d"_s),
                             NoteRun(u"\n"_s), NoteRun::ofImage(u"beef"_s, NoteAlign::center)}),
-        {imageRecord(u"f00d"_s, 5, 4, u"a.png"_s), imageRecord(u"beef"_s, 2, 7, u"b.png"_s)},
+        {v2ImageRecord(u"f00d"_s, 5, 4, u"a.png"_s), v2ImageRecord(u"beef"_s, 2, 7, u"b.png"_s)},
         {{u"beef"_s, second}, {u"f00d"_s, first}},
     };
     const QString text = encodeNoteImageFragment(fragment);
@@ -97,9 +97,9 @@ TEST(NoteImageFragment, roundTripsUnderFragmentIds)
 
 TEST(NoteImageFragment, plainTextNamesTheImages)
 {
-    Pictures p;
+    V2Pictures p;
     p.runs.append(NoteRun(u"Veja "_s));
-    p.add(u"x1"_s, headerPng(1, 1, 40), 1, 1);
+    p.add(u"x1"_s, v2HeaderPng(1, 1, 40), 1, 1);
     p.runs.append(NoteRun::ofMath(NoteMath{NoteMathKind::fraction, u"1"_s, u"2"_s}));
     p.runs.append(NoteRun(u" ok"_s));
     EXPECT_EQ(p.fragment().plainText(), u"Veja [Imagem: foto.png](1)/(2) ok"_s);
@@ -109,30 +109,30 @@ TEST(NoteImageFragment, checkRefusesCountsIdsAndSizes)
 {
     const QString counts =
         u"Seleção com imagens inválida ou grande demais. Use até 10 imagens e 8 MiB no conjunto."_s;
-    Pictures unshown = pictures(1);
-    unshown.images.append(imageRecord(u"solta"_s, 4, 3));
-    unshown.files.append({u"solta"_s, headerPng(4, 3, 64)});
-    Pictures strayBytes = pictures(2);
+    V2Pictures unshown = v2Pictures(1);
+    unshown.images.append(v2ImageRecord(u"solta"_s, 4, 3));
+    unshown.files.append({u"solta"_s, v2HeaderPng(4, 3, 64)});
+    V2Pictures strayBytes = v2Pictures(2);
     strayBytes.files[1].id = u"outra"_s;
-    Pictures twiceBytes = pictures(2);
+    V2Pictures twiceBytes = v2Pictures(2);
     twiceBytes.files[1].id = twiceBytes.files[0].id;
-    Pictures wrongSize = pictures(1);
-    wrongSize.files[0].bytes = headerPng(4, 4, 64);
-    Pictures nulName = pictures(1);
-    nulName.images[0] = imageRecord(u"img-0"_s, 4, 3, u"a"_s + QChar(0));
-    Pictures atLimit = pictures(2);
-    atLimit.files[0].bytes = headerPng(4, 3, 8'388'608 - 100);
-    atLimit.files[1].bytes = headerPng(4, 3, 100);
-    Pictures overLimit = atLimit;
-    overLimit.files[1].bytes = headerPng(4, 3, 101);
+    V2Pictures wrongSize = v2Pictures(1);
+    wrongSize.files[0].bytes = v2HeaderPng(4, 4, 64);
+    V2Pictures nulName = v2Pictures(1);
+    nulName.images[0] = v2ImageRecord(u"img-0"_s, 4, 3, u"a"_s + QChar(0));
+    V2Pictures atLimit = v2Pictures(2);
+    atLimit.files[0].bytes = v2HeaderPng(4, 3, 8'388'608 - 100);
+    atLimit.files[1].bytes = v2HeaderPng(4, 3, 100);
+    V2Pictures overLimit = atLimit;
+    overLimit.files[1].bytes = v2HeaderPng(4, 3, 101);
 
     const struct {
         const char *name;
         NoteImageFragment fragment;
         QString message;
     } cases[] = {
-        {"ten", pictures(10).fragment(), u"<no error>"_s},
-        {"eleven", pictures(11).fragment(), counts},
+        {"ten", v2Pictures(10).fragment(), u"<no error>"_s},
+        {"eleven", v2Pictures(11).fragment(), counts},
         {"no image", NoteImageFragment{NoteDocument::plain(u"a"_s), {}, {}}, counts},
         {"listed, not shown", unshown.fragment(), counts},
         {"bytes of no image", strayBytes.fragment(), counts},
@@ -148,8 +148,8 @@ TEST(NoteImageFragment, checkRefusesCountsIdsAndSizes)
 
 TEST(NoteImageFragment, readerRefusesEachMalformedPart)
 {
-    const QString valid = encodeNoteImageFragment(pictures(1).fragment());
-    const QString png = toBase64(headerPng(4, 3, 64));
+    const QString valid = encodeNoteImageFragment(v2Pictures(1).fragment());
+    const QString png = toBase64(v2HeaderPng(4, 3, 64));
     const auto edited = [&](const QString &from, const QString &to) {
         QString text = valid;
         EXPECT_TRUE(text.contains(from)) << from.toStdString();
@@ -200,13 +200,13 @@ TEST(NoteImageFragment, readerRefusesEachMalformedPart)
 
 TEST(NoteImageFragment, readerLimitsTheImageBytes)
 {
-    Pictures p = pictures(2);
-    p.files[0].bytes = headerPng(4, 3, 8'388'608 - 100);
-    p.files[1].bytes = headerPng(4, 3, 100);
+    V2Pictures p = v2Pictures(2);
+    p.files[0].bytes = v2HeaderPng(4, 3, 8'388'608 - 100);
+    p.files[1].bytes = v2HeaderPng(4, 3, 100);
     const QString text = encodeNoteImageFragment(p.fragment());
     EXPECT_NO_THROW((void)decodeNoteImageFragment(text));
     const QString over =
-        QString(text).replace(toBase64(headerPng(4, 3, 100)), toBase64(headerPng(4, 3, 101)));
+        QString(text).replace(toBase64(v2HeaderPng(4, 3, 100)), toBase64(v2HeaderPng(4, 3, 101)));
     EXPECT_EQ(formatErrorOf([&] { (void)decodeNoteImageFragment(over); }),
               u"Conjunto de imagens copiado inválido ou grande demais."_s);
     EXPECT_EQ(formatErrorOf([] { (void)decodeNoteImageFragment(QString(16'777'217, u' ')); }),

@@ -43,6 +43,13 @@ bool HostWindow::onWindowCreated()
     _attentionChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/session-attention"_s);
     _attentionChannel->setMethodCallHandler(
         [this](const MethodCall &call) { return handleSessionAttention(_attention, this, call); });
+    _clipboard = std::make_unique<SystemClipboard>();
+    _noteFragmentChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/note-fragment"_s);
+    _noteFragmentChannel->setMethodCallHandler(
+        [calls = _clipboard->calls()](const MethodCall &call) { return handleNoteFragment(calls, call); });
+    _noteClipboardChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/note-clipboard"_s);
+    _noteClipboardChannel->setMethodCallHandler(
+        [calls = _clipboard->calls()](const MethodCall &call) { return handleNoteClipboard(calls, call); });
 
     _engine->onNextFrame([this] {
         showFrame();
@@ -59,6 +66,9 @@ void HostWindow::onWindowDestroyed()
         _alarm.stop();
     if (_engine)
         (void)_attention.stop(this);
+    _noteClipboardChannel.reset();
+    _noteFragmentChannel.reset();
+    _clipboard.reset();
     _attentionChannel.reset();
     _alarmChannel.reset();
     _compactChannel.reset();

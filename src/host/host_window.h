@@ -7,6 +7,7 @@
 #include "host/compact_window.h"
 #include "host/engine_project.h"
 #include "host/engine_view_controller.h"
+#include "host/note_clipboard_bridge.h"
 #include "host/user_data_protector.h"
 #include "host/win32_window.h"
 
@@ -47,6 +48,9 @@ private:
     std::unique_ptr<MethodChannel> _protectedDataChannel;
     std::unique_ptr<MethodChannel> _alarmChannel;
     std::unique_ptr<MethodChannel> _attentionChannel;
+    std::unique_ptr<SystemClipboard> _clipboard;
+    std::unique_ptr<MethodChannel> _noteFragmentChannel;
+    std::unique_ptr<MethodChannel> _noteClipboardChannel;
     std::function<void()> _shownObserver;
 };
 

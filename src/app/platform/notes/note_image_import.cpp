@@ -2,10 +2,16 @@
 
 #include "base/async.h"
 #include "base/errors.h"
+#include "domain/webp_image.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QtEndian>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -42,7 +48,142 @@ void verifyNow(const QByteArray &bytes, int width, int height)
         throw FormatError(u"Dimensões da imagem não correspondem ao backup."_s);
 }
 
+constexpr qint64 kIntakeMinFileBytes = 8;
+constexpr int kIntakeMaxInputSide = 12'000;
+constexpr qint64 kIntakeMaxInputPixels = 20'000'000;
+constexpr qsizetype kIntakeMaxNameUnits = 160;
+constexpr qint64 kIntakeChunkBytes = 256 * 1024;
+
+enum class IntakeKind { none, png, jpeg, webp };
+
+IntakeKind intakeKindOf(const QByteArray &bytes)
+{
+    if (bytes.size() >= 8 && bytes.startsWith("\x89PNG"))
+        return IntakeKind::png;
+    if (bytes.size() >= 3 && bytes.startsWith("\xFF\xD8\xFF"))
+        return IntakeKind::jpeg;
+    if (hasWebPHeader(bytes))
+        return IntakeKind::webp;
+    return IntakeKind::none;
+}
+
+ImportedNoteImage intakeNow(const QByteArray &bytes, const QString &name)
+{
+    const IntakeKind kind =
+        bytes.isEmpty() || bytes.size() > kMaxPngBytes ? IntakeKind::none : intakeKindOf(bytes);
+    if (kind == IntakeKind::none)
+        throw FormatError(u"Use uma imagem PNG, JPEG ou WEBP estático com até 8 MB."_s);
+    if (kind == IntakeKind::webp)
+        validateStaticWebP(bytes);
+
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const char *format = kind == IntakeKind::png ? "png" : kind == IntakeKind::jpeg ? "jpeg" : "webp";
+    QImageReader reader(&buffer, format);
+    // The size comes from the header: nothing is decoded before the limits are checked.
+    const QSize size = reader.size();
+    if (!size.isValid())
+        throw FormatError(u"Não foi possível preparar a imagem."_s);
+    if (size.width() < 1 || size.height() < 1 || size.width() > kIntakeMaxInputSide
+        || size.height() > kIntakeMaxInputSide
+        || qint64(size.width()) * size.height() > kIntakeMaxInputPixels)
+        throw FormatError(u"Imagem com dimensões muito grandes. Use uma versão menor."_s);
+    if (kind == IntakeKind::webp && reader.imageCount() > 1)
+        throw FormatError(u"WEBP animado ainda não é aceito. Use uma imagem estática."_s);
+
+    const QSize target = noteImageTargetSize(size.width(), size.height());
+    if (target != size)
+        reader.setScaledSize(target);
+    QImage frame = reader.read();
+    if (frame.isNull())
+        throw FormatError(u"Não foi possível preparar a imagem."_s);
+    if (frame.size() != target)
+        frame = frame.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    QImageWriter writer(&out, "png");
+    if (!writer.write(frame) || png.isEmpty())
+        throw FormatError(u"Não foi possível preparar a imagem."_s);
+    checkPngHeader(png);
+    return ImportedNoteImage{png, frame.width(), frame.height(), cleanNoteImageName(name)};
+}
+
+// Reads exactly the length taken first: a file that grows, shrinks or changes length while it
+// is read is refused instead of being imported half old, half new.
+QByteArray intakeReadFile(const QString &path)
+{
+    QFile file(path);
+    const qint64 length = QFileInfo(path).size();
+    if (length < kIntakeMinFileBytes || length > kMaxPngBytes)
+        throw FormatError(u"Escolha uma imagem com até 8 MB."_s);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(u"Não foi possível abrir a imagem."_s, path);
+    const QString changed = u"A imagem mudou durante a leitura. Copie novamente."_s;
+    QByteArray bytes;
+    bytes.reserve(length);
+    while (true) {
+        const QByteArray chunk = file.read(kIntakeChunkBytes);
+        if (chunk.isEmpty())
+            break;
+        if (bytes.size() + chunk.size() > length)
+            throw FormatError(changed);
+        bytes += chunk;
+    }
+    file.close();
+    if (bytes.size() < length || QFileInfo(path).size() != length)
+        throw FormatError(changed);
+    return bytes;
+}
+
 } // namespace
+
+QSize noteImageTargetSize(int width, int height)
+{
+    const int longer = std::max(width, height);
+    if (longer <= int(kMaxSide))
+        return {width, height};
+    const double factor = double(kMaxSide) / longer;
+    const auto side = [factor](int value) {
+        return int(std::clamp<long>(std::lround(value * factor), 1, long(kMaxSide)));
+    };
+    return {side(width), side(height)};
+}
+
+QString cleanNoteImageName(const QString &name)
+{
+    QString last = name.mid(std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\')) + 1);
+    last.removeIf([](QChar c) { return c.unicode() < 0x20; });
+    // Trimming takes U+FEFF too, which QString::trimmed keeps.
+    qsizetype start = 0;
+    qsizetype end = last.size();
+    const auto blank = [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); };
+    while (start < end && blank(last[start]))
+        ++start;
+    while (end > start && blank(last[end - 1]))
+        --end;
+    last = last.mid(start, end - start);
+    if (last.isEmpty())
+        return u"Imagem"_s;
+    return last.left(kIntakeMaxNameUnits);
+}
+
+QCoro::Task<ImportedNoteImage> importNoteImage(QByteArray bytes, QString name)
+{
+    QCoro::Task<ImportedNoteImage> imported = runInWorker(intakeNow, std::move(bytes), std::move(name));
+    co_return co_await std::move(imported);
+}
+
+QCoro::Task<ImportedNoteImage> readNoteImageFile(QString path)
+{
+    const QString name = path;
+    QCoro::Task<QByteArray> reading = runInWorker(intakeReadFile, std::move(path));
+    QByteArray bytes = co_await std::move(reading);
+    QCoro::Task<ImportedNoteImage> imported = importNoteImage(std::move(bytes), name);
+    co_return co_await std::move(imported);
+}
 
 QCoro::Task<> verifyNoteImage(QByteArray bytes, int width, int height)
 {

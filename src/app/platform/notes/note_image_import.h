@@ -1,9 +1,12 @@
-// The check every stored note or card image passes first: a PNG whose pixels really have the
-// size its record claims. Decoding runs in a worker.
+// The one gate of every image that enters a note or a card: bytes recognised by their first
+// bytes (PNG, JPEG, still WebP), decoded at a size of at most 1600 pixels a side and stored as
+// PNG; and the check that a stored PNG really has the size its record claims. Decoding runs in
+// workers.
 #pragma once
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QSize>
 #include <QString>
 
 namespace tirven {
@@ -15,6 +18,28 @@ struct ImportedNoteImage {
     int height = 0;
     QString name;
 };
+
+/**
+ * The image of encoded bytes, named after `name` (the last path part, without control
+ * characters, trimmed, "Imagem" when empty, at most 160 units). FormatError "Use uma imagem PNG,
+ * JPEG ou WEBP estático com até 8 MB.", "Imagem com dimensões muito grandes. Use uma versão
+ * menor.", "WEBP animado ainda não é aceito. Use uma imagem estática.", "Não foi possível
+ * preparar a imagem.", or the WebP check's and the PNG gate's messages.
+ */
+[[nodiscard]] QCoro::Task<ImportedNoteImage> importNoteImage(QByteArray bytes, QString name);
+
+/**
+ * The image of a file chosen by the user or found on the clipboard. FormatError "Escolha uma
+ * imagem com até 8 MB." for a file below 8 bytes or above 8 MiB, "A imagem mudou durante a
+ * leitura. Copie novamente." when its length changed while it was read; then importNoteImage's.
+ */
+[[nodiscard]] QCoro::Task<ImportedNoteImage> readNoteImageFile(QString path);
+
+/** The name an image keeps: see importNoteImage. */
+[[nodiscard]] QString cleanNoteImageName(const QString &name);
+
+/** The size an image of `width` × `height` is decoded at: the longer side at most 1600. */
+[[nodiscard]] QSize noteImageTargetSize(int width, int height);
 
 /**
  * Completes when `bytes` are a PNG of 33 B to 8 MiB, 1 to 1600 pixels a side, that decodes to

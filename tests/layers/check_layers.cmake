@@ -24,7 +24,7 @@ set(no_widgets base domain data platform application)
 # features whose rules read the whole state may include it back. A page folder (ui/pages/<x>)
 # counts as feature <x>; the ui kit and the shell are listed as `kit` and `shell`.
 set(features notes settings materials disciplines sessions planning insights folders flashcards
-  study kit shell)
+  study kit shell effects)
 set(feature_notes "")
 set(feature_settings "")
 set(feature_materials disciplines folders)
@@ -37,6 +37,9 @@ set(feature_flashcards notes folders)
 set(feature_study notes settings materials disciplines sessions planning insights folders flashcards)
 # The kit shows values and reports intents; it reads records, never controllers (see below).
 set(feature_kit notes settings materials disciplines sessions planning insights study)
+# Effects: simulations in the domain, clock and painters in ui; they read no records and
+# take the kit's motion switch only.
+set(feature_effects kit)
 set(feature_shell ${features})
 # Pages may also use the kit.
 set(page_extra kit)

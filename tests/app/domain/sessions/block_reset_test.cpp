@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 namespace {
 
-StudyBlockRef block(const QString &id, qint64 plannedMs, qint64 spentMs)
+StudyBlockRef resetBlock(const QString &id, qint64 plannedMs, qint64 spentMs)
 {
     return makeRef<StudyBlock>(
         StudyBlock{.id = id, .disciplineId = u"d"_s, .plannedMs = plannedMs, .spentMs = spentMs});
@@ -16,8 +16,8 @@ StudyBlockRef block(const QString &id, qint64 plannedMs, qint64 spentMs)
 
 TEST(BlockReset, undoGivesEachBlockStillThereItsTimeBack)
 {
-    const QList<StudyBlockRef> blocks{block(u"A"_s, 60'000, 60'000), block(u"B"_s, 60'000, 20'000),
-                                      block(u"C"_s, 60'000, 0)};
+    const QList<StudyBlockRef> blocks{resetBlock(u"A"_s, 60'000, 60'000), resetBlock(u"B"_s, 60'000, 20'000),
+                                      resetBlock(u"C"_s, 60'000, 0)};
     const BlockReset reset = resetSpentTimes(blocks);
     ASSERT_EQ(reset.blocks.size(), 3);
     for (const StudyBlockRef &b : reset.blocks)
@@ -26,8 +26,8 @@ TEST(BlockReset, undoGivesEachBlockStillThereItsTimeBack)
     EXPECT_EQ(reset.spentByBlock, (QHash<QString, qint64>{{u"A"_s, 60'000}, {u"B"_s, 20'000}, {u"C"_s, 0}}));
 
     // Meanwhile A was shortened, C removed, D added and the order changed.
-    const QList<StudyBlockRef> later{block(u"D"_s, 60'000, 5'000), block(u"B"_s, 60'000, 1'000),
-                                     block(u"A"_s, 30'000, 0)};
+    const QList<StudyBlockRef> later{resetBlock(u"D"_s, 60'000, 5'000), resetBlock(u"B"_s, 60'000, 1'000),
+                                     resetBlock(u"A"_s, 30'000, 0)};
     const QList<StudyBlockRef> undone = withSpentTimes(later, reset.spentByBlock);
     ASSERT_EQ(undone.size(), 3);
     EXPECT_TRUE(same(undone[0], later[0]));

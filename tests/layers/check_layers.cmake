@@ -38,8 +38,9 @@ set(feature_flashcards notes folders)
 set(feature_study notes settings materials disciplines sessions planning insights folders flashcards)
 # The kit shows values and reports intents; it reads records, never controllers (see below).
 set(feature_kit notes settings materials disciplines sessions planning insights study effects)
-# The ambient effects and glass wrap any content; they read the preferences only.
-set(feature_effects settings)
+# Effects: simulations in the domain, clock, painters and glass wrappers in ui; they read the
+# preferences and the kit's motion switch, never records.
+set(feature_effects settings kit)
 set(feature_shell ${features})
 # Pages may also use the kit.
 set(page_extra kit effects)

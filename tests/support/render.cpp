@@ -22,7 +22,11 @@ QImage renderWidget(QWidget &widget, QSize size)
 
 QString saveWidgetPng(QWidget &widget, const QString &name, QSize size)
 {
-    const QImage image = renderWidget(widget, size);
+    return saveImagePng(renderWidget(widget, size), name);
+}
+
+QString saveImagePng(const QImage &image, const QString &name)
+{
     const QString dir = QStringLiteral(TIRVEN_TEST_OUTPUT_DIR);
     QDir().mkpath(dir);
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");

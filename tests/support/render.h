@@ -15,4 +15,7 @@ QImage renderWidget(QWidget &widget, QSize size = {});
 /** Renders `widget` and saves it as test-output/<name>.png; returns the saved path. */
 QString saveWidgetPng(QWidget &widget, const QString &name, QSize size = {});
 
+/** Saves `image` as test-output/<name>.png; returns the saved path. */
+QString saveImagePng(const QImage &image, const QString &name);
+
 } // namespace tirven::test

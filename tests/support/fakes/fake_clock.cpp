@@ -85,6 +85,16 @@ void FakeClock::advance(qint64 ms)
     _elapsedUs = std::max(_elapsedUs, targetUs);
 }
 
+void FakeClock::stall(qint64 ms)
+{
+    _elapsedUs += std::max<qint64>(ms, 0) * 1000;
+    for (const auto &weak : _timers) {
+        const auto entry = weak.lock();
+        if (entry && entry->active && entry->periodUs > 0 && entry->dueUs < _elapsedUs)
+            entry->dueUs += (_elapsedUs - entry->dueUs) / entry->periodUs * entry->periodUs;
+    }
+}
+
 int FakeClock::pendingTimers() const
 {
     return int(std::count_if(_timers.begin(), _timers.end(), [](const std::weak_ptr<Entry> &weak) {

@@ -29,6 +29,12 @@ public:
      * started by a callback fire too when they fall due within the span.
      */
     void advance(qint64 ms);
+    /**
+     * The event loop is blocked for `ms`: time moves on and nothing fires. Timers that fell
+     * due on the way fire at the next `advance` (even `advance(0)`), late, and a periodic
+     * one only once for all the periods it missed, as a real event loop does.
+     */
+    void stall(qint64 ms);
     /** Sets the wall time, as when the user changes the computer's clock: timers and the
      *  stopwatch are not affected. */
     void setNowUs(qint64 us) { _wallAtZeroUs = us - _elapsedUs; }

@@ -24,7 +24,7 @@ NoteImageFields imageFields(const QString &id, qint64 width = 10, qint64 display
                            .displayWidth = displayWidth};
 }
 
-NoteImageRef image(const QString &id)
+NoteImageRef pageImage(const QString &id)
 {
     return makeRef<NoteImage>(NoteImage::make(imageFields(id)));
 }
@@ -97,7 +97,7 @@ TEST(NoteImage, aPlacedImageIsARecordAsTheFileGivesItBack)
 
 TEST(NotePage, makeNeedsEveryShownImageListedAndShownOnce)
 {
-    const QList<NoteImageRef> listed{image(u"a"_s), image(u"b"_s)};
+    const QList<NoteImageRef> listed{pageImage(u"a"_s), pageImage(u"b"_s)};
     const NotePage page = NotePage::make(u"p1"_s, u"Resumo"_s, showing({u"a"_s}), listed);
     EXPECT_EQ(page.id, u"p1"_s);
     EXPECT_EQ(page.title, u"Resumo"_s);

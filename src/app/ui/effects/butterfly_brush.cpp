@@ -1,0 +1,215 @@
+#include "ui/effects/butterfly_brush.h"
+
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace tirven {
+
+namespace {
+
+const double kBrushTiltSin = std::sin(ButterflyBrush::kCameraTilt);
+const double kBrushTiltCos = std::cos(ButterflyBrush::kCameraTilt);
+
+constexpr QRgb kBrushBlue = 0x9FC6FF;
+constexpr QRgb kBrushWhite = 0xF2F7FF;
+constexpr QRgb kBrushCyan = 0xC4ECFF;
+
+QColor brushColor(QRgb rgb, double alpha)
+{
+    QColor c(rgb);
+    c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
+    return c;
+}
+
+ButterflyVector brushCross(const ButterflyVector &a, const ButterflyVector &b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+double brushCross2(QPointF a, QPointF b)
+{
+    return a.x() * b.y() - a.y() * b.x();
+}
+
+QPainterPath brushOutline(ButterflyKind kind)
+{
+    QPainterPath p;
+    switch (kind) {
+    case ButterflyKind::classic:
+        p.moveTo(0, 0.06);
+        p.cubicTo(0.18, 0.5, 0.68, 0.74, 0.92, 0.5);
+        p.cubicTo(1.03, 0.3, 0.72, 0.07, 0.42, 0);
+        p.cubicTo(0.74, -0.12, 0.8, -0.5, 0.5, -0.62);
+        p.cubicTo(0.3, -0.7, 0.1, -0.36, 0, -0.06);
+        break;
+    case ButterflyKind::swallowtail:
+        p.moveTo(0, 0.06);
+        p.cubicTo(0.14, 0.44, 0.58, 0.8, 1.02, 0.64);
+        p.cubicTo(0.86, 0.32, 0.62, 0.08, 0.4, 0);
+        p.cubicTo(0.62, -0.16, 0.64, -0.4, 0.44, -0.54);
+        p.lineTo(0.38, -0.98);
+        p.lineTo(0.3, -0.6);
+        p.cubicTo(0.18, -0.56, 0.06, -0.3, 0, -0.06);
+        break;
+    case ButterflyKind::round:
+        p.moveTo(0, 0.05);
+        p.cubicTo(0.14, 0.72, 0.92, 0.76, 0.86, 0.3);
+        p.cubicTo(0.98, 0, 0.96, -0.52, 0.56, -0.56);
+        p.cubicTo(0.3, -0.6, 0.1, -0.3, 0, -0.05);
+        break;
+    }
+    p.closeSubpath();
+    return p;
+}
+
+} // namespace
+
+QPointF ButterflyPose::project(const ButterflyVector &v)
+{
+    return {v.x, -v.y * kBrushTiltCos + v.z * kBrushTiltSin};
+}
+
+double ButterflyPose::depth(const ButterflyVector &v)
+{
+    return v.z * kBrushTiltCos + v.y * kBrushTiltSin;
+}
+
+ButterflyPose ButterflyPose::of(const Butterfly &b)
+{
+    ButterflyPose pose;
+    const double length = std::sqrt(b.axisX * b.axisX + b.axisY * b.axisY + b.axisZ * b.axisZ);
+    pose.axis = length < 1e-6 || !std::isfinite(length)
+        ? ButterflyVector{1, 0, 0}
+        : ButterflyVector{b.axisX / length, b.axisY / length, b.axisZ / length};
+    const ButterflyVector &f = pose.axis;
+    const ButterflyVector up{-f.y * f.x, 1 - f.y * f.y, -f.y * f.z};
+    const double upLength = std::sqrt(up.x * up.x + up.y * up.y + up.z * up.z);
+    pose.up = upLength < 0.001 ? ButterflyVector{0, 0, 1}
+                               : ButterflyVector{up.x / upLength, up.y / upLength, up.z / upLength};
+    pose.side = brushCross(f, pose.up);
+    const double theta = b.flap();
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+    const ButterflyVector &u = pose.up;
+    const ButterflyVector &side = pose.side;
+    pose.wing1 = {c * side.x + s * u.x, c * side.y + s * u.y, c * side.z + s * u.z};
+    pose.wing2 = {-c * side.x + s * u.x, -c * side.y + s * u.y, -c * side.z + s * u.z};
+    pose.body = project(f);
+    pose.openness = (std::abs(brushCross2(project(pose.wing1), pose.body))
+                     + std::abs(brushCross2(project(pose.wing2), pose.body)))
+        / 2;
+    return pose;
+}
+
+const QPainterPath &ButterflyBrush::outline(ButterflyKind kind)
+{
+    static const std::array<QPainterPath, 3> outlines = {brushOutline(ButterflyKind::classic),
+                                                         brushOutline(ButterflyKind::swallowtail),
+                                                         brushOutline(ButterflyKind::round)};
+    return outlines[std::size_t(kind)];
+}
+
+ButterflyBrush::ButterflyBrush()
+{
+    for (QPen *pen : {&_glowPen, &_outlinePen, &_bodyPen}) {
+        pen->setCapStyle(Qt::RoundCap);
+        pen->setJoinStyle(Qt::RoundJoin);
+    }
+}
+
+void ButterflyBrush::paint(QPainter &painter, const Butterfly &b, QPointF centre, double r, double glow)
+{
+    if (!(r > 0) || !std::isfinite(r))
+        return;
+    glow = std::isfinite(glow) ? std::clamp(glow, 0.0, 1.0) : 0.0;
+    const ButterflyPose pose = ButterflyPose::of(b);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // Halo, added to what lies beneath.
+    const double haloR = haloRadius(pose, r);
+    QRadialGradient halo(centre, haloR);
+    halo.setColorAt(0, brushColor(kBrushBlue, (0.2 * pose.openness + 0.26) * glow));
+    halo.setColorAt(0.45, brushColor(kBrushBlue, 0.08 * glow));
+    halo.setColorAt(1, brushColor(kBrushBlue, 0));
+    painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(halo);
+    painter.drawEllipse(centre, haloR, haloR);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+    const bool firstIsTwo = ButterflyPose::depth(pose.wing1) >= ButterflyPose::depth(pose.wing2);
+    paintWing(painter, b, pose, firstIsTwo ? pose.wing2 : pose.wing1, centre, r, glow);
+
+    _bodyPen.setColor(brushColor(kBrushWhite, glow));
+    _bodyPen.setWidthF(std::max(0.07 * r, 1.2));
+    painter.setPen(_bodyPen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(centre - pose.body * r * 0.38, centre + pose.body * r * 0.3);
+
+    paintWing(painter, b, pose, firstIsTwo ? pose.wing1 : pose.wing2, centre, r, glow);
+    painter.restore();
+}
+
+void ButterflyBrush::paintWing(QPainter &painter, const Butterfly &b, const ButterflyPose &pose,
+                               const ButterflyVector &wing, QPointF centre, double r, double glow)
+{
+    const QPointF across = ButterflyPose::project(wing) * r;
+    const QPointF along = pose.body * r;
+    const QTransform matrix(across.x(), across.y(), along.x(), along.y(), centre.x(), centre.y());
+    const QPainterPath path = matrix.map(outline(b.kind));
+
+    // The glow stroke's blur (sigma max(0.09 r, 1.5)) as three widening, fading strokes.
+    const double width = std::max(0.16 * r, 2.0);
+    const double sigma = std::max(0.09 * r, 1.5);
+    painter.setBrush(Qt::NoBrush);
+    constexpr std::array<std::pair<double, double>, 3> passes{{{2.0, 0.3}, {1.0, 0.45}, {0.0, 0.6}}};
+    for (const auto &[spread, share] : passes) {
+        _glowPen.setColor(brushColor(kBrushBlue, 0.75 * glow * share));
+        _glowPen.setWidthF(width + 2 * spread * sigma);
+        painter.setPen(_glowPen);
+        painter.drawPath(path);
+    }
+
+    QRadialGradient fill(centre, 1.05 * r);
+    fill.setColorAt(0, brushColor(kBrushWhite, 0.95 * glow));
+    fill.setColorAt(0.55, brushColor(kBrushCyan, 0.55 * glow));
+    fill.setColorAt(1, brushColor(kBrushBlue, 0.3 * glow));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawPath(path);
+
+    _outlinePen.setColor(brushColor(kBrushWhite, 0.9 * glow));
+    _outlinePen.setWidthF(std::max(0.035 * r, 0.8));
+    painter.setPen(_outlinePen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+
+const QImage &ButterflyBrush::warmUp()
+{
+    static const QImage image = [] {
+        QImage out(64, 64, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        QPainter painter(&out);
+        ButterflyBrush brush;
+        for (ButterflyKind kind :
+             {ButterflyKind::classic, ButterflyKind::swallowtail, ButterflyKind::round}) {
+            Butterfly b;
+            b.size = 32;
+            b.seed = 0.5;
+            b.life = 1;
+            b.style = FlightStyle::wander;
+            b.kind = kind;
+            brush.paint(painter, b, QPointF(32, 32), 16, 1);
+        }
+        return out;
+    }();
+    return image;
+}
+
+} // namespace tirven

@@ -466,8 +466,33 @@ TEST_F(DisciplineFoldersTest, linksOnThePathFailWithTheLibraryMessage)
     EXPECT_TRUE(storage::listNames(elsewhere + u"/disciplinas"_s).isEmpty());
 
     // A path that does not exist passes; a link anywhere above it fails.
-    EXPECT_NO_THROW(refuseStorageLinks(tmp.file(u"nada/aqui"_s)));
-    EXPECT_EQ(failureOf<FileSystemError>([&] { refuseStorageLinks(tmp.file(u"base/x/y"_s)); }), kLinkMessage);
+    EXPECT_NO_THROW(refuseStorageLinks(tmp.file(u"nada/aqui"_s), {tmp.path()}));
+    EXPECT_EQ(failureOf<FileSystemError>([&] { refuseStorageLinks(tmp.file(u"base/x/y"_s), {tmp.path()}); }),
+              kLinkMessage);
+    // Outside every root the whole way up is looked at.
+    EXPECT_EQ(failureOf<FileSystemError>(
+                  [&] { refuseStorageLinks(tmp.file(u"base/x/y"_s), {tmp.file(u"outra"_s)}); }),
+              kLinkMessage);
+}
+
+TEST_F(DisciplineFoldersTest, linkAboveTheDataFolderIsTheSystemsAndPasses)
+{
+    // A home behind "/home -> /var/home" (or a linked XDG data folder).
+    QDir().mkpath(tmp.file(u"var/home/aluno"_s));
+    symlinkTo(tmp.file(u"var/home"_s), tmp.file(u"home"_s));
+    const QString data = tmp.file(u"home/aluno/dados"_s);
+    DisciplineFolders linked(data);
+    EXPECT_TRUE(syncWait(linked.open({discipline(u"a"_s, u"Artes"_s)})).isEmpty());
+    syncWait(linked.sync({discipline(u"a"_s, u"Artes"_s)}));
+    EXPECT_EQ(linked.folder(u"a"_s), data + u"/disciplinas/Artes"_s);
+    EXPECT_EQ(tmp.read(u"var/home/aluno/dados/disciplinas/Artes/.tirven-disciplina"_s), markerBytes(u"a"_s));
+    EXPECT_NO_THROW(refuseStorageLinks(data + u"/disciplinas/Artes/x"_s, {data}));
+
+    // Below the data folder a link still fails.
+    symlinkTo(tmp.file(u"var"_s), data + u"/disciplinas/Artes/atalho"_s);
+    EXPECT_EQ(failureOf<FileSystemError>(
+                  [&] { refuseStorageLinks(data + u"/disciplinas/Artes/atalho/x"_s, {data}); }),
+              kLinkMessage);
 }
 
 TEST_F(DisciplineFoldersTest, idsWithSeparatorsNeverNameATemporaryPathOutsideTheFolder)

@@ -235,9 +235,19 @@ struct Picture {
     {
         if (legacyLayout)
             return {};
-        opened = true;
+        // Read into a fresh picture that takes this one's place only when the whole read
+        // succeeded: until then the folders known so far keep receiving their discipline's files.
+        Picture read = *this;
+        read.opened = true;
+        read.folderNames.clear();
+        read.folderBases.clear();
+        read.markedIds.clear();
+        read.listedIds.clear();
+        read.removingIds.clear();
         try {
-            return readDisk(ids);
+            QSet<QString> vanished = read.readDisk(ids);
+            *this = std::move(read);
+            return vanished;
         } catch (...) {
             // A failed open leaves the folders unopened: the next sync opens again instead of
             // writing over a disk it could not read (a newer manifest above all).
@@ -248,12 +258,6 @@ struct Picture {
 
     QSet<QString> readDisk(const QSet<QString> &ids)
     {
-        folderNames.clear();
-        folderBases.clear();
-        markedIds.clear();
-        listedIds.clear();
-        removingIds.clear();
-
         guardLinks(root);
         if (!storage::exists(root)) {
             goneIds.clear();

@@ -364,6 +364,18 @@ TEST_F(DisciplineFoldersTest, newerManifestStopsTheOpenAndChangesNothing)
     EXPECT_EQ(names(), (QStringList{u"d-x"_s, u"pastas.json"_s}));
 }
 
+TEST_F(DisciplineFoldersTest, failedReReadKeepsTheFoldersKnownSoFar)
+{
+    sync({discipline(u"a"_s, u"Artes"_s)});
+    ASSERT_EQ(folders->folder(u"a"_s), inRoot(u"Artes"_s));
+    tmp.write(u"disciplinas/pastas.json"_s, QByteArray("{\xff}"));
+    const QString notUtf8 = u"A lista de pastas das disciplinas não está em UTF-8."_s;
+    EXPECT_EQ(failureOf<FileSystemError>([&] { open({discipline(u"a"_s, u"Artes"_s)}); }), notUtf8);
+    // Files of the discipline still go to its real folder, never to "d-a".
+    EXPECT_EQ(folders->folder(u"a"_s), inRoot(u"Artes"_s));
+    EXPECT_EQ(names(), (QStringList{u"Artes"_s, u"pastas.json"_s}));
+}
+
 TEST_F(DisciplineFoldersTest, manifestThatIsNotOursIsRewrittenAndPartsOfItAreSkipped)
 {
     markedFolder(u"Artes"_s, u"a"_s);

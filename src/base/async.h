@@ -11,6 +11,7 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QStringBuilder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <coroutine>
@@ -29,6 +30,24 @@ namespace tirven {
 QCoro::Task<> delay(Clock &clock, qint64 ms);
 
 namespace detail {
+
+// The string a QStringBuilder builds (QString or QByteArray), read off its base class.
+template<class Builder, class T>
+T builtString(const QStringBuilderBase<Builder, T> &);
+
+// What the worker keeps of an argument: a value of its own. A QStringBuilder (`a % b`) only
+// refers to the strings it joins, often temporaries of the caller's expression that are gone
+// before the worker runs, so it is built into its string here, on the caller's thread.
+template<class T>
+struct WorkerValue {
+    using type = std::decay_t<T>;
+};
+template<class A, class B>
+struct WorkerValue<QStringBuilder<A, B>> {
+    using type = decltype(builtString(std::declval<const QStringBuilder<A, B> &>()));
+};
+template<class T>
+using WorkerValueT = typename WorkerValue<std::remove_cvref_t<T>>::type;
 
 template<class Call>
 auto runCallInWorker(Call call) -> QCoro::Task<std::remove_cvref_t<std::invoke_result_t<Call>>>
@@ -62,16 +81,20 @@ auto runCallInWorker(Call call) -> QCoro::Task<std::remove_cvref_t<std::invoke_r
 
 /**
  * Runs `fn(args...)` in a thread of the global pool and completes with its result on
- * the caller's thread. `fn` and the arguments are copied (or moved) in and the result
- * is moved out, so the worker shares nothing with the caller. An exception thrown in
+ * the caller's thread. `fn` and the arguments are copied (or moved) in as values (decayed;
+ * a QStringBuilder becomes its string) and the result is moved out, so the worker shares
+ * nothing with the caller. An exception thrown in
  * the worker is rethrown to the awaiting caller as the very same kind.
  */
 template<class F, class... Args>
-auto runInWorker(F fn, Args... args) -> QCoro::Task<std::remove_cvref_t<std::invoke_result_t<F, Args...>>>
+auto runInWorker(F fn, Args &&...args)
+    -> QCoro::Task<std::remove_cvref_t<std::invoke_result_t<F, detail::WorkerValueT<Args>...>>>
 {
-    // Bound before any coroutine starts: the worker gets one self-contained call.
+    // Bound before any coroutine starts: the worker gets one self-contained call over values of
+    // its own (decayed, string builders built), never over a reference into the caller.
+    using Bound = std::tuple<detail::WorkerValueT<Args>...>;
     return detail::runCallInWorker(
-        [fn = std::move(fn), bound = std::make_tuple(std::move(args)...)]() mutable -> decltype(auto) {
+        [fn = std::move(fn), bound = Bound(std::forward<Args>(args)...)]() mutable -> decltype(auto) {
             return std::apply(std::move(fn), std::move(bound));
         });
 }

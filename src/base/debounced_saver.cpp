@@ -6,7 +6,7 @@ DebouncedSaverBase::DebouncedSaverBase(Clock &clock, SaveTiming timing, SaveHook
     : _clock(clock)
     , _timing(timing)
     , _hooks(std::move(hooks))
-    , _shared(std::make_shared<Shared>(Shared{.owner = this, .turns = 0, .waiters = {}}))
+    , _shared(std::make_shared<Shared>(Shared{.owner = this, .turns = 0, .waiters = {}, .pending = {}}))
     , _debouncer(clock, timing.quietMs, timing.maxWaitMs, [this] { submit(); })
 {
 }
@@ -14,12 +14,17 @@ DebouncedSaverBase::DebouncedSaverBase(Clock &clock, SaveTiming timing, SaveHook
 DebouncedSaverBase::~DebouncedSaverBase()
 {
     _shared->owner = nullptr;
+    // A turn still waiting for its start timer never runs now; a started one writes on.
+    if (_turnWaiting && _start.isActive()) {
+        _start.cancel();
+        --_shared->turns;
+    }
     wake(*_shared);
 }
 
 void DebouncedSaverBase::scheduleJob(Job job, Start start)
 {
-    _pending = std::move(job);
+    _shared->pending = std::move(job);
     _failed = nullptr; // a newer value replaces the one that failed
     report(SaveStatus::pending);
     if (start == Start::atOnce)
@@ -28,12 +33,17 @@ void DebouncedSaverBase::scheduleJob(Job job, Start start)
         _debouncer.call();
 }
 
+void DebouncedSaverBase::takeBackFailed()
+{
+    if (!_shared->pending)
+        _shared->pending = std::move(_failed);
+    _failed = nullptr;
+}
+
 QCoro::Task<> DebouncedSaverBase::flush()
 {
     std::shared_ptr<Shared> shared = _shared;
-    if (!_pending)
-        _pending = std::move(_failed);
-    _failed = nullptr;
+    takeBackFailed();
     submit();
     // The end of one turn may queue the next, so look again after every wake-up.
     while (shared->owner && shared->turns > 0) {
@@ -42,10 +52,22 @@ QCoro::Task<> DebouncedSaverBase::flush()
     }
 }
 
+QCoro::Task<> DebouncedSaverBase::finish()
+{
+    std::shared_ptr<Shared> shared = _shared;
+    takeBackFailed();
+    // At once, not on the start timer: the timer dies with the saver, a started turn does not.
+    submit(true);
+    while (shared->turns > 0) {
+        SavesEnd end{shared.get()};
+        co_await end;
+    }
+}
+
 void DebouncedSaverBase::discard()
 {
     _debouncer.cancel();
-    _pending = nullptr;
+    _shared->pending = nullptr;
     _failed = nullptr;
 }
 
@@ -55,15 +77,23 @@ void DebouncedSaverBase::stopTimers()
 }
 
 // The waiting value is due: queue a turn for it, unless one is queued already and will take the
-// newest value when it starts.
-void DebouncedSaverBase::submit()
+// newest value when it starts. `now` (the last save) starts the turn within the call, also one
+// that waits for its start timer: a timer dies with its owner, a started turn does not.
+void DebouncedSaverBase::submit(bool now)
 {
     _debouncer.cancel();
-    if (!_pending || _turnWaiting)
+    if (!_shared->pending)
         return;
+    if (_turnWaiting) {
+        if (now && _start.isActive()) {
+            _start.cancel();
+            startTurn();
+        }
+        return;
+    }
     _turnWaiting = true;
     ++_shared->turns;
-    if (_timing.startOnNextTurn)
+    if (_timing.startOnNextTurn && !now)
         _start = _clock.singleShot(0, [this] { startTurn(); });
     else
         startTurn();
@@ -95,16 +125,17 @@ QCoro::Task<> DebouncedSaverBase::runTurn(std::shared_ptr<Shared> shared, Serial
     wake(*shared);
 }
 
-// One save on the chain: it takes the value that is newest when it starts.
+// One save on the chain: it takes the value that is newest when it starts. A turn started before
+// its saver was destroyed still writes that value (the owner's last flush); only the hooks go.
 QCoro::Task<> DebouncedSaverBase::saveNewest(std::shared_ptr<Shared> shared)
 {
     DebouncedSaverBase *self = shared->owner;
-    if (!self)
-        co_return;
-    self->_turnWaiting = false;
-    Job job = std::exchange(self->_pending, nullptr);
+    if (self)
+        self->_turnWaiting = false;
+    Job job = std::exchange(shared->pending, nullptr);
     if (job) {
-        self->report(SaveStatus::saving);
+        if (self)
+            self->report(SaveStatus::saving);
         std::exception_ptr error;
         try {
             QCoro::Task<> saving = job();
@@ -129,9 +160,11 @@ QCoro::Task<> DebouncedSaverBase::saveNewest(std::shared_ptr<Shared> shared)
         if (!self)
             co_return;
     }
+    if (!self)
+        co_return;
     // A turn still queued reports for itself when it starts.
     if (!self->_turnWaiting)
-        self->report(self->_pending      ? SaveStatus::pending
+        self->report(shared->pending     ? SaveStatus::pending
                          : self->_failed ? SaveStatus::failed
                                          : SaveStatus::saved);
 }

@@ -57,13 +57,19 @@ public:
      * waits or runs any more. Never fails: the outcome goes to the hooks.
      */
     QCoro::Task<> flush();
+    /**
+     * The owner's last save: like `flush`, but the save starts within the call, never on the start
+     * timer, so it is written even when the saver is destroyed right after; completes only when
+     * the saves have ended, saver or not (the owner's teardown awaits it).
+     */
+    QCoro::Task<> finish();
     /** Drops the waiting value, the failed one and the timer; a running save goes on. */
     void discard();
     /** Stops the timer without saving; what waits is saved by the next flush. */
     void stopTimers();
 
     /** A value waits for its save, or the last save failed. */
-    [[nodiscard]] bool hasUnsaved() const { return _pending || _failed; }
+    [[nodiscard]] bool hasUnsaved() const { return _shared->pending || _failed; }
 
 protected:
     using Job = std::function<QCoro::Task<>()>;
@@ -75,10 +81,12 @@ protected:
 
 private:
     // Shared with the coroutines, which may outlive the saver: `owner` is null once it is gone.
+    // The waiting save lives here too: a turn already started writes it even without its owner.
     struct Shared {
         DebouncedSaverBase *owner = nullptr;
         int turns = 0; // saves queued or running
         std::vector<std::coroutine_handle<>> waiters;
+        Job pending;
     };
     // A plain pointer: the waiting coroutine holds the Shared, and g++ 12 may destroy an awaiter
     // twice, which a shared_ptr member would not survive.
@@ -88,8 +96,17 @@ private:
         void await_suspend(std::coroutine_handle<> waiter) { shared->waiters.push_back(waiter); }
         void await_resume() const noexcept { }
     };
+    // Waits for the end of the saves whether or not the saver is still there.
+    struct SavesEnd {
+        Shared *shared;
+        bool await_ready() const noexcept { return shared->turns == 0; }
+        void await_suspend(std::coroutine_handle<> waiter) { shared->waiters.push_back(waiter); }
+        void await_resume() const noexcept { }
+    };
 
-    void submit();
+    /** The failed value waits again, unless a newer one does. */
+    void takeBackFailed();
+    void submit(bool now = false);
     void startTurn();
     void report(SaveStatus status);
     static QCoro::Task<> runTurn(std::shared_ptr<Shared> shared, SerialChain chain);
@@ -99,10 +116,10 @@ private:
     Clock &_clock;
     SaveTiming _timing;
     SaveHooks _hooks;
-    Job _pending;
     Job _failed;
     // A turn has been queued and has not yet taken the waiting value.
     bool _turnWaiting = false;
+    // Active while the queued turn waits for its 0 ms start.
     Timer _start;
     SerialChain _chain;
     std::shared_ptr<Shared> _shared;

@@ -4,6 +4,7 @@
 #include "support/fakes/fake_clock.h"
 #include "support/sync_wait.h"
 
+#include <QSemaphore>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,19 @@ TEST(RunInWorker, computesOnAnotherThreadWithCopiesInAndTheValueOut)
     const std::unique_ptr<std::vector<int>> result = syncWait(std::move(task));
 
     EXPECT_EQ(*result, (std::vector<int>{10, 20, 30}));
+}
+
+TEST(RunInWorker, takesAStringBuilderAsTheStringItBuilds)
+{
+    // The worker waits until the caller's expression, and its temporaries, are gone.
+    QSemaphore callerDone;
+    auto echo = [&callerDone](const auto &text) {
+        callerDone.acquire();
+        return QString(text);
+    };
+    auto task = runInWorker(echo, QString(u"disciplinas/"_s) % QString::number(42));
+    callerDone.release();
+    EXPECT_EQ(syncWait(std::move(task)), u"disciplinas/42"_s);
 }
 
 TEST(RunInWorker, rethrowsTheWorkersErrorWithItsKind)

@@ -73,12 +73,19 @@ public:
     QCoro::Task<FlashcardLibraryRef> load() override { co_return _library; }
     QCoro::Task<> save(FlashcardLibraryRef library) override
     {
+        if (failures > 0) {
+            --failures;
+            _log.append(QStringLiteral("cards-failed"));
+            throw FileSystemError(QStringLiteral("Disco cheio."), QString());
+        }
         _library = std::move(library);
         _log.append(QStringLiteral("cards-saved"));
         co_return;
     }
 
     [[nodiscard]] const FlashcardLibraryRef &library() const { return _library; }
+    /** How many of the next saves fail. */
+    int failures = 0;
 
 private:
     FlashcardLibraryRef _library;

@@ -172,7 +172,7 @@ public:
     FlashcardRef setReviewDate(const QString &cardId, const DateTime &day);
     FlashcardLibraryRef setReviewDates(const QSet<QString> &cardIds, const DateTime &day);
     /** Schedules the card for the rating now; gives back the card it was given. */
-    FlashcardRef answer(const FlashcardRef &card, CardRating rating);
+    FlashcardRef answer(FlashcardRef card, CardRating rating);
     /** Puts `card` in place of every card with its id (the undo of an answer); false when its
      *  topic is no longer in its discipline. */
     bool replaceCard(const FlashcardRef &card);

@@ -520,8 +520,9 @@ FlashcardLibraryRef FlashcardController::setReviewDates(const QSet<QString> &car
     });
 }
 
-FlashcardRef FlashcardController::answer(const FlashcardRef &card, CardRating rating)
+FlashcardRef FlashcardController::answer(FlashcardRef card, CardRating rating)
 {
+    // `card` is held by value: the caller's may be the library's own, which the commit replaces.
     if (isReadOnly() || !card)
         return nullptr;
     if (!replaceCard(makeRef<Flashcard>(CardScheduler::answer(*card, rating, now()))))

@@ -106,14 +106,14 @@ QCoro::Task<> StudyController::checkpointAndFlush()
     return _writer.flush();
 }
 
-void StudyController::dispose()
+QCoro::Task<> StudyController::dispose()
 {
     if (_disposed)
-        return;
+        return _writer.flush();
     _disposed = true;
     _ticker.cancel();
     _sessionClock.stop();
-    _writer.dispose();
+    return _writer.dispose();
 }
 
 StudyStateRef StudyController::finishedLastState(const StudyStateRef &state)

@@ -133,8 +133,12 @@ public:
     [[nodiscard]] QCoro::Task<> flush();
     /** Writes the running block's unsaved time into the state first, then flushes. */
     [[nodiscard]] QCoro::Task<> checkpointAndFlush();
-    /** Stops the timer without a checkpoint, starts the writer's last flush, refuses further work. */
-    void dispose();
+    /**
+     * Stops the timer without a checkpoint, starts the writer's last save at once and refuses
+     * further work. The save is written even when the controller is destroyed right after; the
+     * task completes when it has ended (the exit path awaits it before the stores go).
+     */
+    QCoro::Task<> dispose();
 
     // Read-only getters ---------------------------------------------------------------------------
 

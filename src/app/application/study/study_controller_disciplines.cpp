@@ -78,11 +78,17 @@ QCoro::Task<bool> StudyController::removeDiscipline(QString id, qint64 revision)
 
     // The controller may be destroyed while it waits; after that nothing of it may be touched.
     const QPointer<StudyController> self(this);
+    bool cardsSaved = true;
     if (_flashcards) {
-        _flashcards->removeDiscipline(id);
-        co_await _flashcards->flush();
+        const QPointer<FlashcardController> cards(_flashcards);
+        cards->removeDiscipline(id);
+        QCoro::Task<> cardsFlushed = cards->flush();
+        co_await std::move(cardsFlushed);
         if (!self)
             co_return false;
+        // A card index that still names the discipline's card file must keep that file: with
+        // the folder gone, the whole library would load as unreadable at the next start.
+        cardsSaved = cards && !cards->saveError() && !cards->loadError();
     }
     // The state without the discipline must be on disk before its folder goes.
     co_await flush();
@@ -90,7 +96,7 @@ QCoro::Task<bool> StudyController::removeDiscipline(QString id, qint64 revision)
         co_return false;
     // A failed save leaves the discipline listed in the file on disk: its folder (materials and
     // flashcards) must stay until a state without it has really been written.
-    if (_saveError)
+    if (_saveError || !cardsSaved)
         co_return true;
     if (_deleteDisciplineFolder) {
         // A copy in this frame: a lambda coroutine's captures live in the deleter, which must

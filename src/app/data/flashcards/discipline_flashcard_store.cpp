@@ -12,6 +12,7 @@
 #include "data/folders/discipline_folders.h"
 #include "data/storage_files.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -139,9 +140,16 @@ QHash<QString, Share> writtenOf(const Partition &parts)
 // Everything below named *OnDisk runs in a worker; the folders are asked for paths before, on
 // the thread that owns them.
 
-std::optional<Index> readIndexOnDisk(const QString &file)
+// The library starts at the folder that holds the disciplines folder `root`: a link above it (a
+// home behind "/home -> /var/home") is the system's, not ours.
+void refuseCardLinks(const QString &file, const QString &root)
 {
-    refuseStorageLinks(file);
+    refuseStorageLinks(file, {QFileInfo(root).path()});
+}
+
+std::optional<Index> readIndexOnDisk(const QString &file, const QString &root)
+{
+    refuseCardLinks(file, root);
     if (!storage::exists(file))
         return std::nullopt;
     return Index::decode(storage::readFile(file));
@@ -150,8 +158,8 @@ std::optional<Index> readIndexOnDisk(const QString &file)
 // The current index and the previous one.
 std::pair<std::optional<Index>, std::optional<Index>> readIndexesOnDisk(const QString &root)
 {
-    std::optional<Index> current = readIndexOnDisk(flashcardIndexFile(root));
-    std::optional<Index> previous = readIndexOnDisk(flashcardIndexFile(root, u".previous"_s));
+    std::optional<Index> current = readIndexOnDisk(flashcardIndexFile(root), root);
+    std::optional<Index> previous = readIndexOnDisk(flashcardIndexFile(root, u".previous"_s), root);
     return {std::move(current), std::move(previous)};
 }
 
@@ -264,12 +272,12 @@ FlashcardLibrary joinLibrary(const Index &index, const QList<std::pair<QString, 
 
 // The discipline files, read in index order, joined into one library.
 FlashcardLibrary readLibraryOnDisk(const Index &index, const QList<std::pair<QString, QString>> &files,
-                                   bool skipped)
+                                   bool skipped, const QString &root)
 {
     QList<std::pair<QString, QByteArray>> contents;
     contents.reserve(files.size());
     for (const auto &[disciplineId, file] : files) {
-        refuseStorageLinks(file);
+        refuseCardLinks(file, root);
         contents.append({disciplineId, storage::readFile(file)});
     }
     return joinLibrary(index, contents, skipped);
@@ -296,7 +304,7 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Da
         }
         files.append({disciplineId, flashcardSlotFile(d->folders->folder(disciplineId), slot)});
     }
-    auto join = runInWorker(&readLibraryOnDisk, *index, std::move(files), skipped);
+    auto join = runInWorker(&readLibraryOnDisk, *index, std::move(files), skipped, root);
     auto library = makeRef<FlashcardLibrary>(co_await std::move(join));
     d->written = writtenOf(partitionOf(*library));
     co_return library;
@@ -317,7 +325,7 @@ struct Publication {
 void publishOnDisk(const Publication &publication, const std::shared_ptr<FileSteps> &steps)
 {
     for (const Publication::CardFile &cards : publication.cardFiles) {
-        refuseStorageLinks(cards.file);
+        refuseCardLinks(cards.file, publication.root);
         storage::makeFolders(cards.folder);
         const AtomicWriteOptions checked{
             .readBack = true, .mismatch = u"Gravação incompleta de flashcards."_s, .steps = steps.get()};
@@ -326,8 +334,8 @@ void publishOnDisk(const Publication &publication, const std::shared_ptr<FileSte
 
     const QString currentFile = flashcardIndexFile(publication.root);
     const QString previousFile = flashcardIndexFile(publication.root, u".previous"_s);
-    refuseStorageLinks(currentFile);
-    refuseStorageLinks(previousFile);
+    refuseCardLinks(currentFile, publication.root);
+    refuseCardLinks(previousFile, publication.root);
     storage::makeFolders(publication.root);
     const AtomicWriteOptions index{
         .verify = [](const QByteArray &readBack) { (void)Index::decode(readBack); },

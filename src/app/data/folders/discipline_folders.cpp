@@ -8,6 +8,7 @@
 #include "domain/disciplines/discipline_folder_name.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 #include <nlohmann/json.hpp>
@@ -64,6 +65,11 @@ QString temporaryName(const QString &prefix, const QString &id)
     return prefix + id;
 }
 
+QString folderAbove(const QString &path)
+{
+    return QFileInfo(path).path();
+}
+
 bool isInteger(const Json &value)
 {
     return value.is_number_integer();
@@ -102,13 +108,15 @@ struct Picture {
 
     [[nodiscard]] QString path(const QString &name) const { return root + u'/' + name; }
     [[nodiscard]] QString manifestFile() const { return path(kManifestName); }
+    // The library starts at the folder that holds "disciplinas"; links above it are not ours.
+    void guardLinks(const QString &entity) const { refuseStorageLinks(entity, {folderAbove(root)}); }
 
     // --- marker and manifest ---
 
-    static void writeMarker(const QString &folder, const QString &id)
+    void writeMarker(const QString &folder, const QString &id) const
     {
         const QString file = folder + u'/' + kMarkerName;
-        refuseStorageLinks(file);
+        guardLinks(file);
         Json marker = Json::object();
         marker["format"] = kMarkerFormat;
         marker["version"] = 1;
@@ -148,7 +156,7 @@ struct Picture {
     {
         storage::makeFolders(root);
         const QString file = manifestFile();
-        refuseStorageLinks(file);
+        guardLinks(file);
         QStringList ids;
         for (const QString &id : listedIds) {
             if (folderNames.contains(id))
@@ -179,7 +187,7 @@ struct Picture {
     std::optional<Manifest> readManifest()
     {
         const QString file = manifestFile();
-        refuseStorageLinks(file);
+        guardLinks(file);
         if (!storage::exists(file))
             return std::nullopt;
         const std::optional<QString> text = text::fromUtf8Strict(storage::readFile(file));
@@ -228,9 +236,19 @@ struct Picture {
     {
         if (legacyLayout)
             return {};
-        opened = true;
+        // Read into a fresh picture that takes this one's place only when the whole read
+        // succeeded: until then the folders known so far keep receiving their discipline's files.
+        Picture read = *this;
+        read.opened = true;
+        read.folderNames.clear();
+        read.folderBases.clear();
+        read.markedIds.clear();
+        read.listedIds.clear();
+        read.removingIds.clear();
         try {
-            return readDisk(ids);
+            QSet<QString> vanished = read.readDisk(ids);
+            *this = std::move(read);
+            return vanished;
         } catch (...) {
             // A failed open leaves the folders unopened: the next sync opens again instead of
             // writing over a disk it could not read (a newer manifest above all).
@@ -241,13 +259,7 @@ struct Picture {
 
     QSet<QString> readDisk(const QSet<QString> &ids)
     {
-        folderNames.clear();
-        folderBases.clear();
-        markedIds.clear();
-        listedIds.clear();
-        removingIds.clear();
-
-        refuseStorageLinks(root);
+        guardLinks(root);
         if (!storage::exists(root)) {
             goneIds.clear();
             return {};
@@ -330,7 +342,7 @@ struct Picture {
                 const auto named = folderNames.constFind(id);
                 if (named != folderNames.cend() && storage::exists(path(named.value()))) {
                     QString name = named.value();
-                    refuseStorageLinks(path(name));
+                    guardLinks(path(name));
                     if (!name.startsWith(kDeletingPrefix)) {
                         const QString target = temporaryName(kDeletingPrefix, id);
                         storage::renameNoReplace(path(name), path(target));
@@ -343,7 +355,7 @@ struct Picture {
                 }
                 const QString legacy = path(legacyDisciplineFolderName(id));
                 if (storage::exists(legacy)) {
-                    refuseStorageLinks(legacy);
+                    guardLinks(legacy);
                     storage::deleteTree(legacy);
                 }
             } catch (const FileSystemError &) {
@@ -406,7 +418,7 @@ struct Picture {
         if (named != folderNames.cend() && storage::exists(path(named.value())))
             return named.value();
         const QString legacy = legacyDisciplineFolderName(id);
-        refuseStorageLinks(path(legacy));
+        guardLinks(path(legacy));
         if (storage::exists(path(legacy)))
             return legacy;
         return {};
@@ -432,7 +444,7 @@ struct Picture {
             if (ensuredLegacyIds.contains(discipline->id))
                 continue;
             const QString folder = path(legacyDisciplineFolderName(discipline->id));
-            refuseStorageLinks(folder);
+            guardLinks(folder);
             storage::makeFolders(folder);
             ensuredLegacyIds.insert(discipline->id);
         }
@@ -445,7 +457,7 @@ struct Picture {
             }))
             return;
 
-        refuseStorageLinks(root);
+        guardLinks(root);
         storage::makeFolders(root);
         QSet<QString> taken;
         for (const QString &name : storage::listNames(root))
@@ -483,7 +495,7 @@ struct Picture {
                 if (current == temporary) {
                     moved.insert(id, temporary);
                 } else {
-                    refuseStorageLinks(path(temporary));
+                    guardLinks(path(temporary));
                     if (storage::exists(path(temporary)))
                         throw FileSystemError(u"O nome temporário da pasta já está em uso."_s,
                                               path(temporary), EEXIST);
@@ -505,7 +517,7 @@ struct Picture {
                 continue;
             const QString base = disciplineFolderBase(discipline->name);
             const QString name = uniqueFolderName(base, taken);
-            refuseStorageLinks(path(name));
+            guardLinks(path(name));
             const auto from = moved.constFind(id);
             try {
                 if (from != moved.cend())
@@ -735,14 +747,27 @@ DisciplineFolders::NameLookup disciplineNamesOf(std::function<StudyStateRef()> c
     };
 }
 
-void refuseStorageLinks(const QString &entity)
+void refuseStorageLinks(const QString &entity, const QStringList &roots)
 {
-    refuseLinks(entity, QString(), u"Links não são permitidos na biblioteca de estudo."_s);
+    const QStringList parts = entity.split(u'/', Qt::SkipEmptyParts);
+    QString from;
+    qsizetype fromParts = 0;
+    for (const QString &root : roots) {
+        const QStringList rootParts = root.split(u'/', Qt::SkipEmptyParts);
+        const bool holds = !root.isEmpty() && rootParts.size() <= parts.size()
+            && std::equal(rootParts.cbegin(), rootParts.cend(), parts.cbegin())
+            && !parts.sliced(rootParts.size()).contains(u".."_s);
+        if (holds && (from.isEmpty() || rootParts.size() < fromParts)) {
+            from = root;
+            fromParts = rootParts.size();
+        }
+    }
+    refuseLinks(entity, from, u"Links não são permitidos na biblioteca de estudo."_s);
 }
 
-QCoro::Task<> rejectStorageLinks(QString entity)
+QCoro::Task<> rejectStorageLinks(QString entity, QStringList roots)
 {
-    refuseStorageLinks(entity);
+    refuseStorageLinks(entity, roots);
     co_return;
 }
 

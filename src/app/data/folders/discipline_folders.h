@@ -114,12 +114,15 @@ private:
 
 /**
  * Fails with FileSystemError "Links não são permitidos na biblioteca de estudo." (empty path) when
- * `entity` or any folder above it, up to the root of the file system, is a symbolic link. A path
- * that does not exist passes.
+ * `entity` or a folder above it, up to and including the library root that holds it, is a
+ * symbolic link. `roots` are the library's roots (the data folder, the folder that holds
+ * "disciplinas"); the outermost one holding `entity` is where the guard starts. What lies above
+ * it is the system's (a home behind "/home -> /var/home", a linked XDG data folder) and is not
+ * looked at; an entity under none of the roots is checked up to "/". A missing path passes.
  */
-void refuseStorageLinks(const QString &entity);
+void refuseStorageLinks(const QString &entity, const QStringList &roots);
 
 /** `refuseStorageLinks` as an operation to await. */
-[[nodiscard]] QCoro::Task<> rejectStorageLinks(QString entity);
+[[nodiscard]] QCoro::Task<> rejectStorageLinks(QString entity, QStringList roots);
 
 } // namespace tirven

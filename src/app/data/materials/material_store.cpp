@@ -41,12 +41,23 @@ struct Places {
     QString target;
     /** The target first, then the earlier places in order, then the root. */
     QStringList candidates;
+    /** Where the library starts for the link guard: the data folder and the folders holding the
+     *  discipline folders. */
+    QStringList roots;
 };
+
+QStringList libraryRoots(const Layout &store)
+{
+    QStringList roots{QFileInfo(store.root).path(), QFileInfo(store.folders->root()).path()};
+    if (store.previous)
+        roots.append(QFileInfo(store.previous->root()).path());
+    return roots;
+}
 
 Places placesOf(const Layout &store, const StudyMaterial &material)
 {
     const QString current = fileIn(store, material, store.folders.get());
-    Places places{.target = current, .candidates = {current}};
+    Places places{.target = current, .candidates = {current}, .roots = libraryRoots(store)};
     if (material.scope == MaterialScope::planning)
         return places;
     const QString earlier = store.folders->root() + u'/' + legacyDisciplineFolderName(*material.disciplineId)
@@ -67,7 +78,7 @@ QString readableOnDisk(const Places &places)
 {
     for (qsizetype i = 0; i < places.candidates.size(); ++i) {
         const QString &file = places.candidates[i];
-        refuseStorageLinks(file);
+        refuseStorageLinks(file, places.roots);
         if (i + 1 == places.candidates.size() || storage::exists(file))
             return file;
     }
@@ -87,10 +98,13 @@ QByteArray readCheckedOnDisk(const QString &file, const StudyMaterial &material)
 }
 
 // The one safe write of a material file.
-void writeNewOnDisk(const QString &file, const StudyMaterial &material, const QByteArray &bytes)
+void writeNewOnDisk(const QString &file, const QStringList &roots, const StudyMaterial &material,
+                    const QByteArray &bytes)
 {
+    // Checked before the folders are made: making them would follow a link on the way.
+    refuseStorageLinks(file, roots);
     storage::makeFolders(QFileInfo(file).path());
-    refuseStorageLinks(file);
+    refuseStorageLinks(file, roots);
     writeFileAtomically(file, bytes, AtomicWriteOptions{.verify = [material](const QByteArray &readBack) {
                             validateMaterialBytes(material, readBack);
                         }});
@@ -105,7 +119,7 @@ void writeOnDisk(const Places &places, const StudyMaterial &material, const QByt
         if (existing == places.target)
             return;
     }
-    writeNewOnDisk(places.target, material, bytes);
+    writeNewOnDisk(places.target, places.roots, material, bytes);
 }
 
 QByteArray readOnDisk(const Places &places, const StudyMaterial &material)
@@ -118,9 +132,9 @@ bool existsOnDisk(const Places &places)
     return storage::exists(readableOnDisk(places));
 }
 
-bool isMarkedOnDisk(const QString &marker)
+bool isMarkedOnDisk(const QString &marker, const QStringList &roots)
 {
-    refuseStorageLinks(marker);
+    refuseStorageLinks(marker, roots);
     return storage::exists(marker);
 }
 
@@ -134,7 +148,7 @@ void migrateOnDisk(const QString &folders, const QList<Move> &moves, bool comple
 {
     for (const Move &move : moves) {
         try {
-            refuseStorageLinks(move.places.target);
+            refuseStorageLinks(move.places.target, move.places.roots);
             if (storage::exists(move.places.target))
                 continue;
             const QString source = readableOnDisk(move.places);
@@ -142,7 +156,8 @@ void migrateOnDisk(const QString &folders, const QList<Move> &moves, bool comple
                 complete = false;
                 continue;
             }
-            writeNewOnDisk(move.places.target, move.material, readCheckedOnDisk(source, move.material));
+            writeNewOnDisk(move.places.target, move.places.roots, move.material,
+                           readCheckedOnDisk(source, move.material));
         } catch (const FileSystemError &) {
             complete = false;
         } catch (const FormatError &) {
@@ -180,7 +195,7 @@ QCoro::Task<> migrateQueued(Layout store, QList<StudyMaterialRef> materials)
     // Marked: nothing is looked at, and no folder is named for it.
     const QString folders = store.folders->root();
     const QString marker = folders + u'/' + kMigrationMarker;
-    auto marked = runInWorker(&isMarkedOnDisk, marker);
+    auto marked = runInWorker(&isMarkedOnDisk, marker, libraryRoots(store));
     if (co_await std::move(marked))
         co_return;
     bool complete = true;

@@ -6,6 +6,7 @@
 #include "data/storage_files.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QtEndian>
 
@@ -18,10 +19,12 @@ namespace {
 constexpr qsizetype kMinPngBytes = 33;
 
 // Every folder on the way is checked, not only the file: a linked folder above the images
-// would send reads and writes elsewhere just the same.
+// would send reads and writes elsewhere just the same. The walk stops at the data folder that
+// holds the images folder: above it (a home behind "/home -> /var/home") is the system's.
 void checkLink(const QString &file)
 {
-    refuseLinks(file, QString(), u"Link não permitido no arquivo de imagem."_s);
+    const QString dataFolder = QFileInfo(QFileInfo(file).path()).path();
+    refuseLinks(file, dataFolder, u"Link não permitido no arquivo de imagem."_s);
 }
 
 QString fileOf(const QString &directory, const QString &id)

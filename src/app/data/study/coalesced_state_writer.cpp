@@ -55,12 +55,12 @@ QCoro::Task<> CoalescedStateWriter::flush()
     return _saver.flush();
 }
 
-void CoalescedStateWriter::dispose()
+QCoro::Task<> CoalescedStateWriter::dispose()
 {
     _disposed = true;
-    // Not awaited: the task runs on by itself until the last state is written.
-    QCoro::Task<> last = _saver.flush();
-    (void)last;
+    // Started here, not on the saver's timer, which dies with the writer; whoever drops the task
+    // instead of awaiting it still gets the state written.
+    return _saver.finish();
 }
 
 } // namespace tirven

@@ -37,8 +37,12 @@ public:
      * Never fails: the outcome goes to the callbacks.
      */
     QCoro::Task<> flush();
-    /** Takes no further states and starts a last flush. */
-    void dispose();
+    /**
+     * Takes no further states and starts the last save of what waits or failed, within the call.
+     * The save goes on when the writer is destroyed right after; the task completes when it has
+     * ended, and the exit path awaits it before it lets the repository go.
+     */
+    QCoro::Task<> dispose();
 
     [[nodiscard]] bool isDisposed() const { return _disposed; }
 

@@ -2,6 +2,7 @@
 
 #include "base/async.h"
 #include "base/errors.h"
+#include "base/file_steps.h"
 #include "data/storage_files.h"
 
 #include <QCoreApplication>
@@ -27,18 +28,20 @@ QString absolute(const QString &path)
 
 // Through the atomic write like every other file: the copy is on the disk, not only in the
 // cache, before the staging folder takes its final name.
-void copyFile(const QString &from, const QString &to)
+void copyFile(const QString &from, const QString &to, FileSteps *steps)
 {
     try {
         writeFileAtomically(to,
-                            readWholeFile(from, u"Não foi possível copiar os dados da versão anterior."_s));
+                            readWholeFile(from, u"Não foi possível copiar os dados da versão anterior."_s),
+                            AtomicWriteOptions{.steps = steps});
     } catch (const FileSystemError &) {
         throw FileSystemError(u"Não foi possível copiar os dados da versão anterior."_s, from);
     }
 }
 
-// Copies the content of `from` into `to`, entry by entry, never through a link.
-void copyTree(const QString &from, const QString &to, const QString &relative)
+// Copies the content of `from` into `to`, entry by entry, never through a link. Each folder is
+// synced once its entries are in it, so that the rename of the whole tree finds them on the disk.
+void copyTree(const QString &from, const QString &to, const QString &relative, FileSteps &steps)
 {
     for (const QString &name : storage::listNames(from)) {
         const QString source = from + u'/' + name;
@@ -47,24 +50,35 @@ void copyTree(const QString &from, const QString &to, const QString &relative)
         switch (storage::entryKind(source)) {
         case storage::EntryKind::folder:
             storage::makeFolders(target);
-            copyTree(source, target, path);
+            copyTree(source, target, path, steps);
             break;
         case storage::EntryKind::file:
             // The former instance's lock is its own; this session makes a fresh one.
             if (path == kLockName)
                 break;
             storage::makeFolders(to);
-            copyFile(source, target);
+            copyFile(source, target, &steps);
             break;
         default:
             break;
         }
     }
+    steps.syncFolder(to);
 }
 
 // In a worker: the data folder, made when missing, and its lock; none while another holds it.
-std::optional<LockFile> lockFolderOnDisk(const QString &directory)
+// The adoption of a previous profile runs under a lock of its own beside the data folder, held
+// until the session lock is taken: two first starts at once never build one staging folder
+// together, nor does one rename a tree the other is still copying.
+std::optional<LockFile> lockFolderOnDisk(const QString &directory, const std::optional<QString> &previous)
 {
+    LockFile adopting;
+    if (previous) {
+        storage::makeFolders(QFileInfo(directory).path());
+        if (!adopting.tryLock(adoptionLockOf(directory)))
+            return std::nullopt;
+        adoptPreviousProfile(directory, *previous);
+    }
     storage::makeFolders(directory);
     LockFile lock;
     if (!lock.tryLock(directory + u'/' + kLockName))
@@ -93,16 +107,26 @@ std::optional<QString> previousProfile(const QString &supportFolder)
     return path + u".Daxo/"_s + kDataFolderName;
 }
 
-void adoptPreviousProfile(const QString &target, const QString &previous)
+QString adoptionLockOf(const QString &directory)
+{
+    return directory + u".adopting.lock"_s;
+}
+
+void adoptPreviousProfile(const QString &target, const QString &previous, FileSteps *steps)
 {
     if (storage::exists(target) || !QFileInfo(previous).isDir())
         return;
+    const std::shared_ptr<FileSteps> plain = steps ? nullptr : plainFileSteps();
+    FileSteps &use = steps ? *steps : *plain;
     const QString staging = target + u".migrating"_s;
     if (storage::exists(staging))
         storage::deleteTree(staging);
     storage::makeFolders(staging);
-    copyTree(previous, staging, QString());
-    storage::renameNoReplace(staging, target);
+    copyTree(previous, staging, QString(), use);
+    // Every file and folder of the copy is on the disk; now the tree takes its name, and the
+    // name itself is made durable: a power cut leaves either no data folder or the whole one.
+    use.renameNoReplace(staging, target);
+    use.syncFolder(QFileInfo(target).path());
 }
 
 std::optional<QString> localWindowsProject(const QString &executable)
@@ -127,6 +151,7 @@ QCoro::Task<std::shared_ptr<StorageSession>> StorageSession::open(std::optional<
                                                                   StorageLocations locations)
 {
     QString directory;
+    std::optional<QString> previous;
     std::optional<QString> project;
     if (folder) {
         directory = absolute(*folder);
@@ -134,12 +159,12 @@ QCoro::Task<std::shared_ptr<StorageSession>> StorageSession::open(std::optional<
         if (locations.supportFolder.isEmpty())
             throw FileSystemError(u"A pasta de dados do usuário não foi encontrada."_s, QString());
         directory = absolute(locations.supportFolder + u'/' + kDataFolderName);
-        if (const std::optional<QString> previous = previousProfile(locations.supportFolder))
-            co_await runInWorker(&adoptPreviousProfile, directory, *previous);
+        previous = previousProfile(locations.supportFolder);
         project = co_await runInWorker(&localWindowsProject, locations.executable);
     }
 
-    std::optional<LockFile> lock = co_await runInWorker(&lockFolderOnDisk, directory);
+    // The previous profile is adopted there, under the lock.
+    std::optional<LockFile> lock = co_await runInWorker(&lockFolderOnDisk, directory, previous);
     if (!lock)
         throw FileSystemError(kBusy, QString());
     std::shared_ptr<StorageSession> session(new StorageSession());

@@ -85,9 +85,14 @@ private:
 /**
  * Copies `previous` into `target` once: only when `target` is missing and `previous` exists, through
  * `target` + ".migrating" (rebuilt from scratch when left over), skipping links and the top-level
- * "session.lock". `previous` is only read. On failure `target` stays missing.
+ * "session.lock". Every copied file and folder is synced before the rename, and the parent folder
+ * after it. `previous` is only read. On failure `target` stays missing. The caller holds the lock
+ * on `adoptionLockOf(target)`; `steps` (the plain ones when null) are the seam for tests.
  */
-void adoptPreviousProfile(const QString &target, const QString &previous);
+void adoptPreviousProfile(const QString &target, const QString &previous, FileSteps *steps = nullptr);
+
+/** The lock file beside the data folder `directory` that a first start holds while it adopts. */
+[[nodiscard]] QString adoptionLockOf(const QString &directory);
 
 /** The checkout folder when the executable runs from a build in its "dist" folder, or none. */
 [[nodiscard]] std::optional<QString> localWindowsProject(const QString &executable);

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace tirven {
@@ -115,7 +117,8 @@ StudyState::StudyState(Fields fields)
     Notebooks given = std::move(_f.notebooks);
     Notebooks built;
     QSet<QString> disciplineIds;
-    for (const DisciplineRef &d : _f.disciplines) {
+    // Read through const: a non-const walk would detach the list every copyWith shares.
+    for (const DisciplineRef &d : std::as_const(_f.disciplines)) {
         disciplineIds.insert(d->id);
         const Notebook *pages = given.find(d->id);
         built.insert(d->id, pages ? *pages : Notebook{defaultNotePage()});

@@ -138,6 +138,22 @@ TEST_F(CoreTest, disposeStartsALastSaveOfWhatWaits)
     EXPECT_TRUE(same(repository.lastSaved(), last));
 }
 
+TEST_F(CoreTest, disposeThenDestructionStillSavesTheNewestState)
+{
+    repository.saveMs = 50;
+    auto owned = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},
+                                                   test::sampleState(), clock);
+    owned->createDiscipline(u"Tema"_s, 1);
+    const StudyStateRef last = owned->state();
+    QCoro::Task<> teardown = owned->dispose();
+    owned.reset();
+    EXPECT_FALSE(teardown.isReady());
+    clock.advance(50);
+    EXPECT_TRUE(teardown.isReady());
+    ASSERT_EQ(repository.saves.size(), 1u);
+    EXPECT_TRUE(same(repository.lastSaved(), last));
+}
+
 // Set before the state of the test is built, which reads local dates.
 struct SaoPauloZone {
     SystemZone zone{"America/Sao_Paulo"};

@@ -181,6 +181,21 @@ TEST_F(RemovalTest, aFailedSaveKeepsTheDisciplinesFolder)
     EXPECT_EQ(state().discipline(u"u"_s), nullptr);
 }
 
+TEST_F(RemovalTest, aFailedFlashcardSaveKeepsTheDisciplinesFolder)
+{
+    StudyController &c = controller();
+    wire(c);
+    cardStore->failures = 1;
+    Started<bool> removal(c.removeDiscipline(u"u"_s, c.dataRevision()));
+    settle();
+    ASSERT_TRUE(removal.done());
+    EXPECT_TRUE(removal.value());
+    // The state saved, but the card index on disk still names the discipline's card file.
+    EXPECT_EQ(log, (QStringList{u"cards-failed"_s, u"saved"_s}));
+    EXPECT_EQ(cards.saveError(), FlashcardController::kSaveError);
+    EXPECT_EQ(c.saveError(), std::nullopt);
+}
+
 TEST_F(RemovalTest, aFailingFolderDeletionIsIgnored)
 {
     StudyController &c = controller();

@@ -364,6 +364,18 @@ TEST_F(DisciplineFoldersTest, newerManifestStopsTheOpenAndChangesNothing)
     EXPECT_EQ(names(), (QStringList{u"d-x"_s, u"pastas.json"_s}));
 }
 
+TEST_F(DisciplineFoldersTest, failedReReadKeepsTheFoldersKnownSoFar)
+{
+    sync({discipline(u"a"_s, u"Artes"_s)});
+    ASSERT_EQ(folders->folder(u"a"_s), inRoot(u"Artes"_s));
+    tmp.write(u"disciplinas/pastas.json"_s, QByteArray("{\xff}"));
+    const QString notUtf8 = u"A lista de pastas das disciplinas não está em UTF-8."_s;
+    EXPECT_EQ(failureOf<FileSystemError>([&] { open({discipline(u"a"_s, u"Artes"_s)}); }), notUtf8);
+    // Files of the discipline still go to its real folder, never to "d-a".
+    EXPECT_EQ(folders->folder(u"a"_s), inRoot(u"Artes"_s));
+    EXPECT_EQ(names(), (QStringList{u"Artes"_s, u"pastas.json"_s}));
+}
+
 TEST_F(DisciplineFoldersTest, manifestThatIsNotOursIsRewrittenAndPartsOfItAreSkipped)
 {
     markedFolder(u"Artes"_s, u"a"_s);
@@ -466,8 +478,33 @@ TEST_F(DisciplineFoldersTest, linksOnThePathFailWithTheLibraryMessage)
     EXPECT_TRUE(storage::listNames(elsewhere + u"/disciplinas"_s).isEmpty());
 
     // A path that does not exist passes; a link anywhere above it fails.
-    EXPECT_NO_THROW(refuseStorageLinks(tmp.file(u"nada/aqui"_s)));
-    EXPECT_EQ(failureOf<FileSystemError>([&] { refuseStorageLinks(tmp.file(u"base/x/y"_s)); }), kLinkMessage);
+    EXPECT_NO_THROW(refuseStorageLinks(tmp.file(u"nada/aqui"_s), {tmp.path()}));
+    EXPECT_EQ(failureOf<FileSystemError>([&] { refuseStorageLinks(tmp.file(u"base/x/y"_s), {tmp.path()}); }),
+              kLinkMessage);
+    // Outside every root the whole way up is looked at.
+    EXPECT_EQ(failureOf<FileSystemError>(
+                  [&] { refuseStorageLinks(tmp.file(u"base/x/y"_s), {tmp.file(u"outra"_s)}); }),
+              kLinkMessage);
+}
+
+TEST_F(DisciplineFoldersTest, linkAboveTheDataFolderIsTheSystemsAndPasses)
+{
+    // A home behind "/home -> /var/home" (or a linked XDG data folder).
+    QDir().mkpath(tmp.file(u"var/home/aluno"_s));
+    symlinkTo(tmp.file(u"var/home"_s), tmp.file(u"home"_s));
+    const QString data = tmp.file(u"home/aluno/dados"_s);
+    DisciplineFolders linked(data);
+    EXPECT_TRUE(syncWait(linked.open({discipline(u"a"_s, u"Artes"_s)})).isEmpty());
+    syncWait(linked.sync({discipline(u"a"_s, u"Artes"_s)}));
+    EXPECT_EQ(linked.folder(u"a"_s), data + u"/disciplinas/Artes"_s);
+    EXPECT_EQ(tmp.read(u"var/home/aluno/dados/disciplinas/Artes/.tirven-disciplina"_s), markerBytes(u"a"_s));
+    EXPECT_NO_THROW(refuseStorageLinks(data + u"/disciplinas/Artes/x"_s, {data}));
+
+    // Below the data folder a link still fails.
+    symlinkTo(tmp.file(u"var"_s), data + u"/disciplinas/Artes/atalho"_s);
+    EXPECT_EQ(failureOf<FileSystemError>(
+                  [&] { refuseStorageLinks(data + u"/disciplinas/Artes/atalho/x"_s, {data}); }),
+              kLinkMessage);
 }
 
 TEST_F(DisciplineFoldersTest, idsWithSeparatorsNeverNameATemporaryPathOutsideTheFolder)

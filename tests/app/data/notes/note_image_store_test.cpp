@@ -189,5 +189,17 @@ TEST_F(NoteImageStoreTest, linkedFolderAboveTheImagesIsRefusedToo)
     EXPECT_TRUE(QDir(tmp.file(u"elsewhere/images"_s)).isEmpty());
 }
 
+TEST_F(NoteImageStoreTest, linkAboveTheDataFolderIsTheSystemsAndPasses)
+{
+    // A home behind "/home -> /var/home": the data folder itself is a real folder.
+    QDir().mkpath(tmp.file(u"var/home/aluno"_s));
+    symlinkTo(tmp.file(u"var/home"_s), tmp.file(u"home"_s));
+    FileNoteImageStore linked(tmp.file(u"home/aluno/dados/note-images"_s));
+    syncWait(linked.write(u"a"_s, png()));
+    EXPECT_TRUE(syncWait(linked.exists(u"a"_s)));
+    EXPECT_EQ(syncWait(linked.read(u"a"_s)), png());
+    EXPECT_EQ(tmp.read(u"var/home/aluno/dados/note-images/a.png"_s), png());
+}
+
 } // namespace
 } // namespace tirven

@@ -4,10 +4,13 @@
 #include "base/async.h"
 #include "base/errors.h"
 #include "support/builders/state_builders.h"
+#include "support/failures.h"
 #include "support/fakes/fake_clock.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -213,6 +216,65 @@ TEST_F(WriterTest, disposeWritesWhatWaitsAndTakesNothingNew)
     ASSERT_EQ(repository.saves.size(), 1u);
     EXPECT_TRUE(same(repository.saves[0].state, typed));
     EXPECT_EQ(repository.saves[0].atMs, 0);
+}
+
+TEST_F(WriterTest, disposeThenDestructionStillWritesTheNewestState)
+{
+    // The natural teardown: dispose, then the owner goes at once. Each case leaves the newest
+    // state in another place when dispose is called.
+    struct Case {
+        const char *name;
+        std::function<void(CoalescedStateWriter &)> before;
+        std::vector<QString> written;
+    };
+    const Case cases[] = {
+        {"typed, waiting for the pause",
+         [](CoalescedStateWriter &w) { w.schedule(test::markedState(u"typed"_s), true); },
+         {u"typed"_s}},
+        {"edited, waiting for the next turn",
+         [](CoalescedStateWriter &w) { w.schedule(test::markedState(u"edited"_s), false); },
+         {u"edited"_s}},
+        {"newer behind a running save",
+         [this](CoalescedStateWriter &w) {
+             w.schedule(test::markedState(u"first"_s), false);
+             clock.advance(10);
+             w.schedule(test::markedState(u"second"_s), false);
+         },
+         {u"first"_s, u"second"_s}},
+        {"failed, kept for the retry",
+         [this](CoalescedStateWriter &w) {
+             repository.failures = 1;
+             w.schedule(test::markedState(u"failed"_s), false);
+             clock.advance(100);
+         },
+         {u"failed"_s, u"failed"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        repository.saves.clear();
+        auto owned = std::make_unique<CoalescedStateWriter>(repository, clock, nullptr, nullptr, nullptr);
+        c.before(*owned);
+        QCoro::Task<> last = owned->dispose();
+        owned.reset();
+        clock.advance(1'000);
+        EXPECT_TRUE(last.isReady());
+        std::vector<QString> written;
+        for (const auto &save : repository.saves)
+            written.push_back(save.state->goal());
+        EXPECT_EQ(written, c.written);
+    }
+}
+
+TEST_F(WriterTest, disposeCompletesWhenTheLastSaveHasEndedEvenWithoutTheWriter)
+{
+    auto owned = std::make_unique<CoalescedStateWriter>(repository, clock, nullptr, nullptr, nullptr);
+    owned->schedule(test::markedState(u"a"_s), true);
+    QCoro::Task<> last = owned->dispose();
+    owned.reset();
+    ASSERT_EQ(repository.saves.size(), 1u);
+    EXPECT_FALSE(last.isReady());
+    clock.advance(repository.saveMs);
+    EXPECT_TRUE(last.isReady());
 }
 
 TEST_F(WriterTest, destroyingTheWriterReleasesAWaitingFlush)

@@ -3,6 +3,7 @@
 #include "data/study/storage_session.h"
 
 #include "base/errors.h"
+#include "base/file_steps.h"
 #include "support/sync_wait.h"
 #include "support/temp_dir.h"
 
@@ -146,6 +147,77 @@ TEST_F(StorageSessionTest, leftoverStagingFolderIsRebuiltFromScratch)
     open(std::nullopt, {.supportFolder = tmp.file(u"Tirven/"_s), .executable = {}});
     EXPECT_EQ(snapshot(tmp.file(u"Tirven/tirven-daxo-development"_s)),
               (QStringList{u"session.lock = "_s, u"study.json = antigo"_s}));
+}
+
+TEST_F(StorageSessionTest, anotherFirstStartAdoptingMakesTheOpenWaitItsTurn)
+{
+    tmp.write(u"Tirven.Daxo/tirven-daxo-development/study.json"_s, "antigo");
+    const QString data = tmp.file(u"Tirven/tirven-daxo-development"_s);
+    QDir().mkpath(tmp.file(u"Tirven"_s));
+    LockFile other;
+    ASSERT_TRUE(other.tryLock(adoptionLockOf(data)));
+    try {
+        open(std::nullopt, {.supportFolder = tmp.file(u"Tirven"_s), .executable = {}});
+        ADD_FAILURE() << "opened while another start adopts";
+    } catch (const FileSystemError &error) {
+        EXPECT_EQ(error.message(), kBusy);
+    }
+    EXPECT_FALSE(QFileInfo::exists(data));
+    EXPECT_FALSE(QFileInfo::exists(data + u".migrating"_s));
+
+    other.unlock();
+    open(std::nullopt, {.supportFolder = tmp.file(u"Tirven"_s), .executable = {}});
+    EXPECT_EQ(tmp.read(u"Tirven/tirven-daxo-development/study.json"_s), "antigo");
+}
+
+// Records the durable steps of an adoption, by path below the temporary folder.
+class AdoptionSteps final : public FileSteps {
+public:
+    explicit AdoptionSteps(QString base)
+        : _base(std::move(base))
+    {
+    }
+    void flush(TempFile &file) override
+    {
+        FileSteps::flush(file);
+        events.append(u"file "_s + relative(file.target));
+    }
+    void renameNoReplace(const QString &from, const QString &to) override
+    {
+        FileSteps::renameNoReplace(from, to);
+        events.append(u"rename "_s + relative(from) + u" -> "_s + relative(to));
+    }
+    void syncFolder(const QString &folder) override
+    {
+        FileSteps::syncFolder(folder);
+        events.append(u"folder "_s + relative(folder));
+    }
+
+    QStringList events;
+
+private:
+    [[nodiscard]] QString relative(const QString &path) const { return path.mid(_base.size() + 1); }
+    QString _base;
+};
+
+TEST_F(StorageSessionTest, adoptionSyncsEveryCopyBeforeTheRenameAndTheNameAfterIt)
+{
+    tmp.write(u"antigo/study.json"_s, "estado");
+    tmp.write(u"antigo/note-images/a.png"_s, "img");
+    QDir().mkpath(tmp.file(u"antigo/vazia/funda"_s));
+    AdoptionSteps steps(tmp.path());
+    adoptPreviousProfile(tmp.file(u"Tirven/dados"_s), tmp.file(u"antigo"_s), &steps);
+
+    const qsizetype rename = steps.events.indexOf(u"rename Tirven/dados.migrating -> Tirven/dados"_s);
+    ASSERT_GE(rename, 0) << steps.events.join(u"; "_s).toStdString();
+    const QStringList before = steps.events.first(rename);
+    for (const QString &durable :
+         {u"file Tirven/dados.migrating/study.json"_s, u"file Tirven/dados.migrating/note-images/a.png"_s,
+          u"folder Tirven/dados.migrating/note-images"_s, u"folder Tirven/dados.migrating/vazia"_s,
+          u"folder Tirven/dados.migrating"_s})
+        EXPECT_TRUE(before.contains(durable)) << durable.toStdString();
+    EXPECT_EQ(steps.events.last(), u"folder Tirven"_s);
+    EXPECT_EQ(tmp.read(u"Tirven/dados/note-images/a.png"_s), "img");
 }
 
 TEST_F(StorageSessionTest, previousProfileFollowsTheSupportFolderName)

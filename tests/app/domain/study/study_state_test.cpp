@@ -91,6 +91,14 @@ TEST(StudyState, copyWithRenormalisesAndCarriesGoalAndAvatar)
     EXPECT_EQ(built.disciplines().size(), 1);
 }
 
+TEST(StudyState, copyWithSharesTheListsItDoesNotChange)
+{
+    const StudyState state = richState();
+    const StudyState next = state.copyWith({.blocks = QList<StudyBlockRef>{}});
+    EXPECT_TRUE(next.disciplines().isSharedWith(state.disciplines()));
+    EXPECT_TRUE(next.blocks().isEmpty());
+}
+
 TEST(StudyState, blockTimesFollowTheQueueRules)
 {
     const StudyBlock block{u"b"_s, u"d"_s, 1000, 1500};

@@ -3,6 +3,7 @@
 #include "host/channel_replies.h"
 
 #include "base/json.h"
+#include "base/text.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -200,7 +201,7 @@ ClipboardCalls SystemClipboard::calls()
                 auto *data = new QMimeData;
                 for (const ClipboardPart &part : parts) {
                     if (part.mime == NoteClipboardMime::text)
-                        data->setText(QString::fromUtf8(part.bytes));
+                        data->setText(text::fromUtf8(part.bytes));
                     else
                         data->setData(part.mime, part.bytes);
                 }
@@ -229,7 +230,7 @@ FragmentReadResult readNoteFragmentBlock(const ClipboardCalls &calls, bool withI
     if (length < 1 || length > limit || length > block->size() - 4)
         return {.error = invalid};
     const QByteArray payload = block->mid(4, length);
-    const std::optional<QString> text = payload.contains('\0') ? std::nullopt : decodeUtf8Strict(payload);
+    const std::optional<QString> text = payload.contains('\0') ? std::nullopt : text::fromUtf8Strict(payload);
     if (!text)
         return {.error = invalid};
     return {.hasValue = true, .text = *text};

@@ -7,9 +7,29 @@ namespace tirven {
 
 namespace {
 
+// NaN lands on `lo`, so that no index is ever made from it.
 inline double smokeFluidClamp(double value, double lo, double hi)
 {
-    return value < lo ? lo : (value > hi ? hi : value);
+    return !(value >= lo) ? lo : (value > hi ? hi : value);
+}
+
+// The bilinear sample of the solver's hot loops; see SmokeFluid::sample.
+inline double smokeFluidSample(const float *field, int w, int h, double x, double y)
+{
+    x = smokeFluidClamp(x, 0, w - 1);
+    y = smokeFluidClamp(y, 0, h - 1);
+    // Both are non-negative now: truncation is floor.
+    const int x0 = std::min(int(x), std::max(w - 2, 0));
+    const int y0 = std::min(int(y), std::max(h - 2, 0));
+    const int x1 = std::min(x0 + 1, w - 1);
+    const int y1 = std::min(y0 + 1, h - 1);
+    const double fx = x - x0;
+    const double fy = y - y0;
+    const float *row0 = field + std::size_t(y0) * w;
+    const float *row1 = field + std::size_t(y1) * w;
+    const double a = row0[x0] + (double(row0[x1]) - row0[x0]) * fx;
+    const double b = row1[x0] + (double(row1[x1]) - row1[x0]) * fx;
+    return a + (b - a) * fy;
 }
 
 } // namespace
@@ -24,30 +44,13 @@ SmokeFluid::SmokeFluid(int columns, int rows)
         field->assign(cells, 0.0F);
     _dye.assign(dyeCells, 0.0F);
     _dye2.assign(dyeCells, 0.0F);
+    _rowU.assign(std::size_t(_m) * _n * kDyeScale, 0.0);
+    _rowV.assign(std::size_t(_m) * _n * kDyeScale, 0.0);
 }
 
 double SmokeFluid::sample(std::span<const float> field, int w, int h, double x, double y)
 {
-    // A non-finite coordinate would make the index conversion undefined; it reads the corner.
-    if (!std::isfinite(x))
-        x = 0;
-    if (!std::isfinite(y))
-        y = 0;
-    x = smokeFluidClamp(x, 0, w - 1);
-    y = smokeFluidClamp(y, 0, h - 1);
-    const int x0 = std::clamp(int(std::floor(x)), 0, std::max(w - 2, 0));
-    const int y0 = std::clamp(int(std::floor(y)), 0, std::max(h - 2, 0));
-    const int x1 = std::min(x0 + 1, w - 1);
-    const int y1 = std::min(y0 + 1, h - 1);
-    const double fx = x - x0;
-    const double fy = y - y0;
-    const double a0 = field[std::size_t(y0) * w + x0];
-    const double a1 = field[std::size_t(y0) * w + x1];
-    const double b0 = field[std::size_t(y1) * w + x0];
-    const double b1 = field[std::size_t(y1) * w + x1];
-    const double a = a0 + (a1 - a0) * fx;
-    const double b = b0 + (b1 - b0) * fx;
-    return a + (b - a) * fy;
+    return smokeFluidSample(field.data(), w, h, x, y);
 }
 
 void SmokeFluid::step(double dt)
@@ -68,8 +71,8 @@ void SmokeFluid::addBuoyancy(double dt)
     const int dh = dyeRows();
     for (int i = 0; i < _m; ++i) {
         for (int j = 0; j < _n; ++j) {
-            const double density =
-                sample(_dye, dw, dh, (j + 0.5) * kDyeScale - 0.5, (i + 0.5) * kDyeScale - 0.5);
+            const double density = smokeFluidSample(_dye.data(), dw, dh, (j + 0.5) * kDyeScale - 0.5,
+                                                    (i + 0.5) * kDyeScale - 0.5);
             float &v = _v[std::size_t(i) * _n + j];
             v = float(v - buoyancy * density * dt);
         }
@@ -166,8 +169,8 @@ void SmokeFluid::advectVelocity(double dt)
             const auto index = std::size_t(i) * _n + j;
             const double x = j - _u[index] * dt;
             const double y = i - _v[index] * dt;
-            _u2[index] = float(sample(_u, _n, _m, x, y) * keep);
-            _v2[index] = float(sample(_v, _n, _m, x, y) * keep);
+            _u2[index] = float(smokeFluidSample(_u.data(), _n, _m, x, y) * keep);
+            _v2[index] = float(smokeFluidSample(_v.data(), _n, _m, x, y) * keep);
         }
     }
     _u.swap(_u2);
@@ -180,14 +183,34 @@ void SmokeFluid::advectDye(double dt)
     const int dh = dyeRows();
     const double keep = 1 / (dyeDissipation * dt + 1);
     const double reach = dt * kDyeScale;
+    // The velocity at the dye cells, bilinear as in `sample`, done in two passes: along x
+    // once per velocity row (every dye row reuses it), then along y per dye row.
+    for (int k = 0; k < dw; ++k) {
+        const double x = smokeFluidClamp((k + 0.5) / kDyeScale - 0.5, 0, _n - 1);
+        const int x0 = std::min(int(x), std::max(_n - 2, 0));
+        const int x1 = std::min(x0 + 1, _n - 1);
+        const double fx = x - x0;
+        for (int i = 0; i < _m; ++i) {
+            const float *u = _u.data() + std::size_t(i) * _n;
+            const float *v = _v.data() + std::size_t(i) * _n;
+            _rowU[std::size_t(i) * dw + k] = u[x0] + (double(u[x1]) - u[x0]) * fx;
+            _rowV[std::size_t(i) * dw + k] = v[x0] + (double(v[x1]) - v[x0]) * fx;
+        }
+    }
     for (int l = 0; l < dh; ++l) {
-        const double y = (l + 0.5) / kDyeScale - 0.5;
+        const double y = smokeFluidClamp((l + 0.5) / kDyeScale - 0.5, 0, _m - 1);
+        const int y0 = std::min(int(y), std::max(_m - 2, 0));
+        const int y1 = std::min(y0 + 1, _m - 1);
+        const double fy = y - y0;
+        const double *u0 = _rowU.data() + std::size_t(y0) * dw;
+        const double *u1 = _rowU.data() + std::size_t(y1) * dw;
+        const double *v0 = _rowV.data() + std::size_t(y0) * dw;
+        const double *v1 = _rowV.data() + std::size_t(y1) * dw;
+        float *out = _dye2.data() + std::size_t(l) * dw;
         for (int k = 0; k < dw; ++k) {
-            const double x = (k + 0.5) / kDyeScale - 0.5;
-            const double us = sample(_u, _n, _m, x, y);
-            const double vs = sample(_v, _n, _m, x, y);
-            _dye2[std::size_t(l) * dw + k] =
-                float(sample(_dye, dw, dh, k - us * reach, l - vs * reach) * keep);
+            const double us = u0[k] + (u1[k] - u0[k]) * fy;
+            const double vs = v0[k] + (v1[k] - v0[k]) * fy;
+            out[k] = float(smokeFluidSample(_dye.data(), dw, dh, k - us * reach, l - vs * reach) * keep);
         }
     }
     _dye.swap(_dye2);

@@ -61,6 +61,7 @@ private:
     int _n;
     int _m;
     std::vector<float> _u, _v, _u2, _v2, _curl, _divergence, _pressure, _pressure2, _dye, _dye2;
+    std::vector<double> _rowU, _rowV; // velocity along x at the dye columns, per velocity row
 };
 
 } // namespace tirven

@@ -5,6 +5,7 @@
 #include <QEasingCurve>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tirven {
@@ -20,6 +21,35 @@ double smokeEaseInOut(double t)
         return c;
     }();
     return curve.valueForProgress(std::clamp(t, 0.0, 1.0));
+}
+
+// d^1.1 for d in [0, 1], tabled: publishing needs it for every dye cell of every frame.
+constexpr int kSmokePowSteps = 4096;
+
+using SmokePowTable = std::array<float, kSmokePowSteps + 1>;
+
+const SmokePowTable &smokePowTable()
+{
+    static const SmokePowTable table = [] {
+        SmokePowTable t{};
+        for (int i = 0; i <= kSmokePowSteps; ++i)
+            t[std::size_t(i)] = float(std::pow(double(i) / kSmokePowSteps, 1.1));
+        return t;
+    }();
+    return table;
+}
+
+inline double smokePow11(const SmokePowTable &table, double d)
+{
+    const double at = d * kSmokePowSteps;
+    const int i = std::min(int(at), kSmokePowSteps - 1);
+    const double f = at - i;
+    return table[std::size_t(i)] + (double(table[std::size_t(i) + 1]) - table[std::size_t(i)]) * f;
+}
+
+inline uchar smokeByte(double value)
+{
+    return static_cast<uchar>(int(value + 0.5)); // values are in [0, 255]
 }
 
 } // namespace
@@ -73,6 +103,38 @@ double SmokeMist::mist(int x, int y) const
     return (a + (b - a) * fy) / 255 * 0.64 + 0.16;
 }
 
+template<class Apply>
+void SmokeMist::forEachMist(Apply &&apply)
+{
+    // u = 2x + 10t and v = 2y + 3t: every cell shares the fractions of 10t and 3t, and
+    // only the whole texel moves by two per cell. Same values as mist(x, y), row by row.
+    constexpr int w = SmokeNoise::kWidth;
+    constexpr int h = SmokeNoise::kHeight;
+    const double u = 10 * _time;
+    const double v = 3 * _time;
+    const double fx = u - std::floor(u);
+    const double fy = v - std::floor(v);
+    const int baseX = int(std::fmod(std::floor(u), w));
+    const int baseY = int(std::fmod(std::floor(v), h));
+    const auto *bytes = reinterpret_cast<const unsigned char *>(_noise.constData());
+    const int dw = _fluid->dyeColumns();
+    const int dh = _fluid->dyeRows();
+    float *dye = _fluid->dye().data();
+    for (int y = 0; y < dh; ++y) {
+        const int y0 = (baseY + 2 * y) % h;
+        const int y1 = y0 + 1 == h ? 0 : y0 + 1;
+        const unsigned char *row0 = bytes + y0 * w;
+        const unsigned char *row1 = bytes + y1 * w;
+        for (int x = 0; x < dw; ++x) {
+            const int x0 = (baseX + 2 * x) % w;
+            const int x1 = x0 + 1 == w ? 0 : x0 + 1;
+            const double a = row0[x0] + (double(row0[x1]) - row0[x0]) * fx;
+            const double b = row1[x0] + (double(row1[x1]) - row1[x0]) * fx;
+            apply(dye[std::size_t(y) * dw + x], (a + (b - a) * fy) / 255 * 0.64 + 0.16);
+        }
+    }
+}
+
 bool SmokeMist::ensureGrid(QSizeF card)
 {
     const QSize grid = gridFor(card);
@@ -84,12 +146,7 @@ bool SmokeMist::ensureGrid(QSizeF card)
     _fluid->buoyancy = 0;
     _fluid->curlStrength = 12;
     _fluid->dyeDissipation = 0;
-    const int dw = _fluid->dyeColumns();
-    auto dye = _fluid->dye();
-    for (int y = 0; y < _fluid->dyeRows(); ++y) {
-        for (int x = 0; x < dw; ++x)
-            dye[std::size_t(y) * dw + x] = float(mist(x, y));
-    }
+    forEachMist([](float &dye, double mist) { dye = float(mist); });
     _fade = 0;
     return true;
 }
@@ -153,14 +210,7 @@ void SmokeMist::settle(double dt)
     if (!_fluid || !hasNoise())
         return;
     const double k = 1 - std::exp(-0.7 * dt);
-    const int dw = _fluid->dyeColumns();
-    auto dye = _fluid->dye();
-    for (int y = 0; y < _fluid->dyeRows(); ++y) {
-        for (int x = 0; x < dw; ++x) {
-            float &d = dye[std::size_t(y) * dw + x];
-            d = float(d + (mist(x, y) - d) * k);
-        }
-    }
+    forEachMist([k](float &dye, double mist) { dye = float(dye + (mist - dye) * k); });
 }
 
 void SmokeMist::clear()
@@ -178,11 +228,12 @@ void SmokeMist::publish(const QColor &colour, QImage &image) const
     const QSize size(_fluid->dyeColumns(), _fluid->dyeRows());
     if (image.size() != size || image.format() != QImage::Format_RGBA8888_Premultiplied)
         image = QImage(size, QImage::Format_RGBA8888_Premultiplied);
-    const double r = std::lround((colour.redF() + 1) / 2 * 255);
-    const double g = std::lround((colour.greenF() + 1) / 2 * 255);
-    const double b = std::lround((colour.blueF() + 1) / 2 * 255);
+    const double r = smokeByte((colour.redF() + 1) / 2 * 255);
+    const double g = smokeByte((colour.greenF() + 1) / 2 * 255);
+    const double b = smokeByte((colour.blueF() + 1) / 2 * 255);
     const double e = smokeEaseInOut(_fade);
     const auto dye = _fluid->dye();
+    const SmokePowTable &powers = smokePowTable();
     for (int y = 0; y < size.height(); ++y) {
         auto *line = image.scanLine(y);
         for (int x = 0; x < size.width(); ++x) {
@@ -193,11 +244,11 @@ void SmokeMist::publish(const QColor &colour, QImage &image) const
                 continue;
             }
             d = std::min(d, 1.0);
-            const double a = std::pow(d, 1.1) * 0.62 * e;
-            px[0] = static_cast<uchar>(std::lround(r * a));
-            px[1] = static_cast<uchar>(std::lround(g * a));
-            px[2] = static_cast<uchar>(std::lround(b * a));
-            px[3] = static_cast<uchar>(std::lround(255 * a));
+            const double a = smokePow11(powers, d) * 0.62 * e;
+            px[0] = smokeByte(r * a);
+            px[1] = smokeByte(g * a);
+            px[2] = smokeByte(b * a);
+            px[3] = smokeByte(255 * a);
         }
     }
 }

@@ -74,6 +74,8 @@ public:
     [[nodiscard]] std::optional<QPointF> smoothedPointer() const { return _smoothed; }
 
 private:
+    template<class Apply>
+    void forEachMist(Apply &&apply);
     bool ensureGrid(QSizeF card);
     void stir(std::optional<QPointF> target, double cellWidth, double dt);
 

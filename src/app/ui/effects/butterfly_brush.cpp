@@ -163,11 +163,12 @@ void ButterflyBrush::paintWing(QPainter &painter, const Butterfly &b, const Butt
     const QTransform matrix(across.x(), across.y(), along.x(), along.y(), centre.x(), centre.y());
     const QPainterPath path = matrix.map(outline(b.kind));
 
-    // The glow stroke's blur (sigma max(0.09 r, 1.5)) as three widening, fading strokes.
+    // The glow stroke's blur (sigma max(0.09 r, 1.5)) as two strokes, a wide faint one
+    // under the stroke itself: each stroke is a whole rasterising pass, so few of them.
     const double width = std::max(0.16 * r, 2.0);
     const double sigma = std::max(0.09 * r, 1.5);
     painter.setBrush(Qt::NoBrush);
-    constexpr std::array<std::pair<double, double>, 3> passes{{{2.0, 0.3}, {1.0, 0.45}, {0.0, 0.6}}};
+    constexpr std::array<std::pair<double, double>, 2> passes{{{1.6, 0.4}, {0.0, 0.65}}};
     for (const auto &[spread, share] : passes) {
         _glowPen.setColor(brushColor(kBrushBlue, 0.75 * glow * share));
         _glowPen.setWidthF(width + 2 * spread * sigma);

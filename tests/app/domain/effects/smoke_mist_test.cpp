@@ -76,6 +76,21 @@ TEST(SmokeMist, dyeStaysWithinTheMistBand)
     EXPECT_GT(*hi - *lo, 0.3F);
 }
 
+TEST(SmokeMist, settleMovesEveryDyeCellToItsMist)
+{
+    SmokeMist mist(mistNoise());
+    mist.step(kMistStep, {1000, 120}, std::nullopt, false);
+    mist.step(kMistStep, {1000, 120}, QPointF(10, 10), false);
+    mist.step(kMistStep, {1000, 120}, QPointF(500, 60), false);
+    auto dye = mist.fluid()->dye();
+    std::fill(dye.begin(), dye.end(), 2.0F);
+    mist.settle(1000); // long enough to arrive
+    const int w = mist.fluid()->dyeColumns();
+    for (int y = 0; y < mist.fluid()->dyeRows(); ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_NEAR(dye[std::size_t(y) * w + x], mist.mist(x, y), 1e-6) << x << "," << y;
+}
+
 TEST(SmokeMist, settlingFadesOutDropsTheFluidAndResumesFromItsFade)
 {
     SmokeMist mist(mistNoise());
@@ -168,6 +183,7 @@ TEST(SmokeMist, publishedPixelsArePremultipliedAndTransparentBelowTheThreshold)
     dye[1] = 1.0F;
     dye[2] = 3.0F; // counts as 1
     dye[3] = 0.02F;
+    dye[4] = 0.5F;
     QImage image;
     mist.publish(QColor(255, 0, 0), image);
     ASSERT_EQ(image.size(), QSize(30, 15));
@@ -181,6 +197,7 @@ TEST(SmokeMist, publishedPixelsArePremultipliedAndTransparentBelowTheThreshold)
         EXPECT_EQ(px[at + 3], 158);
     }
     EXPECT_GT(px[15], 0);
+    EXPECT_EQ(px[19], int(std::lround(255 * std::pow(0.5, 1.1) * 0.62)));
     const uchar *kept = image.constBits();
     mist.publish(QColor(255, 0, 0), image);
     EXPECT_EQ(image.constBits(), kept); // same size: the image is reused

@@ -1,0 +1,158 @@
+// One frame of each ambient effect at its largest size: the simulation step plus the
+// painting it feeds. Each must stay well inside its 33 ms beat (a tenth of it, 3.3 ms).
+#include "domain/effects/butterfly_flock.h"
+#include "domain/effects/ember_drift.h"
+#include "domain/effects/smoke_mist.h"
+#include "domain/effects/smoke_noise.h"
+#include "ui/effects/butterfly_brush.h"
+#include "ui/effects/smoke_painter.h"
+#include "ui/effects/spark_brush.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace tirven;
+
+namespace {
+
+constexpr double kBenchStep = 1.0 / 30;
+
+// The smoke on a card that reaches the largest grid (160 × 24 cells, 480 × 72 dye cells),
+// its image stretched over the card. Arguments: card width and height.
+void smokeFrame(benchmark::State &state)
+{
+    const QSizeF card(double(state.range(0)), double(state.range(1)));
+    SmokeMist mist(SmokeNoise::pixels());
+    QImage frame;
+    QImage target(card.toSize(), QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::black);
+    int i = 0;
+    for (auto _ : state) {
+        const QPointF pointer(card.width() * (0.5 + 0.4 * std::sin(i * 0.21)), card.height() / 2);
+        mist.step(kBenchStep, card, pointer, false);
+        mist.publish(QColor(0x7C5CFF), frame);
+        QPainter painter(&target);
+        SmokePainter::paint(painter, frame, QRectF(QPointF(), card), true);
+        ++i;
+    }
+    benchmark::DoNotOptimize(target.constBits());
+}
+BENCHMARK(smokeFrame)->Args({1280, 192})->Args({2000, 400})->Unit(benchmark::kMillisecond);
+
+// A full flock of nine butterflies over a 1920 × 1080 window.
+void butterflyFrame(benchmark::State &state)
+{
+    auto flock = ButterflyFlock::alive(true, EffectRandom(3));
+    flock.setLedges({{300, 900, 700}, {1100, 1700, 500}});
+    while (flock.butterflies().size() < 9)
+        flock.step(kBenchStep);
+    QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::black);
+    ButterflyBrush brush;
+    const double scale = 1920.0 / 2000;
+    for (auto _ : state) {
+        flock.setPointer(QPointF(1000, 560));
+        flock.step(kBenchStep);
+        QPainter painter(&target);
+        for (const Butterfly &b : flock.butterflies())
+            brush.paint(painter, b, b.position * scale, b.size / 2 * scale, 1);
+    }
+    benchmark::DoNotOptimize(target.constBits());
+}
+BENCHMARK(butterflyFrame)->Unit(benchmark::kMillisecond);
+
+// The flock's step alone, to tell simulation from painting.
+void butterflyStep(benchmark::State &state)
+{
+    auto flock = ButterflyFlock::alive(true, EffectRandom(3));
+    flock.setLedges({{300, 900, 700}, {1100, 1700, 500}});
+    for (auto _ : state) {
+        flock.setPointer(QPointF(1000, 560));
+        flock.step(kBenchStep);
+    }
+    benchmark::DoNotOptimize(flock.butterflies().data());
+}
+BENCHMARK(butterflyStep)->Unit(benchmark::kMicrosecond);
+
+// The smoke's simulation and publishing alone, without the stretched drawing.
+void smokeStep(benchmark::State &state)
+{
+    const QSizeF card(2000, 400);
+    SmokeMist mist(SmokeNoise::pixels());
+    QImage frame;
+    int i = 0;
+    for (auto _ : state) {
+        const QPointF pointer(card.width() * (0.5 + 0.4 * std::sin(i * 0.21)), card.height() / 2);
+        mist.step(kBenchStep, card, pointer, false);
+        mist.publish(QColor(0x7C5CFF), frame);
+        ++i;
+    }
+    benchmark::DoNotOptimize(frame.constBits());
+}
+BENCHMARK(smokeStep)->Unit(benchmark::kMillisecond);
+
+// The ember drift at its caps (28 embers, 90 sparks, the pointer stirring) over 1920 × 1080,
+// its sparks painted.
+void emberFrame(benchmark::State &state)
+{
+    const QSizeF layer(1920, 1080);
+    auto drift = EmberDrift::alive(EffectRandom(5));
+    drift.setLedges({{300, 900, 600}, {1000, 1600, 400}});
+    QImage target(layer.toSize(), QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::black);
+    const SparkBrush brush;
+    int i = 0;
+    for (auto _ : state) {
+        drift.setPointer(QPointF(960 + 500 * std::sin(i * 0.3), 700));
+        drift.step(layer, kBenchStep);
+        QPainter painter(&target);
+        for (const Spark &s : drift.sparks())
+            brush.paint(painter, s);
+        ++i;
+    }
+    state.counters["sparks"] = double(drift.sparks().size());
+    benchmark::DoNotOptimize(target.constBits());
+}
+BENCHMARK(emberFrame)->Unit(benchmark::kMillisecond);
+
+// The spark brush at the drift's cap: 90 fresh streaks in every direction.
+void sparkPaint(benchmark::State &state)
+{
+    std::vector<Spark> sparks(EmberDrift::kMaxSparks);
+    for (std::size_t i = 0; i < sparks.size(); ++i) {
+        const double a = double(i) * 0.7;
+        sparks[i].position = QPointF(100 + double(i % 15) * 110, 100 + double(i / 15) * 140);
+        sparks[i].velocity = QPointF(std::cos(a), std::sin(a)) * 160;
+        sparks[i].life = 1;
+        sparks[i].age = double(i % 10) / 10;
+    }
+    QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::black);
+    const SparkBrush brush;
+    for (auto _ : state) {
+        QPainter painter(&target);
+        for (const Spark &s : sparks)
+            brush.paint(painter, s);
+    }
+    benchmark::DoNotOptimize(target.constBits());
+}
+BENCHMARK(sparkPaint)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

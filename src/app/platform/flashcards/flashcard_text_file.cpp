@@ -2,8 +2,10 @@
 
 #include "base/async.h"
 #include "base/errors.h"
+#include "base/files.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +31,28 @@ QCoro::Task<QString> readFlashcardTextFileInWorker(QString path)
 {
     const auto read = [](const QString &p) { return readFlashcardTextFile(p); };
     co_return co_await runInWorker(read, std::move(path));
+}
+
+void writeFlashcardTextFile(const QString &path, const QString &text, FileSteps *steps)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() > kMaxFlashcardExportBytes)
+        throw FormatError(u"Arquivo maior que 64 MiB."_s);
+    // A link would let the rename drop the link and leave its target as it was; a folder
+    // cannot be replaced at all. Both are refused before anything is written.
+    const QFileInfo target(path);
+    if (target.isSymLink() || target.isDir())
+        throw FileSystemError(u"Escolha um arquivo comum, não uma pasta ou link."_s, path);
+    writeFileAtomically(
+        path, bytes,
+        {.readBack = true, .mismatch = u"Gravação incompleta. O destino foi preservado."_s, .steps = steps});
+}
+
+QCoro::Task<> writeFlashcardTextFileInWorker(QString path, QString text)
+{
+    const auto write = [](const QString &p, const QString &t) { writeFlashcardTextFile(p, t); };
+    QCoro::Task<> writing = runInWorker(write, std::move(path), std::move(text));
+    co_await std::move(writing);
 }
 
 } // namespace tirven

@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -47,10 +50,18 @@ TirAlertDialog::TirAlertDialog(const QString &title, QWidget *content, QList<QWi
     column->addWidget(_title);
     column->addSpacing(16);
 
+    int actionsMargin = 0;
     if (contentWidth)
         content->setFixedWidth(*contentWidth);
     if (scrollable) {
         auto *scroll = new QScrollArea(this);
+        // The vertical bar takes its room out of the right padding instead of covering the
+        // content's right edge: the area is wider than the content by the bar, and the title and
+        // the actions keep their margin.
+        const int gutter = std::clamp(scroll->verticalScrollBar()->sizeHint().width(), 0, kPadding - 8);
+        column->setContentsMargins(kPadding, kPadding, kPadding - gutter, kPadding);
+        _title->setContentsMargins(0, 0, gutter, 0);
+        actionsMargin = gutter;
         scroll->setObjectName(u"dialog-scroll"_s);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
@@ -62,7 +73,7 @@ TirAlertDialog::TirAlertDialog(const QString &title, QWidget *content, QList<QWi
         content->setAutoFillBackground(false);
         // Show the whole content when the window allows; scroll only when it does not.
         const int width = contentWidth ? *contentWidth : content->sizeHint().width();
-        scroll->setMinimumWidth(width);
+        scroll->setMinimumWidth(width + gutter);
         const int wanted =
             content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
         scroll->setMinimumHeight(std::min(wanted, 120));
@@ -75,6 +86,7 @@ TirAlertDialog::TirAlertDialog(const QString &title, QWidget *content, QList<QWi
 
     column->addSpacing(kPadding);
     auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, actionsMargin, 0);
     row->setSpacing(8);
     row->addStretch();
     for (QWidget *action : actions)

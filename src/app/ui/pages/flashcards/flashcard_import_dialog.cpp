@@ -380,12 +380,10 @@ void FlashcardImportDialog::chooseDestination(int index)
 void FlashcardImportDialog::showError(const QString &text)
 {
     _error = text;
-    if (!_preview)
-        clearSummary();
     _errorLabel->setText(text);
     _errorLabel->setAccessibleName(text);
-    _errorLabel->show();
-    _summary->hide();
+    // Also brings the button in line: a text too large leaves no preview to import.
+    showSummary();
 }
 
 void FlashcardImportDialog::clearSummary()

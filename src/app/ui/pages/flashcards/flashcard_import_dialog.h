@@ -4,6 +4,7 @@
 #pragma once
 
 #include "application/flashcards/flashcard_controller.h"
+#include "application/flashcards/flashcard_import_args.h"
 #include "base/clock.h"
 #include "base/debouncer.h"
 
@@ -23,28 +24,6 @@ class QVBoxLayout;
 namespace tirven {
 
 class TirButton;
-
-/** A discipline of the study state, in the state's order. */
-struct FlashcardImportDiscipline {
-    QString id;
-    QString name;
-};
-
-/** What the dialog shows and where its choice goes; the page wires it to the controllers. */
-struct FlashcardImportArgs {
-    /** Must outlive the dialog. */
-    FlashcardController *flashcards = nullptr;
-    QList<FlashcardImportDiscipline> disciplines;
-    /** The name key that matches a written name to a discipline (case, accents, blanks). */
-    std::function<QString(QStringView name)> disciplineKey;
-    /** Finds or creates the discipline of a non-blank name; its id. May throw with the message. */
-    std::function<QString(const QString &name)> createDiscipline;
-    /** Where cards without discipline go; none lets the text choose. */
-    std::optional<CardScope> destination;
-    /** The file's text, none when cancelled; defaults to pickFlashcardFile. */
-    std::function<QCoro::Task<std::optional<QString>>()> pickFile;
-    Clock *clock = nullptr;
-};
 
 struct FlashcardImportResult {
     qint64 count = 0;

@@ -1,5 +1,6 @@
 #include "ui/pages/flashcards/flashcard_import_dialog.h"
 
+#include "base/errors.h"
 #include "support/builders/flashcard_builders.h"
 #include "support/failures.h"
 #include "support/fakes/fake_clock.h"
@@ -172,6 +173,40 @@ TEST_F(FlashcardImportDialogTest, copiesTheInstructionsAndRendersInEveryTheme)
             test::saveWidgetPng(window, u"flashcard-import-"_s + QString::number(int(theme)));
         EXPECT_FALSE(path.isEmpty());
     }
+    QTest::mouseClick(find<TirButton>(u"cards-import-cancel"_s), Qt::LeftButton);
+    EXPECT_FALSE(test::syncWait(std::move(task)).has_value());
+    EXPECT_EQ(flashcards.library()->cards.size(), 1);
+}
+
+TEST_F(FlashcardImportDialogTest, anOpenedFileIsPreviewedAtOnceAndAnUnreadableOneKeepsThePreview)
+{
+    int opened = 0;
+    FlashcardImportArgs withFile = args();
+    withFile.pickFile = [&opened]() -> QCoro::Task<std::optional<QString>> {
+        if (++opened == 2)
+            throw FormatError(u"Arquivo grande demais."_s);
+        co_return u"#DISCIPLINA Biologia\nP: q\nR: r"_s;
+    };
+    auto task = showFlashcardImport(&window, std::move(withFile));
+    auto *apply = find<TirButton>(u"cards-import-apply"_s);
+    QTest::mouseClick(find<TirButton>(u"cards-import-file"_s), Qt::LeftButton);
+    EXPECT_EQ(find<QPlainTextEdit>(u"cards-import-text"_s)->toPlainText(),
+              u"#DISCIPLINA Biologia\nP: q\nR: r"_s);
+    EXPECT_EQ(textOf(u"cards-import-count"_s), u"1 card novo."_s);
+
+    // The reason is not shown; the preview underneath still imports.
+    QTest::mouseClick(find<TirButton>(u"cards-import-file"_s), Qt::LeftButton);
+    EXPECT_EQ(textOf(u"cards-import-error"_s), u"Não foi possível ler esse arquivo."_s);
+    EXPECT_EQ(textOf(u"cards-import-count"_s), u"<none>"_s);
+    EXPECT_TRUE(apply->isEnabled());
+
+    // Lines of a thousand characters: one line of eight million would make the field crawl.
+    type((QString(1'000, u'b') + u'\n').repeated(FlashcardImportDialog::kMaxText / 1'001 + 1));
+    clock.advance(250);
+    EXPECT_EQ(textOf(u"cards-import-error"_s), u"Texto grande demais para uma importação."_s);
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_EQ(apply->text(), u"Importar"_s);
+
     QTest::mouseClick(find<TirButton>(u"cards-import-cancel"_s), Qt::LeftButton);
     EXPECT_FALSE(test::syncWait(std::move(task)).has_value());
     EXPECT_EQ(flashcards.library()->cards.size(), 1);

@@ -4,6 +4,7 @@
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -80,6 +81,9 @@ TirAlertDialog::TirAlertDialog(const QString &title, QWidget *content, QList<QWi
         scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
         scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         column->addWidget(scroll, 1);
+        // Content that grows later (a preview, an error) asks for room again.
+        _scroll = scroll;
+        content->installEventFilter(this);
     } else {
         column->addWidget(content, 1);
     }
@@ -102,6 +106,13 @@ QLabel *TirAlertDialog::bodyText(const QString &text, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     setTextColor(label, QColor::fromRgba(TirColors::muted));
     return label;
+}
+
+bool TirAlertDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (_scroll && watched == _content && event->type() == QEvent::LayoutRequest)
+        _scroll->updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TirAlertDialog::paintEvent(QPaintEvent *)

@@ -71,8 +71,10 @@ protected:
     }
     void answer(const QString &key)
     {
-        QTest::mouseClick(button(key), Qt::LeftButton);
-        ASSERT_TRUE(test::waitFor([&] { return !button(key); }));
+        // The next question may open at once: wait for this very button to go.
+        const QPointer<TirButton> clicked = button(key);
+        QTest::mouseClick(clicked, Qt::LeftButton);
+        ASSERT_TRUE(test::waitFor([&] { return clicked.isNull(); }));
     }
     QString notice() const { return host->current() ? host->current()->message() : u"<none>"_s; }
 

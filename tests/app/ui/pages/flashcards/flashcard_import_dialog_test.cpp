@@ -201,7 +201,7 @@ TEST_F(FlashcardImportDialogTest, anOpenedFileIsPreviewedAtOnceAndAnUnreadableOn
     EXPECT_TRUE(apply->isEnabled());
 
     // Lines of a thousand characters: one line of eight million would make the field crawl.
-    type((QString(1'000, u'b') + u'\n').repeated(FlashcardImportDialog::kMaxText / 1'001 + 1));
+    type(QString(QString(1'000, u'b') + u'\n').repeated(FlashcardImportDialog::kMaxText / 1'001 + 1));
     clock.advance(250);
     EXPECT_EQ(textOf(u"cards-import-error"_s), u"Texto grande demais para uma importação."_s);
     EXPECT_FALSE(apply->isEnabled());

@@ -522,11 +522,13 @@ FlashcardLibraryRef FlashcardController::setReviewDates(const QSet<QString> &car
 
 FlashcardRef FlashcardController::answer(const FlashcardRef &card, CardRating rating)
 {
-    if (isReadOnly() || !card)
+    // Held first: the caller's reference may point into the library that the answer replaces.
+    const FlashcardRef before = card;
+    if (isReadOnly() || !before)
         return nullptr;
-    if (!replaceCard(makeRef<Flashcard>(CardScheduler::answer(*card, rating, now()))))
+    if (!replaceCard(makeRef<Flashcard>(CardScheduler::answer(*before, rating, now()))))
         return nullptr;
-    return card;
+    return before;
 }
 
 bool FlashcardController::replaceCard(const FlashcardRef &card)

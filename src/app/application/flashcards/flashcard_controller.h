@@ -3,6 +3,7 @@
 // and changes nothing: while a load error stands, or when the file reader would refuse the result.
 #pragma once
 
+#include "application/flashcards/flashcard_import_plan.h"
 #include "base/clock.h"
 #include "base/debounced_saver.h"
 #include "base/json.h"
@@ -12,6 +13,7 @@
 #include "domain/flashcards/card_overview.h"
 #include "domain/flashcards/card_scope.h"
 #include "domain/flashcards/flashcard_library.h"
+#include "domain/flashcards/flashcard_text_format.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -182,6 +184,23 @@ public:
     bool restoreCard(const FlashcardRef &card);
     /** None: no limit. A negative limit is refused. */
     bool setNewPerDay(std::optional<qint64> limit);
+
+    // Text import
+
+    /** Maps a parsed card's discipline name (none: the text gave none) to a discipline id. */
+    using ImportDisciplineFor = std::function<QString(const std::optional<QString> &name)>;
+    /**
+     * The cards, topics and duplicates that importing `parsed` would add; changes nothing but the
+     * id counter. A discipline name that is blank counts as none. Topic paths are matched by
+     * folded name against the library and earlier cards of the text; cards without discipline
+     * and topic path go to `defaultTopicId`.
+     */
+    [[nodiscard]] FlashcardImportPlan planImport(const ParsedFlashcards &parsed,
+                                                 const ImportDisciplineFor &disciplineFor,
+                                                 const std::optional<QString> &defaultTopicId);
+    /** Appends the plan's topics and cards as one change; the library before, or none when the
+     *  plan still holds placeholders or no longer fits the library. */
+    FlashcardLibraryRef applyImport(const FlashcardImportPlan &plan);
 
 private:
     [[nodiscard]] bool isReadOnly() const { return _loadError.has_value() || _disposed; }

@@ -116,6 +116,8 @@ TirDialogRoute::TirDialogRoute(QWidget *window, Options options)
     setAttribute(Qt::WA_NoMousePropagation);
     _frame = new QWidget(this);
     _frame->setObjectName(u"dialog-frame"_s);
+    // A dialog whose content grows (a preview, an error) is placed again at its new size.
+    _frame->installEventFilter(this);
     // Clicks inside the dialog never reach the barrier.
     _frame->setAttribute(Qt::WA_NoMousePropagation);
     _fade = new QGraphicsOpacityEffect(_frame);
@@ -265,7 +267,9 @@ void TirDialogRoute::wheelEvent(QWheelEvent *event)
 
 bool TirDialogRoute::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+    if (watched == _frame && event->type() == QEvent::LayoutRequest) {
+        layoutFrame();
+    } else if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         layoutFrame();
     } else if (watched == parentWidget() && event->type() == QEvent::ChildAdded && !_closing) {

@@ -4,11 +4,15 @@
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -47,10 +51,18 @@ TirAlertDialog::TirAlertDialog(const QString &title, QWidget *content, QList<QWi
     column->addWidget(_title);
     column->addSpacing(16);
 
+    int actionsMargin = 0;
     if (contentWidth)
         content->setFixedWidth(*contentWidth);
     if (scrollable) {
         auto *scroll = new QScrollArea(this);
+        // The vertical bar takes its room out of the right padding instead of covering the
+        // content's right edge: the area is wider than the content by the bar, and the title and
+        // the actions keep their margin.
+        const int gutter = std::clamp(scroll->verticalScrollBar()->sizeHint().width(), 0, kPadding - 8);
+        column->setContentsMargins(kPadding, kPadding, kPadding - gutter, kPadding);
+        _title->setContentsMargins(0, 0, gutter, 0);
+        actionsMargin = gutter;
         scroll->setObjectName(u"dialog-scroll"_s);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
@@ -62,19 +74,23 @@ TirAlertDialog::TirAlertDialog(const QString &title, QWidget *content, QList<QWi
         content->setAutoFillBackground(false);
         // Show the whole content when the window allows; scroll only when it does not.
         const int width = contentWidth ? *contentWidth : content->sizeHint().width();
-        scroll->setMinimumWidth(width);
+        scroll->setMinimumWidth(width + gutter);
         const int wanted =
             content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
         scroll->setMinimumHeight(std::min(wanted, 120));
         scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
         scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         column->addWidget(scroll, 1);
+        // Content that grows later (a preview, an error) asks for room again.
+        _scroll = scroll;
+        content->installEventFilter(this);
     } else {
         column->addWidget(content, 1);
     }
 
     column->addSpacing(kPadding);
     auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, actionsMargin, 0);
     row->setSpacing(8);
     row->addStretch();
     for (QWidget *action : actions)
@@ -90,6 +106,13 @@ QLabel *TirAlertDialog::bodyText(const QString &text, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     setTextColor(label, QColor::fromRgba(TirColors::muted));
     return label;
+}
+
+bool TirAlertDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (_scroll && watched == _content && event->type() == QEvent::LayoutRequest)
+        _scroll->updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TirAlertDialog::paintEvent(QPaintEvent *)

@@ -27,10 +27,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QLabel *_title;
     QWidget *_content;
+    QScrollArea *_scroll = nullptr;
 };
 
 } // namespace tirven

@@ -1,0 +1,64 @@
+// Card text files: the 32 MiB reading limit, lenient UTF-8, and an export write that replaces a
+// plain file whole but refuses a folder or a link and leaves it as it was.
+#include "platform/flashcards/flashcard_text_file.h"
+
+#include "base/errors.h"
+#include "support/failures.h"
+#include "support/sync_wait.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace tirven;
+
+namespace {
+
+/** The message of the failure of `call`, "<no error>" when none. */
+template<class F>
+QString cardFileFailure(F &&call)
+{
+    try {
+        call();
+    } catch (const Error &e) {
+        return e.message();
+    }
+    return u"<no error>"_s;
+}
+
+} // namespace
+
+TEST(FlashcardTextFile, readsUpTo32MiBWithMalformedUtf8Replaced)
+{
+    const test::TempDir dir;
+    const QString limit = dir.write(u"limit.txt"_s, QByteArray(kMaxFlashcardFileBytes, 'a'));
+    EXPECT_EQ(test::syncWait(readFlashcardTextFileInWorker(limit)).size(), kMaxFlashcardFileBytes);
+    const QString over = dir.write(u"over.txt"_s, QByteArray(kMaxFlashcardFileBytes + 1, 'a'));
+    EXPECT_EQ(cardFileFailure([&] { (void)readFlashcardTextFile(over); }), u"Arquivo grande demais."_s);
+
+    const QString broken = dir.write(u"broken.txt"_s, QByteArray("P: a\xff\xfe b\nR: \xc3\xa9"));
+    EXPECT_EQ(readFlashcardTextFile(broken), u"P: a\uFFFD\uFFFD b\nR: é"_s);
+    EXPECT_EQ(cardFileFailure([&] { (void)readFlashcardTextFile(dir.file(u"missing.txt"_s)); }),
+              u"Não foi possível ler esse arquivo."_s);
+}
+
+TEST(FlashcardTextFile, writesAPlainFileWholeAndRefusesFoldersAndLinks)
+{
+    const test::TempDir dir;
+    const QString file = dir.write(u"cards.txt"_s, "antigo");
+    test::syncWait(writeFlashcardTextFileInWorker(file, u"P: é\nR: b\n"_s));
+    EXPECT_EQ(dir.read(u"cards.txt"_s), QByteArray("P: \xc3\xa9\nR: b\n"));
+
+    const QString refused = u"Escolha um arquivo comum, não uma pasta ou link."_s;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"pasta.txt"_s));
+    EXPECT_EQ(cardFileFailure([&] { writeFlashcardTextFile(dir.file(u"pasta.txt"_s), u"x"_s); }), refused);
+    const QString link = dir.file(u"link.txt"_s);
+    ASSERT_TRUE(QFile::link(file, link));
+    EXPECT_EQ(cardFileFailure([&] { writeFlashcardTextFile(link, u"x"_s); }), refused);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(dir.read(u"cards.txt"_s), QByteArray("P: \xc3\xa9\nR: b\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+}

@@ -125,9 +125,17 @@ MethodReply bridgeReadFiles(const ClipboardCalls &calls)
     const std::optional<QByteArray> list = calls.get(NoteClipboardMime::uriList);
     if (!list)
         return MethodReply::success();
+    // The paste takes one file and says so when there are more: a few entries past that
+    // are enough, however long the list another program offers.
+    constexpr std::size_t kMostPaths = 11;
     ValueList paths;
-    for (const QByteArray &line : list->split('\n')) {
-        const QByteArray entry = line.trimmed();
+    qsizetype from = 0;
+    while (from < list->size() && paths.size() < kMostPaths) {
+        qsizetype end = list->indexOf('\n', from);
+        if (end < 0)
+            end = list->size();
+        const QByteArray entry = list->sliced(from, end - from).trimmed();
+        from = end + 1;
         if (entry.isEmpty() || entry.startsWith('#'))
             continue;
         const QUrl url = QUrl::fromEncoded(entry);
@@ -135,6 +143,8 @@ MethodReply bridgeReadFiles(const ClipboardCalls &calls)
             return MethodReply::success();
         paths.push_back(url.toLocalFile());
     }
+    if (paths.empty())
+        return MethodReply::success();
     return MethodReply::success(paths);
 }
 

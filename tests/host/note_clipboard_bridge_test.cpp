@@ -276,3 +276,40 @@ TEST(NoteClipboardBridge, imageMethodsAnswerTheirErrors)
     ASSERT_TRUE(fromBitmap.value.isBytes());
     EXPECT_TRUE(fromBitmap.value.toBytes().startsWith("\x89PNG"));
 }
+
+namespace {
+
+TEST(NoteClipboardBridge, fileListsAreLocalBoundedAndNeverEmpty)
+{
+    QByteArray many;
+    for (int i = 0; i < 100'000; ++i)
+        many += "file:///tmp/foto-" + QByteArray::number(i) + ".png\r\n";
+    const struct {
+        const char *name;
+        QByteArray list;
+        int paths; // -1: no list
+    } cases[] = {
+        {"one file", "file:///tmp/a%20b.png\r\n", 1},
+        {"comments and blanks only", "# nada\r\n\r\n", -1},
+        {"a web address", "file:///tmp/a.png\r\nhttps://example.com/b.png\r\n", -1},
+        {"a huge list stops past ten", many, 11},
+    };
+    for (const auto &c : cases) {
+        FakeBridgeClipboard clipboard;
+        clipboard.contents.insert(NoteClipboardMime::uriList, c.list);
+        const MethodReply reply = handleNoteClipboard(clipboard.calls(), bridgeCall(u"readFiles"_s));
+        ASSERT_TRUE(reply.isSuccess()) << c.name;
+        if (c.paths < 0) {
+            EXPECT_TRUE(reply.value.isNull()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(reply.value.isList()) << c.name;
+        EXPECT_EQ(reply.value.toList().size(), std::size_t(c.paths)) << c.name;
+    }
+    FakeBridgeClipboard one;
+    one.contents.insert(NoteClipboardMime::uriList, "file:///tmp/a%20b.png\r\n");
+    const MethodReply reply = handleNoteClipboard(one.calls(), bridgeCall(u"readFiles"_s));
+    EXPECT_EQ(reply.value.toList().at(0).toString(), u"/tmp/a b.png"_s);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/files.h"
+#include "base/text.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ QStringList namesOf(DIR *dir, const QString &path)
         }
         const QByteArray name(entry->d_name);
         if (name != "." && name != "..")
-            names.append(QFile::decodeName(name));
+            names.append(text::fromUtf8(name)); // a leading BOM is part of the name
     }
 }
 

@@ -191,7 +191,8 @@ bool ButterflyFlock::onLedge(QPointF p) const
 
 void ButterflyFlock::step(double dt)
 {
-    if (!(dt > 0))
+    // A stalled or broken clock (no time, or an infinite step) moves nothing.
+    if (!(dt > 0) || !std::isfinite(dt))
         return;
     _time += dt;
     _spawnTimer -= dt;

@@ -174,7 +174,8 @@ void EmberDrift::chooseNext(Ember &e)
 
 void EmberDrift::step(QSizeF size, double dt)
 {
-    if (!(dt > 0))
+    // A stalled or broken clock (no time, or an infinite step) moves nothing.
+    if (!(dt > 0) || !std::isfinite(dt))
         return;
     _size = size;
     if (!_seeded)

@@ -55,7 +55,8 @@ double SmokeFluid::sample(std::span<const float> field, int w, int h, double x, 
 
 void SmokeFluid::step(double dt)
 {
-    if (!(dt > 0))
+    // A stalled or broken clock (no time, or an infinite step) moves nothing.
+    if (!(dt > 0) || !std::isfinite(dt))
         return;
     if (buoyancy != 0)
         addBuoyancy(dt);
@@ -231,8 +232,8 @@ void SmokeFluid::splatVelocity(double x, double y, double du, double dv)
         for (int j = int(first); j <= int(last); ++j) {
             const double w = std::exp(-((j - x) * (j - x) + (i - y) * (i - y)) / 6.76);
             const auto index = std::size_t(i) * _n + j;
-            _u[index] = float(_u[index] + du * w);
-            _v[index] = float(_v[index] + dv * w);
+            _u[index] = float(smokeFluidClamp(_u[index] + du * w, -kVelocityLimit, kVelocityLimit));
+            _v[index] = float(smokeFluidClamp(_v[index] + dv * w, -kVelocityLimit, kVelocityLimit));
         }
     }
 }

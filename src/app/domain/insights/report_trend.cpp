@@ -1,5 +1,8 @@
 #include "domain/insights/report_trend.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace tirven {
 
 qint64 changePercent(qint64 totalMs, qint64 previousMs)
@@ -8,7 +11,9 @@ qint64 changePercent(qint64 totalMs, qint64 previousMs)
     // of reals; 128 bits hold any pair of millisecond counts times 200.
     const __int128 change = __int128(totalMs) - previousMs;
     const __int128 magnitude = change < 0 ? -change : change;
-    const __int128 rounded = (magnitude * 200 + previousMs) / (__int128(previousMs) * 2);
+    const __int128 exact = (magnitude * 200 + previousMs) / (__int128(previousMs) * 2);
+    // A tiny previous period can give a share beyond 64 bits: it saturates, keeping its sign.
+    const __int128 rounded = std::min<__int128>(exact, std::numeric_limits<qint64>::max());
     return qint64(change < 0 ? -rounded : rounded);
 }
 

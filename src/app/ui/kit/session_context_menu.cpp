@@ -100,10 +100,14 @@ void SessionContextMenu::open(std::optional<QPoint> globalPos)
         QAction *action = menu->addAction(entry.label);
         action->setObjectName(entry.value);
         const QString value = entry.value;
-        connect(action, &QAction::triggered, this, [this, value] {
-            if (_args.onSelected && isVisible() && !value.isEmpty())
-                _args.onSelected(value);
-        });
+        // Queued: the owner may delete this piece (and the menu still handling the click).
+        connect(
+            action, &QAction::triggered, this,
+            [this, value] {
+                if (_args.onSelected && isVisible() && !value.isEmpty())
+                    _args.onSelected(value);
+            },
+            Qt::QueuedConnection);
     }
     connect(menu, &QMenu::aboutToHide, this, [this, menu] {
         if (_menu == menu)

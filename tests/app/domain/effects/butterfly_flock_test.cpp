@@ -55,7 +55,7 @@ TEST(ButterflyFlock, aliveStartsWithSixInTheThreeStyles)
 
 TEST(ButterflyFlock, stepWithoutTimeChangesNothing)
 {
-    for (const double dt : {0.0, -0.5, double(NAN)}) {
+    for (const double dt : {0.0, -0.5, double(NAN), double(INFINITY)}) {
         auto flock = ButterflyFlock::alive(false, EffectRandom(5));
         const auto before = flock;
         flock.step(dt);

@@ -38,7 +38,7 @@ Ember driftEmber(QPointF at, EmberMood mood)
 
 TEST(EmberDrift, stepWithoutTimeChangesNothing)
 {
-    for (const double dt : {0.0, -1.0, double(NAN)}) {
+    for (const double dt : {0.0, -1.0, double(NAN), double(INFINITY)}) {
         auto drift = EmberDrift::alive(EffectRandom(2));
         drift.step(kDriftLayer, dt);
         EXPECT_TRUE(drift.embers().empty()) << dt;

@@ -134,6 +134,20 @@ TEST(SmokeFluid, tinyGridsRunWithWildVelocities)
     }
 }
 
+TEST(SmokeFluid, infiniteStepsAndHugeSplatsLeaveEveryValueFinite)
+{
+    SmokeFluid fluid(12, 6);
+    std::fill(fluid.dye().begin(), fluid.dye().end(), 1.0F);
+    fluid.step(double(INFINITY));
+    fluid.splatVelocity(6, 3, 1e39, -1e39);
+    for (int i = 0; i < 3; ++i)
+        fluid.step(1.0 / 15);
+    for (const auto field : {fluid.u(), fluid.v(), fluid.dye()})
+        for (const float x : field)
+            ASSERT_TRUE(std::isfinite(x));
+    EXPECT_LE(fluidMaxAbs(fluid.u()), SmokeFluid::kVelocityLimit);
+}
+
 TEST(SmokeFluid, sampleIsBilinearAndClamped)
 {
     const float field[] = {0, 1, 2, 3, 4, 5}; // 3 wide, 2 high

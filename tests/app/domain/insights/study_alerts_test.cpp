@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace tirven {
@@ -31,11 +33,13 @@ TEST(ReportTrendTest, comparesByTheRoundedPerCent)
         {"0.5 % rounds away from zero", 201, 200, ReportTrend::up},
         {"-0.5 % rounds away from zero", 199, 200, ReportTrend::down},
         {"0.4 % stays the same", 1004, 1000, ReportTrend::same},
+        {"a share beyond 64 bits stays up", std::numeric_limits<qint64>::max(), 1, ReportTrend::up},
     };
     for (const Case &c : cases)
         EXPECT_EQ(reportTrend(c.total, c.previous), c.trend) << c.name;
     EXPECT_EQ(changePercent(150 * kAlertsMinute, 120 * kAlertsMinute), 25);
     EXPECT_EQ(changePercent(0, 7), -100);
+    EXPECT_EQ(changePercent(std::numeric_limits<qint64>::max(), 1), std::numeric_limits<qint64>::max());
 }
 
 StudyEntryRef alertsEntry(const QString &discipline, const DateTime &start, qint64 ms)

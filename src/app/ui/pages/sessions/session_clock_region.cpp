@@ -52,8 +52,10 @@ void SessionClockRegion::rebuild()
     _building = true;
     QWidget *next = _builder ? _builder() : nullptr;
     if (_content) {
+        // Later, not now: the rebuild may run inside an event of a widget in the old content.
         layout()->removeWidget(_content);
-        delete _content;
+        _content->hide();
+        _content->deleteLater();
     }
     _content = next;
     if (_content)

@@ -3,7 +3,10 @@
 
 #include "support/builders/controller_fixture.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -65,6 +68,31 @@ TEST_F(SessionClockRegionTest, liveRegionRebuildsEachSecondOthersOnlyWhenAsked)
     EXPECT_EQ(hiddenBuilds, 2);
     controller().pause();
     settle();
+}
+
+TEST_F(SessionClockRegionTest, aButtonOfTheContentMayAskForTheRebuildItself)
+{
+    auto *column = new QVBoxLayout(&_window);
+    int builds = 0;
+    SessionClockRegion *region = nullptr;
+    region = new SessionClockRegion(
+        controller(),
+        [&] {
+            ++builds;
+            auto *button = new QPushButton(u"Atualizar"_s);
+            QObject::connect(button, &QPushButton::clicked, button, [&region] { region->rebuild(); });
+            return button;
+        },
+        false, &_window);
+    column->addWidget(region);
+    _window.show();
+    auto *first = qobject_cast<QPushButton *>(region->content());
+    ASSERT_NE(first, nullptr);
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_EQ(builds, 2);
+    EXPECT_NE(region->content(), first);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(region->content(), nullptr);
 }
 
 } // namespace

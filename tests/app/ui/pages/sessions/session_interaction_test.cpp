@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -210,6 +212,8 @@ TEST(SessionContextMenu, secondaryClickOpensOnceAndTheChoiceComesBack)
     EXPECT_EQ(actions[1]->text(), u"Remover"_s);
     actions[1]->trigger();
     first->hide();
+    EXPECT_TRUE(f.chosen.isEmpty()); // delivered after the menu's own event
+    QCoreApplication::processEvents();
     EXPECT_EQ(f.chosen, QStringList{u"remove"_s});
     EXPECT_FALSE(f.menu->isOpen());
 

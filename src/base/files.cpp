@@ -79,6 +79,74 @@ QByteArray readWholeFile(const QString &path, const QString &failure, bool follo
     return out;
 }
 
+namespace {
+
+// Closes the descriptor on every way out of readRegularFile.
+struct RegularFileDescriptor {
+    int fd = -1;
+    ~RegularFileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool sameRegularFileState(const struct stat &a, const struct stat &b)
+{
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+QByteArray readRegularFile(const QString &path, const RegularFileRead &read)
+{
+    // O_NONBLOCK: opening a FIFO without a writer would wait for one; it is cleared once the
+    // entry is known to be a regular file. O_NOFOLLOW refuses a link at the path (ELOOP).
+    RegularFileDescriptor file;
+    file.fd = ::open(QFile::encodeName(path).constData(),
+                     O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (file.fd < 0)
+        fail(read.failure, path, errno);
+    struct stat before { };
+    if (::fstat(file.fd, &before) != 0)
+        fail(read.failure, path, errno);
+    if (!S_ISREG(before.st_mode))
+        throw FileSystemError(read.failure, path);
+    if (before.st_size < read.minBytes || before.st_size > read.maxBytes)
+        throw FormatError(read.wrongSize);
+    const int flags = ::fcntl(file.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        fail(read.failure, path, errno);
+
+    // One byte beyond the size taken tells a file that grew from one that ends where it should.
+    const qint64 bound = qint64(before.st_size) + 1;
+    QByteArray bytes(qsizetype(bound), Qt::Uninitialized);
+    qint64 total = 0;
+    while (total < bound) {
+        const ssize_t n = ::read(file.fd, bytes.data() + total, std::size_t(bound - total));
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(read.failure, path, errno);
+        }
+        total += n;
+    }
+    if (total != before.st_size)
+        throw FormatError(read.changed);
+    if (read.afterRead)
+        read.afterRead();
+    struct stat after { };
+    if (::fstat(file.fd, &after) != 0)
+        fail(read.failure, path, errno);
+    if (!sameRegularFileState(before, after))
+        throw FormatError(read.changed);
+    bytes.truncate(qsizetype(total));
+    return bytes;
+}
+
 void writeFileAtomically(const QString &path, const QByteArray &bytes, const AtomicWriteOptions &options)
 {
     writeFilesAtomically({FileWrite{path, bytes}}, options);

@@ -1,6 +1,6 @@
 // File helpers every store uses: the one atomic write (a file is either its old or its new
-// content, never a mix), the whole-file read, the link guard, the exclusive lock file and
-// unique temporary folders.
+// content, never a mix), the whole-file read, the bounded read of a file the user chose, the
+// link guard, the exclusive lock file and unique temporary folders.
 // Failures are FileSystemError with a Portuguese message, the path and the OS error number.
 #pragma once
 
@@ -42,6 +42,30 @@ struct FileWrite {
 /** The whole content of `path`; a failure raises FileSystemError with `failure`, the path and
     errno. With `followLinks` false a symbolic link at `path` itself is refused. */
 [[nodiscard]] QByteArray readWholeFile(const QString &path, const QString &failure, bool followLinks = true);
+
+/** How readRegularFile bounds a file and what it says when it refuses one. */
+struct RegularFileRead {
+    /** The sizes accepted, checked on the open file before anything is read. */
+    qint64 minBytes = 0;
+    qint64 maxBytes = 0;
+    /** FormatError: the size lies outside minBytes to maxBytes. */
+    QString wrongSize;
+    /** FormatError: the file grew, shrank or was modified while it was read. */
+    QString changed;
+    /** FileSystemError (with the path and the OS error, if any): the file cannot be opened or
+     *  read, or it is no regular file (a link at the path itself, a folder, a FIFO, a device). */
+    QString failure;
+    /** Runs between the last read and the second look at the file; tests change the file here. */
+    std::function<void()> afterRead;
+};
+
+/**
+ * The bytes of a file the user chose (a dialog, a clipboard file list), read safely: a link at
+ * `path` itself is not followed, a FIFO or a device never blocks the open, the size is taken from
+ * the open file and checked before the first read, at most one byte more than that size is read,
+ * and the file's size and modification time must be the same after the read as before.
+ */
+[[nodiscard]] QByteArray readRegularFile(const QString &path, const RegularFileRead &read);
 
 /**
  * The one way a file is written. Each file goes to a new temporary file of its own in the target's

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -387,4 +388,92 @@ TEST(ReadWholeFile, readsEverythingAndRefusesALinkWhenAsked)
         EXPECT_EQ(e.osError(), ELOOP);
     }
     EXPECT_THROW((void)readWholeFile(dir.file(u"falta.bin"_s), u"Falhou."_s), FileSystemError);
+}
+
+namespace {
+
+// What readRegularFile made of a path: its bytes, or the kind and message of its refusal.
+QString regularReadOutcome(const QString &path, const RegularFileRead &read)
+{
+    try {
+        return u"bytes "_s + QString::fromLatin1(readRegularFile(path, read));
+    } catch (const FormatError &e) {
+        return u"format: "_s + e.message();
+    } catch (const FileSystemError &e) {
+        return u"file system: "_s + e.message();
+    }
+}
+
+RegularFileRead regularReadLimits()
+{
+    return {.minBytes = 2,
+            .maxBytes = 8,
+            .wrongSize = u"Tamanho fora do limite."_s,
+            .changed = u"O arquivo mudou."_s,
+            .failure = u"Não foi possível ler."_s,
+            .afterRead = {}};
+}
+
+} // namespace
+
+TEST(ReadRegularFile, onlyARegularFileWithinTheLimitsIsRead)
+{
+    test::TempDir dir;
+    const QString normal = dir.write(u"normal.txt"_s, "abcdefgh");
+    const QString link = dir.file(u"atalho.txt"_s);
+    ASSERT_TRUE(QFile::link(normal, link));
+    const QString fifo = dir.file(u"fila"_s);
+    // Nobody ever writes to the FIFO: an open that waited for a writer would hang here.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"pasta"_s));
+
+    const struct {
+        const char *name;
+        QString path;
+        QString outcome;
+    } cases[] = {
+        {"normal file", normal, u"bytes abcdefgh"_s},
+        {"smallest", dir.write(u"dois.txt"_s, "ab"), u"bytes ab"_s},
+        {"link to a normal file", link, u"file system: Não foi possível ler."_s},
+        {"FIFO", fifo, u"file system: Não foi possível ler."_s},
+        {"directory", dir.file(u"pasta"_s), u"file system: Não foi possível ler."_s},
+        {"missing", dir.file(u"falta.txt"_s), u"file system: Não foi possível ler."_s},
+        {"oversize", dir.write(u"grande.txt"_s, "abcdefghi"), u"format: Tamanho fora do limite."_s},
+        {"undersize", dir.write(u"um.txt"_s, "a"), u"format: Tamanho fora do limite."_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(regularReadOutcome(c.path, regularReadLimits()), c.outcome) << c.name;
+}
+
+TEST(ReadRegularFile, aFileThatChangesWhileReadIsRefused)
+{
+    test::TempDir dir;
+    const QString path = dir.write(u"dados.txt"_s, "abcdef");
+    const QByteArray encoded = QFile::encodeName(path);
+
+    RegularFileRead grows = regularReadLimits();
+    grows.afterRead = [&] {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("g");
+    };
+    EXPECT_EQ(regularReadOutcome(path, grows), u"format: O arquivo mudou."_s);
+
+    // Same length, new content: only the modification time tells.
+    RegularFileRead rewritten = regularReadLimits();
+    rewritten.afterRead = [&] {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("zzzzzz");
+        file.close();
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 5}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, encoded.constData(), times, 0), 0);
+    };
+    EXPECT_EQ(regularReadOutcome(path, rewritten), u"format: O arquivo mudou."_s);
+
+    // A kernel file reports a size of 0 yet has content: the read stops one byte past the size.
+    RegularFileRead anySize = regularReadLimits();
+    anySize.minBytes = 0;
+    ASSERT_EQ(QFileInfo(u"/proc/self/status"_s).size(), 0);
+    EXPECT_EQ(regularReadOutcome(u"/proc/self/status"_s, anySize), u"format: O arquivo mudou."_s);
 }

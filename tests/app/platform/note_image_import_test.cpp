@@ -1,5 +1,5 @@
 // The image intake: the target size of every input, header limits checked before decoding,
-// kinds told by their first bytes, clean names, and files read whole or refused.
+// kinds told by their first bytes, clean names, files read whole or refused, and the picker.
 #include "platform/notes/note_image_import.h"
 
 #include "support/failures.h"
@@ -7,10 +7,14 @@
 #include "support/temp_dir.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace tirven;
@@ -126,4 +130,86 @@ TEST(NoteImageIntake, filesOutsideTheSizeLimitsAreNotRead)
     const ImportedNoteImage image = test::syncWait(readNoteImageFile(good));
     EXPECT_EQ(image.name, u"boa.webp"_s);
     EXPECT_EQ(image.width, 4);
+}
+
+namespace {
+
+// How readNoteImageFile ended: the image's size, or the kind and message of its refusal.
+QString intakeFileOutcome(const QString &path)
+{
+    try {
+        const ImportedNoteImage image = test::syncWait(readNoteImageFile(path));
+        return u"%1x%2"_s.arg(image.width).arg(image.height);
+    } catch (const FormatError &e) {
+        return u"format: "_s + e.message();
+    } catch (const FileSystemError &e) {
+        return u"file system: "_s + e.message();
+    }
+}
+
+// The fake dialog's answer, given at once.
+QCoro::Task<std::optional<QString>> intakePickerAnswer(std::optional<QString> path)
+{
+    co_return path;
+}
+
+} // namespace
+
+TEST(NoteImageIntake, onlyARegularFileIsRead)
+{
+    test::TempDir dir;
+    const QString normal = dir.write(u"normal.png"_s, intakeEncoded(5, 3, "png"));
+    const QString link = dir.file(u"atalho.png"_s);
+    ASSERT_TRUE(QFile::link(normal, link));
+    const QString fifo = dir.file(u"fila.png"_s);
+    // Nobody writes to the FIFO: reading it the plain way would hang the test.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"pasta.png"_s));
+
+    const QString unreadable = u"file system: Não foi possível abrir a imagem."_s;
+    const struct {
+        const char *name;
+        QString path;
+        QString outcome;
+    } cases[] = {
+        {"normal file", normal, u"5x3"_s},
+        {"link", link, unreadable},
+        {"FIFO", fifo, unreadable},
+        {"directory", dir.file(u"pasta.png"_s), unreadable},
+        {"oversize", dir.write(u"grande.png"_s, QByteArray(8'388'609, 'x')),
+         u"format: Escolha uma imagem com até 8 MB."_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(intakeFileOutcome(c.path), c.outcome) << c.name;
+}
+
+TEST(NoteImageIntake, pickerOffersTheImageTypesAndReadsTheChosenFile)
+{
+    test::TempDir dir;
+    const QString photo = dir.write(u"fotos/dia.jpg"_s, intakeEncoded(3200, 1000, "png"));
+    const QString tiny = dir.write(u"pouco.png"_s, QByteArray(7, 'x'));
+    QList<FileTypeGroup> offered;
+    const auto answering = [&offered](std::optional<QString> path) -> FileOpenPicker {
+        return [&offered, path](FileTypeGroup types) {
+            offered.append(types);
+            return intakePickerAnswer(path);
+        };
+    };
+
+    EXPECT_FALSE(test::syncWait(pickNoteImage(answering(std::nullopt))).has_value());
+    const std::optional<ImportedNoteImage> picked = test::syncWait(pickNoteImage(answering(photo)));
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(QSize(picked->width, picked->height), QSize(1600, 500));
+    EXPECT_EQ(picked->name, u"dia.jpg"_s);
+    EXPECT_EQ(formatErrorOf([&] { (void)test::syncWait(pickNoteImage(answering(tiny))); }),
+              u"Escolha uma imagem com até 8 MB."_s);
+
+    const FileTypeGroup images{
+        .label = u"Imagens PNG, JPEG e WEBP estático"_s,
+        .mediaTypes = {u"image/png"_s, u"image/jpeg"_s, u"image/webp"_s},
+        .extensions = {u"png"_s, u"jpg"_s, u"jpeg"_s, u"webp"_s},
+        .uniformTypeIdentifiers = {u"public.png"_s, u"public.jpeg"_s, u"org.webmproject.webp"_s}};
+    ASSERT_EQ(offered.size(), 3);
+    for (const FileTypeGroup &types : offered)
+        EXPECT_EQ(types, images);
 }

@@ -4,7 +4,6 @@
 #include "base/errors.h"
 #include "base/files.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -13,17 +12,14 @@ namespace tirven {
 
 QString readFlashcardTextFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(u"Não foi possível ler esse arquivo."_s, path);
-    // The size is checked on the bytes read too: a file may grow after it was opened.
-    if (file.size() > kMaxFlashcardFileBytes)
-        throw FormatError(u"Arquivo grande demais."_s);
-    const QByteArray bytes = file.read(kMaxFlashcardFileBytes + 1);
-    if (bytes.size() > kMaxFlashcardFileBytes)
-        throw FormatError(u"Arquivo grande demais."_s);
-    if (file.error() != QFileDevice::NoError)
-        throw FileSystemError(u"Não foi possível ler esse arquivo."_s, path);
+    const QString unreadable = u"Não foi possível ler esse arquivo."_s;
+    const QByteArray bytes = readRegularFile(path,
+                                             {.minBytes = 0,
+                                              .maxBytes = kMaxFlashcardFileBytes,
+                                              .wrongSize = u"Arquivo grande demais."_s,
+                                              .changed = unreadable,
+                                              .failure = unreadable,
+                                              .afterRead = {}});
     return QString::fromUtf8(bytes);
 }
 

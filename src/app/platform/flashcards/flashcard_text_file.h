@@ -13,8 +13,9 @@ inline constexpr qint64 kMaxFlashcardExportBytes = 64LL * 1024 * 1024;
 
 class FileSteps;
 
-/** FormatError "Arquivo grande demais." beyond kMaxFlashcardFileBytes; FileSystemError when the
- *  file cannot be read. */
+/** FormatError "Arquivo grande demais." beyond kMaxFlashcardFileBytes; "Não foi possível ler
+ *  esse arquivo." when the file cannot be read, is no regular file (a link, a folder, a FIFO, a
+ *  device) or changes while it is read. */
 [[nodiscard]] QString readFlashcardTextFile(const QString &path);
 [[nodiscard]] QCoro::Task<QString> readFlashcardTextFileInWorker(QString path);
 

@@ -2,11 +2,10 @@
 
 #include "base/async.h"
 #include "base/errors.h"
+#include "base/files.h"
 #include "domain/webp_image.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QtEndian>
@@ -52,7 +51,6 @@ constexpr qint64 kIntakeMinFileBytes = 8;
 constexpr int kIntakeMaxInputSide = 12'000;
 constexpr qint64 kIntakeMaxInputPixels = 20'000'000;
 constexpr qsizetype kIntakeMaxNameUnits = 160;
-constexpr qint64 kIntakeChunkBytes = 256 * 1024;
 
 enum class IntakeKind { none, png, jpeg, webp };
 
@@ -111,31 +109,17 @@ ImportedNoteImage intakeNow(const QByteArray &bytes, const QString &name)
     return ImportedNoteImage{png, frame.width(), frame.height(), cleanNoteImageName(name)};
 }
 
-// Reads exactly the length taken first: a file that grows, shrinks or changes length while it
-// is read is refused instead of being imported half old, half new.
+// Reads exactly the length taken first: a file that grows, shrinks or changes while it is read
+// is refused instead of being imported half old, half new.
 QByteArray intakeReadFile(const QString &path)
 {
-    QFile file(path);
-    const qint64 length = QFileInfo(path).size();
-    if (length < kIntakeMinFileBytes || length > kMaxPngBytes)
-        throw FormatError(u"Escolha uma imagem com até 8 MB."_s);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(u"Não foi possível abrir a imagem."_s, path);
-    const QString changed = u"A imagem mudou durante a leitura. Copie novamente."_s;
-    QByteArray bytes;
-    bytes.reserve(length);
-    while (true) {
-        const QByteArray chunk = file.read(kIntakeChunkBytes);
-        if (chunk.isEmpty())
-            break;
-        if (bytes.size() + chunk.size() > length)
-            throw FormatError(changed);
-        bytes += chunk;
-    }
-    file.close();
-    if (bytes.size() < length || QFileInfo(path).size() != length)
-        throw FormatError(changed);
-    return bytes;
+    return readRegularFile(path,
+                           {.minBytes = kIntakeMinFileBytes,
+                            .maxBytes = kMaxPngBytes,
+                            .wrongSize = u"Escolha uma imagem com até 8 MB."_s,
+                            .changed = u"A imagem mudou durante a leitura. Copie novamente."_s,
+                            .failure = u"Não foi possível abrir a imagem."_s,
+                            .afterRead = {}});
 }
 
 } // namespace
@@ -183,6 +167,25 @@ QCoro::Task<ImportedNoteImage> readNoteImageFile(QString path)
     QByteArray bytes = co_await std::move(reading);
     QCoro::Task<ImportedNoteImage> imported = importNoteImage(std::move(bytes), name);
     co_return co_await std::move(imported);
+}
+
+FileTypeGroup noteImageFileTypes()
+{
+    return {.label = u"Imagens PNG, JPEG e WEBP estático"_s,
+            .mediaTypes = {u"image/png"_s, u"image/jpeg"_s, u"image/webp"_s},
+            .extensions = {u"png"_s, u"jpg"_s, u"jpeg"_s, u"webp"_s},
+            .uniformTypeIdentifiers = {u"public.png"_s, u"public.jpeg"_s, u"org.webmproject.webp"_s}};
+}
+
+QCoro::Task<std::optional<ImportedNoteImage>> pickNoteImage(FileOpenPicker pick)
+{
+    QCoro::Task<std::optional<QString>> picking = pick(noteImageFileTypes());
+    std::optional<QString> path = co_await std::move(picking);
+    if (!path)
+        co_return std::nullopt;
+    QCoro::Task<ImportedNoteImage> reading = readNoteImageFile(std::move(*path));
+    ImportedNoteImage image = co_await std::move(reading);
+    co_return image;
 }
 
 QCoro::Task<> verifyNoteImage(QByteArray bytes, int width, int height)

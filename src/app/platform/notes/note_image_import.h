@@ -1,13 +1,17 @@
-// The one gate of every image that enters a note or a card: bytes recognised by their first
-// bytes (PNG, JPEG, still WebP), decoded at a size of at most 1600 pixels a side and stored as
-// PNG; and the check that a stored PNG really has the size its record claims. Decoding runs in
-// workers.
+// The one gate of every image that enters a note or a card: picked in the file-open dialog, read
+// from a file or given as bytes, recognised by their first bytes (PNG, JPEG, still WebP), decoded
+// at a size of at most 1600 pixels a side and stored as PNG; and the check that a stored PNG
+// really has the size its record claims. Reading and decoding run in workers.
 #pragma once
+
+#include "platform/file_open_picker.h"
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QSize>
 #include <QString>
+
+#include <optional>
 
 namespace tirven {
 
@@ -31,9 +35,20 @@ struct ImportedNoteImage {
 /**
  * The image of a file chosen by the user or found on the clipboard. FormatError "Escolha uma
  * imagem com até 8 MB." for a file below 8 bytes or above 8 MiB, "A imagem mudou durante a
- * leitura. Copie novamente." when its length changed while it was read; then importNoteImage's.
+ * leitura. Copie novamente." when it changed while it was read; FileSystemError "Não foi possível
+ * abrir a imagem." when it cannot be read or is no regular file (a link at the path itself, a
+ * folder, a FIFO, a device); then importNoteImage's.
  */
 [[nodiscard]] QCoro::Task<ImportedNoteImage> readNoteImageFile(QString path);
+
+/** The group the image dialog offers: PNG, JPEG and WebP by media type and extension. */
+[[nodiscard]] FileTypeGroup noteImageFileTypes();
+
+/**
+ * Asks `pick` (the file-open dialog) for one image of noteImageFileTypes and reads it with
+ * readNoteImageFile; none when the dialog was cancelled.
+ */
+[[nodiscard]] QCoro::Task<std::optional<ImportedNoteImage>> pickNoteImage(FileOpenPicker pick);
 
 /** The name an image keeps: see importNoteImage. */
 [[nodiscard]] QString cleanNoteImageName(const QString &name);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using namespace tirven;
 
@@ -61,4 +63,38 @@ TEST(FlashcardTextFile, writesAPlainFileWholeAndRefusesFoldersAndLinks)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(dir.read(u"cards.txt"_s), QByteArray("P: \xc3\xa9\nR: b\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+}
+
+// The size limit is the first test's; these are the entries that are no regular file.
+TEST(FlashcardTextFile, readsOnlyARegularFile)
+{
+    const test::TempDir dir;
+    const QString normal = dir.write(u"cards.txt"_s, "P: a\nR: b\n");
+    const QString link = dir.file(u"atalho.txt"_s);
+    ASSERT_TRUE(QFile::link(normal, link));
+    const QString fifo = dir.file(u"fila.txt"_s);
+    // Nobody writes to the FIFO: opening it the plain way would hang the test.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"pasta.txt"_s));
+
+    const QString unreadable = u"Não foi possível ler esse arquivo."_s;
+    const struct {
+        const char *name;
+        QString path;
+        QString outcome;
+    } cases[] = {
+        {"normal file", normal, u"P: a\nR: b\n"_s},
+        {"link", link, unreadable},
+        {"FIFO", fifo, unreadable},
+        {"directory", dir.file(u"pasta.txt"_s), unreadable},
+    };
+    for (const auto &c : cases) {
+        QString outcome;
+        try {
+            outcome = test::syncWait(readFlashcardTextFileInWorker(c.path));
+        } catch (const Error &e) {
+            outcome = e.message();
+        }
+        EXPECT_EQ(outcome, c.outcome) << c.name;
+    }
 }

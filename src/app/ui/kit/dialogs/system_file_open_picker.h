@@ -1,0 +1,21 @@
+// The system's file-open dialog behind the FileOpenPicker seam: one existing file of one type
+// group, shown window-modal over `parent` and awaited without a nested event loop.
+#pragma once
+
+#include "platform/file_open_picker.h"
+
+class QWidget;
+
+namespace tirven {
+
+/**
+ * A picker that opens the file dialog over `parent` (a top-level dialog when null). The answer
+ * is the chosen path, or none when the dialog was cancelled or went away with its parent; the
+ * waiting coroutine resumes from the event loop, never inside the dialog's own signal.
+ */
+[[nodiscard]] FileOpenPicker systemFileOpenPicker(QWidget *parent);
+
+/** The dialog's name filter for `types`: "label (*.ext …)". */
+[[nodiscard]] QString fileOpenNameFilter(const FileTypeGroup &types);
+
+} // namespace tirven

@@ -1,0 +1,74 @@
+// The system file dialog behind the picker seam: its one type group, the chosen path, a cancel,
+// and a parent that goes away while the dialog is open.
+#include "ui/kit/dialogs/system_file_open_picker.h"
+
+#include "support/failures.h"
+#include "support/sync_wait.h"
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace tirven;
+
+namespace {
+
+const FileTypeGroup kPickerTexts{.label = u"Texto"_s,
+                                 .mediaTypes = {u"text/plain"_s},
+                                 .extensions = {u"txt"_s, u"md"_s},
+                                 .uniformTypeIdentifiers = {}};
+
+// The dialog now shown over `parent`; one that was answered may still wait for its deletion.
+QFileDialog *openFileDialog(QWidget *parent)
+{
+    for (QFileDialog *dialog : parent->findChildren<QFileDialog *>(u"file-open-dialog"_s)) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(SystemFileOpenPicker, offersOneTypeGroupAndAnswersTheChosenFile)
+{
+    test::TempDir dir;
+    const QString chosen = dir.write(u"cartas.md"_s, "P: a\nR: b\n");
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    const FileOpenPicker pick = systemFileOpenPicker(&window);
+
+    QCoro::Task<std::optional<QString>> picking = pick(kPickerTexts);
+    QFileDialog *dialog = openFileDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{u"Texto (*.txt *.md)"_s});
+    dialog->selectFile(chosen);
+    static_cast<QDialog *>(dialog)->accept(); // QFileDialog keeps its override protected
+    // The answer comes from the event loop, not from inside the dialog's own signal.
+    EXPECT_FALSE(picking.isReady());
+    EXPECT_EQ(test::syncWait(std::move(picking)), std::optional<QString>(chosen));
+
+    QCoro::Task<std::optional<QString>> cancelled = pick(kPickerTexts);
+    dialog = openFileDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(chosen);
+    dialog->reject();
+    EXPECT_EQ(test::syncWait(std::move(cancelled)), std::nullopt);
+}
+
+TEST(SystemFileOpenPicker, aParentThatGoesAwayEndsTheWaitAsACancel)
+{
+    auto *window = new QWidget;
+    window->show();
+    QCoro::Task<std::optional<QString>> picking = systemFileOpenPicker(window)(kPickerTexts);
+    ASSERT_NE(openFileDialog(window), nullptr);
+    delete window;
+    EXPECT_EQ(test::syncWait(std::move(picking)), std::nullopt);
+}

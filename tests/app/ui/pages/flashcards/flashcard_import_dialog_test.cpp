@@ -178,6 +178,17 @@ TEST_F(FlashcardImportDialogTest, copiesTheInstructionsAndRendersInEveryTheme)
     ASSERT_TRUE(form->hasHeightForWidth());
     EXPECT_GE(scroll->viewport()->height(), form->heightForWidth(form->width()));
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    // A short window still bounds the dialog, and the form scrolls inside it.
+    window.resize(900, 500);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const QWidget *frame = scroll->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_LE(frame->geometry().bottom(), window.height());
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    window.resize(900, 900);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     for (const AppTheme theme : kAppThemes) {
         setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
         const QString path =

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -49,14 +50,44 @@ std::optional<QString> flashcardSection(const QString &text)
 
 QString foldFlashcardName(QStringView name)
 {
-    return text::collapseWhiteSpace(normalizeNoteSearch(name));
+    // An import folds every card front and topic name it reads, and nearly all of them are
+    // Latin-1: those lower-case and fold unit by unit, white space stays white space, so one pass
+    // into one buffer gives what lower-casing, folding, trimming and collapsing give in turn.
+    static const auto latin1 = [] {
+        std::array<char16_t, 0x100> table{};
+        for (char32_t c = 0; c < 0x100; ++c)
+            table[c] = text::foldAccent(char16_t(QChar::toLower(c)));
+        return table;
+    }();
+    if (!std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x100; }))
+        return text::collapseWhiteSpace(normalizeNoteSearch(name));
+    QString out(name.size(), Qt::Uninitialized);
+    QChar *folded = out.data();
+    qsizetype k = 0;
+    bool gap = false;
+    for (const QChar c : name) {
+        if (text::isWhiteSpace(c.unicode())) {
+            gap = k > 0;
+            continue;
+        }
+        if (gap)
+            folded[k++] = u' ';
+        gap = false;
+        folded[k++] = QChar(latin1[c.unicode()]);
+    }
+    out.truncate(k);
+    return out;
 }
 
 QString cardFrontKey(const NoteDocument &front)
 {
     QStringList ids = front.imageIds();
     std::sort(ids.begin(), ids.end());
-    return foldFlashcardName(text::trim(front.plainText())) + u'|' + ids.join(u',');
+    QString key = foldFlashcardName(front.plainText());
+    key += u'|';
+    if (!ids.isEmpty())
+        key += ids.join(u',');
+    return key;
 }
 
 FlashcardController::FlashcardController(std::shared_ptr<FlashcardStore> store, Clock &clock,

@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tirven {
@@ -87,8 +89,13 @@ NoteDocumentRef sideFromImportedText(const QString &text)
 {
     if (text.isEmpty())
         return emptyCardSide();
+    // Without a "**" the side is one plain run of the whole text.
+    if (!text.contains(u"**"))
+        return NoteDocument::make({NoteRun(text, NoteStyle())});
+    const QList<FlashcardBoldPart> parts = flashcardBoldParts(text);
     QList<NoteRun> runs;
-    for (const FlashcardBoldPart &part : flashcardBoldParts(text)) {
+    runs.reserve(parts.size());
+    for (const FlashcardBoldPart &part : parts) {
         NoteStyle style;
         style.bold = part.bold;
         runs.append(NoteRun(part.text, style));
@@ -126,19 +133,32 @@ FlashcardImportPlan FlashcardController::planImport(const ParsedFlashcards &pars
         return parent;
     };
 
+    // The cards under one heading share their discipline and path: a path walked once gives the
+    // same topic again, so the last walk is kept.
+    QString lastDisciplineId;
+    QStringList lastPath;
+    std::optional<QString> lastTopicId;
     const DateTime created = now().toUtc();
     for (qsizetype i = 0; i < parsed.cards.size(); ++i) {
         const ParsedCard &parsedCard = parsed.cards[i];
         // A name that cleaned down to nothing names no discipline.
         std::optional<QString> name = parsedCard.discipline;
-        if (name && text::trim(*name).isEmpty())
+        if (name && std::all_of(name->cbegin(), name->cend(), [](QChar c) {
+                return text::isWhiteSpace(c.unicode());
+            }))
             name.reset();
         const QString disciplineId = disciplineFor(name);
         std::optional<QString> topicId;
-        if (!parsedCard.topicPath.isEmpty())
-            topicId = topicFor(disciplineId, parsedCard.topicPath);
-        else if (!name)
+        if (!parsedCard.topicPath.isEmpty()) {
+            if (lastPath.isEmpty() || disciplineId != lastDisciplineId || parsedCard.topicPath != lastPath) {
+                lastTopicId = topicFor(disciplineId, parsedCard.topicPath);
+                lastDisciplineId = disciplineId;
+                lastPath = parsedCard.topicPath;
+            }
+            topicId = lastTopicId;
+        } else if (!name) {
             topicId = defaultTopicId;
+        }
 
         NoteDocumentRef front = sideFromImportedText(parsedCard.question);
         const QString key = cardFrontKey(*front);

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -65,23 +66,46 @@ std::optional<QChar> firstVisible(QStringView line)
     return std::nullopt;
 }
 
-// The first group of `re` on `line`, or none.
-std::optional<QString> groupOf(const QRegularExpression &re, const QString &line)
+// The first group of `re` on `line`, or none; a view into the same text as `line`.
+std::optional<QStringView> groupOf(const QRegularExpression &re, QStringView line)
 {
     const QRegularExpressionMatch match = re.match(line);
     if (!match.hasMatch())
         return std::nullopt;
-    return match.captured(1);
+    return match.capturedView(1);
 }
 
-QString cleanName(const QString &name)
+// The unit where a label word would start: everything a label may put before its word (white
+// space, "#", a number, a bullet, "*" and "_") is skipped, generously. An ASCII letter comes back
+// lower-cased; anything else as 0, since no label word starts with it.
+char16_t labelWordStart(QStringView line)
 {
-    QString cleaned = name;
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        const bool skipped = text::isWhiteSpace(u) || u == 0x180E || u == u'#' || (u >= u'0' && u <= u'9')
+            || u == u'.' || u == u')' || u == u'-' || u == u'*' || u == u'_' || u == u'\u2022';
+        if (skipped)
+            continue;
+        if (u >= u'A' && u <= u'Z')
+            return char16_t(u | 0x20);
+        return u >= u'a' && u <= u'z' ? u : 0;
+    }
+    return 0;
+}
+
+bool oneOf(char16_t c, std::u16string_view set)
+{
+    return c != 0 && set.find(c) != std::u16string_view::npos;
+}
+
+QString cleanName(QStringView name)
+{
+    QString cleaned = name.toString();
     cleaned.remove(textFormatPatterns().cleaning);
     return text::trim(cleaned);
 }
 
-QStringList splitTopicPath(const QString &path)
+QStringList splitTopicPath(QStringView path)
 {
     QStringList parts;
     for (const QString &part : cleanName(path).split(textFormatPatterns().separator)) {
@@ -92,9 +116,8 @@ QStringList splitTopicPath(const QString &path)
     return parts;
 }
 
-// The lines of the text: the first BOM goes wherever it stands, "<br>" tags become line feeds,
-// and CR LF, CR and LF each end a line.
-QStringList textFormatLines(QStringView source)
+// The text as read: the first BOM goes wherever it stands and "<br>" tags become line feeds.
+QString textFormatSource(QStringView source)
 {
     QString text = source.toString();
     const qsizetype bom = text.indexOf(QChar(0xFEFF));
@@ -102,24 +125,54 @@ QStringList textFormatLines(QStringView source)
         text.remove(bom, 1);
     if (text.contains(u"<br"_s, Qt::CaseInsensitive))
         text.replace(textFormatPatterns().lineBreakTag, u"\n"_s);
-    QStringList lines;
+    return text;
+}
+
+// The lines of `text`, as views into it: CR LF, CR and LF each end a line.
+QList<QStringView> textFormatLines(const QString &text)
+{
+    QList<QStringView> lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c != u'\n' && c != u'\r')
             continue;
-        lines.append(text.mid(start, i - start));
+        lines.append(QStringView(text).sliced(start, i - start));
         if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
-    lines.append(text.mid(start));
+    lines.append(QStringView(text).sliced(start));
     return lines;
+}
+
+// The lines of one side joined with line feeds, then trimmed.
+QString joinedSide(const QList<QStringView> &lines)
+{
+    qsizetype length = lines.isEmpty() ? 0 : lines.size() - 1;
+    for (const QStringView line : lines)
+        length += line.size();
+    QString joined;
+    joined.reserve(length);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            joined += u'\n';
+        joined += lines[i];
+    }
+    qsizetype begin = 0;
+    qsizetype end = joined.size();
+    while (begin < end && text::isWhiteSpace(joined[begin].unicode()))
+        ++begin;
+    while (end > begin && text::isWhiteSpace(joined[end - 1].unicode()))
+        --end;
+    if (begin == 0 && end == joined.size())
+        return joined;
+    return joined.sliced(begin, end - begin);
 }
 
 struct HeldLine {
     qint64 number = 0;
-    QString text;
+    QStringView text;
     bool blankBefore = false;
 };
 
@@ -128,7 +181,9 @@ class FlashcardTextReader {
 public:
     ParsedFlashcards run(QStringView source)
     {
-        const QStringList lines = textFormatLines(source);
+        // Every line and side below is a view into this text until a card takes its copy.
+        _text = textFormatSource(source);
+        const QList<QStringView> lines = textFormatLines(_text);
         for (qsizetype i = 0; i < lines.size(); ++i)
             read(lines[i], i + 1);
         dropHeld();
@@ -141,7 +196,7 @@ public:
 private:
     // Every text line, label or not, passes the cheap tests first: a label needs a colon or a
     // leading "#", a fence a leading "`" or "~", a rule a leading "-", "*" or "_".
-    void read(const QString &line, qint64 n)
+    void read(QStringView line, qint64 n)
     {
         const TextFormatPatterns &p = textFormatPatterns();
         const std::optional<QChar> visible = firstVisible(line);
@@ -158,15 +213,20 @@ private:
             finish();
             return;
         }
-        std::optional<QString> question;
-        std::optional<QString> answer;
-        std::optional<QString> hint;
+        std::optional<QStringView> question;
+        std::optional<QStringView> answer;
+        std::optional<QStringView> hint;
         bool bare = false;
         if (colon) {
-            question = groupOf(p.question, line);
-            answer = question ? std::nullopt : groupOf(p.answer, line);
-            hint = question || answer ? std::nullopt : groupOf(p.hint, line);
-            bare = p.bare.match(line).hasMatch();
+            // A pattern runs only when the line's first word could be one of its labels.
+            const char16_t word = labelWordStart(line);
+            if (oneOf(word, u"pfq"))
+                question = groupOf(p.question, line);
+            if (!question && oneOf(word, u"rvab"))
+                answer = groupOf(p.answer, line);
+            if (!question && !answer && oneOf(word, u"dh"))
+                hint = groupOf(p.hint, line);
+            bare = oneOf(word, u"dmbta") && p.bare.match(line).hasMatch();
         }
         const bool label = question || answer || hint || first == u'#' || bare;
 
@@ -197,14 +257,14 @@ private:
         _inHint = false;
 
         if (first == u'#' || bare) {
-            if (const std::optional<QString> name = groupOf(p.discipline, line)) {
+            if (const std::optional<QStringView> name = groupOf(p.discipline, line)) {
                 dropHeld();
                 finish();
                 _discipline = cleanName(*name);
                 _topicPath.clear();
                 return;
             }
-            if (const std::optional<QString> path = groupOf(p.topic, line)) {
+            if (const std::optional<QStringView> path = groupOf(p.topic, line)) {
                 dropHeld();
                 finish();
                 _topicPath = splitTopicPath(*path);
@@ -258,7 +318,7 @@ private:
         }
         if (isOpen()) {
             if (_blank)
-                _questionLines.append(QString());
+                _questionLines.append(QStringView());
             _questionLines.append(line);
             _blank = false;
             return;
@@ -277,7 +337,7 @@ private:
     {
         for (const HeldLine &held : std::as_const(_held)) {
             if (held.blankBefore)
-                _answerLines.append(QString());
+                _answerLines.append(QStringView());
             _answerLines.append(held.text);
         }
         _held.clear();
@@ -294,9 +354,9 @@ private:
     {
         if (!isOpen())
             return;
-        const QString question = text::trim(_questionLines.join(u'\n'));
-        const QString answer = text::trim(_answerLines.join(u'\n'));
-        const QString hint = text::trim(_hintLines.join(u'\n'));
+        const QString question = joinedSide(_questionLines);
+        const QString answer = joinedSide(_answerLines);
+        const QString hint = joinedSide(_hintLines);
         if (answer.isEmpty()) {
             _result.issues.append(ParseIssue{ParseIssueKind::noAnswer, _start, shortFlashcardLine(question)});
         } else if (question.isEmpty()) {
@@ -325,13 +385,14 @@ private:
         _start = 0;
     }
 
+    QString _text;
     ParsedFlashcards _result;
     std::optional<QString> _discipline;
     QStringList _topicPath;
     qint64 _start = 0;
-    QStringList _questionLines;
-    QStringList _answerLines;
-    QStringList _hintLines;
+    QList<QStringView> _questionLines;
+    QList<QStringView> _answerLines;
+    QList<QStringView> _hintLines;
     bool _inAnswer = false;
     bool _inHint = false;
     // The open card has taken an answer label, a hint label.

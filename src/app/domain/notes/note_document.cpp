@@ -19,6 +19,16 @@ bool isObjectText(const QString &text)
 // Drops empty runs, checks image runs and joins neighbouring text runs of equal style.
 QList<NoteRun> merged(const QList<NoteRun> &runs)
 {
+    // Most documents arrive merged already (one run per side of an imported card, a decoded
+    // file): they share the list instead of copying it.
+    bool settled = true;
+    for (qsizetype i = 0; i < runs.size() && settled; ++i) {
+        const NoteRun &run = runs.at(i);
+        settled = !run.text().isEmpty() && !run.isImage()
+            && (i == 0 || !runs.at(i - 1).isText() || !run.isText() || runs.at(i - 1).style() != run.style());
+    }
+    if (settled)
+        return runs;
     QList<NoteRun> out;
     out.reserve(runs.size());
     for (const NoteRun &run : runs) {
@@ -46,8 +56,10 @@ NoteRun aligned(const NoteRun &run, NoteAlign align)
 // run's). Returns false, leaving `runs` untouched, when nothing needs to change.
 bool alignParagraphs(QList<NoteRun> &runs)
 {
+    // Read through const access: `runs` may still share its data with the caller's list, and
+    // only a change should detach it.
     bool allLeft = true;
-    for (const NoteRun &run : runs)
+    for (const NoteRun &run : std::as_const(runs))
         allLeft = allLeft && run.style().align == NoteAlign::left;
     if (allLeft || runs.isEmpty())
         return false;
@@ -55,7 +67,7 @@ bool alignParagraphs(QList<NoteRun> &runs)
     QList<NoteRun> reversed;
     reversed.reserve(runs.size() + 4);
     bool changed = false;
-    NoteAlign current = runs.last().style().align;
+    NoteAlign current = runs.constLast().style().align;
     for (qsizetype i = runs.size() - 1; i >= 0; --i) {
         const NoteRun &run = runs.at(i);
         const NoteAlign own = run.style().align;

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "data/flashcards/flashcard_codec.h"
 #include "domain/flashcards/flashcard_cloze.h"
+#include "support/failures.h"
 #include "support/fakes/fake_clock.h"
 #include "support/sync_wait.h"
 
@@ -526,6 +527,16 @@ TEST_F(Flashcards, sameFrontFoldsCaseAccentsAndSpacing)
                   {NoteRun(u"Veja "_s), NoteRun::ofImage(u"img-b"_s), NoteRun::ofImage(u"img-a"_s)})),
               u"veja|img-a,img-b"_s);
     EXPECT_EQ(foldFlashcardName(u"  Equações\t de  2º GRAU "_s), u"equacoes de 2º grau"_s);
+    // Latin-1 names take a shorter road than the rest; both fold alike.
+    const std::pair<QString, QString> folds[] = {
+        {u"\u00A0ÁRVORE\u0085de \u00A0Natal\t"_s, u"arvore de natal"_s},
+        {u"ÇÀÉÎÕÜ Ñÿ"_s, u"caeiou ñÿ"_s},
+        {u"ÇÀÉÎÕÜ ÑÿΔ"_s, u"caeiou ñÿδ"_s},
+        {u" \t\u00A0"_s, QString()},
+        {u"Δ  Ângulo\u3000Reto "_s, u"δ angulo reto"_s},
+    };
+    for (const auto &[name, folded] : folds)
+        EXPECT_EQ(foldFlashcardName(name), folded) << name.toStdString();
 }
 
 // Edits that would leave a library the reader refuses at the next start are refused whole.

@@ -98,6 +98,10 @@ TEST(FlashcardTextFormat, readsTheLinesOfEachCase)
          {u"P: a"_s, u"R: b"_s, u"D: h"_s, u"# Observação"_s, u"texto solto"_s, u"P: c"_s, u"R: d"_s},
          {u"[-] a => b (h)"_s, u"[-] c => d"_s, u"4 ignored: # Observação"_s, u"5 ignored: texto solto"_s}},
         {"textOutsideCards", {u"olá"_s, u"P: a"_s, u"R: b"_s}, {u"[-] a => b"_s, u"1 ignored: olá"_s}},
+        {"everyDecorationBeforeALabelWord",
+         {u"Deck: Inglês"_s, u"tema: Verbos"_s, u"\u00A0## 12) __Frente__: x"_s, u"• **a**: y"_s,
+          u"  *D*: z"_s},
+         {u"[Inglês|Verbos] x => y (z)"_s}},
     };
     for (const TextFormatCase &c : cases)
         EXPECT_EQ(outlineOf(c.lines), c.expected) << c.name;

@@ -30,6 +30,29 @@ void setTextColor(QWidget *w, const QColor &color)
     w->setPalette(p);
 }
 
+// A body that asks for its whole content height: a plain scroll area stops asking at about 24
+// lines, and tall forms scrolled in windows with room to spare. The dialog's host still bounds
+// the dialog by the window, and the body scrolls beyond that.
+class AlertBodyScroll final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        QSize hint = QScrollArea::sizeHint();
+        const QWidget *body = widget();
+        if (!body)
+            return hint;
+        const int frame = 2 * frameWidth();
+        const int width = std::clamp(body->sizeHint().width(), body->minimumWidth(), body->maximumWidth());
+        const int height =
+            body->hasHeightForWidth() ? body->heightForWidth(width) : body->sizeHint().height();
+        hint.setWidth(std::max(hint.width(), width + frame));
+        hint.setHeight(std::max(height, body->minimumSizeHint().height()) + frame);
+        return hint;
+    }
+};
+
 } // namespace
 
 TirAlertDialog::TirAlertDialog(const QString &title, QWidget *content, QList<QWidget *> actions,
@@ -55,7 +78,7 @@ TirAlertDialog::TirAlertDialog(const QString &title, QWidget *content, QList<QWi
     if (contentWidth)
         content->setFixedWidth(*contentWidth);
     if (scrollable) {
-        auto *scroll = new QScrollArea(this);
+        auto *scroll = new AlertBodyScroll(this);
         // The vertical bar takes its room out of the right padding instead of covering the
         // content's right edge: the area is wider than the content by the bar, and the title and
         // the actions keep their margin.

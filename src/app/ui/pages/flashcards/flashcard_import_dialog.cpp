@@ -258,21 +258,30 @@ void FlashcardImportDialog::refresh()
     for (const FlashcardImportDiscipline &discipline : _args.disciplines)
         byKey.insert(_args.disciplineKey(discipline.name), discipline.id);
     QHash<QString, QString> newNames;
+    // Every card under a discipline line repeats its name: each written name is resolved once.
+    QHash<QString, QString> resolved;
     const QString none = noDisciplineId();
+    const auto resolve = [&](const QString &name) -> QString {
+        const QString key = _args.disciplineKey(name);
+        if (const auto it = byKey.constFind(key); it != byKey.cend())
+            return *it;
+        if (!newNames.contains(key)) {
+            newNames.insert(key, text::trim(name));
+            preview.newDisciplines.append(text::trim(name));
+        }
+        return FlashcardImportPlan::kNewDiscipline.toString() + key;
+    };
     const auto disciplineFor = [&](const std::optional<QString> &name) -> QString {
         if (!name) {
             if (!_destination)
                 preview.needsDestination = true;
             return none;
         }
-        const QString key = _args.disciplineKey(*name);
-        if (const auto it = byKey.constFind(key); it != byKey.cend())
+        if (const auto it = resolved.constFind(*name); it != resolved.cend())
             return *it;
-        if (!newNames.contains(key)) {
-            newNames.insert(key, text::trim(*name));
-            preview.newDisciplines.append(text::trim(*name));
-        }
-        return FlashcardImportPlan::kNewDiscipline.toString() + key;
+        const QString id = resolve(*name);
+        resolved.insert(*name, id);
+        return id;
     };
     const std::optional<QString> defaultTopic = _destination ? _destination->topicId : std::nullopt;
     preview.plan = _args.flashcards->planImport(preview.parsed, disciplineFor, defaultTopic);
@@ -291,20 +300,28 @@ void FlashcardImportDialog::import()
         byKey.insert(_args.disciplineKey(discipline.name), discipline.id);
     QStringList newKeys;
     QHash<QString, QString> newNames;
+    QHash<QString, QString> resolved;
     bool unresolved = false;
+    const auto resolve = [&](const QString &name) -> QString {
+        const QString key = _args.disciplineKey(name);
+        if (const auto it = byKey.constFind(key); it != byKey.cend())
+            return *it;
+        if (!newNames.contains(key)) {
+            newKeys.append(key);
+            newNames.insert(key, text::trim(name));
+        }
+        return FlashcardImportPlan::kNewDiscipline.toString() + key;
+    };
     const auto disciplineFor = [&](const std::optional<QString> &name) -> QString {
         if (!name) {
             unresolved = unresolved || !_destination;
             return noDisciplineId();
         }
-        const QString key = _args.disciplineKey(*name);
-        if (const auto it = byKey.constFind(key); it != byKey.cend())
+        if (const auto it = resolved.constFind(*name); it != resolved.cend())
             return *it;
-        if (!newNames.contains(key)) {
-            newKeys.append(key);
-            newNames.insert(key, text::trim(*name));
-        }
-        return FlashcardImportPlan::kNewDiscipline.toString() + key;
+        const QString id = resolve(*name);
+        resolved.insert(*name, id);
+        return id;
     };
     const std::optional<QString> defaultTopic = _destination ? _destination->topicId : std::nullopt;
     FlashcardImportPlan plan = _args.flashcards->planImport(_preview->parsed, disciplineFor, defaultTopic);

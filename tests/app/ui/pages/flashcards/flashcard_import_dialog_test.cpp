@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -167,6 +169,26 @@ TEST_F(FlashcardImportDialogTest, copiesTheInstructionsAndRendersInEveryTheme)
 
     type(u"P: a\nR: b\n#DISCIPLINA Química Orgânica\nP: c\nR: d\nR: solta\n\nR: outra"_s);
     clock.advance(250);
+    // The 900 px window has room for the whole form with its summary: nothing scrolls.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const auto *scroll = find<QScrollArea>(u"dialog-scroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    const QWidget *form = scroll->widget();
+    ASSERT_TRUE(form->hasHeightForWidth());
+    EXPECT_GE(scroll->viewport()->height(), form->heightForWidth(form->width()));
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    // A short window still bounds the dialog, and the form scrolls inside it.
+    window.resize(900, 500);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const QWidget *frame = scroll->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_LE(frame->geometry().bottom(), window.height());
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    window.resize(900, 900);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     for (const AppTheme theme : kAppThemes) {
         setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
         const QString path =

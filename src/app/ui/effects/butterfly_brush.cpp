@@ -173,8 +173,8 @@ const QPolygonF &ButterflyBrush::outlinePolygon(ButterflyKind kind)
 
 const QPolygonF &ButterflyBrush::glowPolygon(ButterflyKind kind)
 {
-    // The glow is a blur of sigma 0.09 r at least: chords within r / 24 vanish in it.
-    static const std::array<QPolygonF, 3> polygons = brushPolygons(12);
+    // The glow is a blur of sigma 0.09 r at least: chords within r / 16 vanish in it.
+    static const std::array<QPolygonF, 3> polygons = brushPolygons(8);
     return polygons[std::size_t(kind)];
 }
 

@@ -35,6 +35,39 @@ double brushCross2(QPointF a, QPointF b)
     return a.x() * b.y() - a.y() * b.x();
 }
 
+// Halo images come in whole pixels up to this radius and in steps of kBrushHaloStep above it:
+// a soft ramp a few per cent wider or narrower looks the same, and a flock of mixed sizes
+// then shares a few dozen images instead of one per pixel of radius.
+constexpr double kBrushHaloFine = 24;
+const double kBrushHaloStep = std::log(1.04);
+constexpr double kBrushHaloCore = 0.45;
+
+int brushHaloRadius(double radius)
+{
+    if (radius <= kBrushHaloFine)
+        return std::max(1, int(std::lround(radius)));
+    const double steps = std::round(std::log(radius / kBrushHaloFine) / kBrushHaloStep);
+    return int(std::lround(kBrushHaloFine * std::exp(steps * kBrushHaloStep)));
+}
+
+// A square image, centred on its middle pixel's centre, holding the halo blue at the alpha
+// `shape(d / radius)` (d the distance from the middle), premultiplied.
+template<typename Shape>
+QImage brushHaloImage(int radius, double reach, Shape shape)
+{
+    const int half = int(std::ceil(radius * reach)) + 1;
+    QImage image(2 * half + 1, 2 * half + 1, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const double t = std::hypot(double(x - half), double(y - half)) / radius;
+            const int a = int(std::lround(255 * std::clamp(shape(t), 0.0, 1.0)));
+            line[x] = qPremultiply(qRgba(qRed(kBrushBlue), qGreen(kBrushBlue), qBlue(kBrushBlue), a));
+        }
+    }
+    return image;
+}
+
 QPainterPath brushOutline(ButterflyKind kind)
 {
     QPainterPath p;
@@ -113,6 +146,86 @@ const QPainterPath &ButterflyBrush::outline(ButterflyKind kind)
     return outlines[std::size_t(kind)];
 }
 
+namespace {
+
+// The outline flattened at `scale` times the unit size (chords within 0.5 / scale of the curve,
+// in units of r), then brought back to unit size.
+std::array<QPolygonF, 3> brushPolygons(double scale)
+{
+    std::array<QPolygonF, 3> out;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const QPainterPath grown =
+            QTransform::fromScale(scale, scale).map(ButterflyBrush::outline(ButterflyKind(i)));
+        out[i] = QTransform::fromScale(1 / scale, 1 / scale).map(grown.toFillPolygon());
+    }
+    return out;
+}
+
+} // namespace
+
+const QPolygonF &ButterflyBrush::outlinePolygon(ButterflyKind kind)
+{
+    // Chords within r / 48 of the curve, under half a pixel for the largest wings the layers
+    // draw (r about 20). Every vertex costs a round join in each stroke, so no finer than that.
+    static const std::array<QPolygonF, 3> polygons = brushPolygons(24);
+    return polygons[std::size_t(kind)];
+}
+
+const QPolygonF &ButterflyBrush::glowPolygon(ButterflyKind kind)
+{
+    // The glow is a blur of sigma 0.09 r at least: chords within r / 16 vanish in it.
+    static const std::array<QPolygonF, 3> polygons = brushPolygons(8);
+    return polygons[std::size_t(kind)];
+}
+
+const ButterflyBrush::HaloImages &ButterflyBrush::haloImages(double radius)
+{
+    const int key = brushHaloRadius(radius);
+    ++_uses;
+    for (HaloImages &held : _halos)
+        if (held.radius == key) {
+            held.lastUse = _uses;
+            return held;
+        }
+    HaloImages fresh;
+    fresh.radius = key;
+    fresh.lastUse = _uses;
+    fresh.core = brushHaloImage(key, kBrushHaloCore, [](double t) { return 1 - t / kBrushHaloCore; });
+    fresh.rim = brushHaloImage(key, 1, [](double t) {
+        return t < kBrushHaloCore ? t / kBrushHaloCore : (1 - t) / (1 - kBrushHaloCore);
+    });
+    if (_halos.size() < kHaloImages) {
+        _halos.push_back(std::move(fresh));
+        return _halos.back();
+    }
+    auto oldest = std::min_element(_halos.begin(), _halos.end(),
+                                   [](const auto &a, const auto &b) { return a.lastUse < b.lastUse; });
+    *oldest = std::move(fresh);
+    return *oldest;
+}
+
+void ButterflyBrush::paintHalo(QPainter &painter, QPointF centre, double radius, double coreAlpha,
+                               double rimAlpha)
+{
+    if (!(coreAlpha > 0) && !(rimAlpha > 0))
+        return;
+    const HaloImages &images = haloImages(radius);
+    // The images' middle pixel goes on the pixel holding the centre; the painter draws them
+    // unscaled, a plain additive copy.
+    const QPoint at(int(std::floor(centre.x())), int(std::floor(centre.y())));
+    const double opacity = painter.opacity();
+    painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    for (const auto &[image, alpha] :
+         {std::pair{&images.core, coreAlpha}, std::pair{&images.rim, rimAlpha}}) {
+        if (!(alpha > 0))
+            continue;
+        painter.setOpacity(opacity * std::min(alpha, 1.0));
+        painter.drawImage(at - QPoint(image->width() / 2, image->height() / 2), *image);
+    }
+    painter.setOpacity(opacity);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 ButterflyBrush::ButterflyBrush()
 {
     for (QPen *pen : {&_glowPen, &_outlinePen, &_bodyPen}) {
@@ -131,19 +244,16 @@ void ButterflyBrush::paint(QPainter &painter, const Butterfly &b, QPointF centre
     painter.setRenderHint(QPainter::Antialiasing);
 
     // Halo, added to what lies beneath.
-    const double haloR = haloRadius(pose, r);
-    QRadialGradient halo(centre, haloR);
-    halo.setColorAt(0, brushColor(kBrushBlue, (0.2 * pose.openness + 0.26) * glow));
-    halo.setColorAt(0.45, brushColor(kBrushBlue, 0.08 * glow));
-    halo.setColorAt(1, brushColor(kBrushBlue, 0));
-    painter.setCompositionMode(QPainter::CompositionMode_Plus);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(halo);
-    painter.drawEllipse(centre, haloR, haloR);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    paintHalo(painter, centre, haloRadius(pose, r), (0.2 * pose.openness + 0.26) * glow, 0.08 * glow);
+
+    QRadialGradient gradient(centre, 1.05 * r);
+    gradient.setColorAt(0, brushColor(kBrushWhite, 0.95 * glow));
+    gradient.setColorAt(0.55, brushColor(kBrushCyan, 0.55 * glow));
+    gradient.setColorAt(1, brushColor(kBrushBlue, 0.3 * glow));
+    const QBrush fill(gradient);
 
     const bool firstIsTwo = ButterflyPose::depth(pose.wing1) >= ButterflyPose::depth(pose.wing2);
-    paintWing(painter, b, pose, firstIsTwo ? pose.wing2 : pose.wing1, centre, r, glow);
+    paintWing(painter, b, pose, firstIsTwo ? pose.wing2 : pose.wing1, centre, r, glow, fill);
 
     _bodyPen.setColor(brushColor(kBrushWhite, glow));
     _bodyPen.setWidthF(std::max(0.07 * r, 1.2));
@@ -151,17 +261,25 @@ void ButterflyBrush::paint(QPainter &painter, const Butterfly &b, QPointF centre
     painter.setBrush(Qt::NoBrush);
     painter.drawLine(centre - pose.body * r * 0.38, centre + pose.body * r * 0.3);
 
-    paintWing(painter, b, pose, firstIsTwo ? pose.wing1 : pose.wing2, centre, r, glow);
+    paintWing(painter, b, pose, firstIsTwo ? pose.wing1 : pose.wing2, centre, r, glow, fill);
     painter.restore();
 }
 
 void ButterflyBrush::paintWing(QPainter &painter, const Butterfly &b, const ButterflyPose &pose,
-                               const ButterflyVector &wing, QPointF centre, double r, double glow)
+                               const ButterflyVector &wing, QPointF centre, double r, double glow,
+                               const QBrush &fill)
 {
     const QPointF across = ButterflyPose::project(wing) * r;
     const QPointF along = pose.body * r;
     const QTransform matrix(across.x(), across.y(), along.x(), along.y(), centre.x(), centre.y());
-    const QPainterPath path = matrix.map(outline(b.kind));
+    // The flattened outlines, mapped into the scratch polygon: no curve is flattened again
+    // for each of the wing's strokes and fill.
+    const auto place = [&](const QPolygonF &unit) {
+        _wing.resize(unit.size());
+        for (qsizetype i = 0; i < unit.size(); ++i)
+            _wing[i] = matrix.map(unit[i]);
+    };
+    place(glowPolygon(b.kind));
 
     // The glow stroke's blur (sigma max(0.09 r, 1.5)) as two strokes, a wide faint one
     // under the stroke itself: each stroke is a whole rasterising pass, so few of them.
@@ -173,22 +291,19 @@ void ButterflyBrush::paintWing(QPainter &painter, const Butterfly &b, const Butt
         _glowPen.setColor(brushColor(kBrushBlue, 0.75 * glow * share));
         _glowPen.setWidthF(width + 2 * spread * sigma);
         painter.setPen(_glowPen);
-        painter.drawPath(path);
+        painter.drawPolygon(_wing);
     }
 
-    QRadialGradient fill(centre, 1.05 * r);
-    fill.setColorAt(0, brushColor(kBrushWhite, 0.95 * glow));
-    fill.setColorAt(0.55, brushColor(kBrushCyan, 0.55 * glow));
-    fill.setColorAt(1, brushColor(kBrushBlue, 0.3 * glow));
+    place(outlinePolygon(b.kind));
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawPath(path);
+    painter.drawPolygon(_wing);
 
     _outlinePen.setColor(brushColor(kBrushWhite, 0.9 * glow));
     _outlinePen.setWidthF(std::max(0.035 * r, 0.8));
     painter.setPen(_outlinePen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
+    painter.drawPolygon(_wing);
 }
 
 const QImage &ButterflyBrush::warmUp()

@@ -1,6 +1,7 @@
 // Paints one butterfly as a small luminous creature: an additive blue halo, two wings seen
 // in perspective beating around the body axis, and a thin bright body. The pose is a pure
-// function of the butterfly; the brush keeps its pens and holds no simulation state.
+// function of the butterfly; the brush keeps its pens, its prerendered halo images and a
+// scratch outline, and holds no simulation state.
 #pragma once
 
 #include "domain/effects/butterfly.h"
@@ -9,6 +10,10 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QPointF>
+#include <QPolygonF>
+
+#include <cstddef>
+#include <vector>
 
 class QPainter;
 
@@ -53,6 +58,10 @@ public:
     }
     /** The unit wing outline of a kind, in wing coordinates (x outward, y forward). */
     [[nodiscard]] static const QPainterPath &outline(ButterflyKind kind);
+    /** The same outline flattened once into a closed polygon, for the fill and the outline. */
+    [[nodiscard]] static const QPolygonF &outlinePolygon(ButterflyKind kind);
+    /** A coarser flattening of the outline, for the blurred glow strokes. */
+    [[nodiscard]] static const QPolygonF &glowPolygon(ButterflyKind kind);
 
     /**
      * Renders one butterfly of each kind once into a 64 × 64 image, so that the first real
@@ -60,10 +69,30 @@ public:
      */
     static const QImage &warmUp();
 
-private:
-    void paintWing(QPainter &painter, const Butterfly &b, const ButterflyPose &pose,
-                   const ButterflyVector &wing, QPointF centre, double r, double glow);
+    /** How many halo images the brush holds at most; the least recently used goes first. */
+    static constexpr std::size_t kHaloImages = 48;
+    /** The halo images held now (for tests: steady painting must not grow them). */
+    [[nodiscard]] std::size_t haloImageCount() const { return _halos.size(); }
 
+private:
+    // The halo's radial ramp split into two fixed shapes whose sum, each scaled by its own
+    // alpha, is the ramp: `core` falls from 1 at the centre to 0 at 0.45 R, `rim` rises to 1
+    // at 0.45 R and falls back to 0 at R. Both are drawn additively, so the blend is exact.
+    struct HaloImages {
+        int radius = 0; // R rounded to whole pixels
+        QImage core;
+        QImage rim;
+        std::size_t lastUse = 0;
+    };
+
+    const HaloImages &haloImages(double radius);
+    void paintHalo(QPainter &painter, QPointF centre, double radius, double coreAlpha, double rimAlpha);
+    void paintWing(QPainter &painter, const Butterfly &b, const ButterflyPose &pose,
+                   const ButterflyVector &wing, QPointF centre, double r, double glow, const QBrush &fill);
+
+    std::vector<HaloImages> _halos;
+    std::size_t _uses = 0;
+    QPolygonF _wing;
     QPen _glowPen;
     QPen _outlinePen;
     QPen _bodyPen;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace tirven {
 namespace {
@@ -105,6 +106,30 @@ TEST(ButterflyBrush, zeroGlowPaintsNothing)
     for (int y = 0; y < image.height(); y += 3)
         for (int x = 0; x < image.width(); x += 3)
             ASSERT_EQ(image.pixelColor(x, y).alpha(), 0) << x << "," << y;
+}
+
+TEST(ButterflyBrush, haloImagesAreSharedAndBounded)
+{
+    QImage image = brushCanvas();
+    QPainter painter(&image);
+    ButterflyBrush brush;
+    Butterfly b;
+    // One flap cycle at one size: the halo radius wanders, the held images settle.
+    for (int frame = 0; frame < 30; ++frame) {
+        b.phase = frame * 2 * std::numbers::pi / 30;
+        brush.paint(painter, b, kBrushCentre, 12, 1);
+    }
+    const std::size_t settled = brush.haloImageCount();
+    for (int frame = 0; frame < 30; ++frame) {
+        b.phase = frame * 2 * std::numbers::pi / 30;
+        brush.paint(painter, b, kBrushCentre, 12, 1);
+    }
+    EXPECT_EQ(brush.haloImageCount(), settled);
+    EXPECT_GT(settled, 0u);
+    // Every size from tiny to huge: never more than the cap.
+    for (double r = 1; r < 400; r *= 1.01)
+        brush.paint(painter, b, kBrushCentre, r, 1);
+    EXPECT_EQ(brush.haloImageCount(), ButterflyBrush::kHaloImages);
 }
 
 TEST(ButterflyBrush, warmUpRendersOnce)

@@ -1,6 +1,7 @@
 // Libraries of 10,000 and 100,000 cards in 10 disciplines: 1,000 review answers through the
 // controller (the next card, the answer and today's counts, as the review screen does them),
-// reported with their p50, p95 and slowest times; and loading the library from its card files.
+// reported with their p50, p95 and slowest times; loading the library from its card files, and
+// the review index the controller builds over it.
 
 #include "application/flashcards/flashcard_controller.h"
 #include "base/clock.h"
@@ -8,6 +9,7 @@
 #include "data/flashcards/discipline_flashcard_store.h"
 #include "data/flashcards/flashcard_store.h"
 #include "data/folders/discipline_folders.h"
+#include "domain/flashcards/card_review_index.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -196,6 +198,22 @@ void loadLibrary(benchmark::State &state)
     QDir(base).removeRecursively();
 }
 BENCHMARK(loadLibrary)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// What the controller adds to a load: the review index built over the library read.
+void indexLibrary(benchmark::State &state)
+{
+    const DateTime now = systemClock().now();
+    const FlashcardLibraryRef library = makeLibrary(now, int(state.range(0)));
+    for (auto _ : state) {
+        CardReviewIndex index;
+        index.rebuild(*library, now);
+        benchmark::DoNotOptimize(index.overview());
+        state.PauseTiming();
+        index.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(indexLibrary)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory_resource>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -17,10 +18,11 @@ namespace tirven {
 namespace {
 
 // A card in a queue: ordered by time, then by library order (the first card among equals wins).
+// The card is held by the index's entry of its id.
 struct ReviewKey {
     qint64 at = 0;
     qint64 order = 0;
-    FlashcardRef card;
+    const Flashcard *card = nullptr;
 };
 
 struct ReviewKeyLess {
@@ -30,10 +32,17 @@ struct ReviewKeyLess {
     }
 };
 
-using ReviewQueue = std::set<ReviewKey, ReviewKeyLess>;
+using ReviewQueue = std::pmr::set<ReviewKey, ReviewKeyLess>;
 
 // One place (a discipline, or a topic with everything below it): its queues and today's tallies.
 struct ReviewPlace {
+    explicit ReviewPlace(std::pmr::memory_resource *nodes)
+        : steps(nodes)
+        , reviews(nodes)
+        , fresh(nodes)
+    {
+    }
+
     ReviewQueue steps; ///< learning and relearning cards, by due time
     ReviewQueue reviews; ///< review cards, by due time
     ReviewQueue fresh; ///< new cards that may be offered, by creation
@@ -82,6 +91,8 @@ bool sameData(const QList<FlashcardRef> &a, const QList<FlashcardRef> &b)
 } // namespace
 
 struct CardReviewIndex::Data {
+    // The queues' nodes: many small ones, made and let go together.
+    std::pmr::unsynchronized_pool_resource nodes;
     // Node-based: a place keeps its address while others are added, so chains may point at it.
     std::unordered_map<CardScope, ReviewPlace, ReviewScopeHash> places;
     QHash<QString, ReviewEntry> entries;
@@ -97,6 +108,18 @@ struct CardReviewIndex::Data {
     DateTime since;
     DateTime until;
     bool built = false;
+    // While building: the keys gathered for a sorted fill of each queue instead of one insertion each.
+    std::vector<std::pair<ReviewQueue *, ReviewKey>> *gathered = nullptr;
+
+    void put(ReviewQueue &queue, const ReviewKey &key)
+    {
+        if (gathered)
+            gathered->emplace_back(&queue, key);
+        else
+            queue.insert(key);
+    }
+
+    ReviewPlace *placeOf(const CardScope &scope) { return &places.try_emplace(scope, &nodes).first->second; }
 
     const std::vector<ReviewPlace *> &chainOf(const Flashcard &card)
     {
@@ -104,10 +127,10 @@ struct CardReviewIndex::Data {
         const auto it = chains.constFind(place);
         if (it != chains.cend())
             return *it;
-        std::vector<ReviewPlace *> chain{&places[CardScope{card.disciplineId, std::nullopt}]};
+        std::vector<ReviewPlace *> chain{placeOf(CardScope{card.disciplineId, std::nullopt})};
         if (card.topicId) {
             for (const QString &topic : tree.upward(*card.topicId))
-                chain.push_back(&places[CardScope{card.disciplineId, topic}]);
+                chain.push_back(placeOf(CardScope{card.disciplineId, topic}));
         }
         return *chains.insert(place, std::move(chain));
     }
@@ -122,18 +145,18 @@ struct CardReviewIndex::Data {
                 until = std::min(until, *card->notBefore);
                 return;
             }
-            const ReviewKey key{card->created.us(), order, card};
+            const ReviewKey key{card->created.us(), order, card.get()};
             for (ReviewPlace *place : chain)
-                place->fresh.insert(key);
+                put(place->fresh, key);
             return;
         }
         if (reviewIntroducedSince(*card, dayStart))
             ++introduced;
         const bool review = !reviewIsLearning(*card->memory);
         const bool today = card->memory->due < dayEnd;
-        const ReviewKey key{card->memory->due.us(), order, card};
+        const ReviewKey key{card->memory->due.us(), order, card.get()};
         for (ReviewPlace *place : chain) {
-            (review ? place->reviews : place->steps).insert(key);
+            put(review ? place->reviews : place->steps, key);
             if (today)
                 ++(review ? place->reviewsToday : place->stepsToday);
         }
@@ -213,8 +236,19 @@ void CardReviewIndex::rebuild(const FlashcardLibrary &library, const DateTime &n
     d.since = now;
     d.until = d.dayEnd;
     d.entries.reserve(library.cards.size());
+    std::vector<std::pair<ReviewQueue *, ReviewKey>> gathered;
+    gathered.reserve(std::size_t(library.cards.size()) * 2);
+    d.gathered = &gathered;
     for (qsizetype i = 0; i < library.cards.size(); ++i)
         d.add(library.cards.at(i), i, i, now);
+    d.gathered = nullptr;
+    // In order, each key goes in at the end of its queue without a search.
+    const ReviewKeyLess less;
+    std::sort(gathered.begin(), gathered.end(), [&](const auto &a, const auto &b) {
+        return a.first != b.first ? std::less<>()(a.first, b.first) : less(a.second, b.second);
+    });
+    for (const auto &[queue, key] : gathered)
+        queue->emplace_hint(queue->end(), key);
     d.nextOrder = library.cards.size();
     d.built = true;
 }
@@ -341,19 +375,19 @@ FlashcardRef CardReviewIndex::next(const CardScope &scope, const DateTime &now) 
     if (it == d.places.end())
         return nullptr;
     const ReviewPlace &place = it->second;
-    FlashcardRef soon;
+    const Flashcard *soon = nullptr;
     if (!place.steps.empty()) {
         const ReviewKey &first = *place.steps.begin();
         if (first.at <= now.us())
-            return first.card;
+            return cardById(first.card->id);
         if (first.at < (now + Duration::fromMinutes(20)).us())
             soon = first.card;
     }
     if (!place.reviews.empty() && place.reviews.begin()->at < d.dayEnd.us())
-        return place.reviews.begin()->card;
+        return cardById(place.reviews.begin()->card->id);
     if (!place.fresh.empty() && (!d.newPerDay || *d.newPerDay - d.introduced > 0))
-        return place.fresh.begin()->card;
-    return soon;
+        return cardById(place.fresh.begin()->card->id);
+    return soon ? cardById(soon->id) : nullptr;
 }
 
 std::optional<DateTime> CardReviewIndex::nextStep(const CardScope &scope) const
@@ -362,7 +396,7 @@ std::optional<DateTime> CardReviewIndex::nextStep(const CardScope &scope) const
     const auto it = d.places.find(scope);
     if (it == d.places.end() || it->second.steps.empty())
         return std::nullopt;
-    const FlashcardRef &first = it->second.steps.begin()->card;
+    const Flashcard *first = it->second.steps.begin()->card;
     if (first->memory->due >= d.dayEnd)
         return std::nullopt;
     return first->memory->due;

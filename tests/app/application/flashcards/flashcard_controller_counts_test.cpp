@@ -81,7 +81,7 @@ protected:
 
     static std::string where(const CardScope &scope)
     {
-        return (scope.disciplineId + u'/' + scope.topicId.value_or(u"-"_s)).toStdString();
+        return QString(scope.disciplineId + u'/' + scope.topicId.value_or(u"-"_s)).toStdString();
     }
 
     // Every place's counts, next card and next step as a count over the whole library gives them.

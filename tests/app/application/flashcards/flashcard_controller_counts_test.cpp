@@ -76,7 +76,7 @@ protected:
             }
             cards.append(made);
         }
-        return makeRef<FlashcardLibrary>(test::library(topics, cards, 6));
+        return makeRef<FlashcardLibrary>(test::library(topics, cards, std::nullopt));
     }
 
     static std::string where(const CardScope &scope)
@@ -232,14 +232,15 @@ TEST_F(FlashcardCounts, keptCountsEqualAFullRecountThroughAnyChange)
                 controller.setFlag(c->id, below(2) == 0 ? std::nullopt : std::optional(CardFlag::important));
             break;
         case 16:
-            controller.setNewPerDay(below(4) == 0 ? std::nullopt : std::optional<qint64>(below(12)));
+            controller.setNewPerDay(below(2) == 0 ? std::nullopt : std::optional<qint64>(below(30)));
             break;
         case 17:
         case 18: // time passes: at least a minute, so the overview is counted anew
             clock.advance(60'000 + qint64(below(40)) * 60'000);
             break;
         case 19:
-            if (below(8) == 0 && days < 6) {
+            // The first day lasts long enough for every card waiting on it to come due.
+            if (below(8) == 0 && step >= 400 * (days + 1)) {
                 const DateTime::Fields f = clock.now().fields();
                 clock.setNow(DateTime::local(f.year, f.month, f.day, 7, below(60)) + Duration::fromDays(1));
                 ++days;

@@ -1,6 +1,7 @@
-// A library of 10,000 cards in 10 disciplines: 1,000 review answers through the controller (the
-// next card, the answer and today's counts, as the review screen does them), reported with their
-// p50, p95 and slowest times; and loading the library from its card files.
+// Libraries of 10,000 and 100,000 cards in 10 disciplines: 1,000 review answers through the
+// controller (the next card, the answer and today's counts, as the review screen does them),
+// reported with their p50, p95 and slowest times; loading the library from its card files, and
+// the review index the controller builds over it.
 
 #include "application/flashcards/flashcard_controller.h"
 #include "base/clock.h"
@@ -8,6 +9,7 @@
 #include "data/flashcards/discipline_flashcard_store.h"
 #include "data/flashcards/flashcard_store.h"
 #include "data/folders/discipline_folders.h"
+#include "domain/flashcards/card_review_index.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,7 +28,6 @@ using namespace tirven;
 namespace {
 
 constexpr int kDisciplines = 10;
-constexpr int kCards = 10'000;
 constexpr int kTopicsPerDiscipline = 10;
 
 // Runs a task to its end on a local event loop.
@@ -81,7 +82,7 @@ QString disciplineId(int d)
 }
 
 // New cards, learning steps and reviews due over the coming weeks; a fifth with styled fronts.
-FlashcardLibraryRef makeLibrary(const DateTime &now)
+FlashcardLibraryRef makeLibrary(const DateTime &now, int cardCount)
 {
     FlashcardLibrary library;
     for (int d = 0; d < kDisciplines; ++d) {
@@ -96,7 +97,7 @@ FlashcardLibraryRef makeLibrary(const DateTime &now)
     }
     NoteStyle bold;
     bold.bold = true;
-    for (int i = 0; i < kCards; ++i) {
+    for (int i = 0; i < cardCount; ++i) {
         const int d = i % kDisciplines;
         const int kind = (i / kDisciplines) % 10; // 0-3 new, 4-8 review, 9 learning
         const int spread = (i / kDisciplines) % 40;
@@ -135,7 +136,8 @@ FlashcardLibraryRef makeLibrary(const DateTime &now)
 
 void answerNextAndCount(benchmark::State &state)
 {
-    auto store = std::make_shared<MemoryFlashcardStore>(makeLibrary(systemClock().now()));
+    auto store =
+        std::make_shared<MemoryFlashcardStore>(makeLibrary(systemClock().now(), int(state.range(0))));
     FlashcardController controller(store, systemClock());
     await(controller.load());
     const CardRating ratings[] = {CardRating::good, CardRating::easy, CardRating::hard, CardRating::again};
@@ -163,12 +165,17 @@ void answerNextAndCount(benchmark::State &state)
     state.counters["max_ms"] = ms.back();
     controller.dispose();
 }
-BENCHMARK(answerNextAndCount)->Iterations(1'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(answerNextAndCount)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(1'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void loadLibrary(benchmark::State &state)
 {
     const QString base = makeTempFolder(u"tirven-flashcard-bench-"_s);
-    const FlashcardLibraryRef library = makeLibrary(systemClock().now());
+    const FlashcardLibraryRef library = makeLibrary(systemClock().now(), int(state.range(0)));
     {
         DisciplineFlashcardStore writer(base, std::make_shared<DisciplineFolders>(base));
         await(writer.save(library));
@@ -185,12 +192,28 @@ void loadLibrary(benchmark::State &state)
         store.reset();
         state.ResumeTiming();
     }
-    if (cards != kCards)
+    if (cards != state.range(0))
         state.SkipWithError("the library did not load whole");
     state.counters["cards"] = double(cards);
     QDir(base).removeRecursively();
 }
-BENCHMARK(loadLibrary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(loadLibrary)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// What the controller adds to a load: the review index built over the library read.
+void indexLibrary(benchmark::State &state)
+{
+    const DateTime now = systemClock().now();
+    const FlashcardLibraryRef library = makeLibrary(now, int(state.range(0)));
+    for (auto _ : state) {
+        CardReviewIndex index;
+        index.rebuild(*library, now);
+        benchmark::DoNotOptimize(index.overview());
+        state.PauseTiming();
+        index.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(indexLibrary)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -131,7 +131,7 @@ QCoro::Task<> FlashcardController::load()
     // Edits made while the load ran were on a library that is now replaced: none of them is saved.
     _saver.discard();
     if (loaded)
-        _library = std::move(loaded);
+        replaceLibrary(std::move(loaded));
     else
         _loadError = error ? *error : kGeneralLoadError;
     changed(false);
@@ -184,8 +184,26 @@ void FlashcardController::scheduleSave()
 
 void FlashcardController::commit(FlashcardLibraryRef library)
 {
+    const DateTime t = now();
+    if (_index.isCurrentAt(t))
+        _index.update(*_library, *library, t);
+    else
+        _index.clear();
     _library = std::move(library);
     changed();
+}
+
+void FlashcardController::replaceLibrary(FlashcardLibraryRef library)
+{
+    _library = std::move(library);
+    _index.rebuild(*_library, now());
+}
+
+const CardReviewIndex &FlashcardController::indexAt(const DateTime &t) const
+{
+    if (!_index.isCurrentAt(t))
+        _index.rebuild(*_library, t);
+    return _index;
 }
 
 QString FlashcardController::makeId(const QString &prefix)
@@ -219,7 +237,7 @@ CardOverview FlashcardController::overview()
     if (_overview && _overviewAt && _overviewAt->minute() == t.minute()
         && (t - *_overviewAt).abs() < Duration::fromSeconds(60))
         return *_overview;
-    _overview = CardOverview(*_library, t);
+    _overview = indexAt(t).overview();
     _overviewAt = t;
     return *_overview;
 }
@@ -251,11 +269,7 @@ QList<FlashcardRef> FlashcardController::cardsIn(const CardScope &scope) const
 
 FlashcardRef FlashcardController::cardById(const QString &id) const
 {
-    for (const FlashcardRef &card : _library->cards) {
-        if (card->id == id)
-            return card;
-    }
-    return nullptr;
+    return indexAt(now()).cardById(id);
 }
 
 QList<FlashcardTopicRef> FlashcardController::topicsOf(const QString &disciplineId,
@@ -302,12 +316,13 @@ QSet<QString> FlashcardController::withChildren(const QString &topicId) const
 
 FlashcardRef FlashcardController::next(const CardScope &scope) const
 {
-    return nextCard(*_library, scope, now());
+    const DateTime t = now();
+    return indexAt(t).next(scope, t);
 }
 
 std::optional<DateTime> FlashcardController::nextStep(const CardScope &scope) const
 {
-    return nextStepDue(*_library, scope, now());
+    return indexAt(now()).nextStep(scope);
 }
 
 QMap<CardRating, Duration> FlashcardController::intervals(const Flashcard &card) const
@@ -381,7 +396,7 @@ QCoro::Task<> FlashcardController::applyBackup(FlashcardLibraryRef library)
 {
     if (!library || _disposed)
         co_return;
-    _library = std::move(library);
+    replaceLibrary(std::move(library));
     _loadError.reset();
     changed();
     co_await flush();

@@ -11,6 +11,7 @@
 #include "data/flashcards/flashcard_store.h"
 #include "domain/flashcards/card_memory.h"
 #include "domain/flashcards/card_overview.h"
+#include "domain/flashcards/card_review_index.h"
 #include "domain/flashcards/card_scope.h"
 #include "domain/flashcards/flashcard_library.h"
 #include "domain/flashcards/flashcard_text_format.h"
@@ -207,6 +208,10 @@ private:
     [[nodiscard]] QString makeId(const QString &prefix);
     [[nodiscard]] bool isPlace(const QString &disciplineId, const std::optional<QString> &topicId) const;
     void commit(FlashcardLibraryRef library);
+    /** Puts a library read or restored from elsewhere in place, with everything counted anew. */
+    void replaceLibrary(FlashcardLibraryRef library);
+    /** The review index brought to `t`: counted anew on another day or past a waiting card. */
+    const CardReviewIndex &indexAt(const DateTime &t) const;
     void changed(bool save = true);
     void scheduleSave();
     void saveFinished(bool ok);
@@ -223,6 +228,8 @@ private:
     DebouncedSaver<FlashcardLibraryRef> _saver;
     std::optional<CardOverview> _overview;
     std::optional<DateTime> _overviewAt;
+    // Follows `_library` change by change; a cache, hence built again from const queries.
+    mutable CardReviewIndex _index;
     qint64 _nextId = 0;
     std::optional<CardScope> _reviewRequest;
     bool _disposed = false;

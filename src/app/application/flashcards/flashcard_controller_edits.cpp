@@ -535,12 +535,19 @@ bool FlashcardController::replaceCard(const FlashcardRef &card)
     // An earlier version of a card may name a topic that has since moved to another discipline.
     if (isReadOnly() || !card || !isPlace(card->disciplineId, card->topicId))
         return false;
-    QList<FlashcardRef> cards = _library->cards;
-    for (FlashcardRef &c : cards) {
-        if (c->id == card->id)
-            c = card;
+    // Ids are unique: the card takes the one place of its id, and the index follows that change alone.
+    const DateTime t = now();
+    const std::optional<qsizetype> position = indexAt(t).positionOf(card->id);
+    if (!position) {
+        commit(withCards(_library->cards));
+        return true;
     }
-    commit(withCards(std::move(cards)));
+    QList<FlashcardRef> cards = _library->cards;
+    cards[*position] = card;
+    FlashcardLibraryRef next = withCards(std::move(cards));
+    _index.replace(*next, *position, card, t);
+    _library = std::move(next);
+    changed();
     return true;
 }
 

@@ -31,6 +31,12 @@ public:
     CardOverview() = default;
     /** Today's counts of `library` at `now`. */
     CardOverview(const FlashcardLibrary &library, const DateTime &now);
+    /** Counts already made, places without anything to count left out. */
+    CardOverview(QHash<CardScope, CardCounts> counts, std::optional<qint64> newLeftToday)
+        : _counts(std::move(counts))
+        , _newLeftToday(newLeftToday)
+    {
+    }
 
     [[nodiscard]] const QHash<CardScope, CardCounts> &counts() const { return _counts; }
     /** The new cards that may still be introduced today in the whole library; none: no limit. */

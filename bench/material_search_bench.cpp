@@ -13,13 +13,13 @@ namespace {
 
 QList<StudyMaterialRef> materialLibrary()
 {
-    static const QString words[] = {u"Aula"_s,     u"Revisão"_s, u"Função"_s,     u"Exercícios"_s,
-                                    u"Simulado"_s, u"Questões"_s, u"Análise"_s,  u"Gráficos"_s,
-                                    u"Resumo"_s,   u"Período"_s,  u"Química"_s,  u"Histologia"_s};
+    static const QString words[] = {u"Aula"_s,     u"Revisão"_s,  u"Função"_s,  u"Exercícios"_s,
+                                    u"Simulado"_s, u"Questões"_s, u"Análise"_s, u"Gráficos"_s,
+                                    u"Resumo"_s,   u"Período"_s,  u"Química"_s, u"Histologia"_s};
     QList<StudyMaterialRef> materials;
     for (int i = 0; i < 1'000; ++i) {
-        const QString name = words[i % 12] + u' ' + words[(i * 7 + 3) % 12] + u' ' + QString::number(i)
-            + u".pdf"_s;
+        const QString name =
+            words[i % 12] + u' ' + words[(i * 7 + 3) % 12] + u' ' + QString::number(i) + u".pdf"_s;
         materials.push_back(makeRef<StudyMaterial>(StudyMaterial{
             .id = QString::number(i).rightJustified(32, u'0'),
             .name = name,
@@ -39,8 +39,8 @@ void BM_FilterPerKeystroke(benchmark::State &state)
     const QString typed = u"funcao quimica"_s;
     qsizetype length = 1;
     for (auto _ : state) {
-        const QList<StudyMaterialRef> shown = selectVisibleMaterials(materials, u"d1"_s, false, std::nullopt,
-                                                                     QStringView(typed).left(length));
+        const QList<StudyMaterialRef> shown =
+            selectVisibleMaterials(materials, u"d1"_s, false, std::nullopt, QStringView(typed).left(length));
         benchmark::DoNotOptimize(shown.size());
         length = length % typed.size() + 1;
     }

@@ -33,7 +33,8 @@ QCoro::Task<> dropSend(BinaryMessenger *messenger, QByteArray message)
 NetworkPathCheck systemNetworkPathCheck()
 {
     return [](const QString &path) {
-        static const QList<QByteArray> network{"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "afs"};
+        static const QList<QByteArray> network{"nfs",   "nfs4",       "cifs", "smb3",
+                                               "smbfs", "fuse.sshfs", "9p",   "afs"};
         return network.contains(QStorageInfo(path).fileSystemType());
     };
 }
@@ -68,7 +69,8 @@ Value dropPayload(const DroppedFiles &drop)
     ValueList paths;
     for (const QString &path : drop.files.paths)
         paths.push_back(path);
-    return ValueMap{{u"x"_s, drop.x}, {u"y"_s, drop.y}, {u"paths"_s, std::move(paths)}, {u"error"_s, drop.files.error}};
+    return ValueMap{
+        {u"x"_s, drop.x}, {u"y"_s, drop.y}, {u"paths"_s, std::move(paths)}, {u"error"_s, drop.files.error}};
 }
 
 FileDropHook::FileDropHook(QWidget *view, BinaryMessenger &messenger, NetworkPathCheck isNetwork)

@@ -48,7 +48,8 @@ struct DroppedFiles {
  */
 class FileDropHook final : public QObject {
 public:
-    FileDropHook(QWidget *view, BinaryMessenger &messenger, NetworkPathCheck isNetwork = systemNetworkPathCheck());
+    FileDropHook(QWidget *view, BinaryMessenger &messenger,
+                 NetworkPathCheck isNetwork = systemNetworkPathCheck());
     ~FileDropHook() override;
 
 protected:

@@ -44,9 +44,16 @@ TEST(FileDropList, checksTheWholeListBeforeAnyPathIsKept)
         {"a remote file url", {QUrl(u"file://server/share/a.pdf"_s)}, local, notLocal, 0},
         {"a path too long", {QUrl::fromLocalFile(u"/"_s + QString(32'767, u'a'))}, local, notLocal, 0},
         {"the longest path", {QUrl::fromLocalFile(u"/"_s + QString(32'766, u'a'))}, local, {}, 1},
-        {"a control code", {QUrl::fromLocalFile(u"/tmp/a\u0001b.pdf"_s)}, local, u"Nome de arquivo inválido."_s, 0},
-        {"a network volume anywhere", {dropUrls(1)[0], QUrl::fromLocalFile(u"/mnt/rede/b.pdf"_s)}, mounted,
-         u"Use arquivos locais, não unidades de rede."_s, 0},
+        {"a control code",
+         {QUrl::fromLocalFile(u"/tmp/a\u0001b.pdf"_s)},
+         local,
+         u"Nome de arquivo inválido."_s,
+         0},
+        {"a network volume anywhere",
+         {dropUrls(1)[0], QUrl::fromLocalFile(u"/mnt/rede/b.pdf"_s)},
+         mounted,
+         u"Use arquivos locais, não unidades de rede."_s,
+         0},
         {"nothing", {}, local, u"Nenhum arquivo copiado."_s, 0},
     };
     for (const Case &c : cases) {
@@ -88,10 +95,11 @@ TEST_F(FileDropHookTest, sendsTheDropPointAndPathsToTheApp)
     EXPECT_TRUE(view.acceptDrops());
     drop(dropUrls(2), QPointF(30, 40));
     QTRY_COMPARE(received.size(), 1);
-    const Value expected = ValueMap{{u"x"_s, 30.0 * view.devicePixelRatioF()},
-                                    {u"y"_s, 40.0 * view.devicePixelRatioF()},
-                                    {u"paths"_s, ValueList{u"/home/ana/arquivo 0.pdf"_s, u"/home/ana/arquivo 1.pdf"_s}},
-                                    {u"error"_s, QString()}};
+    const Value expected =
+        ValueMap{{u"x"_s, 30.0 * view.devicePixelRatioF()},
+                 {u"y"_s, 40.0 * view.devicePixelRatioF()},
+                 {u"paths"_s, ValueList{u"/home/ana/arquivo 0.pdf"_s, u"/home/ana/arquivo 1.pdf"_s}},
+                 {u"error"_s, QString()}};
     EXPECT_EQ(received[0], expected);
 }
 

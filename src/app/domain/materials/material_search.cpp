@@ -23,10 +23,9 @@ QList<StudyMaterialRef> selectVisibleMaterials(const QList<StudyMaterialRef> &ma
         return shown;
     const QString key = normalizeMaterialSearch(query);
     for (const StudyMaterialRef &material : materials) {
-        const bool inScope = planning
-            ? material->scope == MaterialScope::planning
-            : material->scope == MaterialScope::discipline && material->disciplineId == disciplineId
-                && (!category || *category == material->category);
+        const bool inScope = planning ? material->scope == MaterialScope::planning
+                                      : material->scope == MaterialScope::discipline
+                && material->disciplineId == disciplineId && (!category || *category == material->category);
         if (!inScope)
             continue;
         if (!key.isEmpty() && !normalizeMaterialSearch(material->name).contains(key))

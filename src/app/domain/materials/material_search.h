@@ -26,10 +26,9 @@ namespace tirven {
  * (none without one) of `category` when one is given. A non-empty query keeps the names whose
  * key contains the query's key.
  */
-[[nodiscard]] QList<StudyMaterialRef> selectVisibleMaterials(const QList<StudyMaterialRef> &materials,
-                                                             const std::optional<QString> &disciplineId,
-                                                             bool planning,
-                                                             std::optional<MaterialCategory> category = std::nullopt,
-                                                             QStringView query = {});
+[[nodiscard]] QList<StudyMaterialRef>
+selectVisibleMaterials(const QList<StudyMaterialRef> &materials, const std::optional<QString> &disciplineId,
+                       bool planning, std::optional<MaterialCategory> category = std::nullopt,
+                       QStringView query = {});
 
 } // namespace tirven

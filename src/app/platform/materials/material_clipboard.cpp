@@ -20,7 +20,8 @@ constexpr qsizetype kMostClipboardPathUnits = 32'767;
 constexpr qsizetype kMostPastedPng = 8'388'608;
 constexpr qsizetype kMostClipboardFiles = 10;
 
-const QString kClipboardPathRefusal = u"Use arquivos locais copiados no Explorador, não links ou endereços."_s;
+const QString kClipboardPathRefusal =
+    u"Use arquivos locais copiados no Explorador, não links ou endereços."_s;
 
 bool clipboardUnder(const QString &path, const QString &mount)
 {
@@ -118,7 +119,8 @@ ImportedStudyMaterial materialFromClipboardPng(const QByteArray &bytes)
     return {QByteArray(bytes.constData(), bytes.size()), u"Imagem colada.png"_s, u"png"_s};
 }
 
-QList<MaterialFileChoice> resolveMaterialClipboardFiles(const QStringList &paths, const MaterialDriveMap &drives)
+QList<MaterialFileChoice> resolveMaterialClipboardFiles(const QStringList &paths,
+                                                        const MaterialDriveMap &drives)
 {
     for (const QString &path : paths)
         (void)clipboardResolved(path, drives);
@@ -138,9 +140,11 @@ QList<MaterialFileChoice> resolveMaterialClipboardFiles(const QStringList &paths
     return sources;
 }
 
-QCoro::Task<QList<ImportedStudyMaterial>> readMaterialClipboardFiles(QStringList paths, MaterialDriveMap drives)
+QCoro::Task<QList<ImportedStudyMaterial>> readMaterialClipboardFiles(QStringList paths,
+                                                                     MaterialDriveMap drives)
 {
-    co_return co_await runInWorker(clipboardReadFilesNow, std::move(paths), std::move(drives));
+    auto reading = runInWorker(clipboardReadFilesNow, std::move(paths), std::move(drives));
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<QList<ImportedStudyMaterial>> readMaterialClipboardBatch(MaterialClipboardSource source,

@@ -58,7 +58,7 @@ struct MaterialClipboardSource {
 [[nodiscard]] QCoro::Task<QList<ImportedStudyMaterial>> readMaterialClipboardFiles(QStringList paths,
                                                                                    MaterialDriveMap drives);
 /** A file list when there is one (an empty one included), else the image, else nothing. */
-[[nodiscard]] QCoro::Task<QList<ImportedStudyMaterial>> readMaterialClipboardBatch(MaterialClipboardSource source,
-                                                                                   MaterialDriveMap drives);
+[[nodiscard]] QCoro::Task<QList<ImportedStudyMaterial>>
+readMaterialClipboardBatch(MaterialClipboardSource source, MaterialDriveMap drives);
 
 } // namespace tirven

@@ -44,7 +44,8 @@ bool copyInsideOrSame(const QString &path, const QString &folder)
 /** The bytes at a new file in `folder`, flushed; answers the length the disk reports. */
 qint64 copyWriteFile(QString file, QByteArray bytes)
 {
-    const int fd = ::open(copyEncoded(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        ::open(copyEncoded(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         throw FileSystemError(u"Não foi possível gravar a cópia."_s, file, errno);
     qint64 done = 0;
@@ -59,7 +60,7 @@ qint64 copyWriteFile(QString file, QByteArray bytes)
         }
         done += n;
     }
-    struct stat st{};
+    struct stat st { };
     const bool synced = ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
     const int error = errno;
     ::close(fd);
@@ -77,7 +78,7 @@ StaleMaterialCopy::StaleMaterialCopy()
 
 MaterialEntryType materialEntryType(const QString &path)
 {
-    struct stat st{};
+    struct stat st { };
     if (::lstat(copyEncoded(path).constData(), &st) != 0)
         return MaterialEntryType::none;
     if (S_ISLNK(st.st_mode))
@@ -91,7 +92,7 @@ MaterialEntryType materialEntryType(const QString &path)
 
 MaterialFileStatus materialFileStatus(const QString &path)
 {
-    struct stat st{};
+    struct stat st { };
     if (::lstat(copyEncoded(path).constData(), &st) != 0)
         throw FileSystemError(u"Não foi possível ler o destino."_s, path, errno);
     return {.size = qint64(st.st_size),
@@ -115,7 +116,8 @@ void removeMaterialTree(const QString &path) noexcept
 QString materialCopyName(const StudyMaterial &material)
 {
     validateMaterial(material);
-    static const QRegularExpression ending(u"\\.(pdf|png|jpe?g|webp)$"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ending(u"\\.(pdf|png|jpe?g|webp)$"_s,
+                                           QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression unsafe(u"[<>:\"/\\\\|?*\\x{0}-\\x{1f}\\x{7f}]"_s);
     static const QRegularExpression trailing(u"[. ]+$"_s);
     QString name = material.name;
@@ -143,10 +145,11 @@ void checkMaterialCopyTarget(const QString &target, const QString &extension,
     }
 }
 
-QCoro::Task<> writeMaterialCopy(QString target, StudyMaterial material, QByteArray bytes, StillValid stillValid,
-                                MaterialCopyOptions options)
+QCoro::Task<> writeMaterialCopy(QString target, StudyMaterial material, QByteArray bytes,
+                                StillValid stillValid, MaterialCopyOptions options)
 {
-    co_await verifyStudyMaterial(material, bytes);
+    auto verifying = verifyStudyMaterial(material, bytes);
+    co_await std::move(verifying);
     target = QFileInfo(target).absoluteFilePath();
     const QString extension = material.extension;
     checkMaterialCopyTarget(target, extension, options.protectedDirectories);
@@ -179,7 +182,8 @@ QCoro::Task<> writeMaterialCopy(QString target, StudyMaterial material, QByteArr
     const QString file = temporary + u"/copy."_s + extension;
     std::exception_ptr failure;
     try {
-        const qint64 written = co_await runInWorker(copyWriteFile, file, bytes);
+        auto writing = runInWorker(copyWriteFile, file, bytes);
+        const qint64 written = co_await std::move(writing);
         if (written != bytes.size())
             throw FileSystemError(u"Gravação incompleta. O destino foi preservado."_s, target);
         guard();

@@ -12,11 +12,13 @@ QCoro::Task<bool> FileSelectorMaterialExportFiles::save(StudyMaterial material, 
 {
     if (!stillValid())
         throw StaleMaterialCopy();
-    co_await verifyStudyMaterial(material, bytes);
+    auto verifying = verifyStudyMaterial(material, bytes);
+    co_await std::move(verifying);
     if (!stillValid())
         throw StaleMaterialCopy();
     const Picker picker = _picker;
-    const std::optional<QString> chosen = co_await picker(materialCopyName(material), material.extension);
+    auto picking = picker(materialCopyName(material), material.extension);
+    const std::optional<QString> chosen = co_await std::move(picking);
     if (!chosen)
         co_return false;
     if (!stillValid())
@@ -26,14 +28,17 @@ QCoro::Task<bool> FileSelectorMaterialExportFiles::save(StudyMaterial material, 
     std::optional<MaterialFileStatus> existing;
     if (materialEntryType(path) == MaterialEntryType::file) {
         existing = materialFileStatus(path);
-        const bool replace = co_await confirmReplace(path);
+        auto asking = confirmReplace(path);
+        const bool replace = co_await std::move(asking);
         if (!replace)
             co_return false;
     }
-    co_await writeMaterialCopy(path, std::move(material), std::move(bytes), std::move(stillValid),
-                               {.expectedExisting = existing,
+    MaterialCopyOptions options{.expectedExisting = existing,
                                 .overwrite = existing.has_value(),
-                                .protectedDirectories = std::move(protectedDirectories)});
+                                .protectedDirectories = std::move(protectedDirectories)};
+    auto writing = writeMaterialCopy(path, std::move(material), std::move(bytes), std::move(stillValid),
+                                     std::move(options));
+    co_await std::move(writing);
     co_return true;
 }
 

@@ -68,7 +68,8 @@ TemporaryMaterialFolderFiles TemporaryMaterialFolderFiles::system()
 }
 
 QCoro::Task<int> TemporaryMaterialFolderFiles::open(QList<StudyMaterialRef> materials, Reader read,
-                                                    StillValid stillValid, QStringList protectedDirectories) const
+                                                    StillValid stillValid,
+                                                    QStringList protectedDirectories) const
 {
     const MaterialLauncher opener = _opener;
     (void)validateFolderSelection(materials);
@@ -89,12 +90,14 @@ QCoro::Task<int> TemporaryMaterialFolderFiles::open(QList<StudyMaterialRef> mate
     for (const StudyMaterialRef &material : materials) {
         ++number;
         const StudyMaterial value = *material;
-        const QByteArray bytes = co_await read(value);
+        auto reading = read(value);
+        const QByteArray bytes = co_await std::move(reading);
         if (!stillValid())
             throw StaleMaterialCopy();
         const QString name = QString::number(number).rightJustified(3, u'0') + u'-' + materialCopyName(value);
-        co_await writeMaterialCopy(folder + u'/' + name, value, bytes, stillValid,
-                                   {.protectedDirectories = protectedDirectories});
+        MaterialCopyOptions options{.protectedDirectories = protectedDirectories};
+        auto writing = writeMaterialCopy(folder + u'/' + name, value, bytes, stillValid, std::move(options));
+        co_await std::move(writing);
         if (!stillValid())
             throw StaleMaterialCopy();
     }

@@ -138,7 +138,8 @@ QList<ImportedStudyMaterial> readMaterialSelectionNow(const QList<MaterialFileCh
 
 QCoro::Task<QList<ImportedStudyMaterial>> readMaterialSelection(QList<MaterialFileChoice> files)
 {
-    co_return co_await runInWorker(readMaterialSelectionNow, std::move(files));
+    auto reading = runInWorker(readMaterialSelectionNow, std::move(files));
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<> verifyStudyMaterial(StudyMaterial material, QByteArray bytes)

@@ -11,11 +11,12 @@ namespace tirven {
 QCoro::Task<> TemporaryPdfMaterialReader::open(StudyMaterial material, QByteArray bytes) const
 {
     const MaterialLauncher launcher = _launcher;
-    const QString copy = co_await _copies.prepare(std::move(material), std::move(bytes));
+    auto preparing = _copies.prepare(std::move(material), std::move(bytes));
+    const QString copy = co_await std::move(preparing);
     // The launcher's own answer decides: a desktop hand-off has no exit code worth reading.
     if (!launcher(copy))
-        throw FileSystemError(u"Não foi possível solicitar a abertura do PDF. Verifique o leitor do sistema."_s,
-                              copy);
+        throw FileSystemError(
+            u"Não foi possível solicitar a abertura do PDF. Verifique o leitor do sistema."_s, copy);
 }
 
 QCoro::Task<> openStudyPdf(StudyMaterial material, QByteArray bytes)
@@ -25,7 +26,8 @@ QCoro::Task<> openStudyPdf(StudyMaterial material, QByteArray bytes)
         throw UnsupportedError(u"O leitor de PDF desta plataforma ainda não foi integrado."_s);
     static const TemporaryPdfMaterialReader reader(TemporaryPdfPreviewCopies([] { return QDir::tempPath(); }),
                                                    systemMaterialLauncher());
-    co_await reader.open(std::move(material), std::move(bytes));
+    auto opening = reader.open(std::move(material), std::move(bytes));
+    co_await std::move(opening);
 }
 
 } // namespace tirven

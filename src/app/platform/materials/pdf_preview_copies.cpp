@@ -59,7 +59,8 @@ bool pdfMatchesNow(const QString &file, const QString &root, const QByteArray &b
         qint64 compared = 0;
         while (compared < bytes.size()) {
             const QByteArray piece = stream.read(std::min(kPdfComparePiece, bytes.size() - compared));
-            if (piece.isEmpty() || QByteArrayView(piece) != QByteArrayView(bytes).sliced(compared, piece.size()))
+            if (piece.isEmpty()
+                || QByteArrayView(piece) != QByteArrayView(bytes).sliced(compared, piece.size()))
                 return false;
             compared += piece.size();
         }
@@ -98,7 +99,8 @@ QCoro::Task<QString> TemporaryPdfPreviewCopies::prepare(StudyMaterial material, 
     if (material.extension != u"pdf"_s)
         throw FormatError(u"A prévia externa aceita somente PDF."_s);
     const std::shared_ptr<State> state = _state;
-    auto step = [state, material, bytes = QByteArray(bytes.constData(), bytes.size())]() -> QCoro::Task<QString> {
+    auto step = [state, material,
+                 bytes = QByteArray(bytes.constData(), bytes.size())]() -> QCoro::Task<QString> {
         const QString temporary = QFileInfo(state->temporaryFolder()).absoluteFilePath();
         pdfCheckDirectory(temporary);
         const QString root = QFileInfo(temporary).canonicalFilePath();
@@ -110,7 +112,8 @@ QCoro::Task<QString> TemporaryPdfPreviewCopies::prepare(StudyMaterial material, 
             state->cache.erase(found);
         }
         if (cached && cached->root == root) {
-            const bool same = co_await runInWorker(pdfMatchesNow, cached->file, root, bytes);
+            auto comparing = runInWorker(pdfMatchesNow, cached->file, root, bytes);
+            const bool same = co_await std::move(comparing);
             if (same) {
                 state->cache.push_back(*cached);
                 co_return cached->file;
@@ -121,8 +124,11 @@ QCoro::Task<QString> TemporaryPdfPreviewCopies::prepare(StudyMaterial material, 
         if (!pdfInside(folder, root))
             throw FileSystemError(u"Pasta temporária de PDF inválida."_s, folder);
         const QString copy = folder + u'/' + material.storageName();
-        co_await writeMaterialCopy(copy, material, bytes, [] { return true; });
-        const bool written = co_await runInWorker(pdfMatchesNow, copy, root, bytes);
+        const StillValid always = [] { return true; };
+        auto writing = writeMaterialCopy(copy, material, bytes, always);
+        co_await std::move(writing);
+        auto checking = runInWorker(pdfMatchesNow, copy, root, bytes);
+        const bool written = co_await std::move(checking);
         if (!written)
             throw FileSystemError(u"A cópia do PDF mudou durante a preparação."_s, copy);
         state->cache.push_back({material.id, copy, root});

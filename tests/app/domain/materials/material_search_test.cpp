@@ -13,14 +13,14 @@ StudyMaterialRef searchMaterial(QString id, QString name, std::optional<QString>
                                 MaterialCategory category = MaterialCategory::lesson)
 {
     const bool planning = !discipline.has_value();
-    return makeRef<StudyMaterial>(StudyMaterial{.id = std::move(id),
-                                                .name = std::move(name),
-                                                .extension = u"pdf"_s,
-                                                .disciplineId = std::move(discipline),
-                                                .scope = planning ? MaterialScope::planning
-                                                                  : MaterialScope::discipline,
-                                                .size = 100,
-                                                .category = planning ? MaterialCategory::general : category});
+    return makeRef<StudyMaterial>(
+        StudyMaterial{.id = std::move(id),
+                      .name = std::move(name),
+                      .extension = u"pdf"_s,
+                      .disciplineId = std::move(discipline),
+                      .scope = planning ? MaterialScope::planning : MaterialScope::discipline,
+                      .size = 100,
+                      .category = planning ? MaterialCategory::general : category});
 }
 
 QStringList idsOf(const QList<StudyMaterialRef> &materials)
@@ -38,12 +38,9 @@ TEST(MaterialSearch, keyFoldsCaseAccentsAndMarksAndTrimsOnlyTheEnds)
         QString key;
     };
     const Case cases[] = {
-        {u"ACAO"_s, u"acao"_s},
-        {u"  Ação e Reação  "_s, u"acao e reacao"_s},
-        {u"e\u0301tica"_s, u"etica"_s},
-        {u"mapa  mental"_s, u"mapa  mental"_s},
-        {u"Ñandú Å"_s, u"ñandu å"_s},
-        {u"   "_s, u""_s},
+        {u"ACAO"_s, u"acao"_s},         {u"  Ação e Reação  "_s, u"acao e reacao"_s},
+        {u"e\u0301tica"_s, u"etica"_s}, {u"mapa  mental"_s, u"mapa  mental"_s},
+        {u"Ñandú Å"_s, u"ñandu å"_s},   {u"   "_s, u""_s},
     };
     for (const Case &c : cases)
         EXPECT_EQ(normalizeMaterialSearch(c.text), c.key) << c.text.toStdString();
@@ -78,7 +75,11 @@ TEST_F(MaterialVisibleSelection, scopeCategoryAndQueryDecideTogether)
         {"blank query is no search", u"d1"_s, false, MaterialCategory::lesson, u"   "_s, {u"a"_s}},
         {"general only without a category", u"d1"_s, false, {}, u""_s, {u"a"_s, u"b"_s, u"c"_s}},
         {"no discipline, no planning: nothing", std::nullopt, false, {}, u""_s, {}},
-        {"planning ignores category and discipline", u"d1"_s, true, MaterialCategory::lesson, u""_s,
+        {"planning ignores category and discipline",
+         u"d1"_s,
+         true,
+         MaterialCategory::lesson,
+         u""_s,
          {u"f"_s}},
         {"two words need exactly one blank", u"d2"_s, false, {}, u"mapa mental"_s, {u"d"_s}},
         {"other discipline is out of scope", u"d2"_s, false, {}, u"acao"_s, {}},

@@ -137,9 +137,12 @@ TEST_F(MaterialClipboardFiles, refusesWholePastesThatBreakARule)
         {"eleven", QStringList(11, good), kCountRefusal},
         {"one bad among ten", QStringList(9, good) << dir.file(u"c/x/../a.pdf"_s), kPathRefusal},
         {"a reserved name", {dir.file(u"c/nul.pdf"_s)}, kPathRefusal},
-        {"a link to another drive", {dir.file(u"c/to-d.pdf"_s)},
+        {"a link to another drive",
+         {dir.file(u"c/to-d.pdf"_s)},
          u"Copie o arquivo original, não um link para outra unidade."_s},
-        {"a folder", {dir.file(u"c/pasta.pdf"_s)}, u"Copie arquivos, não pastas. Nenhum material foi adicionado."_s},
+        {"a folder",
+         {dir.file(u"c/pasta.pdf"_s)},
+         u"Copie arquivos, não pastas. Nenhum material foi adicionado."_s},
     };
     for (const Case &c : cases)
         EXPECT_EQ(read(c.paths), c.message) << c.name;
@@ -157,15 +160,19 @@ TEST_F(MaterialClipboardFiles, pasteTakesFilesFirstThenTheImage)
                 co_return image;
             }};
     };
-    EXPECT_EQ(syncWait(readMaterialClipboardBatch(sourceWith(QStringList{good}, clipboardPng(64)), drives)).size(), 1);
-    EXPECT_EQ(clipboardFailureOf(readMaterialClipboardBatch(sourceWith(QStringList{}, clipboardPng(64)), drives)),
-              kCountRefusal);
+    EXPECT_EQ(
+        syncWait(readMaterialClipboardBatch(sourceWith(QStringList{good}, clipboardPng(64)), drives)).size(),
+        1);
+    EXPECT_EQ(
+        clipboardFailureOf(readMaterialClipboardBatch(sourceWith(QStringList{}, clipboardPng(64)), drives)),
+        kCountRefusal);
     EXPECT_EQ(imageReads, 0);
     const QList<ImportedStudyMaterial> pasted =
         syncWait(readMaterialClipboardBatch(sourceWith(std::nullopt, clipboardPng(64)), drives));
     ASSERT_EQ(pasted.size(), 1);
     EXPECT_EQ(pasted[0].name, u"Imagem colada.png"_s);
-    EXPECT_TRUE(syncWait(readMaterialClipboardBatch(sourceWith(std::nullopt, std::nullopt), drives)).isEmpty());
+    EXPECT_TRUE(
+        syncWait(readMaterialClipboardBatch(sourceWith(std::nullopt, std::nullopt), drives)).isEmpty());
 }
 
 } // namespace

@@ -79,7 +79,8 @@ protected:
     StudyMaterial material = copyMaterial(u"Aula.pdf"_s);
     QByteArray bytes = copyPdfBytes();
 
-    QString write(const QString &target, MaterialCopyOptions options = {}, StillValid valid = [] { return true; })
+    QString write(
+        const QString &target, MaterialCopyOptions options = {}, StillValid valid = [] { return true; })
     {
         return failureOf(writeMaterialCopy(target, material, bytes, std::move(valid), std::move(options)));
     }
@@ -110,10 +111,13 @@ TEST_F(MaterialCopyWrite, refusesBadTargetsBeforeWriting)
         {dir.file(u"copy.png"_s), {}, u"Salve com a extensão .pdf."_s},
         {dir.file(u"folder.pdf"_s), {}, u"Escolha um arquivo comum, não uma pasta ou link."_s},
         {dir.file(u"link.pdf"_s), {}, u"Escolha um arquivo comum, não uma pasta ou link."_s},
-        {dir.file(u"data/inner/a.pdf"_s), guarded, u"Escolha uma pasta fora da biblioteca privada do Tirven."_s},
-        {dir.file(u"into-data/a.pdf"_s), guarded, u"Escolha uma pasta fora da biblioteca privada do Tirven."_s},
+        {dir.file(u"data/inner/a.pdf"_s), guarded,
+         u"Escolha uma pasta fora da biblioteca privada do Tirven."_s},
+        {dir.file(u"into-data/a.pdf"_s), guarded,
+         u"Escolha uma pasta fora da biblioteca privada do Tirven."_s},
         {dir.file(u"real.pdf"_s), {}, u"O arquivo existente não foi substituído."_s},
-        {dir.file(u"new.pdf"_s), {.expectedExisting = MaterialFileStatus{}, .overwrite = true},
+        {dir.file(u"new.pdf"_s),
+         {.expectedExisting = MaterialFileStatus{}, .overwrite = true},
          u"O destino mudou. Escolha o arquivo novamente."_s},
     };
     for (const Case &c : cases)
@@ -134,7 +138,8 @@ TEST_F(MaterialCopyWrite, replacesOnlyTheFileThatWasConfirmed)
               u"O destino foi alterado. Nenhum arquivo foi substituído."_s);
     EXPECT_EQ(dir.read(u"old.pdf"_s), "oldchanged");
 
-    EXPECT_EQ(write(target, {.expectedExisting = materialFileStatus(target), .overwrite = true}), u"<no error>"_s);
+    EXPECT_EQ(write(target, {.expectedExisting = materialFileStatus(target), .overwrite = true}),
+              u"<no error>"_s);
     EXPECT_EQ(dir.read(u"old.pdf"_s), bytes);
     EXPECT_TRUE(copyLeftovers(dir.path()).isEmpty());
 }
@@ -232,13 +237,16 @@ TEST(MaterialFolderFiles, copiesInOrderThenOpensTheFolder)
     for (int i = 0; i < 3; ++i)
         materials << makeRef<StudyMaterial>(
             copyMaterial(u"Aula %1.pdf"_s.arg(i), u"pdf"_s, 64, QString::number(i).rightJustified(32, u'0')));
-    const auto read = [](StudyMaterial m) -> QCoro::Task<QByteArray> { co_return copyPdfBytes(char('a' + m.id.back().digitValue())); };
+    const auto read = [](StudyMaterial m) -> QCoro::Task<QByteArray> {
+        co_return copyPdfBytes(char('a' + m.id.back().digitValue()));
+    };
     EXPECT_EQ(syncWait(folder.open(materials, read, [] { return true; }, {})), 3);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith(u"Tirven-materiais-"_s));
     EXPECT_EQ(QFile::permissions(opened[0]) & 0x0077, QFileDevice::Permissions());
-    EXPECT_EQ(QDir(opened[0]).entryList(QDir::Files),
-              (QStringList{u"001-Tirven-Aula 0.pdf"_s, u"002-Tirven-Aula 1.pdf"_s, u"003-Tirven-Aula 2.pdf"_s}));
+    EXPECT_EQ(
+        QDir(opened[0]).entryList(QDir::Files),
+        (QStringList{u"001-Tirven-Aula 0.pdf"_s, u"002-Tirven-Aula 1.pdf"_s, u"003-Tirven-Aula 2.pdf"_s}));
     QFile second(opened[0] + u"/002-Tirven-Aula 1.pdf"_s);
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
     EXPECT_EQ(second.readAll(), copyPdfBytes('b'));

@@ -72,16 +72,21 @@ TEST(MaterialSelectionRead, refusesTheWholeSelectionBeforeReading)
         QString message;
     };
     const Case cases[] = {
-        {"eleven files", QList<MaterialFileChoice>(11, {u"a.pdf"_s, good}), u"Selecione até 10 arquivos por vez."_s},
+        {"eleven files", QList<MaterialFileChoice>(11, {u"a.pdf"_s, good}),
+         u"Selecione até 10 arquivos por vez."_s},
         {"ten of 7 MiB", QList<MaterialFileChoice>(10, {u"a.pdf"_s, seven}),
          u"O conjunto excede 64 MiB. Selecione menos arquivos por vez."_s},
-        {"a text file among good ones", {{u"a.pdf"_s, good}, {u"notes.txt"_s, text}},
+        {"a text file among good ones",
+         {{u"a.pdf"_s, good}, {u"notes.txt"_s, text}},
          u"notes.txt: use PDF, PNG, JPEG ou WEBP estático. Nenhum arquivo foi adicionado."_s},
-        {"seven bytes", {{u"tiny.pdf"_s, tiny}},
+        {"seven bytes",
+         {{u"tiny.pdf"_s, tiny}},
          u"tiny.pdf: escolha um arquivo de até 20 MB, não vazio. Nenhum arquivo foi adicionado."_s},
-        {"one byte over 20 MiB", {{u"over.pdf"_s, over}},
+        {"one byte over 20 MiB",
+         {{u"over.pdf"_s, over}},
          u"over.pdf: escolha um arquivo de até 20 MB, não vazio. Nenhum arquivo foi adicionado."_s},
-        {"a folder", {{u"pasta.pdf"_s, dir.path()}},
+        {"a folder",
+         {{u"pasta.pdf"_s, dir.path()}},
          u"pasta.pdf: escolha um arquivo de até 20 MB, não vazio. Nenhum arquivo foi adicionado."_s},
     };
     for (const Case &c : cases)

@@ -24,7 +24,8 @@ QByteArray pdfReaderBytes(char fill = 'p')
 
 StudyMaterial pdfReaderMaterial(int n = 0, QString extension = u"pdf"_s)
 {
-    return StudyMaterial{.id = n == 0 ? u"0123456789abcdef0123456789abcdef"_s : QString::number(n).rightJustified(32, u'0'),
+    return StudyMaterial{.id = n == 0 ? u"0123456789abcdef0123456789abcdef"_s
+                                      : QString::number(n).rightJustified(32, u'0'),
                          .name = u"Prova.pdf"_s,
                          .extension = std::move(extension),
                          .disciplineId = u"d1"_s,
@@ -54,10 +55,7 @@ protected:
                                           return accept;
                                       }};
 
-    QStringList previewFolders() const
-    {
-        return QDir(dir.path()).entryList({u"Tirven-pdf-*"_s}, QDir::Dirs);
-    }
+    QStringList previewFolders() const { return QDir(dir.path()).entryList({u"Tirven-pdf-*"_s}, QDir::Dirs); }
 };
 
 TEST_F(PdfOpening, anUnchangedCopyIsReusedAndNamedAfterTheStorageName)
@@ -139,7 +137,8 @@ TEST_F(PdfOpening, refusesPicturesAndFoldersBehindLinks)
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     png.resize(200, 'p');
     StudyMaterial picture = pdfReaderMaterial(0, u"png"_s);
-    EXPECT_EQ(pdfFailureOf(openStudyPdf(picture, png)), u"O leitor de PDF desta plataforma ainda não foi integrado."_s);
+    EXPECT_EQ(pdfFailureOf(openStudyPdf(picture, png)),
+              u"O leitor de PDF desta plataforma ainda não foi integrado."_s);
     EXPECT_EQ(pdfFailureOf(TemporaryPdfPreviewCopies([&] { return dir.path(); }).prepare(picture, png)),
               u"A prévia externa aceita somente PDF."_s);
 
@@ -150,7 +149,8 @@ TEST_F(PdfOpening, refusesPicturesAndFoldersBehindLinks)
               u"Use uma pasta temporária comum, sem link."_s);
     QDir(dir.path()).mkpath(u"real/inner"_s);
     temporary = dir.file(u"linked/inner"_s);
-    EXPECT_EQ(pdfFailureOf(reader.open(pdfReaderMaterial(), pdfReaderBytes())), u"Link não permitido na prévia do PDF."_s);
+    EXPECT_EQ(pdfFailureOf(reader.open(pdfReaderMaterial(), pdfReaderBytes())),
+              u"Link não permitido na prévia do PDF."_s);
     EXPECT_TRUE(launched.isEmpty());
 }
 

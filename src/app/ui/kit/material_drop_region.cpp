@@ -86,9 +86,8 @@ MaterialDropRegion::MaterialDropRegion(QWidget *area, BinaryMessenger &messenger
     DropRegistry &registry = dropRegistry();
     if (registry.regions.isEmpty()) {
         registry.channel = std::make_unique<MethodChannel>(messenger, kDropRegionChannel);
-        registry.channel->setMethodCallHandler([](const MethodCall &call, MethodResult result) {
-            (void)answer(call, std::move(result));
-        });
+        registry.channel->setMethodCallHandler(
+            [](const MethodCall &call, MethodResult result) { (void)answer(call, std::move(result)); });
     }
     registry.regions.push_back(this);
 }

@@ -76,7 +76,8 @@ MaterialsPanel::MaterialsPanel(MaterialsPanelArgs args, QWidget *parent)
     headerRow->addStretch(1);
     _searchToggle = new TirIconButton(new PanelGlyph(PanelGlyph::Kind::search));
     _searchToggle->setObjectName(prefix + u"-search-toggle"_s);
-    connect(_searchToggle, &QAbstractButton::clicked, this, [this] { _searchOpen ? closeSearch() : showSearch(); });
+    connect(_searchToggle, &QAbstractButton::clicked, this,
+            [this] { _searchOpen ? closeSearch() : showSearch(); });
     headerRow->addWidget(_searchToggle);
     column->addWidget(header);
 
@@ -159,6 +160,8 @@ MaterialsPanel::MaterialsPanel(MaterialsPanelArgs args, QWidget *parent)
     _rowsLayout->setContentsMargins(0, 0, 0, 0);
     _rowsLayout->setSpacing(0);
     _list->setWidget(_rows);
+    // setWidget turns the fill on; the rows lie on the card itself.
+    _rows->setAutoFillBackground(false);
     wellColumn->addWidget(_list);
     auto *emptyInside = new QWidget;
     auto *emptyColumn = new QVBoxLayout(emptyInside);
@@ -185,7 +188,8 @@ MaterialsPanel::MaterialsPanel(MaterialsPanelArgs args, QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    _addButton = new TirButton(planning ? u"Adicionar documento"_s : u"Adicionar material"_s, TirButtonKind::filled);
+    _addButton =
+        new TirButton(planning ? u"Adicionar documento"_s : u"Adicionar material"_s, TirButtonKind::filled);
     _addButton->setObjectName(planning ? u"planning-document-add"_s : u"material-add"_s);
     connect(_addButton, &QAbstractButton::clicked, this, [this] { (void)add(); });
     buttons->addWidget(_addButton);
@@ -194,6 +198,7 @@ MaterialsPanel::MaterialsPanel(MaterialsPanelArgs args, QWidget *parent)
     connect(_folderButton, &QAbstractButton::clicked, this, [this] { (void)openFolder(); });
     buttons->addWidget(_folderButton);
     column->addLayout(buttons);
+    column->addStretch(1);
 
     auto *card = new StudySideCard(content, {.glass = _args.glass, .folder = !planning});
     auto *outer = new QVBoxLayout(this);
@@ -201,14 +206,15 @@ MaterialsPanel::MaterialsPanel(MaterialsPanelArgs args, QWidget *parent)
     outer->addWidget(card);
 
     if (_args.messenger) {
-        _drop = new MaterialDropRegion(this, *_args.messenger,
-                                       {.onDrop = [this, alive = std::weak_ptr<bool>(_alive)](
-                                                      QStringList paths, std::optional<QString> error) -> QCoro::Task<> {
-                                            if (alive.expired())
-                                                co_return;
-                                            auto dropped = drop(std::move(paths), std::move(error));
-                                            co_await std::move(dropped);
-                                        }});
+        _drop = new MaterialDropRegion(
+            this, *_args.messenger,
+            {.onDrop = [this, alive = std::weak_ptr<bool>(_alive)](
+                           QStringList paths, std::optional<QString> error) -> QCoro::Task<> {
+                if (alive.expired())
+                    co_return;
+                auto dropped = drop(std::move(paths), std::move(error));
+                co_await std::move(dropped);
+            }});
     }
     qApp->installEventFilter(this);
     if (_args.controller)
@@ -228,7 +234,8 @@ MaterialsPanel::~MaterialsPanel()
 QList<StudyMaterialRef> MaterialsPanel::scopeList() const
 {
     const StudyController &controller = *_args.controller;
-    return selectVisibleMaterials(controller.state()->materials(), controller.selectedDisciplineId(), _args.planning);
+    return selectVisibleMaterials(controller.state()->materials(), controller.selectedDisciplineId(),
+                                  _args.planning);
 }
 
 QString MaterialsPanel::categoryLabel(MaterialCategory category) const
@@ -238,13 +245,14 @@ QString MaterialsPanel::categoryLabel(MaterialCategory category) const
 
 bool MaterialsPanel::addEnabled() const
 {
-    return !_busy && !_openingFolder && (_args.planning || _args.controller->selectedDisciplineId().has_value());
+    return !_busy && !_openingFolder
+        && (_args.planning || _args.controller->selectedDisciplineId().has_value());
 }
 
 MaterialsPanel::Target MaterialsPanel::target(const StudyMaterialRef &material) const
 {
-    return {_category, _args.controller->selectedDisciplineId(), material, _args.controller, _args.planning,
-            _args.controller->dataRevision()};
+    return {_category,      _args.controller->selectedDisciplineId(), material, _args.controller,
+            _args.planning, _args.controller->dataRevision()};
 }
 
 bool MaterialsPanel::current(const Target &target) const
@@ -262,8 +270,8 @@ bool MaterialsPanel::current(const Target &target) const
 
 void MaterialsPanel::refreshContext()
 {
-    const Context now{_args.planning ? std::nullopt : _args.controller->selectedDisciplineId(), _args.controller,
-                      _args.planning, _args.controller->dataRevision()};
+    const Context now{_args.planning ? std::nullopt : _args.controller->selectedDisciplineId(),
+                      _args.controller, _args.planning, _args.controller->dataRevision()};
     if (now == _context)
         return;
     _context = now;
@@ -277,14 +285,15 @@ void MaterialsPanel::rebuild()
     const StudyController &controller = *_args.controller;
     const std::optional<QString> &disciplineId = controller.selectedDisciplineId();
     const QList<StudyMaterialRef> scope = scopeList();
-    const QList<StudyMaterialRef> inCategory =
-        selectVisibleMaterials(scope, disciplineId, _args.planning, _args.planning ? std::nullopt : _category);
+    const QList<StudyMaterialRef> inCategory = selectVisibleMaterials(
+        scope, disciplineId, _args.planning, _args.planning ? std::nullopt : _category);
     _shown = selectVisibleMaterials(inCategory, disciplineId, _args.planning,
                                     _args.planning ? std::nullopt : _category, _query);
     const bool searching = isMaterialSearch(_query);
 
     if (_args.planning) {
-        _trailing->setText(QString::number(scope.size()) + (scope.size() == 1 ? u" documento"_s : u" documentos"_s));
+        _trailing->setText(QString::number(scope.size())
+                           + (scope.size() == 1 ? u" documento"_s : u" documentos"_s));
     } else {
         const StudyState &state = *controller.state();
         QString name;
@@ -303,7 +312,8 @@ void MaterialsPanel::rebuild()
     }
 
     const bool open = _searchOpen;
-    static_cast<PanelGlyph *>(_searchToggle->icon())->setKind(open ? PanelGlyph::Kind::close : PanelGlyph::Kind::search);
+    static_cast<PanelGlyph *>(_searchToggle->icon())
+        ->setKind(open ? PanelGlyph::Kind::close : PanelGlyph::Kind::search);
     const QString toggleText = open ? u"Fechar pesquisa de arquivos"_s : u"Pesquisar nomes de arquivos"_s;
     _searchToggle->setToolTip(toggleText);
     _searchToggle->setAccessibleName(toggleText);
@@ -321,24 +331,22 @@ void MaterialsPanel::rebuild()
         const bool wide = _tabs->width() >= 350;
         for (int i = 0; i < 4; ++i) {
             auto *tab = static_cast<PanelTab *>(_tabButtons[i]);
-            const qsizetype count = order[i] ? std::count_if(scope.begin(), scope.end(),
-                                                             [&](const StudyMaterialRef &m) {
-                                                                 return m->category == *order[i];
-                                                             })
-                                             : scope.size();
+            const qsizetype count = order[i]
+                ? std::count_if(scope.begin(), scope.end(),
+                                [&](const StudyMaterialRef &m) { return m->category == *order[i]; })
+                : scope.size();
             tab->setText(labels[i] + u' ' + QString::number(count));
             tab->setAccessibleName(tab->text());
             tab->setSelected(_category == order[i]);
             grid->removeWidget(tab);
             if (wide)
-                grid->addWidget(tab, 0, i == 3 ? 0 : i + 1);
+                grid->addWidget(tab, 0, i);
             else
                 grid->addWidget(tab, i / 2, i % 2);
         }
         if (wide) {
-            grid->setColumnStretch(0, 3);
-            for (int c = 1; c < 4; ++c)
-                grid->setColumnStretch(c, 2);
+            for (int c = 0; c < 4; ++c)
+                grid->setColumnStretch(c, c == 3 ? 3 : 2);
         } else {
             for (int c = 0; c < 4; ++c)
                 grid->setColumnStretch(c, c < 2 ? 1 : 0);

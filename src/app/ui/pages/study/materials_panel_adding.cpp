@@ -40,11 +40,12 @@ QCoro::Task<QList<ImportedStudyMaterial>> addingPickFiles()
 
 QCoro::Task<std::optional<QString>> addingPickCopyLocation(QString suggested, QString extension)
 {
-    const QString filter = (extension == u"pdf"_s ? u"Documento PDF"_s : u"Imagem"_s) + u" (*."_s + extension + u')';
+    const QString filter =
+        (extension == u"pdf"_s ? u"Documento PDF"_s : u"Imagem"_s) + u" (*."_s + extension + u')';
     const QString path = QFileDialog::getSaveFileName(
         nullptr, u"Salvar cópia"_s,
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u'/' + suggested, filter, nullptr,
-        QFileDialog::DontConfirmOverwrite);
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u'/' + suggested, filter,
+        nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         co_return std::nullopt;
     co_return path;
@@ -72,7 +73,10 @@ MaterialsPanelServices systemMaterialsPanelServices(BinaryMessenger &messenger)
         .pdfOpener = openStudyPdf,
         .exportFiles = FileSelectorMaterialExportFiles(addingPickCopyLocation),
         .pasteReader = [source] { return readMaterialClipboardBatch(source, MaterialDriveMap::system()); },
-        .fileReader = [](QStringList paths) { return readMaterialClipboardFiles(std::move(paths), MaterialDriveMap::system()); },
+        .fileReader =
+            [](QStringList paths) {
+                return readMaterialClipboardFiles(std::move(paths), MaterialDriveMap::system());
+            },
         .folderFiles = TemporaryMaterialFolderFiles::system(),
     };
 }
@@ -90,7 +94,8 @@ QCoro::Task<> MaterialsPanel::add(std::optional<QStringList> droppedPaths, bool 
     }
     const qint64 revision = controller->dataRevision();
     const bool planning = _args.planning;
-    const MaterialCategory category = planning ? MaterialCategory::general : _category.value_or(MaterialCategory::general);
+    const MaterialCategory category =
+        planning ? MaterialCategory::general : _category.value_or(MaterialCategory::general);
     const QPointer<MaterialsPanel> self(this);
     const QPointer<StudyController> owner(controller);
     setBusy(true);
@@ -112,31 +117,34 @@ QCoro::Task<> MaterialsPanel::add(std::optional<QStringList> droppedPaths, bool 
             throw StateError(u"A biblioteca mudou. Tente adicionar novamente."_s);
         if (files.isEmpty()) {
             if (paste)
-                showNotice(u"Nada para colar. Copie uma imagem ou arquivos PDF, PNG, JPEG ou WEBP estático no Explorador."_s);
+                showNotice(
+                    u"Nada para colar. Copie uma imagem ou arquivos PDF, PNG, JPEG ou WEBP estático no Explorador."_s);
         } else {
             const qsizetype n = files.size();
             const auto stillCurrent = [self, owner, planning] {
                 return self && self->_args.controller == owner && self->_args.planning == planning;
             };
-            auto adding = owner->addLibraryMaterials(std::move(files), category,
-                                                     planning ? std::nullopt : disciplineId, revision, stillCurrent,
-                                                     planning ? MaterialScope::planning : MaterialScope::discipline);
+            auto adding = owner->addLibraryMaterials(
+                std::move(files), category, planning ? std::nullopt : disciplineId, revision, stillCurrent,
+                planning ? MaterialScope::planning : MaterialScope::discipline);
             const bool added = co_await std::move(adding);
             if (!self)
                 co_return;
             if (!added)
-                throw StateError(u"A biblioteca mudou durante a importação. Selecione o arquivo novamente."_s);
+                throw StateError(
+                    u"A biblioteca mudou durante a importação. Selecione o arquivo novamente."_s);
             if (isMaterialSearch(_query) && _args.controller == owner) {
                 QString where;
                 if (paste)
                     where = planning ? u" arquivo(s) guardado(s) nos documentos de planejamento."_s
                                      : u" arquivo(s) guardado(s) em "_s + disciplineName + u" · "_s
-                                           + categoryLabel(category) + u'.';
+                            + categoryLabel(category) + u'.';
                 else
                     where = planning ? u" arquivo(s) adicionado(s) ao Planejamento."_s
                                      : u" arquivo(s) adicionado(s) em "_s + disciplineName + u" · "_s
-                                           + categoryLabel(category) + u'.';
-                showNotice(QString::number(n) + where + u" A pesquisa por nome continua ativa; limpe-a para ver todos."_s);
+                            + categoryLabel(category) + u'.';
+                showNotice(QString::number(n) + where
+                           + u" A pesquisa por nome continua ativa; limpe-a para ver todos."_s);
             }
         }
     } catch (...) {
@@ -163,7 +171,8 @@ bool MaterialsPanel::pasteKey(QKeyEvent *event)
 {
     if (event->key() != Qt::Key_V)
         return false;
-    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     if (mods != Qt::ControlModifier || !isVisible())
         return false;
     const QWidget *focus = QApplication::focusWidget();
@@ -194,19 +203,20 @@ QCoro::Task<> MaterialsPanel::openFolder()
     const std::optional<MaterialCategory> category = _category;
     const QString query = _query;
     const qint64 generation = _searchGeneration;
-    const QList<StudyMaterialRef> shown = selectVisibleMaterials(controller->state()->materials(), disciplineId, planning,
-                                                                 planning ? std::nullopt : category, query);
+    const QList<StudyMaterialRef> shown = selectVisibleMaterials(
+        controller->state()->materials(), disciplineId, planning, planning ? std::nullopt : category, query);
     const QStringList dirs = controller->materialProtectedDirectories();
     const QPointer<MaterialsPanel> self(this);
     setOpeningFolder(true);
-    const auto stillCurrent = [self, owner, revision, planning, disciplineId, category, query, generation, shown] {
+    const auto stillCurrent = [self, owner, revision, planning, disciplineId, category, query, generation,
+                               shown] {
         if (!self || !owner || self->_args.controller != owner || owner->dataRevision() != revision
             || self->_args.planning != planning || self->_searchGeneration != generation)
             return false;
         if (!planning && (owner->selectedDisciplineId() != disciplineId || self->_category != category))
             return false;
-        const QList<StudyMaterialRef> again = selectVisibleMaterials(owner->state()->materials(), disciplineId,
-                                                                     planning, planning ? std::nullopt : category, query);
+        const QList<StudyMaterialRef> again = selectVisibleMaterials(
+            owner->state()->materials(), disciplineId, planning, planning ? std::nullopt : category, query);
         if (again.size() != shown.size())
             return false;
         for (qsizetype i = 0; i < again.size(); ++i) {
@@ -231,9 +241,12 @@ QCoro::Task<> MaterialsPanel::openFolder()
         if (isMaterialSearch(query))
             message += u"Pesquisa por nome: “"_s + text::trim(query)
                 + u"”. Somente os resultados exibidos serão copiados.\n\n"_s;
-        message += u"Cria cópias dos arquivos exibidos numa nova pasta temporária e solicita sua abertura no Windows. "
-                   u"Alterar, adicionar ou apagar nessa pasta não muda a biblioteca.\n\nNão é um backup. Para guardar "
-                   u"um arquivo permanentemente, use Salvar cópia… no menu dele. As cópias temporárias ocupam espaço "
+        message += u"Cria cópias dos arquivos exibidos numa nova pasta temporária e solicita sua abertura no "
+                   u"Windows. "
+                   u"Alterar, adicionar ou apagar nessa pasta não muda a biblioteca.\n\nNão é um backup. "
+                   u"Para guardar "
+                   u"um arquivo permanentemente, use Salvar cópia… no menu dele. As cópias temporárias "
+                   u"ocupam espaço "
                    u"até serem removidas."_s;
         auto asked = confirmAction(this, u"Abrir pasta de cópias?"_s, message, u"Abrir pasta"_s, true);
         const bool confirmed = co_await std::move(asked);

@@ -37,7 +37,8 @@ QImage itemsDecodeForView(QByteArray bytes)
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && size.width() > kViewerDecodeWidth)
-        reader.setScaledSize(QSize(kViewerDecodeWidth, std::max(1, size.height() * kViewerDecodeWidth / size.width())));
+        reader.setScaledSize(
+            QSize(kViewerDecodeWidth, std::max(1, size.height() * kViewerDecodeWidth / size.width())));
     return reader.read();
 }
 
@@ -138,10 +139,11 @@ QCoro::Task<> MaterialsPanel::saveCopy(Target target)
         const auto confirmReplace = [self, target](QString path) -> QCoro::Task<bool> {
             if (!self || !self->current(target))
                 co_return false;
-            auto asked = confirmAction(self, u"Substituir arquivo?"_s,
-                                       u"Já existe um arquivo em:\n"_s + path
-                                           + u"\n\nSomente esse arquivo será substituído. A cópia da biblioteca será mantida."_s,
-                                       u"Substituir"_s);
+            auto asked = confirmAction(
+                self, u"Substituir arquivo?"_s,
+                u"Já existe um arquivo em:\n"_s + path
+                    + u"\n\nSomente esse arquivo será substituído. A cópia da biblioteca será mantida."_s,
+                u"Substituir"_s);
             const bool answer = co_await std::move(asked);
             if (!self || !self->current(target))
                 throw StaleMaterialCopy();
@@ -163,9 +165,9 @@ QCoro::Task<> MaterialsPanel::saveCopy(Target target)
 QCoro::Task<> MaterialsPanel::remove(StudyMaterialRef material, Target target)
 {
     const QPointer<MaterialsPanel> self(this);
-    auto asked = confirmAction(this, _args.planning ? u"Remover documento?"_s : u"Remover material?"_s,
-                               u"“"_s + material->name + u"” sairá da lista. O arquivo original não será apagado."_s,
-                               u"Remover"_s);
+    auto asked = confirmAction(
+        this, _args.planning ? u"Remover documento?"_s : u"Remover material?"_s,
+        u"“"_s + material->name + u"” sairá da lista. O arquivo original não será apagado."_s, u"Remover"_s);
     const bool confirmed = co_await std::move(asked);
     if (!confirmed || !self)
         co_return;
@@ -210,9 +212,10 @@ QCoro::Task<> MaterialsPanel::edit(StudyMaterialRef material, Target target)
             category->setCurrentIndex(category->findData(int(original.category)));
             column->addWidget(category);
         }
-        auto *note = new QLabel(planning
-                                    ? u"O nome muda apenas nesta biblioteca. O arquivo original não é alterado."_s
-                                    : u"O nome e a categoria mudam apenas nesta biblioteca. O arquivo original não é alterado."_s);
+        auto *note = new QLabel(
+            planning
+                ? u"O nome muda apenas nesta biblioteca. O arquivo original não é alterado."_s
+                : u"O nome e a categoria mudam apenas nesta biblioteca. O arquivo original não é alterado."_s);
         note->setWordWrap(true);
         QFont small = note->font();
         small.setPixelSize(12);
@@ -237,8 +240,8 @@ QCoro::Task<> MaterialsPanel::edit(StudyMaterialRef material, Target target)
             }
             route.pop(QVariantList{trimmed, int(chosen)});
         });
-        return new TirAlertDialog(planning ? u"Nome do documento"_s : u"Organizar material"_s, form, {cancel, save},
-                                  true, 380);
+        return new TirAlertDialog(planning ? u"Nome do documento"_s : u"Organizar material"_s, form,
+                                  {cancel, save}, true, 380);
     };
     auto shown = showTirDialog(build, this);
     const QVariant result = co_await std::move(shown);
@@ -249,7 +252,8 @@ QCoro::Task<> MaterialsPanel::edit(StudyMaterialRef material, Target target)
         showError(std::make_exception_ptr(StaleMaterialCopy()));
         co_return;
     }
-    const MaterialCategory category = planning ? original.category : MaterialCategory(values.value(1).toInt());
+    const MaterialCategory category =
+        planning ? original.category : MaterialCategory(values.value(1).toInt());
     try {
         _args.controller->editStudyMaterial(original.id, category, values.value(0).toString());
     } catch (...) {

@@ -103,8 +103,9 @@ void PanelGlyph::paint(QPainter &painter, qreal side, Kind kind, const QColor &c
             painter.drawLine(QPointF(9 * u, 16 * u), QPointF(14 * u, 16 * u));
         } else {
             painter.drawEllipse(QPointF(10 * u, 10 * u), 1.5 * u, 1.5 * u);
-            painter.drawPolyline(QPolygonF{QPointF(7 * u, 19 * u), QPointF(11 * u, 14 * u), QPointF(13 * u, 16 * u),
-                                           QPointF(16 * u, 12 * u), QPointF(19 * u, 17 * u)});
+            painter.drawPolyline(QPolygonF{QPointF(7 * u, 19 * u), QPointF(11 * u, 14 * u),
+                                           QPointF(13 * u, 16 * u), QPointF(16 * u, 12 * u),
+                                           QPointF(19 * u, 17 * u)});
         }
         break;
     }
@@ -142,7 +143,8 @@ void PanelTab::paintEvent(QPaintEvent *)
     const QColor muted = QColor::fromRgba(TirColors::muted);
     painter.setPen(_selected ? QColor(Qt::white) : (underMouse() ? muted.lighter(125) : muted));
     const QRect box = rect().adjusted(4, 0, -4, -4);
-    painter.drawText(box, Qt::AlignCenter, painter.fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+    painter.drawText(box, Qt::AlignCenter,
+                     painter.fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
     if (_selected)
         painter.fillRect(QRectF(0, height() - 2, width(), 2), brandAccent(this));
 }
@@ -162,7 +164,8 @@ PanelRow::PanelRow(StudyMaterialRef material, QString categoryLabel, QWidget *pa
 
 QString PanelRow::subtitle() const
 {
-    return _material->extension.toUpper() + u" · "_s + materialSizeText(_material->size) + u" · "_s + _categoryLabel;
+    return _material->extension.toUpper() + u" · "_s + materialSizeText(_material->size) + u" · "_s
+        + _categoryLabel;
 }
 
 void PanelRow::paintEvent(QPaintEvent *)
@@ -207,7 +210,8 @@ void PanelRow::paintEvent(QPaintEvent *)
     painter.drawText(QRectF(left, y, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, first);
     if (!second.isEmpty()) {
         y += titleMetrics.height();
-        painter.drawText(QRectF(left, y, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, second);
+        painter.drawText(QRectF(left, y, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         second);
     }
     y += titleMetrics.height() + 4;
     painter.setFont(small);

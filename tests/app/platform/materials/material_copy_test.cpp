@@ -155,6 +155,21 @@ TEST_F(MaterialCopyWrite, aStaleSelectionStopsTheWriteAndCleansUp)
     EXPECT_TRUE(copyLeftovers(dir.path()).isEmpty());
 }
 
+TEST_F(MaterialCopyWrite, aFileCreatedJustBeforeTheRenameIsNeverReplaced)
+{
+    const QString target = dir.file(u"late.pdf"_s);
+    int asked = 0;
+    // The last look before the rename sees a free target; the file appears right after it.
+    const auto valid = [&] {
+        if (++asked == 2)
+            dir.write(u"late.pdf"_s, "theirs");
+        return true;
+    };
+    EXPECT_EQ(write(target, {}, valid), u"O destino mudou. Nenhum arquivo foi substituído."_s);
+    EXPECT_EQ(dir.read(u"late.pdf"_s), "theirs");
+    EXPECT_TRUE(copyLeftovers(dir.path()).isEmpty());
+}
+
 TEST_F(MaterialCopyWrite, bytesThatDoNotMatchTheRecordWriteNothing)
 {
     bytes = "not a pdf at all, but long enough to be 64 bytes............................";
@@ -273,6 +288,17 @@ TEST(MaterialFolderFiles, staleSelectionKeepsCopiesMadeAndOpensNothing)
     const QStringList made = QDir(dir.path()).entryList({u"Tirven-materiais-*"_s}, QDir::Dirs);
     ASSERT_EQ(made.size(), 1);
     EXPECT_EQ(QDir(dir.file(made[0])).entryList(QDir::Files), QStringList{u"001-Tirven-A0.pdf"_s});
+}
+
+TEST(MaterialFolderFiles, aRefusedOpenIsReportedNotIgnored)
+{
+    TempDir dir;
+    const TemporaryMaterialFolderFiles folder([&] { return dir.path(); },
+                                              [](const QString &) { return false; });
+    const QList<StudyMaterialRef> one{makeRef<StudyMaterial>(copyMaterial(u"a.pdf"_s))};
+    const auto read = [](StudyMaterial) -> QCoro::Task<QByteArray> { co_return copyPdfBytes(); };
+    EXPECT_EQ(failureOf(folder.open(one, read, [] { return true; }, {})),
+              u"Não foi possível abrir a pasta de cópias."_s);
 }
 
 TEST(MaterialFolderFiles, refusesATemporaryFolderBehindALinkOrInTheProfile)

@@ -36,7 +36,8 @@ TEST(MaterialDropPayload, acceptsOnlyPayloadsWithinTheLimits)
         bool accepted;
     };
     const Case cases[] = {
-        {"ten longest paths and the longest error", dropArguments(1, 2, dropPaths(10, 32'767), QString(2'048, u'e')), true},
+        {"ten longest paths and the longest error",
+         dropArguments(1, 2, dropPaths(10, 32'767), QString(2'048, u'e')), true},
         {"an empty list", dropArguments(1, 2, {}), true},
         {"a null error", dropArguments(1, 2, {}, Value()), true},
         {"eleven paths", dropArguments(1, 2, dropPaths(11, 4)), false},
@@ -70,8 +71,8 @@ protected:
         const MethodChannel host(link.hostSide(), u"tirvenapp/material-drop"_s);
         const double ratio = window.devicePixelRatioF();
         try {
-            (void)test::syncWait(host.invokeMethod(u"drop"_s, dropArguments(at.x() * ratio, at.y() * ratio,
-                                                                             ValueList{u"/tmp/a.pdf"_s})));
+            (void)test::syncWait(host.invokeMethod(
+                u"drop"_s, dropArguments(at.x() * ratio, at.y() * ratio, ValueList{u"/tmp/a.pdf"_s})));
         } catch (const MissingPluginException &) {
             delivered << u"no handler"_s;
         }

@@ -55,7 +55,8 @@ protected:
         setReducedMotion(true);
         setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
         window.resize(520, 760);
-        const auto discipline = makeRef<Discipline>(Discipline{.id = u"d1"_s, .name = u"Física"_s, .color = 0xFF73D2EA});
+        const auto discipline =
+            makeRef<Discipline>(Discipline{.id = u"d1"_s, .name = u"Física"_s, .color = 0xFF73D2EA});
         test::syncWait(folders->sync({discipline}));
         controller = std::make_unique<StudyController>(
             StudyController::Stores{.repository = repository, .materials = &store},
@@ -66,8 +67,8 @@ protected:
             {panelPdf('b'), u"Mapa mental.pdf"_s, u"pdf"_s},
             {panelPdf('c'), u"ACAO resumida.pdf"_s, u"pdf"_s},
         };
-        ASSERT_TRUE(test::syncWait(controller->addLibraryMaterials(files, MaterialCategory::lesson, u"d1"_s,
-                                                                   controller->dataRevision(), [] { return true; })));
+        ASSERT_TRUE(test::syncWait(controller->addLibraryMaterials(
+            files, MaterialCategory::lesson, u"d1"_s, controller->dataRevision(), [] { return true; })));
         panel = new MaterialsPanel({.controller = controller.get(), .services = services()}, &window);
         panel->setGeometry(10, 10, 480, 720);
         window.show();
@@ -166,7 +167,8 @@ TEST_F(MaterialsPanelTest, searchNarrowsTheListWithTheSharedFolding)
     field->setText(u"ação"_s);
     settle();
     EXPECT_EQ(shownNames(), (QStringList{u"Ação e reação.pdf"_s, u"ACAO resumida.pdf"_s}));
-    EXPECT_EQ(panel->findChild<QLabel *>(u"material-search-status"_s)->text(), u"2 de 3 arquivo(s) · pesquisa por nome"_s);
+    EXPECT_EQ(panel->findChild<QLabel *>(u"material-search-status"_s)->text(),
+              u"2 de 3 arquivo(s) · pesquisa por nome"_s);
     field->setText(u"  "_s);
     settle();
     EXPECT_EQ(shownNames().size(), 3);
@@ -264,7 +266,8 @@ TEST_F(MaterialsPanelTest, pasteWithNothingUsableAndAHostRefusalAreShown)
     EXPECT_TRUE(notices().contains(
         u"Nada para colar. Copie uma imagem ou arquivos PDF, PNG, JPEG ou WEBP estático no Explorador."_s));
     test::syncWait(panel->drop({}, u"Copie até 10 arquivos por vez. Nenhum foi adicionado."_s));
-    EXPECT_TRUE(notices().contains(u"Não foi possível concluir.\nCopie até 10 arquivos por vez. Nenhum foi adicionado."_s));
+    EXPECT_TRUE(notices().contains(
+        u"Não foi possível concluir.\nCopie até 10 arquivos por vez. Nenhum foi adicionado."_s));
     EXPECT_FALSE(panel->isBusy());
 }
 
@@ -279,8 +282,9 @@ TEST_F(MaterialsPanelTest, addingUnderASearchSaysWhereTheFilesWent)
     QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
     panel->findChild<QLineEdit *>(u"material-search-input"_s)->setText(u"mapa"_s);
     test::syncWait(panel->add(std::nullopt, true));
-    EXPECT_TRUE(notices().contains(u"1 arquivo(s) guardado(s) em Física · Arquivos gerais. A pesquisa por nome continua "
-                                   u"ativa; limpe-a para ver todos."_s));
+    EXPECT_TRUE(notices().contains(
+        u"1 arquivo(s) guardado(s) em Física · Arquivos gerais. A pesquisa por nome continua "
+        u"ativa; limpe-a para ver todos."_s));
     EXPECT_NE(materialNamed(u"Imagem colada.png"_s), nullptr);
     EXPECT_EQ(materialNamed(u"Imagem colada.png"_s)->category, MaterialCategory::general);
 }

@@ -51,6 +51,8 @@ bool HostWindow::onWindowCreated()
     _noteClipboardChannel->setMethodCallHandler(
         [calls = _clipboard->calls()](const MethodCall &call) { return handleNoteClipboard(calls, call); });
 
+    _dropHook = std::make_unique<FileDropHook>(_engine->view(), messenger);
+
     _engine->onNextFrame([this] {
         showFrame();
         if (_shownObserver)
@@ -66,6 +68,7 @@ void HostWindow::onWindowDestroyed()
         _alarm.stop();
     if (_engine)
         (void)_attention.stop(this);
+    _dropHook.reset();
     _noteClipboardChannel.reset();
     _noteFragmentChannel.reset();
     _clipboard.reset();

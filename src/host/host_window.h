@@ -7,6 +7,7 @@
 #include "host/compact_window.h"
 #include "host/engine_project.h"
 #include "host/engine_view_controller.h"
+#include "host/file_drop_hook.h"
 #include "host/note_clipboard_bridge.h"
 #include "host/user_data_protector.h"
 #include "host/win32_window.h"
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<SystemClipboard> _clipboard;
     std::unique_ptr<MethodChannel> _noteFragmentChannel;
     std::unique_ptr<MethodChannel> _noteClipboardChannel;
+    std::unique_ptr<FileDropHook> _dropHook;
     std::function<void()> _shownObserver;
 };
 

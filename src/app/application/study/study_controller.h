@@ -83,6 +83,11 @@ public:
     [[nodiscard]] StudyRepository &repository() const { return _stores.repository; }
     [[nodiscard]] FileNoteImageStore *imageStore() const { return _stores.images; }
     [[nodiscard]] FileMaterialStore *materialStore() const { return _stores.materials; }
+    /** The checked bytes of a stored material; StateError "Biblioteca de materiais indisponível."
+     *  without a store, else the store's errors. */
+    [[nodiscard]] QCoro::Task<QByteArray> readMaterial(StudyMaterial material) const;
+    /** The folders no copy of a material may go to; empty without a store. */
+    [[nodiscard]] QStringList materialProtectedDirectories() const;
     [[nodiscard]] FileWallpaperStore *wallpaperStore() const { return _stores.wallpapers; }
 
     /** Told about removed disciplines and flushed before a discipline's folder is deleted. */

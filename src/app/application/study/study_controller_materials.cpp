@@ -1,11 +1,27 @@
 // Material operations of the study controller that touch only the records in the state.
 #include "application/study/study_controller.h"
 
+#include "base/errors.h"
 #include "base/text.h"
+#include "data/materials/material_store.h"
 
 #include <utility>
 
 namespace tirven {
+
+QCoro::Task<QByteArray> StudyController::readMaterial(StudyMaterial material) const
+{
+    FileMaterialStore *store = _stores.materials;
+    if (!store)
+        throw StateError(QStringLiteral("Biblioteca de materiais indisponível."));
+    auto read = store->read(std::move(material));
+    co_return co_await std::move(read);
+}
+
+QStringList StudyController::materialProtectedDirectories() const
+{
+    return _stores.materials ? _stores.materials->protectedDirectories() : QStringList();
+}
 
 void StudyController::editStudyMaterial(const QString &id, std::optional<MaterialCategory> category,
                                         std::optional<QString> name, bool remove)

@@ -2,9 +2,13 @@
 
 #include "base/async.h"
 #include "base/errors.h"
+#include "base/text.h"
+#include "domain/materials/material_selection.h"
 #include "domain/webp_image.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <algorithm>
@@ -49,7 +53,94 @@ void verifyNow(const StudyMaterial &material, const QByteArray &bytes)
         throw Error(u"Não foi possível ler a imagem."_s);
 }
 
+constexpr qsizetype kMaxImportExtension = 8;
+constexpr qint64 kMinImportSize = 8;
+
+const QStringList &importExtensions()
+{
+    static const QStringList extensions{u"pdf"_s, u"png"_s, u"jpg"_s, u"jpeg"_s, u"webp"_s};
+    return extensions;
+}
+
+QString importExtensionOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.sliced(dot + 1).toLower();
+}
+
 } // namespace
+
+QString materialImportName(QStringView name)
+{
+    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    QString cleaned;
+    for (const QChar c : name.sliced(slash + 1)) {
+        if (c.unicode() > 0x1f)
+            cleaned += c;
+    }
+    cleaned = text::trim(cleaned);
+    if (cleaned.size() <= kMaxMaterialNameLength)
+        return cleaned;
+    const qsizetype dot = cleaned.lastIndexOf(u'.');
+    const QString extension = dot < 0 ? QString() : cleaned.sliced(dot);
+    if (extension.size() > kMaxImportExtension)
+        throw FormatError(u"Nome de arquivo inválido."_s);
+    qsizetype keep = kMaxMaterialNameLength - extension.size();
+    if (keep > 0 && cleaned.at(keep - 1).isHighSurrogate())
+        --keep;
+    return cleaned.left(keep) + extension;
+}
+
+QList<ImportedStudyMaterial> readMaterialSelectionNow(const QList<MaterialFileChoice> &files)
+{
+    if (files.size() > kMaxMaterialFiles)
+        throw FormatError(u"Selecione até 10 arquivos por vez."_s);
+    struct Planned {
+        QString name;
+        QString extension;
+        qint64 length = 0;
+    };
+    QList<Planned> planned;
+    qint64 total = 0;
+    for (const MaterialFileChoice &file : files) {
+        const QString name = materialImportName(file.name);
+        const QString extension = importExtensionOf(name);
+        if (!importExtensions().contains(extension))
+            throw FormatError(name
+                              + u": use PDF, PNG, JPEG ou WEBP estático. Nenhum arquivo foi adicionado."_s);
+        // Only a regular file has a length to trust; anything else reads as empty and is refused.
+        const QFileInfo info(file.path);
+        const qint64 length = info.isFile() ? info.size() : 0;
+        if (length < kMinImportSize || length > kMaxMaterialSize)
+            throw FormatError(
+                name + u": escolha um arquivo de até 20 MB, não vazio. Nenhum arquivo foi adicionado."_s);
+        total += length;
+        if (total > kMaxMaterialSelectionBytes)
+            throw FormatError(u"O conjunto excede 64 MiB. Selecione menos arquivos por vez."_s);
+        planned.push_back({name, extension, length});
+    }
+    QList<ImportedStudyMaterial> imported;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const Planned &file = planned[i];
+        QFile stream(files[i].path);
+        if (!stream.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw FileSystemError(u"Não foi possível abrir o arquivo."_s, files[i].path);
+        const QByteArray bytes = stream.read(file.length);
+        if (!stream.read(1).isEmpty())
+            throw FormatError(file.name + u" excedeu o limite durante a leitura."_s);
+        stream.close();
+        if (bytes.size() != file.length || QFileInfo(files[i].path).size() != file.length)
+            throw FormatError(file.name + u" mudou durante a leitura. Selecione novamente."_s);
+        imported.push_back({bytes, file.name, file.extension});
+    }
+    return imported;
+}
+
+QCoro::Task<QList<ImportedStudyMaterial>> readMaterialSelection(QList<MaterialFileChoice> files)
+{
+    auto reading = runInWorker(readMaterialSelectionNow, std::move(files));
+    co_return co_await std::move(reading);
+}
 
 QCoro::Task<> verifyStudyMaterial(StudyMaterial material, QByteArray bytes)
 {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 
 namespace tirven {
@@ -16,6 +17,33 @@ struct ImportedStudyMaterial {
     QString name;
     QString extension;
 };
+
+/** A chosen file: the name the student saw and where it lies. */
+struct MaterialFileChoice {
+    QString name;
+    QString path;
+};
+
+/** The largest name of an added file, in UTF-16 units. */
+inline constexpr qsizetype kMaxMaterialNameLength = 160;
+
+/**
+ * The cleaned name of a file: its last path part, control codes removed, trimmed, and a stem cut
+ * so that stem and extension fit 160 units without splitting a character. FormatError "Nome de
+ * arquivo inválido." when the name must be cut and its extension is longer than 8 units.
+ */
+[[nodiscard]] QString materialImportName(QStringView name);
+
+/**
+ * Reads chosen files whole, in order, all or nothing. Every name, type, size and the total are
+ * checked before any content is read; each file is then read up to the length it announced and
+ * refused when it changed meanwhile. FormatError with the message naming the file; a file that
+ * cannot be opened fails with FileSystemError. The content is not checked here. Runs in a worker.
+ */
+[[nodiscard]] QCoro::Task<QList<ImportedStudyMaterial>>
+readMaterialSelection(QList<MaterialFileChoice> files);
+/** The same on the calling thread. */
+[[nodiscard]] QList<ImportedStudyMaterial> readMaterialSelectionNow(const QList<MaterialFileChoice> &files);
 
 /**
  * Completes when the bytes are acceptable for the record; else validateMaterialBytes' errors,

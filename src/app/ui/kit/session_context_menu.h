@@ -6,14 +6,13 @@
 #include "base/clock.h"
 
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
-
-class QMenu;
 
 namespace tirven {
 

@@ -1,0 +1,551 @@
+#include "ui/pages/study/materials_panel.h"
+
+#include "domain/materials/material_search.h"
+#include "ui/kit/dashed_outline.h"
+#include "ui/kit/material_drop_region.h"
+#include "ui/kit/session_context_menu.h"
+#include "ui/kit/study_side_card.h"
+#include "ui/kit/surfaces.h"
+#include "ui/kit/tir_button.h"
+#include "ui/kit/tir_colors.h"
+#include "ui/kit/tir_icon_button.h"
+#include "ui/kit/tir_notice_host.h"
+#include "ui/kit/tir_painted_icon.h"
+#include "ui/pages/study/materials_panel_parts.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+QString panelKeyPrefix(bool planning)
+{
+    return planning ? u"planning-document"_s : u"material"_s;
+}
+
+} // namespace
+
+MaterialsPanel::MaterialsPanel(MaterialsPanelArgs args, QWidget *parent)
+    : QWidget(parent)
+    , _args(std::move(args))
+{
+    const bool planning = _args.planning;
+    const QString prefix = panelKeyPrefix(planning);
+    setObjectName(planning ? u"planning-documents-panel"_s : u"materials-panel"_s);
+    setAccessibleName(planning ? u"Documentos de planejamento"_s : u"Materiais de apoio"_s);
+    setFocusPolicy(Qt::NoFocus);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    // Header: title, count or subject, the inline search place and the toggle.
+    auto *header = new QWidget;
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(8);
+    if (planning) {
+        auto *icon = new PanelGlyph(PanelGlyph::Kind::folder);
+        icon->setObjectName(u"planning-folder-icon"_s);
+        icon->setAccessibleName(u"Pasta"_s);
+        icon->setFixedSize(20, 20);
+        headerRow->addWidget(icon);
+    }
+    _title = new QLabel(planning ? u"Documentos de planejamento"_s : u"Materiais de apoio"_s);
+    _title->setObjectName(prefix + u"-title"_s);
+    QFont titleFont = _title->font();
+    titleFont.setPixelSize(16);
+    titleFont.setBold(true);
+    _title->setFont(titleFont);
+    headerRow->addWidget(_title);
+    _trailing = new QLabel;
+    _trailing->setObjectName(prefix + u"-trailing"_s);
+    headerRow->addWidget(_trailing);
+    headerRow->addStretch(1);
+    _searchToggle = new TirIconButton(new PanelGlyph(PanelGlyph::Kind::search));
+    _searchToggle->setObjectName(prefix + u"-search-toggle"_s);
+    connect(_searchToggle, &QAbstractButton::clicked, this,
+            [this] { _searchOpen ? closeSearch() : showSearch(); });
+    headerRow->addWidget(_searchToggle);
+    column->addWidget(header);
+
+    if (!planning) {
+        _tabs = new QWidget;
+        _tabs->setObjectName(u"material-tabs-well"_s);
+        _tabs->setAccessibleName(u"Categorias"_s);
+        auto *grid = new QGridLayout(_tabs);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(4);
+        const std::optional<MaterialCategory> order[] = {MaterialCategory::lesson, MaterialCategory::summary,
+                                                         MaterialCategory::mock, std::nullopt};
+        for (const std::optional<MaterialCategory> &category : order) {
+            auto *tab = new PanelTab;
+            tab->setObjectName(u"material-category-"_s + (category ? nameOf(*category) : u"all"_s));
+            connect(tab, &QAbstractButton::clicked, this, [this, category] {
+                _category = category;
+                rebuild();
+                _list->verticalScrollBar()->setValue(0);
+            });
+            _tabButtons << tab;
+        }
+        column->addWidget(_tabs);
+    }
+
+    _searchRow = new QWidget;
+    auto *searchColumn = new QVBoxLayout(_searchRow);
+    searchColumn->setContentsMargins(0, 0, 0, 0);
+    searchColumn->setSpacing(4);
+    auto *fieldRow = new QHBoxLayout;
+    fieldRow->addStretch(1);
+    _searchField = new QLineEdit;
+    _searchField->setObjectName(prefix + u"-search-input"_s);
+    _searchField->setAccessibleName(u"Buscar pelo nome"_s);
+    _searchField->setPlaceholderText(u"Buscar pelo nome"_s);
+    _searchField->setMaxLength(kMaxMaterialNameLength);
+    _searchField->setMaximumWidth(320);
+    QFont fieldFont = _searchField->font();
+    fieldFont.setPixelSize(14);
+    _searchField->setFont(fieldFont);
+    _searchField->installEventFilter(this);
+    connect(_searchField, &QLineEdit::textChanged, this, [this](const QString &text) { changeQuery(text); });
+    fieldRow->addWidget(_searchField, 1);
+    _searchClear = new TirIconButton(new PanelGlyph(PanelGlyph::Kind::close));
+    _searchClear->setObjectName(prefix + u"-search-clear"_s);
+    _searchClear->setAccessibleName(u"Limpar pesquisa de arquivos"_s);
+    _searchClear->setToolTip(u"Limpar pesquisa de arquivos"_s);
+    connect(_searchClear, &QAbstractButton::clicked, this, [this] {
+        _searchField->clear();
+        changeQuery(QString());
+        _searchField->setFocus();
+    });
+    fieldRow->addWidget(_searchClear);
+    searchColumn->addLayout(fieldRow);
+    _searchHint = new QLabel(planning ? u"Nos documentos de planejamento; não lê PDFs."_s
+                                      : u"Nesta disciplina e categoria; não lê PDFs."_s);
+    _searchHint->setWordWrap(true);
+    _searchHint->setAlignment(Qt::AlignRight);
+    searchColumn->addWidget(_searchHint);
+    column->addWidget(_searchRow);
+
+    _status = new QLabel;
+    _status->setObjectName(prefix + u"-search-status"_s);
+    column->addWidget(_status);
+
+    auto *well = new QWidget;
+    well->setObjectName(prefix + u"-content-well"_s);
+    auto *wellColumn = new QVBoxLayout(well);
+    wellColumn->setContentsMargins(0, 0, 0, 0);
+    _list = new QScrollArea;
+    _list->setObjectName(prefix + u"-list"_s);
+    _list->setWidgetResizable(true);
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->viewport()->setAutoFillBackground(false);
+    _rows = new QWidget;
+    _rows->setAutoFillBackground(false);
+    _rowsLayout = new QVBoxLayout(_rows);
+    _rowsLayout->setContentsMargins(0, 0, 0, 0);
+    _rowsLayout->setSpacing(0);
+    _list->setWidget(_rows);
+    // setWidget turns the fill on; the rows lie on the card itself.
+    _rows->setAutoFillBackground(false);
+    wellColumn->addWidget(_list);
+    auto *emptyInside = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(emptyInside);
+    emptyColumn->setContentsMargins(16, 18, 16, 18);
+    emptyColumn->setSpacing(6);
+    auto *emptyIcon = new PanelGlyph(PanelGlyph::Kind::upload);
+    _emptyIcon = emptyIcon;
+    emptyIcon->setObjectName(prefix + u"-empty-icon"_s);
+    emptyIcon->setFixedSize(26, 26);
+    emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
+    _emptyText = new QLabel;
+    _emptyText->setObjectName(prefix + u"-empty-text"_s);
+    _emptyText->setWordWrap(true);
+    _emptyText->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(_emptyText);
+    _emptyHint = new QLabel(u"Ou arraste arquivos para cá, ou cole com Ctrl+V."_s);
+    _emptyHint->setObjectName(prefix + u"-empty-hint"_s);
+    _emptyHint->setWordWrap(true);
+    _emptyHint->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(_emptyHint);
+    _empty = new DashedOutline(emptyInside);
+    wellColumn->addWidget(_empty);
+    column->addWidget(well);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    _addButton =
+        new TirButton(planning ? u"Adicionar documento"_s : u"Adicionar material"_s, TirButtonKind::filled);
+    _addButton->setObjectName(planning ? u"planning-document-add"_s : u"material-add"_s);
+    connect(_addButton, &QAbstractButton::clicked, this, [this] { (void)add(); });
+    buttons->addWidget(_addButton);
+    _folderButton = new TirButton(u"Abrir pasta"_s, TirButtonKind::outlined);
+    _folderButton->setObjectName(planning ? u"planning-document-folder"_s : u"material-folder"_s);
+    connect(_folderButton, &QAbstractButton::clicked, this, [this] { (void)openFolder(); });
+    buttons->addWidget(_folderButton);
+    column->addLayout(buttons);
+    column->addStretch(1);
+
+    auto *card = new StudySideCard(content, {.glass = _args.glass, .folder = !planning});
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+
+    if (_args.messenger) {
+        _drop = new MaterialDropRegion(
+            this, *_args.messenger,
+            {.onDrop = [this, alive = std::weak_ptr<bool>(_alive)](
+                           QStringList paths, std::optional<QString> error) -> QCoro::Task<> {
+                if (alive.expired())
+                    co_return;
+                auto dropped = drop(std::move(paths), std::move(error));
+                co_await std::move(dropped);
+            }});
+    }
+    qApp->installEventFilter(this);
+    if (_args.controller)
+        connect(_args.controller, &ChangeNotifier::changed, this, [this] { rebuild(); });
+    _context = {_args.planning ? std::nullopt : _args.controller->selectedDisciplineId(), _args.controller,
+                _args.planning, _args.controller->dataRevision()};
+    rebuild();
+}
+
+MaterialsPanel::~MaterialsPanel()
+{
+    *_alive = false;
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+QList<StudyMaterialRef> MaterialsPanel::scopeList() const
+{
+    const StudyController &controller = *_args.controller;
+    return selectVisibleMaterials(controller.state()->materials(), controller.selectedDisciplineId(),
+                                  _args.planning);
+}
+
+QString MaterialsPanel::categoryLabel(MaterialCategory category) const
+{
+    return _args.planning ? u"Planejamento"_s : labelOf(category);
+}
+
+bool MaterialsPanel::addEnabled() const
+{
+    return !_busy && !_openingFolder
+        && (_args.planning || _args.controller->selectedDisciplineId().has_value());
+}
+
+MaterialsPanel::Target MaterialsPanel::target(const StudyMaterialRef &material) const
+{
+    return {_category,      _args.controller->selectedDisciplineId(), material, _args.controller,
+            _args.planning, _args.controller->dataRevision()};
+}
+
+bool MaterialsPanel::current(const Target &target) const
+{
+    if (!*_alive || target.controller != _args.controller || !target.controller
+        || target.planning != _args.planning || target.revision != _args.controller->dataRevision())
+        return false;
+    if (!_args.planning
+        && (target.disciplineId != _args.controller->selectedDisciplineId() || target.category != _category))
+        return false;
+    const QList<StudyMaterialRef> &materials = _args.controller->state()->materials();
+    return std::any_of(materials.begin(), materials.end(),
+                       [&](const StudyMaterialRef &m) { return same(m, target.material); });
+}
+
+void MaterialsPanel::refreshContext()
+{
+    const Context now{_args.planning ? std::nullopt : _args.controller->selectedDisciplineId(),
+                      _args.controller, _args.planning, _args.controller->dataRevision()};
+    if (now == _context)
+        return;
+    _context = now;
+    clearSearch();
+    _list->verticalScrollBar()->setValue(0);
+}
+
+void MaterialsPanel::rebuild()
+{
+    refreshContext();
+    const StudyController &controller = *_args.controller;
+    const std::optional<QString> &disciplineId = controller.selectedDisciplineId();
+    const QList<StudyMaterialRef> scope = scopeList();
+    const QList<StudyMaterialRef> inCategory = selectVisibleMaterials(
+        scope, disciplineId, _args.planning, _args.planning ? std::nullopt : _category);
+    _shown = selectVisibleMaterials(inCategory, disciplineId, _args.planning,
+                                    _args.planning ? std::nullopt : _category, _query);
+    const bool searching = isMaterialSearch(_query);
+
+    if (_args.planning) {
+        _trailing->setText(QString::number(scope.size())
+                           + (scope.size() == 1 ? u" documento"_s : u" documentos"_s));
+    } else {
+        const StudyState &state = *controller.state();
+        QString name;
+        QColor color;
+        for (const auto &d : state.disciplines()) {
+            if (disciplineId && d->id == *disciplineId) {
+                name = d->name;
+                color = QColor::fromRgba(d->color);
+            }
+        }
+        _trailing->setText(name);
+        QPalette palette = _trailing->palette();
+        if (color.isValid())
+            palette.setColor(QPalette::WindowText, color);
+        _trailing->setPalette(palette);
+    }
+
+    const bool open = _searchOpen;
+    static_cast<PanelGlyph *>(_searchToggle->icon())
+        ->setKind(open ? PanelGlyph::Kind::close : PanelGlyph::Kind::search);
+    const QString toggleText = open ? u"Fechar pesquisa de arquivos"_s : u"Pesquisar nomes de arquivos"_s;
+    _searchToggle->setToolTip(toggleText);
+    _searchToggle->setAccessibleName(toggleText);
+    _searchRow->setVisible(open);
+    _searchClear->setVisible(!_query.isEmpty());
+    _status->setVisible(searching);
+    _status->setText(QString::number(_shown.size()) + u" de "_s + QString::number(inCategory.size())
+                     + u" arquivo(s) · pesquisa por nome"_s);
+
+    if (_tabs) {
+        const std::optional<MaterialCategory> order[] = {MaterialCategory::lesson, MaterialCategory::summary,
+                                                         MaterialCategory::mock, std::nullopt};
+        const QString labels[] = {u"Aulas"_s, u"Resumos"_s, u"Simulados"_s, u"Todos os Arquivos"_s};
+        auto *grid = static_cast<QGridLayout *>(_tabs->layout());
+        const bool wide = _tabs->width() >= 350;
+        for (int i = 0; i < 4; ++i) {
+            auto *tab = static_cast<PanelTab *>(_tabButtons[i]);
+            const qsizetype count = order[i]
+                ? std::count_if(scope.begin(), scope.end(),
+                                [&](const StudyMaterialRef &m) { return m->category == *order[i]; })
+                : scope.size();
+            tab->setText(labels[i] + u' ' + QString::number(count));
+            tab->setAccessibleName(tab->text());
+            tab->setSelected(_category == order[i]);
+            grid->removeWidget(tab);
+            if (wide)
+                grid->addWidget(tab, 0, i);
+            else
+                grid->addWidget(tab, i / 2, i % 2);
+        }
+        if (wide) {
+            for (int c = 0; c < 4; ++c)
+                grid->setColumnStretch(c, c == 3 ? 3 : 2);
+        } else {
+            for (int c = 0; c < 4; ++c)
+                grid->setColumnStretch(c, c < 2 ? 1 : 0);
+        }
+    }
+
+    buildRows();
+
+    const bool empty = _shown.isEmpty();
+    _list->setVisible(!empty);
+    _empty->setVisible(empty);
+    _emptyIcon->setKind(searching ? PanelGlyph::Kind::searchOff : PanelGlyph::Kind::upload);
+    if (searching)
+        _emptyText->setText(u"Nenhum arquivo encontrado nesta seleção. Limpe ou altere a pesquisa."_s);
+    else if (_args.planning)
+        _emptyText->setText(u"Guarde aqui o edital e seu cronograma."_s);
+    else if (!disciplineId)
+        _emptyText->setText(u"Selecione ou adicione uma disciplina para guardar seus materiais."_s);
+    else
+        _emptyText->setText(u"Nenhum material aqui ainda. Adicione um PDF ou uma imagem."_s);
+    _emptyHint->setVisible(!searching && (_args.planning || disciplineId));
+
+    _addButton->setText(_busy ? u"Preparando…"_s
+                              : (_args.planning ? u"Adicionar documento"_s : u"Adicionar material"_s));
+    _addButton->setAccessibleName(_addButton->text());
+    _addButton->setEnabled(addEnabled());
+    _folderButton->setAccessibleName(_folderButton->text());
+    _folderButton->setEnabled(!_busy && !_openingFolder && !empty);
+    if (_drop)
+        _drop->setEnabled(addEnabled());
+}
+
+void MaterialsPanel::buildRows()
+{
+    const bool idle = !_busy && !_openingFolder;
+    // The app has no text scale of its own yet: text is drawn at its designed size.
+    const int rowHeight = materialRowHeight(1.0);
+    for (SessionContextMenu *menu : std::as_const(_menus))
+        menu->deleteLater();
+    _menus.clear();
+    while (QLayoutItem *item = _rowsLayout->takeAt(0))
+        delete item;
+    for (const StudyMaterialRef &material : std::as_const(_shown)) {
+        auto *row = new PanelRow(material, _args.planning ? u"Planejamento"_s : labelOf(material->category));
+        row->setObjectName(u"material-"_s + material->id);
+        row->setEnabled(idle);
+        row->setFixedHeight(rowHeight);
+        connect(row, &PanelRow::activated, this, [this, material] {
+            if (!_busy && !_openingFolder)
+                (void)open(material, target(material));
+        });
+        auto *menu = new SessionContextMenu(
+            row,
+            {.entries =
+                 [this, material] {
+                     _menuTarget = target(material);
+                     return QList<SessionMenuEntry>{
+                         {u"open"_s, material->isPdf() ? u"Abrir no leitor do sistema"_s : u"Ver imagem"_s},
+                         {u"copy"_s, u"Salvar cópia…"_s},
+                         {u"edit"_s, _args.planning ? u"Renomear documento"_s : u"Nome e categoria"_s},
+                         {u"remove"_s, u"Remover da lista"_s}};
+                 },
+             .onSelected = [this, material](const QString &value) { choose(value, material); },
+             .enabled = idle,
+             .label = u"Opções do material"_s});
+        menu->setObjectName(u"material-menu-"_s + material->id);
+        menu->setAccessibleName(u"Opções do material"_s);
+        _rowsLayout->addWidget(menu);
+        _menus << menu;
+    }
+    _rowsLayout->addStretch(1);
+    const int n = int(_shown.size());
+    _list->setFixedHeight(materialListHeight(n, rowHeight));
+}
+
+void MaterialsPanel::choose(const QString &value, const StudyMaterialRef &material)
+{
+    const std::optional<Target> taken = std::exchange(_menuTarget, std::nullopt);
+    if (!taken || !current(*taken)) {
+        showError(std::make_exception_ptr(StaleMaterialCopy()));
+        return;
+    }
+    if (value == u"edit"_s)
+        (void)edit(material, *taken);
+    else if (value == u"remove"_s)
+        (void)remove(material, *taken);
+    else if (value == u"copy"_s)
+        (void)saveCopy(*taken);
+    else if (value == u"open"_s && !_busy && !_openingFolder)
+        (void)open(material, *taken);
+}
+
+void MaterialsPanel::setBusy(bool busy)
+{
+    if (_busy == busy)
+        return;
+    _busy = busy;
+    rebuild();
+    Q_EMIT busyChanged();
+}
+
+void MaterialsPanel::setOpeningFolder(bool opening)
+{
+    if (_openingFolder == opening)
+        return;
+    _openingFolder = opening;
+    rebuild();
+    Q_EMIT busyChanged();
+}
+
+void MaterialsPanel::showError(const std::exception_ptr &error)
+{
+    if (!*_alive)
+        return;
+    QString description;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error &e) {
+        description = e.message();
+    } catch (const std::exception &e) {
+        description = QString::fromUtf8(e.what());
+    }
+    if (TirNoticeHost *host = TirNoticeHost::of(this)) {
+        host->hideCurrent();
+        host->showNotice(u"Não foi possível concluir.\n"_s + description);
+    }
+}
+
+void MaterialsPanel::showNotice(const QString &text)
+{
+    if (TirNoticeHost *host = TirNoticeHost::of(this))
+        host->showNotice(text);
+}
+
+void MaterialsPanel::changeQuery(const QString &text)
+{
+    if (text == _query)
+        return;
+    ++_searchGeneration;
+    _query = text;
+    rebuild();
+    _list->verticalScrollBar()->setValue(0);
+}
+
+void MaterialsPanel::clearSearch()
+{
+    ++_searchGeneration;
+    _searchOpen = false;
+    _query.clear();
+    const QSignalBlocker quiet(_searchField);
+    _searchField->clear();
+    _searchField->clearFocus();
+}
+
+void MaterialsPanel::showSearch()
+{
+    _searchOpen = true;
+    rebuild();
+    _searchField->setFocus();
+}
+
+void MaterialsPanel::closeSearch()
+{
+    clearSearch();
+    rebuild();
+    _list->verticalScrollBar()->setValue(0);
+}
+
+void MaterialsPanel::enterEvent(QEnterEvent *event)
+{
+    _hovered = true;
+    QWidget::enterEvent(event);
+}
+
+void MaterialsPanel::leaveEvent(QEvent *event)
+{
+    _hovered = false;
+    QWidget::leaveEvent(event);
+}
+
+void MaterialsPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    rebuild();
+}
+
+bool MaterialsPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == _searchField && key->key() == Qt::Key_Escape && _searchOpen) {
+        closeSearch();
+        return true;
+    }
+    // Every key press passes the application once per receiver; take it only at the focus.
+    if (watched != QApplication::focusWidget() && QApplication::focusWidget())
+        return false;
+    return pasteKey(key);
+}
+
+} // namespace tirven

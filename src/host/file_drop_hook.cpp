@@ -1,0 +1,125 @@
+#include "host/file_drop_hook.h"
+
+#include "base/method_codec.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QStorageInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+constexpr qsizetype kMostDroppedFiles = 10;
+constexpr qsizetype kMostDroppedPathUnits = 32'767;
+const QString kDropChannel = u"tirvenapp/material-drop"_s;
+
+QCoro::Task<> dropSend(BinaryMessenger *messenger, QByteArray message)
+{
+    // Nobody awaits the reply; a missing handler on the app side is no failure here.
+    try {
+        auto sent = messenger->send(kDropChannel, std::move(message));
+        (void)co_await std::move(sent);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+NetworkPathCheck systemNetworkPathCheck()
+{
+    return [](const QString &path) {
+        static const QList<QByteArray> network{"nfs",   "nfs4",       "cifs", "smb3",
+                                               "smbfs", "fuse.sshfs", "9p",   "afs"};
+        return network.contains(QStorageInfo(path).fileSystemType());
+    };
+}
+
+FileListResult checkFileList(const QList<QUrl> &urls, const NetworkPathCheck &isNetwork)
+{
+    const auto refused = [](QString message) { return FileListResult{{}, std::move(message)}; };
+    if (urls.isEmpty())
+        return refused(u"Nenhum arquivo copiado."_s);
+    QStringList paths;
+    for (const QUrl &url : urls) {
+        if (paths.size() == kMostDroppedFiles)
+            return refused(u"Copie até 10 arquivos por vez. Nenhum foi adicionado."_s);
+        const QString path = url.isLocalFile() && url.host().isEmpty() ? url.toLocalFile() : QString();
+        if (path.size() < 2 || path.size() > kMostDroppedPathUnits || !path.startsWith(u'/'))
+            return refused(u"Use arquivos locais, não links ou endereços de rede."_s);
+        for (const QChar c : path) {
+            if (c.unicode() < 0x20 || (c.isSurrogate()))
+                return refused(u"Nome de arquivo inválido."_s);
+        }
+        paths << path;
+    }
+    for (const QString &path : std::as_const(paths)) {
+        if (isNetwork && isNetwork(path))
+            return refused(u"Use arquivos locais, não unidades de rede."_s);
+    }
+    return {paths, {}};
+}
+
+Value dropPayload(const DroppedFiles &drop)
+{
+    ValueList paths;
+    for (const QString &path : drop.files.paths)
+        paths.push_back(path);
+    return ValueMap{
+        {u"x"_s, drop.x}, {u"y"_s, drop.y}, {u"paths"_s, std::move(paths)}, {u"error"_s, drop.files.error}};
+}
+
+FileDropHook::FileDropHook(QWidget *view, BinaryMessenger &messenger, NetworkPathCheck isNetwork)
+    : _view(view)
+    , _messenger(&messenger)
+    , _isNetwork(std::move(isNetwork))
+{
+    view->setAcceptDrops(true);
+    view->installEventFilter(this);
+}
+
+FileDropHook::~FileDropHook()
+{
+    if (_view) {
+        _view->removeEventFilter(this);
+        _view->setAcceptDrops(false);
+    }
+}
+
+bool FileDropHook::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != _view)
+        return false;
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (!drag->mimeData()->hasUrls())
+            return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!drop->mimeData()->hasUrls())
+            return false;
+        drop->acceptProposedAction();
+        const double ratio = _view->devicePixelRatioF();
+        const DroppedFiles dropped{.x = drop->position().x() * ratio,
+                                   .y = drop->position().y() * ratio,
+                                   .files = checkFileList(drop->mimeData()->urls(), _isNetwork)};
+        const QByteArray message =
+            StandardMethodCodec::instance().encodeMethodCall(MethodCall{u"drop"_s, dropPayload(dropped)});
+        (void)dropSend(_messenger, message);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace tirven

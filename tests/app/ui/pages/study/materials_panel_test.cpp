@@ -1,0 +1,302 @@
+#include "ui/pages/study/materials_panel.h"
+
+#include "data/folders/discipline_folders.h"
+#include "data/materials/material_store.h"
+#include "ui/kit/material_drop_region.h"
+#include "ui/kit/motion.h"
+#include "ui/kit/session_context_menu.h"
+#include "ui/kit/tir_button.h"
+#include "ui/kit/tir_notice_host.h"
+#include "ui/kit/tir_theme.h"
+#include "ui/pages/study/materials_panel_parts.h"
+
+#include "support/builders/controller_fixture.h"
+#include "support/render.h"
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace tirven;
+
+namespace {
+
+QByteArray panelPdf(char fill)
+{
+    QByteArray bytes("%PDF-1.6\n");
+    bytes.resize(300, fill);
+    return bytes;
+}
+
+TEST(MaterialsPanelRules, sizesAndBoxHeights)
+{
+    EXPECT_EQ(materialSizeText(1'048'575), u"1024 KB"_s);
+    EXPECT_EQ(materialSizeText(1'048'576), u"1.0 MB"_s);
+    EXPECT_EQ(materialSizeText(1'572'864), u"1.5 MB"_s);
+    EXPECT_EQ(materialSizeText(1'000), u"1 KB"_s);
+    EXPECT_EQ(materialListHeight(1, materialRowHeight(1.5)), 160);
+    EXPECT_EQ(materialListHeight(2, materialRowHeight(1.5)), 296);
+    EXPECT_EQ(materialListHeight(0, materialRowHeight(1)), 72);
+    EXPECT_EQ(materialListHeight(3, materialRowHeight(1)), 216);
+}
+
+class MaterialsPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setReducedMotion(true);
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+        window.resize(520, 760);
+        const auto discipline =
+            makeRef<Discipline>(Discipline{.id = u"d1"_s, .name = u"Física"_s, .color = 0xFF73D2EA});
+        test::syncWait(folders->sync({discipline}));
+        controller = std::make_unique<StudyController>(
+            StudyController::Stores{.repository = repository, .materials = &store},
+            makeRef<StudyState>(StudyState::Fields{.disciplines = {discipline}}), clock);
+        controller->selectDiscipline(u"d1"_s);
+        const QList<ImportedStudyMaterial> files{
+            {panelPdf('a'), u"Ação e reação.pdf"_s, u"pdf"_s},
+            {panelPdf('b'), u"Mapa mental.pdf"_s, u"pdf"_s},
+            {panelPdf('c'), u"ACAO resumida.pdf"_s, u"pdf"_s},
+        };
+        ASSERT_TRUE(test::syncWait(controller->addLibraryMaterials(
+            files, MaterialCategory::lesson, u"d1"_s, controller->dataRevision(), [] { return true; })));
+        panel = new MaterialsPanel({.controller = controller.get(), .services = services()}, &window);
+        panel->setGeometry(10, 10, 480, 720);
+        window.show();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        delete panel;
+        setReducedMotion(false);
+    }
+
+    MaterialsPanelServices services()
+    {
+        return {
+            .picker = [this]() -> QCoro::Task<QList<ImportedStudyMaterial>> { co_return picked; },
+            .pdfOpener = [this](StudyMaterial m, QByteArray bytes) -> QCoro::Task<> {
+                opened << m.name;
+                openedBytes = bytes;
+                co_return;
+            },
+            .exportFiles = FileSelectorMaterialExportFiles(
+                [this](QString name, QString) -> QCoro::Task<std::optional<QString>> {
+                    co_return copies.file(name);
+                }),
+            .pasteReader = [this]() -> QCoro::Task<QList<ImportedStudyMaterial>> { co_return pasted; },
+            .fileReader = [](QStringList) -> QCoro::Task<QList<ImportedStudyMaterial>> { co_return {}; },
+            .folderFiles = TemporaryMaterialFolderFiles([this] { return copies.path(); },
+                                                        [this](const QString &path) {
+                                                            folders_opened << path;
+                                                            return true;
+                                                        }),
+        };
+    }
+
+    QStringList shownNames() const
+    {
+        QStringList names;
+        for (const StudyMaterialRef &m : panel->shown())
+            names << m->name;
+        return names;
+    }
+
+    QStringList notices() const
+    {
+        QStringList messages;
+        for (TirNotice *notice : window.findChildren<TirNotice *>())
+            messages << notice->message();
+        return messages;
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+    }
+
+    StudyMaterialRef materialNamed(const QString &name) const
+    {
+        for (const StudyMaterialRef &m : controller->state()->materials()) {
+            if (m->name == name)
+                return m;
+        }
+        return {};
+    }
+
+    test::TempDir tmp;
+    test::TempDir copies;
+    std::shared_ptr<DisciplineFolders> folders = std::make_shared<DisciplineFolders>(tmp.path());
+    FileMaterialStore store{tmp.file(u"study-materials"_s), folders};
+    test::FakeClock clock;
+    test::MemoryRepository repository{clock};
+    std::unique_ptr<StudyController> controller;
+    QWidget window;
+    TirNoticeHost notices_{&window, clock};
+    MaterialsPanel *panel = nullptr;
+    QList<ImportedStudyMaterial> picked;
+    QList<ImportedStudyMaterial> pasted;
+    QStringList opened;
+    QByteArray openedBytes;
+    QStringList folders_opened;
+};
+
+TEST_F(MaterialsPanelTest, searchNarrowsTheListWithTheSharedFolding)
+{
+    EXPECT_EQ(shownNames().size(), 3);
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    auto *field = panel->findChild<QLineEdit *>(u"material-search-input"_s);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->isVisible());
+    QTest::keyClicks(field, u"ACAO"_s);
+    settle();
+    EXPECT_EQ(shownNames(), (QStringList{u"Ação e reação.pdf"_s, u"ACAO resumida.pdf"_s}));
+    field->setText(u"ação"_s);
+    settle();
+    EXPECT_EQ(shownNames(), (QStringList{u"Ação e reação.pdf"_s, u"ACAO resumida.pdf"_s}));
+    EXPECT_EQ(panel->findChild<QLabel *>(u"material-search-status"_s)->text(),
+              u"2 de 3 arquivo(s) · pesquisa por nome"_s);
+    field->setText(u"  "_s);
+    settle();
+    EXPECT_EQ(shownNames().size(), 3);
+    field->setText(u"zzz"_s);
+    settle();
+    EXPECT_TRUE(shownNames().isEmpty());
+    EXPECT_EQ(panel->findChild<QLabel *>(u"material-empty-text"_s)->text(),
+              u"Nenhum arquivo encontrado nesta seleção. Limpe ou altere a pesquisa."_s);
+    QTest::keyClick(field, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_EQ(shownNames().size(), 3);
+}
+
+TEST_F(MaterialsPanelTest, tabsCountAndFilterByCategory)
+{
+    const StudyMaterialRef map = materialNamed(u"Mapa mental.pdf"_s);
+    controller->editStudyMaterial(map->id, MaterialCategory::general);
+    settle();
+    auto *lessons = panel->findChild<QAbstractButton *>(u"material-category-lesson"_s);
+    auto *all = panel->findChild<QAbstractButton *>(u"material-category-all"_s);
+    EXPECT_EQ(lessons->text(), u"Aulas 2"_s);
+    EXPECT_EQ(all->text(), u"Todos os Arquivos 3"_s);
+    QTest::mouseClick(lessons, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shownNames().size(), 2);
+    EXPECT_FALSE(shownNames().contains(u"Mapa mental.pdf"_s));
+}
+
+TEST_F(MaterialsPanelTest, menuActionsOpenCopyRenameAndRemove)
+{
+    const StudyMaterialRef action = materialNamed(u"Ação e reação.pdf"_s);
+    auto *menu = panel->findChild<SessionContextMenu *>(u"material-menu-"_s + action->id);
+    ASSERT_NE(menu, nullptr);
+    const auto choose = [&](const QString &value, const StudyMaterialRef &material) {
+        auto *m = panel->findChild<SessionContextMenu *>(u"material-menu-"_s + material->id);
+        m->open();
+        ASSERT_NE(m->menu(), nullptr);
+        m->menu()->close();
+        panel->choose(value, material);
+    };
+
+    choose(u"open"_s, action);
+    QTRY_COMPARE(opened, QStringList{u"Ação e reação.pdf"_s});
+    EXPECT_EQ(openedBytes, panelPdf('a'));
+    QTRY_VERIFY(!panel->isBusy());
+
+    choose(u"copy"_s, action);
+    QTRY_VERIFY(notices().contains(u"Cópia salva. O material continua na biblioteca."_s));
+    EXPECT_EQ(copies.read(u"Tirven-Ação e reação.pdf"_s), panelPdf('a'));
+    EXPECT_TRUE(QDir(copies.path()).entryList({u"tirven-material-copy-*"_s}, QDir::AllEntries).isEmpty());
+    QTRY_VERIFY(!panel->isBusy());
+
+    choose(u"edit"_s, action);
+    QLineEdit *name = nullptr;
+    QTRY_VERIFY((name = window.findChild<QLineEdit *>(u"material-edit-name"_s)) != nullptr);
+    name->setText(u"a/b"_s);
+    QTest::mouseClick(window.findChild<TirButton *>(u"material-edit-save"_s), Qt::LeftButton);
+    EXPECT_EQ(window.findChild<QLabel *>(u"material-edit-error"_s)->text(),
+              u"Use um nome sem barras, com até 160 caracteres."_s);
+    name->setText(u"  Leis de Newton.pdf  "_s);
+    QTest::mouseClick(window.findChild<TirButton *>(u"material-edit-save"_s), Qt::LeftButton);
+    QTRY_VERIFY(materialNamed(u"Leis de Newton.pdf"_s) != nullptr);
+    settle();
+
+    const StudyMaterialRef renamed = materialNamed(u"Leis de Newton.pdf"_s);
+    choose(u"remove"_s, renamed);
+    TirButton *ok = nullptr;
+    QTRY_VERIFY((ok = window.findChild<TirButton *>(u"confirm-ok"_s)) != nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTRY_COMPARE(controller->state()->materials().size(), 2);
+    EXPECT_EQ(materialNamed(u"Leis de Newton.pdf"_s), nullptr);
+}
+
+TEST_F(MaterialsPanelTest, aStaleItemActionRefusesAndChangesNothing)
+{
+    const StudyMaterialRef map = materialNamed(u"Mapa mental.pdf"_s);
+    auto *menu = panel->findChild<SessionContextMenu *>(u"material-menu-"_s + map->id);
+    menu->open();
+    ASSERT_NE(menu->menu(), nullptr);
+    menu->menu()->close();
+    controller->editStudyMaterial(map->id, std::nullopt, u"Mapa novo.pdf"_s);
+    const StudyStateRef before = controller->state();
+    panel->choose(u"remove"_s, map);
+    settle();
+    EXPECT_TRUE(notices().contains(
+        u"Não foi possível concluir.\nA seleção ou a biblioteca mudou. Salve novamente o arquivo desejado."_s));
+    EXPECT_TRUE(same(controller->state(), before));
+    EXPECT_EQ(window.findChild<TirButton *>(u"confirm-ok"_s), nullptr);
+}
+
+TEST_F(MaterialsPanelTest, pasteWithNothingUsableAndAHostRefusalAreShown)
+{
+    test::syncWait(panel->add(std::nullopt, true));
+    EXPECT_TRUE(notices().contains(
+        u"Nada para colar. Copie uma imagem ou arquivos PDF, PNG, JPEG ou WEBP estático no Explorador."_s));
+    test::syncWait(panel->drop({}, u"Copie até 10 arquivos por vez. Nenhum foi adicionado."_s));
+    EXPECT_TRUE(notices().contains(
+        u"Não foi possível concluir.\nCopie até 10 arquivos por vez. Nenhum foi adicionado."_s));
+    EXPECT_FALSE(panel->isBusy());
+}
+
+TEST_F(MaterialsPanelTest, addingUnderASearchSaysWhereTheFilesWent)
+{
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    pasted = {{buffer.data(), u"Imagem colada.png"_s, u"png"_s}};
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    panel->findChild<QLineEdit *>(u"material-search-input"_s)->setText(u"mapa"_s);
+    test::syncWait(panel->add(std::nullopt, true));
+    EXPECT_TRUE(notices().contains(
+        u"1 arquivo(s) guardado(s) em Física · Arquivos gerais. A pesquisa por nome continua "
+        u"ativa; limpe-a para ver todos."_s));
+    EXPECT_NE(materialNamed(u"Imagem colada.png"_s), nullptr);
+    EXPECT_EQ(materialNamed(u"Imagem colada.png"_s)->category, MaterialCategory::general);
+}
+
+TEST_F(MaterialsPanelTest, rendersInEveryTheme)
+{
+    for (AppTheme theme : kAppThemes) {
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        settle();
+        const QString path = test::saveWidgetPng(*panel, u"materials-panel-"_s + nameOf(theme));
+        EXPECT_FALSE(QImage(path).isNull());
+    }
+}
+
+} // namespace

@@ -126,7 +126,8 @@ std::optional<StudyState> stateAsWritten(QByteArrayView bytes)
         return state;
     } catch (const JsonPullReader::Unexpected &) {
         return std::nullopt;
-    } catch (const Error &) {
+    } catch (const std::exception &) {
+        // Whatever failed here, the document reader says how the file fails, or reads it.
         return std::nullopt;
     }
 }

@@ -3,10 +3,12 @@
 #include "data/study/state_file_codec.h"
 
 #include "base/errors.h"
-#include "data/study/future_schema_exception.h"
+#include "base/json.h"
 #include "support/builders/state_builders.h"
 #include "support/builders/state_file_fixtures.h"
 #include "support/failures.h"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 

@@ -131,7 +131,9 @@ void loadOneYearState(benchmark::State &state)
 }
 BENCHMARK(loadOneYearState)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The two halves of the CPU work of a save, as the save does them (UTF-8 bytes, no UTF-16 text).
+// The two halves of the CPU work of a save, as the save does them (UTF-8 bytes, no UTF-16 text):
+// straight between the state and the bytes, and through a whole JSON document as the codec did
+// before (the document reader still reads every file of another schema or layout).
 void encodeOneYearState(benchmark::State &state)
 {
     const StudyStateRef &year = yearState();
@@ -149,6 +151,24 @@ void decodeOneYearState(benchmark::State &state)
         benchmark::DoNotOptimize(StateCodec::decodeUtf8(bytes));
 }
 BENCHMARK(decodeOneYearState)->Unit(benchmark::kMillisecond);
+
+void encodeOneYearStateThroughDocument(benchmark::State &state)
+{
+    const StudyStateRef &year = yearState();
+    const DateTime now = DateTime::fromUs(systemClock().nowUs(), true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StateCodec::encodeDocumentUtf8At(*year, now));
+}
+BENCHMARK(encodeOneYearStateThroughDocument)->Unit(benchmark::kMillisecond);
+
+void decodeOneYearStateThroughDocument(benchmark::State &state)
+{
+    const QByteArray bytes =
+        StateCodec::encodeUtf8At(*yearState(), DateTime::fromUs(systemClock().nowUs(), true));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StateCodec::decodeDocumentUtf8(bytes));
+}
+BENCHMARK(decodeOneYearStateThroughDocument)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -70,12 +71,11 @@ int utf8SequenceLength(const unsigned char *p, const unsigned char *end)
 
 class JsonWriter {
 public:
-    explicit JsonWriter(int indent)
+    JsonWriter(std::string &out, int indent)
         : _indent(indent)
+        , _out(out)
     {
     }
-
-    std::string take() { return std::move(_out); }
 
     void write(const Json &value, int level)
     {
@@ -110,7 +110,6 @@ public:
         }
     }
 
-private:
     void newLine(int level)
     {
         if (_indent == 0)
@@ -272,14 +271,15 @@ private:
     }
 
     int _indent;
-    std::string _out;
+    std::string &_out;
 };
 
 std::string dump(const Json &value, int indent)
 {
-    JsonWriter writer(indent);
+    std::string out;
+    JsonWriter writer(out, indent);
     writer.write(value, 0);
-    return writer.take();
+    return out;
 }
 
 // ---- Reading ----
@@ -390,6 +390,130 @@ const Json &arrayAt(const Json &object, std::string_view key)
 bool hasKey(const Json &object, std::string_view key)
 {
     return object.is_object() && object.contains(key);
+}
+
+JsonStreamWriter::JsonStreamWriter(int indent)
+    : _indent(indent)
+{
+}
+
+void JsonStreamWriter::beforeValue()
+{
+    if (_afterKey) {
+        _afterKey = false;
+        return;
+    }
+    if (_open.empty())
+        return;
+    if (_open.back())
+        _out += ',';
+    _open.back() = true;
+    JsonWriter(_out, _indent).newLine(int(_open.size()));
+}
+
+void JsonStreamWriter::beginObject()
+{
+    beforeValue();
+    _out += '{';
+    _open.push_back(false);
+}
+
+void JsonStreamWriter::endObject()
+{
+    const bool any = _open.back();
+    _open.pop_back();
+    if (any)
+        JsonWriter(_out, _indent).newLine(int(_open.size()));
+    _out += '}';
+}
+
+void JsonStreamWriter::beginArray()
+{
+    beforeValue();
+    _out += '[';
+    _open.push_back(false);
+}
+
+void JsonStreamWriter::endArray()
+{
+    const bool any = _open.back();
+    _open.pop_back();
+    if (any)
+        JsonWriter(_out, _indent).newLine(int(_open.size()));
+    _out += ']';
+}
+
+void JsonStreamWriter::key(std::string_view utf8Key)
+{
+    beforeValue();
+    _scratch.assign(utf8Key);
+    JsonWriter(_out, _indent).writeString(_scratch);
+    _out += _indent == 0 ? ":" : ": ";
+    _afterKey = true;
+}
+
+void JsonStreamWriter::null()
+{
+    beforeValue();
+    _out += "null";
+}
+
+void JsonStreamWriter::boolean(bool value)
+{
+    beforeValue();
+    _out += value ? "true" : "false";
+}
+
+void JsonStreamWriter::integer(qint64 value)
+{
+    beforeValue();
+    JsonWriter(_out, _indent).writeInteger(value);
+}
+
+void JsonStreamWriter::real(double value)
+{
+    beforeValue();
+    JsonWriter(_out, _indent).writeReal(value);
+}
+
+void JsonStreamWriter::text(QStringView value)
+{
+    beforeValue();
+    // Text that is all ASCII is its own UTF-8; the rest goes through Qt's encoder, as utf8() does.
+    const QChar *chars = value.data();
+    const qsizetype size = value.size();
+    bool ascii = true;
+    for (qsizetype i = 0; i < size && ascii; ++i)
+        ascii = chars[i].unicode() < 0x80;
+    if (ascii) {
+        _scratch.resize(std::size_t(size));
+        for (qsizetype i = 0; i < size; ++i)
+            _scratch[std::size_t(i)] = char(chars[i].unicode());
+    } else {
+        const QByteArray bytes = value.toUtf8();
+        _scratch.assign(bytes.constData(), std::size_t(bytes.size()));
+    }
+    JsonWriter(_out, _indent).writeString(_scratch);
+}
+
+void JsonStreamWriter::json(const Json &value)
+{
+    beforeValue();
+    JsonWriter(_out, _indent).write(value, int(_open.size()));
+}
+
+void JsonStreamWriter::reserve(qsizetype bytes)
+{
+    _out.reserve(std::size_t(std::max<qsizetype>(bytes, 0)));
+}
+
+QByteArray JsonStreamWriter::takeUtf8()
+{
+    QByteArray bytes(_out.data(), qsizetype(_out.size()));
+    _out.clear();
+    _open.clear();
+    _afterKey = false;
+    return bytes;
 }
 
 QString toJsonText(const Json &value)

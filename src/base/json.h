@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tirven {
 
@@ -43,6 +44,48 @@ inline constexpr int kMaxJsonDepth = 512;
 [[nodiscard]] QString toJsonPretty(const Json &value);
 [[nodiscard]] QByteArray toJsonUtf8(const Json &value);
 [[nodiscard]] QByteArray toJsonPrettyUtf8(const Json &value);
+
+/**
+ * Writes JSON text as the values come, without a document: the same layout and rules as
+ * toJsonText (indent 0) and toJsonPretty (indent 2), so a writer that calls begin/key/value in the
+ * order of a document's members produces that document's text byte for byte.
+ */
+class JsonStreamWriter {
+public:
+    explicit JsonStreamWriter(int indent = 2);
+
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    /** The next member's name; its value follows. */
+    void key(std::string_view utf8Key);
+
+    void null();
+    void boolean(bool value);
+    void integer(qint64 value);
+    /** ArgumentError when not finite. */
+    void real(double value);
+    void text(QStringView value);
+    /** A whole document at this place, laid out at this depth. */
+    void json(const Json &value);
+
+    /** Room for this many bytes of text, so that a large text is not copied as it grows. */
+    void reserve(qsizetype bytes);
+
+    /** The text so far; the writer starts again empty. */
+    [[nodiscard]] QByteArray takeUtf8();
+
+private:
+    void beforeValue();
+
+    std::string _out;
+    std::string _scratch;
+    int _indent;
+    // One flag per open container: whether it holds an element yet.
+    std::vector<bool> _open;
+    bool _afterKey = false;
+};
 
 // Reading. Text that is no JSON (or nests deeper than kMaxJsonDepth) throws FormatError
 // with a generic message; callers that show it replace it with their own.

@@ -1,5 +1,6 @@
 #include "data/study/state_file_codec.h"
 
+#include "base/json_pull_reader.h"
 #include "base/text.h"
 #include "data/study/future_schema_exception.h"
 #include "data/study/state_migrations.h"
@@ -53,6 +54,84 @@ Json fileOf(const StudyState &state, const DateTime &savedAt)
     return file;
 }
 
+// About the size of the file text, a little over rather than under: the text is built in one
+// buffer, and a large one that grows is copied each time.
+qsizetype expectedFileBytes(const StudyState &state)
+{
+    qsizetype bytes = 4'096
+        + 160
+            * (state.disciplines().size() + state.blocks().size() + state.entries().size()
+               + state.milestones().size() + state.materials().size());
+    for (const auto &[id, pages] : state.notebooks()) {
+        for (const NotePageRef &page : pages)
+            bytes += 512 + 2 * page->document->text().size() + 320 * page->document->runs().size();
+    }
+    if (state.profile().photo)
+        bytes += state.profile().photo->encoded().size();
+    return bytes;
+}
+
+QByteArray fileText(const StudyState &state, const DateTime &savedAt)
+{
+    JsonStreamWriter w(2);
+    w.reserve(expectedFileBytes(state));
+    w.beginObject();
+    w.key("format");
+    w.text(QString::fromLatin1(kFormat));
+    w.key("schemaVersion");
+    w.integer(kStateSchemaVersion);
+    w.key("appVersion");
+    w.text(QString::fromLatin1(kAppVersion));
+    w.key("savedAt");
+    w.text(savedAt.toUtc().toIso());
+    w.key("data");
+    writeStudyState(w, state);
+    w.endObject();
+    return w.takeUtf8();
+}
+
+// The state of a file of the current schema laid out as fileText writes it, read straight
+// from its bytes; none for any other text, which the document reader then reads (or refuses
+// with its exact message).
+std::optional<StudyState> stateAsWritten(QByteArrayView bytes)
+{
+    try {
+        JsonPullReader r(bytes);
+        r.beginObject();
+        const auto member = [&](const char *key) {
+            if (!r.next())
+                throw JsonPullReader::Unexpected{};
+            r.key(key);
+        };
+        member("format");
+        r.text(kFormat);
+        member("schemaVersion");
+        if (r.integer() != kStateSchemaVersion)
+            return std::nullopt;
+        // Any value of theirs is accepted, as the document reader accepts it, if it is JSON.
+        const auto anyValue = [&] {
+            const QByteArrayView text = r.raw();
+            if (!Json::accept(text.begin(), text.end()))
+                throw JsonPullReader::Unexpected{};
+        };
+        member("appVersion");
+        anyValue();
+        member("savedAt");
+        anyValue();
+        member("data");
+        StudyState state = readStudyState(r);
+        if (r.next())
+            return std::nullopt;
+        r.finish();
+        return state;
+    } catch (const JsonPullReader::Unexpected &) {
+        return std::nullopt;
+    } catch (const std::exception &) {
+        // Whatever failed here, the document reader says how the file fails, or reads it.
+        return std::nullopt;
+    }
+}
+
 StudyStateRef stateOf(Json file)
 {
     if (!file.is_object())
@@ -98,20 +177,35 @@ QString StateCodec::encode(const StudyState &state) const
 
 QString StateCodec::encodeAt(const StudyState &state, const DateTime &savedAt)
 {
-    return toJsonPretty(fileOf(state, savedAt));
+    return text::fromUtf8(fileText(state, savedAt));
 }
 
 QByteArray StateCodec::encodeUtf8At(const StudyState &state, const DateTime &savedAt)
+{
+    return fileText(state, savedAt);
+}
+
+QByteArray StateCodec::encodeDocumentUtf8At(const StudyState &state, const DateTime &savedAt)
 {
     return toJsonPrettyUtf8(fileOf(state, savedAt));
 }
 
 StudyStateRef StateCodec::decode(QStringView text)
 {
-    return stateOf(parseJson(text));
+    const QByteArray bytes = text.toUtf8();
+    if (std::optional<StudyState> state = stateAsWritten(bytes))
+        return makeRef<StudyState>(std::move(*state));
+    return stateOf(parseJson(bytes));
 }
 
 StudyStateRef StateCodec::decodeUtf8(const QByteArray &bytes)
+{
+    if (std::optional<StudyState> state = stateAsWritten(bytes))
+        return makeRef<StudyState>(std::move(*state));
+    return decodeDocumentUtf8(bytes);
+}
+
+StudyStateRef StateCodec::decodeDocumentUtf8(const QByteArray &bytes)
 {
     Json file;
     try {

@@ -34,6 +34,12 @@ public:
      *  "Texto UTF-8 inválido.". */
     [[nodiscard]] static StudyStateRef decodeUtf8(const QByteArray &bytes);
 
+    // The same texts through a whole JSON document. `encodeUtf8At` and `decodeUtf8` write and
+    // read the bytes directly; `decodeUtf8` hands every file it cannot read that way (another
+    // schema, another layout, any error) to `decodeDocumentUtf8`, whose errors are the codec's.
+    [[nodiscard]] static QByteArray encodeDocumentUtf8At(const StudyState &state, const DateTime &savedAt);
+    [[nodiscard]] static StudyStateRef decodeDocumentUtf8(const QByteArray &bytes);
+
 private:
     const Clock &_clock;
 };

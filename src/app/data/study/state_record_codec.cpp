@@ -1,10 +1,13 @@
 #include "data/study/state_record_codec.h"
 
 #include "base/errors.h"
+#include "base/json_pull_reader.h"
 #include "data/notes/note_page_codec.h"
 #include "data/study/state_settings_codec.h"
 
 #include <nlohmann/json.hpp>
+
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +32,154 @@ Json encodeList(const QList<Ref<T>> &list)
     for (const Ref<T> &item : list)
         array.push_back(toJson(*item));
     return array;
+}
+
+// The records that a state holds by the thousand are written and read member by member; the
+// few others go through their documents, which keeps one definition of their layout.
+
+void writeRecord(JsonStreamWriter &w, const Discipline &discipline)
+{
+    w.beginObject();
+    w.key("id");
+    w.text(discipline.id);
+    w.key("name");
+    w.text(discipline.name);
+    w.key("color");
+    w.integer(discipline.color);
+    w.key("plannedMinutes");
+    w.integer(discipline.plannedMinutes);
+    w.endObject();
+}
+
+void writeRecord(JsonStreamWriter &w, const StudyBlock &block)
+{
+    w.beginObject();
+    w.key("id");
+    w.text(block.id);
+    w.key("disciplineId");
+    w.text(block.disciplineId);
+    w.key("plannedMs");
+    w.integer(block.plannedMs);
+    w.key("spentMs");
+    w.integer(block.spentMs);
+    w.endObject();
+}
+
+void writeRecord(JsonStreamWriter &w, const StudyEntry &entry)
+{
+    w.beginObject();
+    w.key("disciplineId");
+    w.text(entry.disciplineId);
+    w.key("startedAt");
+    w.text(entry.startedAt.toUtc().toIso());
+    w.key("durationMs");
+    w.integer(entry.durationMs);
+    w.endObject();
+}
+
+template<class T>
+void writeRecord(JsonStreamWriter &w, const T &record)
+{
+    w.json(toJson(record));
+}
+
+template<class T>
+void writeList(JsonStreamWriter &w, const QList<Ref<T>> &list)
+{
+    w.beginArray();
+    for (const Ref<T> &item : list)
+        writeRecord(w, *item);
+    w.endArray();
+}
+
+// A record read through its document: the one value's text parsed on its own.
+Json readDocument(JsonPullReader &reader)
+{
+    const QByteArrayView text = reader.raw();
+    try {
+        return Json::parse(text.begin(), text.end());
+    } catch (const Json::exception &) {
+        throw JsonPullReader::Unexpected{};
+    }
+}
+
+template<class T, class F>
+QList<Ref<T>> readList(JsonPullReader &reader, F read)
+{
+    QList<Ref<T>> list;
+    reader.beginArray();
+    while (reader.next())
+        list.append(std::make_shared<const T>(read(reader)));
+    return list;
+}
+
+Discipline readDiscipline(JsonPullReader &r)
+{
+    r.beginObject();
+    Discipline discipline;
+    (void)r.next();
+    r.key("id");
+    discipline.id = r.text();
+    (void)r.next();
+    r.key("name");
+    discipline.name = r.text();
+    (void)r.next();
+    r.key("color");
+    const qint64 color = r.integer();
+    (void)r.next();
+    r.key("plannedMinutes");
+    discipline.plannedMinutes = r.integer();
+    if (r.next())
+        throw JsonPullReader::Unexpected{};
+    discipline.color = Discipline::checkedColor(color);
+    return discipline;
+}
+
+StudyBlock readBlock(JsonPullReader &r)
+{
+    r.beginObject();
+    StudyBlock block;
+    (void)r.next();
+    r.key("id");
+    block.id = r.text();
+    (void)r.next();
+    r.key("disciplineId");
+    block.disciplineId = r.text();
+    (void)r.next();
+    r.key("plannedMs");
+    block.plannedMs = r.integer();
+    (void)r.next();
+    r.key("spentMs");
+    block.spentMs = r.integer();
+    if (r.next())
+        throw JsonPullReader::Unexpected{};
+    return block;
+}
+
+StudyEntry readEntry(JsonPullReader &r)
+{
+    r.beginObject();
+    StudyEntry entry;
+    (void)r.next();
+    r.key("disciplineId");
+    entry.disciplineId = r.text();
+    (void)r.next();
+    r.key("startedAt");
+    entry.startedAt = DateTime::parseIso(r.text()).toUtc();
+    (void)r.next();
+    r.key("durationMs");
+    entry.durationMs = r.integer();
+    if (r.next())
+        throw JsonPullReader::Unexpected{};
+    return entry;
+}
+
+// The next member of the "data" object, which must be `key`.
+void member(JsonPullReader &r, const char *key)
+{
+    if (!r.next())
+        throw JsonPullReader::Unexpected{};
+    r.key(key);
 }
 
 } // namespace
@@ -245,6 +396,96 @@ StudyState studyStateFromJson(const Json &object)
     f.profile = localProfileFromJson(*profile);
     f.preferences = studyPreferencesFromJson(*preferences);
     f.materials = decodeList<StudyMaterial>(*materials, &studyMaterialFromJson);
+    return StudyState::make(std::move(f));
+}
+
+void writeStudyState(JsonStreamWriter &w, const StudyState &state)
+{
+    w.beginObject();
+    w.key("disciplines");
+    writeList(w, state.disciplines());
+    w.key("blocks");
+    writeList(w, state.blocks());
+    w.key("entries");
+    writeList(w, state.entries());
+    w.key("notebooks");
+    w.beginObject();
+    for (const auto &[id, pages] : state.notebooks()) {
+        w.key(utf8(id));
+        writeList(w, pages);
+    }
+    w.endObject();
+    w.key("goal");
+    w.text(state.goal());
+    w.key("goalDate");
+    if (state.goalDate())
+        w.text(state.goalDate()->toIso());
+    else
+        w.null();
+    w.key("milestones");
+    writeList(w, state.milestones());
+    w.key("avatar");
+    w.text(state.avatar());
+    w.key("preferences");
+    w.json(toJson(state.preferences()));
+    w.key("profile");
+    w.json(toJson(state.profile()));
+    w.key("materials");
+    writeList(w, state.materials());
+    w.endObject();
+}
+
+StudyState readStudyState(JsonPullReader &r)
+{
+    StudyStateFields f;
+    r.beginObject();
+    member(r, "disciplines");
+    f.disciplines = readList<Discipline>(r, &readDiscipline);
+    member(r, "blocks");
+    f.blocks = readList<StudyBlock>(r, &readBlock);
+    member(r, "entries");
+    f.entries = readList<StudyEntry>(r, &readEntry);
+    member(r, "notebooks");
+    r.beginObject();
+    QSet<QString> notebookIds;
+    while (r.next()) {
+        QString id = r.anyKey();
+        // A document keeps one member per name; a repeated one is left to that reading.
+        if (notebookIds.contains(id))
+            throw JsonPullReader::Unexpected{};
+        notebookIds.insert(id);
+        f.notebooks.insert(id, readList<NotePage>(r, [](JsonPullReader &reader) {
+                               const Json page = readDocument(reader);
+                               if (!page.is_object())
+                                   throw TypeError();
+                               return notePageFromJson(page);
+                           }));
+    }
+    member(r, "goal");
+    f.goal = r.text();
+    member(r, "goalDate");
+    if (!r.null())
+        f.goalDate = DateTime::parseIso(r.text());
+    member(r, "milestones");
+    f.milestones = readList<Milestone>(
+        r, [](JsonPullReader &reader) { return milestoneFromJson(readDocument(reader)); });
+    member(r, "avatar");
+    f.avatar = r.text();
+    member(r, "preferences");
+    const Json preferences = readDocument(r);
+    if (!preferences.is_object())
+        throw JsonPullReader::Unexpected{};
+    f.preferences = studyPreferencesFromJson(preferences);
+    member(r, "profile");
+    const Json profile = readDocument(r);
+    if (!profile.is_object())
+        throw JsonPullReader::Unexpected{};
+    f.profile = localProfileFromJson(profile);
+    member(r, "materials");
+    f.materials = readList<StudyMaterial>(
+        r, [](JsonPullReader &reader) { return studyMaterialFromJson(readDocument(reader)); });
+    if (r.next())
+        throw JsonPullReader::Unexpected{};
     return StudyState::make(std::move(f));
 }
 

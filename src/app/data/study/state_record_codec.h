@@ -8,6 +8,8 @@
 
 namespace tirven {
 
+class JsonPullReader;
+
 /** {"id", "name", "color", "plannedMinutes"}. */
 [[nodiscard]] Json toJson(const Discipline &discipline);
 /** TypeError for a missing member or one of the wrong kind; Discipline::checkedColor's error. */
@@ -42,5 +44,15 @@ namespace tirven {
  * TypeError for a member of the wrong kind.
  */
 [[nodiscard]] StudyState studyStateFromJson(const Json &object);
+
+/** The text of toJson(state), written straight from the state at the writer's place. */
+void writeStudyState(JsonStreamWriter &writer, const StudyState &state);
+/**
+ * Reads the "data" object straight from the text, when it is laid out as writeStudyState writes
+ * it (the members in that order, no others). Throws JsonPullReader::Unexpected for any other
+ * layout, and the records' and StudyState::make's errors for a state they refuse; either way the
+ * caller learns the exact error by reading the text as a document with studyStateFromJson.
+ */
+[[nodiscard]] StudyState readStudyState(JsonPullReader &reader);
 
 } // namespace tirven

@@ -9,19 +9,19 @@ namespace tirven {
 StudyStateRef withRunTime(const StudyState &state, const StudyBlock &block, const DateTime &start, qint64 ms)
 {
     StudyEntry entry{.disciplineId = block.disciplineId, .startedAt = start, .durationMs = ms};
-    QList<StudyEntryRef> entries = state.entries();
-    if (!entries.isEmpty()) {
-        const StudyEntry &last = *entries.constLast();
-        if (last.disciplineId == entry.disciplineId && last.endedAt() == start) {
-            entry.startedAt = last.startedAt;
-            entry.durationMs = last.durationMs + ms;
-            entries.removeLast();
+    bool merged = false;
+    if (const StudyEntryRef last = state.lastEntry()) {
+        if (last->disciplineId == entry.disciplineId && last->endedAt() == start) {
+            entry.startedAt = last->startedAt;
+            entry.durationMs = last->durationMs + ms;
+            merged = true;
         }
     }
-    entries.append(makeRef<StudyEntry>(std::move(entry)));
     QList<StudyBlockRef> blocks =
         withBlock(state.blocks(), block.id, makeRef<StudyBlock>(block.withSpent(block.spentMs + ms)));
-    return makeRef<StudyState>(state.copyWith({.blocks = std::move(blocks), .entries = std::move(entries)}));
+    // Only the last entry changes: the state keeps it apart instead of copying the whole list.
+    return makeRef<StudyState>(
+        state.withLastEntry(makeRef<StudyEntry>(std::move(entry)), merged, std::move(blocks)));
 }
 
 StudyStateRef withoutRunTime(const StudyStateRef &state, const StudyBlock &block, const DateTime &end,

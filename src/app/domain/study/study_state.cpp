@@ -130,9 +130,16 @@ StudyState::StudyState(Fields fields)
     _f.notebooks = std::move(built);
 }
 
+StudyState::StudyState(Fields fields, Normalised)
+    : _f(std::move(fields))
+{
+}
+
 StudyState StudyState::copyWith(Changes c) const
 {
     Fields f = _f;
+    // Without new entries the kept-apart last one goes along (and with it the joined list).
+    std::shared_ptr<EntryTail> tail = c.entries ? nullptr : _tail;
     if (c.disciplines)
         f.disciplines = std::move(*c.disciplines);
     if (c.blocks)
@@ -149,7 +156,56 @@ StudyState StudyState::copyWith(Changes c) const
         f.profile = std::move(*c.profile);
     if (c.materials)
         f.materials = std::move(*c.materials);
-    return StudyState(std::move(f));
+    StudyState next =
+        !c.disciplines && !c.notebooks ? StudyState(std::move(f), Normalised{}) : StudyState(std::move(f));
+    next._tail = std::move(tail);
+    return next;
+}
+
+StudyState StudyState::withLastEntry(StudyEntryRef entry, bool replacesLast,
+                                     QList<StudyBlockRef> blocks) const
+{
+    Fields f = _f;
+    f.blocks = std::move(blocks);
+    replacesLast = replacesLast && (_tail || !f.entries.isEmpty());
+    if (replacesLast && !_tail) {
+        // The first change of an entry written whole: the ones before it are copied, once.
+        f.entries.removeLast();
+    } else if (!replacesLast && _tail) {
+        f.entries = joinedEntries();
+    }
+    StudyState next(std::move(f), Normalised{});
+    next._tail = std::make_shared<EntryTail>();
+    next._tail->last = std::move(entry);
+    return next;
+}
+
+StudyEntryRef StudyState::lastEntry() const
+{
+    if (_tail)
+        return _tail->last;
+    return _f.entries.isEmpty() ? nullptr : _f.entries.constLast();
+}
+
+StudyState::Fields StudyState::fields() const
+{
+    Fields f = _f;
+    if (_tail)
+        f.entries = joinedEntries();
+    return f;
+}
+
+const QList<StudyEntryRef> &StudyState::joinedEntries() const
+{
+    EntryTail &tail = *_tail;
+    std::call_once(tail.joined, [&] {
+        QList<StudyEntryRef> all;
+        all.reserve(_f.entries.size() + 1);
+        all.append(_f.entries);
+        all.append(tail.last);
+        tail.all = std::move(all);
+    });
+    return tail.all;
 }
 
 DisciplineRef StudyState::discipline(const QString &id) const

@@ -17,6 +17,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tirven {
@@ -64,12 +66,27 @@ public:
     StudyState();
     explicit StudyState(Fields fields);
 
-    /** A new state with the given fields changed, normalised again by the constructor. */
+    /** A new state with the given fields changed, normalised again by the constructor when the
+     *  disciplines or the notebooks change (the other fields never change the notebooks). */
     [[nodiscard]] StudyState copyWith(Changes changes) const;
+
+    /**
+     * A new state with `entry` as its last entry, in place of the current last one when
+     * `replacesLast` (which needs one), else after it, and `blocks` as the queue. The entries
+     * before it stay shared with this state rather than copied: a running block rewrites its
+     * entry at every checkpoint, and the list may hold years of them.
+     */
+    [[nodiscard]] StudyState withLastEntry(StudyEntryRef entry, bool replacesLast,
+                                           QList<StudyBlockRef> blocks) const;
 
     [[nodiscard]] const QList<DisciplineRef> &disciplines() const { return _f.disciplines; }
     [[nodiscard]] const QList<StudyBlockRef> &blocks() const { return _f.blocks; }
-    [[nodiscard]] const QList<StudyEntryRef> &entries() const { return _f.entries; }
+    /** Every entry. A state whose last entry is kept apart (withLastEntry) builds this list on
+     *  the first call, once, and shares it with the states copied from it. */
+    [[nodiscard]] const QList<StudyEntryRef> &entries() const { return _tail ? joinedEntries() : _f.entries; }
+    [[nodiscard]] qsizetype entryCount() const { return _f.entries.size() + (_tail ? 1 : 0); }
+    /** The last entry, or null; the list is not built for it. */
+    [[nodiscard]] StudyEntryRef lastEntry() const;
     [[nodiscard]] const Notebooks &notebooks() const { return _f.notebooks; }
     [[nodiscard]] const QString &goal() const { return _f.goal; }
     [[nodiscard]] const std::optional<DateTime> &goalDate() const { return _f.goalDate; }
@@ -79,7 +96,7 @@ public:
     [[nodiscard]] const LocalProfile &profile() const { return _f.profile; }
     [[nodiscard]] const QList<StudyMaterialRef> &materials() const { return _f.materials; }
     /** All fields, e.g. to build a changed state through the constructor. */
-    [[nodiscard]] const Fields &fields() const { return _f; }
+    [[nodiscard]] Fields fields() const;
 
     /** The discipline of that id, or null. */
     [[nodiscard]] DisciplineRef discipline(const QString &id) const;
@@ -94,7 +111,21 @@ public:
     [[nodiscard]] static StudyState make(Fields fields);
 
 private:
+    struct Normalised { };
+    // Fields taken as they are: their notebooks are already one per discipline, in order.
+    StudyState(Fields fields, Normalised);
+
+    // The last entry kept apart from `_f.entries`, which then holds the ones before it; the
+    // whole list is joined once, by whichever thread asks first.
+    struct EntryTail {
+        StudyEntryRef last;
+        std::once_flag joined;
+        QList<StudyEntryRef> all;
+    };
+    [[nodiscard]] const QList<StudyEntryRef> &joinedEntries() const;
+
     Fields _f;
+    std::shared_ptr<EntryTail> _tail;
 };
 
 using StudyStateRef = Ref<StudyState>;

@@ -96,5 +96,56 @@ TEST(RunTime, aShortRunIsTakenBackOnlyWhenTheLastEntryIsItsOwn)
     }
 }
 
+// A run's checkpoints one after another, as the session timer writes them: each state keeps its
+// own list, the list that one gives stays the list it gave, and the entries of other runs are the
+// very same objects throughout.
+TEST(RunTime, checkpointsInARowKeepEveryStateAsItWas)
+{
+    const StudyStateRef start = stateWith({entry(u"b"_s, 0, 5), entry(u"a"_s, 8, 2)});
+    QList<StudyStateRef> states{start};
+    QList<QString> seen{describe(start->entries())};
+    // Block A runs from minute 10 to 13 (continuing a's entry), then block B from 20 to 22.
+    for (qint64 minute = 10; minute < 13; ++minute) {
+        const StudyStateRef &last = states.constLast();
+        states.append(withRunTime(*last, *last->blocks()[0], at(minute), 60'000));
+        seen.append(describe(states.constLast()->entries()));
+    }
+    for (qint64 minute = 20; minute < 22; ++minute) {
+        const StudyStateRef &last = states.constLast();
+        states.append(withRunTime(*last, *last->blocks()[1], at(minute), 60'000));
+        seen.append(describe(states.constLast()->entries()));
+    }
+    const QStringList expected{u"b 0+5, a 8+2"_s, u"b 0+5, a 8+3"_s,         u"b 0+5, a 8+4"_s,
+                               u"b 0+5, a 8+5"_s, u"b 0+5, a 8+5, b 20+1"_s, u"b 0+5, a 8+5, b 20+2"_s};
+    EXPECT_EQ(QStringList(seen), expected);
+    for (qsizetype i = 0; i < states.size(); ++i) {
+        const StudyState &state = *states[i];
+        EXPECT_EQ(describe(state.entries()), expected[i]) << i;
+        EXPECT_EQ(describe(state.fields().entries), expected[i]) << i;
+        EXPECT_EQ(state.entryCount(), state.entries().size()) << i;
+        EXPECT_TRUE(same(state.lastEntry(), state.entries().constLast())) << i;
+        EXPECT_TRUE(same(state.entries().constFirst(), start->entries().constFirst())) << i;
+    }
+    const StudyState &end = *states.constLast();
+    EXPECT_EQ(end.blocks()[0]->spentMs, 780'000);
+    EXPECT_EQ(end.blocks()[1]->spentMs, 120'000);
+    EXPECT_TRUE(same(end.entries()[1], states[3]->entries()[1]));
+
+    // Copies that leave the entries alone share the list; new entries replace it whole.
+    const StudyState queued =
+        end.copyWith({.blocks = QList<StudyBlockRef>{end.blocks()[1], end.blocks()[0]}});
+    EXPECT_TRUE(queued.entries().isSharedWith(end.entries()));
+    const QList<StudyEntryRef> mine{entry(u"a"_s, 0, 1)};
+    const StudyState replaced = end.copyWith({.entries = mine});
+    EXPECT_TRUE(replaced.entries().isSharedWith(mine));
+    EXPECT_TRUE(same(replaced.lastEntry(), mine.constFirst()));
+
+    // A short run taken back after its checkpoints leaves the entry as it was before the run.
+    const StudyStateRef back =
+        withoutRunTime(states.constLast(), *states.constLast()->blocks()[1], at(22), 120'000);
+    EXPECT_EQ(describe(back->entries()), u"b 0+5, a 8+5"_s);
+    EXPECT_NO_THROW((void)StudyState::make(back->fields()));
+}
+
 } // namespace
 } // namespace tirven

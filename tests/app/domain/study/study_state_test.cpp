@@ -97,6 +97,14 @@ TEST(StudyState, copyWithSharesTheListsItDoesNotChange)
     const StudyState next = state.copyWith({.blocks = QList<StudyBlockRef>{}});
     EXPECT_TRUE(next.disciplines().isSharedWith(state.disciplines()));
     EXPECT_TRUE(next.blocks().isEmpty());
+    // The notebooks are carried over as they are, the one of no discipline included.
+    StudyState::Fields orphan = state.fields();
+    orphan.notebooks.insert(u"gone"_s, {defaultNotePage()});
+    const StudyState withOrphan(orphan);
+    const StudyState carried = withOrphan.copyWith({.entries = QList<StudyEntryRef>{}});
+    EXPECT_EQ(carried.notebooks().keys(), withOrphan.notebooks().keys());
+    for (const auto &[id, pages] : withOrphan.notebooks())
+        EXPECT_TRUE(carried.notebooks().find(id)->isSharedWith(pages)) << qPrintable(id);
 }
 
 TEST(StudyState, blockTimesFollowTheQueueRules)

@@ -1,0 +1,201 @@
+// Writing and reading JSON text without a document: the same bytes as the document writer, and
+// a reader that refuses, with its one exception, every text the JSON library would refuse.
+#include "base/json.h"
+#include "base/json_pull_reader.h"
+
+#include "base/errors.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+using namespace tirven;
+
+namespace {
+
+// Writes `value` through the stream writer, call by call, as a state writer would.
+void streamOut(JsonStreamWriter &w, const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::object:
+        w.beginObject();
+        for (const auto &[key, element] : value.items()) {
+            w.key(key);
+            streamOut(w, element);
+        }
+        w.endObject();
+        break;
+    case Json::value_t::array:
+        w.beginArray();
+        for (const Json &element : value)
+            streamOut(w, element);
+        w.endArray();
+        break;
+    case Json::value_t::string:
+        w.text(qstr(value.get_ref<const std::string &>()));
+        break;
+    case Json::value_t::number_float:
+        w.real(value.get<double>());
+        break;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+        w.integer(value.get<qint64>());
+        break;
+    case Json::value_t::boolean:
+        w.boolean(value.get<bool>());
+        break;
+    default:
+        w.null();
+    }
+}
+
+} // namespace
+
+TEST(JsonStream, writerLaysOutTextAsTheDocumentWriter)
+{
+    const char *cases[] = {
+        R"({})",
+        R"([])",
+        R"({"a":{},"b":[],"c":[{}],"d":[[]]})",
+        R"({"n":-12,"r":0.5,"big":1e+300,"tiny":1e-07,"whole":16.0,"t":true,"f":false,"z":null})",
+        R"({"texto":"Física \"aspas\" \\ \n\t\u0001 Δs 😀","ascii":"plain"})",
+        R"([1,[2,[3,{"x":[4]}]],"fim"])",
+    };
+    for (const char *text : cases) {
+        const Json value = parseJson(QByteArray(text));
+        for (const int indent : {0, 2}) {
+            JsonStreamWriter w(indent);
+            streamOut(w, value);
+            EXPECT_EQ(w.takeUtf8(), indent == 0 ? toJsonUtf8(value) : toJsonPrettyUtf8(value))
+                << text << " indent " << indent;
+        }
+    }
+}
+
+TEST(JsonStream, writerEmbedsDocumentsAtItsDepthAndRefusesWhatJsonCannotHold)
+{
+    const Json inner = parseJson(QByteArray(R"({"style":{"bold":true,"sizes":[1.5,2]},"empty":[]})"));
+    const Json outer = {{"pages", Json::array({inner, inner})}, {"n", 1}};
+    JsonStreamWriter w(2);
+    w.beginObject();
+    w.key("pages");
+    w.beginArray();
+    w.json(inner);
+    w.json(inner);
+    w.endArray();
+    w.key("n");
+    w.integer(1);
+    w.endObject();
+    EXPECT_EQ(w.takeUtf8(), toJsonPrettyUtf8(outer));
+
+    JsonStreamWriter refusing(2);
+    EXPECT_THROW(refusing.real(std::numeric_limits<double>::infinity()), ArgumentError);
+    EXPECT_THROW(refusing.real(std::numeric_limits<double>::quiet_NaN()), ArgumentError);
+}
+
+TEST(JsonStream, readerReadsMembersInOrder)
+{
+    const QByteArray text = R"( {"id": "d1", "n": -42, "ok": true, "none": null,
+        "name": "F\u00edsica \ud83d\ude00 \"x\"", "list": [1, 2], "doc": {"a": [1, {"b": "]"}]}} )";
+    JsonPullReader r(text);
+    r.beginObject();
+    ASSERT_TRUE(r.next());
+    r.key("id");
+    r.text("d1");
+    ASSERT_TRUE(r.next());
+    r.key("n");
+    EXPECT_EQ(r.integer(), -42);
+    ASSERT_TRUE(r.next());
+    r.key("ok");
+    EXPECT_TRUE(r.boolean());
+    ASSERT_TRUE(r.next());
+    r.key("none");
+    EXPECT_TRUE(r.null());
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.anyKey(), u"name"_s);
+    EXPECT_EQ(r.text(), u"Física 😀 \"x\""_s);
+    ASSERT_TRUE(r.next());
+    r.key("list");
+    r.beginArray();
+    qint64 sum = 0;
+    while (r.next())
+        sum += r.integer();
+    EXPECT_EQ(sum, 3);
+    ASSERT_TRUE(r.next());
+    r.key("doc");
+    EXPECT_EQ(r.raw(), QByteArrayView(R"({"a": [1, {"b": "]"}]})"));
+    EXPECT_FALSE(r.next());
+    r.finish();
+}
+
+// Every text here is refused by the JSON library, or is not the integer or the exact key asked
+// for; the reader must refuse each rather than read a value the document reader would not.
+TEST(JsonStream, readerRefusesWhatTheDocumentReaderRefuses)
+{
+    using Reader = JsonPullReader;
+    const auto integerOf = [](Reader &r) { (void)r.integer(); };
+    const auto textOf = [](Reader &r) { (void)r.text(); };
+    const auto listOf = [](Reader &r) {
+        r.beginArray();
+        while (r.next())
+            (void)r.integer();
+        r.finish();
+    };
+    const auto objectOf = [](Reader &r) {
+        r.beginObject();
+        while (r.next()) {
+            r.key("a");
+            (void)r.integer();
+        }
+        r.finish();
+    };
+    const auto rawOf = [](Reader &r) { (void)r.raw(); };
+    // `json`: the text is JSON, refused only for not being what was asked, or (the last) for
+    // nesting past the limit that parseJson sets.
+    struct Case {
+        const char *name;
+        QByteArray text;
+        void (*read)(Reader &);
+        bool json = false;
+    } cases[] = {
+        {"leading zero", "012", +integerOf},
+        {"real for an integer", "30.0", +integerOf, true},
+        {"exponent for an integer", "3e1", +integerOf, true},
+        {"past 64 bits", "9223372036854775808", +integerOf, true},
+        {"bare minus", "-", +integerOf},
+        {"control character in text", "\"a\nb\"", +textOf},
+        {"bad escape", R"("\x")", +textOf},
+        {"lone high surrogate", R"("\ud83d")", +textOf},
+        {"lone low surrogate", R"("\ude00")", +textOf},
+        {"short unicode escape", R"("\u12")", +textOf},
+        {"overlong UTF-8", "\"\xC0\xAF\"", +textOf},
+        {"encoded surrogate", "\"\xED\xA0\x80\"", +textOf},
+        {"cut UTF-8", "\"\xC3\"", +textOf},
+        {"unterminated text", "\"abc", +textOf},
+        {"trailing comma in a list", "[1,2,]", +listOf},
+        {"missing comma", "[1 2]", +listOf},
+        {"list closed as an object", "[1,2}", +listOf},
+        {"comma first", "[,1]", +listOf},
+        {"text after the value", "[1] x", +listOf},
+        {"unclosed list", "[1,2", +listOf},
+        {"object closed as a list", R"({"a":1])", +objectOf},
+        {"other key", R"({"b":1})", +objectOf, true},
+        {"escaped key", R"({"\u0061":1})", +objectOf, true},
+        {"trailing comma in an object", R"({"a":1,})", +objectOf},
+        {"NUL inside a raw value", QByteArray("{\"a\":\"x\0\"}", 10), +rawOf},
+        {"raw value that starts nowhere", "}", +rawOf},
+        {"byte order mark inside",
+         "[\xEF\xBB\xBF"
+         "1]",
+         +listOf},
+        {"too deep", QByteArray(kMaxJsonDepth + 1, '[') + QByteArray(kMaxJsonDepth + 1, ']'), +rawOf, true},
+    };
+    for (const Case &c : cases) {
+        Reader r(c.text);
+        EXPECT_THROW(c.read(r), Reader::Unexpected) << c.name;
+        EXPECT_EQ(Json::accept(c.text.begin(), c.text.end()), c.json) << c.name;
+    }
+}

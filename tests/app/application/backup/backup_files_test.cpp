@@ -43,6 +43,12 @@ QString backupFileRefusal(F &&run)
     return u"(no failure)"_s;
 }
 
+template<class T>
+QCoro::Task<T> backupFileReady(T value)
+{
+    co_return value;
+}
+
 class BackupFilesTest : public ::testing::Test {
 protected:
     /** The names in the folder, so that a temporary folder left behind shows. */
@@ -128,22 +134,20 @@ TEST_F(BackupFilesTest, saveFollowsTheChoiceTheExtensionAndTheOverwriteAnswer)
     QString suggested;
     int questions = 0;
     bool answer = false;
+    // Plain lambdas handing over ready tasks: a coroutine lambda would keep its captures only
+    // as long as the function object that runs it.
+    const auto choice = [&] {
+        return chosen.isEmpty() ? std::optional<QString>() : std::optional<QString>(chosen);
+    };
     const FileSelectorBackupFiles files(
-        [&](QString name) -> QCoro::Task<std::optional<QString>> {
+        [&](QString name) {
             suggested = name;
-            if (chosen.isEmpty())
-                co_return std::nullopt;
-            co_return chosen;
+            return backupFileReady(choice());
         },
-        [&]() -> QCoro::Task<std::optional<QString>> {
-            if (chosen.isEmpty())
-                co_return std::nullopt;
-            co_return chosen;
-        },
-        [] { return DateTime::local(2026, 3, 5, 14, 7, 9); });
-    const auto ask = [&](QString) -> QCoro::Task<bool> {
+        [&] { return backupFileReady(choice()); }, [] { return DateTime::local(2026, 3, 5, 14, 7, 9); });
+    const auto ask = [&](QString) {
         ++questions;
-        co_return answer;
+        return backupFileReady(answer);
     };
 
     EXPECT_FALSE(syncWait(files.save(backupFileText(), ask)));

@@ -14,6 +14,8 @@ namespace tirven {
 
 const QString StudyController::kSaveErrorText =
     u"Não foi possível salvar. Seus dados continuam nesta janela. Faça um backup antes de fechar."_s;
+const QString StudyController::kRestoringText =
+    u"Uma restauração de backup está em andamento. Tente novamente quando ela terminar."_s;
 
 StudyController::StudyController(Stores stores, StudyStateRef state, Clock &clock, QObject *parent)
     : ChangeNotifier(parent)
@@ -56,8 +58,10 @@ void StudyController::notifyListeners()
     ChangeNotifier::notifyListeners();
 }
 
-void StudyController::commit(StudyStateRef next, Bumps bumps, const Publish &publish)
+bool StudyController::commit(StudyStateRef next, Bumps bumps, const Publish &publish)
 {
+    if (_restoring && !publish.evenWhileRestoring)
+        return false;
     const bool changed = !same(next, _state);
     _state = std::move(next);
     if (publish.afterReplace)
@@ -86,6 +90,7 @@ void StudyController::commit(StudyStateRef next, Bumps bumps, const Publish &pub
     case Notice::none:
         break;
     }
+    return true;
 }
 
 void StudyController::save(bool typing)
@@ -100,8 +105,10 @@ QCoro::Task<> StudyController::flush()
 
 QCoro::Task<> StudyController::checkpointAndFlush()
 {
-    // Quietly: whoever flushes is about to close or back up, not to show the state.
-    if (_activeBlockId)
+    // Quietly: whoever flushes is about to close or back up, not to show the state. While a
+    // restore runs its commit would be refused after the time was counted as written: the
+    // restore pauses the block itself, with its checkpoint.
+    if (_activeBlockId && !_restoring)
         commit(checkpointed(), {}, {.saving = Saving::ifChanged, .notice = Notice::none});
     return _writer.flush();
 }

@@ -37,6 +37,7 @@ class FileMaterialStore;
 class FileNoteImageStore;
 class FileWallpaperStore;
 class FlashcardController;
+class StudyBackupActions;
 
 /**
  * Pages read `state()` and change it only through the operations below. Operations that a
@@ -51,6 +52,8 @@ class StudyController final : public ChangeNotifier {
 public:
     /** The message shown while the newest state could not be saved. */
     static const QString kSaveErrorText;
+    /** The refusal of an operation that must give a value while a backup restore runs. */
+    static const QString kRestoringText;
     static constexpr qint64 kTickMs = 250;
     static constexpr qint64 kCheckpointMs = 5'000;
     /** A run paused by the user before this much time leaves no study time behind. */
@@ -345,11 +348,18 @@ private:
         /** Runs right after the state is replaced: what it changes goes out with this save and
          *  notification. */
         std::function<void()> afterReplace;
+        /** The session's own bookkeeping (ticks, the end of a run) and the restore itself;
+         *  every other commit is refused while a restore runs. */
+        bool evenWhileRestoring;
     };
 
     // Core
-    /** The one way the state changes: replace, raise `bumps`, one save request, notify. */
-    void commit(StudyStateRef next, Bumps bumps = {}, const Publish &publish = {});
+    /**
+     * The one way the state changes: replace, raise `bumps`, one save request, notify. While a
+     * restore runs it changes nothing and gives false (unless `publish` says otherwise): an edit
+     * saved behind the restore would land on disk over the restored library.
+     */
+    bool commit(StudyStateRef next, Bumps bumps = {}, const Publish &publish = {});
     void save(bool typing);
     [[nodiscard]] QString makeId();
     [[nodiscard]] static StudyStateRef finishedLastState(const StudyStateRef &state);
@@ -418,6 +428,10 @@ private:
 
     // Last: its callbacks reach the members above, and its destructor lets go of a running save.
     CoalescedStateWriter _writer;
+
+    // The export and the restore of the whole library (application/backup) reach the session,
+    // the selection, the flags and the commit path.
+    friend class StudyBackupActions;
 };
 
 } // namespace tirven

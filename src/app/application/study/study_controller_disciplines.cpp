@@ -24,6 +24,8 @@ const QString kDuplicateName = u"Já existe uma disciplina com esse nome."_s;
 
 QString StudyController::createDiscipline(const QString &name, quint32 color)
 {
+    if (_restoring)
+        throw StateError(kRestoringText);
     const QString trimmed = text::trim(name);
     if (trimmed.isEmpty() || trimmed.size() > Discipline::kMaxName)
         throw ArgumentError(u"Use um nome de até 80 caracteres."_s);
@@ -75,6 +77,7 @@ QCoro::Task<bool> StudyController::removeDiscipline(QString id, qint64 revision)
     if (!discipline || isMasterDiscipline(discipline->name))
         co_return false;
     drop({id});
+    const qint64 dropped = _dataRevision;
 
     // The controller may be destroyed while it waits; after that nothing of it may be touched.
     const QPointer<StudyController> self(this);
@@ -97,6 +100,9 @@ QCoro::Task<bool> StudyController::removeDiscipline(QString id, qint64 revision)
     // A failed save leaves the discipline listed in the file on disk: its folder (materials and
     // flashcards) must stay until a state without it has really been written.
     if (_saveError || !cardsSaved)
+        co_return true;
+    // A restore that began meanwhile may bring the discipline back, with files in that folder.
+    if (_restoring || _dataRevision != dropped)
         co_return true;
     if (_deleteDisciplineFolder) {
         // A copy in this frame: a lambda coroutine's captures live in the deleter, which must
@@ -147,6 +153,8 @@ void StudyController::selectDiscipline(const QString &id)
 
 QString StudyController::flashcardDiscipline(const QString &name)
 {
+    if (_restoring)
+        throw StateError(kRestoringText);
     if (text::trim(name).isEmpty())
         throw ArgumentError(u"Use um nome."_s);
     if (const DisciplineRef existing = disciplineNamed(_state->disciplines(), name))

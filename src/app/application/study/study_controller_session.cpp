@@ -11,6 +11,9 @@ namespace tirven {
 
 void StudyController::start(QString blockId)
 {
+    // A run started behind a restore would tick into the library that is being replaced.
+    if (_restoring)
+        return;
     const StudyBlockRef block = findBlock(_state->blocks(), blockId);
     if (!block || block->remainingMs() == 0)
         return;
@@ -34,6 +37,9 @@ void StudyController::start(QString blockId)
 
 void StudyController::pause()
 {
+    // The restore pauses the running block itself, before its last save.
+    if (_restoring)
+        return;
     stopRun(false);
 }
 
@@ -45,7 +51,7 @@ void StudyController::tick()
     if (remainingMs(*block) > 0) {
         const qint64 elapsed = _sessionClock.elapsedMs();
         if (elapsed - _checkpointedMs >= kCheckpointMs)
-            commit(checkpointed(), {}, {.saving = Saving::ifChanged});
+            commit(checkpointed(), {}, {.saving = Saving::ifChanged, .evenWhileRestoring = true});
         const qint64 second = elapsed / 1'000;
         if (second != _lastSecond) {
             _lastSecond = second;
@@ -61,7 +67,7 @@ void StudyController::tick()
     commit(moved.isSharedWith(_state->blocks())
                ? _state
                : makeRef<StudyState>(_state->copyWith({.blocks = std::move(moved)})),
-           {}, {.saving = Saving::ifChanged});
+           {}, {.saving = Saving::ifChanged, .evenWhileRestoring = true});
 
     ++_completionCount;
     QString disciplineName;
@@ -98,7 +104,7 @@ void StudyController::stopRun(bool finished)
     _runStartedAt.reset();
     _sessionClock.reset();
     _checkpointedMs = 0;
-    commit(std::move(next), {.queue = true}, {.saving = Saving::ifChanged});
+    commit(std::move(next), {.queue = true}, {.saving = Saving::ifChanged, .evenWhileRestoring = true});
 }
 
 StudyStateRef StudyController::withoutShortRun(const StudyStateRef &state) const

@@ -254,6 +254,11 @@ QCoro::Task<> FileMaterialStore::migrate(QList<StudyMaterialRef> materials) cons
                             materials = std::move(materials)] { return migrateQueued(store, materials); });
 }
 
+QCoro::Task<> FileMaterialStore::prepareFolders(QList<DisciplineRef> disciplines) const
+{
+    return _folders->sync(std::move(disciplines));
+}
+
 QStringList FileMaterialStore::protectedDirectories() const
 {
     return {QFileInfo(_root).path(), _folders->root()};

@@ -48,6 +48,12 @@ public:
      */
     [[nodiscard]] QCoro::Task<> migrate(QList<StudyMaterialRef> materials) const;
 
+    /**
+     * Gives each of these disciplines its folder in the disciplines folder, as a save of a state
+     * that holds them would: materials of disciplines that the saved state does not hold yet
+     * (a restored backup's) then go where that state will look for them.
+     */
+    [[nodiscard]] QCoro::Task<> prepareFolders(QList<DisciplineRef> disciplines) const;
     /** The data folder, then the disciplines folder: copies for the student never go there. */
     [[nodiscard]] QStringList protectedDirectories() const;
 

@@ -55,6 +55,11 @@ QCoro::Task<> CoalescedStateWriter::flush()
     return _saver.flush();
 }
 
+void CoalescedStateWriter::discard()
+{
+    _saver.discard();
+}
+
 QCoro::Task<> CoalescedStateWriter::dispose()
 {
     _disposed = true;

@@ -38,6 +38,11 @@ public:
      */
     QCoro::Task<> flush();
     /**
+     * Forgets the state that waits and the one whose save failed: the state file has been
+     * replaced by other means (a restored backup), and neither may be written over it.
+     */
+    void discard();
+    /**
      * Takes no further states and starts the last save of what waits or failed, within the call.
      * The save goes on when the writer is destroyed right after; the task completes when it has
      * ended, and the exit path awaits it before it lets the repository go.

@@ -1,0 +1,323 @@
+#include "application/backup/study_backup_actions.h"
+
+#include "application/flashcards/flashcard_controller.h"
+#include "application/study/study_controller.h"
+#include "base/async.h"
+#include "base/errors.h"
+#include "base/json.h"
+#include "data/backup/note_backup.h"
+#include "data/flashcards/flashcard_codec.h"
+#include "data/materials/material_store.h"
+#include "data/notes/note_image_store.h"
+#include "platform/materials/material_import.h"
+#include "platform/notes/note_image_import.h"
+#include "platform/settings/profile_photo_import.h"
+
+#include <QPointer>
+#include <QSet>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+const QString kBackupTooLarge = u"Backup muito grande. Nenhum conteúdo foi omitido."_s;
+const QString kBackupStale = u"A biblioteca mudou. Abra a restauração novamente."_s;
+
+// Thrown when the controller went away while the backup waited.
+StateError backupControllerGone()
+{
+    return StateError(u"O aplicativo foi encerrado durante o backup."_s);
+}
+
+struct BackupEncodeInput {
+    StudyStateRef state;
+    BackupFileMap noteImages;
+    BackupFileMap cardImages;
+    std::optional<Json> flashcards;
+    BackupFileMap materials;
+    DateTime savedAt;
+};
+
+QString backupEncode(BackupEncodeInput input)
+{
+    return encodeNoteBackup(*input.state, input.noteImages, input.cardImages,
+                            input.flashcards ? &*input.flashcards : nullptr, input.materials, input.savedAt);
+}
+
+DecodedBackup backupDecode(QString text)
+{
+    return decodeNoteBackup(text);
+}
+
+BackupFileMap backupCardImages(QString text)
+{
+    return decodeCardAttachments(text);
+}
+
+// The running total of the base64 sizes of the files read for an export.
+class BackupBudget {
+public:
+    void add(qsizetype bytes)
+    {
+        _total += base64Length(bytes);
+        if (_total > kMaxBackupChars)
+            throw FormatError(kBackupTooLarge);
+    }
+
+private:
+    qint64 _total = 0;
+};
+
+// Refuses `bytes` for `id` when the store already holds other bytes under that id.
+QCoro::Task<> backupSameImage(const FileNoteImageStore *store, QString id, QByteArray bytes)
+{
+    if (!store || !co_await store->exists(id))
+        co_return;
+    std::optional<QByteArray> existing;
+    try {
+        existing = co_await store->read(id);
+    } catch (const Error &) {
+        // An unreadable file is not the backup's image either.
+    }
+    if (!existing || *existing != bytes)
+        throw FormatError(u"Imagem existente diverge do backup; nada foi substituído."_s);
+}
+
+QCoro::Task<> backupSameMaterial(const FileMaterialStore *store, StudyMaterial material, QByteArray bytes)
+{
+    if (!store || !co_await store->exists(material))
+        co_return;
+    std::optional<QByteArray> existing;
+    try {
+        existing = co_await store->read(material);
+    } catch (const Error &) {
+        // Only a readable file is compared; the store's write decides about the rest.
+        co_return;
+    }
+    if (*existing != bytes)
+        throw FormatError(u"Material existente diverge do backup; nada foi substituído."_s);
+}
+
+} // namespace
+
+QCoro::Task<QString> StudyBackupActions::exportBackup(StudyController &controller)
+{
+    const QPointer<StudyController> self(&controller);
+    if (controller._disposed)
+        throw backupControllerGone();
+    // The checkpoint of a run is a commit, and commits wait for the end of a restore.
+    if (controller._restoring)
+        throw StateError(StudyController::kRestoringText);
+    if (controller._activeBlockId)
+        controller.commit(controller.checkpointed(), {}, {.saving = StudyController::Saving::ifChanged});
+    co_await controller.flush();
+    if (!self || controller._disposed)
+        throw backupControllerGone();
+    const StudyStateRef state = controller._state;
+    const FileNoteImageStore *images = controller._stores.images;
+    const FileMaterialStore *materials = controller._stores.materials;
+    const QPointer<FlashcardController> cards(controller._flashcards);
+
+    co_await verifyProfilePhoto(state->profile().photo);
+
+    BackupBudget budget;
+    BackupEncodeInput input{.state = state, .savedAt = controller._clock.nowUtc()};
+    const QList<NoteImageRef> noteImages = referencedNoteImages(*state);
+    if (!noteImages.isEmpty() && !images)
+        throw StateError(u"As imagens das notas não estão disponíveis."_s);
+    for (const NoteImageRef &image : noteImages) {
+        const QString id = image->id;
+        const int width = image->width;
+        const int height = image->height;
+        QByteArray bytes = co_await images->read(id);
+        co_await verifyNoteImage(bytes, width, height);
+        budget.add(bytes.size());
+        input.noteImages.insert(id, std::move(bytes));
+    }
+    if (!state->materials().isEmpty() && !materials)
+        throw StateError(u"Os materiais não estão disponíveis."_s);
+    for (const StudyMaterialRef &material : state->materials()) {
+        const StudyMaterial record = *material;
+        QByteArray bytes = co_await materials->read(record);
+        co_await verifyStudyMaterial(record, bytes);
+        budget.add(bytes.size());
+        input.materials.insert(record.id, std::move(bytes));
+    }
+
+    if (cards) {
+        Json section = co_await cards->exportBackupSection();
+        const FlashcardLibrary library = flashcardLibraryFromJson(section);
+        const QList<NoteImageRef> cardImages = referencedCardImages(library);
+        if (!cardImages.isEmpty() && !images)
+            throw StateError(u"As imagens das notas não estão disponíveis."_s);
+        for (const NoteImageRef &image : cardImages) {
+            const QString id = image->id;
+            const int width = image->width;
+            const int height = image->height;
+            QByteArray bytes = co_await images->read(id);
+            co_await verifyNoteImage(bytes, width, height);
+            budget.add(bytes.size());
+            input.cardImages.insert(id, std::move(bytes));
+        }
+        input.flashcards = std::move(section);
+    }
+    co_return co_await runInWorker(&backupEncode, std::move(input));
+}
+
+QCoro::Task<> StudyBackupActions::restoreBackup(StudyController &controller, QString text, qint64 revision,
+                                                std::function<bool()> isCurrent)
+{
+    if (controller._disposed || revision != controller._dataRevision || (isCurrent && !isCurrent()))
+        throw StateError(kBackupStale);
+    if (controller._restoring)
+        throw StateError(u"Já existe uma restauração em andamento."_s);
+    const QPointer<StudyController> self(&controller);
+    controller._restoring = true;
+    std::exception_ptr failure;
+    try {
+        co_await restoreBody(controller, std::move(text), revision, std::move(isCurrent));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        controller._restoring = false;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> StudyBackupActions::restoreBody(StudyController &controller, QString text, qint64 revision,
+                                              std::function<bool()> isCurrent)
+{
+    const QPointer<StudyController> self(&controller);
+    const FileNoteImageStore *images = controller._stores.images;
+    const FileMaterialStore *materials = controller._stores.materials;
+    const QPointer<FlashcardController> cards(controller._flashcards);
+    const bool withCards = cards != nullptr;
+    auto alive = [&] {
+        if (!self || controller._disposed)
+            throw backupControllerGone();
+    };
+    auto current = [&] {
+        alive();
+        if (revision != controller._dataRevision || (isCurrent && !isCurrent()))
+            throw StateError(kBackupStale);
+    };
+
+    // Everything is checked before the first write.
+    DecodedBackup decoded;
+    if (text.size() < kBackupWorkerChars)
+        decoded = decodeNoteBackup(text);
+    else
+        decoded = co_await runInWorker(&backupDecode, text);
+    alive();
+    const StudyStateRef restored = StudyController::finishedLastState(decoded.state);
+
+    co_await verifyProfilePhoto(restored->profile().photo);
+    alive();
+
+    const QList<NoteImageRef> noteImages = referencedNoteImages(*restored);
+    if (!noteImages.isEmpty() && !images)
+        throw StateError(u"As imagens das notas não estão disponíveis."_s);
+    for (const NoteImageRef &image : noteImages) {
+        const QByteArray bytes = decoded.noteImages.value(image->id);
+        co_await verifyNoteImage(bytes, image->width, image->height);
+        co_await backupSameImage(images, image->id, bytes);
+        alive();
+    }
+    if (!restored->materials().isEmpty() && !materials)
+        throw StateError(u"Os materiais não estão disponíveis."_s);
+    for (const StudyMaterialRef &material : restored->materials()) {
+        const QByteArray bytes = decoded.materials.value(material->id);
+        co_await verifyStudyMaterial(*material, bytes);
+        co_await backupSameMaterial(materials, *material, bytes);
+        alive();
+    }
+
+    FlashcardLibraryRef library;
+    if (withCards) {
+        library = co_await FlashcardController::readBackupSection(text);
+        alive();
+    }
+    BackupFileMap cardImages;
+    if (text.size() < kBackupWorkerChars)
+        cardImages = decodeCardAttachments(text);
+    else
+        cardImages = co_await runInWorker(&backupCardImages, text);
+    alive();
+    const QList<NoteImageRef> cardRefs = library ? referencedCardImages(*library) : QList<NoteImageRef>();
+    bool cardsMatch = cardImages.size() == cardRefs.size();
+    for (const NoteImageRef &image : cardRefs)
+        cardsMatch = cardsMatch && cardImages.contains(image->id);
+    if (!cardsMatch)
+        throw FormatError(u"As imagens dos cards estão incompletas ou não correspondem ao backup."_s);
+    if (!cardRefs.isEmpty() && !images)
+        throw StateError(u"As imagens das notas não estão disponíveis."_s);
+    for (const NoteImageRef &image : cardRefs) {
+        const QByteArray bytes = cardImages.value(image->id);
+        co_await verifyNoteImage(bytes, image->width, image->height);
+        co_await backupSameImage(images, image->id, bytes);
+        alive();
+    }
+
+    // The running block's time goes into the library that is being replaced, which is saved
+    // before anything of the backup is written.
+    current();
+    controller.stopRun(false);
+    co_await controller.flush();
+    current();
+
+    ++controller._dataRevision;
+    controller._completion.setValue(nullptr);
+
+    for (const NoteImageRef &image : noteImages) {
+        co_await images->write(image->id, decoded.noteImages.value(image->id));
+        alive();
+    }
+    if (materials && !restored->materials().isEmpty()) {
+        co_await materials->prepareFolders(restored->disciplines());
+        alive();
+    }
+    for (const StudyMaterialRef &material : restored->materials()) {
+        co_await materials->write(*material, decoded.materials.value(material->id));
+        alive();
+    }
+    for (const NoteImageRef &image : cardRefs) {
+        co_await images->write(image->id, cardImages.value(image->id));
+        alive();
+    }
+
+    co_await controller._stores.repository.save(restored);
+    alive();
+    // Edits were refused since the restore began, and the last save before it has been
+    // written; what the writer still holds (a failed save) belongs to the former library.
+    controller._writer.discard();
+
+    if (library && cards) {
+        co_await cards->applyBackup(library);
+        alive();
+    }
+
+    StudyController &c = controller;
+    c.commit(restored, {},
+             {.saving = StudyController::Saving::none,
+              .notice = StudyController::Notice::listeners,
+              .afterReplace =
+                  [&c] {
+                      c._lastBlockId.reset();
+                      c._selectedPageIds.clear();
+                      c._saveError.reset();
+                      c._saveStatus.setValue(StateSaveStatus::saved);
+                      c._selectedDisciplineId.reset();
+                      if (!c._state->disciplines().isEmpty())
+                          c._selectedDisciplineId = c._state->disciplines().first()->id;
+                  },
+              .evenWhileRestoring = true});
+}
+
+} // namespace tirven

@@ -93,8 +93,10 @@ struct RegularFileDescriptor {
 
 bool sameRegularFileState(const struct stat &a, const struct stat &b)
 {
+    // The change time too: a writer can set the modification time back, never the change time.
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
-        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec
+        && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 } // namespace
@@ -102,10 +104,10 @@ bool sameRegularFileState(const struct stat &a, const struct stat &b)
 QByteArray readRegularFile(const QString &path, const RegularFileRead &read)
 {
     // O_NONBLOCK: opening a FIFO without a writer would wait for one; it is cleared once the
-    // entry is known to be a regular file. O_NOFOLLOW refuses a link at the path (ELOOP).
+    // open file is known to be a regular one. A link is followed: a dialog hands back the path
+    // of the link the user chose, and what counts is the file it leads to.
     RegularFileDescriptor file;
-    file.fd = ::open(QFile::encodeName(path).constData(),
-                     O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    file.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (file.fd < 0)
         fail(read.failure, path, errno);
     struct stat before { };

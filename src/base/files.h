@@ -53,7 +53,7 @@ struct RegularFileRead {
     /** FormatError: the file grew, shrank or was modified while it was read. */
     QString changed;
     /** FileSystemError (with the path and the OS error, if any): the file cannot be opened or
-     *  read, or it is no regular file (a link at the path itself, a folder, a FIFO, a device). */
+     *  read, or it is no regular file (a folder, a FIFO, a device, also behind a link). */
     QString failure;
     /** Runs between the last read and the second look at the file; tests change the file here. */
     std::function<void()> afterRead;
@@ -61,9 +61,10 @@ struct RegularFileRead {
 
 /**
  * The bytes of a file the user chose (a dialog, a clipboard file list), read safely: a link at
- * `path` itself is not followed, a FIFO or a device never blocks the open, the size is taken from
- * the open file and checked before the first read, at most one byte more than that size is read,
- * and the file's size and modification time must be the same after the read as before.
+ * `path` is followed to the file it leads to, a FIFO or a device never blocks the open, the size is
+ * taken from the open file and checked before the first read, at most one byte more than that size
+ * is read, and the file's size, modification and change times must be the same after the read as
+ * before.
  */
 [[nodiscard]] QByteArray readRegularFile(const QString &path, const RegularFileRead &read);
 

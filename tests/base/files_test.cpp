@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -425,6 +426,8 @@ TEST(ReadRegularFile, onlyARegularFileWithinTheLimitsIsRead)
     const QString fifo = dir.file(u"fila"_s);
     // Nobody ever writes to the FIFO: an open that waited for a writer would hang here.
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString fifoLink = dir.file(u"atalho-fila"_s);
+    ASSERT_TRUE(QFile::link(fifo, fifoLink));
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"pasta"_s));
 
     const struct {
@@ -434,8 +437,9 @@ TEST(ReadRegularFile, onlyARegularFileWithinTheLimitsIsRead)
     } cases[] = {
         {"normal file", normal, u"bytes abcdefgh"_s},
         {"smallest", dir.write(u"dois.txt"_s, "ab"), u"bytes ab"_s},
-        {"link to a normal file", link, u"file system: Não foi possível ler."_s},
+        {"link to a normal file", link, u"bytes abcdefgh"_s},
         {"FIFO", fifo, u"file system: Não foi possível ler."_s},
+        {"link to a FIFO", fifoLink, u"file system: Não foi possível ler."_s},
         {"directory", dir.file(u"pasta"_s), u"file system: Não foi possível ler."_s},
         {"missing", dir.file(u"falta.txt"_s), u"file system: Não foi possível ler."_s},
         {"oversize", dir.write(u"grande.txt"_s, "abcdefghi"), u"format: Tamanho fora do limite."_s},
@@ -470,6 +474,28 @@ TEST(ReadRegularFile, aFileThatChangesWhileReadIsRefused)
         ASSERT_EQ(::utimensat(AT_FDCWD, encoded.constData(), times, 0), 0);
     };
     EXPECT_EQ(regularReadOutcome(path, rewritten), u"format: O arquivo mudou."_s);
+
+    // Same length, new content, and the modification time set back: the change time tells.
+    RegularFileRead disguised = regularReadLimits();
+    struct stat original { };
+    ASSERT_EQ(::stat(encoded.constData(), &original), 0);
+    disguised.afterRead = [&] {
+        // Change times come from the coarse clock: let it pass the current one first, so the
+        // rewrite cannot share its tick on any kernel.
+        for (struct timespec now{};;) {
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            if (now.tv_sec > original.st_ctim.tv_sec
+                || (now.tv_sec == original.st_ctim.tv_sec && now.tv_nsec > original.st_ctim.tv_nsec))
+                break;
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("yyyyyy");
+        file.close();
+        const struct timespec times[2] = {{0, UTIME_OMIT}, original.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, encoded.constData(), times, 0), 0);
+    };
+    EXPECT_EQ(regularReadOutcome(path, disguised), u"format: O arquivo mudou."_s);
 
     // A kernel file reports a size of 0 yet has content: the read stops one byte past the size.
     RegularFileRead anySize = regularReadLimits();

@@ -173,7 +173,7 @@ TEST(NoteImageIntake, onlyARegularFileIsRead)
         QString outcome;
     } cases[] = {
         {"normal file", normal, u"5x3"_s},
-        {"link", link, unreadable},
+        {"link to an image", link, u"5x3"_s},
         {"FIFO", fifo, unreadable},
         {"directory", dir.file(u"pasta.png"_s), unreadable},
         {"oversize", dir.write(u"grande.png"_s, QByteArray(8'388'609, 'x')),

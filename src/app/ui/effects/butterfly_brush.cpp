@@ -41,9 +41,13 @@ double brushCross2(QPointF a, QPointF b)
 constexpr double kBrushHaloFine = 24;
 const double kBrushHaloStep = std::log(1.04);
 constexpr double kBrushHaloCore = 0.45;
+// Above this radius the largest image is drawn scaled: the ramp is smooth enough, and an image
+// per size would cost memory with the square of the radius.
+constexpr double kBrushHaloLargest = 160;
 
 int brushHaloRadius(double radius)
 {
+    radius = std::min(radius, kBrushHaloLargest);
     if (radius <= kBrushHaloFine)
         return std::max(1, int(std::lround(radius)));
     const double steps = std::round(std::log(radius / kBrushHaloFine) / kBrushHaloStep);
@@ -211,16 +215,25 @@ void ButterflyBrush::paintHalo(QPainter &painter, QPointF centre, double radius,
         return;
     const HaloImages &images = haloImages(radius);
     // The images' middle pixel goes on the pixel holding the centre; the painter draws them
-    // unscaled, a plain additive copy.
-    const QPoint at(int(std::floor(centre.x())), int(std::floor(centre.y())));
+    // unscaled, a plain additive copy, unless the halo is larger than the largest image.
+    const QPointF at(std::floor(centre.x()), std::floor(centre.y()));
+    const bool scaled = radius > kBrushHaloLargest;
     const double opacity = painter.opacity();
     painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    if (scaled)
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const auto &[image, alpha] :
          {std::pair{&images.core, coreAlpha}, std::pair{&images.rim, rimAlpha}}) {
         if (!(alpha > 0))
             continue;
         painter.setOpacity(opacity * std::min(alpha, 1.0));
-        painter.drawImage(at - QPoint(image->width() / 2, image->height() / 2), *image);
+        const double half = image->width() / 2;
+        if (scaled) {
+            const double grown = half * radius / images.radius;
+            painter.drawImage(QRectF(centre.x() - grown, centre.y() - grown, 2 * grown, 2 * grown), *image);
+        } else {
+            painter.drawImage(QPointF(at.x() - half, at.y() - half), *image);
+        }
     }
     painter.setOpacity(opacity);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -236,7 +249,7 @@ ButterflyBrush::ButterflyBrush()
 
 void ButterflyBrush::paint(QPainter &painter, const Butterfly &b, QPointF centre, double r, double glow)
 {
-    if (!(r > 0) || !std::isfinite(r))
+    if (!(r > 0) || !std::isfinite(r) || !std::isfinite(centre.x()) || !std::isfinite(centre.y()))
         return;
     glow = std::isfinite(glow) ? std::clamp(glow, 0.0, 1.0) : 0.0;
     const ButterflyPose pose = ButterflyPose::of(b);

@@ -102,6 +102,9 @@ TEST(FlashcardTextFormat, readsTheLinesOfEachCase)
          {u"Deck: Inglês"_s, u"tema: Verbos"_s, u"\u00A0## 12) __Frente__: x"_s, u"• **a**: y"_s,
           u"  *D*: z"_s},
          {u"[Inglês|Verbos] x => y (z)"_s}},
+        {"spacesOutsideTheCommonSetBeforeALabelWord",
+         {u"\u180E\uFEFFP: x"_s, u"\u3000R: y"_s},
+         {u"[-] x => y"_s}},
     };
     for (const TextFormatCase &c : cases)
         EXPECT_EQ(outlineOf(c.lines), c.expected) << c.name;

@@ -84,7 +84,7 @@ TEST(FlashcardTextFile, readsOnlyARegularFile)
         QString outcome;
     } cases[] = {
         {"normal file", normal, u"P: a\nR: b\n"_s},
-        {"link", link, unreadable},
+        {"link to a card file", link, u"P: a\nR: b\n"_s},
         {"FIFO", fifo, unreadable},
         {"directory", dir.file(u"pasta.txt"_s), unreadable},
     };

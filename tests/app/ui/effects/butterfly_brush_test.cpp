@@ -126,10 +126,25 @@ TEST(ButterflyBrush, haloImagesAreSharedAndBounded)
     }
     EXPECT_EQ(brush.haloImageCount(), settled);
     EXPECT_GT(settled, 0u);
-    // Every size from tiny to huge: never more than the cap.
-    for (double r = 1; r < 400; r *= 1.01)
+    // Every size from tiny to large: never more than the cap.
+    for (double r = 1; r < 60; r *= 1.01)
         brush.paint(painter, b, kBrushCentre, r, 1);
     EXPECT_EQ(brush.haloImageCount(), ButterflyBrush::kHaloImages);
+}
+
+TEST(ButterflyBrush, hugeSizesAndFarCentresPaintWithoutHugeImages)
+{
+    QImage image = brushCanvas();
+    QPainter painter(&image);
+    ButterflyBrush brush;
+    const Butterfly b;
+    // A halo far larger than the largest image is that image scaled: the middle still glows.
+    brush.paint(painter, b, kBrushCentre, 7e8, 1);
+    EXPECT_GT(image.pixelColor(kBrushCentre.toPoint()).blue(), 0);
+    brush.paint(painter, b, {1e12, 1e12}, 12, 1);
+    brush.paint(painter, b, {qQNaN(), 4}, 12, 1);
+    brush.paint(painter, b, {-1e12, qInf()}, 12, 1);
+    EXPECT_LE(brush.haloImageCount(), 2u);
 }
 
 TEST(ButterflyBrush, warmUpRendersOnce)

@@ -47,8 +47,12 @@ void completeFileOpen(const std::shared_ptr<FileOpenWaiter> &waiter, std::option
     });
 }
 
-QCoro::Task<std::optional<QString>> openOneFile(QPointer<QWidget> parent, FileTypeGroup types)
+QCoro::Task<std::optional<QString>> openOneFile(QPointer<QWidget> parent, bool hadParent, FileTypeGroup types)
 {
+    // A picker whose window has gone shows nothing: a dialog without a parent would be a stray
+    // top-level window that nobody waits for.
+    if (hadParent && !parent)
+        co_return std::nullopt;
     auto *dialog = new QFileDialog(parent.data(), u"Abrir arquivo"_s);
     dialog->setObjectName(u"file-open-dialog"_s);
     dialog->setAccessibleName(u"Abrir arquivo"_s);
@@ -86,8 +90,8 @@ QString fileOpenNameFilter(const FileTypeGroup &types)
 FileOpenPicker systemFileOpenPicker(QWidget *parent)
 {
     // A plain lambda that hands back the coroutine: its captures need not outlive the call.
-    return [owner = QPointer<QWidget>(parent)](FileTypeGroup types) {
-        return openOneFile(owner, std::move(types));
+    return [owner = QPointer<QWidget>(parent), hadParent = parent != nullptr](FileTypeGroup types) {
+        return openOneFile(owner, hadParent, std::move(types));
     };
 }
 

@@ -72,3 +72,16 @@ TEST(SystemFileOpenPicker, aParentThatGoesAwayEndsTheWaitAsACancel)
     delete window;
     EXPECT_EQ(test::syncWait(std::move(picking)), std::nullopt);
 }
+
+TEST(SystemFileOpenPicker, aPickerWhoseParentIsGoneShowsNoDialog)
+{
+    auto *window = new QWidget;
+    window->show();
+    const FileOpenPicker pick = systemFileOpenPicker(window);
+    delete window;
+    QCoro::Task<std::optional<QString>> picking = pick(kPickerTexts);
+    EXPECT_TRUE(picking.isReady());
+    EXPECT_EQ(test::syncWait(std::move(picking)), std::nullopt);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QFileDialog *>(top) != nullptr && top->isVisible());
+}

@@ -255,7 +255,11 @@ void CardReviewIndex::rebuild(const FlashcardLibrary &library, const DateTime &n
 
 bool CardReviewIndex::isCurrentAt(const DateTime &now) const
 {
-    return _d->built && now >= _d->since && now < _d->until;
+    if (!_d->built || now < _d->since || now >= _d->until)
+        return false;
+    // The system zone may have changed since the build: the local day must still be the one
+    // counted.
+    return startOfLocalDay(now) == _d->dayStart;
 }
 
 void CardReviewIndex::update(const FlashcardLibrary &before, const FlashcardLibrary &after,

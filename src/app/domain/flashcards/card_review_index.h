@@ -23,7 +23,9 @@ public:
     CardReviewIndex(CardReviewIndex &&) noexcept;
     CardReviewIndex &operator=(CardReviewIndex &&) noexcept;
 
-    /** Everything counted and ordered again for `library` at `now`. */
+    /** Everything counted and ordered again for `library` at `now`. Every library given to the
+     *  index holds each card id once, as `FlashcardLibrary::assemble` ensures: the queues find
+     *  their cards by id. */
     void rebuild(const FlashcardLibrary &library, const DateTime &now);
     /** Forgets everything: current at no time until the next build. */
     void clear();

@@ -57,3 +57,20 @@ TEST_F(CardReviewIndexTest, aWaitingCardEndsTheCurrentTime)
 }
 
 } // namespace
+
+// The system zone changes during the day: the index no longer counts the day it was built for.
+TEST_F(CardReviewIndexTest, aZoneChangeEndsTheDayItCounted)
+{
+    const FlashcardRef due =
+        studied(card(u"c1"_s, u"d"_s), CardPhase::review, DateTime::local(2026, 3, 7, 22, 0), 3);
+    const FlashcardLibrary library = test::library({}, {due});
+    CardReviewIndex index;
+    index.rebuild(library, now);
+    ASSERT_TRUE(index.isCurrentAt(now));
+    test::SystemZone tokyo{"Asia/Tokyo"};
+    EXPECT_FALSE(index.isCurrentAt(now));
+    index.rebuild(library, now);
+    EXPECT_EQ(index.overview().counts(), CardOverview(library, now).counts());
+    EXPECT_EQ(index.next(CardScope{u"d"_s, std::nullopt}, now),
+              nextCard(library, CardScope{u"d"_s, std::nullopt}, now));
+}

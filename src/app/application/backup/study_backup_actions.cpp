@@ -119,6 +119,15 @@ QCoro::Task<QString> StudyBackupActions::exportBackup(StudyController &controlle
     co_await controller.flush();
     if (!self || controller._disposed)
         throw backupControllerGone();
+    // A restore that starts while the files are read would mix two libraries in one backup.
+    const qint64 restores = controller._restoresBegun;
+    const auto sameLibrary = [&self, &controller, restores] {
+        if (!self || controller._disposed)
+            throw backupControllerGone();
+        if (controller._restoring || controller._restoresBegun != restores)
+            throw StateError(StudyController::kRestoringText);
+    };
+    sameLibrary();
     const StudyStateRef state = controller._state;
     const FileNoteImageStore *images = controller._stores.images;
     const FileMaterialStore *materials = controller._stores.materials;
@@ -150,8 +159,10 @@ QCoro::Task<QString> StudyBackupActions::exportBackup(StudyController &controlle
         input.materials.insert(record.id, std::move(bytes));
     }
 
+    sameLibrary();
     if (cards) {
         Json section = co_await cards->exportBackupSection();
+        sameLibrary();
         const FlashcardLibrary library = flashcardLibraryFromJson(section);
         const QList<NoteImageRef> cardImages = referencedCardImages(library);
         if (!cardImages.isEmpty() && !images)
@@ -179,14 +190,19 @@ QCoro::Task<> StudyBackupActions::restoreBackup(StudyController &controller, QSt
         throw StateError(u"Já existe uma restauração em andamento."_s);
     const QPointer<StudyController> self(&controller);
     controller._restoring = true;
+    ++controller._restoresBegun;
     std::exception_ptr failure;
     try {
         co_await restoreBody(controller, std::move(text), revision, std::move(isCurrent));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self)
+    if (self) {
         controller._restoring = false;
+        // The former library stays: if its last save failed, it is tried again.
+        if (failure && controller._saveError)
+            controller.save(false);
+    }
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -274,6 +290,10 @@ QCoro::Task<> StudyBackupActions::restoreBody(StudyController &controller, QStri
 
     ++controller._dataRevision;
     controller._completion.setValue(nullptr);
+    // Edits are refused and the run is stopped: what the writer still holds (a failed save)
+    // belongs to the former library and must not be retried over the files written from here.
+    // A restore that fails from here on saves the former library afresh.
+    controller._writer.discard();
 
     for (const NoteImageRef &image : noteImages) {
         co_await images->write(image->id, decoded.noteImages.value(image->id));
@@ -294,9 +314,6 @@ QCoro::Task<> StudyBackupActions::restoreBody(StudyController &controller, QStri
 
     co_await controller._stores.repository.save(restored);
     alive();
-    // Edits were refused since the restore began, and the last save before it has been
-    // written; what the writer still holds (a failed save) belongs to the former library.
-    controller._writer.discard();
 
     if (library && cards) {
         co_await cards->applyBackup(library);

@@ -417,6 +417,8 @@ private:
     std::optional<QString> _lastBlockId;
 
     qint64 _dataRevision = 0;
+    // Counts the restores begun, so a backup export can tell that one came between its reads.
+    qint64 _restoresBegun = 0;
     qint64 _queueRevision = 0;
     qint64 _wallpaperRevision = 0;
     qint64 _idCounter = 0;

@@ -4,7 +4,6 @@
 
 #include "base/errors.h"
 
-
 #include <exception>
 #include <typeinfo>
 
@@ -25,8 +24,7 @@ void rethrowAsRefusal(std::exception_ptr error)
     } catch (const Error &) {
         // A refusal in the program's own words: what every decoder may do.
     } catch (const std::exception &foreign) {
-        throw Violation(std::string("foreign exception ") + typeid(foreign).name() + ": "
-                        + foreign.what());
+        throw Violation(std::string("foreign exception ") + typeid(foreign).name() + ": " + foreign.what());
     } catch (...) {
         throw Violation("exception of an unknown type");
     }

@@ -25,19 +25,19 @@ void fuzzNoteImageFragment(const QByteArray &input);
 } // namespace tirven::fuzz
 
 // X(name, function) for every target; the build makes one program per line.
-#define TIRVEN_FUZZ_TARGETS(X)                                                                    \
-    X(json_reader, fuzzJsonReader)                                                                \
-    X(state_file, fuzzStateFile)                                                                  \
-    X(value_codec, fuzzValueCodec)                                                                \
-    X(standard_method_codec, fuzzStandardMethodCodec)                                             \
-    X(json_method_codec, fuzzJsonMethodCodec)                                                     \
-    X(flashcard_text, fuzzFlashcardText)                                                          \
-    X(flashcard_store, fuzzFlashcardStore)                                                        \
-    X(discipline_folders, fuzzDisciplineFolders)                                                  \
-    X(protected_envelope, fuzzProtectedEnvelope)                                                  \
-    X(sidebar_layout_store, fuzzSidebarLayoutStore)                                               \
-    X(material_check, fuzzMaterialCheck)                                                          \
-    X(note_image_check, fuzzNoteImageCheck)                                                       \
-    X(outline_path, fuzzOutlinePath)                                                              \
-    X(note_fragment, fuzzNoteFragment)                                                            \
+#define TIRVEN_FUZZ_TARGETS(X)                                                                               \
+    X(json_reader, fuzzJsonReader)                                                                           \
+    X(state_file, fuzzStateFile)                                                                             \
+    X(value_codec, fuzzValueCodec)                                                                           \
+    X(standard_method_codec, fuzzStandardMethodCodec)                                                        \
+    X(json_method_codec, fuzzJsonMethodCodec)                                                                \
+    X(flashcard_text, fuzzFlashcardText)                                                                     \
+    X(flashcard_store, fuzzFlashcardStore)                                                                   \
+    X(discipline_folders, fuzzDisciplineFolders)                                                             \
+    X(protected_envelope, fuzzProtectedEnvelope)                                                             \
+    X(sidebar_layout_store, fuzzSidebarLayoutStore)                                                          \
+    X(material_check, fuzzMaterialCheck)                                                                     \
+    X(note_image_check, fuzzNoteImageCheck)                                                                  \
+    X(outline_path, fuzzOutlinePath)                                                                         \
+    X(note_fragment, fuzzNoteFragment)                                                                       \
     X(note_image_fragment, fuzzNoteImageFragment)

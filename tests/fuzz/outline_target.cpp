@@ -60,7 +60,8 @@ void fuzzOutlinePath(const QByteArray &input)
         return;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element element = path.elementAt(i);
-        require(std::isfinite(element.x) && std::isfinite(element.y), "an outline gives a point that is not finite");
+        require(std::isfinite(element.x) && std::isfinite(element.y),
+                "an outline gives a point that is not finite");
     }
     const QPainterPath again = svgOutline({outlineFuzzText(path)});
     require(again.elementCount() == path.elementCount(), "an outline written back gives another path");

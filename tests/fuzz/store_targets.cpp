@@ -19,6 +19,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -60,10 +63,7 @@ private:
 // Seals by turning every byte over; opening refuses what no seal could have made, as the host does.
 class StoreFuzzProtector final : public DataProtector {
 public:
-    QCoro::Task<QByteArray> protect(QByteArray bytes) const override
-    {
-        co_return flipped(bytes);
-    }
+    QCoro::Task<QByteArray> protect(QByteArray bytes) const override { co_return flipped(bytes); }
     QCoro::Task<QByteArray> unprotect(QByteArray bytes) const override
     {
         if (bytes.size() > kMaxBytes)

@@ -7,13 +7,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    // The stores wait on an event loop and run their disk work in Qt's workers.
-    static std::unique_ptr<QCoreApplication> app;
-    app = std::make_unique<QCoreApplication>(*argc, *argv);
+    // The stores wait on an event loop and run their disk work in Qt's workers. The application
+    // is never destroyed: libFuzzer leaves through exit(), after Qt's own statics are gone.
+    static QCoreApplication *app = new QCoreApplication(*argc, *argv);
+    (void)app;
     return 0;
 }
 

@@ -20,12 +20,25 @@ QString outlineFuzzNumber(qreal value)
     return QString::number(value, 'f', 17);
 }
 
+// The elements that draw: a move straight after another move draws nothing (Qt keeps one after
+// a closed subpath), and writing the path back could not keep it.
+QList<QPainterPath::Element> outlineFuzzElements(const QPainterPath &path)
+{
+    QList<QPainterPath::Element> elements;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        if (element.isMoveTo() && !elements.isEmpty() && elements.constLast().isMoveTo())
+            elements.removeLast();
+        elements.append(element);
+    }
+    return elements;
+}
+
 // The path written back in the notation, moves, lines and cubic curves only.
 QString outlineFuzzText(const QPainterPath &path)
 {
     QStringList words;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element element = path.elementAt(i);
+    for (const QPainterPath::Element &element : outlineFuzzElements(path)) {
         switch (element.type) {
         case QPainterPath::MoveToElement:
             words << u"M"_s;
@@ -63,14 +76,17 @@ void fuzzOutlinePath(const QByteArray &input)
         require(std::isfinite(element.x) && std::isfinite(element.y),
                 "an outline gives a point that is not finite");
     }
-    const QPainterPath again = svgOutline({outlineFuzzText(path)});
-    require(again.elementCount() == path.elementCount(), "an outline written back gives another path");
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element a = path.elementAt(i);
-        const QPainterPath::Element b = again.elementAt(i);
-        require(a.type == b.type && outlineFuzzClose(a.x, b.x) && outlineFuzzClose(a.y, b.y),
-                "an outline written back gives another path");
+    const QString written = outlineFuzzText(path);
+    const QList<QPainterPath::Element> drawn = outlineFuzzElements(path);
+    const QList<QPainterPath::Element> again = outlineFuzzElements(svgOutline({written}));
+    bool same = again.size() == drawn.size();
+    for (qsizetype i = 0; same && i < drawn.size(); ++i) {
+        same = drawn[i].type == again[i].type && outlineFuzzClose(drawn[i].x, again[i].x)
+            && outlineFuzzClose(drawn[i].y, again[i].y);
     }
+    require(same,
+            "an outline written back gives another path: " + written.toStdString() + " reads as "
+                + outlineFuzzText(svgOutline({written})).toStdString());
 }
 
 } // namespace tirven::fuzz

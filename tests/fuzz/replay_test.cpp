@@ -8,7 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace tirven::fuzz;
+
+namespace tirven::fuzz {
+
+// The target's name in test listings, not its bytes.
+void PrintTo(const Target &target, std::ostream *out)
+{
+    *out << target.name;
+}
+
+} // namespace tirven::fuzz
 
 namespace {
 

@@ -25,6 +25,11 @@ set_property(CACHE TIRVEN_LINKER PROPERTY STRINGS auto mold lld gold bfd)
 option(TIRVEN_SANITIZE "AddressSanitizer and UndefinedBehaviorSanitizer in every target" OFF)
 set(TIRVEN_DEBUG_INFO "" CACHE STRING
   "Debug-info flag of every target in Debug builds, e.g. -g1 (empty: CMake's -g)")
+option(TIRVEN_FUZZ "libFuzzer programs of tests/fuzz (clang only; scripts/fuzz); every target \
+gets the fuzzer's coverage instrumentation" OFF)
+if(TIRVEN_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "TIRVEN_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++)")
+endif()
 
 if(TIRVEN_UNITY)
   set(CMAKE_UNITY_BUILD ON)
@@ -65,7 +70,7 @@ function(tirven_target_settings target)
   target_compile_definitions(${target} PRIVATE
     QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
     QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER)
-  if(TIRVEN_UNITY)
+  if(TIRVEN_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # A source included into a unity file counts as a header for this warning, so that every
     # coroutine frame or member that uses a file-local type is reported: noise there.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
@@ -80,6 +85,11 @@ function(tirven_target_settings target)
     if(type MATCHES "EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY")
       target_link_options(${target} PRIVATE ${TIRVEN_SANITIZE_FLAGS})
     endif()
+  endif()
+  if(TIRVEN_FUZZ)
+    # clang 14 cannot emit the function sanitizer's prologue data together with the coverage
+    # counters ("Cannot represent a difference across sections"): that one check is left out.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link -fno-sanitize=function)
   endif()
 endfunction()
 

@@ -22,8 +22,8 @@ public:
     ValueMap(std::initializer_list<std::pair<Value, Value>> entries);
 
     [[nodiscard]] const std::vector<std::pair<Value, Value>> &entries() const { return _entries; }
-    [[nodiscard]] qsizetype size() const { return qsizetype(_entries.size()); }
-    [[nodiscard]] bool isEmpty() const { return _entries.empty(); }
+    [[nodiscard]] qsizetype size() const;
+    [[nodiscard]] bool isEmpty() const;
     /** The value under `key`, or nullptr. */
     [[nodiscard]] const Value *find(const Value &key) const;
     /** Replaces the value under `key`, or appends the pair. */
@@ -144,6 +144,18 @@ private:
                  QList<qint64>, QList<double>, ValueList, ValueMap>
         _data;
 };
+
+// Defined here, where Value is complete: a vector's size of an incomplete element type is
+// refused by some standard libraries.
+inline qsizetype ValueMap::size() const
+{
+    return qsizetype(_entries.size());
+}
+
+inline bool ValueMap::isEmpty() const
+{
+    return _entries.empty();
+}
 
 /** Readable form for test failures and debugging, e.g. `{"a": int32 1}`. */
 [[nodiscard]] QString describe(const Value &value);

@@ -78,7 +78,6 @@ private:
     void updateCursor(HitCode hit);
 
     bool _quitOnClose = false;
-    bool _destroyed = false;
     QPointer<QWidget> _content;
     HitCode _hovered = HitCode::Nowhere;
     HitCode _pressed = HitCode::Nowhere;

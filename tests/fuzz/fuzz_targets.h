@@ -1,0 +1,43 @@
+// The fuzz targets: one per decoder of outside bytes, each through its real entry point. The
+// name is the target's corpus folder (tests/fuzz/corpus/<name>) and its program (fuzz_<name>).
+#pragma once
+
+#include <QByteArray>
+
+namespace tirven::fuzz {
+
+void fuzzJsonReader(const QByteArray &input);
+void fuzzStateFile(const QByteArray &input);
+void fuzzValueCodec(const QByteArray &input);
+void fuzzStandardMethodCodec(const QByteArray &input);
+void fuzzJsonMethodCodec(const QByteArray &input);
+void fuzzFlashcardText(const QByteArray &input);
+void fuzzFlashcardStore(const QByteArray &input);
+void fuzzDisciplineFolders(const QByteArray &input);
+void fuzzProtectedEnvelope(const QByteArray &input);
+void fuzzSidebarLayoutStore(const QByteArray &input);
+void fuzzMaterialCheck(const QByteArray &input);
+void fuzzNoteImageCheck(const QByteArray &input);
+void fuzzOutlinePath(const QByteArray &input);
+void fuzzNoteFragment(const QByteArray &input);
+void fuzzNoteImageFragment(const QByteArray &input);
+
+} // namespace tirven::fuzz
+
+// X(name, function) for every target; the build makes one program per line.
+#define TIRVEN_FUZZ_TARGETS(X)                                                                               \
+    X(json_reader, fuzzJsonReader)                                                                           \
+    X(state_file, fuzzStateFile)                                                                             \
+    X(value_codec, fuzzValueCodec)                                                                           \
+    X(standard_method_codec, fuzzStandardMethodCodec)                                                        \
+    X(json_method_codec, fuzzJsonMethodCodec)                                                                \
+    X(flashcard_text, fuzzFlashcardText)                                                                     \
+    X(flashcard_store, fuzzFlashcardStore)                                                                   \
+    X(discipline_folders, fuzzDisciplineFolders)                                                             \
+    X(protected_envelope, fuzzProtectedEnvelope)                                                             \
+    X(sidebar_layout_store, fuzzSidebarLayoutStore)                                                          \
+    X(material_check, fuzzMaterialCheck)                                                                     \
+    X(note_image_check, fuzzNoteImageCheck)                                                                  \
+    X(outline_path, fuzzOutlinePath)                                                                         \
+    X(note_fragment, fuzzNoteFragment)                                                                       \
+    X(note_image_fragment, fuzzNoteImageFragment)

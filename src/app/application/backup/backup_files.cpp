@@ -113,14 +113,15 @@ void backupFileWriteNow(QString file, QByteArray bytes, bool overwrite)
 
 QByteArray backupFileReadNow(QString file)
 {
-    const QFileInfo info(file);
-    if (info.exists() && info.size() > kMaxBackupFileBytes)
-        throw FormatError(u"Arquivo de backup muito grande."_s);
-    QByteArray bytes = readWholeFile(file, u"Não foi possível ler o arquivo de backup."_s);
-    // The file may have grown since it was measured.
-    if (bytes.size() > kMaxBackupFileBytes)
-        throw FormatError(u"Arquivo de backup muito grande."_s);
-    return bytes;
+    // Measured on the open file and read no further than that: a FIFO, a device or a file that
+    // keeps growing never makes the read unbounded.
+    return readRegularFile(file,
+                           {.minBytes = 0,
+                            .maxBytes = kMaxBackupFileBytes,
+                            .wrongSize = u"Arquivo de backup muito grande."_s,
+                            .changed = u"O arquivo de backup mudou durante a leitura."_s,
+                            .failure = u"Não foi possível ler o arquivo de backup."_s,
+                            .afterRead = {}});
 }
 
 } // namespace

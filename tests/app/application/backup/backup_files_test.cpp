@@ -15,6 +15,7 @@
 
 #include "support/failures.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -126,6 +127,11 @@ TEST_F(BackupFilesTest, readRefusesLargeOrMalformedFilesAndTextsThatWouldNotRest
     temp.write(u"vazio.json"_s, "{}");
     EXPECT_EQ(backupFileRefusal([&] { (void)syncWait(readBackupFile(temp.file(u"vazio.json"_s))); }),
               u"Este arquivo não é um backup Tirven."_s);
+    // Nobody writes to the FIFO: a read that waited for a writer, or read without end, would hang.
+    const QString fifo = temp.file(u"fila.json"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(backupFileRefusal([&] { (void)syncWait(readBackupFile(fifo)); }),
+              u"Não foi possível ler o arquivo de backup."_s);
 }
 
 TEST_F(BackupFilesTest, saveFollowsTheChoiceTheExtensionAndTheOverwriteAnswer)

@@ -8,6 +8,8 @@
 #include <QMimeData>
 #include <QStorageInfo>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tirven {
@@ -26,6 +28,15 @@ QCoro::Task<> dropSend(BinaryMessenger *messenger, QByteArray message)
         (void)co_await std::move(sent);
     } catch (...) {
     }
+}
+
+/**
+ * Files the source lets us copy. The app only reads them, so a drag is always answered as a copy:
+ * answering "moved" would let the source delete the user's originals.
+ */
+bool dropOffersCopy(const QDropEvent &event)
+{
+    return event.mimeData()->hasUrls() && event.possibleActions().testFlag(Qt::CopyAction);
 }
 
 } // namespace
@@ -51,10 +62,12 @@ FileListResult checkFileList(const QList<QUrl> &urls, const NetworkPathCheck &is
         const QString path = url.isLocalFile() && url.host().isEmpty() ? url.toLocalFile() : QString();
         if (path.size() < 2 || path.size() > kMostDroppedPathUnits || !path.startsWith(u'/'))
             return refused(u"Use arquivos locais, não links ou endereços de rede."_s);
-        for (const QChar c : path) {
-            if (c.unicode() < 0x20 || (c.isSurrogate()))
-                return refused(u"Nome de arquivo inválido."_s);
-        }
+        // A paired surrogate is a character like any other (an emoji in a name); only control
+        // codes and a half of a pair are refused.
+        const bool control =
+            std::any_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() < 0x20; });
+        if (control || !QStringView(path).isValidUtf16())
+            return refused(u"Nome de arquivo inválido."_s);
         paths << path;
     }
     for (const QString &path : std::as_const(paths)) {
@@ -98,16 +111,18 @@ bool FileDropHook::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (!drag->mimeData()->hasUrls())
+        if (!dropOffersCopy(*drag))
             return false;
-        drag->acceptProposedAction();
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
         return true;
     }
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
-        if (!drop->mimeData()->hasUrls())
+        if (!dropOffersCopy(*drop))
             return false;
-        drop->acceptProposedAction();
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
         const double ratio = _view->devicePixelRatioF();
         const DroppedFiles dropped{.x = drop->position().x() * ratio,
                                    .y = drop->position().y() * ratio,

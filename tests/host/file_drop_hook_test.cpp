@@ -3,10 +3,12 @@
 #include "base/messenger_link.h"
 #include "base/method_channel.h"
 
+#include "support/wait_for.h"
+
 #include <QCoreApplication>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -49,6 +51,12 @@ TEST(FileDropList, checksTheWholeListBeforeAnyPathIsKept)
          local,
          u"Nome de arquivo inválido."_s,
          0},
+        {"an emoji in the name", {QUrl::fromLocalFile(u"/home/ana/resumo \U0001F600.pdf"_s)}, local, {}, 1},
+        {"half of a surrogate pair",
+         {QUrl::fromLocalFile(u"/home/ana/a"_s + QChar(0xD83D) + u".pdf"_s)},
+         local,
+         u"Nome de arquivo inválido."_s,
+         0},
         {"a network volume anywhere",
          {dropUrls(1)[0], QUrl::fromLocalFile(u"/mnt/rede/b.pdf"_s)},
          mounted,
@@ -80,12 +88,40 @@ protected:
         });
     }
 
-    void drop(QList<QUrl> urls, QPointF at)
+    struct Answer {
+        Qt::DropAction proposed = Qt::IgnoreAction;
+        bool entered = false;
+        bool dropped = false;
+        Qt::DropAction action = Qt::IgnoreAction;
+    };
+
+    // A drag as the system delivers it: Qt hands the Drop only to the widget that accepted the
+    // drag's DragEnter.
+    Answer drag(const QList<QUrl> &urls, QPointF at, Qt::DropActions actions = Qt::CopyAction,
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QMimeData mime;
         mime.setUrls(urls);
-        QDropEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&view, &event);
+        QDragEnterEvent enter(at.toPoint(), actions, &mime, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(&view, &enter);
+        QDropEvent drop(at, actions, &mime, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(&view, &drop);
+        return {enter.proposedAction(), enter.isAccepted(), drop.isAccepted(), drop.dropAction()};
+    }
+
+    bool waitForDrops(qsizetype count)
+    {
+        return test::waitFor([&] { return received.size() >= count; });
+    }
+
+    static QStringList pathsIn(const Value &payload)
+    {
+        QStringList paths;
+        if (const ValueMap *map = payload.as<ValueMap>()) {
+            for (const Value &path : map->find(u"paths"_s)->toList())
+                paths << path.toString();
+        }
+        return paths;
     }
 };
 
@@ -93,8 +129,9 @@ TEST_F(FileDropHookTest, sendsTheDropPointAndPathsToTheApp)
 {
     FileDropHook hook(&view, link.hostSide(), [](const QString &) { return false; });
     EXPECT_TRUE(view.acceptDrops());
-    drop(dropUrls(2), QPointF(30, 40));
-    QTRY_COMPARE(received.size(), 1);
+    ASSERT_TRUE(drag(dropUrls(2), QPointF(30, 40)).dropped);
+    ASSERT_TRUE(waitForDrops(1));
+    ASSERT_EQ(received.size(), 1);
     const Value expected =
         ValueMap{{u"x"_s, 30.0 * view.devicePixelRatioF()},
                  {u"y"_s, 40.0 * view.devicePixelRatioF()},
@@ -106,12 +143,50 @@ TEST_F(FileDropHookTest, sendsTheDropPointAndPathsToTheApp)
 TEST_F(FileDropHookTest, elevenFilesTravelAsTheRefusalWithoutPaths)
 {
     FileDropHook hook(&view, link.hostSide(), [](const QString &) { return false; });
-    drop(dropUrls(11), QPointF(1, 2));
-    QTRY_COMPARE(received.size(), 1);
+    ASSERT_TRUE(drag(dropUrls(11), QPointF(1, 2)).dropped);
+    ASSERT_TRUE(waitForDrops(1));
+    ASSERT_EQ(received.size(), 1);
     const ValueMap *map = received[0].as<ValueMap>();
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->find(u"paths"_s)->toList().size(), 0u);
     EXPECT_EQ(map->find(u"error"_s)->toString(), u"Copie até 10 arquivos por vez. Nenhum foi adicionado."_s);
+}
+
+TEST_F(FileDropHookTest, takesEveryDragAsACopyAndRefusesOneThatCannotBeCopied)
+{
+    // The app only reads the files: answering "moved" would let the source delete the originals.
+    FileDropHook hook(&view, link.hostSide(), [](const QString &) { return false; });
+    struct Case {
+        const char *name;
+        Qt::DropActions actions;
+        Qt::KeyboardModifiers modifiers;
+        Qt::DropAction proposed;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a copy", Qt::CopyAction, Qt::NoModifier, Qt::CopyAction, true},
+        {"a move that allows a copy", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, Qt::MoveAction,
+         true},
+        {"a move only", Qt::MoveAction, Qt::NoModifier, Qt::MoveAction, false},
+        {"a link only", Qt::LinkAction, Qt::NoModifier, Qt::LinkAction, false},
+    };
+    qsizetype taken = 0;
+    for (const Case &c : cases) {
+        const Answer answer = drag(dropUrls(1), QPointF(5, 5), c.actions, c.modifiers);
+        EXPECT_EQ(answer.proposed, c.proposed) << c.name;
+        EXPECT_EQ(answer.entered, c.taken) << c.name;
+        EXPECT_EQ(answer.dropped, c.taken) << c.name;
+        if (c.taken) {
+            EXPECT_EQ(answer.action, Qt::CopyAction) << c.name;
+            ++taken;
+        }
+    }
+    // Drops reach the app in order: once this last one is there, every taken one arrived first.
+    const QUrl last = QUrl::fromLocalFile(u"/home/ana/último.pdf"_s);
+    ASSERT_TRUE(drag({last}, QPointF(5, 5)).dropped);
+    ASSERT_TRUE(test::waitFor(
+        [&] { return !received.isEmpty() && pathsIn(received.last()) == QStringList{last.toLocalFile()}; }));
+    EXPECT_EQ(received.size(), taken + 1);
 }
 
 TEST_F(FileDropHookTest, stopsWatchingWhenRemoved)
@@ -120,10 +195,14 @@ TEST_F(FileDropHookTest, stopsWatchingWhenRemoved)
         FileDropHook hook(&view, link.hostSide(), [](const QString &) { return false; });
     }
     EXPECT_FALSE(view.acceptDrops());
-    drop(dropUrls(1), QPointF(1, 2));
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(received.isEmpty());
+    EXPECT_FALSE(drag(dropUrls(1), QPointF(1, 2)).entered);
+    // A later hook's drop takes the same road: had the first one been sent, it would arrive first.
+    FileDropHook later(&view, link.hostSide(), [](const QString &) { return false; });
+    const QUrl next = QUrl::fromLocalFile(u"/home/ana/depois.pdf"_s);
+    ASSERT_TRUE(drag({next}, QPointF(1, 2)).dropped);
+    ASSERT_TRUE(waitForDrops(1));
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(pathsIn(received[0]), QStringList{next.toLocalFile()});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/method_channel.h"
 #include "support/sync_wait.h"
+#include "support/wait_for.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -29,7 +30,7 @@ TEST(HostWindow, hiddenUntilTheFirstFrameThenShownNormally)
     window.setShownObserver([&] { shown = true; });
     ASSERT_TRUE(window.open(u"Tirven"_s, QPoint(10, 10), QSize(1280, 720)));
     EXPECT_FALSE(window.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(shown, 10000);
+    ASSERT_TRUE(test::waitFor([&] { return shown; }, 10'000));
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isMaximized());
     EXPECT_EQ(window.geometry(), QRect(10, 10, 1280, 720));

@@ -41,11 +41,15 @@ bool copyInsideOrSame(const QString &path, const QString &folder)
     return path == folder || path.startsWith(folder + u'/');
 }
 
-/** The bytes at a new file in `folder`, flushed; answers the length the disk reports. */
+/**
+ * The bytes at a new file in `folder`, flushed; answers the length the disk reports. The file gets
+ * the user's usual mode (0666 less the umask): it is renamed into place as it is, and the private
+ * folder around it keeps it out of reach until then.
+ */
 qint64 copyWriteFile(QString file, QByteArray bytes)
 {
     const int fd =
-        ::open(copyEncoded(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        ::open(copyEncoded(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         throw FileSystemError(u"Não foi possível gravar a cópia."_s, file, errno);
     qint64 done = 0;

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using namespace tirven;
 using tirven::test::syncWait;
@@ -142,6 +144,18 @@ TEST_F(MaterialCopyWrite, replacesOnlyTheFileThatWasConfirmed)
               u"<no error>"_s);
     EXPECT_EQ(dir.read(u"old.pdf"_s), bytes);
     EXPECT_TRUE(copyLeftovers(dir.path()).isEmpty());
+}
+
+TEST_F(MaterialCopyWrite, aSavedCopyGetsTheUsualModeNotThePrivateOne)
+{
+    // Shared with other programs and users as any file the user saves; only the umask narrows it.
+    const mode_t before = ::umask(022);
+    const QString error = write(dir.file(u"shared.pdf"_s));
+    ::umask(before);
+    ASSERT_EQ(error, u"<no error>"_s);
+    struct stat st { };
+    ASSERT_EQ(::stat(QFile::encodeName(dir.file(u"shared.pdf"_s)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST_F(MaterialCopyWrite, aStaleSelectionStopsTheWriteAndCleansUp)

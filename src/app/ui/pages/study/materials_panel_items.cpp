@@ -42,9 +42,10 @@ QImage itemsDecodeForView(QByteArray bytes)
     return reader.read();
 }
 
-QCoro::Task<> itemsShowImage(QWidget *context, StudyMaterial material, QByteArray bytes)
+QCoro::Task<> itemsShowImage(QPointer<QWidget> context, StudyMaterial material, QByteArray bytes)
 {
-    // Decoded in a worker: the UI thread only shows the finished picture.
+    // Decoded in a worker: the UI thread only shows the finished picture. The panel may be gone
+    // by the time it is ready, so it is held by a guard that clears itself.
     auto decoding = runInWorker(itemsDecodeForView, std::move(bytes));
     const QImage image = co_await std::move(decoding);
     if (image.isNull())
@@ -112,7 +113,7 @@ QCoro::Task<> MaterialsPanel::open(StudyMaterialRef material, Target target)
             co_await std::move(opened);
         } else {
             setBusy(false);
-            auto viewed = itemsShowImage(this, *material, bytes);
+            auto viewed = itemsShowImage(QPointer<QWidget>(this), *material, bytes);
             co_await std::move(viewed);
         }
     } catch (...) {

@@ -12,7 +12,9 @@
 
 #include "support/builders/controller_fixture.h"
 #include "support/render.h"
+#include "support/sync_wait.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -212,34 +214,40 @@ TEST_F(MaterialsPanelTest, menuActionsOpenCopyRenameAndRemove)
     };
 
     choose(u"open"_s, action);
-    QTRY_COMPARE(opened, QStringList{u"Ação e reação.pdf"_s});
+    ASSERT_TRUE(test::waitFor([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList{u"Ação e reação.pdf"_s});
     EXPECT_EQ(openedBytes, panelPdf('a'));
-    QTRY_VERIFY(!panel->isBusy());
+    ASSERT_TRUE(test::waitFor([&] { return !panel->isBusy(); }));
 
     choose(u"copy"_s, action);
-    QTRY_VERIFY(notices().contains(u"Cópia salva. O material continua na biblioteca."_s));
+    ASSERT_TRUE(test::waitFor([&] {
+        return notices().contains(u"Cópia salva. O material continua na biblioteca."_s);
+    })) << notices().join(u" | "_s).toStdString();
     EXPECT_EQ(copies.read(u"Tirven-Ação e reação.pdf"_s), panelPdf('a'));
     EXPECT_TRUE(QDir(copies.path()).entryList({u"tirven-material-copy-*"_s}, QDir::AllEntries).isEmpty());
-    QTRY_VERIFY(!panel->isBusy());
+    ASSERT_TRUE(test::waitFor([&] { return !panel->isBusy(); }));
 
     choose(u"edit"_s, action);
     QLineEdit *name = nullptr;
-    QTRY_VERIFY((name = window.findChild<QLineEdit *>(u"material-edit-name"_s)) != nullptr);
+    ASSERT_TRUE(test::waitFor(
+        [&] { return (name = window.findChild<QLineEdit *>(u"material-edit-name"_s)) != nullptr; }));
     name->setText(u"a/b"_s);
     QTest::mouseClick(window.findChild<TirButton *>(u"material-edit-save"_s), Qt::LeftButton);
     EXPECT_EQ(window.findChild<QLabel *>(u"material-edit-error"_s)->text(),
               u"Use um nome sem barras, com até 160 caracteres."_s);
     name->setText(u"  Leis de Newton.pdf  "_s);
     QTest::mouseClick(window.findChild<TirButton *>(u"material-edit-save"_s), Qt::LeftButton);
-    QTRY_VERIFY(materialNamed(u"Leis de Newton.pdf"_s) != nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return materialNamed(u"Leis de Newton.pdf"_s) != nullptr; }));
     settle();
 
     const StudyMaterialRef renamed = materialNamed(u"Leis de Newton.pdf"_s);
     choose(u"remove"_s, renamed);
     TirButton *ok = nullptr;
-    QTRY_VERIFY((ok = window.findChild<TirButton *>(u"confirm-ok"_s)) != nullptr);
+    ASSERT_TRUE(
+        test::waitFor([&] { return (ok = window.findChild<TirButton *>(u"confirm-ok"_s)) != nullptr; }));
     QTest::mouseClick(ok, Qt::LeftButton);
-    QTRY_COMPARE(controller->state()->materials().size(), 2);
+    ASSERT_TRUE(test::waitFor([&] { return controller->state()->materials().size() != 3; }));
+    EXPECT_EQ(controller->state()->materials().size(), 2);
     EXPECT_EQ(materialNamed(u"Leis de Newton.pdf"_s), nullptr);
 }
 
@@ -287,6 +295,32 @@ TEST_F(MaterialsPanelTest, addingUnderASearchSaysWhereTheFilesWent)
         u"ativa; limpe-a para ver todos."_s));
     EXPECT_NE(materialNamed(u"Imagem colada.png"_s), nullptr);
     EXPECT_EQ(materialNamed(u"Imagem colada.png"_s)->category, MaterialCategory::general);
+}
+
+TEST_F(MaterialsPanelTest, aPanelClosedWhileItsPictureDecodesShowsNothing)
+{
+    QImage image(3000, 3000, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QList<ImportedStudyMaterial> files{{buffer.data(), u"Quadro.png"_s, u"png"_s}};
+    ASSERT_TRUE(test::syncWait(controller->addLibraryMaterials(
+        files, MaterialCategory::lesson, u"d1"_s, controller->dataRevision(), [] { return true; })));
+    settle();
+    const StudyMaterialRef picture = materialNamed(u"Quadro.png"_s);
+    ASSERT_NE(picture, nullptr);
+
+    auto opening = panel->open(picture, panel->target(picture));
+    ASSERT_TRUE(panel->isBusy());
+    // The panel turns idle right before the picture goes to the worker, whose decode of this
+    // large picture is still running when the panel goes.
+    const bool idle = test::waitFor([&] { return !panel->isBusy(); });
+    delete panel;
+    panel = nullptr;
+    test::syncWait(std::move(opening));
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(window.findChild<QWidget *>(u"material-image-viewer"_s), nullptr);
 }
 
 TEST_F(MaterialsPanelTest, rendersInEveryTheme)

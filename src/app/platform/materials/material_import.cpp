@@ -2,12 +2,12 @@
 
 #include "base/async.h"
 #include "base/errors.h"
+#include "base/files.h"
 #include "base/text.h"
 #include "domain/materials/material_selection.h"
 #include "domain/webp_image.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -122,15 +122,19 @@ QList<ImportedStudyMaterial> readMaterialSelectionNow(const QList<MaterialFileCh
     QList<ImportedStudyMaterial> imported;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const Planned &file = planned[i];
-        QFile stream(files[i].path);
-        if (!stream.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw FileSystemError(u"Não foi possível abrir o arquivo."_s, files[i].path);
-        const QByteArray bytes = stream.read(file.length);
-        if (!stream.read(1).isEmpty())
-            throw FormatError(file.name + u" excedeu o limite durante a leitura."_s);
-        stream.close();
-        if (bytes.size() != file.length || QFileInfo(files[i].path).size() != file.length)
-            throw FormatError(file.name + u" mudou durante a leitura. Selecione novamente."_s);
+        // Read as the regular file it was measured as: a FIFO or device put in its place never
+        // blocks the worker, and the read goes no further than the length planned.
+        const QString changed = file.name + u" mudou durante a leitura. Selecione novamente."_s;
+        const QByteArray bytes =
+            readRegularFile(files[i].path,
+                            {.minBytes = 0,
+                             .maxBytes = file.length,
+                             .wrongSize = file.name + u" excedeu o limite durante a leitura."_s,
+                             .changed = changed,
+                             .failure = u"Não foi possível abrir o arquivo."_s,
+                             .afterRead = {}});
+        if (bytes.size() != file.length)
+            throw FormatError(changed);
         imported.push_back({bytes, file.name, file.extension});
     }
     return imported;

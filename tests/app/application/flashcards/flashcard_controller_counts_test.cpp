@@ -235,6 +235,14 @@ TEST_F(FlashcardCounts, keptCountsEqualAFullRecountThroughAnyChange)
             controller.setNewPerDay(below(2) == 0 ? std::nullopt : std::optional<qint64>(below(30)));
             break;
         case 17:
+            // The system clock is set back: now and then within the day, rarely into the day before.
+            if (below(4) == 0)
+                clock.setNow(
+                    clock.now()
+                    - (below(6) == 0 ? Duration::fromDays(1) : Duration::fromMinutes(1 + below(90))));
+            else
+                clock.advance(60'000 + qint64(below(40)) * 60'000);
+            break;
         case 18: // time passes: at least a minute, so the overview is counted anew
             clock.advance(60'000 + qint64(below(40)) * 60'000);
             break;

@@ -29,41 +29,6 @@ const Json &member(const Json &object, std::string_view key)
 
 // ---- Writing ----
 
-// Length of the UTF-8 sequence starting at `p` (1 to 4), or 0 when it is not valid UTF-8
-// (overlong forms, surrogates and code points past U+10FFFF included).
-int utf8SequenceLength(const unsigned char *p, const unsigned char *end)
-{
-    const unsigned lead = p[0];
-    if (lead < 0x80)
-        return 1;
-    int length = 0;
-    char32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (end - p < length)
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))
-        return 0;
-    if (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))
-        return 0;
-    return length;
-}
-
 [[noreturn]] void refuse()
 {
     throw ArgumentError(u"Valor sem representação em JSON."_s);
@@ -226,7 +191,7 @@ public:
         while (p < end) {
             const unsigned char c = *p;
             if (c >= 0x80) {
-                const int length = utf8SequenceLength(p, end);
+                const int length = text::utf8SequenceLength(p, end);
                 if (length == 0)
                     refuse();
                 p += length;

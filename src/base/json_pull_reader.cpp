@@ -28,35 +28,11 @@ bool pullIsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Length of the UTF-8 sequence at `p`, refusing what the JSON library refuses: overlong forms,
-// surrogates and code points past U+10FFFF.
+// Length of the UTF-8 sequence at `p`, refusing what the JSON library refuses.
 int pullSequenceLength(const unsigned char *p, const unsigned char *end)
 {
-    const unsigned lead = p[0];
-    int length = 0;
-    char32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-    } else {
-        pullUnexpected();
-    }
-    if (end - p < length)
-        pullUnexpected();
-    for (int i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            pullUnexpected();
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))
-        pullUnexpected();
-    if (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))
+    const int length = text::utf8SequenceLength(p, end);
+    if (length == 0)
         pullUnexpected();
     return length;
 }

@@ -270,4 +270,37 @@ qsizetype graphemeCount(QStringView text)
     return count;
 }
 
+int utf8SequenceLength(const unsigned char *p, const unsigned char *end) noexcept
+{
+    const unsigned lead = p[0];
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    char32_t cp = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (end - p < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))
+        return 0;
+    if (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))
+        return 0;
+    return length;
+}
+
 } // namespace tirven::text

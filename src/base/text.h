@@ -22,6 +22,9 @@ namespace tirven::text {
 [[nodiscard]] QString fromUtf8(QByteArrayView utf8);
 /** As `fromUtf8`, or none when the bytes are not valid UTF-8. */
 [[nodiscard]] std::optional<QString> fromUtf8Strict(QByteArrayView utf8);
+/** Length of the UTF-8 sequence starting at `p` (1 to 4), or 0 when it is not valid UTF-8:
+ *  overlong forms, surrogates, code points past U+10FFFF and a sequence cut by `end`. */
+[[nodiscard]] int utf8SequenceLength(const unsigned char *p, const unsigned char *end) noexcept;
 
 /** Unicode White_Space (the 25 code points of the property) plus U+FEFF. */
 [[nodiscard]] bool isWhiteSpace(char32_t c) noexcept;

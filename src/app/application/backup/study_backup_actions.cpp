@@ -104,6 +104,23 @@ QCoro::Task<> backupSameMaterial(const FileMaterialStore *store, StudyMaterial m
         throw FormatError(u"Material existente diverge do backup; nada foi substituído."_s);
 }
 
+// The images `refs` name, each checked against its record and counted in `budget` (the caller's,
+// alive while it awaits this).
+QCoro::Task<BackupFileMap> backupReadImages(const FileNoteImageStore *images, QList<NoteImageRef> refs,
+                                            BackupBudget &budget)
+{
+    if (!refs.isEmpty() && !images)
+        throw StateError(u"As imagens das notas não estão disponíveis."_s);
+    BackupFileMap read;
+    for (const NoteImageRef &image : refs) {
+        QByteArray bytes = co_await images->read(image->id);
+        co_await verifyNoteImage(bytes, image->width, image->height);
+        budget.add(bytes.size());
+        read.insert(image->id, std::move(bytes));
+    }
+    co_return read;
+}
+
 } // namespace
 
 QCoro::Task<QString> StudyBackupActions::exportBackup(StudyController &controller)
@@ -137,18 +154,7 @@ QCoro::Task<QString> StudyBackupActions::exportBackup(StudyController &controlle
 
     BackupBudget budget;
     BackupEncodeInput input{.state = state, .savedAt = controller._clock.nowUtc()};
-    const QList<NoteImageRef> noteImages = referencedNoteImages(*state);
-    if (!noteImages.isEmpty() && !images)
-        throw StateError(u"As imagens das notas não estão disponíveis."_s);
-    for (const NoteImageRef &image : noteImages) {
-        const QString id = image->id;
-        const int width = image->width;
-        const int height = image->height;
-        QByteArray bytes = co_await images->read(id);
-        co_await verifyNoteImage(bytes, width, height);
-        budget.add(bytes.size());
-        input.noteImages.insert(id, std::move(bytes));
-    }
+    input.noteImages = co_await backupReadImages(images, referencedNoteImages(*state), budget);
     if (!state->materials().isEmpty() && !materials)
         throw StateError(u"Os materiais não estão disponíveis."_s);
     for (const StudyMaterialRef &material : state->materials()) {
@@ -164,18 +170,7 @@ QCoro::Task<QString> StudyBackupActions::exportBackup(StudyController &controlle
         Json section = co_await cards->exportBackupSection();
         sameLibrary();
         const FlashcardLibrary library = flashcardLibraryFromJson(section);
-        const QList<NoteImageRef> cardImages = referencedCardImages(library);
-        if (!cardImages.isEmpty() && !images)
-            throw StateError(u"As imagens das notas não estão disponíveis."_s);
-        for (const NoteImageRef &image : cardImages) {
-            const QString id = image->id;
-            const int width = image->width;
-            const int height = image->height;
-            QByteArray bytes = co_await images->read(id);
-            co_await verifyNoteImage(bytes, width, height);
-            budget.add(bytes.size());
-            input.cardImages.insert(id, std::move(bytes));
-        }
+        input.cardImages = co_await backupReadImages(images, referencedCardImages(library), budget);
         input.flashcards = std::move(section);
     }
     co_return co_await runInWorker(&backupEncode, std::move(input));

@@ -57,8 +57,8 @@ void fuzzMaterialDrop(const QByteArray &input)
     if (!payload)
         return;
     require(payload->paths.size() <= 10, "a drop of more than ten files was delivered");
-    require(std::isfinite(payload->physical.x()) && std::isfinite(payload->physical.y()),
-            "a drop point that is not a number was delivered");
+    require(std::abs(payload->physical.x()) <= 1e6 && std::abs(payload->physical.y()) <= 1e6,
+            "a drop point beyond any screen was delivered");
     // The region looks the point up in the window, as a high-density screen gives it.
     for (const qreal ratio : {1.0, 1.25, 2.0}) {
         const QPoint point = logicalDropPoint(payload->physical, ratio).toPoint();

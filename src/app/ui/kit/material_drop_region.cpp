@@ -16,6 +16,8 @@ namespace {
 constexpr std::size_t kMostDropPaths = 10;
 constexpr qsizetype kMostDropPathUnits = 32'767;
 constexpr qsizetype kMostDropErrorUnits = 2'048;
+// Far beyond any screen, and small enough that the point still rounds to whole pixels.
+constexpr double kMostDropCoordinate = 1'000'000;
 const QString kDropRegionChannel = u"tirvenapp/material-drop"_s;
 
 struct DropRegistry {
@@ -42,7 +44,8 @@ std::optional<double> dropNumber(const Value *value)
         number = double(*large);
     else
         return std::nullopt;
-    return std::isfinite(number) ? std::optional(number) : std::nullopt;
+    return std::isfinite(number) && std::abs(number) <= kMostDropCoordinate ? std::optional(number)
+                                                                            : std::nullopt;
 }
 
 } // namespace

@@ -45,6 +45,8 @@ TEST(MaterialDropPayload, acceptsOnlyPayloadsWithinTheLimits)
         {"a path that is no text", dropArguments(1, 2, ValueList{qint32(3)}), false},
         {"an error too long", dropArguments(1, 2, {}, QString(2'049, u'e')), false},
         {"x not finite", dropArguments(nan, 2, {}), false},
+        {"a point at the edge of the range", dropArguments(-1e6, 1e6, {}), true},
+        {"y beyond any screen (no whole pixel holds it)", dropArguments(1, 1e300, {}), false},
         {"x missing", ValueMap{{u"y"_s, 2.0}, {u"paths"_s, ValueList{}}}, false},
         {"not a map", Value(u"drop"_s), false},
     };

@@ -147,7 +147,7 @@ int installHelperService(const std::string &sid)
     if (present && !stopHelperService(*manager))
         return ExitRegisterFailed;
 
-    struct stat st {};
+    struct stat st { };
     if (::lstat(folder.c_str(), &st) != 0) {
         if (errno != ENOENT || ::mkdir(folder.c_str(), 0755) != 0 || ::lstat(folder.c_str(), &st) != 0)
             return ExitUnsafeFolder;
@@ -155,7 +155,8 @@ int installHelperService(const std::string &sid)
     if (!S_ISDIR(st.st_mode))
         return ExitUnsafeFolder;
     // Owned by the trusted user, writable by nobody else.
-    if (::chown(folder.c_str(), blockerPaths().trustedOwner, gid_t(-1)) != 0 || ::chmod(folder.c_str(), 0755) != 0)
+    if (::chown(folder.c_str(), blockerPaths().trustedOwner, gid_t(-1)) != 0
+        || ::chmod(folder.c_str(), 0755) != 0)
         return ExitUnsafeFolder;
     const std::string program = folder + "/" + std::string(kServiceProgramName);
     if (::lstat(program.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
@@ -218,7 +219,7 @@ int removeHelperService()
     const bool blockLeft = hostsFileHasBlock(hosts);
     const auto outcome = [blockLeft](int code) { return blockLeft ? int(ExitBlockLeft) : code; };
 
-    struct stat st {};
+    struct stat st { };
     if (::lstat(folder.c_str(), &st) != 0)
         return outcome(errno == ENOENT ? ExitDone : ExitUnsafeFolder);
     if (!S_ISDIR(st.st_mode))

@@ -55,7 +55,7 @@ bool readOwnerSid(std::string &sid)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st { };
     char bytes[512];
     ssize_t count = -1;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
@@ -96,7 +96,7 @@ int runOneShotHelper(const std::string &guid, const std::string &pidText)
     if (hostProcess < 0)
         return ExitHostPipe;
     // The host's socket lies in its user's private runtime folder.
-    struct stat process {};
+    struct stat process { };
     int pipe = -1;
     PeerCredentials server;
     const bool connected = ::stat(("/proc/" + std::to_string(hostPid)).c_str(), &process) == 0
@@ -125,10 +125,11 @@ int runHelperService()
     if (!manager->launchedAsService())
         return ExitNotAService;
     manager->reportStatus(ServiceStatus::State::StartPending, 0);
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    const bool handled = ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+    const bool handled =
+        ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
     std::string sid;
     const std::optional<uid_t> owner = handled && readOwnerSid(sid) ? uidOfUserSid(sid) : std::nullopt;
     if (!owner) {

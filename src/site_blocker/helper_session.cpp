@@ -16,11 +16,14 @@ namespace tirven::blocker {
 namespace {
 
 constexpr std::string_view kLockBusy = "ERR:Outro bloqueador novo está em uso.";
-constexpr std::string_view kPrepareFailed = "ERR:Não foi possível preparar o bloqueio. O arquivo hosts foi "
-                                            "preservado; verifique permissões ou regras alteradas manualmente.";
+constexpr std::string_view kPrepareFailed =
+    "ERR:Não foi possível preparar o bloqueio. O arquivo hosts foi "
+    "preservado; verifique permissões ou regras alteradas manualmente.";
 constexpr std::string_view kInvalidList = "ERR:Lista inválida.";
-constexpr std::string_view kApplyFailed = "ERR:Não foi possível aplicar as regras. O bloqueio não foi confirmado.";
-constexpr std::string_view kFlushFailed = "ERR:Não foi possível atualizar o cache DNS. O bloqueio será liberado.";
+constexpr std::string_view kApplyFailed =
+    "ERR:Não foi possível aplicar as regras. O bloqueio não foi confirmado.";
+constexpr std::string_view kFlushFailed =
+    "ERR:Não foi possível atualizar o cache DNS. O bloqueio será liberado.";
 constexpr std::string_view kInvalidCommand = "ERR:Comando inválido.";
 constexpr std::string_view kReleaseFailed = "ERR:Falha ao liberar. Use Recuperar acesso no cadeado.";
 
@@ -52,7 +55,7 @@ SessionClock SessionClock::system()
         .now =
             [] {
                 return std::int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now().time_since_epoch())
+                                        std::chrono::steady_clock::now().time_since_epoch())
                                         .count());
             },
         .sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
@@ -124,7 +127,7 @@ SessionResult helperSession(int fd, const std::function<bool()> &alive, const Se
 }
 
 void servicePipeServer(const std::string &socketPath, uid_t ownerUid, const std::function<bool()> &alive,
-    const SessionClock &clock)
+                       const SessionClock &clock)
 {
     const auto waitBeforeRetry = [&] {
         for (int step = 0; step < 10 && alive(); ++step)

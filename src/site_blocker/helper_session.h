@@ -18,16 +18,21 @@ struct SessionClock {
     [[nodiscard]] static SessionClock system();
 };
 
-enum SessionResult : int { SessionStopped = 0, SessionLockBusy = 4, SessionReleaseFailed = 5, SessionPrepareFailed = 6 };
+enum SessionResult : int {
+    SessionStopped = 0,
+    SessionLockBusy = 4,
+    SessionReleaseFailed = 5,
+    SessionPrepareFailed = 6
+};
 
 /** Runs one session on a connected socket until "STOP", an error, 8 s of silence, a closed
  *  peer or alive() turning false. */
 [[nodiscard]] SessionResult helperSession(int fd, const std::function<bool()> &alive,
-    const SessionClock &clock = SessionClock::system());
+                                          const SessionClock &clock = SessionClock::system());
 
 /** The installed service's server: one client after the other at `socketPath`, each checked to
  *  be `ownerUid` (or root), until alive() turns false. */
 void servicePipeServer(const std::string &socketPath, uid_t ownerUid, const std::function<bool()> &alive,
-    const SessionClock &clock = SessionClock::system());
+                       const SessionClock &clock = SessionClock::system());
 
 } // namespace tirven::blocker

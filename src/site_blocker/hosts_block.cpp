@@ -102,7 +102,8 @@ bool rebuildHostsText(std::string_view old, const std::vector<std::string> &doma
         // The end marker must not overlap the begin marker's bytes.
         if (e < b + kBeginMarker.size())
             return false;
-        const std::string_view body = std::string_view(w).substr(b + kBeginMarker.size(), e - b - kBeginMarker.size());
+        const std::string_view body =
+            std::string_view(w).substr(b + kBeginMarker.size(), e - b - kBeginMarker.size());
         if (!blockBodyIsOurs(body))
             return false;
         w.erase(b, e + kEndMarker.size() - b);
@@ -128,7 +129,7 @@ bool hostsBlock(const std::string &path, const std::vector<std::string> &domains
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1
         || std::size_t(st.st_size) > kMaxHostsBytes)
         return false;
@@ -162,13 +163,13 @@ bool hostsBlock(const std::string &path, const std::vector<std::string> &domains
     // The new file takes the old one's mode and owner before anyone can see it.
     bool ok = writeAll(out, text) && ::fchmod(out, st.st_mode & 07777) == 0;
     if (ok && ::fchown(out, st.st_uid, st.st_gid) != 0) {
-        struct stat mine {};
+        struct stat mine { };
         ok = ::fstat(out, &mine) == 0 && mine.st_uid == st.st_uid && mine.st_gid == st.st_gid;
     }
     ok = ok && ::fsync(out) == 0;
     ok = (::close(out) == 0) && ok;
     // Replace only the very file that was read: a hosts file swapped meanwhile is left alone.
-    struct stat now {};
+    struct stat now { };
     ok = ok && ::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
     if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
@@ -279,7 +280,7 @@ bool ensureStateFolder()
     const BlockerPaths &paths = blockerPaths();
     if (::mkdir(paths.stateFolder.c_str(), 0755) != 0 && errno != EEXIST)
         return false;
-    struct stat st {};
+    struct stat st { };
     return ::lstat(paths.stateFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
         && st.st_uid == paths.trustedOwner && (st.st_mode & 022) == 0;
 }
@@ -299,10 +300,9 @@ std::string newBracedGuid()
     bytes[6] = (bytes[6] & 0x0F) | 0x40; // version 4
     bytes[8] = (bytes[8] & 0x3F) | 0x80;
     char text[39];
-    std::snprintf(text, sizeof text,
-        "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", bytes[0], bytes[1],
-        bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
-        bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
+                  bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     return text;
 }
 

@@ -22,7 +22,7 @@ inline constexpr std::string_view kBlockTag = "TIRVEN.DAXO SITE BLOCKER";
  *  False when the old text is not one this helper may change: too large, a NUL byte, a block
  *  edited by hand, a stray marker, or a domain list it would refuse. */
 [[nodiscard]] bool rebuildHostsText(std::string_view old, const std::vector<std::string> &domains,
-    std::string &out);
+                                    std::string &out);
 
 /** Makes the block of the file at `path` equal to `domains`. True when the file already held
  *  it or was replaced whole (same mode and owner); on false the file is as it was. */
@@ -34,7 +34,7 @@ inline constexpr std::string_view kBlockTag = "TIRVEN.DAXO SITE BLOCKER";
 /** Removes the block (20 tries, 100 ms apart) and flushes the DNS cache in any case; true only
  *  when both succeeded. `pause` waits between tries. */
 [[nodiscard]] bool clearBlockWithRetries(const std::string &path,
-    const std::function<void(int ms)> &pause = {});
+                                         const std::function<void(int ms)> &pause = {});
 
 /** The blocker lock, taken without waiting; an invalid one when another process holds it. */
 class BlockerLock {

@@ -63,7 +63,7 @@ bool writeMessage(int fd, std::string_view bytes)
 
 bool peerCredentials(int fd, PeerCredentials &out)
 {
-    ucred credentials {};
+    ucred credentials{};
     socklen_t size = sizeof credentials;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials
         || credentials.pid <= 0)
@@ -96,7 +96,7 @@ ConnectResult connectTo(const std::string &path, int &fd)
     if (!addressFor(path, address))
         return ConnectResult::Failed;
     // connect() follows links: only a socket file itself is ever dialled.
-    struct stat st {};
+    struct stat st { };
     if (::lstat(path.c_str(), &st) != 0)
         return errno == ENOENT ? ConnectResult::Absent : ConnectResult::Failed;
     if (!S_ISSOCK(st.st_mode))
@@ -120,7 +120,7 @@ ConnectResult connectTo(const std::string &path, int &fd)
 
 bool removeStaleSocket(const std::string &path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::lstat(path.c_str(), &st) != 0)
         return errno == ENOENT;
     if (!S_ISSOCK(st.st_mode))

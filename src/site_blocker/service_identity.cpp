@@ -32,7 +32,7 @@ bool isOurService(const std::string &commandLine, const std::string &folder)
     const std::string expected = expectedServiceCommandLine(folder);
     return commandLine.size() == expected.size()
         && std::equal(commandLine.begin(), commandLine.end(), expected.begin(),
-            [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
+                      [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
 }
 
 bool isValidUserSid(std::string_view sid)

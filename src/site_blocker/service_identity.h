@@ -11,8 +11,8 @@ namespace tirven::blocker {
 
 inline constexpr std::string_view kServiceName = "TirvenDaxoSiteBlocker";
 inline constexpr std::string_view kServiceDisplayName = "Tirven - Bloqueador de sites";
-inline constexpr std::string_view kServiceDescription
-    = "Bloqueia os sites marcados no Tirven somente durante o cronômetro.";
+inline constexpr std::string_view kServiceDescription =
+    "Bloqueia os sites marcados no Tirven somente durante o cronômetro.";
 inline constexpr std::string_view kServiceProgramName = "tirven_site_blocker_service";
 inline constexpr std::string_view kInstallVersion = "1";
 

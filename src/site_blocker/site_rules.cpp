@@ -12,8 +12,8 @@ bool isLabelByte(char c)
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
 }
 
-constexpr std::array<std::string_view, 7> kReservedTopLabels
-    = {"localhost", "local", "internal", "lan", "home", "test", "invalid"};
+constexpr std::array<std::string_view, 7> kReservedTopLabels = {"localhost", "local", "internal", "lan",
+                                                                "home",      "test",  "invalid"};
 
 } // namespace
 
@@ -40,7 +40,8 @@ bool isValidSiteDomain(std::string_view domain)
     }
     if (domain.back() == '.')
         return false;
-    if (last.size() < 2 || !std::all_of(last.begin(), last.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    if (last.size() < 2
+        || !std::all_of(last.begin(), last.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
         return false;
     return std::find(kReservedTopLabels.begin(), kReservedTopLabels.end(), last) == kReservedTopLabels.end();
 }

@@ -160,7 +160,8 @@ public:
         // "<program>" --service
         const std::string commandLine = service.value("commandLine", "");
         const std::size_t close = commandLine.find('"', 1);
-        if (!commandLine.starts_with('"') || close == std::string::npos || commandLine.substr(close + 1) != " --service")
+        if (!commandLine.starts_with('"') || close == std::string::npos
+            || commandLine.substr(close + 1) != " --service")
             return false;
         const pid_t pid = spawnDetached(commandLine.substr(1, close - 1));
         if (pid <= 0)

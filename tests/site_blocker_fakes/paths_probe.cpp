@@ -10,8 +10,8 @@ int main()
     for (const std::string &part : paths.flushCommand)
         std::printf("%s ", part.c_str());
     std::printf("\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%u\n", paths.stateFolder.c_str(), paths.lockFile.c_str(),
-        paths.serviceSocket.c_str(), paths.runtimeRoot.c_str(), paths.helperFolder.c_str(),
-        paths.serviceRegistry.c_str(), tirven::blocker::runtimeFolderOf(1000).c_str(),
-        unsigned(paths.trustedOwner));
+                paths.serviceSocket.c_str(), paths.runtimeRoot.c_str(), paths.helperFolder.c_str(),
+                paths.serviceRegistry.c_str(), tirven::blocker::runtimeFolderOf(1000).c_str(),
+                unsigned(paths.trustedOwner));
     return 0;
 }

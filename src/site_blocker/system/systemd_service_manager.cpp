@@ -72,7 +72,8 @@ std::string valueOf(const std::string &properties, const std::string &key)
     if (at == std::string::npos)
         return {};
     const std::size_t end = properties.find('\n', at);
-    return properties.substr(at + prefix.size(), end == std::string::npos ? std::string::npos : end - at - prefix.size());
+    return properties.substr(at + prefix.size(),
+                             end == std::string::npos ? std::string::npos : end - at - prefix.size());
 }
 
 bool writeRootFile(const std::string &path, const std::string &text)
@@ -97,7 +98,7 @@ public:
 
     Lookup lookup(std::string &commandLine) override
     {
-        struct stat st {};
+        struct stat st { };
         if (::lstat(kUnitPath.c_str(), &st) != 0)
             return errno == ENOENT ? Lookup::Absent : Lookup::Failed;
         std::string properties;
@@ -110,14 +111,16 @@ public:
             return Lookup::Failed;
         const std::string argv = properties.substr(from + 7, to - from - 7);
         const std::size_t space = argv.rfind(' ');
-        commandLine = space == std::string::npos ? argv : "\"" + argv.substr(0, space) + "\"" + argv.substr(space);
+        commandLine =
+            space == std::string::npos ? argv : "\"" + argv.substr(0, space) + "\"" + argv.substr(space);
         return Lookup::Present;
     }
 
     bool queryStatus(ServiceStatus &status) override
     {
         std::string properties;
-        if (!systemctl({"show", std::string(kServiceName), "--property=ActiveState", "--property=MainPID"}, &properties))
+        if (!systemctl({"show", std::string(kServiceName), "--property=ActiveState", "--property=MainPID"},
+                       &properties))
             return false;
         const std::string state = valueOf(properties, "ActiveState");
         status.pid = pid_t(std::atoi(valueOf(properties, "MainPID").c_str()));
@@ -152,14 +155,15 @@ public:
         if (!user || !user->pw_name)
             return false;
         const std::string name = user->pw_name;
-        if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") != std::string::npos)
+        if (name.empty()
+            || name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-")
+                != std::string::npos)
             return false;
         const std::string rule = "polkit.addRule(function(action, subject) {\n"
                                  "  if (action.id == \"org.freedesktop.systemd1.manage-units\" &&\n"
                                  "      action.lookup(\"unit\") == \""
             + std::string(kServiceName) + ".service\" &&\n      action.lookup(\"verb\") == \"start\" &&\n"
-            + "      subject.user == \"" + name + "\") {\n"
-            + "    return polkit.Result.YES;\n  }\n});\n";
+            + "      subject.user == \"" + name + "\") {\n" + "    return polkit.Result.YES;\n  }\n});\n";
         return writeRootFile(kPolkitRulePath, rule);
     }
 

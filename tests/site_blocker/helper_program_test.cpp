@@ -110,7 +110,8 @@ TEST(HelperProgram, serviceModeOutsideTheServiceManagerEndsWithCode7)
 
 TEST(HelperProgram, installRefusesSidsThatAreNotAUsersWithCode10)
 {
-    for (const std::string &sid : std::vector<std::string>{"S-1-5-18", "s-1-5-21-0-0-0-1000", "S-1-5-21-0-0-0-" + std::string(170, '1'),
+    for (const std::string &sid : std::vector<std::string>{
+             "S-1-5-18", "s-1-5-21-0-0-0-1000", "S-1-5-21-0-0-0-" + std::string(170, '1'),
              "S-1-5-21-0-0-0-99999999999", "S-1-5-21-0--0-1000", "S-1-5-21-0-0-0-1000-"})
         EXPECT_EQ(helper({"--install", sid}), ExitBadSid) << sid;
     EXPECT_EQ(uidOfUserSid("S-1-5-21-0-0-0-1000"), uid_t(1000));
@@ -124,9 +125,9 @@ TEST(HelperProgram, aShippedBuildIgnoresEveryOverrideVariable)
     std::string printed;
     ASSERT_EQ(runProgram(TIRVEN_PATHS_PROBE, {}, &printed), 0);
     EXPECT_EQ(printed,
-        "/etc/hosts\n/usr/bin/resolvectl flush-caches \n/run/tirven-site-blocker\n"
-        "/run/tirven-site-blocker/blocker.lock\n/run/tirven-site-blocker/service.sock\n/run/user\n"
-        "/opt/Tirven.Daxo Site Blocker\n\n/run/user/1000\n0\n");
+              "/etc/hosts\n/usr/bin/resolvectl flush-caches \n/run/tirven-site-blocker\n"
+              "/run/tirven-site-blocker/blocker.lock\n/run/tirven-site-blocker/service.sock\n/run/user\n"
+              "/opt/Tirven.Daxo Site Blocker\n\n/run/user/1000\n0\n");
     // While the tests' build follows them.
     EXPECT_EQ(blockerPaths().hostsFile, sandbox().hostsPath());
 }

@@ -41,10 +41,13 @@ struct SessionRig {
     SessionResult run(std::function<bool()> alive = {})
     {
         const SessionClock clock{.now = [this] { return now; }, .sleep = [this](int ms) { now += ms; }};
-        return helperSession(session, [&] {
-            hostsSeen.push_back(sandbox().hosts());
-            return alive ? alive() : true;
-        }, clock);
+        return helperSession(
+            session,
+            [&] {
+                hostsSeen.push_back(sandbox().hosts());
+                return alive ? alive() : true;
+            },
+            clock);
     }
 
     std::vector<std::string> replies()
@@ -70,7 +73,8 @@ TEST(HelperSession, setPingAndStopKeepTheBlockInStep)
     rig.send("PING");
     rig.send("STOP");
     EXPECT_EQ(rig.run(), SessionStopped);
-    EXPECT_EQ(rig.replies(), (Replies{"OK:", "OK:", "OK:a.com\nb.com", "OK:a.com\nb.com", "OK:a.com\nb.com", "STOPPED"}));
+    EXPECT_EQ(rig.replies(),
+              (Replies{"OK:", "OK:", "OK:a.com\nb.com", "OK:a.com\nb.com", "OK:a.com\nb.com", "STOPPED"}));
     // The block stood while the session ran, and the file is back as it was.
     EXPECT_NE(rig.hostsSeen.at(2).find("0.0.0.0 www.b.com\r\n"), std::string::npos);
     EXPECT_EQ(sandbox().hosts(), "127.0.0.1 localhost\n");
@@ -185,9 +189,10 @@ TEST(HelperSession, aFailingFlushAfterAChangeEndsTheSessionAndTheReleaseReportsI
     });
     sandbox().setFlushFails(false);
     EXPECT_EQ(result, SessionReleaseFailed);
-    EXPECT_EQ(rig.replies(),
+    EXPECT_EQ(
+        rig.replies(),
         (Replies{"OK:", "OK:a.com", "ERR:Não foi possível atualizar o cache DNS. O bloqueio será liberado.",
-            "ERR:Falha ao liberar. Use Recuperar acesso no cadeado."}));
+                 "ERR:Falha ao liberar. Use Recuperar acesso no cadeado."}));
     // The block itself is gone; only the cache could not be flushed.
     EXPECT_EQ(sandbox().hosts(), "127.0.0.1 localhost\n");
 }

@@ -35,13 +35,15 @@ TEST(HostsBlock, blockLinesHaveTheirExactBytes)
 {
     EXPECT_EQ(blockLinesFor("a.com"), "0.0.0.0 a.com\r\n0.0.0.0 www.a.com\r\n:: a.com\r\n:: www.a.com\r\n");
     EXPECT_EQ(rebuilt("", {"a.com"}),
-        "\r\n# BEGIN TIRVEN.DAXO SITE BLOCKER V1\r\n" + blockLinesFor("a.com") + "# END TIRVEN.DAXO SITE BLOCKER V1\r\n");
+              "\r\n# BEGIN TIRVEN.DAXO SITE BLOCKER V1\r\n" + blockLinesFor("a.com")
+                  + "# END TIRVEN.DAXO SITE BLOCKER V1\r\n");
 }
 
 TEST(HostsBlock, setThenStopGivesBackTheSameBytes)
 {
-    for (const std::string original : {"", "127.0.0.1 localhost", "127.0.0.1 localhost\n",
-             "127.0.0.1 localhost\r\n::1 localhost\r\n", "# only a comment\r\n10.0.0.1 nas"}) {
+    for (const std::string original :
+         {"", "127.0.0.1 localhost", "127.0.0.1 localhost\n", "127.0.0.1 localhost\r\n::1 localhost\r\n",
+          "# only a comment\r\n10.0.0.1 nas"}) {
         const std::string set = rebuilt(original, {"a.com", "b.com"});
         EXPECT_EQ(set, original + blockOf({"a.com", "b.com"}));
         EXPECT_EQ(rebuilt(set, {"b.com"}), original + blockOf({"b.com"}));
@@ -94,15 +96,15 @@ TEST(HostsBlock, replacingTheFileKeepsItsModeAndWritesNothingWhenUnchanged)
     const std::string path = sandbox().hostsPath();
     sandbox().writeHosts("127.0.0.1 localhost\n");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    struct stat before {};
+    struct stat before { };
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     ASSERT_TRUE(hostsBlock(path, {}));
-    struct stat same {};
+    struct stat same { };
     ASSERT_EQ(::stat(path.c_str(), &same), 0);
     EXPECT_EQ(same.st_ino, before.st_ino); // nothing was written
 
     ASSERT_TRUE(hostsBlock(path, {"a.com"}));
-    struct stat after {};
+    struct stat after { };
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_EQ(after.st_uid, before.st_uid);

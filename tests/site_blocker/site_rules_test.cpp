@@ -38,11 +38,11 @@ TEST(SiteRules, domainsAreAcceptedOrRefusedByTheRules)
         {std::string(64, 'a') + ".com", false},
         // 249 and 250 bytes.
         {std::string(59, 'a') + "." + std::string(60, 'b') + "." + std::string(60, 'c') + "."
-                + std::string(63, 'd') + ".com",
-            true},
+             + std::string(63, 'd') + ".com",
+         true},
         {std::string(60, 'a') + "." + std::string(60, 'b') + "." + std::string(60, 'c') + "."
-                + std::string(63, 'd') + ".com",
-            false},
+             + std::string(63, 'd') + ".com",
+         false},
     };
     EXPECT_EQ(cases[25].domain.size(), 249u);
     EXPECT_EQ(cases[26].domain.size(), 250u);

@@ -35,7 +35,8 @@ BlockerSandbox::BlockerSandbox()
     ::mkdir((_root + "/users/" + std::to_string(::getuid())).c_str(), 0700);
     const std::string flush = _root + "/flush";
     writeWholeFile(flush,
-        "#!/bin/sh\nif [ -e '" + _root + "/flush-fails' ]; then exit 1; fi\necho x >> '" + _root + "/flush-count'\n");
+                   "#!/bin/sh\nif [ -e '" + _root + "/flush-fails' ]; then exit 1; fi\necho x >> '" + _root
+                       + "/flush-count'\n");
     ::chmod(flush.c_str(), 0755);
     writeHosts("127.0.0.1 localhost\n");
     ::setenv("TIRVEN_SITE_BLOCKER_HOSTS", hostsPath().c_str(), 1);

@@ -105,8 +105,8 @@ HelperElevator directElevator()
         const pid_t pid = spawnProgram(program, argv);
         if (pid <= 0)
             return ElevatedStart{};
-        return ElevatedStart{
-            .outcome = ElevatedStart::Outcome::Started, .process = std::make_shared<HelperProcess>(pid)};
+        return ElevatedStart{.outcome = ElevatedStart::Outcome::Started,
+                             .process = std::make_shared<HelperProcess>(pid)};
     };
 }
 

@@ -37,7 +37,8 @@ struct ElevatedStart {
 };
 
 /** Starts `program` with `arguments` elevated; returns once the user answered the prompt. */
-using HelperElevator = std::function<ElevatedStart(const std::string &program, const std::vector<std::string> &arguments)>;
+using HelperElevator =
+    std::function<ElevatedStart(const std::string &program, const std::vector<std::string> &arguments)>;
 
 /** pkexec: a dismissed or refused prompt is Cancelled. */
 [[nodiscard]] HelperElevator pkexecElevator();

@@ -25,17 +25,18 @@ const std::string kNoSocket = "Falha ao abrir conexão local.";
 const std::string kCancelled = "Permissão cancelada. Nenhum bloqueio foi ativado.";
 const std::string kNotStarted = "Não foi possível iniciar o auxiliar. Verifique se o pacote está completo.";
 const std::string kNotConnected = "O auxiliar não confirmou a conexão. Nenhum bloqueio foi confirmado.";
-const std::string kServiceDown = "O ajudante do bloqueador não iniciou. Tente Só nesta abertura ou autorize de novo.";
+const std::string kServiceDown =
+    "O ajudante do bloqueador não iniciou. Tente Só nesta abertura ou autorize de novo.";
 const std::string kServiceBusy = "O bloqueador já está em uso em outra janela do Tirven.";
 const std::string kServiceSilent = "O ajudante do bloqueador não respondeu. Nenhum bloqueio foi ativado.";
-const std::string kUnconfirmedEnd
-    = "Conexão encerrada sem confirmação. Use Recuperar acesso para garantir a liberação dos sites.";
+const std::string kUnconfirmedEnd =
+    "Conexão encerrada sem confirmação. Use Recuperar acesso para garantir a liberação dos sites.";
 const std::string kBadReply = "Resposta inválida do auxiliar.";
 
 // The one-shot socket lies in the user's own runtime folder, which nobody else may enter.
 bool runtimeFolderIsPrivate()
 {
-    struct stat st {};
+    struct stat st { };
     const std::string folder = blocker::runtimeFolderOf(::getuid());
     return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
         && (st.st_mode & 077) == 0;
@@ -132,7 +133,8 @@ bool driveHelperSession(SiteBlockerState &state, int fd, const blocker::SessionC
     return done;
 }
 
-void runOneShotSession(std::shared_ptr<SiteBlockerState> state, std::string helperPath, SiteBlockerSystem system)
+void runOneShotSession(std::shared_ptr<SiteBlockerState> state, std::string helperPath,
+                       SiteBlockerSystem system)
 {
     const std::string guid = blocker::newBracedGuid();
     if (guid.empty()) {
@@ -155,7 +157,8 @@ void runOneShotSession(std::shared_ptr<SiteBlockerState> state, std::string help
     };
     const ElevatedStart started = system.elevator(helperPath, {guid, std::to_string(::getpid())});
     if (started.outcome != ElevatedStart::Outcome::Started || !started.process) {
-        setSessionError(*state, started.outcome == ElevatedStart::Outcome::Cancelled ? kCancelled : kNotStarted);
+        setSessionError(*state,
+                        started.outcome == ElevatedStart::Outcome::Cancelled ? kCancelled : kNotStarted);
         closeListener();
         return;
     }

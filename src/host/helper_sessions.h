@@ -15,7 +15,8 @@ void setSessionError(SiteBlockerState &state, const std::string &text);
 [[nodiscard]] bool driveHelperSession(SiteBlockerState &state, int fd, const blocker::SessionClock &clock);
 
 /** The thread bodies of the two kinds of session. */
-void runOneShotSession(std::shared_ptr<SiteBlockerState> state, std::string helperPath, SiteBlockerSystem system);
+void runOneShotSession(std::shared_ptr<SiteBlockerState> state, std::string helperPath,
+                       SiteBlockerSystem system);
 void runServiceSession(std::shared_ptr<SiteBlockerState> state, SiteBlockerSystem system);
 
 } // namespace tirven

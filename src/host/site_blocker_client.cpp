@@ -40,7 +40,7 @@ std::optional<std::string> readSmallTextFile(const std::string &path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
-    struct stat st {};
+    struct stat st { };
     char bytes[512];
     ssize_t count = -1;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
@@ -143,8 +143,9 @@ ValueMap SiteBlockerClient::status()
         return {{u"phase"_s, u"stopped"_s}, {u"applied"_s, u""_s}, {u"error"_s, u""_s}};
     std::lock_guard lock(_state->mutex);
     _state->lastRenewal = _system.clock.now();
-    return {{u"phase"_s, fromUtf8(_state->phase)}, {u"applied"_s, fromUtf8(_state->applied)},
-        {u"error"_s, fromUtf8(_state->error)}};
+    return {{u"phase"_s, fromUtf8(_state->phase)},
+            {u"applied"_s, fromUtf8(_state->applied)},
+            {u"error"_s, fromUtf8(_state->error)}};
 }
 
 ValueMap SiteBlockerClient::helper()
@@ -223,8 +224,8 @@ QString SiteBlockerClient::startHelperTask(std::vector<std::string> arguments)
         _task->message.clear();
     }
     const bool install = !arguments.empty() && arguments.front() == "--install";
-    const auto run = [](std::shared_ptr<SiteBlockerTask> task, std::string path, std::vector<std::string> arguments,
-                         bool install, SiteBlockerSystem system) {
+    const auto run = [](std::shared_ptr<SiteBlockerTask> task, std::string path,
+                        std::vector<std::string> arguments, bool install, SiteBlockerSystem system) {
         std::string message;
         const ElevatedStart started = system.elevator(path, arguments);
         if (started.outcome == ElevatedStart::Outcome::Started && started.process) {
@@ -237,7 +238,8 @@ QString SiteBlockerClient::startHelperTask(std::vector<std::string> arguments)
                 }
                 system.clock.sleep(50);
             }
-            message = isElevationRefusal(code) ? "Permissão cancelada. Nada foi alterado." : helperExitCodeText(code, install);
+            message = isElevationRefusal(code) ? "Permissão cancelada. Nada foi alterado."
+                                               : helperExitCodeText(code, install);
         } else if (started.outcome == ElevatedStart::Outcome::Cancelled) {
             message = "Permissão cancelada. Nada foi alterado.";
         } else {
@@ -328,7 +330,8 @@ std::string helperExitCodeText(int code, bool install)
     case 19:
         return "O ajudante foi removido, mas alguns arquivos ficaram na pasta.";
     case 20:
-        return "O ajudante foi removido, mas o bloqueio de sites ficou no arquivo hosts. Use Recuperar acesso no "
+        return "O ajudante foi removido, mas o bloqueio de sites ficou no arquivo hosts. Use Recuperar "
+               "acesso no "
                "cadeado.";
     default:
         return std::string(install ? "A instalação do ajudante não foi confirmada (código "

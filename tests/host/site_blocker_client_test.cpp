@@ -109,7 +109,8 @@ TEST_F(SiteBlockerClientTest, channelArgumentsAreCheckedBeforeAnythingElse)
         {call(u"set"_s), u"blocker-arguments"_s, u"Lista inválida."_s},
         {call(u"set"_s, u"a.com"_s), u"blocker-arguments"_s, u"Lista inválida."_s},
         {call(u"set"_s, fiftyOne), u"blocker-arguments"_s, u"Limite de 50 sites."_s},
-        {call(u"set"_s, ValueList{Value(u"a.com"_s), Value(qint32(1))}), u"blocker-arguments"_s, u"Domínio inválido."_s},
+        {call(u"set"_s, ValueList{Value(u"a.com"_s), Value(qint32(1))}), u"blocker-arguments"_s,
+         u"Domínio inválido."_s},
         {call(u"set"_s, sites({u"a.com", u"a.com"})), u"site-blocker"_s, u"Lista de sites inválida."_s},
         {call(u"set"_s, sites({u"a.com", u""})), u"site-blocker"_s, u"Lista de sites inválida."_s},
         {call(u"set"_s, sites({u"", u"a.com"})), u"site-blocker"_s, u"Bloqueador não está pronto."_s},
@@ -128,9 +129,11 @@ TEST_F(SiteBlockerClientTest, channelArgumentsAreCheckedBeforeAnythingElse)
     EXPECT_TRUE(client.handle(call(u"unknown"_s)).isNotImplemented());
     EXPECT_TRUE(client.handle(call(u"stop"_s)).isSuccess());
     const MethodReply status = client.handle(call(u"status"_s));
-    EXPECT_EQ(status.value, Value(ValueMap{{u"phase"_s, u"stopped"_s}, {u"applied"_s, u""_s}, {u"error"_s, u""_s}}));
+    EXPECT_EQ(status.value,
+              Value(ValueMap{{u"phase"_s, u"stopped"_s}, {u"applied"_s, u""_s}, {u"error"_s, u""_s}}));
     const MethodReply helper = client.handle(call(u"helper"_s));
-    EXPECT_EQ(helper.value, Value(ValueMap{{u"state"_s, u"missing"_s}, {u"working"_s, false}, {u"error"_s, u""_s}}));
+    EXPECT_EQ(helper.value,
+              Value(ValueMap{{u"state"_s, u"missing"_s}, {u"working"_s, false}, {u"error"_s, u""_s}}));
 }
 
 TEST(SiteBlockerTexts, exitCodesBecomeTheUsersTexts)
@@ -147,7 +150,8 @@ TEST(SiteBlockerTexts, exitCodesBecomeTheUsersTexts)
         {17, true, "O ajudante foi instalado, mas não iniciou. Tente reiniciar o computador."},
         {19, false, "O ajudante foi removido, mas alguns arquivos ficaram na pasta."},
         {20, false,
-            "O ajudante foi removido, mas o bloqueio de sites ficou no arquivo hosts. Use Recuperar acesso no cadeado."},
+         "O ajudante foi removido, mas o bloqueio de sites ficou no arquivo hosts. Use Recuperar acesso no "
+         "cadeado."},
         {11, true, "A instalação do ajudante não foi confirmada (código 11)."},
         {3, false, "A remoção do ajudante não foi confirmada (código 3)."},
         {1, true, "A instalação do ajudante não foi confirmada (código 1)."},
@@ -166,8 +170,8 @@ TEST_F(SiteBlockerClientTest, aOneShotSessionBlocksWhileItRunsAndGivesBackTheFil
     ASSERT_TRUE(client.handle(call(u"set"_s, sites({u"a.com", u"b.com"}))).isSuccess());
     ASSERT_TRUE(test::waitFor([&] { return textAt(client.status(), u"applied"_s) == u"a.com\nb.com"_s; }));
     EXPECT_EQ(sandbox().hosts(),
-        kOriginalHosts + std::string(blocker::kBeginMarker) + blocker::blockLinesFor("a.com")
-            + blocker::blockLinesFor("b.com") + std::string(blocker::kEndMarker));
+              kOriginalHosts + std::string(blocker::kBeginMarker) + blocker::blockLinesFor("a.com")
+                  + blocker::blockLinesFor("b.com") + std::string(blocker::kEndMarker));
 
     ASSERT_TRUE(client.handle(call(u"stop"_s)).isSuccess());
     ASSERT_TRUE(reachesPhase(client, u"stopped"_s));
@@ -197,7 +201,8 @@ TEST_F(SiteBlockerClientTest, aDeclinedPromptOrABusyLockEndInErrorWithTheirText)
         }));
         ASSERT_TRUE(client.start(false).isEmpty());
         ASSERT_TRUE(reachesPhase(client, u"error"_s));
-        EXPECT_EQ(textAt(client.status(), u"error"_s), u"Permissão cancelada. Nenhum bloqueio foi ativado."_s);
+        EXPECT_EQ(textAt(client.status(), u"error"_s),
+                  u"Permissão cancelada. Nenhum bloqueio foi ativado."_s);
         EXPECT_TRUE(socketsLeft().empty());
     }
     {
@@ -229,7 +234,8 @@ TEST_F(SiteBlockerClientTest, theServiceIsInstalledUsedAndRemoved)
     EXPECT_EQ(*client.helper().find(u"working"_s), Value(true));
     EXPECT_EQ(client.install(), u"Aguarde a operação anterior terminar."_s);
     ASSERT_TRUE(taskEnds(client));
-    EXPECT_EQ(client.helper(), (ValueMap{{u"state"_s, u"ready"_s}, {u"working"_s, false}, {u"error"_s, u""_s}}));
+    EXPECT_EQ(client.helper(),
+              (ValueMap{{u"state"_s, u"ready"_s}, {u"working"_s, false}, {u"error"_s, u""_s}}));
     EXPECT_EQ(test::readWholeFile(sandbox().helperFolder() + "/owner.sid"), blocker::userSidOf(::getuid()));
 
     ASSERT_TRUE(client.handle(call(u"start"_s, true)).isSuccess());
@@ -242,7 +248,8 @@ TEST_F(SiteBlockerClientTest, theServiceIsInstalledUsedAndRemoved)
     SiteBlockerClient second(testSystem());
     ASSERT_TRUE(second.start(true).isEmpty());
     ASSERT_TRUE(reachesPhase(second, u"error"_s));
-    EXPECT_EQ(textAt(second.status(), u"error"_s), u"O bloqueador já está em uso em outra janela do Tirven."_s);
+    EXPECT_EQ(textAt(second.status(), u"error"_s),
+              u"O bloqueador já está em uso em outra janela do Tirven."_s);
 
     client.stop();
     ASSERT_TRUE(reachesPhase(client, u"stopped"_s));
@@ -250,7 +257,8 @@ TEST_F(SiteBlockerClientTest, theServiceIsInstalledUsedAndRemoved)
 
     ASSERT_TRUE(client.uninstall().isEmpty());
     ASSERT_TRUE(taskEnds(client));
-    EXPECT_EQ(client.helper(), (ValueMap{{u"state"_s, u"missing"_s}, {u"working"_s, false}, {u"error"_s, u""_s}}));
+    EXPECT_EQ(client.helper(),
+              (ValueMap{{u"state"_s, u"missing"_s}, {u"working"_s, false}, {u"error"_s, u""_s}}));
     EXPECT_FALSE(std::filesystem::exists(sandbox().helperFolder()));
 }
 
@@ -266,7 +274,8 @@ TEST_F(SiteBlockerClientTest, aRemovalThatCannotClearTheBlockSaysSo)
     sandbox().writeHosts(stale);
     ASSERT_TRUE(client.uninstall().isEmpty());
     ASSERT_TRUE(taskEnds(client));
-    EXPECT_EQ(textAt(client.helper(), u"error"_s),
+    EXPECT_EQ(
+        textAt(client.helper(), u"error"_s),
         u"O ajudante foi removido, mas o bloqueio de sites ficou no arquivo hosts. Use Recuperar acesso no cadeado."_s);
     EXPECT_EQ(client.helperInstallState(), "missing");
     EXPECT_EQ(sandbox().hosts(), stale);
@@ -294,7 +303,8 @@ TEST_F(SiteBlockerClientTest, anInstallationOfAnotherProgramUserOrVersionAsksFor
     // And the helper refuses to install over it or remove it.
     ASSERT_TRUE(client.uninstall().isEmpty());
     ASSERT_TRUE(taskEnds(client));
-    EXPECT_EQ(textAt(client.helper(), u"error"_s), u"Já existe outro serviço com o nome do ajudante. Nada foi alterado."_s);
+    EXPECT_EQ(textAt(client.helper(), u"error"_s),
+              u"Já existe outro serviço com o nome do ajudante. Nada foi alterado."_s);
 }
 
 TEST(HelperSessionDriver, theHostsEndFollowsTheProtocol)
@@ -333,7 +343,8 @@ TEST(HelperSessionDriver, theHostsEndFollowsTheProtocol)
         Rig rig;
         blocker::writeMessage(rig.helper, "ERR:Lista inválida.");
         blocker::writeMessage(rig.helper, "STOPPED");
-        const blocker::SessionClock clock{.now = [&] { return rig.now; }, .sleep = [&](int ms) { rig.now += ms; }};
+        const blocker::SessionClock clock{.now = [&] { return rig.now; },
+                                          .sleep = [&](int ms) { rig.now += ms; }};
         EXPECT_TRUE(driveHelperSession(rig.state, rig.host, clock));
         EXPECT_EQ(rig.sent(), (Sent{"SET:", "STOP"}));
         EXPECT_EQ(rig.state.phase, "error");
@@ -343,20 +354,21 @@ TEST(HelperSessionDriver, theHostsEndFollowsTheProtocol)
         // An unchanged list is pinged every 2 s, a changed one sent at once; the lease ends it.
         Rig rig;
         const blocker::SessionClock clock{.now = [&] { return rig.now; },
-            .sleep = [&](int ms) {
-                rig.now += ms;
-                blocker::writeMessage(rig.helper, "OK:");
-                if (rig.now == 3000) {
-                    std::lock_guard lock(rig.state.mutex);
-                    rig.state.wanted = "a.com";
-                }
-                if (rig.now < 4000) {
-                    std::lock_guard lock(rig.state.mutex);
-                    rig.state.lastRenewal = rig.now;
-                }
-                if (rig.now == 9500)
-                    blocker::writeMessage(rig.helper, "STOPPED");
-            }};
+                                          .sleep =
+                                              [&](int ms) {
+                                                  rig.now += ms;
+                                                  blocker::writeMessage(rig.helper, "OK:");
+                                                  if (rig.now == 3000) {
+                                                      std::lock_guard lock(rig.state.mutex);
+                                                      rig.state.wanted = "a.com";
+                                                  }
+                                                  if (rig.now < 4000) {
+                                                      std::lock_guard lock(rig.state.mutex);
+                                                      rig.state.lastRenewal = rig.now;
+                                                  }
+                                                  if (rig.now == 9500)
+                                                      blocker::writeMessage(rig.helper, "STOPPED");
+                                              }};
         EXPECT_TRUE(driveHelperSession(rig.state, rig.host, clock));
         EXPECT_EQ(rig.sent(), (Sent{"SET:", "PING", "SET:a.com", "PING", "PING", "STOP"}));
         EXPECT_EQ(rig.state.phase, "stopped");
@@ -365,11 +377,12 @@ TEST(HelperSessionDriver, theHostsEndFollowsTheProtocol)
         // A helper that never answers: the session gives up after 6 s.
         Rig rig;
         const blocker::SessionClock clock{.now = [&] { return rig.now; },
-            .sleep = [&](int ms) {
-                rig.now += ms;
-                std::lock_guard lock(rig.state.mutex);
-                rig.state.lastRenewal = rig.now;
-            }};
+                                          .sleep =
+                                              [&](int ms) {
+                                                  rig.now += ms;
+                                                  std::lock_guard lock(rig.state.mutex);
+                                                  rig.state.lastRenewal = rig.now;
+                                              }};
         EXPECT_FALSE(driveHelperSession(rig.state, rig.host, clock));
         EXPECT_GT(rig.now, 6000);
         EXPECT_LT(rig.now, 6200);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,4 +131,42 @@ TEST(HelperProgram, aShippedBuildIgnoresEveryOverrideVariable)
               "/opt/Tirven.Daxo Site Blocker\n\n/run/user/1000\n0\n");
     // While the tests' build follows them.
     EXPECT_EQ(blockerPaths().hostsFile, sandbox().hostsPath());
+}
+
+TEST(HelperProgram, installAndRemovalRefuseUnsafeOrForeignPlaces)
+{
+    const std::string sid = userSidOf(::getuid());
+    const std::string folder = sandbox().helperFolder();
+    const std::string registry = sandbox().registryPath();
+    ::unlink(registry.c_str());
+
+    // A helper folder that is a link: refused before anything is copied.
+    const std::string elsewhere = sandbox().root() + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), folder.c_str()), 0);
+    EXPECT_EQ(helper({"--install", sid}), ExitUnsafeFolder);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere + "/" + std::string(kServiceProgramName)));
+    ::unlink(folder.c_str());
+
+    // No service and no folder: nothing to remove, which is a success.
+    EXPECT_EQ(helper({"--uninstall"}), ExitDone);
+
+    // A service of the helper's name that runs another program is left alone.
+    tirven::test::writeWholeFile(registry, R"({"service": {"commandLine": "\"/usr/bin/other\" --service"}})");
+    EXPECT_EQ(helper({"--install", sid}), ExitForeignService);
+    EXPECT_EQ(helper({"--uninstall"}), ExitForeignService);
+    EXPECT_EQ(tirven::test::readWholeFile(registry),
+              R"({"service": {"commandLine": "\"/usr/bin/other\" --service"}})");
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    ::unlink(registry.c_str());
+}
+
+TEST(HelperProgram, aServiceWithoutItsOwnerFileStopsAtOnceWithCode13)
+{
+    // The tests' helper lies in the build tree, with no owner.sid beside it.
+    ::setenv("TIRVEN_SITE_BLOCKER_FAKE_SERVICE", "1", 1);
+    const int code = helper({"--service"});
+    ::unsetenv("TIRVEN_SITE_BLOCKER_FAKE_SERVICE");
+    EXPECT_EQ(code, ExitForeignService);
+    EXPECT_FALSE(std::filesystem::exists(blockerPaths().serviceSocket));
 }

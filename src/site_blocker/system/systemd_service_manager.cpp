@@ -39,6 +39,8 @@ bool systemctl(std::vector<std::string> arguments, std::string *output = nullptr
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Nothing of ours but the standard streams reaches the program.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, kSystemctl, &actions, nullptr, argv.data(), env);
     posix_spawn_file_actions_destroy(&actions);

@@ -3,13 +3,12 @@
 #include "site_blocker/blocker_paths.h"
 #include "site_blocker/hosts_block.h"
 #include "site_blocker/local_socket.h"
-#include "site_blocker/site_rules.h"
+#include "site_blocker/session_command.h"
 
 #include <chrono>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace tirven::blocker {
 
@@ -85,21 +84,18 @@ SessionResult helperSession(int fd, const std::function<bool()> &alive, const Se
             break;
         const Received received = readMessage(fd);
         if (received.status == Received::Status::Message) {
-            const std::string &m = received.bytes;
-            if (m == "PING") {
+            const SessionCommand command = parseSessionCommand(received.bytes);
+            if (command.kind == SessionCommand::Kind::Ping) {
                 if (!writeMessage(fd, "OK:" + applied))
                     break;
-            } else if (m == "STOP") {
+            } else if (command.kind == SessionCommand::Kind::Stop) {
                 break;
-            } else if (m.starts_with("SET:")) {
-                const std::string payload = m.substr(4);
-                std::vector<std::string> list;
-                if (!parseSiteList(payload, list)) {
-                    (void)writeMessage(fd, kInvalidList);
-                    break;
-                }
-                if (payload != applied) {
-                    if (!hostsBlock(hostsPath, list)) {
+            } else if (command.kind == SessionCommand::Kind::BadList) {
+                (void)writeMessage(fd, kInvalidList);
+                break;
+            } else if (command.kind == SessionCommand::Kind::Set) {
+                if (command.payload != applied) {
+                    if (!hostsBlock(hostsPath, command.sites)) {
                         (void)writeMessage(fd, kApplyFailed);
                         break;
                     }
@@ -107,7 +103,7 @@ SessionResult helperSession(int fd, const std::function<bool()> &alive, const Se
                         (void)writeMessage(fd, kFlushFailed);
                         break;
                     }
-                    applied = payload;
+                    applied = command.payload;
                 }
                 if (!writeMessage(fd, "OK:" + applied))
                     break;

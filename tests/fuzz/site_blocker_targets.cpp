@@ -54,9 +54,11 @@ void fuzzHostsText(const QByteArray &input)
     require(old.starts_with(cleared.substr(0, std::min(cleared.size(), old.find(blocker::kBeginMarker)))),
             "clearing changed the lines before the block");
     std::string again;
-    require(blocker::rebuildHostsText(cleared, {}, again) && again == cleared, "clearing twice changes the text");
+    require(blocker::rebuildHostsText(cleared, {}, again) && again == cleared,
+            "clearing twice changes the text");
     std::string withBlock;
-    require(blocker::rebuildHostsText(old, {"example.com", "b.org"}, withBlock), "a cleared text refuses a block");
+    require(blocker::rebuildHostsText(old, {"example.com", "b.org"}, withBlock),
+            "a cleared text refuses a block");
     std::string back;
     require(blocker::rebuildHostsText(withBlock, {}, back) && back == cleared,
             "a block added to the text does not come off byte for byte");

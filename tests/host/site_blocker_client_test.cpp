@@ -23,7 +23,7 @@ using tirven::test::sandbox;
 
 namespace {
 
-const std::string kOriginalHosts = "127.0.0.1 localhost\r\n::1 localhost";
+const std::string kOriginalHostsFile = "127.0.0.1 localhost\r\n::1 localhost";
 
 SiteBlockerSystem testSystem(HelperElevator elevator = directElevator())
 {
@@ -33,12 +33,12 @@ SiteBlockerSystem testSystem(HelperElevator elevator = directElevator())
     return system;
 }
 
-MethodCall call(const QString &method, Value arguments = {})
+MethodCall blockerCall(const QString &method, Value arguments = {})
 {
     return {method, std::move(arguments)};
 }
 
-QString textAt(const ValueMap &map, const QString &key)
+QString blockerText(const ValueMap &map, const QString &key)
 {
     const Value *value = map.find(key);
     return value && value->isString() ? value->toString() : u"<none>"_s;
@@ -47,7 +47,7 @@ QString textAt(const ValueMap &map, const QString &key)
 // Polls "status" (which renews the lease) until the phase is reached.
 bool reachesPhase(SiteBlockerClient &client, const QString &phase, int ms = 10'000)
 {
-    return test::waitFor([&] { return textAt(client.status(), u"phase"_s) == phase; }, ms);
+    return test::waitFor([&] { return blockerText(client.status(), u"phase"_s) == phase; }, ms);
 }
 
 bool taskEnds(SiteBlockerClient &client, int ms = 30'000)
@@ -55,7 +55,7 @@ bool taskEnds(SiteBlockerClient &client, int ms = 30'000)
     return test::waitFor([&] { return *client.helper().find(u"working"_s) == Value(false); }, ms);
 }
 
-ValueList sites(std::initializer_list<const char16_t *> domains)
+ValueList siteList(std::initializer_list<const char16_t *> domains)
 {
     ValueList list;
     for (const char16_t *domain : domains)
@@ -75,7 +75,7 @@ class SiteBlockerClientTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sandbox().writeHosts(kOriginalHosts);
+        sandbox().writeHosts(kOriginalHostsFile);
         ::unlink(sandbox().registryPath().c_str());
     }
     void TearDown() override
@@ -106,19 +106,21 @@ TEST_F(SiteBlockerClientTest, channelArgumentsAreCheckedBeforeAnythingElse)
     for (int i = 0; i < 51; ++i)
         fiftyOne.emplace_back(u"s%1.com"_s.arg(i));
     const Case cases[] = {
-        {call(u"set"_s), u"blocker-arguments"_s, u"Lista inválida."_s},
-        {call(u"set"_s, u"a.com"_s), u"blocker-arguments"_s, u"Lista inválida."_s},
-        {call(u"set"_s, fiftyOne), u"blocker-arguments"_s, u"Limite de 50 sites."_s},
-        {call(u"set"_s, ValueList{Value(u"a.com"_s), Value(qint32(1))}), u"blocker-arguments"_s,
+        {blockerCall(u"set"_s), u"blocker-arguments"_s, u"Lista inválida."_s},
+        {blockerCall(u"set"_s, u"a.com"_s), u"blocker-arguments"_s, u"Lista inválida."_s},
+        {blockerCall(u"set"_s, fiftyOne), u"blocker-arguments"_s, u"Limite de 50 sites."_s},
+        {blockerCall(u"set"_s, ValueList{Value(u"a.com"_s), Value(qint32(1))}), u"blocker-arguments"_s,
          u"Domínio inválido."_s},
-        {call(u"set"_s, sites({u"a.com", u"a.com"})), u"site-blocker"_s, u"Lista de sites inválida."_s},
-        {call(u"set"_s, sites({u"a.com", u""})), u"site-blocker"_s, u"Lista de sites inválida."_s},
-        {call(u"set"_s, sites({u"", u"a.com"})), u"site-blocker"_s, u"Bloqueador não está pronto."_s},
-        {call(u"set"_s, sites({})), u"site-blocker"_s, u"Bloqueador não está pronto."_s},
-        {call(u"start"_s, qint32(1)), u"blocker-arguments"_s, u"Argumentos inesperados."_s},
-        {call(u"status"_s, false), u"blocker-arguments"_s, u"Argumentos inesperados."_s},
-        {call(u"stop"_s, u""_s), u"blocker-arguments"_s, u"Argumentos inesperados."_s},
-        {call(u"unknown"_s, ValueList{}), u"blocker-arguments"_s, u"Argumentos inesperados."_s},
+        {blockerCall(u"set"_s, siteList({u"a.com", u"a.com"})), u"site-blocker"_s,
+         u"Lista de sites inválida."_s},
+        {blockerCall(u"set"_s, siteList({u"a.com", u""})), u"site-blocker"_s, u"Lista de sites inválida."_s},
+        {blockerCall(u"set"_s, siteList({u"", u"a.com"})), u"site-blocker"_s,
+         u"Bloqueador não está pronto."_s},
+        {blockerCall(u"set"_s, siteList({})), u"site-blocker"_s, u"Bloqueador não está pronto."_s},
+        {blockerCall(u"start"_s, qint32(1)), u"blocker-arguments"_s, u"Argumentos inesperados."_s},
+        {blockerCall(u"status"_s, false), u"blocker-arguments"_s, u"Argumentos inesperados."_s},
+        {blockerCall(u"stop"_s, u""_s), u"blocker-arguments"_s, u"Argumentos inesperados."_s},
+        {blockerCall(u"unknown"_s, ValueList{}), u"blocker-arguments"_s, u"Argumentos inesperados."_s},
     };
     for (const Case &c : cases) {
         const MethodReply reply = client.handle(c.call);
@@ -126,12 +128,12 @@ TEST_F(SiteBlockerClientTest, channelArgumentsAreCheckedBeforeAnythingElse)
         EXPECT_EQ(reply.code, c.code) << c.call.method.toStdString() << " " << c.message.toStdString();
         EXPECT_EQ(reply.message, c.message) << c.call.method.toStdString();
     }
-    EXPECT_TRUE(client.handle(call(u"unknown"_s)).isNotImplemented());
-    EXPECT_TRUE(client.handle(call(u"stop"_s)).isSuccess());
-    const MethodReply status = client.handle(call(u"status"_s));
+    EXPECT_TRUE(client.handle(blockerCall(u"unknown"_s)).isNotImplemented());
+    EXPECT_TRUE(client.handle(blockerCall(u"stop"_s)).isSuccess());
+    const MethodReply status = client.handle(blockerCall(u"status"_s));
     EXPECT_EQ(status.value,
               Value(ValueMap{{u"phase"_s, u"stopped"_s}, {u"applied"_s, u""_s}, {u"error"_s, u""_s}}));
-    const MethodReply helper = client.handle(call(u"helper"_s));
+    const MethodReply helper = client.handle(blockerCall(u"helper"_s));
     EXPECT_EQ(helper.value,
               Value(ValueMap{{u"state"_s, u"missing"_s}, {u"working"_s, false}, {u"error"_s, u""_s}}));
 }
@@ -164,20 +166,21 @@ TEST(SiteBlockerTexts, exitCodesBecomeTheUsersTexts)
 TEST_F(SiteBlockerClientTest, aOneShotSessionBlocksWhileItRunsAndGivesBackTheFile)
 {
     SiteBlockerClient client(testSystem());
-    ASSERT_TRUE(client.handle(call(u"start"_s)).isSuccess());
-    EXPECT_EQ(client.handle(call(u"start"_s, false)).message, u"Auxiliar já está em execução."_s);
-    ASSERT_TRUE(reachesPhase(client, u"ready"_s)) << textAt(client.status(), u"error"_s).toStdString();
-    ASSERT_TRUE(client.handle(call(u"set"_s, sites({u"a.com", u"b.com"}))).isSuccess());
-    ASSERT_TRUE(test::waitFor([&] { return textAt(client.status(), u"applied"_s) == u"a.com\nb.com"_s; }));
+    ASSERT_TRUE(client.handle(blockerCall(u"start"_s)).isSuccess());
+    EXPECT_EQ(client.handle(blockerCall(u"start"_s, false)).message, u"Auxiliar já está em execução."_s);
+    ASSERT_TRUE(reachesPhase(client, u"ready"_s)) << blockerText(client.status(), u"error"_s).toStdString();
+    ASSERT_TRUE(client.handle(blockerCall(u"set"_s, siteList({u"a.com", u"b.com"}))).isSuccess());
+    ASSERT_TRUE(
+        test::waitFor([&] { return blockerText(client.status(), u"applied"_s) == u"a.com\nb.com"_s; }));
     EXPECT_EQ(sandbox().hosts(),
-              kOriginalHosts + std::string(blocker::kBeginMarker) + blocker::blockLinesFor("a.com")
+              kOriginalHostsFile + std::string(blocker::kBeginMarker) + blocker::blockLinesFor("a.com")
                   + blocker::blockLinesFor("b.com") + std::string(blocker::kEndMarker));
 
-    ASSERT_TRUE(client.handle(call(u"stop"_s)).isSuccess());
+    ASSERT_TRUE(client.handle(blockerCall(u"stop"_s)).isSuccess());
     ASSERT_TRUE(reachesPhase(client, u"stopped"_s));
-    EXPECT_EQ(textAt(client.status(), u"error"_s), u""_s);
-    EXPECT_EQ(sandbox().hosts(), kOriginalHosts);
-    EXPECT_EQ(client.handle(call(u"set"_s, sites({}))).message, u"Bloqueador não está pronto."_s);
+    EXPECT_EQ(blockerText(client.status(), u"error"_s), u""_s);
+    EXPECT_EQ(sandbox().hosts(), kOriginalHostsFile);
+    EXPECT_EQ(client.handle(blockerCall(u"set"_s, siteList({}))).message, u"Bloqueador não está pronto."_s);
     EXPECT_TRUE(test::waitFor([] { return socketsLeft().empty(); }));
 }
 
@@ -187,9 +190,9 @@ TEST_F(SiteBlockerClientTest, aSessionTheAppStopsRenewingEndsAndClearsTheBlock)
     ASSERT_TRUE(client.start(false).isEmpty());
     ASSERT_TRUE(reachesPhase(client, u"ready"_s));
     ASSERT_TRUE(client.set("a.com").isEmpty());
-    ASSERT_TRUE(test::waitFor([] { return sandbox().hosts() != kOriginalHosts; }));
+    ASSERT_TRUE(test::waitFor([] { return sandbox().hosts() != kOriginalHostsFile; }));
     // No "status" from here on: the lease runs out after 5 s and the helper clears the block.
-    ASSERT_TRUE(test::waitFor([] { return sandbox().hosts() == kOriginalHosts; }, 12'000));
+    ASSERT_TRUE(test::waitFor([] { return sandbox().hosts() == kOriginalHostsFile; }, 12'000));
     EXPECT_TRUE(reachesPhase(client, u"stopped"_s));
 }
 
@@ -201,7 +204,7 @@ TEST_F(SiteBlockerClientTest, aDeclinedPromptOrABusyLockEndInErrorWithTheirText)
         }));
         ASSERT_TRUE(client.start(false).isEmpty());
         ASSERT_TRUE(reachesPhase(client, u"error"_s));
-        EXPECT_EQ(textAt(client.status(), u"error"_s),
+        EXPECT_EQ(blockerText(client.status(), u"error"_s),
                   u"Permissão cancelada. Nenhum bloqueio foi ativado."_s);
         EXPECT_TRUE(socketsLeft().empty());
     }
@@ -215,7 +218,7 @@ TEST_F(SiteBlockerClientTest, aDeclinedPromptOrABusyLockEndInErrorWithTheirText)
         SiteBlockerClient client(testSystem());
         ASSERT_TRUE(client.start(false).isEmpty());
         ASSERT_TRUE(reachesPhase(client, u"error"_s));
-        EXPECT_EQ(textAt(client.status(), u"error"_s), u"Outro bloqueador novo está em uso."_s);
+        EXPECT_EQ(blockerText(client.status(), u"error"_s), u"Outro bloqueador novo está em uso."_s);
         // A new session may start after an error.
         other.release();
         ASSERT_TRUE(client.start(false).isEmpty());
@@ -223,14 +226,14 @@ TEST_F(SiteBlockerClientTest, aDeclinedPromptOrABusyLockEndInErrorWithTheirText)
         client.stop();
         ASSERT_TRUE(reachesPhase(client, u"stopped"_s));
     }
-    EXPECT_EQ(sandbox().hosts(), kOriginalHosts);
+    EXPECT_EQ(sandbox().hosts(), kOriginalHostsFile);
 }
 
 TEST_F(SiteBlockerClientTest, theServiceIsInstalledUsedAndRemoved)
 {
     SiteBlockerClient client(testSystem());
     EXPECT_EQ(client.helperInstallState(), "missing");
-    ASSERT_TRUE(client.handle(call(u"install"_s)).isSuccess());
+    ASSERT_TRUE(client.handle(blockerCall(u"install"_s)).isSuccess());
     EXPECT_EQ(*client.helper().find(u"working"_s), Value(true));
     EXPECT_EQ(client.install(), u"Aguarde a operação anterior terminar."_s);
     ASSERT_TRUE(taskEnds(client));
@@ -238,22 +241,22 @@ TEST_F(SiteBlockerClientTest, theServiceIsInstalledUsedAndRemoved)
               (ValueMap{{u"state"_s, u"ready"_s}, {u"working"_s, false}, {u"error"_s, u""_s}}));
     EXPECT_EQ(test::readWholeFile(sandbox().helperFolder() + "/owner.sid"), blocker::userSidOf(::getuid()));
 
-    ASSERT_TRUE(client.handle(call(u"start"_s, true)).isSuccess());
-    ASSERT_TRUE(reachesPhase(client, u"ready"_s)) << textAt(client.status(), u"error"_s).toStdString();
+    ASSERT_TRUE(client.handle(blockerCall(u"start"_s, true)).isSuccess());
+    ASSERT_TRUE(reachesPhase(client, u"ready"_s)) << blockerText(client.status(), u"error"_s).toStdString();
     ASSERT_TRUE(client.set("a.com").isEmpty());
-    ASSERT_TRUE(test::waitFor([&] { return textAt(client.status(), u"applied"_s) == u"a.com"_s; }));
-    EXPECT_NE(sandbox().hosts(), kOriginalHosts);
+    ASSERT_TRUE(test::waitFor([&] { return blockerText(client.status(), u"applied"_s) == u"a.com"_s; }));
+    EXPECT_NE(sandbox().hosts(), kOriginalHostsFile);
 
     // A second window finds the service busy.
     SiteBlockerClient second(testSystem());
     ASSERT_TRUE(second.start(true).isEmpty());
     ASSERT_TRUE(reachesPhase(second, u"error"_s));
-    EXPECT_EQ(textAt(second.status(), u"error"_s),
+    EXPECT_EQ(blockerText(second.status(), u"error"_s),
               u"O bloqueador já está em uso em outra janela do Tirven."_s);
 
     client.stop();
     ASSERT_TRUE(reachesPhase(client, u"stopped"_s));
-    EXPECT_EQ(sandbox().hosts(), kOriginalHosts);
+    EXPECT_EQ(sandbox().hosts(), kOriginalHostsFile);
 
     ASSERT_TRUE(client.uninstall().isEmpty());
     ASSERT_TRUE(taskEnds(client));
@@ -269,13 +272,13 @@ TEST_F(SiteBlockerClientTest, aRemovalThatCannotClearTheBlockSaysSo)
     ASSERT_TRUE(taskEnds(client));
     ASSERT_EQ(client.helperInstallState(), "ready");
     // A block the service's own session could not take out: its file was edited by hand.
-    const std::string stale = kOriginalHosts + std::string(blocker::kBeginMarker) + "0.0.0.0 a.com\r\n"
+    const std::string stale = kOriginalHostsFile + std::string(blocker::kBeginMarker) + "0.0.0.0 a.com\r\n"
         + std::string(blocker::kEndMarker);
     sandbox().writeHosts(stale);
     ASSERT_TRUE(client.uninstall().isEmpty());
     ASSERT_TRUE(taskEnds(client));
     EXPECT_EQ(
-        textAt(client.helper(), u"error"_s),
+        blockerText(client.helper(), u"error"_s),
         u"O ajudante foi removido, mas o bloqueio de sites ficou no arquivo hosts. Use Recuperar acesso no cadeado."_s);
     EXPECT_EQ(client.helperInstallState(), "missing");
     EXPECT_EQ(sandbox().hosts(), stale);
@@ -303,7 +306,7 @@ TEST_F(SiteBlockerClientTest, anInstallationOfAnotherProgramUserOrVersionAsksFor
     // And the helper refuses to install over it or remove it.
     ASSERT_TRUE(client.uninstall().isEmpty());
     ASSERT_TRUE(taskEnds(client));
-    EXPECT_EQ(textAt(client.helper(), u"error"_s),
+    EXPECT_EQ(blockerText(client.helper(), u"error"_s),
               u"Já existe outro serviço com o nome do ajudante. Nada foi alterado."_s);
 }
 

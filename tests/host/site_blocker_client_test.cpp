@@ -258,6 +258,15 @@ TEST_F(SiteBlockerClientTest, theServiceIsInstalledUsedAndRemoved)
     ASSERT_TRUE(reachesPhase(client, u"stopped"_s));
     EXPECT_EQ(sandbox().hosts(), kOriginalHostsFile);
 
+    // Stopping the service during a session: the session clears the block and says STOPPED.
+    ASSERT_TRUE(client.start(true).isEmpty());
+    ASSERT_TRUE(reachesPhase(client, u"ready"_s)) << blockerText(client.status(), u"error"_s).toStdString();
+    ASSERT_TRUE(client.set("c.com").isEmpty());
+    ASSERT_TRUE(test::waitFor([&] { return blockerText(client.status(), u"applied"_s) == u"c.com"_s; }));
+    ASSERT_TRUE(blocker::systemServiceManager()->sendStop());
+    ASSERT_TRUE(reachesPhase(client, u"stopped"_s));
+    EXPECT_EQ(sandbox().hosts(), kOriginalHostsFile);
+
     ASSERT_TRUE(client.uninstall().isEmpty());
     ASSERT_TRUE(taskEnds(client));
     EXPECT_EQ(client.helper(),

@@ -158,6 +158,12 @@ TEST(HelperProgram, installAndRemovalRefuseUnsafeOrForeignPlaces)
     EXPECT_EQ(tirven::test::readWholeFile(registry),
               R"({"service": {"commandLine": "\"/usr/bin/other\" --service"}})");
     EXPECT_FALSE(std::filesystem::exists(folder));
+
+    // No right to manage services.
+    tirven::test::writeWholeFile(registry, R"({"manage": false})");
+    EXPECT_EQ(helper({"--install", sid}), ExitNoServiceManager);
+    EXPECT_EQ(helper({"--uninstall"}), ExitNoServiceManager);
+    EXPECT_FALSE(std::filesystem::exists(folder));
     ::unlink(registry.c_str());
 }
 

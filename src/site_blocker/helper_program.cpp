@@ -36,11 +36,22 @@ bool isPidText(const std::string &pid)
     return !pid.empty() && pid.size() <= 10 && pid.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::atomic<bool> serviceStopAsked = false;
+std::atomic<bool> stopAsked = false;
 
 extern "C" void onStopSignal(int)
 {
-    serviceStopAsked.store(true);
+    stopAsked.store(true);
+}
+
+// The system's requests to end (stop, shut-down, log-out) only end the session, which then
+// removes its block like any other end.
+bool catchStopSignals()
+{
+    struct sigaction action { };
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0
+        && ::sigaction(SIGHUP, &action, nullptr) == 0;
 }
 
 // The service's owner, read from the file the installer wrote beside the service program.
@@ -95,6 +106,10 @@ int runOneShotHelper(const std::string &guid, const std::string &pidText)
     const int hostProcess = int(::syscall(SYS_pidfd_open, hostPid, 0));
     if (hostProcess < 0)
         return ExitHostPipe;
+    if (!catchStopSignals()) {
+        ::close(hostProcess);
+        return ExitHostPipe;
+    }
     // The host's socket lies in its user's private runtime folder.
     struct stat process { };
     int pipe = -1;
@@ -109,7 +124,7 @@ int runOneShotHelper(const std::string &guid, const std::string &pidText)
     }
     const auto hostAlive = [hostProcess] {
         pollfd entry{.fd = hostProcess, .events = POLLIN, .revents = 0};
-        return ::poll(&entry, 1, 0) == 0;
+        return !stopAsked.load() && ::poll(&entry, 1, 0) == 0;
     };
     const SessionResult result = helperSession(pipe, hostAlive);
     if (result == SessionReleaseFailed)
@@ -125,11 +140,7 @@ int runHelperService()
     if (!manager->launchedAsService())
         return ExitNotAService;
     manager->reportStatus(ServiceStatus::State::StartPending, 0);
-    struct sigaction action { };
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    const bool handled =
-        ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+    const bool handled = catchStopSignals();
     std::string sid;
     const std::optional<uid_t> owner = handled && readOwnerSid(sid) ? uidOfUserSid(sid) : std::nullopt;
     if (!owner) {
@@ -139,7 +150,7 @@ int runHelperService()
     if (BlockerLock lock = BlockerLock::take(); lock.held())
         (void)clearBlockWithRetries(blockerPaths().hostsFile);
     manager->reportStatus(ServiceStatus::State::Running, 0);
-    servicePipeServer(blockerPaths().serviceSocket, *owner, [] { return !serviceStopAsked.load(); });
+    servicePipeServer(blockerPaths().serviceSocket, *owner, [] { return !stopAsked.load(); });
     manager->reportStatus(ServiceStatus::State::Stopped, 0);
     return ExitDone;
 }

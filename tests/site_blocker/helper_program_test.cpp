@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +104,62 @@ TEST(HelperProgram, aOneShotHelperWithoutItsHostsSocketEndsWithCode3)
     closeFd(listener);
     ::unlink(path.c_str());
     EXPECT_EQ(sandbox().hosts(), "127.0.0.1 localhost\n");
+}
+
+namespace {
+
+// Waits, without a time limit, for the next message on `fd`.
+std::string nextMessage(int fd)
+{
+    pollfd entry{.fd = fd, .events = POLLIN, .revents = 0};
+    for (;;) {
+        if (::poll(&entry, 1, -1) < 0)
+            return "<poll failed>";
+        const Received received = readMessage(fd);
+        if (received.status == Received::Status::Message)
+            return received.bytes;
+        if (received.status != Received::Status::Nothing)
+            return "<closed>";
+    }
+}
+
+} // namespace
+
+TEST(HelperProgram, aOneShotHelperEndedByASignalStillRemovesItsBlock)
+{
+    const std::string original = "127.0.0.1 localhost\n";
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        sandbox().writeHosts(original);
+        const std::string path = oneShotSocketPath(::getuid(), kGuid);
+        int listener = listenAt(path);
+        ASSERT_GE(listener, 0);
+        std::string program = TIRVEN_TEST_HELPER;
+        std::string guid = kGuid;
+        std::string self = std::to_string(::getpid());
+        char *argv[] = {program.data(), guid.data(), self.data(), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+        pollfd entry{.fd = listener, .events = POLLIN, .revents = 0};
+        ASSERT_EQ(::poll(&entry, 1, -1), 1);
+        int client = acceptClient(listener);
+        closeFd(listener);
+        ::unlink(path.c_str());
+        ASSERT_GE(client, 0);
+
+        EXPECT_EQ(nextMessage(client), "OK:");
+        ASSERT_TRUE(writeMessage(client, "SET:a.com"));
+        EXPECT_EQ(nextMessage(client), "OK:a.com");
+        EXPECT_NE(sandbox().hosts(), original);
+
+        // The system ends the helper (log-out, shut-down): the session must still release.
+        ASSERT_EQ(::kill(pid, signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_EQ(nextMessage(client), "STOPPED") << signal;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == ExitDone) << signal;
+        EXPECT_EQ(sandbox().hosts(), original) << signal;
+        closeFd(client);
+    }
 }
 
 TEST(HelperProgram, serviceModeOutsideTheServiceManagerEndsWithCode7)

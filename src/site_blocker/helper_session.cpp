@@ -6,6 +6,7 @@
 #include "site_blocker/session_command.h"
 
 #include <chrono>
+#include <poll.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -155,8 +156,11 @@ void servicePipeServer(const std::string &socketPath, uid_t ownerUid, const std:
                 continue;
             }
             closeFd(listener);
+            // A client that connected and left before its turn gets no session.
+            pollfd entry{.fd = client, .events = POLLIN, .revents = 0};
+            const bool left = ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLHUP) != 0;
             PeerCredentials peer;
-            if (peerCredentials(client, peer) && (peer.uid == ownerUid || peer.uid == 0)) {
+            if (!left && peerCredentials(client, peer) && (peer.uid == ownerUid || peer.uid == 0)) {
                 (void)helperSession(client, alive, clock);
                 // Leave the last reply readable until the client closes its end (at most 2 s).
                 for (int waited = 0; waited < 2000; waited += kPassMs) {

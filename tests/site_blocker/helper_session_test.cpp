@@ -1,5 +1,6 @@
 #include "site_blocker/helper_session.h"
 
+#include "site_blocker/blocker_paths.h"
 #include "site_blocker/hosts_block.h"
 #include "site_blocker/local_socket.h"
 
@@ -194,5 +195,48 @@ TEST(HelperSession, aFailingFlushAfterAChangeEndsTheSessionAndTheReleaseReportsI
         (Replies{"OK:", "OK:a.com", "ERR:Não foi possível atualizar o cache DNS. O bloqueio será liberado.",
                  "ERR:Falha ao liberar. Use Recuperar acesso no cadeado."}));
     // The block itself is gone; only the cache could not be flushed.
+    EXPECT_EQ(sandbox().hosts(), "127.0.0.1 localhost\n");
+}
+
+TEST(HelperSession, theServiceServesNoClientThatLeftBeforeItsTurn)
+{
+    sandbox().writeHosts("127.0.0.1 localhost\n");
+    const std::string socket = blockerPaths().serviceSocket;
+    const int flushesBefore = sandbox().flushes();
+    // The server runs on this thread; each of its pauses plays the clients' next step.
+    int step = 0;
+    int second = -1;
+    std::vector<std::string> secondReplies;
+    std::int64_t now = 0;
+    const SessionClock clock{.now = [&] { return now; },
+                             .sleep =
+                                 [&](int ms) {
+                                     now += ms;
+                                     int fd = -1;
+                                     if (step == 0 && connectTo(socket, fd) == ConnectResult::Connected) {
+                                         closeFd(fd); // connects and leaves before it is served
+                                         step = 1;
+                                     } else if (step == 1
+                                                && connectTo(socket, second) == ConnectResult::Connected) {
+                                         EXPECT_TRUE(writeMessage(second, "STOP"));
+                                         step = 2;
+                                     } else if (step == 2) {
+                                         for (Received r = readMessage(second);
+                                              r.status == Received::Status::Message; r = readMessage(second))
+                                             secondReplies.push_back(r.bytes);
+                                         if (!secondReplies.empty() && secondReplies.back() == "STOPPED") {
+                                             closeFd(second);
+                                             step = 3;
+                                         }
+                                     }
+                                 }};
+    servicePipeServer(
+        socket, ::getuid(), [&] { return step < 3 && now < 600'000; }, clock);
+    closeFd(second);
+
+    EXPECT_EQ(step, 3);
+    EXPECT_EQ(secondReplies, (Replies{"OK:", "STOPPED"}));
+    // Only the second client's session prepared and released the block.
+    EXPECT_EQ(sandbox().flushes() - flushesBefore, 2);
     EXPECT_EQ(sandbox().hosts(), "127.0.0.1 localhost\n");
 }

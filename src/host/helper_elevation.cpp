@@ -1,12 +1,9 @@
 #include "host/helper_elevation.h"
 
 #include <cerrno>
-#include <chrono>
-#include <climits>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char **environ;
@@ -32,13 +29,6 @@ pid_t spawnProgram(const std::string &program, std::vector<std::string> argv)
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : -1;
-}
-
-std::string executableOf(pid_t pid)
-{
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), path, sizeof path);
-    return length > 0 ? std::string(path, std::size_t(length)) : std::string();
 }
 
 } // namespace
@@ -82,20 +72,11 @@ HelperElevator pkexecElevator()
         const pid_t pid = spawnProgram(kPkexec, argv);
         if (pid <= 0)
             return ElevatedStart{};
-        auto process = std::make_shared<HelperProcess>(pid);
-        // pkexec becomes the helper in the same process once the user said yes.
-        char resolved[PATH_MAX];
-        const std::string helper = ::realpath(program.c_str(), resolved) ? std::string(resolved) : program;
-        for (;;) {
-            if (const std::optional<int> code = process->exitCode()) {
-                if (isElevationRefusal(*code))
-                    return ElevatedStart{.outcome = ElevatedStart::Outcome::Cancelled};
-                return ElevatedStart{.outcome = ElevatedStart::Outcome::Started, .process = process};
-            }
-            if (executableOf(pid) == helper)
-                return ElevatedStart{.outcome = ElevatedStart::Outcome::Started, .process = process};
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        // pkexec runs as root from the start, so nothing of it can be read from here: it becomes
+        // the helper, in the same process, once the user said yes.
+        return ElevatedStart{.outcome = ElevatedStart::Outcome::Started,
+                             .process = std::make_shared<HelperProcess>(pid),
+                             .prompting = true};
     };
 }
 

@@ -34,13 +34,18 @@ struct ElevatedStart {
     Outcome outcome = Outcome::Failed;
     /** The helper, when started. */
     std::shared_ptr<HelperProcess> process;
+    /** The user may still be answering a prompt: the helper runs only once they agreed, so its
+     *  first step (connecting back) is the answer, and waiting for it must cover the prompt. */
+    bool prompting = false;
 };
 
-/** Starts `program` with `arguments` elevated; returns once the user answered the prompt. */
+/** Starts `program` with `arguments` elevated; returns once the user answered the prompt, or
+ *  at once with `prompting` set when only the helper's own first step can tell. */
 using HelperElevator =
     std::function<ElevatedStart(const std::string &program, const std::vector<std::string> &arguments)>;
 
-/** pkexec: a dismissed or refused prompt is Cancelled. */
+/** pkexec: started at once with `prompting`; a dismissed or refused prompt ends the process with
+ *  one of the refusal codes. */
 [[nodiscard]] HelperElevator pkexecElevator();
 
 /** Starts the program as it is, with this process's rights and environment (tests). */

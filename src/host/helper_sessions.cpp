@@ -171,7 +171,8 @@ void runOneShotSession(std::shared_ptr<SiteBlockerState> state, std::string help
 
     int client = -1;
     bool ranSession = false;
-    const std::int64_t deadline = system.clock.now() + 10'000;
+    // While an elevation prompt may still be up, the wait covers it as an elevated install's does.
+    const std::int64_t deadline = system.clock.now() + (started.prompting ? 180'000 : 10'000);
     // The helper may connect, report and end between two looks: accept before asking whether
     // it still runs.
     for (;;) {

@@ -13,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+extern char **environ;
 
 using namespace Qt::StringLiterals;
 using namespace tirven;
@@ -181,6 +185,37 @@ TEST_F(SiteBlockerClientTest, aOneShotSessionBlocksWhileItRunsAndGivesBackTheFil
     EXPECT_EQ(blockerText(client.status(), u"error"_s), u""_s);
     EXPECT_EQ(sandbox().hosts(), kOriginalHostsFile);
     EXPECT_EQ(client.handle(blockerCall(u"set"_s, siteList({}))).message, u"Bloqueador não está pronto."_s);
+    EXPECT_TRUE(test::waitFor([] { return socketsLeft().empty(); }));
+}
+
+TEST_F(SiteBlockerClientTest, aPromptAnsweredAfterTheConnectWaitStillStartsTheSession)
+{
+    // The helper starts only when the prompt is answered, here 30 s later on a clock that runs
+    // fifty times faster than the real one: three times the plain wait for the helper's call.
+    SiteBlockerSystem system =
+        testSystem([](const std::string &program, const std::vector<std::string> &arguments) {
+            std::vector<std::string> argv{"/bin/sh", "-c", "sleep 0.6; exec \"$0\" \"$@\"", program};
+            argv.insert(argv.end(), arguments.begin(), arguments.end());
+            std::vector<char *> pointers;
+            for (std::string &argument : argv)
+                pointers.push_back(argument.data());
+            pointers.push_back(nullptr);
+            pid_t pid = -1;
+            if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, pointers.data(), environ) != 0)
+                return ElevatedStart{};
+            return ElevatedStart{.outcome = ElevatedStart::Outcome::Started,
+                                 .process = std::make_shared<HelperProcess>(pid),
+                                 .prompting = true};
+        });
+    const blocker::SessionClock real = blocker::SessionClock::system();
+    system.clock = {.now = [real] { return real.now() * 50; },
+                    .sleep = [real](int ms) { real.sleep(std::max(1, ms / 50)); }};
+    SiteBlockerClient client(std::move(system));
+    ASSERT_TRUE(client.start(false).isEmpty());
+    ASSERT_TRUE(reachesPhase(client, u"ready"_s)) << blockerText(client.status(), u"error"_s).toStdString();
+    // The fast clock leaves the helper's own stop too little time to confirm: only its end counts.
+    client.stop();
+    EXPECT_TRUE(test::waitFor([&] { return blockerText(client.status(), u"phase"_s) != u"ready"_s; }));
     EXPECT_TRUE(test::waitFor([] { return socketsLeft().empty(); }));
 }
 

@@ -52,6 +52,10 @@ bool HostWindow::onWindowCreated()
         [calls = _clipboard->calls()](const MethodCall &call) { return handleNoteClipboard(calls, call); });
 
     _dropHook = std::make_unique<FileDropHook>(_engine->view(), messenger);
+    _siteBlocker = std::make_unique<SiteBlockerClient>();
+    _siteBlockerChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/site-blocker"_s);
+    _siteBlockerChannel->setMethodCallHandler(
+        [this](const MethodCall &call) { return _siteBlocker->handle(call); });
 
     _engine->onNextFrame([this] {
         showFrame();
@@ -68,6 +72,10 @@ void HostWindow::onWindowDestroyed()
         _alarm.stop();
     if (_engine)
         (void)_attention.stop(this);
+    _siteBlockerChannel.reset();
+    if (_siteBlocker)
+        _siteBlocker->shutdown();
+    _siteBlocker.reset();
     _dropHook.reset();
     _noteClipboardChannel.reset();
     _noteFragmentChannel.reset();

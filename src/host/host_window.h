@@ -9,6 +9,7 @@
 #include "host/engine_view_controller.h"
 #include "host/file_drop_hook.h"
 #include "host/note_clipboard_bridge.h"
+#include "host/site_blocker_client.h"
 #include "host/user_data_protector.h"
 #include "host/win32_window.h"
 
@@ -53,6 +54,8 @@ private:
     std::unique_ptr<MethodChannel> _noteFragmentChannel;
     std::unique_ptr<MethodChannel> _noteClipboardChannel;
     std::unique_ptr<FileDropHook> _dropHook;
+    std::unique_ptr<SiteBlockerClient> _siteBlocker;
+    std::unique_ptr<MethodChannel> _siteBlockerChannel;
     std::function<void()> _shownObserver;
 };
 

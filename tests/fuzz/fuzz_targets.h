@@ -23,6 +23,8 @@ void fuzzNoteFragment(const QByteArray &input);
 void fuzzNoteImageFragment(const QByteArray &input);
 void fuzzBackupText(const QByteArray &input);
 void fuzzMaterialDrop(const QByteArray &input);
+void fuzzSiteBlockerMessage(const QByteArray &input);
+void fuzzHostsText(const QByteArray &input);
 
 } // namespace tirven::fuzz
 
@@ -44,4 +46,6 @@ void fuzzMaterialDrop(const QByteArray &input);
     X(note_fragment, fuzzNoteFragment)                                                                       \
     X(note_image_fragment, fuzzNoteImageFragment)                                                            \
     X(backup_text, fuzzBackupText)                                                                           \
-    X(material_drop, fuzzMaterialDrop)
+    X(material_drop, fuzzMaterialDrop)                                                                       \
+    X(site_blocker_message, fuzzSiteBlockerMessage)                                                          \
+    X(hosts_text, fuzzHostsText)

@@ -21,7 +21,8 @@ bool fakeHostValidDomain(const QString &host)
     if (labels.size() < 2 || reserved.contains(labels.last())
         || !QRegularExpression(u"^[a-z]{2,}$"_s).match(labels.last()).hasMatch())
         return false;
-    return std::all_of(labels.cbegin(), labels.cend(), [](const QString &l) { return label.match(l).hasMatch(); });
+    return std::all_of(labels.cbegin(), labels.cend(),
+                       [](const QString &l) { return label.match(l).hasMatch(); });
 }
 
 } // namespace
@@ -50,9 +51,8 @@ MethodReply FakeSiteBlockerHost::handle(const MethodCall &call)
         if (failStatus)
             return refuse(u"Sem conexão."_s);
         renewedMs = now;
-        return MethodReply::success(ValueMap{{u"phase"_s, phase},
-                                             {u"applied"_s, applied.join(u'\n')},
-                                             {u"error"_s, error}});
+        return MethodReply::success(
+            ValueMap{{u"phase"_s, phase}, {u"applied"_s, applied.join(u'\n')}, {u"error"_s, error}});
     }
     if (method == u"helper") {
         calls.append(method);
@@ -60,7 +60,9 @@ MethodReply FakeSiteBlockerHost::handle(const MethodCall &call)
             ValueMap{{u"state"_s, helperState}, {u"working"_s, helperWorking}, {u"error"_s, helperError}});
     }
     if (method == u"start") {
-        calls.append(call.arguments.isNull() ? method : method + u':' + (call.arguments.toBool() ? u"true"_s : u"false"_s));
+        calls.append(call.arguments.isNull()
+                         ? method
+                         : method + u':' + (call.arguments.toBool() ? u"true"_s : u"false"_s));
         if (!call.arguments.isNull() && !call.arguments.is<bool>())
             return MethodReply::error(u"blocker-arguments"_s, u"Argumentos inesperados."_s);
         if (phase != u"stopped" && phase != u"error")
@@ -97,8 +99,9 @@ MethodReply FakeSiteBlockerHost::handle(const MethodCall &call)
         calls.append(u"set:"_s + hosts.join(u','));
         if (hosts.size() > 50)
             return MethodReply::error(u"blocker-arguments"_s, u"Limite de 50 sites."_s);
-        if (hosts.removeDuplicates() > 0
-            || !std::all_of(hosts.cbegin(), hosts.cend(), [](const QString &h) { return fakeHostValidDomain(h); }))
+        if (hosts.removeDuplicates() > 0 || !std::all_of(hosts.cbegin(), hosts.cend(), [](const QString &h) {
+                return fakeHostValidDomain(h);
+            }))
             return MethodReply::error(u"blocker-arguments"_s, u"Lista de sites inválida."_s);
         if (stopAsked || (phase != u"starting" && phase != u"ready"))
             return refuse(u"Bloqueador não está pronto."_s);
@@ -144,7 +147,8 @@ void FakeSiteBlockerHost::tick()
     }
     if (helperSilent) {
         if (now - _lastConfirmMs > kSilenceMs) {
-            error = u"Conexão encerrada sem confirmação. Use Recuperar acesso para garantir a liberação dos sites."_s;
+            error =
+                u"Conexão encerrada sem confirmação. Use Recuperar acesso para garantir a liberação dos sites."_s;
             endSession();
         }
         return;

@@ -20,7 +20,8 @@ const QString kSitePhaseError = u"error"_s;
 
 const QString kSiteListReadError = u"Não foi possível ler sua lista. O arquivo foi preservado."_s;
 const QString kSiteListSaveError = u"Não foi possível salvar a lista. As regras anteriores foram mantidas."_s;
-const QString kSiteStartOnceError = u"Não foi possível iniciar. Confirme a permissão do Windows e tente novamente."_s;
+const QString kSiteStartOnceError =
+    u"Não foi possível iniciar. Confirme a permissão do Windows e tente novamente."_s;
 const QString kSiteStartHelperError =
     u"Não foi possível ligar o bloqueador. Tente de novo ou autorize o ajudante outra vez."_s;
 const QString kSiteUpdateError = u"Falha ao atualizar o bloqueio. Desative e tente novamente."_s;
@@ -118,7 +119,8 @@ QString SiteBlockerController::label() const
         return u"Atualizando bloqueio…"_s;
     if (!_enabled)
         return u"Bloqueador de sites"_s;
-    const bool ticked = std::any_of(_sites.cbegin(), _sites.cend(), [](const BlockedSite &s) { return s.enabled; });
+    const bool ticked =
+        std::any_of(_sites.cbegin(), _sites.cend(), [](const BlockedSite &s) { return s.enabled; });
     return ticked ? u"Bloqueio pronto para estudar"_s : u"Nenhum site marcado"_s;
 }
 
@@ -191,7 +193,8 @@ QCoro::Task<> SiteBlockerController::refreshHelper()
 
 QCoro::Task<> SiteBlockerController::enable(bool once, bool recoverOnly)
 {
-    if (_enabled || busy() || !_loaded || (_listFailed && !recoverOnly) || !_blocker.isAvailable() || _disposed)
+    if (_enabled || busy() || !_loaded || (_listFailed && !recoverOnly) || !_blocker.isAvailable()
+        || _disposed)
         co_return;
     _recoverOnly = recoverOnly;
     const quint64 generation = ++_generation;

@@ -94,7 +94,8 @@ private:
     void stopPolling();
     QCoro::Task<> changeHelper(bool install);
     QCoro::Task<HelperStatus> helperResult();
-    static QCoro::Task<> sendHosts(QPointer<SiteBlockerController> self, quint64 generation, QStringList hosts);
+    static QCoro::Task<> sendHosts(QPointer<SiteBlockerController> self, quint64 generation,
+                                   QStringList hosts);
 
     SiteBlocker &_blocker;
     SiteBlockerStore &_store;

@@ -18,11 +18,12 @@ QList<BlockedSite> readSiteListFile(const QString &file)
     if (!QFileInfo::exists(file))
         return {};
     // The size is checked on the open file before anything is read.
-    const QByteArray bytes = readRegularFile(
-        file, RegularFileRead{.maxBytes = FileSiteBlockerStore::kMaxFileBytes,
-                              .wrongSize = u"Lista muito grande."_s,
-                              .changed = u"A lista de sites mudou durante a leitura."_s,
-                              .failure = u"Não foi possível ler a lista de sites."_s});
+    const QByteArray bytes =
+        readRegularFile(file,
+                        RegularFileRead{.maxBytes = FileSiteBlockerStore::kMaxFileBytes,
+                                        .wrongSize = u"Lista muito grande."_s,
+                                        .changed = u"A lista de sites mudou durante a leitura."_s,
+                                        .failure = u"Não foi possível ler a lista de sites."_s});
     return FileSiteBlockerStore::decode(bytes);
 }
 
@@ -62,8 +63,8 @@ QList<BlockedSite> FileSiteBlockerStore::decode(const QByteArray &bytes)
     const Json document = parseJson(bytes);
     const auto version = document.is_object() ? document.find("version") : document.end();
     const auto sites = document.is_object() ? document.find("sites") : document.end();
-    if (!document.is_object() || version == document.end() || !version->is_number_integer()
-        || *version != 1 || sites == document.end() || !sites->is_array())
+    if (!document.is_object() || version == document.end() || !version->is_number_integer() || *version != 1
+        || sites == document.end() || !sites->is_array())
         throw FormatError(u"Formato da lista não reconhecido."_s);
     if (sites->size() > std::size_t(kMaxBlockedSites))
         throw FormatError(u"Limite de 50 sites."_s);
@@ -94,7 +95,8 @@ QCoro::Task<QList<BlockedSite>> FileSiteBlockerStore::load()
 
 QCoro::Task<> FileSiteBlockerStore::save(QList<BlockedSite> sites)
 {
-    return _writes.run([file = _file, bytes = encode(sites)] { return runInWorker(&writeSiteListFile, file, bytes); });
+    return _writes.run(
+        [file = _file, bytes = encode(sites)] { return runInWorker(&writeSiteListFile, file, bytes); });
 }
 
 } // namespace tirven

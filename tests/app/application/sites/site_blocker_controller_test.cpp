@@ -179,8 +179,9 @@ TEST_F(SiteBlockerControllerTest, helperThatStopsAnsweringIsReported)
 
     host.helperSilent = true;
     pass(7'000);
-    EXPECT_EQ(blocker().error(),
-              u"Conexão encerrada sem confirmação. Use Recuperar acesso para garantir a liberação dos sites."_s);
+    EXPECT_EQ(
+        blocker().error(),
+        u"Conexão encerrada sem confirmação. Use Recuperar acesso para garantir a liberação dos sites."_s);
     EXPECT_EQ(blocker().label(), u"Bloqueador: requer atenção"_s);
     EXPECT_EQ(blocker().phase(), u"error"_s);
     EXPECT_FALSE(blocker().enabled());
@@ -348,7 +349,8 @@ TEST_F(SiteBlockerControllerTest, untickingTheOnlySiteLiftsTheBlockWithoutPausin
     controller().start(u"A"_s);
     pass(600);
     ASSERT_TRUE(blocker().active());
-    test::Started<bool> unticked(finished(blocker().change({site(u"a.co"_s, false), site(u"b.org"_s, false)})));
+    test::Started<bool> unticked(
+        finished(blocker().change({site(u"a.co"_s, false), site(u"b.org"_s, false)})));
     pass(600);
     ASSERT_TRUE(unticked.done());
     EXPECT_EQ(host.calls.filter(u"set"_s).last(), u"set:"_s);
@@ -390,7 +392,8 @@ TEST_F(SiteBlockerControllerTest, failedStartsSayWhatToDo)
     test::syncWait(blocker().enable(true));
     EXPECT_FALSE(blocker().enabled());
     EXPECT_EQ(blocker().phase(), u"error"_s);
-    EXPECT_EQ(blocker().error(), u"Não foi possível iniciar. Confirme a permissão do Windows e tente novamente."_s);
+    EXPECT_EQ(blocker().error(),
+              u"Não foi possível iniciar. Confirme a permissão do Windows e tente novamente."_s);
 
     host.helperState = u"ready"_s;
     test::syncWait(blocker().refreshHelper());

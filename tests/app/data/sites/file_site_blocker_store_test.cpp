@@ -64,7 +64,8 @@ TEST_F(SiteListFileTest, refusedFilesKeepTheirBytes)
 {
     QByteArray fifty;
     for (int i = 0; i < 51; ++i)
-        fifty += (i ? "," : "") + QByteArray(R"({"host":"s)") + QByteArray::number(i) + R"(.org","enabled":true})";
+        fifty +=
+            (i ? "," : "") + QByteArray(R"({"host":"s)") + QByteArray::number(i) + R"(.org","enabled":true})";
     const struct {
         const char *name;
         QByteArray bytes;
@@ -84,7 +85,8 @@ TEST_F(SiteListFileTest, refusedFilesKeepTheirBytes)
          u"Regra repetida ou não normalizada."_s},
         {"leadingWww", R"({"version":1,"sites":[{"host":"www.a.co","enabled":true}]})",
          u"Regra repetida ou não normalizada."_s},
-        {"repeated", R"({"version":1,"sites":[{"host":"a.co","enabled":true},{"host":"a.co","enabled":false}]})",
+        {"repeated",
+         R"({"version":1,"sites":[{"host":"a.co","enabled":true},{"host":"a.co","enabled":false}]})",
          u"Regra repetida ou não normalizada."_s},
         {"refusedHost", R"({"version":1,"sites":[{"host":"localhost","enabled":true}]})",
          u"Use um domínio público válido, como youtube.com."_s},
@@ -95,13 +97,15 @@ TEST_F(SiteListFileTest, refusedFilesKeepTheirBytes)
         EXPECT_EQ(dir.read(u"site-blocker.json"_s), c.bytes) << c.name;
     }
     // A file of exactly the limit is read (and refused only for what it holds).
-    dir.write(u"site-blocker.json"_s, QByteArray(R"({"version":1,"sites":[]})") + QByteArray(32'768 - 24, ' '));
+    dir.write(u"site-blocker.json"_s,
+              QByteArray(R"({"version":1,"sites":[]})") + QByteArray(32'768 - 24, ' '));
     EXPECT_EQ(loadFailure(), u"<loaded>"_s);
 }
 
 TEST_F(SiteListFileTest, syntaxErrorsAndNonUtf8AreRefused)
 {
-    for (const QByteArray &bytes : {QByteArray("{\"version\":1,"), QByteArray("{\"version\":1,\"sites\":[\xff]}")}) {
+    for (const QByteArray &bytes :
+         {QByteArray("{\"version\":1,"), QByteArray("{\"version\":1,\"sites\":[\xff]}")}) {
         dir.write(u"site-blocker.json"_s, bytes);
         EXPECT_THROW((void)test::syncWait(store.load()), FormatError);
         EXPECT_EQ(dir.read(u"site-blocker.json"_s), bytes);

@@ -61,8 +61,9 @@ TEST_F(SiteBlockerClientTest, eachOperationCallsItsMethodWithItsArgument)
     test::syncWait(blocker.stop());
     test::syncWait(blocker.installHelper());
     test::syncWait(blocker.removeHelper());
-    EXPECT_EQ(calls, (QStringList{u"start"_s, u"start"_s, u"set"_s, u"set"_s, u"stop"_s, u"install"_s,
-                                  u"uninstall"_s}));
+    EXPECT_EQ(
+        calls,
+        (QStringList{u"start"_s, u"start"_s, u"set"_s, u"set"_s, u"stop"_s, u"install"_s, u"uninstall"_s}));
     EXPECT_EQ(arguments[0], Value(true));
     EXPECT_EQ(arguments[1], Value(false));
     EXPECT_EQ(arguments[2], Value(ValueList{Value(u"a.co"_s), Value(u"example.org"_s)}));
@@ -83,9 +84,9 @@ TEST_F(SiteBlockerClientTest, statusReplyIsReadWithItsDefaults)
 
     reply = Value();
     EXPECT_EQ(stateErrorOf(blocker.status()), u"Sem resposta do bloqueador."_s);
-    for (const Value &bad : {Value(ValueMap{{u"applied"_s, u""_s}}), Value(ValueMap{{u"phase"_s, Value(true)}}),
-                             Value(ValueMap{{u"phase"_s, u"ready"_s}, {u"applied"_s, Value(qint32(1))}}),
-                             Value(u"ready"_s)}) {
+    for (const Value &bad :
+         {Value(ValueMap{{u"applied"_s, u""_s}}), Value(ValueMap{{u"phase"_s, Value(true)}}),
+          Value(ValueMap{{u"phase"_s, u"ready"_s}, {u"applied"_s, Value(qint32(1))}}), Value(u"ready"_s)}) {
         reply = bad;
         EXPECT_THROW((void)test::syncWait(blocker.status()), TypeError);
     }
@@ -93,15 +94,17 @@ TEST_F(SiteBlockerClientTest, statusReplyIsReadWithItsDefaults)
 
 TEST_F(SiteBlockerClientTest, helperReplyIsReadWithItsDefaults)
 {
-    reply = ValueMap{{u"state"_s, u"update"_s}, {u"working"_s, true}, {u"error"_s, u"Permissão cancelada."_s}};
+    reply =
+        ValueMap{{u"state"_s, u"update"_s}, {u"working"_s, true}, {u"error"_s, u"Permissão cancelada."_s}};
     EXPECT_EQ(test::syncWait(blocker.helper()),
               (HelperStatus{.state = u"update"_s, .error = u"Permissão cancelada."_s, .working = true}));
     reply = ValueMap{};
     EXPECT_EQ(test::syncWait(blocker.helper()), (HelperStatus{.state = u"missing"_s}));
     reply = Value();
     EXPECT_EQ(stateErrorOf(blocker.helper()), u"Sem resposta do bloqueador."_s);
-    for (const Value &bad : {Value(ValueMap{{u"state"_s, Value(qint32(1))}}),
-                             Value(ValueMap{{u"working"_s, u"sim"_s}}), Value(ValueMap{{u"error"_s, Value(false)}})}) {
+    for (const Value &bad :
+         {Value(ValueMap{{u"state"_s, Value(qint32(1))}}), Value(ValueMap{{u"working"_s, u"sim"_s}}),
+          Value(ValueMap{{u"error"_s, Value(false)}})}) {
         reply = bad;
         EXPECT_THROW((void)test::syncWait(blocker.helper()), TypeError);
     }

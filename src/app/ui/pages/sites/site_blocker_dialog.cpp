@@ -61,15 +61,16 @@ public:
     {
         const TirThemeRef theme = tirThemeOf(this);
         if (_primary)
-            return theme ? theme->filledButton : tirAccentButtonStyle(QColor::fromRgba(TirColors::defaultAccent));
+            return theme ? theme->filledButton
+                         : tirAccentButtonStyle(QColor::fromRgba(TirColors::defaultAccent));
         return theme ? theme->outlinedButton : tirNeutralButtonStyle();
     }
 
     [[nodiscard]] QSize sizeHint() const override
     {
         const TirButtonStyle style = buttonStyle();
-        const qreal width = style.padding.left() + 18 + 8 + QFontMetricsF(style.font).horizontalAdvance(text())
-            + style.padding.right();
+        const qreal width = style.padding.left() + 18 + 8
+            + QFontMetricsF(style.font).horizontalAdvance(text()) + style.padding.right();
         return QSize(int(std::ceil(width)), int(std::ceil(std::max(style.minimumSize.height(), 40.0))));
     }
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
@@ -122,12 +123,14 @@ QLabel *siteDialogText(const QString &key, qreal size, QRgb color, QWidget *pare
 QString siteDialogFieldStyle(const QWidget *context)
 {
     const AppSurfaces tones = surfaces(context);
-    return u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 10px 12px; "
+    return u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 10px "
+           u"12px; "
            "selection-background-color: %4; }"
            "QLineEdit:focus { border: 2px solid %4; padding: 9px 11px; }"
-           "QLineEdit:disabled { color: %5; }"_s.arg(tones.inset().name(), QColor::fromRgba(TirColors::lightInk).name(),
-                                                     tones.controlBorder().name(), brandAccent(context).name(),
-                                                     QColor::fromRgba(TirColors::muted).name());
+           "QLineEdit:disabled { color: %5; }"_s.arg(
+               tones.inset().name(), QColor::fromRgba(TirColors::lightInk).name(),
+               tones.controlBorder().name(), brandAccent(context).name(),
+               QColor::fromRgba(TirColors::muted).name());
 }
 
 QColor siteDialogErrorColor(const QWidget *widget)
@@ -136,18 +139,20 @@ QColor siteDialogErrorColor(const QWidget *widget)
     return theme ? theme->colorScheme.error : QColor(0xFFFFB4AB);
 }
 
-const QString kSiteIntroText = u"Marque os sites que quer evitar enquanto estuda. Desmarcar libera aquele site sem "
-                               "pausar a sessão."_s;
+const QString kSiteIntroText =
+    u"Marque os sites que quer evitar enquanto estuda. Desmarcar libera aquele site sem "
+    "pausar a sessão."_s;
 const QString kSiteNoteText =
     u"Inclui o domínio e www; outros subdomínios devem ser adicionados separadamente. Conexões já abertas, "
-    "VPN/proxy ou DNS do navegador podem escapar: talvez seja necessário reabrir o navegador. Não é um filtro "
+    "VPN/proxy ou DNS do navegador podem escapar: talvez seja necessário reabrir o navegador. Não é um "
+    "filtro "
     "infalível."_s;
-const QString kSiteFooterReady =
-    u"Lista salva apenas neste dispositivo, fora do backup de estudo. Se o computador desligar no meio de uma "
-    "sessão, o ajudante libera os sites quando o Windows iniciar."_s;
-const QString kSiteFooterOther =
-    u"Lista salva apenas neste dispositivo, fora do backup de estudo. Após queda de energia, use Recuperar acesso. "
-    "Sem o ajudante autorizado, a ativação nunca é automática ao abrir o app."_s;
+const QString kSiteFooterReady = u"Lista salva apenas neste dispositivo, fora do backup de estudo. Se o "
+                                 u"computador desligar no meio de uma "
+                                 "sessão, o ajudante libera os sites quando o Windows iniciar."_s;
+const QString kSiteFooterOther = u"Lista salva apenas neste dispositivo, fora do backup de estudo. Após "
+                                 u"queda de energia, use Recuperar acesso. "
+                                 "Sem o ajudante autorizado, a ativação nunca é automática ao abrir o app."_s;
 
 } // namespace
 
@@ -312,7 +317,8 @@ void SiteBlockerDialog::refresh()
     else if (ready)
         _helperLine->setText(u"Ajudante autorizado: o bloqueador liga sozinho ao abrir o app."_s);
     else if (c.helperState() == u"update")
-        _helperLine->setText(u"O ajudante precisa ser autorizado de novo (versão nova ou outra conta do Windows)."_s);
+        _helperLine->setText(
+            u"O ajudante precisa ser autorizado de novo (versão nova ou outra conta do Windows)."_s);
     else
         _helperLine->setText(u"Autorize uma vez e o bloqueador passa a ligar sozinho ao abrir o app."_s);
     _helperError->setText(c.helperError());
@@ -478,16 +484,20 @@ QCoro::Task<> SiteBlockerDialog::requestActivation(bool recovery)
     QString title = u"Recuperar acesso aos sites?"_s;
     QString text;
     if (recovery && ready) {
-        text = u"Remove somente as regras do Tirven, sem pedir permissão ao Windows. Regras de outros programas "
-               "serão preservadas."_s;
+        text =
+            u"Remove somente as regras do Tirven, sem pedir permissão ao Windows. Regras de outros programas "
+            "serão preservadas."_s;
     } else if (recovery) {
-        text = u"O Windows pedirá permissão de administrador para remover somente as regras do Tirven. Regras de "
+        text = u"O Windows pedirá permissão de administrador para remover somente as regras do Tirven. "
+               u"Regras de "
                "outros programas serão preservadas."_s;
     } else {
         title = u"Permitir bloqueio só nesta abertura?"_s;
-        text = u"O Windows pedirá permissão de administrador para um auxiliar local, e pedirá de novo na próxima "
+        text = u"O Windows pedirá permissão de administrador para um auxiliar local, e pedirá de novo na "
+               u"próxima "
                "vez que abrir o app. Ele altera somente o trecho identificado do Tirven no arquivo hosts.\n\n"
-               "Os sites marcados serão bloqueados neste computador durante o cronômetro e liberados ao pausar ou "
+               "Os sites marcados serão bloqueados neste computador durante o cronômetro e liberados ao "
+               "pausar ou "
                "fechar. Nada fica instalado. Você poderá desativar pelo cadeado a qualquer momento."_s;
     }
     const bool agreed = co_await confirmAction(this, title, text, u"Continuar"_s, true);
@@ -504,12 +514,16 @@ QCoro::Task<> SiteBlockerDialog::requestHelper(bool install)
         co_return;
     const QString title = install ? u"Autorizar o bloqueador uma vez?"_s : u"Remover o ajudante?"_s;
     const QString text = install
-        ? u"O Windows pedirá permissão de administrador uma única vez para instalar um pequeno ajudante do Tirven. "
+        ? u"O Windows pedirá permissão de administrador uma única vez para instalar um pequeno ajudante do "
+          u"Tirven. "
           "Depois disso, o bloqueador liga sozinho ao abrir o app, sem pedir permissão de novo.\n\n"
-          "Os sites marcados continuam bloqueados só durante o cronômetro e são liberados ao pausar, fechar ou se o "
-          "app parar. O ajudante altera somente o trecho identificado do Tirven no arquivo hosts, e só a sua conta do "
+          "Os sites marcados continuam bloqueados só durante o cronômetro e são liberados ao pausar, fechar "
+          "ou se o "
+          "app parar. O ajudante altera somente o trecho identificado do Tirven no arquivo hosts, e só a sua "
+          "conta do "
           "Windows pode usá-lo. Você pode removê-lo aqui quando quiser."_s
-        : u"O Windows pedirá permissão de administrador. Os sites são liberados e o ajudante sai deste computador. "
+        : u"O Windows pedirá permissão de administrador. Os sites são liberados e o ajudante sai deste "
+          u"computador. "
           "Depois, o bloqueio volta a pedir permissão a cada abertura."_s;
     const bool agreed = co_await confirmAction(this, title, text, u"Continuar"_s, true);
     if (!agreed || !self || !controller)
@@ -530,7 +544,8 @@ QCoro::Task<> showSiteBlockerDialog(QWidget *context, SiteBlockerController &con
         close->setObjectName(u"site-blocker-close"_s);
         close->setAccessibleName(u"Fechar"_s);
         QObject::connect(close, &QAbstractButton::clicked, &route, [&route] { route.pop(); });
-        auto *dialog = new TirAlertDialog(u"Bloqueador de sites"_s, content, {close}, true, SiteBlockerDialog::kWidth);
+        auto *dialog =
+            new TirAlertDialog(u"Bloqueador de sites"_s, content, {close}, true, SiteBlockerDialog::kWidth);
         // The title carries the closed lock before its text.
         QLabel *title = dialog->titleLabel();
         auto *heading = new QWidget(dialog);

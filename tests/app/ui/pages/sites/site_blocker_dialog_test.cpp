@@ -159,11 +159,13 @@ TEST_F(SiteBlockerDialogTest, dialogWithAListInEveryTheme)
         EXPECT_FALSE(shown(u"site-blocker-remove"_s));
         EXPECT_FALSE(shown(u"site-blocker-empty"_s));
         // Every control carries its key and an accessible name.
-        for (const QString &key : {u"blocked-site-input"_s, u"blocked-site-add"_s, u"site-blocker-install"_s,
-                                   u"site-blocker-enable"_s, u"site-blocker-recover"_s, u"site-blocker-close"_s,
-                                   u"blocked-site-youtube.com"_s, u"blocked-site-remove-youtube.com"_s})
+        for (const QString &key :
+             {u"blocked-site-input"_s, u"blocked-site-add"_s, u"site-blocker-install"_s,
+              u"site-blocker-enable"_s, u"site-blocker-recover"_s, u"site-blocker-close"_s,
+              u"blocked-site-youtube.com"_s, u"blocked-site-remove-youtube.com"_s})
             EXPECT_FALSE(find(key)->accessibleName().isEmpty()) << key.toStdString();
-        EXPECT_FALSE(test::saveWidgetPng(window, u"site-blocker-dialog-"_s + QString::number(int(theme))).isEmpty());
+        EXPECT_FALSE(
+            test::saveWidgetPng(window, u"site-blocker-dialog-"_s + QString::number(int(theme))).isEmpty());
         click(u"site-blocker-close"_s);
         test::syncWait(std::move(task));
         pass(20);
@@ -251,7 +253,8 @@ TEST_F(SiteBlockerDialogTest, damagedListIsLeftAsItIsAndOnlyRecoveryStaysOpen)
     pass(200);
     auto task = showSiteBlockerDialog(&window, c);
     pass(20);
-    EXPECT_EQ(textOf(u"site-blocker-error"_s), u"Não foi possível ler sua lista. O arquivo foi preservado."_s);
+    EXPECT_EQ(textOf(u"site-blocker-error"_s),
+              u"Não foi possível ler sua lista. O arquivo foi preservado."_s);
     EXPECT_FALSE(enabled(u"blocked-site-input"_s));
     EXPECT_FALSE(enabled(u"blocked-site-add"_s));
     EXPECT_FALSE(enabled(u"site-blocker-enable"_s));
@@ -261,9 +264,10 @@ TEST_F(SiteBlockerDialogTest, damagedListIsLeftAsItIsAndOnlyRecoveryStaysOpen)
     // The recovery asks first, then runs with the one-time helper.
     click(u"site-blocker-recover"_s);
     ASSERT_NE(find(u"confirm-ok"_s), nullptr);
-    EXPECT_EQ(find<QLabel>(u"confirm-message"_s)->text(),
-              u"O Windows pedirá permissão de administrador para remover somente as regras do Tirven. Regras de "
-              "outros programas serão preservadas."_s);
+    EXPECT_EQ(
+        find<QLabel>(u"confirm-message"_s)->text(),
+        u"O Windows pedirá permissão de administrador para remover somente as regras do Tirven. Regras de "
+        "outros programas serão preservadas."_s);
     click(u"confirm-ok"_s);
     pass(20);
     EXPECT_EQ(host.calls.filter(u"start"_s), QStringList{u"start:false"_s});
@@ -288,7 +292,8 @@ TEST_F(SiteBlockerDialogTest, readyHelperSwitchesOnWithoutAskingButRecoveryAsks)
     EXPECT_FALSE(shown(u"site-blocker-install"_s));
     EXPECT_TRUE(shown(u"site-blocker-remove"_s));
     EXPECT_EQ(textOf(u"site-blocker-footer"_s),
-              u"Lista salva apenas neste dispositivo, fora do backup de estudo. Se o computador desligar no meio de "
+              u"Lista salva apenas neste dispositivo, fora do backup de estudo. Se o computador desligar no "
+              u"meio de "
               "uma sessão, o ajudante libera os sites quando o Windows iniciar."_s);
 
     click(u"site-blocker-recover"_s);
@@ -361,10 +366,12 @@ TEST_F(SiteBlockerDialogTest, lockButtonLightsDuringABlockAndShowsErrors)
         shown->move(6, 6);
         controller().start(u"A"_s);
         pass(20);
-        EXPECT_FALSE(test::saveWidgetPng(strip, u"site-blocker-lock-lit-"_s + QString::number(int(theme))).isEmpty());
+        EXPECT_FALSE(
+            test::saveWidgetPng(strip, u"site-blocker-lock-lit-"_s + QString::number(int(theme))).isEmpty());
         controller().pause();
         pass(20);
-        EXPECT_FALSE(test::saveWidgetPng(strip, u"site-blocker-lock-off-"_s + QString::number(int(theme))).isEmpty());
+        EXPECT_FALSE(
+            test::saveWidgetPng(strip, u"site-blocker-lock-off-"_s + QString::number(int(theme))).isEmpty());
     }
 }
 

@@ -45,7 +45,13 @@ QString siteHostOfAddress(const QString &text)
     if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || !url.userInfo().isEmpty()
         || url.port() != -1 || authority.contains(u':'))
         throw FormatError(kSiteAddressText);
-    return url.host();
+    // The host as typed. QUrl would map an internationalised host to ASCII (punycode, or folded
+    // wide letters) or back to Unicode depending on its top-level domain, so a non-ASCII host is
+    // kept as it is, to be refused like the same host typed without the scheme.
+    const QString typedHost = QUrl::fromPercentEncoding(authority.toUtf8());
+    if (std::any_of(typedHost.cbegin(), typedHost.cend(), [](QChar c) { return c.unicode() > 0x7F; }))
+        return typedHost;
+    return url.host(QUrl::EncodeUnicode);
 }
 
 bool sitePublicHost(const QString &host)

@@ -25,6 +25,7 @@ void fuzzBackupText(const QByteArray &input);
 void fuzzMaterialDrop(const QByteArray &input);
 void fuzzSiteBlockerMessage(const QByteArray &input);
 void fuzzHostsText(const QByteArray &input);
+void fuzzSiteBlockerStore(const QByteArray &input);
 
 } // namespace tirven::fuzz
 
@@ -48,4 +49,5 @@ void fuzzHostsText(const QByteArray &input);
     X(backup_text, fuzzBackupText)                                                                           \
     X(material_drop, fuzzMaterialDrop)                                                                       \
     X(site_blocker_message, fuzzSiteBlockerMessage)                                                          \
-    X(hosts_text, fuzzHostsText)
+    X(hosts_text, fuzzHostsText)                                                                             \
+    X(site_blocker_store, fuzzSiteBlockerStore)

@@ -13,6 +13,7 @@
 #include "data/folders/discipline_folders.h"
 #include "data/protected_text_store.h"
 #include "data/sidebar_layout_store.h"
+#include "data/sites/file_site_blocker_store.h"
 #include "domain/data_protector.h"
 #include "domain/disciplines/discipline.h"
 #include "support/sync_wait.h"
@@ -191,6 +192,34 @@ void fuzzSidebarLayoutStore(const QByteArray &input)
     const FileSidebarLayoutStore copy(dir.filePath(u"copia.json"_s));
     syncWait(copy.write(*text));
     require(syncWait(copy.read()) == text, "a written text reads back as another text");
+}
+
+// The blocked-site list: a refused file stays byte for byte, an accepted one keeps the list's rules
+// and writes back to bytes that read as the same list.
+void fuzzSiteBlockerStore(const QByteArray &input)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"site-blocker.json"_s);
+    storeFuzzWrite(path, input);
+    FileSiteBlockerStore store(path);
+    QList<BlockedSite> sites;
+    const bool accepted = accepts([&] { sites = syncWait(store.load()); });
+    QFile reread(path);
+    require(reread.open(QIODevice::ReadOnly) && reread.readAll() == input,
+            "loading the list changed its file");
+    if (!accepted)
+        return;
+    require(input.size() <= FileSiteBlockerStore::kMaxFileBytes, "an oversized list was read");
+    require(sites.size() <= kMaxBlockedSites, "more than 50 sites were read");
+    QSet<QString> hosts;
+    for (const BlockedSite &site : sites) {
+        require(isCanonicalBlockedSite(site.host), "a host that is not canonical was read");
+        require(!hosts.contains(site.host), "a repeated host was read");
+        hosts.insert(site.host);
+    }
+    FileSiteBlockerStore copy(dir.filePath(u"copia.json"_s));
+    syncWait(copy.save(sites));
+    require(syncWait(copy.load()) == sites, "a saved list reads back as another list");
 }
 
 } // namespace tirven::fuzz

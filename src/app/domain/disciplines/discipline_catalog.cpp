@@ -80,9 +80,10 @@ QList<HistoryDay> disciplineHistory(const StudyState &state, const QString &disc
         }
     }
     for (HistoryDay &day : days) {
-        std::stable_sort(day.entries.begin(), day.entries.end(), [](const StudyEntryRef &a, const StudyEntryRef &b) {
-            return a->startedAt.us() > b->startedAt.us();
-        });
+        std::stable_sort(day.entries.begin(), day.entries.end(),
+                         [](const StudyEntryRef &a, const StudyEntryRef &b) {
+                             return a->startedAt.us() > b->startedAt.us();
+                         });
     }
     std::stable_sort(days.begin(), days.end(),
                      [](const HistoryDay &a, const HistoryDay &b) { return a.day.us() > b.day.us(); });

@@ -21,8 +21,8 @@ StudyEntryRef catalogEntry(const QString &disciplineId, const DateTime &start, q
 
 const CatalogDiscipline *catalogRow(const QList<CatalogDiscipline> &rows, const QString &name)
 {
-    const auto found =
-        std::find_if(rows.cbegin(), rows.cend(), [&](const CatalogDiscipline &row) { return row.name == name; });
+    const auto found = std::find_if(rows.cbegin(), rows.cend(),
+                                    [&](const CatalogDiscipline &row) { return row.name == name; });
     return found == rows.cend() ? nullptr : &*found;
 }
 
@@ -53,7 +53,8 @@ TEST(DisciplineCatalog, aStudentDisciplineFillsItsBuiltInRowOrAddsItsOwn)
 {
     const StudyState state(StudyState::Fields{
         .disciplines = {test::discipline(u"m"_s, u"  MATEMATICA "_s), test::discipline(u"c"_s, u"Cálculo"_s)},
-        .blocks = {makeRef<StudyBlock>(StudyBlock{.id = u"b"_s, .disciplineId = u"c"_s, .plannedMs = 60'000})},
+        .blocks = {makeRef<StudyBlock>(
+            StudyBlock{.id = u"b"_s, .disciplineId = u"c"_s, .plannedMs = 60'000})},
     });
     const QList<CatalogDiscipline> rows =
         disciplineCatalog(state, [](const QString &id) { return id == u"m"_s ? 3 : 0; });

@@ -113,11 +113,10 @@ DisciplineColorPicker::DisciplineColorPicker(QString keyPrefix, quint32 selected
 QString DisciplineColorPicker::swatchName(int index)
 {
     static const std::array<QString, 23> names{
-        u"Azul claro"_s, u"Lilás"_s,         u"Laranja"_s,    u"Verde"_s,       u"Azul"_s,
-        u"Rosa"_s,       u"Amarelo"_s,       u"Turquesa"_s,   u"Vermelho"_s,    u"Verde-folha"_s,
-        u"Violeta"_s,    u"Âmbar"_s,         u"Marrom"_s,     u"Cinza-azulado"_s, u"Rosa-claro"_s,
-        u"Azul-oceano"_s, u"Verde-escuro"_s, u"Vinho"_s,      u"Roxo"_s,        u"Oliva"_s,
-        u"Petróleo"_s,   u"Areia"_s,         u"Pêssego"_s,
+        u"Azul claro"_s, u"Lilás"_s,         u"Laranja"_s,    u"Verde"_s,       u"Azul"_s,         u"Rosa"_s,
+        u"Amarelo"_s,    u"Turquesa"_s,      u"Vermelho"_s,   u"Verde-folha"_s, u"Violeta"_s,      u"Âmbar"_s,
+        u"Marrom"_s,     u"Cinza-azulado"_s, u"Rosa-claro"_s, u"Azul-oceano"_s, u"Verde-escuro"_s, u"Vinho"_s,
+        u"Roxo"_s,       u"Oliva"_s,         u"Petróleo"_s,   u"Areia"_s,       u"Pêssego"_s,
     };
     return index >= 0 && index < int(names.size()) ? names[size_t(index)] : u"Personalizada"_s;
 }
@@ -146,8 +145,8 @@ void DisciplineColorPicker::rebuild()
     for (int i = 0; i < colors.size(); ++i) {
         const quint32 color = colors[i];
         const bool selected = color == _selected;
-        auto *swatch = new DisciplineColorSwatch(color, swatchName(i), selected, !selected && _used.contains(color),
-                                                 this);
+        auto *swatch = new DisciplineColorSwatch(color, swatchName(i), selected,
+                                                 !selected && _used.contains(color), this);
         swatch->setObjectName(_keyPrefix + u'-' + QString::number(i));
         connect(swatch, &QAbstractButton::clicked, this, [this, color] {
             if (_onChanged)

@@ -10,7 +10,8 @@ class DisciplineColorSwatch final : public TirButtonBase {
     Q_OBJECT
 
 public:
-    DisciplineColorSwatch(quint32 color, const QString &name, bool selected, bool used, QWidget *parent = nullptr);
+    DisciplineColorSwatch(quint32 color, const QString &name, bool selected, bool used,
+                          QWidget *parent = nullptr);
 
     [[nodiscard]] quint32 color() const { return _color; }
     [[nodiscard]] bool isUsed() const { return _used; }

@@ -82,7 +82,8 @@ TirButtonStyle TirFormButton::buttonStyle() const
         style.foreground = [accent](TirStates s) {
             if (s.testFlag(TirState::disabled))
                 return TirColors::withAlpha(QColor::fromRgba(TirColors::lightInk), 0.4);
-            return s.testFlag(TirState::selected) ? accent.lighter(115) : QColor::fromRgba(TirColors::lightInk);
+            return s.testFlag(TirState::selected) ? accent.lighter(115)
+                                                  : QColor::fromRgba(TirColors::lightInk);
         };
         style.background = [accent, inset = surfaces(this).inset()](TirStates s) {
             if (s.testFlag(TirState::selected))
@@ -109,7 +110,8 @@ QSize TirFormButton::sizeHint() const
         width += kFormIconSize + kFormIconGap;
     if (_trailing)
         width += kFormIconSize + kFormIconGap;
-    const qreal height = std::max(metrics.height(), kFormIconSize) + style.padding.top() + style.padding.bottom();
+    const qreal height =
+        std::max(metrics.height(), kFormIconSize) + style.padding.top() + style.padding.bottom();
     return QSize(int(std::ceil(std::max(width, style.minimumSize.width()))),
                  int(std::ceil(std::max(height, style.minimumSize.height()))));
 }

@@ -16,8 +16,8 @@ class TirFormButton final : public TirButtonBase {
     Q_OBJECT
 
 public:
-    TirFormButton(const QString &text, TirFormButtonKind kind, std::optional<TirFormGlyph> leading = std::nullopt,
-                  QWidget *parent = nullptr);
+    TirFormButton(const QString &text, TirFormButtonKind kind,
+                  std::optional<TirFormGlyph> leading = std::nullopt, QWidget *parent = nullptr);
 
     /** An icon at the far end (the search icon of the subject button). */
     void setTrailing(std::optional<TirFormGlyph> glyph);

@@ -6,7 +6,19 @@
 
 namespace tirven {
 
-enum class TirFormGlyph { timer, school, search, close, plus, minus, check, remove, blocked, schedule, calendar };
+enum class TirFormGlyph {
+    timer,
+    school,
+    search,
+    close,
+    plus,
+    minus,
+    check,
+    remove,
+    blocked,
+    schedule,
+    calendar
+};
 
 class TirFormIcon final : public TirPaintedIcon {
 public:

@@ -89,14 +89,16 @@ DisciplineDraftEditor::DisciplineDraftEditor(QString name, quint32 color, QSet<q
     column->addSpacing(16);
     column->addWidget(draftLabel(u"Cor"_s, 14, 600, TirColors::lightInk, this));
     column->addSpacing(8);
-    _picker = new DisciplineColorPicker(u"block-new-subject-color"_s, color, std::move(used),
-                                        [this](quint32 picked) { setColor(picked); }, this);
+    _picker = new DisciplineColorPicker(
+        u"block-new-subject-color"_s, color, std::move(used), [this](quint32 picked) { setColor(picked); },
+        this);
     column->addWidget(_picker);
     column->addSpacing(16);
-    column->addWidget(draftLabel(u"Será cadastrada ao confirmar o bloco. O planejamento inicial usará a duração "
-                                 "escolhida para ele. Se o nome já existir, a disciplina cadastrada será usada, "
-                                 "com a mesma cor."_s,
-                                 12, 400, TirColors::muted, this));
+    column->addWidget(
+        draftLabel(u"Será cadastrada ao confirmar o bloco. O planejamento inicial usará a duração "
+                   "escolhida para ele. Se o nome já existir, a disciplina cadastrada será usada, "
+                   "com a mesma cor."_s,
+                   12, 400, TirColors::muted, this));
 }
 
 std::optional<QString> DisciplineDraftEditor::nameError(const QString &name)
@@ -128,8 +130,8 @@ void DisciplineDraftEditor::submit()
     _route.pop(QVariantMap{{u"name"_s, text::trim(_field->text())}, {u"color"_s, qint64(_color)}});
 }
 
-QCoro::Task<std::optional<DisciplineDraft>> disciplineDraftDialog(QWidget *context, quint32 color, QString name,
-                                                                 QSet<quint32> used)
+QCoro::Task<std::optional<DisciplineDraft>> disciplineDraftDialog(QWidget *context, quint32 color,
+                                                                  QString name, QSet<quint32> used)
 {
     const TirDialogRoute::Builder build = [&](TirDialogRoute &route) -> QWidget * {
         auto *editor = new DisciplineDraftEditor(std::move(name), color, std::move(used), route, &route);
@@ -148,7 +150,8 @@ QCoro::Task<std::optional<DisciplineDraft>> disciplineDraftDialog(QWidget *conte
     const QVariantMap map = result.toMap();
     if (map.isEmpty())
         co_return std::nullopt;
-    co_return DisciplineDraft{.name = map.value(u"name"_s).toString(), .color = map.value(u"color"_s).toLongLong()};
+    co_return DisciplineDraft{.name = map.value(u"name"_s).toString(),
+                              .color = map.value(u"color"_s).toLongLong()};
 }
 
 } // namespace tirven

@@ -25,12 +25,13 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget *context, QTime initial)
         QFont digits = TirFonts::text(28, 600);
         field->setFont(digits);
         const AppSurfaces tones = surfaces(context);
-        field->setStyleSheet(u"QTimeEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
-                             " padding: 8px 12px; selection-background-color: %4; selection-color: %5; }"
-                             "QTimeEdit:focus { border: 2px solid %4; }"_s.arg(
-                                 tones.inset().name(), QColor::fromRgba(TirColors::lightInk).name(),
-                                 tones.controlBorder().name(), brandAccent(context).name(),
-                                 QColor::fromRgba(TirColors::darkInk).name()));
+        field->setStyleSheet(
+            u"QTimeEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+            " padding: 8px 12px; selection-background-color: %4; selection-color: %5; }"
+            "QTimeEdit:focus { border: 2px solid %4; }"_s.arg(
+                tones.inset().name(), QColor::fromRgba(TirColors::lightInk).name(),
+                tones.controlBorder().name(), brandAccent(context).name(),
+                QColor::fromRgba(TirColors::darkInk).name()));
         auto *cancel = new TirButton(u"Cancelar"_s, TirButtonKind::text);
         cancel->setObjectName(u"time-picker-cancel"_s);
         cancel->setAccessibleName(cancel->text());
@@ -38,7 +39,8 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget *context, QTime initial)
         auto *ok = new TirButton(u"OK"_s, TirButtonKind::text);
         ok->setObjectName(u"time-picker-ok"_s);
         ok->setAccessibleName(ok->text());
-        QObject::connect(ok, &QAbstractButton::clicked, &route, [&route, field] { route.pop(field->time()); });
+        QObject::connect(ok, &QAbstractButton::clicked, &route,
+                         [&route, field] { route.pop(field->time()); });
         route.setInitialFocus(field);
         return new TirAlertDialog(u"Selecionar horário"_s, field, {cancel, ok}, false, 240);
     };

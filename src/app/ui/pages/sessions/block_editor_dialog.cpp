@@ -87,8 +87,9 @@ BlockEditor::BlockEditor(StudyController &controller, std::optional<StudyBlock> 
     captionRow->addStretch();
     column->addLayout(captionRow);
     column->addSpacing(6);
-    QLabel *title = sessionDialogLabel(isCreating() ? u"Adicionar Bloco de Estudo"_s : u"Editar Bloco de Estudo"_s,
-                                       22, 600, TirColors::lightInk, this);
+    QLabel *title =
+        sessionDialogLabel(isCreating() ? u"Adicionar Bloco de Estudo"_s : u"Editar Bloco de Estudo"_s, 22,
+                           600, TirColors::lightInk, this);
     title->setObjectName(u"block-editor-title"_s);
     title->setContentsMargins(0, 0, 40, 0);
     column->addWidget(title);
@@ -121,13 +122,14 @@ BlockEditor::BlockEditor(StudyController &controller, std::optional<StudyBlock> 
     // Duration.
     column->addWidget(sessionDialogLabel(u"Duração da sessão"_s, 15, 600, TirColors::lightInk, this));
     column->addSpacing(4);
-    column->addWidget(sessionDialogLabel(u"Digite, use + / \u2212, setas do teclado ou role sobre os números."_s,
-                                         12, 400, TirColors::muted, this));
+    column->addWidget(
+        sessionDialogLabel(u"Digite, use + / \u2212, setas do teclado ou role sobre os números."_s, 12, 400,
+                           TirColors::muted, this));
     column->addSpacing(12);
     _hours = new QLineEdit(QString::number(planned / 3'600'000));
     _minutes = new QLineEdit(u"%1"_s.arg((planned / 60'000) % 60, 2, 10, QChar(u'0')));
-    QWidget *hoursPart = durationPart(u"block-hours"_s, u"HORAS"_s, u"h"_s, _hours, _hoursInput, _hoursMinus,
-                                      _hoursPlus);
+    QWidget *hoursPart =
+        durationPart(u"block-hours"_s, u"HORAS"_s, u"h"_s, _hours, _hoursInput, _hoursMinus, _hoursPlus);
     QWidget *minutesPart = durationPart(u"block-minutes"_s, u"MINUTOS"_s, u"min"_s, _minutes, _minutesInput,
                                         _minutesMinus, _minutesPlus);
     connect(_hoursMinus, &QAbstractButton::clicked, this, [this] { step(-60); });
@@ -143,10 +145,11 @@ BlockEditor::BlockEditor(StudyController &controller, std::optional<StudyBlock> 
     column->addSpacing(16);
 
     column->addWidget(sessionDialogLabel(
-        isCreating() ? u"O novo bloco começa sem tempo estudado e não interrompe a sessão atual. Usar uma "
-                       "disciplina existente não altera seu planejamento."_s
-                     : u"Ao salvar, este bloco será pausado. O histórico permanece nas disciplinas em que você "
-                       "estudou. O planejamento das disciplinas existentes não muda."_s,
+        isCreating()
+            ? u"O novo bloco começa sem tempo estudado e não interrompe a sessão atual. Usar uma "
+              "disciplina existente não altera seu planejamento."_s
+            : u"Ao salvar, este bloco será pausado. O histórico permanece nas disciplinas em que você "
+              "estudou. O planejamento das disciplinas existentes não muda."_s,
         12, 400, TirColors::muted, this));
     _error = sessionDialogLabel(QString(), 13, 500, tirDangerColor().rgba(), this);
     _error->setObjectName(u"block-editor-error"_s);
@@ -176,8 +179,10 @@ QWidget *BlockEditor::durationPart(const QString &key, const QString &caption, c
         button->setAccessibleName(tip);
         return button;
     };
-    minus = stepButton(TirFormGlyph::minus, u"-minus"_s, hours ? u"Diminuir uma hora"_s : u"Diminuir um minuto"_s);
-    plus = stepButton(TirFormGlyph::plus, u"-plus"_s, hours ? u"Aumentar uma hora"_s : u"Aumentar um minuto"_s);
+    minus = stepButton(TirFormGlyph::minus, u"-minus"_s,
+                       hours ? u"Diminuir uma hora"_s : u"Diminuir um minuto"_s);
+    plus =
+        stepButton(TirFormGlyph::plus, u"-plus"_s, hours ? u"Aumentar uma hora"_s : u"Aumentar um minuto"_s);
 
     field->setObjectName(key);
     field->setAccessibleName(hours ? u"Horas"_s : u"Minutos"_s);
@@ -386,11 +391,11 @@ QCoro::Task<> BlockEditor::deleteBlock()
     if (!_block)
         co_return;
     QPointer<BlockEditor> self(this);
-    QCoro::Task<bool> asking = confirmAction(
-        this, u"Excluir esta sessão?"_s,
-        u"Só esta sessão sai da fila. A disciplina continua, com o tempo já estudado, as anotações, os materiais e os "
-        "flashcards."_s,
-        u"Excluir sessão"_s);
+    QCoro::Task<bool> asking = confirmAction(this, u"Excluir esta sessão?"_s,
+                                             u"Só esta sessão sai da fila. A disciplina continua, com o "
+                                             u"tempo já estudado, as anotações, os materiais e os "
+                                             "flashcards."_s,
+                                             u"Excluir sessão"_s);
     const bool yes = co_await std::move(asking);
     if (!yes || !self || _route.isClosing())
         co_return;
@@ -427,8 +432,8 @@ QCoro::Task<> openBlockEditor(QWidget *context, StudyController &controller, std
         route.setInitialFocus(editor->hoursField());
         auto *dialog = new TirAlertDialog(QString(), editor, actions, true, BlockEditor::kContentWidth);
         dialog->titleLabel()->hide();
-        addSessionDialogClose(dialog, u"block-editor-close"_s, creating ? u"Fechar criação"_s : u"Fechar edição"_s,
-                              [&route] { route.pop(); });
+        addSessionDialogClose(dialog, u"block-editor-close"_s,
+                              creating ? u"Fechar criação"_s : u"Fechar edição"_s, [&route] { route.pop(); });
         return dialog;
     };
     co_await showTirDialog(build, context, true);
@@ -445,8 +450,8 @@ QCoro::Task<> addBlockDialog(QWidget *context, StudyController &controller)
 QCoro::Task<> editBlockDialog(QWidget *context, StudyController &controller, StudyBlock block)
 {
     const QList<StudyBlockRef> &blocks = controller.state()->blocks();
-    const bool held =
-        std::any_of(blocks.cbegin(), blocks.cend(), [&](const StudyBlockRef &b) { return b->id == block.id; });
+    const bool held = std::any_of(blocks.cbegin(), blocks.cend(),
+                                  [&](const StudyBlockRef &b) { return b->id == block.id; });
     if (!held || blockEditorCovered(context))
         co_return;
     QCoro::Task<> opening = openBlockEditor(context, controller, std::move(block));

@@ -88,7 +88,8 @@ protected:
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(centre, 4.5, 4.5);
         }
-        const QColor ink = isSelected() ? brandAccent(this).lighter(115) : QColor::fromRgba(TirColors::lightInk);
+        const QColor ink =
+            isSelected() ? brandAccent(this).lighter(115) : QColor::fromRgba(TirColors::lightInk);
         const qreal right = isSelected() ? width() - 44 : width() - 12;
         const QFont font = TirFonts::text(14, isSelected() ? 600 : 500);
         painter.setFont(font);
@@ -109,7 +110,8 @@ private:
 } // namespace
 
 BlockSubjectPicker::BlockSubjectPicker(QList<DisciplineRef> disciplines, std::optional<QString> disciplineId,
-                                       std::optional<DisciplineDraft> draft, TirDialogRoute &route, QWidget *parent)
+                                       std::optional<DisciplineDraft> draft, TirDialogRoute &route,
+                                       QWidget *parent)
     : QWidget(parent)
     , _route(route)
     , _disciplines(std::move(disciplines))
@@ -157,8 +159,8 @@ BlockSubjectPicker::BlockSubjectPicker(QList<DisciplineRef> disciplines, std::op
 
     if (_draft) {
         column->addSpacing(10);
-        QLabel *current = sessionDialogLabel(u"Seleção atual: "_s + _draft->name + u" · nova disciplina"_s, 13, 500,
-                                             TirColors::lightInk, this);
+        QLabel *current = sessionDialogLabel(u"Seleção atual: "_s + _draft->name + u" · nova disciplina"_s,
+                                             13, 500, TirColors::lightInk, this);
         current->setObjectName(u"block-subject-current"_s);
         column->addWidget(current);
     }
@@ -177,6 +179,13 @@ BlockSubjectPicker::BlockSubjectPicker(QList<DisciplineRef> disciplines, std::op
     _list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _list->viewport()->setAutoFillBackground(false);
     _list->setAutoFillBackground(false);
+    _list->verticalScrollBar()->setStyleSheet(
+        u"QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(255,255,255,0.22); border-radius: 4px; min-height: "
+        "32px; }"
+        "QScrollBar::handle:vertical:hover { background: rgba(255,255,255,0.35); }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"_s);
     column->addWidget(_list);
     _empty = sessionDialogLabel(u"Nenhuma disciplina encontrada."_s, 14, 500, TirColors::muted, this, true);
     _empty->setObjectName(u"block-subject-empty"_s);
@@ -279,7 +288,8 @@ void BlockSubjectPicker::rebuildList()
     layout->setSpacing(2);
     for (const DisciplineRef &discipline : disciplines) {
         const bool current = !_draft && _disciplineId == discipline->id;
-        auto *row = new SubjectOptionRow(discipline->name, QColor::fromRgba(discipline->color), current, _rows);
+        auto *row =
+            new SubjectOptionRow(discipline->name, QColor::fromRgba(discipline->color), current, _rows);
         row->setObjectName(u"block-subject-option-"_s + discipline->id);
         connect(row, &QAbstractButton::clicked, this, [this, id = discipline->id] { chooseDiscipline(id); });
         layout->addWidget(row);
@@ -385,9 +395,10 @@ QCoro::Task<std::optional<BlockSubjectSelection>> blockSubjectDialog(QWidget *co
                                                                      std::optional<DisciplineDraft> draft)
 {
     const TirDialogRoute::Builder build = [&](TirDialogRoute &route) -> QWidget * {
-        auto *picker = new BlockSubjectPicker(std::move(disciplines), std::move(disciplineId), std::move(draft),
-                                              route, &route);
-        auto *create = new TirFormButton(u"Nova disciplina"_s, TirFormButtonKind::outlined, TirFormGlyph::plus);
+        auto *picker = new BlockSubjectPicker(std::move(disciplines), std::move(disciplineId),
+                                              std::move(draft), route, &route);
+        auto *create =
+            new TirFormButton(u"Nova disciplina"_s, TirFormButtonKind::outlined, TirFormGlyph::plus);
         create->setObjectName(u"block-subject-new"_s);
         picker->setNewButton(create);
         auto *cancel = new TirButton(u"Cancelar"_s, TirButtonKind::text);
@@ -408,8 +419,9 @@ QCoro::Task<std::optional<BlockSubjectSelection>> blockSubjectDialog(QWidget *co
         co_return BlockSubjectSelection{.disciplineId = map.value(u"id"_s).toString(), .draft = std::nullopt};
     if (map.contains(u"name"_s))
         co_return BlockSubjectSelection{.disciplineId = std::nullopt,
-                                        .draft = DisciplineDraft{.name = map.value(u"name"_s).toString(),
-                                                                 .color = map.value(u"color"_s).toLongLong()}};
+                                        .draft =
+                                            DisciplineDraft{.name = map.value(u"name"_s).toString(),
+                                                            .color = map.value(u"color"_s).toLongLong()}};
     co_return std::nullopt;
 }
 

@@ -44,7 +44,8 @@ public:
     static constexpr int kContentWidth = 420;
 
     BlockSubjectPicker(QList<DisciplineRef> disciplines, std::optional<QString> disciplineId,
-                       std::optional<DisciplineDraft> draft, TirDialogRoute &route, QWidget *parent = nullptr);
+                       std::optional<DisciplineDraft> draft, TirDialogRoute &route,
+                       QWidget *parent = nullptr);
 
     [[nodiscard]] QLineEdit *searchField() const { return _search; }
     /** "Nova disciplina"; given by the opener, which places it among the actions. */

@@ -84,8 +84,8 @@ QLineEdit *manualDigitsField(const QString &key, const QString &name, int maxDig
 
 } // namespace
 
-ManualStudyDialog::ManualStudyDialog(StudyController &controller, StudyEntryRef editing, TirDialogRoute &route,
-                                     QWidget *parent)
+ManualStudyDialog::ManualStudyDialog(StudyController &controller, StudyEntryRef editing,
+                                     TirDialogRoute &route, QWidget *parent)
     : QWidget(parent)
     , _controller(&controller)
     , _editing(std::move(editing))
@@ -130,14 +130,15 @@ ManualStudyDialog::ManualStudyDialog(StudyController &controller, StudyEntryRef 
     _discipline->setMinimumHeight(42);
     {
         const AppSurfaces tones = surfaces(parent ? parent : this);
-        _discipline->setStyleSheet(u"QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: "
-                                   "8px; padding: 6px 10px; }"
-                                   "QComboBox:focus { border: 2px solid %4; }"
-                                   "QComboBox QAbstractItemView { background: %5; color: %2;"
-                                   " selection-background-color: %4; selection-color: %6; }"_s.arg(
-                                       tones.inset().name(), QColor::fromRgba(TirColors::lightInk).name(),
-                                       tones.controlBorder().name(), brandAccent(parent ? parent : this).name(),
-                                       tones.raised().name(), QColor::fromRgba(TirColors::darkInk).name()));
+        _discipline->setStyleSheet(
+            u"QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: "
+            "8px; padding: 6px 10px; }"
+            "QComboBox:focus { border: 2px solid %4; }"
+            "QComboBox QAbstractItemView { background: %5; color: %2;"
+            " selection-background-color: %4; selection-color: %6; }"_s.arg(
+                tones.inset().name(), QColor::fromRgba(TirColors::lightInk).name(),
+                tones.controlBorder().name(), brandAccent(parent ? parent : this).name(),
+                tones.raised().name(), QColor::fromRgba(TirColors::darkInk).name()));
     }
     const QFontMetrics metrics(_discipline->font());
     int current = 0;
@@ -204,7 +205,8 @@ ManualStudyDialog::ManualStudyDialog(StudyController &controller, StudyEntryRef 
         column->addWidget(sessionDialogLabel(u"Até 1440 minutos. Segundos adicionais abaixo."_s, 12, 400,
                                              TirColors::muted, this));
         column->addSpacing(12);
-        column->addWidget(sessionDialogLabel(u"Segundos adicionais"_s, 12, 500, TirColors::muted, this, true));
+        column->addWidget(
+            sessionDialogLabel(u"Segundos adicionais"_s, 12, 500, TirColors::muted, this, true));
         column->addSpacing(6);
         _seconds = manualDigitsField(u"study-record-seconds"_s, u"Segundos adicionais"_s, 2, this);
         const qint64 ms = _editing->durationMs;
@@ -234,7 +236,8 @@ ManualStudyDialog::ManualStudyDialog(StudyController &controller, StudyEntryRef 
         _whenNow = new TirFormButton(u"Terminei agora"_s, TirFormButtonKind::chip, std::nullopt, this);
         _whenNow->setObjectName(u"manual-study-when-now"_s);
         connect(_whenNow, &QAbstractButton::clicked, this, [this] { setEndsNow(true); });
-        _whenCustom = new TirFormButton(u"Escolher dia e hora"_s, TirFormButtonKind::chip, std::nullopt, this);
+        _whenCustom =
+            new TirFormButton(u"Escolher dia e hora"_s, TirFormButtonKind::chip, std::nullopt, this);
         _whenCustom->setObjectName(u"manual-study-when-custom"_s);
         connect(_whenCustom, &QAbstractButton::clicked, this, [this] { setEndsNow(false); });
         whenRow->addWidget(_whenNow);
@@ -279,9 +282,10 @@ ManualStudyDialog::ManualStudyDialog(StudyController &controller, StudyEntryRef 
         _summary->setObjectName(u"manual-study-summary"_s);
         _summary->setContentsMargins(12, 10, 12, 10);
         const QColor accent = brandAccent(parent ? parent : this);
-        _summary->setStyleSheet(u"QLabel { background: %1; border: 1px solid %2; border-radius: 10px; }"_s.arg(
-            TirColors::withAlpha(accent, 0.12).name(QColor::HexArgb),
-            TirColors::withAlpha(accent, 0.35).name(QColor::HexArgb)));
+        _summary->setStyleSheet(
+            u"QLabel { background: %1; border: 1px solid %2; border-radius: 10px; }"_s.arg(
+                TirColors::withAlpha(accent, 0.12).name(QColor::HexArgb),
+                TirColors::withAlpha(accent, 0.35).name(QColor::HexArgb)));
         column->addWidget(_summary);
     }
     _error = sessionDialogLabel(QString(), 13, 500, tirWarningColor().rgba(), this);
@@ -427,15 +431,17 @@ void ManualStudyDialog::save()
         start = startFor(*minutes);
     } else if (_dayChanged || _timeChanged) {
         const DateTime recorded = _editing->startedAt.toLocal();
-        start = _timeChanged ? DateTime::local(_day.year(), _day.month(), _day.day(), _time.hour(), _time.minute())
-                             : DateTime::local(_day.year(), _day.month(), _day.day(), _time.hour(), _time.minute(),
-                                               recorded.second(), recorded.millisecond(), recorded.microsecond());
+        start = _timeChanged
+            ? DateTime::local(_day.year(), _day.month(), _day.day(), _time.hour(), _time.minute())
+            : DateTime::local(_day.year(), _day.month(), _day.day(), _time.hour(), _time.minute(),
+                              recorded.second(), recorded.millisecond(), recorded.microsecond());
     } else {
         start = _editing->startedAt;
     }
     try {
         if (_editing) {
-            const qint64 durationMs = qint64(*minutes) * 60'000 + qint64(*seconds) * 1'000 + _editing->durationMs % 1'000;
+            const qint64 durationMs =
+                qint64(*minutes) * 60'000 + qint64(*seconds) * 1'000 + _editing->durationMs % 1'000;
             (void)_controller->editStudyEntry(_editing, _disciplineId, durationMs, _revision, start);
         } else {
             (void)_controller->addManualStudy(_disciplineId, _revision, *minutes, start);
@@ -487,7 +493,8 @@ QCoro::Task<bool> manualStudyDialog(QWidget *context, StudyController &controlle
         auto *cancel = new TirFormButton(u"Cancelar"_s, TirFormButtonKind::text);
         cancel->setObjectName(u"manual-study-cancel"_s);
         QObject::connect(cancel, &QAbstractButton::clicked, &route, [&route] { route.pop(); });
-        auto *save = new TirFormButton(isEditing ? u"Salvar alterações"_s : u"Registrar"_s, TirFormButtonKind::filled);
+        auto *save =
+            new TirFormButton(isEditing ? u"Salvar alterações"_s : u"Registrar"_s, TirFormButtonKind::filled);
         save->setObjectName(u"manual-study-save"_s);
         QObject::connect(save, &QAbstractButton::clicked, form, [form] { form->save(); });
         route.setInitialFocus(form->minutesField());
@@ -521,10 +528,10 @@ QCoro::Task<bool> removeStudyRecordDialog(QWidget *context, StudyController &con
                                            14, 600, TirColors::lightInk, body);
         first->setObjectName(u"study-record-delete-summary"_s);
         column->addWidget(first);
-        column->addWidget(TirAlertDialog::bodyText(
-            u"Esse tempo será retirado de todo o histórico, não apenas do filtro atual. Os blocos, materiais, notas "
-            "e planejamento ficam intactos."_s,
-            body));
+        column->addWidget(TirAlertDialog::bodyText(u"Esse tempo será retirado de todo o histórico, não "
+                                                   u"apenas do filtro atual. Os blocos, materiais, notas "
+                                                   "e planejamento ficam intactos."_s,
+                                                   body));
         QLabel *error = sessionDialogLabel(QString(), 13, 500, tirWarningColor().rgba(), body);
         error->setObjectName(u"study-record-delete-error"_s);
         error->hide();
@@ -532,7 +539,8 @@ QCoro::Task<bool> removeStudyRecordDialog(QWidget *context, StudyController &con
         auto *cancel = new TirFormButton(u"Cancelar"_s, TirFormButtonKind::text);
         cancel->setObjectName(u"study-record-delete-cancel"_s);
         QObject::connect(cancel, &QAbstractButton::clicked, &route, [&route] { route.pop(); });
-        auto *confirm = new TirFormButton(u"Excluir registro"_s, TirFormButtonKind::danger, TirFormGlyph::remove);
+        auto *confirm =
+            new TirFormButton(u"Excluir registro"_s, TirFormButtonKind::danger, TirFormGlyph::remove);
         confirm->setObjectName(u"study-record-delete-confirm"_s);
         QObject::connect(confirm, &QAbstractButton::clicked, body, [&route, owner, entry, revision, error] {
             if (!owner) {

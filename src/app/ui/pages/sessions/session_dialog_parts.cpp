@@ -81,7 +81,8 @@ TirIconButton *addSessionDialogClose(QWidget *dialog, const QString &key, const 
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
     button->resize(button->sizeHint());
-    QObject::connect(button, &QAbstractButton::clicked, dialog, [onClose = std::move(onClose)] { onClose(); });
+    QObject::connect(button, &QAbstractButton::clicked, dialog,
+                     [onClose = std::move(onClose)] { onClose(); });
     new SessionCornerPin(dialog, button);
     return button;
 }

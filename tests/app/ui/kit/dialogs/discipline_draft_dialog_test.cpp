@@ -3,6 +3,7 @@
 #include "ui/kit/discipline_color_swatch.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/tir_button.h"
+#include "ui/kit/tir_dialog_route.h"
 #include "ui/kit/tir_theme.h"
 
 #include "support/failures.h"
@@ -99,6 +100,28 @@ TEST_F(DisciplineDraftDialogTest, cancellingOrDismissingGivesNothing)
     auto dismissed = disciplineDraftDialog(&window, 0xFF73D2EA, u"Física"_s, {});
     QTest::keyClick(find<QLineEdit>(u"block-new-subject-name"_s), Qt::Key_Escape);
     EXPECT_FALSE(test::syncWait(std::move(dismissed)).has_value());
+}
+
+TEST_F(DisciplineDraftDialogTest, aDialogOpenedOverAnotherStaysOnTop)
+{
+    const TirDialogRoute::Builder below = [](TirDialogRoute &) -> QWidget * {
+        auto *label = new QLabel(u"Embaixo"_s);
+        label->setObjectName(u"below"_s);
+        label->setFixedSize(600, 600);
+        return label;
+    };
+    auto first = showTirDialog(below, &window);
+    auto second = disciplineDraftDialog(&window, 0xFF73D2EA, u"Física"_s, {});
+    for (int round = 0; round < 3; ++round)
+        QApplication::processEvents();
+    auto *field = find<QLineEdit>(u"block-new-subject-name"_s);
+    ASSERT_NE(field, nullptr);
+    const QPoint centre = field->mapTo(&window, field->rect().center());
+    EXPECT_EQ(window.childAt(centre), field);
+    click(u"block-new-subject-cancel"_s);
+    EXPECT_FALSE(test::syncWait(std::move(second)).has_value());
+    TirDialogRoute::of(find(u"below"_s))->pop();
+    EXPECT_FALSE(test::syncWait(std::move(first)).isValid());
 }
 
 TEST(DisciplineColorPicker, marksTheSelectionFadesUsedColoursAndAddsACustomOne)

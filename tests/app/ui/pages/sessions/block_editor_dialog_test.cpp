@@ -117,15 +117,19 @@ TEST_F(BlockEditorTest, theTotalAndTheStepButtonsFollowTheTwoTexts)
         bool hoursMinus, hoursPlus, minutesMinus, minutesPlus;
     };
     const Case cases[] = {
-        {"24", "00", 1'440, true, false, true, false}, {"24", "01", std::nullopt, false, false, false, false},
-        {"00", "60", std::nullopt, false, false, false, false}, {"", "30", std::nullopt, false, false, false, false},
-        {"23", "30", 1'410, true, false, true, true},   {"0", "00", 0, false, true, false, true},
+        {"24", "00", 1'440, true, false, true, false},
+        {"24", "01", std::nullopt, false, false, false, false},
+        {"00", "60", std::nullopt, false, false, false, false},
+        {"", "30", std::nullopt, false, false, false, false},
+        {"23", "30", 1'410, true, false, true, true},
+        {"0", "00", 0, false, true, false, true},
         {"1", "5", 65, true, true, true, true},
     };
     auto task = addBlockDialog(&window, controller);
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.hours) + ":" + c.minutes);
-        EXPECT_EQ(BlockEditor::totalOf(QString::fromLatin1(c.hours), QString::fromLatin1(c.minutes)), c.total);
+        EXPECT_EQ(BlockEditor::totalOf(QString::fromLatin1(c.hours), QString::fromLatin1(c.minutes)),
+                  c.total);
         type(u"block-hours"_s, QString::fromLatin1(c.hours));
         type(u"block-minutes"_s, QString::fromLatin1(c.minutes));
         EXPECT_EQ(enabled(u"block-hours-minus"_s), c.hoursMinus);
@@ -134,7 +138,8 @@ TEST_F(BlockEditorTest, theTotalAndTheStepButtonsFollowTheTwoTexts)
         EXPECT_EQ(enabled(u"block-minutes-plus"_s), c.minutesPlus);
         if (!c.total || *c.total < 1) {
             click(u"block-editor-save"_s);
-            EXPECT_EQ(error(), u"Use de 0 a 24 horas e de 0 a 59 minutos, com total entre 1 minuto e 24 horas."_s);
+            EXPECT_EQ(error(),
+                      u"Use de 0 a 24 horas e de 0 a 59 minutos, com total entre 1 minuto e 24 horas."_s);
         }
     }
     // A minute step carries into the hours, and an arrow key steps like the button.
@@ -245,11 +250,11 @@ TEST_F(BlockEditorTest, cancellingTheDraftDialogLeavesThePickerOpenWithNewEnable
 
 TEST_F(BlockEditorTest, editingKeepsWholeMinutesAndStaleDataIsRefusedWithoutWriting)
 {
-    StudyController odd{{.repository = repository},
-                        makeRef<StudyState>(StudyState::Fields{
-                            .disciplines = {test::discipline(u"a"_s, u"Química"_s)},
-                            .blocks = {test::block(u"A"_s, u"a"_s, 5'430'000)}}),
-                        clock};
+    StudyController odd{
+        {.repository = repository},
+        makeRef<StudyState>(StudyState::Fields{.disciplines = {test::discipline(u"a"_s, u"Química"_s)},
+                                               .blocks = {test::block(u"A"_s, u"a"_s, 5'430'000)}}),
+        clock};
     auto task = editBlockDialog(&window, odd, *odd.state()->blocks().first());
     EXPECT_EQ(find<QLineEdit>(u"block-hours"_s)->text(), u"1"_s);
     EXPECT_EQ(find<QLineEdit>(u"block-minutes"_s)->text(), u"30"_s);

@@ -110,9 +110,10 @@ TEST_F(ManualStudyDialogTest, anOverlapShowsTheControllersMessageAndRecordsNothi
 
     auto second = manualStudyDialog(&window, controller);
     click(u"manual-study-save"_s);
-    EXPECT_EQ(shown(u"manual-study-error"_s),
-              u"Já existe estudo nesse horário. Escolha um intervalo sem sobreposição para não contar tempo duas "
-              "vezes."_s);
+    EXPECT_EQ(
+        shown(u"manual-study-error"_s),
+        u"Já existe estudo nesse horário. Escolha um intervalo sem sobreposição para não contar tempo duas "
+        "vezes."_s);
     EXPECT_TRUE(same(controller.state(), before));
     // Any change clears the refusal; a field check stops before the controller.
     type(u"manual-study-minutes"_s, u"0"_s);
@@ -143,9 +144,9 @@ TEST_F(ManualStudyDialogTest, choosingDayAndHourAfterMidnightStartsYesterday)
 TEST_F(ManualStudyDialogTest, editingKeepsSecondsAndFractionsUnlessTheTimeIsPicked)
 {
     // A record of 2 h 30 min 20.5 s that started at 08:00:07.250.
-    StudyState::Fields fields{.disciplines = controller.state()->disciplines(),
-                              .entries = {test::entry(u"b"_s, DateTime::local(2026, 5, 3, 8, 0, 7, 250),
-                                                      9'020'500)}};
+    StudyState::Fields fields{
+        .disciplines = controller.state()->disciplines(),
+        .entries = {test::entry(u"b"_s, DateTime::local(2026, 5, 3, 8, 0, 7, 250), 9'020'500)}};
     StudyController edited{{.repository = repository}, makeRef<StudyState>(fields), clock};
     const StudyEntryRef entry = edited.state()->entries().first();
 
@@ -195,7 +196,8 @@ TEST_F(ManualStudyDialogTest, removalWhileTheTimerRunsStaysOpenWithTheController
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     auto task = removeStudyRecordDialog(&window, controller, entry);
     QLocale::setDefault(previous);
-    EXPECT_EQ(shown(u"study-record-delete-summary"_s), u"Química · 04/05/2026 · 08:00\n30min no registro completo."_s);
+    EXPECT_EQ(shown(u"study-record-delete-summary"_s),
+              u"Química · 04/05/2026 · 08:00\n30min no registro completo."_s);
     click(u"study-record-delete-confirm"_s);
     EXPECT_EQ(shown(u"study-record-delete-error"_s), u"Pause o cronômetro antes de excluir um registro."_s);
     EXPECT_EQ(controller.state()->entries().size(), 1);

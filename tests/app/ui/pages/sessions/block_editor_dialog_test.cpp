@@ -312,28 +312,23 @@ TEST_F(BlockEditorTest, deletingAsksFirstAndRemovesOnlyThatBlock)
 
 TEST_F(BlockEditorTest, picturesOfTheEditorPickerAndDraftDialogInEveryTheme)
 {
-    auto task = editBlockDialog(&window, controller, *controller.state()->blocks().first());
-    type(u"block-minutes"_s, u"61"_s);
-    click(u"block-editor-save"_s);
+    // A dialog takes the theme of the page that opens it: each theme opens its own.
     for (const AppTheme theme : kAppThemes) {
         setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        auto task = editBlockDialog(&window, controller, *controller.state()->blocks().first());
+        type(u"block-minutes"_s, u"61"_s);
+        click(u"block-editor-save"_s);
         EXPECT_FALSE(test::saveWidgetPng(window, u"block-editor-"_s + nameOf(theme)).isEmpty());
-    }
-    click(u"block-subject"_s);
-    type(u"block-subject-search"_s, u"ci"_s);
-    for (const AppTheme theme : kAppThemes) {
-        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        click(u"block-subject"_s);
+        type(u"block-subject-search"_s, u"ci"_s);
         EXPECT_FALSE(test::saveWidgetPng(window, u"block-subject-picker-"_s + nameOf(theme)).isEmpty());
-    }
-    click(u"block-subject-new"_s);
-    for (const AppTheme theme : kAppThemes) {
-        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        click(u"block-subject-new"_s);
         EXPECT_FALSE(test::saveWidgetPng(window, u"discipline-draft-"_s + nameOf(theme)).isEmpty());
+        click(u"block-new-subject-cancel"_s);
+        click(u"block-subject-cancel"_s);
+        click(u"block-editor-cancel"_s);
+        test::syncWait(std::move(task));
     }
-    click(u"block-new-subject-cancel"_s);
-    click(u"block-subject-cancel"_s);
-    click(u"block-editor-cancel"_s);
-    test::syncWait(std::move(task));
 }
 
 } // namespace

@@ -211,26 +211,23 @@ TEST_F(ManualStudyDialogTest, picturesOfBothDialogsInEveryTheme)
 {
     const StudyEntryRef entry =
         controller.addManualStudy(u"u"_s, controller.dataRevision(), 45, DateTime::local(2026, 5, 4, 8, 0));
-    auto task = manualStudyDialog(&window, controller);
-    click(u"manual-study-when-custom"_s);
+    // A dialog takes the theme of the page that opens it: each theme opens its own.
     for (const AppTheme theme : kAppThemes) {
         setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        auto task = manualStudyDialog(&window, controller);
+        click(u"manual-study-when-custom"_s);
         EXPECT_FALSE(test::saveWidgetPng(window, u"manual-study-"_s + nameOf(theme)).isEmpty());
-    }
-    click(u"manual-study-cancel"_s);
-    EXPECT_FALSE(test::syncWait(std::move(task)));
-    auto editing = manualStudyDialog(&window, controller, entry);
-    setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::green));
-    EXPECT_FALSE(test::saveWidgetPng(window, u"manual-study-edit-green"_s).isEmpty());
-    click(u"manual-study-cancel"_s);
-    EXPECT_FALSE(test::syncWait(std::move(editing)));
-    auto removing = removeStudyRecordDialog(&window, controller, entry);
-    for (const AppTheme theme : kAppThemes) {
-        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        click(u"manual-study-cancel"_s);
+        EXPECT_FALSE(test::syncWait(std::move(task)));
+        auto editing = manualStudyDialog(&window, controller, entry);
+        EXPECT_FALSE(test::saveWidgetPng(window, u"manual-study-edit-"_s + nameOf(theme)).isEmpty());
+        click(u"manual-study-cancel"_s);
+        EXPECT_FALSE(test::syncWait(std::move(editing)));
+        auto removing = removeStudyRecordDialog(&window, controller, entry);
         EXPECT_FALSE(test::saveWidgetPng(window, u"study-record-delete-"_s + nameOf(theme)).isEmpty());
+        click(u"study-record-delete-cancel"_s);
+        EXPECT_FALSE(test::syncWait(std::move(removing)));
     }
-    click(u"study-record-delete-cancel"_s);
-    EXPECT_FALSE(test::syncWait(std::move(removing)));
 }
 
 } // namespace

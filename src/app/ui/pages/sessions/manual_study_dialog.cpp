@@ -134,7 +134,7 @@ ManualStudyDialog::ManualStudyDialog(StudyController &controller, StudyEntryRef 
             u"QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: "
             "8px; padding: 6px 10px; }"
             "QComboBox:focus { border: 2px solid %4; }"
-                                   "QComboBox::drop-down { border: none; width: 28px; background: transparent; }"
+            "QComboBox::drop-down { border: none; width: 28px; background: transparent; }"
             "QComboBox QAbstractItemView { background: %5; color: %2;"
             " selection-background-color: %4; selection-color: %6; }"_s.arg(
                 tones.inset().name(), QColor::fromRgba(TirColors::lightInk).name(),

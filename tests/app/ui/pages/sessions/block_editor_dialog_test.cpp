@@ -99,7 +99,8 @@ TEST_F(BlockEditorTest, aValidAddAppendsATwoHourBlockOfTheChosenDiscipline)
     EXPECT_EQ(find<QLabel>(u"block-subject-name"_s)->text(), u"Física"_s);
     EXPECT_EQ(error(), QString());
 
-    click(u"block-editor-save"_s);
+    // Enter in a duration field saves.
+    QTest::keyClick(find<QLineEdit>(u"block-minutes"_s), Qt::Key_Return);
     test::syncWait(std::move(task));
     ASSERT_EQ(controller.state()->blocks().size(), 4);
     const StudyBlockRef added = controller.state()->blocks().last();

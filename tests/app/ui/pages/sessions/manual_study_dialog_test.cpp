@@ -126,6 +126,18 @@ TEST_F(ManualStudyDialogTest, anOverlapShowsTheControllersMessageAndRecordsNothi
     EXPECT_TRUE(same(controller.state(), before));
 }
 
+TEST_F(ManualStudyDialogTest, dataThatMovedWhileOpenIsRefusedWithoutWriting)
+{
+    auto task = manualStudyDialog(&window, controller);
+    ASSERT_TRUE(controller.clearDisciplineHistory(u"b"_s, controller.dataRevision()));
+    const StudyStateRef before = controller.state();
+    click(u"manual-study-save"_s);
+    EXPECT_EQ(shown(u"manual-study-error"_s), u"Os dados mudaram. Feche e abra o formulário novamente."_s);
+    EXPECT_TRUE(same(controller.state(), before));
+    click(u"manual-study-cancel"_s);
+    EXPECT_FALSE(test::syncWait(std::move(task)));
+}
+
 TEST_F(ManualStudyDialogTest, choosingDayAndHourAfterMidnightStartsYesterday)
 {
     clock.setNow(DateTime::local(2026, 1, 1, 0, 30, 10));

@@ -318,8 +318,10 @@ std::optional<int> ManualStudyDialog::minutesValue() const
 DateTime ManualStudyDialog::startFor(int minutes) const
 {
     if (_endsNow) {
-        const DateTime minute =
-            DateTime::local(_opened.year(), _opened.month(), _opened.day(), _opened.hour(), _opened.minute());
+        // Cut as an instant: read back from the wall clock, a repeated hour would give the first one.
+        constexpr qint64 kMinuteUs = 60'000'000;
+        const qint64 intoMinute = ((_opened.us() % kMinuteUs) + kMinuteUs) % kMinuteUs;
+        const DateTime minute = _opened - Duration::fromUs(intoMinute);
         return (minute - Duration::fromMinutes(minutes)).toLocal();
     }
     return DateTime::local(_day.year(), _day.month(), _day.day(), _time.hour(), _time.minute());

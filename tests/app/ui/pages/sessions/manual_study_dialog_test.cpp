@@ -97,6 +97,17 @@ TEST_F(ManualStudyDialogTest, theDefaultsRecordTheHourThatEndedAtTheOpeningMinut
     EXPECT_EQ(entry->durationMs, 3'600'000);
 }
 
+TEST_F(ManualStudyDialogTest, finishedNowCountsBackFromTheOpeningInstantWhenTheHourRepeats)
+{
+    // 23:30:10 of the second 23:00 hour, after the clocks went back at midnight of 17/02/2019.
+    clock.setNow(DateTime::utc(2019, 2, 17, 2, 30, 10));
+    auto task = manualStudyDialog(&window, controller);
+    click(u"manual-study-save"_s);
+    EXPECT_TRUE(test::syncWait(std::move(task)));
+    ASSERT_EQ(controller.state()->entries().size(), 1);
+    EXPECT_EQ(controller.state()->entries().first()->startedAt, DateTime::utc(2019, 2, 17, 1, 30));
+}
+
 TEST_F(ManualStudyDialogTest, anOverlapShowsTheControllersMessageAndRecordsNothing)
 {
     auto task = manualStudyDialog(&window, controller);

@@ -142,7 +142,9 @@ ManualStudyDialog::ManualStudyDialog(StudyController &controller, StudyEntryRef 
                 tones.raised().name(), QColor::fromRgba(TirColors::darkInk).name()));
     }
     const QFontMetrics metrics(_discipline->font());
-    int current = 0;
+    // A record of a discipline that is gone shows none: the list must not show one that a save
+    // would not send.
+    int current = -1;
     for (qsizetype i = 0; i < _disciplines.size(); ++i) {
         const DisciplineRef &discipline = _disciplines[i];
         _discipline->addItem(manualDot(discipline->color),

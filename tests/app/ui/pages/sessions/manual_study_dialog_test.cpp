@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -200,6 +201,31 @@ TEST_F(ManualStudyDialogTest, editingKeepsSecondsAndFractionsUnlessTheTimeIsPick
     EXPECT_TRUE(test::syncWait(std::move(timePicked)));
     EXPECT_EQ(edited.state()->entries().first()->startedAt, DateTime::local(2026, 5, 4, 9, 15));
     EXPECT_EQ(edited.state()->entries().first()->durationMs, 45 * 60'000 + 500);
+}
+
+TEST_F(ManualStudyDialogTest, aRecordOfARemovedDisciplineShowsNoDisciplineUntilOneIsChosen)
+{
+    StudyState::Fields fields{
+        .disciplines = controller.state()->disciplines(),
+        .entries = {test::entry(u"gone"_s, DateTime::local(2026, 5, 3, 8, 0), 1'800'000)}};
+    StudyController edited{{.repository = repository}, makeRef<StudyState>(fields), clock};
+    const StudyEntryRef entry = edited.state()->entries().first();
+
+    auto task = manualStudyDialog(&window, edited, entry);
+    auto *discipline = find<QComboBox>(u"manual-study-discipline"_s);
+    ASSERT_NE(discipline, nullptr);
+    // What the drop-down shows is what a save sends: no discipline of the list.
+    EXPECT_EQ(discipline->currentIndex(), -1);
+    type(u"manual-study-minutes"_s, u"20"_s);
+    click(u"manual-study-save"_s);
+    EXPECT_EQ(shown(u"manual-study-error"_s), u"Escolha uma disciplina que ainda exista."_s);
+    EXPECT_TRUE(same(edited.state()->entries().first(), entry));
+    discipline->setCurrentIndex(1);
+    Q_EMIT discipline->activated(1);
+    click(u"manual-study-save"_s);
+    EXPECT_TRUE(test::syncWait(std::move(task)));
+    EXPECT_EQ(edited.state()->entries().first()->disciplineId, edited.state()->disciplines()[1]->id);
+    EXPECT_EQ(edited.state()->entries().first()->durationMs, 20 * 60'000);
 }
 
 TEST_F(ManualStudyDialogTest, withoutDisciplinesNothingOpens)

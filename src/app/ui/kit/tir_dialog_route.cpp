@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -106,6 +107,8 @@ TirDialogRoute::TirDialogRoute(QWidget *window, Options options)
     , _options(std::move(options))
     , _style(tirWindowStyle())
 {
+    static quint64 opened = 0;
+    _openedAs = ++opened;
     // Every guard is taken now, while all the owned objects are alive: one of them may be a
     // child of another, and deleting the parent frees it before its turn comes.
     for (QObject *object : std::as_const(_options.owned))
@@ -273,10 +276,23 @@ bool TirDialogRoute::eventFilter(QObject *watched, QEvent *event)
         setGeometry(parentWidget()->rect());
         layoutFrame();
     } else if (watched == parentWidget() && event->type() == QEvent::ChildAdded && !_closing) {
-        // A widget added to the window later must not come over an open dialog.
+        // A widget added to the window later must not come over an open dialog; a dialog opened
+        // later over this one stays above it.
         QTimer::singleShot(0, this, [this] {
-            if (!_closing)
-                raise();
+            if (_closing)
+                return;
+            raise();
+            QList<TirDialogRoute *> later;
+            for (QObject *child : parentWidget()->children()) {
+                auto *route = qobject_cast<TirDialogRoute *>(child);
+                if (route && route->_openedAs > _openedAs)
+                    later.append(route);
+            }
+            std::sort(later.begin(), later.end(), [](const TirDialogRoute *a, const TirDialogRoute *b) {
+                return a->_openedAs < b->_openedAs;
+            });
+            for (TirDialogRoute *route : later)
+                route->raise();
         });
     }
     return QWidget::eventFilter(watched, event);

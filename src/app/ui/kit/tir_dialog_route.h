@@ -87,6 +87,8 @@ private:
     void finish();
 
     Options _options;
+    /** Opening order: a later dialog lies above an earlier one. */
+    quint64 _openedAs = 0;
     TirWindowStyle _style;
     qreal _t = 0;
     bool _closing = false;

@@ -16,8 +16,8 @@ FakeSessionHost::FakeSessionHost(BinaryMessenger &hostMessenger, FakeClock &cloc
     };
     for (const auto &[channel, prefix] : channels) {
         auto methods = std::make_unique<MethodChannel>(hostMessenger, channel);
-        methods->setMethodCallHandler(MethodCallHandler(
-            [this, prefix](const MethodCall &call, MethodResult result) {
+        methods->setMethodCallHandler(
+            MethodCallHandler([this, prefix](const MethodCall &call, MethodResult result) {
                 handle(prefix + call.method, std::move(result));
             }));
         _channels.push_back(std::move(methods));
@@ -31,7 +31,8 @@ void FakeSessionHost::handle(const QString &name, MethodResult result)
         _held.emplace_back(name, std::move(result));
         return;
     }
-    result.reply(answers.value(name, name == u"alarm.play"_s ? MethodReply::success(true) : MethodReply::success()));
+    result.reply(
+        answers.value(name, name == u"alarm.play"_s ? MethodReply::success(true) : MethodReply::success()));
 }
 
 void FakeSessionHost::release()
@@ -39,7 +40,8 @@ void FakeSessionHost::release()
     std::vector<std::pair<QString, MethodResult>> held = std::move(_held);
     _held.clear();
     for (auto &[name, result] : held)
-        result.reply(answers.value(name, name == u"alarm.play"_s ? MethodReply::success(true) : MethodReply::success()));
+        result.reply(answers.value(
+            name, name == u"alarm.play"_s ? MethodReply::success(true) : MethodReply::success()));
 }
 
 QStringList FakeSessionHost::names() const

@@ -10,7 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-const QString SessionAlarmPlayer::kErrorText = u"Não foi possível tocar o som. O aviso visual continua disponível."_s;
+const QString SessionAlarmPlayer::kErrorText =
+    u"Não foi possível tocar o som. O aviso visual continua disponível."_s;
 
 // Shared with the queued steps and the timer, so that they can outlive the player.
 struct SessionAlarmPlayer::Core {
@@ -119,8 +120,8 @@ void alarmSync(const std::shared_ptr<AlarmCore> &core)
 
 } // namespace
 
-SessionAlarmPlayer::SessionAlarmPlayer(StudyController &controller, std::shared_ptr<const SessionAlarmSound> sound,
-                                       Clock &clock)
+SessionAlarmPlayer::SessionAlarmPlayer(StudyController &controller,
+                                       std::shared_ptr<const SessionAlarmSound> sound, Clock &clock)
     : _core(std::make_shared<Core>(controller, std::move(sound), clock))
 {
     const std::weak_ptr<Core> weak = _core;

@@ -57,8 +57,10 @@ protected:
 
     MessengerLink link;
     FakeSessionHost host{link.hostSide(), clock};
-    std::shared_ptr<const SessionAlarmSound> sound = std::make_shared<WindowsSessionAlarmSound>(link.appSide());
-    std::shared_ptr<const SessionAttention> attention = std::make_shared<WindowsSessionAttention>(link.appSide());
+    std::shared_ptr<const SessionAlarmSound> sound =
+        std::make_shared<WindowsSessionAlarmSound>(link.appSide());
+    std::shared_ptr<const SessionAttention> attention =
+        std::make_shared<WindowsSessionAttention>(link.appSide());
     std::unique_ptr<SessionAlarmPlayer> player;
     std::unique_ptr<SessionAttentionBinding> binding;
 };
@@ -74,8 +76,9 @@ TEST_F(SessionSignalsTest, alarmRepeatsEveryThreeSecondsUntilAcknowledged)
     controller().acknowledgeSession(controller().completion().value());
     FakeSessionHost::settle();
     advance(10'000);
-    EXPECT_EQ(host.log, (QStringList{u"alarm.play 60000"_s, u"attention.start 60000"_s, u"alarm.play 63000"_s,
-                                     u"alarm.play 66000"_s, u"alarm.stop 67000"_s, u"attention.stop 67000"_s}));
+    EXPECT_EQ(host.log,
+              (QStringList{u"alarm.play 60000"_s, u"attention.start 60000"_s, u"alarm.play 63000"_s,
+                           u"alarm.play 66000"_s, u"alarm.stop 67000"_s, u"attention.stop 67000"_s}));
     EXPECT_EQ(player->errorText().value(), std::nullopt);
     EXPECT_EQ(binding->errorText().value(), std::nullopt);
 }
@@ -131,8 +134,9 @@ TEST_F(SessionSignalsTest, newCompletionWhilePlayWaitsStopsThenPlaysAtOnce)
     host.hold = false;
     host.release();
     FakeSessionHost::settle();
-    EXPECT_EQ(host.log.mid(2), (QStringList{u"alarm.stop 120000"_s, u"attention.stop 120000"_s,
-                                            u"alarm.play 120000"_s, u"attention.start 120000"_s}));
+    EXPECT_EQ(host.log.mid(2),
+              (QStringList{u"alarm.stop 120000"_s, u"attention.stop 120000"_s, u"alarm.play 120000"_s,
+                           u"attention.start 120000"_s}));
     advance(3'000);
     EXPECT_EQ(host.log.last(), u"alarm.play 123000"_s);
 }
@@ -142,7 +146,7 @@ struct FailedPlayRow {
     MethodReply play;
 };
 
-class FailedPlayTest : public SessionSignalsTest, public ::testing::WithParamInterface<FailedPlayRow> {};
+class FailedPlayTest : public SessionSignalsTest, public ::testing::WithParamInterface<FailedPlayRow> { };
 
 TEST_P(FailedPlayTest, failedStartsShowTheirTextsUntilTheNextCompletion)
 {
@@ -168,7 +172,8 @@ TEST_P(FailedPlayTest, failedStartsShowTheirTextsUntilTheNextCompletion)
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, FailedPlayTest,
-    ::testing::Values(FailedPlayRow{"false", MethodReply::success(false)}, FailedPlayRow{"null", MethodReply::success()},
+    ::testing::Values(FailedPlayRow{"false", MethodReply::success(false)},
+                      FailedPlayRow{"null", MethodReply::success()},
                       FailedPlayRow{"error", MethodReply::error(u"session-alarm"_s, u"Sem som."_s)},
                       FailedPlayRow{"notImplemented", MethodReply::notImplemented()}),
     [](const ::testing::TestParamInfo<FailedPlayRow> &info) { return std::string(info.param.name); });

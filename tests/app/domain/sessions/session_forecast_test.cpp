@@ -35,8 +35,8 @@ TEST(SessionForecast, endTimeWithTheNextDayMarked)
         {DateTime::utc(2026, 3, 8, 2, 50), 25 * 60'000, u"amanhã · 00:15"_s},
     };
     for (const Row &row : rows)
-        EXPECT_EQ(sessionForecast(row.now, row.remainingMs), row.expected) << qPrintable(row.now.toIso()) << " + "
-                                                                            << row.remainingMs;
+        EXPECT_EQ(sessionForecast(row.now, row.remainingMs), row.expected)
+            << qPrintable(row.now.toIso()) << " + " << row.remainingMs;
 }
 
 TEST(SessionForecast, daylightSavingNightStillCountsCalendarDays)

@@ -57,7 +57,8 @@ public:
             return;
         const int available = std::max(0, width() - 2 * kCompletionMargin);
         const int w = std::min(kCompletionContentWidth + 2 * kCompletionMargin, available);
-        const int wanted = dialog->hasHeightForWidth() ? dialog->heightForWidth(w) : dialog->sizeHint().height();
+        const int wanted =
+            dialog->hasHeightForWidth() ? dialog->heightForWidth(w) : dialog->sizeHint().height();
         const int h = std::min(std::max(wanted, dialog->minimumSizeHint().height()),
                                std::max(0, height() - 2 * kCompletionMargin));
         scope->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
@@ -154,8 +155,8 @@ struct SessionCompletionRebind {
 
 SessionCompletionHost::SessionCompletionHost(StudyController &controller,
                                              std::shared_ptr<const SessionAlarmSound> sound,
-                                             std::shared_ptr<const SessionAttention> attention, QWidget *child,
-                                             Clock &clock, QWidget *parent)
+                                             std::shared_ptr<const SessionAttention> attention,
+                                             QWidget *child, Clock &clock, QWidget *parent)
     : QWidget(parent)
     , _controller(&controller)
     , _sound(std::move(sound))
@@ -167,8 +168,8 @@ SessionCompletionHost::SessionCompletionHost(StudyController &controller,
     if (_child)
         _child->setParent(this);
     _completionListener = controller.completion().addListener([this] { noticeChanged(); });
-    _focusConnection =
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
+    _focusConnection = connect(qApp, &QApplication::focusChanged, this,
+                               [this](QWidget *, QWidget *now) { focusChanged(now); });
     bindPlayer();
     _shown = controller.completion().value();
     if (_shown)
@@ -211,10 +212,10 @@ void SessionCompletionHost::setController(StudyController &controller)
     QCoro::Task<> playerDone = player ? player->dispose() : completionNothingQueued();
     QCoro::Task<> bindingDone = binding ? binding->dispose() : completionNothingQueued();
     (void)_rebindChain.run([host = QPointer<SessionCompletionHost>(this), alive = std::weak_ptr<bool>(_alive),
-                            playerDone = std::move(playerDone), bindingDone = std::move(bindingDone), generation,
-                            next = QPointer<StudyController>(&controller)]() mutable {
-        return SessionCompletionRebind::run(host, alive, std::move(playerDone), std::move(bindingDone), generation,
-                                            next);
+                            playerDone = std::move(playerDone), bindingDone = std::move(bindingDone),
+                            generation, next = QPointer<StudyController>(&controller)]() mutable {
+        return SessionCompletionRebind::run(host, alive, std::move(playerDone), std::move(bindingDone),
+                                            generation, next);
     });
     player.reset();
     binding.reset();
@@ -316,8 +317,10 @@ void SessionCompletionHost::showNotice()
     column->addWidget(completionText(_shown->disciplineName, TirFonts::text(18, 600), TirColors::lightInk,
                                      u"session-completion-discipline"_s));
     column->addSpacing(12);
-    column->addWidget(completionText(kMessage, TirFonts::text(14), TirColors::muted, u"session-completion-message"_s));
-    notice->soundError = completionText({}, TirFonts::text(14), 0xFFEE8383, u"session-completion-sound-error"_s);
+    column->addWidget(
+        completionText(kMessage, TirFonts::text(14), TirColors::muted, u"session-completion-message"_s));
+    notice->soundError =
+        completionText({}, TirFonts::text(14), 0xFFEE8383, u"session-completion-sound-error"_s);
     notice->attentionError =
         completionText({}, TirFonts::text(14), 0xFFEE8383, u"session-completion-attention-error"_s);
     for (QLabel *error : {notice->soundError, notice->attentionError}) {

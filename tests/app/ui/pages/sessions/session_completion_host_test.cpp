@@ -82,8 +82,10 @@ protected:
 
     MessengerLink link;
     FakeSessionHost fake{link.hostSide(), clock};
-    std::shared_ptr<const SessionAlarmSound> sound = std::make_shared<WindowsSessionAlarmSound>(link.appSide());
-    std::shared_ptr<const SessionAttention> attention = std::make_shared<WindowsSessionAttention>(link.appSide());
+    std::shared_ptr<const SessionAlarmSound> sound =
+        std::make_shared<WindowsSessionAlarmSound>(link.appSide());
+    std::shared_ptr<const SessionAttention> attention =
+        std::make_shared<WindowsSessionAttention>(link.appSide());
     QWidget window;
     QLineEdit *edit = nullptr;
     SessionCompletionHost *host = nullptr;
@@ -120,8 +122,9 @@ TEST_F(CompletionHostTest, blockEndShowsTheNoticeUntilEntendi)
     advance(6'000);
     EXPECT_EQ(controller().completion().value(), nullptr);
     EXPECT_EQ(host->notice(), nullptr);
-    EXPECT_EQ(fake.log, (QStringList{u"alarm.play 60000"_s, u"attention.start 60000"_s, u"alarm.play 63000"_s,
-                                     u"alarm.play 66000"_s, u"alarm.stop 67000"_s, u"attention.stop 67000"_s}));
+    EXPECT_EQ(fake.log,
+              (QStringList{u"alarm.play 60000"_s, u"attention.start 60000"_s, u"alarm.play 63000"_s,
+                           u"alarm.play 66000"_s, u"alarm.stop 67000"_s, u"attention.stop 67000"_s}));
     EXPECT_EQ(QApplication::focusWidget(), edit);
 }
 
@@ -155,8 +158,9 @@ TEST_F(CompletionHostTest, nextCompletionGetsAFreshNoticeAndTheOldRecordAcknowle
     EXPECT_EQ(text(u"session-completion-discipline"_s), u"Física"_s);
     controller().acknowledgeSession(first);
     EXPECT_NE(host->notice(), nullptr);
-    EXPECT_EQ(fake.names(), (QStringList{u"alarm.play"_s, u"attention.start"_s, u"alarm.stop"_s,
-                                         u"attention.stop"_s, u"alarm.play"_s, u"attention.start"_s}));
+    EXPECT_EQ(fake.names(),
+              (QStringList{u"alarm.play"_s, u"attention.start"_s, u"alarm.stop"_s, u"attention.stop"_s,
+                           u"alarm.play"_s, u"attention.start"_s}));
 }
 
 TEST_F(CompletionHostTest, failuresShowTheirLinesAndNeverBlockTheAcknowledgement)
@@ -166,8 +170,9 @@ TEST_F(CompletionHostTest, failuresShowTheirLinesAndNeverBlockTheAcknowledgement
     finish(u"A"_s);
     EXPECT_EQ(text(u"session-completion-sound-error"_s),
               u"Não foi possível tocar o som. O aviso visual continua disponível."_s);
-    EXPECT_EQ(text(u"session-completion-attention-error"_s),
-              u"Não foi possível destacar o ícone na barra de tarefas. O aviso dentro do app continua disponível."_s);
+    EXPECT_EQ(
+        text(u"session-completion-attention-error"_s),
+        u"Não foi possível destacar o ícone na barra de tarefas. O aviso dentro do app continua disponível."_s);
     QTest::mouseClick(find<QAbstractButton>(u"session-completion-ack"_s), Qt::LeftButton);
     EXPECT_EQ(controller().completion().value(), nullptr);
 }
@@ -195,8 +200,8 @@ TEST_F(CompletionHostTest, rebindingWaitsForTheOldCallsAndHidesTheOldErrors)
     fake.hold = false;
     fake.release();
     FakeSessionHost::settle();
-    EXPECT_EQ(fake.names(), (QStringList{u"alarm.stop"_s, u"attention.stop"_s, u"alarm.play"_s,
-                                         u"attention.start"_s}));
+    EXPECT_EQ(fake.names(),
+              (QStringList{u"alarm.stop"_s, u"attention.stop"_s, u"alarm.play"_s, u"attention.start"_s}));
     QTest::mouseClick(find<QAbstractButton>(u"session-completion-ack"_s), Qt::LeftButton);
     EXPECT_EQ(other.completion().value(), nullptr);
     FakeSessionHost::settle();
@@ -215,9 +220,9 @@ TEST(CompletionHostStart, completionPresentAtCreationIsShownAndSoundsAtOnce)
     MessengerLink link;
     FakeSessionHost fake{link.hostSide(), clock};
     QWidget window;
-    auto *host = new SessionCompletionHost(controller, std::make_shared<WindowsSessionAlarmSound>(link.appSide()),
-                                           std::make_shared<WindowsSessionAttention>(link.appSide()), new QWidget,
-                                           clock, &window);
+    auto *host = new SessionCompletionHost(
+        controller, std::make_shared<WindowsSessionAlarmSound>(link.appSide()),
+        std::make_shared<WindowsSessionAttention>(link.appSide()), new QWidget, clock, &window);
     window.resize(800, 500);
     window.show();
     FakeSessionHost::settle();

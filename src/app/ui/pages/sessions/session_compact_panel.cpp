@@ -119,7 +119,8 @@ StudyBlock SessionCompactPanel::currentBlock() const
     return _args.block;
 }
 
-SessionCompactPanel::SessionCompactPanel(StudyController &controller, SessionCompactPanelArgs args, QWidget *parent)
+SessionCompactPanel::SessionCompactPanel(StudyController &controller, SessionCompactPanelArgs args,
+                                         QWidget *parent)
     : QWidget(parent)
     , _controller(&controller)
     , _args(std::move(args))
@@ -151,7 +152,8 @@ SessionCompactPanel::SessionCompactPanel(StudyController &controller, SessionCom
     header->addWidget(_dot, 0, Qt::AlignVCenter);
     _name = compactLabel(TirFonts::text(15, 600), TirColors::lightInk, u"compact-name"_s);
     header->addWidget(_name, 1);
-    _exit = compactButton(new SessionGlyph(SessionGlyph::Kind::expand), u"compact-exit"_s, u"Voltar ao app · Esc"_s);
+    _exit = compactButton(new SessionGlyph(SessionGlyph::Kind::expand), u"compact-exit"_s,
+                          u"Voltar ao app · Esc"_s);
     connect(_exit, &QAbstractButton::clicked, this, [this] {
         if (_args.onExit)
             _args.onExit();
@@ -161,7 +163,8 @@ SessionCompactPanel::SessionCompactPanel(StudyController &controller, SessionCom
     column->addSpacing(8);
 
     const bool live = _controller->activeBlockId() == _args.block.id;
-    _clock = new SessionClockRegion(controller, [this] { return buildTime(); }, live);
+    _clock = new SessionClockRegion(
+        controller, [this] { return buildTime(); }, live);
     _clock->setObjectName(u"compact-time"_s);
     column->addWidget(_clock);
     column->addSpacing(8);
@@ -179,7 +182,8 @@ SessionCompactPanel::SessionCompactPanel(StudyController &controller, SessionCom
         else
             _controller->start(_args.block.id);
     });
-    _complete = compactButton(new SessionGlyph(SessionGlyph::Kind::check), u"compact-complete"_s, u"Concluir bloco"_s);
+    _complete = compactButton(new SessionGlyph(SessionGlyph::Kind::check), u"compact-complete"_s,
+                              u"Concluir bloco"_s);
     connect(_complete, &QAbstractButton::clicked, this, [this] { (void)confirm(false); });
     _reset = compactButton(new TirResetIcon, u"compact-reset"_s, u"Reiniciar cronômetro"_s);
     connect(_reset, &QAbstractButton::clicked, this, [this] { (void)confirm(true); });
@@ -300,8 +304,9 @@ QCoro::Task<> SessionCompactPanel::confirm(bool reset)
     const qint64 revision = controller->dataRevision();
     const StudyBlock shown = _args.block;
     if (reset) {
-        const bool yes = co_await confirmAction(this, u"Reiniciar este bloco?"_s,
-                                                u"O tempo estudado será mantido no histórico."_s, u"Reiniciar"_s, true);
+        const bool yes =
+            co_await confirmAction(this, u"Reiniciar este bloco?"_s,
+                                   u"O tempo estudado será mantido no histórico."_s, u"Reiniciar"_s, true);
         if (!yes)
             co_return;
     }

@@ -53,15 +53,17 @@ protected:
     QString label(const QString &key)
     {
         auto *region = window.findChild<SessionClockRegion *>(u"compact-time"_s);
-        QWidget *scope = key.startsWith(u"compact-time"_s) || key == u"compact-forecast"_s ? region->content()
-                                                                                            : static_cast<QWidget *>(&window);
+        QWidget *scope = key.startsWith(u"compact-time"_s) || key == u"compact-forecast"_s
+            ? region->content()
+            : static_cast<QWidget *>(&window);
         auto *found = scope ? scope->findChild<QLabel *>(key) : nullptr;
         return found ? found->text() : u"<none>"_s;
     }
     QString enabled()
     {
         QString flags;
-        for (const QString &key : {u"compact-exit"_s, u"compact-play"_s, u"compact-complete"_s, u"compact-reset"_s})
+        for (const QString &key :
+             {u"compact-exit"_s, u"compact-play"_s, u"compact-complete"_s, u"compact-reset"_s})
             flags += button(key)->isEnabled() ? u'1' : u'0';
         return flags;
     }
@@ -94,7 +96,8 @@ TEST_F(CompactPanelTest, pausedRunningAndDoneStates)
     clock.advance(20'000);
     EXPECT_EQ(button(u"compact-play"_s)->toolTip(), u"Pausar"_s);
     EXPECT_EQ(label(u"compact-time-value"_s), u"00:00:40"_s);
-    EXPECT_EQ(label(u"compact-forecast"_s), u"Fim previsto · "_s + sessionForecast(controller().now(), 40'000));
+    EXPECT_EQ(label(u"compact-forecast"_s),
+              u"Fim previsto · "_s + sessionForecast(controller().now(), 40'000));
     QTest::mouseClick(button(u"compact-play"_s), Qt::LeftButton);
     EXPECT_EQ(controller().activeBlockId(), std::nullopt);
     EXPECT_EQ(label(u"compact-forecast"_s), u"Pausado"_s);
@@ -122,12 +125,14 @@ TEST_F(CompactPanelTest, busyDisablesEveryButtonAndEscStillAsksToLeave)
     stale.error = u"Não foi possível restaurar a janela. Tente Voltar ao app novamente."_s;
     panel().setArgs(stale);
     EXPECT_EQ(enabled(), u"1000"_s);
-    EXPECT_EQ(label(u"compact-error"_s), u"Não foi possível restaurar a janela. Tente Voltar ao app novamente."_s);
+    EXPECT_EQ(label(u"compact-error"_s),
+              u"Não foi possível restaurar a janela. Tente Voltar ao app novamente."_s);
 }
 
 TEST_F(CompactPanelTest, resetAsksFirstAndActsOnlyOnTheUnchangedBlock)
 {
-    ASSERT_TRUE(controller().updateBlock(*blockOf(state(), u"A"_s), 5, u"a"_s, controller().dataRevision(), {}));
+    ASSERT_TRUE(
+        controller().updateBlock(*blockOf(state(), u"A"_s), 5, u"a"_s, controller().dataRevision(), {}));
     controller().start(u"A"_s);
     clock.advance(90'000);
     controller().pause();
@@ -139,14 +144,16 @@ TEST_F(CompactPanelTest, resetAsksFirstAndActsOnlyOnTheUnchangedBlock)
     Started<bool> cancelled(compactConfirmed(panel().confirm(true)));
     QAbstractButton *cancel = dialogButton(u"confirm-cancel"_s);
     ASSERT_NE(cancel, nullptr);
-    EXPECT_EQ(window.findChild<QLabel *>(u"confirm-message"_s)->text(), u"O tempo estudado será mantido no histórico."_s);
+    EXPECT_EQ(window.findChild<QLabel *>(u"confirm-message"_s)->text(),
+              u"O tempo estudado será mantido no histórico."_s);
     QTest::mouseClick(cancel, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return cancelled.done(); }));
     EXPECT_EQ(blockOf(state(), u"A"_s)->spentMs, spent);
 
     // Confirmed after the block got other minutes elsewhere: nothing changes either.
     Started<bool> stale(compactConfirmed(panel().confirm(true)));
-    ASSERT_TRUE(controller().updateBlock(*blockOf(state(), u"A"_s), 2, u"a"_s, controller().dataRevision(), {}));
+    ASSERT_TRUE(
+        controller().updateBlock(*blockOf(state(), u"A"_s), 2, u"a"_s, controller().dataRevision(), {}));
     QTest::mouseClick(dialogButton(u"confirm-ok"_s), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return stale.done(); }));
     EXPECT_EQ(blockOf(state(), u"A"_s)->spentMs, spent);
@@ -176,15 +183,17 @@ TEST_F(CompactPanelTest, completingARunningBlockRaisesNoNotice)
 TEST_F(CompactPanelTest, pictureInEveryTheme)
 {
     // A long name of the user's own, cut on its second line.
-    ASSERT_TRUE(controller().updateBlock(*blockOf(state(), u"A"_s), 50, u"u"_s, controller().dataRevision(), {}));
-    controller().editDiscipline(u"u"_s, u"Cálculo Avançado e Equações Diferenciais Ordinárias para Engenharia"_s, 60,
-                                0xFFE77F4D);
+    ASSERT_TRUE(
+        controller().updateBlock(*blockOf(state(), u"A"_s), 50, u"u"_s, controller().dataRevision(), {}));
+    controller().editDiscipline(
+        u"u"_s, u"Cálculo Avançado e Equações Diferenciais Ordinárias para Engenharia"_s, 60, 0xFFE77F4D);
     panel();
     controller().start(u"A"_s);
     clock.advance(1'000);
     for (const AppTheme theme : kAppThemes) {
         setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
-        const QImage image(saveWidgetPng(window, u"session-compact-panel-"_s + nameOf(theme), QSize(320, 240)));
+        const QImage image(
+            saveWidgetPng(window, u"session-compact-panel-"_s + nameOf(theme), QSize(320, 240)));
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), QSize(320, 240) * image.devicePixelRatio());
         EXPECT_EQ(image.pixelColor(2, 2), surfaces(&window).panel()) << qPrintable(nameOf(theme));

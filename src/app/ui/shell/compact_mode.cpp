@@ -9,7 +9,8 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 
 const QString CompactMode::kEnterFailedText = u"Não foi possível abrir o mini cronômetro. Tente novamente."_s;
-const QString CompactMode::kExitFailedText = u"Não foi possível restaurar a janela. Tente Voltar ao app novamente."_s;
+const QString CompactMode::kExitFailedText =
+    u"Não foi possível restaurar a janela. Tente Voltar ao app novamente."_s;
 
 namespace {
 

@@ -17,14 +17,12 @@ protected:
     CompactMode &mode()
     {
         if (!_mode)
-            _mode = std::make_unique<CompactMode>(controller(), std::make_shared<WindowsCompactWindow>(link.appSide()),
-                                                  CompactMode::Args{.isTopmost = [this] { return topmost; },
-                                                                    .showNotice =
-                                                                        [this](const QString &text) {
-                                                                            notices.append(text);
-                                                                        },
-                                                                    .dropFocus = [] {}},
-                                                  clock);
+            _mode = std::make_unique<CompactMode>(
+                controller(), std::make_shared<WindowsCompactWindow>(link.appSide()),
+                CompactMode::Args{.isTopmost = [this] { return topmost; },
+                                  .showNotice = [this](const QString &text) { notices.append(text); },
+                                  .dropFocus = [] {}},
+                clock);
         return *_mode;
     }
     void step()
@@ -82,7 +80,8 @@ TEST_F(CompactModeTest, refusedExitStaysCompactWithItsErrorAndCanBeTriedAgain)
 {
     (void)mode().enter(u"A"_s);
     step();
-    host.answers = {{u"compact.exit"_s, MethodReply::error(u"compact-window"_s, u"Janela compacta inválida."_s)}};
+    host.answers = {
+        {u"compact.exit"_s, MethodReply::error(u"compact-window"_s, u"Janela compacta inválida."_s)}};
     (void)mode().leave();
     step();
     EXPECT_EQ(mode().blockId(), u"A"_s);

@@ -270,7 +270,9 @@ void SessionCompletionHost::noticeChanged()
     if (same(next, _shown) && (!next || _notice))
         return;
     if (!_shown && next) {
-        QWidget *focus = QApplication::focusWidget();
+        // The window's own focus child: while another program is in front (the usual case when a
+        // block runs out) the application has no focus widget, but the window remembers its own.
+        QWidget *focus = window()->focusWidget();
         if (focus && focus->window() == window()) {
             _savedFocus = focus;
             focus->clearFocus();

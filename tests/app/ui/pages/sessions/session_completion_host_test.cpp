@@ -210,6 +210,26 @@ TEST_F(CompletionHostTest, rebindingWaitsForTheOldCallsAndHidesTheOldErrors)
     FakeSessionHost::settle();
 }
 
+TEST_F(CompletionHostTest, focusGoesBackEvenWhenTheBlockEndedWithAnotherProgramInFront)
+{
+    // The usual case: the student works elsewhere while the block runs out.
+    auto *second = new QLineEdit;
+    edit->parentWidget()->layout()->addWidget(second);
+    second->show();
+    second->setFocus();
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    ASSERT_EQ(window.focusWidget(), second);
+    finish(u"A"_s);
+
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    QTest::mouseClick(find<QAbstractButton>(u"session-completion-ack"_s), Qt::LeftButton);
+    FakeSessionHost::settle();
+    EXPECT_EQ(QApplication::focusWidget(), second);
+}
+
 TEST(CompletionHostStart, completionPresentAtCreationIsShownAndSoundsAtOnce)
 {
     FakeClock clock;

@@ -11,6 +11,7 @@
 #include "support/builders/controller_fixture.h"
 #include "support/fakes/fake_session_host.h"
 #include "support/render.h"
+#include "support/wait_for.h"
 #include "ui/kit/dialogs/confirm_action.h"
 #include "ui/kit/tir_theme.h"
 
@@ -280,6 +281,12 @@ TEST_F(CompletionHostTest, noticeLiesOverAnOpenDialogInEveryTheme)
     }
     controller().acknowledgeSession();
     QApplication::processEvents();
+    // Both questions answered: a question still open when the window goes never ends.
+    for (QAbstractButton *cancel : window.findChildren<QAbstractButton *>(u"confirm-cancel"_s))
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return confirm.done() && late.done(); }));
+    EXPECT_FALSE(confirm.value());
+    EXPECT_FALSE(late.value());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,58 @@ TEST(SessionChannels, alarmRepliesWhetherTheSoundStarted)
     EXPECT_EQ(handleSessionAlarm(player, call(u"play"_s, true)).code, u"alarm-arguments"_s);
     EXPECT_EQ(played, 2);
     EXPECT_EQ(stopped, 1);
+}
+
+TEST(SessionChannels, alarmChimeIsAShortCleanWav)
+{
+    const QByteArray wav = alarmChimeWav();
+    ASSERT_GT(wav.size(), 44);
+    const auto le32 = [&](int at) { return qFromLittleEndian<quint32>(wav.constData() + at); };
+    const auto le16 = [&](int at) { return qFromLittleEndian<quint16>(wav.constData() + at); };
+    EXPECT_EQ(wav.left(4), "RIFF");
+    EXPECT_EQ(le32(4), quint32(wav.size() - 8));
+    EXPECT_EQ(wav.mid(8, 8), "WAVEfmt ");
+    EXPECT_EQ(le16(20), 1); // PCM
+    EXPECT_EQ(le16(22), 1); // mono
+    EXPECT_EQ(le32(24), 22'050u);
+    EXPECT_EQ(le16(34), 16);
+    EXPECT_EQ(wav.mid(36, 4), "data");
+    const quint32 dataSize = le32(40);
+    EXPECT_EQ(dataSize, quint32(wav.size() - 44));
+    // Under a second, and it starts and ends at silence (no click) and is loud in between.
+    EXPECT_LT(dataSize / 2, 22'050u);
+    const auto sample = [&](quint32 i) { return qint16(le16(44 + 2 * int(i))); };
+    EXPECT_EQ(sample(0), 0);
+    EXPECT_LT(std::abs(sample(dataSize / 2 - 1)), 200);
+    int loudest = 0;
+    for (quint32 i = 0; i < dataSize / 2; ++i)
+        loudest = std::max(loudest, std::abs(int(sample(i))));
+    EXPECT_GT(loudest, 10'000);
+    EXPECT_LT(loudest, 32'767);
+}
+
+TEST(SessionChannels, alarmPlaysThroughTheFirstSoundServerFound)
+{
+    struct Row {
+        QStringList installed;
+        std::optional<AlarmSoundCommand> expected;
+    };
+    const Row rows[] = {
+        {{u"pw-play"_s, u"paplay"_s, u"aplay"_s}, AlarmSoundCommand{u"/usr/bin/pw-play"_s, {u"-"_s}}},
+        {{u"paplay"_s, u"aplay"_s}, AlarmSoundCommand{u"/usr/bin/paplay"_s, {}}},
+        {{u"aplay"_s}, AlarmSoundCommand{u"/usr/bin/aplay"_s, {u"-q"_s, u"-"_s}}},
+        {{}, std::nullopt},
+    };
+    for (const Row &row : rows) {
+        const auto find = [&](const QString &name) {
+            return row.installed.contains(name) ? u"/usr/bin/"_s + name : QString();
+        };
+        EXPECT_EQ(alarmSoundCommand(find), row.expected) << qPrintable(row.installed.join(u' '));
+    }
+    // Without a display nothing plays, and the app hears so.
+    AlarmSoundPlayer system = AlarmSoundPlayer::system();
+    EXPECT_EQ(handleSessionAlarm(system, call(u"play"_s)), MethodReply::success(false));
+    EXPECT_EQ(handleSessionAlarm(system, call(u"stop"_s)), MethodReply::success());
 }
 
 TEST(SessionChannels, attentionFlashesOnlyWhenAnotherProgramIsInFront)

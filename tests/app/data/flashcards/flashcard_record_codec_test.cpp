@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace Qt::StringLiterals;
 using namespace tirven;
 using tirven::test::formatErrorOf;
@@ -343,6 +345,122 @@ TEST(FlashcardJson, straightReaderAgreesWithTheDocumentReader)
             EXPECT_EQ(straight->images.size(), document->images.size());
         }
     }
+}
+
+namespace {
+
+// What a reader makes of a card text, in the file's own terms, or none when it refuses the text.
+std::optional<std::string> cardReadBy(bool straight, const std::string &text)
+{
+    try {
+        Flashcard card;
+        if (straight) {
+            JsonPullReader reader(QByteArrayView(text.data(), qsizetype(text.size())));
+            card = readFlashcard(reader);
+            reader.finish();
+        } else {
+            card = flashcardFromJson(parseJson(QByteArray::fromStdString(text)));
+        }
+        return toJsonText(toJson(card)).toStdString() + " notBefore "
+            + (card.notBefore ? std::to_string(card.notBefore->ms()) : "-") + " images "
+            + std::to_string(card.images.size());
+    } catch (const JsonPullReader::Unexpected &) {
+    } catch (const std::exception &) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// Cards as written, each damaged by a few random edits (escapes, surrogates, numbers past every
+// range, stray bytes, cut or copied spans): whatever the straight reader takes, the document reader
+// takes too, as the same card. Seeded, so each run edits the same texts.
+TEST(FlashcardJson, straightReaderTakesNoDamagedCardOtherwise)
+{
+    const std::string style = R"("style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0)";
+    const std::string masked = R"(,"front":[{"text":"￼",)" + style + R"(},"imageId":"img-a"}],"images":[)"
+        + toJsonText(imageRecord("img-a")).toStdString()
+        + R"(],"masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])";
+    const std::vector<std::string> extras = {
+        "",
+        R"(,"back":"\u00e9\ud83d\ude00\"\\\n","hint":"Dica","topicId":"t","flag":"critical","notBefore":-5)",
+        R"(,"front":[{"text":"A",)" + style + R"(,"cloze":1}}],"cloze":1,"group":"g")",
+        masked + R"(,"mask":1,"group":"g")",
+        R"(,"memory":{"phase":"relearning","step":1,"stability":2.5,"difficulty":3.25,"intervalDays":3,"due":9,"last":1},"answers":[[1,0],[-2,3]])",
+    };
+    std::vector<std::string> written;
+    for (const std::string &extra : extras) {
+        Json json = cardJson();
+        if (!extra.empty())
+            json.update(parseRecord(("{" + extra.substr(1) + "}").c_str()));
+        written.push_back(toJsonText(toJson(flashcardFromJson(json))).toStdString());
+    }
+    const std::vector<std::string> pieces = {"\"",
+                                             "\\",
+                                             "\\u0000",
+                                             "\\ud800",
+                                             "\\udc00",
+                                             "\\u00e9",
+                                             "\xC3\xA9",
+                                             "\xED\xA0\x80",
+                                             "\xC0\x80",
+                                             "\xFF",
+                                             std::string(1, '\0'),
+                                             "\x01",
+                                             "9223372036854775807",
+                                             "9223372036854775808",
+                                             "-9223372036854775808",
+                                             "18446744073709551616",
+                                             "1e400",
+                                             "-0",
+                                             "00",
+                                             "1.0",
+                                             ".5",
+                                             "e",
+                                             "null",
+                                             "true",
+                                             ",",
+                                             ":",
+                                             "{",
+                                             "}",
+                                             "[",
+                                             "]",
+                                             " ",
+                                             "\xEF\xBB\xBF",
+                                             "\"id\":\"z\",",
+                                             "\"x\":1,"};
+    std::mt19937 random(37);
+    const auto below = [&](std::size_t n) { return std::size_t(random() % n); };
+    int taken = 0;
+    for (int round = 0; round < 20'000; ++round) {
+        std::string text = written[below(written.size())];
+        for (std::size_t edits = 1 + below(3); edits > 0; --edits) {
+            const std::size_t at = below(text.size() + 1);
+            switch (below(5)) {
+            case 0:
+                text.insert(at, pieces[below(pieces.size())]);
+                break;
+            case 1:
+                text.replace(at, 1, pieces[below(pieces.size())]);
+                break;
+            case 2:
+                text.erase(at, 1 + below(3));
+                break;
+            case 3:
+                text.resize(at);
+                break;
+            default:
+                text.insert(at, text.substr(below(text.size() + 1), below(20)));
+            }
+        }
+        const std::optional<std::string> straight = cardReadBy(true, text);
+        if (!straight)
+            continue;
+        ++taken;
+        ASSERT_EQ(cardReadBy(false, text), straight) << text;
+    }
+    // The edits leave enough cards readable for the comparison to mean something.
+    EXPECT_GT(taken, 500);
 }
 
 TEST(FlashcardJson, straightReaderReadsTopicsAsWritten)

@@ -197,7 +197,14 @@ void loadLibrary(benchmark::State &state)
     state.counters["cards"] = double(cards);
     QDir(base).removeRecursively();
 }
-BENCHMARK(loadLibrary)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// The files are read in workers: the CPU column counts every thread of the process.
+BENCHMARK(loadLibrary)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // What the controller adds to a load: the review index built over the library read.
 void indexLibrary(benchmark::State &state)

@@ -243,6 +243,24 @@ void JsonPullReader::key(std::string_view expected)
     expect(':');
 }
 
+bool JsonPullReader::keyIf(std::string_view expected)
+{
+    skipSpace();
+    const std::size_t size = expected.size();
+    if (std::size_t(_end - _p) < size + 2 || _p[0] != '"' || _p[size + 1] != '"'
+        || std::string_view(_p + 1, size) != expected)
+        return false;
+    _p += size + 2;
+    expect(':');
+    return true;
+}
+
+bool JsonPullReader::atText()
+{
+    skipSpace();
+    return _p < _end && *_p == '"';
+}
+
 QString JsonPullReader::anyKey()
 {
     QString name = text();

@@ -28,6 +28,11 @@ public:
     void key(std::string_view expected);
     /** Any member name, and its colon. */
     [[nodiscard]] QString anyKey();
+    /** The member name and its colon when the name is exactly `expected`; else reads nothing and
+     *  returns false (for members that may be absent). */
+    [[nodiscard]] bool keyIf(std::string_view expected);
+    /** Whether the next value is a string; reads nothing. */
+    [[nodiscard]] bool atText();
 
     /** A JSON integer (no fraction, no exponent) that fits in 64 bits. */
     [[nodiscard]] qint64 integer();

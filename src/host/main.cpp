@@ -3,6 +3,8 @@
 #include "host/host_window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -12,15 +14,20 @@ namespace {
 
 // Development aid, not a feature: with TIRVEN_SCREENSHOT=<file.png> the program saves a
 // picture of the window once it is shown and then closes it normally (scripts/run uses it
-// on machines without a display; the smoke test uses it to see a whole start).
-void takeScreenshotWhenShown(HostWindow &window)
+// on machines without a display; the smoke test uses it to see a whole start). The picture's
+// "first-frame-ns" text gives the time from the start of main to the first frame
+// (bench/first_frame_bench reads it).
+void takeScreenshotWhenShown(HostWindow &window, const QElapsedTimer &sinceStart)
 {
     const QString path = qEnvironmentVariable("TIRVEN_SCREENSHOT");
     if (path.isEmpty())
         return;
-    window.setShownObserver([&window, path] {
-        QTimer::singleShot(0, &window, [&window, path] {
-            if (!window.grab().save(path))
+    window.setShownObserver([&window, path, firstFrameNs = &sinceStart] {
+        const qint64 ns = firstFrameNs->nsecsElapsed();
+        QTimer::singleShot(0, &window, [&window, path, ns] {
+            QImage shot = window.grab().toImage();
+            shot.setText(u"first-frame-ns"_s, QString::number(ns));
+            if (!shot.save(path))
                 qWarning("Screenshot not saved: %s", qUtf8Printable(path));
             window.close();
         });
@@ -31,6 +38,8 @@ void takeScreenshotWhenShown(HostWindow &window)
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     // Taken before QApplication, which removes the options it understands from argv.
     const QByteArrayList arguments = entryArguments(argc, argv);
     QApplication application(argc, argv);
@@ -43,7 +52,7 @@ int main(int argc, char **argv)
     if (!window->open(u"Tirven"_s, QPoint(10, 10), QSize(1280, 720)))
         return 1;
     window->setQuitOnClose(true);
-    takeScreenshotWhenShown(*window);
+    takeScreenshotWhenShown(*window, sinceStart);
     const int result = QApplication::exec();
     window.reset();
     return result;

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -194,7 +195,10 @@ void Win32Window::loadWordmark(const QString &fileName)
 {
     _wordmark = {};
     _tintedWordmark = {};
-    QImage image(fileName);
+    // Read as PNG outright: guessing the format would load every image-format plugin.
+    QImageReader reader(fileName, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
     if (!image.isNull() && image.width() > 0 && image.height() > 0) {
         _wordmark = image;
         _tintedWordmark = tintedImage(_wordmark, _nameColor);

@@ -131,6 +131,31 @@ TEST(JsonStream, readerReadsMembersInOrder)
     r.finish();
 }
 
+// A member that may be absent is read only when its name comes next; a prefix of a longer name
+// or another name leaves the text as it was.
+TEST(JsonStream, readerReadsMembersThatMayBeAbsent)
+{
+    JsonPullReader r(R"({"id": "a", "topicIds": 1, "front": [2]})");
+    r.beginObject();
+    ASSERT_TRUE(r.next());
+    EXPECT_FALSE(r.keyIf("topicId"));
+    EXPECT_TRUE(r.keyIf("id"));
+    EXPECT_TRUE(r.atText());
+    r.text("a");
+    ASSERT_TRUE(r.next());
+    EXPECT_FALSE(r.keyIf("topicId"));
+    EXPECT_FALSE(r.keyIf("front"));
+    r.key("topicIds");
+    EXPECT_FALSE(r.atText());
+    EXPECT_EQ(r.integer(), 1);
+    ASSERT_TRUE(r.next());
+    EXPECT_TRUE(r.keyIf("front"));
+    EXPECT_FALSE(r.atText());
+    EXPECT_EQ(r.raw(), QByteArrayView("[2]"));
+    EXPECT_FALSE(r.next());
+    r.finish();
+}
+
 // Every text here is refused by the JSON library, or is not the integer or the exact key asked
 // for; the reader must refuse each rather than read a value the document reader would not.
 TEST(JsonStream, readerRefusesWhatTheDocumentReaderRefuses)

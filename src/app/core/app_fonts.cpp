@@ -23,8 +23,7 @@ void loadFontFiles()
     if (std::exchange(loaded, true))
         return;
     const QDir folder(AssetBundle::path(u"assets/fonts"_s));
-    const QStringList files =
-        folder.entryList({u"*.ttf"_s, u"*.otf"_s, u"*.woff"_s, u"*.woff2"_s}, QDir::Files, QDir::Name);
+    const QStringList files = folder.entryList({u"*.ttf"_s, u"*.otf"_s}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
         if (QFontDatabase::addApplicationFont(folder.filePath(file)) < 0)
             qWarning("Fonte não carregada: %s", qUtf8Printable(file));

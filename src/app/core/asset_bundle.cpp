@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QImageReader>
 
 namespace tirven {
 
@@ -28,6 +30,13 @@ QString AssetBundle::root()
 QString AssetBundle::path(const QString &relative)
 {
     return QDir(rootFolder()).filePath(relative);
+}
+
+QImage AssetBundle::png(const QString &relative)
+{
+    QImageReader reader(path(relative), "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 std::optional<QByteArray> AssetBundle::load(const QString &relative)

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QImage;
+
 namespace tirven {
 
 class AssetBundle {
@@ -18,6 +20,9 @@ public:
     [[nodiscard]] static QString path(const QString &relative);
     /** The bytes of `relative`, or nothing when it cannot be read. */
     [[nodiscard]] static std::optional<QByteArray> load(const QString &relative);
+    /** The PNG picture `relative`, read as PNG whatever its bytes, so that no image-format plugin
+     *  is loaded to guess its format; a null image when it cannot be read. */
+    [[nodiscard]] static QImage png(const QString &relative);
 };
 
 } // namespace tirven

@@ -5,6 +5,7 @@
 #include "base/file_steps.h"
 #include "base/files.h"
 #include "base/json.h"
+#include "base/json_pull_reader.h"
 #include "data/flashcards/file_flashcard_store.h"
 #include "data/flashcards/flashcard_codec.h"
 #include "data/flashcards/flashcard_json.h"
@@ -192,8 +193,57 @@ QList<Ref<T>> readElements(const Json &document, const char *key, const std::str
     return values;
 }
 
+// A discipline file laid out as the store writes it (current version, topics and cards in their
+// members' order, each naming this discipline), read straight from its bytes; none for any other
+// text, which the document reader then reads or refuses with its message.
+std::optional<FileShare> shareAsWritten(const std::pair<QString, QByteArray> &file)
+{
+    try {
+        JsonPullReader r(file.second);
+        const auto member = [&](std::string_view key) {
+            if (!r.next())
+                throw JsonPullReader::Unexpected{};
+            r.key(key);
+        };
+        r.beginObject();
+        member("format");
+        r.text("tirven-flashcards");
+        member("version");
+        if (r.integer() != kFlashcardsVersion)
+            return std::nullopt;
+        FileShare share;
+        member("topics");
+        r.beginArray();
+        while (r.next()) {
+            share.topics.append(makeRef<FlashcardTopic>(readFlashcardTopic(r)));
+            if (share.topics.constLast()->disciplineId != file.first)
+                return std::nullopt;
+        }
+        member("cards");
+        r.beginArray();
+        while (r.next()) {
+            Flashcard card = readFlashcard(r);
+            if (card.disciplineId != file.first)
+                return std::nullopt;
+            // Every card of the file shares the one text of its discipline id.
+            card.disciplineId = file.first;
+            share.cards.append(makeRef<Flashcard>(std::move(card)));
+        }
+        if (r.next())
+            return std::nullopt;
+        r.finish();
+        return share;
+    } catch (const JsonPullReader::Unexpected &) {
+        return std::nullopt;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 FileShare readShare(const std::pair<QString, QByteArray> &file)
 {
+    if (std::optional<FileShare> share = shareAsWritten(file))
+        return std::move(*share);
     FileShare share;
     try {
         Json document;
@@ -239,14 +289,17 @@ QList<Ref<T>> inIndexOrder(const QStringList &listed, const QHash<QString, Ref<T
     QStringList ids = listed;
     if (skipped)
         ids.removeIf([&](const QString &id) { return !byId.contains(id); });
-    const bool complete = ids.size() == byId.size()
-        && std::all_of(ids.cbegin(), ids.cend(), [&](const QString &id) { return byId.contains(id); });
-    if (!complete)
-        throw FormatError(u"Biblioteca de flashcards incompleta."_s);
+    const auto incomplete = [] { return FormatError(u"Biblioteca de flashcards incompleta."_s); };
+    if (ids.size() != byId.size())
+        throw incomplete();
     QList<Ref<T>> values;
     values.reserve(ids.size());
-    for (const QString &id : std::as_const(ids))
-        values.append(byId.value(id));
+    for (const QString &id : std::as_const(ids)) {
+        const auto found = byId.constFind(id);
+        if (found == byId.cend())
+            throw incomplete();
+        values.append(*found);
+    }
     return values;
 }
 

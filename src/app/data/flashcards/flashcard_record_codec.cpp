@@ -1,6 +1,7 @@
 #include "data/flashcards/flashcard_record_codec.h"
 
 #include "base/errors.h"
+#include "base/json_pull_reader.h"
 #include "data/flashcards/flashcard_json.h"
 #include "data/notes/note_document_codec.h"
 #include "data/notes/note_page_codec.h"
@@ -71,7 +72,199 @@ bool isNonEmptyText(const Json *value)
     return value && value->is_string() && !qstr(value->get_ref<const std::string &>()).isEmpty();
 }
 
+// The members of one object read in their written order; a member that may be absent is read
+// only when its name comes next, and nothing may follow the last one.
+class CardPullMembers {
+public:
+    explicit CardPullMembers(JsonPullReader &reader)
+        : _r(reader)
+    {
+        _r.beginObject();
+        _more = _r.next();
+    }
+
+    template<class F>
+    bool optional(std::string_view key, F read)
+    {
+        if (!_more || !_r.keyIf(key))
+            return false;
+        read();
+        _more = _r.next();
+        return true;
+    }
+
+    template<class F>
+    void required(std::string_view key, F read)
+    {
+        if (!optional(key, read))
+            throw JsonPullReader::Unexpected{};
+    }
+
+    void end() const
+    {
+        if (_more)
+            throw JsonPullReader::Unexpected{};
+    }
+
+private:
+    JsonPullReader &_r;
+    bool _more = false;
+};
+
+// One value read as a document: the few parts of a card that are rare or nested (styled sides,
+// image records, masks, reals).
+Json cardPulledDocument(JsonPullReader &r)
+{
+    const QByteArrayView text = r.raw();
+    try {
+        return Json::parse(text.begin(), text.end());
+    } catch (const Json::exception &) {
+        throw JsonPullReader::Unexpected{};
+    }
+}
+
+NoteDocumentRef cardPulledSide(JsonPullReader &r)
+{
+    if (!r.atText())
+        return sideOf(cardPulledDocument(r));
+    const QString text = r.text();
+    return text.isEmpty() ? emptyCardSide() : NoteDocument::plain(text);
+}
+
+double cardPulledReal(JsonPullReader &r)
+{
+    const Json number = cardPulledDocument(r);
+    if (!number.is_number())
+        throw JsonPullReader::Unexpected{};
+    return number.get<double>();
+}
+
+CardMemory readCardMemory(JsonPullReader &r)
+{
+    CardMemory memory;
+    CardPullMembers m(r);
+    m.required("phase", [&] {
+        const auto named = cardPhaseNamed(r.text());
+        if (!named)
+            throw JsonPullReader::Unexpected{};
+        memory.phase = *named;
+    });
+    m.optional("step", [&] { memory.step = r.integer(); });
+    m.optional("stability", [&] { memory.stability = cardPulledReal(r); });
+    m.optional("difficulty", [&] { memory.difficulty = cardPulledReal(r); });
+    m.optional("intervalDays", [&] { memory.intervalDays = r.integer(); });
+    m.required("due", [&] { memory.due = DateTime::fromMs(r.integer(), true); });
+    m.required("last", [&] { memory.last = DateTime::fromMs(r.integer(), true); });
+    m.end();
+    if ((memory.stability && !CardMemory::isValidStability(*memory.stability))
+        || (memory.difficulty && !CardMemory::isValidDifficulty(*memory.difficulty))
+        || (memory.intervalDays && !CardMemory::isValidIntervalDays(*memory.intervalDays)))
+        throw JsonPullReader::Unexpected{};
+    return memory;
+}
+
+QList<CardAnswer> readCardAnswers(JsonPullReader &r)
+{
+    QList<CardAnswer> answers;
+    r.beginArray();
+    while (r.next()) {
+        r.beginArray();
+        if (!r.next())
+            throw JsonPullReader::Unexpected{};
+        const DateTime time = DateTime::fromMs(r.integer(), true);
+        if (!r.next())
+            throw JsonPullReader::Unexpected{};
+        const qint64 index = r.integer();
+        if (r.next() || index < 0 || index >= qint64(kCardRatings.size()))
+            throw JsonPullReader::Unexpected{};
+        answers.append(CardAnswer{.time = time, .rating = kCardRatings[std::size_t(index)]});
+    }
+    return answers;
+}
+
 } // namespace
+
+Flashcard readFlashcard(JsonPullReader &r)
+{
+    Flashcard card;
+    std::optional<qint64> cloze;
+    std::optional<qint64> mask;
+    std::optional<qint64> notBefore;
+    std::optional<QString> flag;
+    std::optional<Json> masks;
+    std::optional<Json> images;
+    qint64 created = 0;
+    CardPullMembers m(r);
+    m.required("id", [&] { card.id = r.text(); });
+    m.required("disciplineId", [&] { card.disciplineId = r.text(); });
+    m.optional("topicId", [&] { card.topicId = r.text(); });
+    m.optional("cloze", [&] { cloze = r.integer(); });
+    m.optional("group", [&] { card.group = r.text(); });
+    m.optional("mask", [&] { mask = r.integer(); });
+    m.optional("flag", [&] { flag = r.text(); });
+    m.optional("notBefore", [&] { notBefore = r.integer(); });
+    m.optional("masks", [&] { masks = cardPulledDocument(r); });
+    m.required("front", [&] { card.front = cardPulledSide(r); });
+    m.required("back", [&] { card.back = cardPulledSide(r); });
+    m.optional("hint", [&] { card.hint = cardPulledSide(r); });
+    m.optional("images", [&] { images = cardPulledDocument(r); });
+    m.required("created", [&] { created = r.integer(); });
+    m.optional("memory", [&] { card.memory = readCardMemory(r); });
+    m.optional("answers", [&] { card.answers = readCardAnswers(r); });
+    m.end();
+    if (card.id.isEmpty() || card.disciplineId.isEmpty())
+        throw JsonPullReader::Unexpected{};
+
+    // The rules between the parts, as flashcardFromJson runs them.
+    QList<NoteImageRef> records;
+    if (images) {
+        if (!images->is_array())
+            throw JsonPullReader::Unexpected{};
+        for (const Json &element : *images)
+            records.append(makeRef<NoteImage>(noteImageFromJson(element)));
+    }
+    const QSet<QString> shown = shownImageIds(card);
+    checkCardImages(records, shown);
+    const bool grouped = card.group && !card.group->isEmpty();
+    if (cloze)
+        card.cloze = checkedCardCloze(*card.front, cloze, grouped);
+    if (masks) {
+        if (!masks->is_array())
+            throw JsonPullReader::Unexpected{};
+        for (const Json &element : *masks)
+            card.masks = withCardMask(std::move(card.masks), cardMaskFromJson(element));
+    }
+    if (mask)
+        card.mask = checkedCardMask(card, mask, grouped);
+    checkCardQuestion(card, card.group.has_value());
+    if (flag) {
+        card.flag = cardFlagNamed(*flag);
+        if (!card.flag)
+            throw JsonPullReader::Unexpected{};
+    }
+    if (notBefore && !card.memory)
+        card.notBefore = DateTime::fromMs(*notBefore, true);
+    for (const NoteImageRef &record : std::as_const(records)) {
+        if (shown.contains(record->id))
+            card.images.append(record);
+    }
+    card.created = DateTime::fromMs(created, true);
+    return card;
+}
+
+FlashcardTopic readFlashcardTopic(JsonPullReader &r)
+{
+    FlashcardTopic topic;
+    CardPullMembers m(r);
+    m.required("id", [&] { topic.id = r.text(); });
+    m.required("disciplineId", [&] { topic.disciplineId = r.text(); });
+    m.optional("parentId", [&] { topic.parentId = r.text(); });
+    m.required("name", [&] { topic.name = r.text(); });
+    m.end();
+    if (topic.id.isEmpty() || topic.disciplineId.isEmpty() || !FlashcardTopic::isValidName(topic.name))
+        throw JsonPullReader::Unexpected{};
+    return topic;
+}
 
 Json toJson(const CardMask &mask)
 {

@@ -9,6 +9,8 @@
 
 namespace tirven {
 
+class JsonPullReader;
+
 /** "n", "l", "t", "w", "h"; the fractions rounded to four decimals. */
 [[nodiscard]] Json toJson(const CardMask &mask);
 /** FormatError "Máscara de imagem inválida." for anything but a valid mask object. */
@@ -35,6 +37,16 @@ namespace tirven {
  * wrong kind. Image records that no side shows are dropped.
  */
 [[nodiscard]] Flashcard flashcardFromJson(const Json &object);
+
+/**
+ * A card laid out as toJson writes it, read straight from the text with the same rules as
+ * flashcardFromJson. Throws JsonPullReader::Unexpected for any other layout (a null member, another
+ * order, a real for an integer, …) and the rules' errors for a card they refuse; either way the
+ * caller reads the text through the document reader, which decides how it fails.
+ */
+[[nodiscard]] Flashcard readFlashcard(JsonPullReader &reader);
+/** A topic laid out as toJson writes it; fails like readFlashcard. */
+[[nodiscard]] FlashcardTopic readFlashcardTopic(JsonPullReader &reader);
 
 /** "id", "disciplineId", "parentId" when set, "name". */
 [[nodiscard]] Json toJson(const FlashcardTopic &topic);

@@ -60,7 +60,7 @@ qsizetype expectedFileBytes(const StudyState &state)
 {
     qsizetype bytes = 4'096
         + 160
-            * (state.disciplines().size() + state.blocks().size() + state.entries().size()
+            * (state.disciplines().size() + state.blocks().size() + state.entryCount()
                + state.milestones().size() + state.materials().size());
     for (const auto &[id, pages] : state.notebooks()) {
         for (const NotePageRef &page : pages)

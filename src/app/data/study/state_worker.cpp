@@ -19,7 +19,7 @@ bool isLargeState(const StudyState &state)
                 return true;
         }
     }
-    return state.entries().size() >= kLargeStateEntries || state.blocks().size() >= kLargeStateBlocks;
+    return state.entryCount() >= kLargeStateEntries || state.blocks().size() >= kLargeStateBlocks;
 }
 
 bool isLargeStateText(QStringView text)

@@ -9,11 +9,30 @@
 #include "ui/shell/startup_error_screen.h"
 #include "ui/shell/startup_preview.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+
+#include <coroutine>
 
 using namespace Qt::StringLiterals;
 
 namespace tirven {
+
+namespace {
+
+// Resumes the coroutine from the event loop, after the events already queued: the engine draws
+// the frame a new root view asks for in one of those.
+struct AfterQueuedEvents {
+    [[nodiscard]] bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept { }
+};
+
+} // namespace
 
 StartupSteps StartupSteps::real()
 {
@@ -41,6 +60,11 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
     engine.setRootView(new StartupPreview);
 
     QPointer<Engine> alive = &engine;
+    // The preview draws no text: its frame goes out before the font files are read.
+    const AfterQueuedEvents firstFrame;
+    co_await firstFrame;
+    if (!alive)
+        co_return;
     std::exception_ptr failure;
     try {
         co_await steps.prepareFonts();

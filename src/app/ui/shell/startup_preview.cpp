@@ -10,7 +10,7 @@ namespace tirven {
 
 StartupPreview::StartupPreview(QWidget *parent)
     : QWidget(parent)
-    , _book(AssetBundle::path(u"assets/branding/tirven-closed-book.png"_s))
+    , _book(AssetBundle::png(u"assets/branding/tirven-closed-book.png"_s))
 {
     setObjectName(u"startup-preview"_s);
     setAttribute(Qt::WA_OpaquePaintEvent);

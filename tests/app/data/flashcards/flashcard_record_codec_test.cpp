@@ -2,6 +2,7 @@
 // the card file with its message.
 #include "data/flashcards/flashcard_record_codec.h"
 
+#include "base/json_pull_reader.h"
 #include "data/notes/note_page_codec.h"
 
 #include "support/failures.h"
@@ -9,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace Qt::StringLiterals;
 using namespace tirven;
@@ -232,4 +235,247 @@ TEST(CardMaskJson, readsOnlyMasksInsideTheImage)
 
     const CardMask mask{.n = 7, .left = 0.33335, .top = 0.1, .width = 0.25, .height = 0.123456};
     EXPECT_EQ(toJsonText(toJson(mask)), u"{\"n\":7,\"l\":0.3334,\"t\":0.1,\"w\":0.25,\"h\":0.1235}"_s);
+}
+
+namespace {
+
+// The card's members in the order toJson writes them, any others after: the layout the straight
+// reader takes.
+std::string writtenLayout(const Json &card)
+{
+    Json ordered = Json::object();
+    for (const char *key : {"id", "disciplineId", "topicId", "cloze", "group", "mask", "flag", "notBefore",
+                            "masks", "front", "back", "hint", "images", "created", "memory", "answers"}) {
+        if (card.contains(key))
+            ordered[key] = card[key];
+    }
+    for (auto it = card.begin(); it != card.end(); ++it)
+        ordered[it.key()] = it.value();
+    return toJsonText(ordered).toStdString();
+}
+
+} // namespace
+
+// The straight reader of the card files must read what the document reader reads, and never accept
+// a card the document reader refuses (it then hands the text to the document reader).
+TEST(FlashcardJson, straightReaderAgreesWithTheDocumentReader)
+{
+    const std::string occluded =
+        R"(,"front":[{"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0},"imageId":"img-a"}],"images":[)"
+        + toJsonText(imageRecord("img-a")).toStdString() + "]";
+    const std::string cloze =
+        R"(,"front":[{"text":"A","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0,"cloze":1}}])";
+    const std::string mask = R"(,"masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])";
+    // `read`: the document reader reads the card.
+    const struct {
+        std::string extra;
+        bool read;
+    } cases[] = {
+        {"", true},
+        {R"(,"back":"","hint":"Dica","topicId":"t","flag":"critical","notBefore":-5)", true},
+        {cloze + R"(,"cloze":1,"group":"g")", true},
+        {occluded + mask + R"(,"mask":1,"group":"g")", true},
+        {R"(,"memory":{"phase":"relearning","step":1,"stability":2.5,"difficulty":3,"intervalDays":3,"due":9,"last":1},"answers":[[1,0],[-2,3]])",
+         true},
+        {R"(,"memory":{"phase":"review","due":5,"last":1},"notBefore":7)", true},
+        {R"(,"id":"Ã©\u00e9\"\\")", true},
+        {R"(,"topicId":null,"hint":null,"flag":null)", true},
+        {R"(,"answers":[[0,1,5]])", true},
+        {R"(,"created":1e3)", false},
+        {R"(,"created":1.5)", false},
+        {R"(,"front":5)", false},
+        {R"(,"hint":{})", false},
+        {R"(,"group":"g")", false},
+        {R"(,"group":5)", false},
+        {R"(,"cloze":3,"group":"g")", false},
+        {cloze + R"(,"cloze":1,"group":"")", false},
+        {cloze + R"(,"cloze":1)", false},
+        {mask, false},
+        {occluded + mask + R"(,"mask":2,"group":"g")", false},
+        {occluded + mask + R"(,"mask":1)", false},
+        {R"(,"masks":[{"n":1,"l":0,"t":0,"w":0,"h":0.5}])", false},
+        {R"(,"images":[)" + toJsonText(imageRecord("img-z")).toStdString() + "]", true},
+        {occluded.substr(0, occluded.find(R"(,"images")")), false},
+        {R"(,"flag":"urgent")", false},
+        {R"(,"id":"")", false},
+        {R"(,"disciplineId":"")", false},
+        {R"(,"topicId":5)", false},
+        {R"(,"memory":{"phase":"review","due":0,"last":0,"stability":0})", false},
+        {R"(,"memory":{"phase":"review","due":0,"last":0,"stability":-1.5})", false},
+        {R"(,"memory":{"phase":"review","due":0,"last":0,"intervalDays":0})", false},
+        {R"(,"memory":{"phase":"review","due":0,"last":0,"stability":"1"})", false},
+        {R"(,"memory":{"phase":"done","due":0,"last":0})", false},
+        {R"(,"memory":{"phase":"review","due":0})", false},
+        {R"(,"answers":[[0,4]])", false},
+        {R"(,"answers":[[0]])", false},
+        {R"(,"answers":[[0.5,1]])", false},
+        {R"(,"created":9223372036854775807)", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.extra);
+        Json json = cardJson();
+        if (!c.extra.empty())
+            json.update(parseRecord(("{" + c.extra.substr(1) + "}").c_str()));
+        const std::string text = writtenLayout(json);
+        std::optional<Flashcard> document;
+        try {
+            document = flashcardFromJson(json);
+        } catch (const std::exception &) {
+        }
+        ASSERT_EQ(document.has_value(), c.read);
+        std::optional<Flashcard> straight;
+        try {
+            JsonPullReader reader(QByteArrayView(text.data(), qsizetype(text.size())));
+            straight = readFlashcard(reader);
+            reader.finish();
+        } catch (const JsonPullReader::Unexpected &) {
+        } catch (const std::exception &) {
+        }
+        if (!document) {
+            EXPECT_FALSE(straight) << text;
+            continue;
+        }
+        // A card as the store writes it is read straight; a null member goes the long way.
+        if (toJson(*document) == Json::parse(text)) {
+            ASSERT_TRUE(straight) << text;
+        }
+        if (straight) {
+            EXPECT_EQ(toJson(*straight), toJson(*document));
+            EXPECT_EQ(straight->notBefore, document->notBefore);
+            EXPECT_EQ(straight->images.size(), document->images.size());
+        }
+    }
+}
+
+namespace {
+
+// What a reader makes of a card text, in the file's own terms, or none when it refuses the text.
+std::optional<std::string> cardReadBy(bool straight, const std::string &text)
+{
+    try {
+        Flashcard card;
+        if (straight) {
+            JsonPullReader reader(QByteArrayView(text.data(), qsizetype(text.size())));
+            card = readFlashcard(reader);
+            reader.finish();
+        } else {
+            card = flashcardFromJson(parseJson(QByteArray::fromStdString(text)));
+        }
+        return toJsonText(toJson(card)).toStdString() + " notBefore "
+            + (card.notBefore ? std::to_string(card.notBefore->ms()) : "-") + " images "
+            + std::to_string(card.images.size());
+    } catch (const JsonPullReader::Unexpected &) {
+    } catch (const std::exception &) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// Cards as written, each damaged by a few random edits (escapes, surrogates, numbers past every
+// range, stray bytes, cut or copied spans): whatever the straight reader takes, the document reader
+// takes too, as the same card. Seeded, so each run edits the same texts.
+TEST(FlashcardJson, straightReaderTakesNoDamagedCardOtherwise)
+{
+    const std::string style = R"("style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0)";
+    const std::string masked = R"(,"front":[{"text":"￼",)" + style + R"(},"imageId":"img-a"}],"images":[)"
+        + toJsonText(imageRecord("img-a")).toStdString()
+        + R"(],"masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])";
+    const std::vector<std::string> extras = {
+        "",
+        R"(,"back":"\u00e9\ud83d\ude00\"\\\n","hint":"Dica","topicId":"t","flag":"critical","notBefore":-5)",
+        R"(,"front":[{"text":"A",)" + style + R"(,"cloze":1}}],"cloze":1,"group":"g")",
+        masked + R"(,"mask":1,"group":"g")",
+        R"(,"memory":{"phase":"relearning","step":1,"stability":2.5,"difficulty":3.25,"intervalDays":3,"due":9,"last":1},"answers":[[1,0],[-2,3]])",
+    };
+    std::vector<std::string> written;
+    for (const std::string &extra : extras) {
+        Json json = cardJson();
+        if (!extra.empty())
+            json.update(parseRecord(("{" + extra.substr(1) + "}").c_str()));
+        written.push_back(toJsonText(toJson(flashcardFromJson(json))).toStdString());
+    }
+    const std::vector<std::string> pieces = {"\"",
+                                             "\\",
+                                             "\\u0000",
+                                             "\\ud800",
+                                             "\\udc00",
+                                             "\\u00e9",
+                                             "\xC3\xA9",
+                                             "\xED\xA0\x80",
+                                             "\xC0\x80",
+                                             "\xFF",
+                                             std::string(1, '\0'),
+                                             "\x01",
+                                             "9223372036854775807",
+                                             "9223372036854775808",
+                                             "-9223372036854775808",
+                                             "18446744073709551616",
+                                             "1e400",
+                                             "-0",
+                                             "00",
+                                             "1.0",
+                                             ".5",
+                                             "e",
+                                             "null",
+                                             "true",
+                                             ",",
+                                             ":",
+                                             "{",
+                                             "}",
+                                             "[",
+                                             "]",
+                                             " ",
+                                             "\xEF\xBB\xBF",
+                                             "\"id\":\"z\",",
+                                             "\"x\":1,"};
+    std::mt19937 random(37);
+    const auto below = [&](std::size_t n) { return std::size_t(random() % n); };
+    int taken = 0;
+    for (int round = 0; round < 20'000; ++round) {
+        std::string text = written[below(written.size())];
+        for (std::size_t edits = 1 + below(3); edits > 0; --edits) {
+            const std::size_t at = below(text.size() + 1);
+            switch (below(5)) {
+            case 0:
+                text.insert(at, pieces[below(pieces.size())]);
+                break;
+            case 1:
+                text.replace(at, 1, pieces[below(pieces.size())]);
+                break;
+            case 2:
+                text.erase(at, 1 + below(3));
+                break;
+            case 3:
+                text.resize(at);
+                break;
+            default:
+                text.insert(at, text.substr(below(text.size() + 1), below(20)));
+            }
+        }
+        const std::optional<std::string> straight = cardReadBy(true, text);
+        if (!straight)
+            continue;
+        ++taken;
+        ASSERT_EQ(cardReadBy(false, text), straight) << text;
+    }
+    // The edits leave enough cards readable for the comparison to mean something.
+    EXPECT_GT(taken, 500);
+}
+
+TEST(FlashcardJson, straightReaderReadsTopicsAsWritten)
+{
+    const FlashcardTopic topic{
+        .id = u"t2"_s, .disciplineId = u"d"_s, .name = u"Óptica"_s, .parentId = u"t1"_s};
+    const std::string text = toJsonText(toJson(topic)).toStdString();
+    JsonPullReader reader(QByteArrayView(text.data(), qsizetype(text.size())));
+    EXPECT_EQ(toJson(readFlashcardTopic(reader)), toJson(topic));
+    for (const char *refused :
+         {R"({"id":"t","disciplineId":"d","name":""})", R"({"id":"","disciplineId":"d","name":"A"})",
+          R"({"id":"t","disciplineId":"d","parentId":null,"name":"A"})",
+          R"({"id":"t","disciplineId":"d","name":"A","x":1})"}) {
+        SCOPED_TRACE(refused);
+        JsonPullReader r{QByteArrayView(refused)};
+        EXPECT_ANY_THROW((void)readFlashcardTopic(r));
+    }
 }

@@ -6,6 +6,7 @@
 #include "support/sync_wait.h"
 #include "ui/shell/startup_preview.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,28 @@ TEST(AppMain, showsThePreviewAndStopsAfterFontsAndNotices)
     EXPECT_EQ(image.pixel(10, 10), StartupPreview::kBackground);
     EXPECT_EQ(image.pixel(book.left() - 2, book.center().y()), StartupPreview::kBackground);
     EXPECT_NE(image.pixel(book.center()), StartupPreview::kBackground);
+}
+
+// The host queues the frame of a new root view; the preview draws no text, so its frame goes out
+// before the font files are read.
+TEST(AppMain, fontsAreReadAfterTheFrameThatTheHostQueued)
+{
+    test::FakeEngine engine(test::builtAssetFolder());
+    QStringList order;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { order.append(u"frame"_s); }, Qt::QueuedConnection);
+    StartupSteps steps = StartupSteps::real();
+    steps.prepareFonts = [&]() -> QCoro::Task<> {
+        order.append(u"fonts"_s);
+        co_return;
+    };
+    steps.registerNotices = [&] { order.append(u"notices"_s); };
+    QCoro::Task<> running = tirven::main(engine, {}, steps);
+    ASSERT_NE(engine.rootView(), nullptr);
+    EXPECT_EQ(engine.rootView()->objectName(), u"startup-preview"_s);
+    EXPECT_TRUE(order.isEmpty());
+    test::syncWait(std::move(running));
+    EXPECT_EQ(order, (QStringList{u"frame"_s, u"fonts"_s, u"notices"_s}));
 }
 
 TEST(AppMain, aFailureShowsTheErrorScreenWithItsText)

@@ -399,7 +399,11 @@ QCoro::Task<> FlashcardController::applyBackup(FlashcardLibraryRef library)
     replaceLibrary(std::move(library));
     _loadError.reset();
     changed();
+    const std::weak_ptr<bool> alive = _alive;
     co_await flush();
+    // The saver reports every write; the error it leaves is that of the last one, this library's.
+    if (!alive.expired() && _saveError)
+        throw FileSystemError(kSaveError, QString());
 }
 
 } // namespace tirven

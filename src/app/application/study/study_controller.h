@@ -308,7 +308,8 @@ public:
     void setCharacter(CharacterTheme character);
     void setWallpaper(Wallpaper wallpaper);
     /** Writes the pair, then chooses it and raises wallpaperRevision, even when it was chosen.
-     *  StateError kRestoringText, before the write or after it, while a backup restore runs. */
+     *  StateError kRestoringText, before the write or after it, while a backup restore runs, and
+     *  after it when one ran during the write. */
     [[nodiscard]] QCoro::Task<> setCustomWallpaper(WallpaperFiles files);
     /** A value not given keeps the current one. */
     void setGlassLook(std::optional<double> blur, std::optional<double> transparency);

@@ -77,14 +77,16 @@ void StudyController::setWallpaper(Wallpaper wallpaper)
 QCoro::Task<> StudyController::setCustomWallpaper(WallpaperFiles files)
 {
     // Nothing is written while a restore runs, and a restore that began during the write refuses
-    // the choice: its commit would be dropped, and the student told the wallpaper was set.
+    // the choice: its commit would be dropped, and the student told the wallpaper was set. One
+    // that also ended meanwhile replaced the state the choice was made on: refused as well.
     if (_restoring)
         throw StateError(kRestoringText);
     const QPointer<StudyController> alive(this);
+    const qint64 revision = _dataRevision;
     co_await _stores.wallpapers->write(std::move(files));
     if (!alive || _disposed)
         co_return;
-    if (_restoring)
+    if (_restoring || _dataRevision != revision)
         throw StateError(kRestoringText);
     // Raised even when the custom wallpaper was already chosen: the shell reloads the new picture.
     commit(makeRef<StudyState>(_state->copyWith(

@@ -4,6 +4,7 @@
 #include "application/backup/backup_inventory.h"
 #include "application/backup/study_backup_actions.h"
 #include "base/base64.h"
+#include "base/file_steps.h"
 #include "base/json.h"
 #include "data/backup/note_backup.h"
 #include "data/flashcards/flashcard_codec.h"
@@ -14,6 +15,7 @@
 #include "support/builders/backup_builders.h"
 #include "support/builders/controller_fixture.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +24,9 @@
 #include <QMap>
 
 #include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +52,43 @@ QString backupStateText(const StudyState &state)
 {
     return StateCodec::encodeAt(state, kBackupNow);
 }
+
+// The real steps; while held, a write waits in its worker before its first file.
+class HeldWallpaperSteps final : public FileSteps {
+public:
+    TempFile create(const QString &target, bool ownerOnly) override
+    {
+        std::unique_lock lock(_mutex);
+        _entered = true;
+        _released.wait(lock, [this] { return !_held; });
+        lock.unlock();
+        return FileSteps::create(target, ownerOnly);
+    }
+    void hold()
+    {
+        const std::lock_guard lock(_mutex);
+        _held = true;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(_mutex);
+            _held = false;
+        }
+        _released.notify_all();
+    }
+    [[nodiscard]] bool entered()
+    {
+        const std::lock_guard lock(_mutex);
+        return _entered;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _released;
+    bool _held = false;
+    bool _entered = false;
+};
 
 // One installation: stores in its own folder, a controller with its flashcards.
 class BackupHome {
@@ -85,7 +127,8 @@ public:
     FileNoteImageStore images{temp.file(u"note-images"_s)};
     std::shared_ptr<DisciplineFolders> folders = std::make_shared<DisciplineFolders>(temp.path());
     FileMaterialStore materials{temp.file(u"study-materials"_s), folders};
-    FileWallpaperStore wallpapers{temp.file(u"wallpaper"_s)};
+    std::shared_ptr<HeldWallpaperSteps> wallpaperSteps = std::make_shared<HeldWallpaperSteps>();
+    FileWallpaperStore wallpapers{temp.file(u"wallpaper"_s), wallpaperSteps};
     std::shared_ptr<LoggingFlashcardStore> cardStore;
     FlashcardController flashcards;
     StudyController controller;
@@ -517,6 +560,37 @@ TEST_F(BackupTest, aCustomWallpaperIsRefusedWhileARestoreRunsAndWritesNoFile)
     EXPECT_EQ(refusalOf(after), u"(chosen)"_s);
     EXPECT_EQ(c.wallpaperRevision(), 1);
     EXPECT_EQ(c.state()->preferences().wallpaper, Wallpaper::custom);
+}
+
+// A restore that begins and ends while the wallpaper's files are written replaced the state the
+// choice was made on: the choice is refused, and the restored preferences stay as they came.
+TEST_F(BackupTest, aWallpaperWhoseWriteAWholeRestoreRanDuringIsRefused)
+{
+    const BackupLibrary library = backupLibrary();
+    ASSERT_NE(library.state->preferences().wallpaper, Wallpaper::custom);
+    BackupHome home(clock, sampleState());
+    StudyController &c = home.controller;
+    const WallpaperFiles files = WallpaperFiles::make(backupPng(8, 8, 1), backupPng(6, 6, 2));
+
+    home.wallpaperSteps->hold();
+    Started<bool> chosen(wallpaperTask(c, files));
+    ASSERT_TRUE(waitFor([&] { return home.wallpaperSteps->entered(); }));
+    Started<bool> restored(restoreTask(c, backupOf(library), c.dataRevision(), {}));
+    EXPECT_TRUE(drive(restored));
+    ASSERT_FALSE(c.isRestoring());
+    const StudyStateRef afterRestore = c.state();
+    home.wallpaperSteps->release();
+
+    QString refusal = u"(chosen)"_s;
+    try {
+        drive(chosen);
+    } catch (const Error &error) {
+        refusal = error.message();
+    }
+    EXPECT_EQ(refusal, StudyController::kRestoringText);
+    EXPECT_EQ(c.wallpaperRevision(), 0);
+    EXPECT_TRUE(same(c.state(), afterRestore));
+    EXPECT_EQ(c.state()->preferences().wallpaper, library.state->preferences().wallpaper);
 }
 
 TEST_F(BackupTest, aFailedSaveOfTheFormerLibraryIsNotRetriedOverTheRestoredOne)

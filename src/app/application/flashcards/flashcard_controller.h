@@ -239,6 +239,8 @@ private:
     std::optional<CardScope> _reviewRequest;
     bool _disposed = false;
     bool _restoring = false;
+    // Raised by applyBackup: a load that began before it keeps the restored library.
+    qint64 _backupsApplied = 0;
     // Lets a load still running after the controller is gone see that it is.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -1,6 +1,7 @@
 // The file-system steps of the atomic write (base/files.h) and of a store's reads, one virtual
 // call each, so that a test can make any single step fail the way a full disk, a flaky drive or
-// a dying process would. Stores call them from worker threads: implementations keep no state.
+// a dying process would. Stores call them from worker threads, and a write of several files
+// flushes its temporaries on several threads at once: implementations keep no state.
 #pragma once
 
 #include <QByteArray>

@@ -9,8 +9,12 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
+#include <span>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -149,6 +153,46 @@ QByteArray readRegularFile(const QString &path, const RegularFileRead &read)
     return bytes;
 }
 
+namespace {
+
+// Temporaries open at once in a write of many files, and the threads that flush them.
+constexpr qsizetype kFlushBatch = 32;
+constexpr std::size_t kFlushThreads = 4;
+
+// Each flush waits for the disk; flushes issued together are committed together by the file
+// system, so the temporaries of a batch are flushed on a few threads at once. The first failure,
+// in file order, is raised once every flush has ended.
+void flushSideBySide(FileSteps &steps, std::span<TempFile> temps)
+{
+    if (temps.size() == 1) {
+        steps.flush(temps.front());
+        return;
+    }
+    std::vector<std::exception_ptr> failures(temps.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < temps.size(); i = next++) {
+            try {
+                steps.flush(temps[i]);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < std::min(kFlushThreads, temps.size()); ++t)
+            helpers.emplace_back(work);
+        work();
+    }
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
+
+} // namespace
+
 void writeFileAtomically(const QString &path, const QByteArray &bytes, const AtomicWriteOptions &options)
 {
     writeFilesAtomically({FileWrite{path, bytes}}, options);
@@ -162,14 +206,20 @@ void writeFilesAtomically(const QList<FileWrite> &files, const AtomicWriteOption
     temps.reserve(std::size_t(files.size()));
     qsizetype renamed = 0;
     try {
-        for (const FileWrite &file : files) {
-            temps.push_back(steps.create(file.path, options.ownerOnly));
-            TempFile &temp = temps.back();
-            steps.write(temp, file.bytes);
-            steps.flush(temp);
-            if (options.readBack || options.verify) {
+        // A few temporaries at a time are written, flushed side by side, then checked in order.
+        for (qsizetype start = 0; start < files.size(); start += kFlushBatch) {
+            const qsizetype end = std::min(files.size(), start + kFlushBatch);
+            for (qsizetype i = start; i < end; ++i) {
+                temps.push_back(steps.create(files[i].path, options.ownerOnly));
+                steps.write(temps.back(), files[i].bytes);
+            }
+            flushSideBySide(steps, std::span(temps).subspan(std::size_t(start)));
+            if (!options.readBack && !options.verify)
+                continue;
+            for (qsizetype i = start; i < end; ++i) {
+                const TempFile &temp = temps[std::size_t(i)];
                 const QByteArray back = steps.readBack(temp);
-                if (back != file.bytes)
+                if (back != files[i].bytes)
                     throw FileSystemError(options.mismatch, temp.path);
                 if (options.verify)
                     options.verify(back);

@@ -84,6 +84,8 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes,
  * Several files written as one unit: every temporary is written and checked before the first
  * rename, so that a failure while writing or checking any of them replaces none. The renames
  * then run in the order given; should one of them fail, the files before it are already new.
+ * The temporaries are flushed a few at a time on several threads at once (the disk commits
+ * flushes that come together at once), and each folder is synced once at the end.
  */
 void writeFilesAtomically(const QList<FileWrite> &files, const AtomicWriteOptions &options = {});
 

@@ -185,6 +185,36 @@ TEST(AtomicWrite, filesWrittenTogetherFailTogetherBeforeTheirRenames)
     }
 }
 
+// A batch larger than the temporaries kept open at once: every file lands with its own bytes, and a
+// failure in a later group of temporaries still replaces none and leaves none behind.
+TEST(AtomicWrite, aLargeBatchIsOneUnitToo)
+{
+    for (const Step step : {Step::none, Step::create, Step::flush, Step::wrongReadBack}) {
+        SCOPED_TRACE(int(step));
+        test::TempDir dir;
+        QList<FileWrite> files;
+        QStringList names;
+        for (int i = 0; i < 70; ++i) {
+            const QString name = u"img-%1.png"_s.arg(i, 2, 10, QLatin1Char('0'));
+            dir.write(name, "old " + QByteArray::number(i));
+            files.append({dir.file(name), "new " + QByteArray::number(i)});
+            names.append(name);
+        }
+        FaultySteps steps;
+        steps.failAt = step;
+        steps.failOn = u"img-66.png"_s;
+        if (step == Step::none) {
+            writeFilesAtomically(files, {.readBack = true, .steps = &steps});
+        } else {
+            EXPECT_THROW(writeFilesAtomically(files, {.readBack = true, .steps = &steps}), FileSystemError);
+        }
+        for (int i = 0; i < 70; ++i)
+            EXPECT_EQ(dir.read(names[i]), (step == Step::none ? "new " : "old ") + QByteArray::number(i))
+                << i;
+        EXPECT_EQ(entries(dir), names);
+    }
+}
+
 TEST(AtomicWrite, fileSystemFailuresNameThePathAndErrorAndLeaveNoTemporary)
 {
     test::TempDir dir;

@@ -70,7 +70,8 @@ public:
     {
     }
 
-    QCoro::Task<FlashcardLibraryRef> load() override { co_return _library; }
+    // A copy: QCoro 0.8 moves from an lvalue handed to co_return, which would empty the store.
+    QCoro::Task<FlashcardLibraryRef> load() override { co_return FlashcardLibraryRef(_library); }
     QCoro::Task<> save(FlashcardLibraryRef library) override
     {
         if (failures > 0) {

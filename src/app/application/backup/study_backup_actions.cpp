@@ -104,6 +104,15 @@ QCoro::Task<> backupSameMaterial(const FileMaterialStore *store, StudyMaterial m
         throw FormatError(u"Material existente diverge do backup; nada foi substituído."_s);
 }
 
+QList<NoteImageBytes> backupImageBytes(const QList<NoteImageRef> &refs, const BackupFileMap &files)
+{
+    QList<NoteImageBytes> images;
+    images.reserve(refs.size());
+    for (const NoteImageRef &image : refs)
+        images.append(NoteImageBytes{image->id, files.value(image->id)});
+    return images;
+}
+
 // The images `refs` name, each checked against its record and counted in `budget` (the caller's,
 // alive while it awaits this).
 QCoro::Task<BackupFileMap> backupReadImages(const FileNoteImageStore *images, QList<NoteImageRef> refs,
@@ -184,14 +193,21 @@ QCoro::Task<> StudyBackupActions::restoreBackup(StudyController &controller, QSt
     if (controller._restoring)
         throw StateError(u"Já existe uma restauração em andamento."_s);
     const QPointer<StudyController> self(&controller);
+    // The cards are held as well: an edit made on the library the restore replaces would be lost,
+    // and one saved behind the restore would land over the restored cards.
+    const QPointer<FlashcardController> cards(controller._flashcards);
     controller._restoring = true;
     ++controller._restoresBegun;
+    if (cards)
+        cards->setRestoring(true);
     std::exception_ptr failure;
     try {
         co_await restoreBody(controller, std::move(text), revision, std::move(isCurrent));
     } catch (...) {
         failure = std::current_exception();
     }
+    if (cards)
+        cards->setRestoring(false);
     if (self) {
         controller._restoring = false;
         // The former library stays: if its last save failed, it is tried again.
@@ -290,28 +306,39 @@ QCoro::Task<> StudyBackupActions::restoreBody(StudyController &controller, QStri
     // A restore that fails from here on saves the former library afresh.
     controller._writer.discard();
 
-    for (const NoteImageRef &image : noteImages) {
-        co_await images->write(image->id, decoded.noteImages.value(image->id));
+    // Each kind goes in one batch: its files are synced one by one and their folder once.
+    if (!noteImages.isEmpty()) {
+        co_await images->writeAll(backupImageBytes(noteImages, decoded.noteImages));
         alive();
     }
     if (materials && !restored->materials().isEmpty()) {
         co_await materials->prepareFolders(restored->disciplines());
         alive();
-    }
-    for (const StudyMaterialRef &material : restored->materials()) {
-        co_await materials->write(*material, decoded.materials.value(material->id));
+        QList<MaterialBytes> files;
+        files.reserve(restored->materials().size());
+        for (const StudyMaterialRef &material : restored->materials())
+            files.append(MaterialBytes{*material, decoded.materials.value(material->id)});
+        co_await materials->writeAll(std::move(files));
         alive();
     }
-    for (const NoteImageRef &image : cardRefs) {
-        co_await images->write(image->id, cardImages.value(image->id));
+    if (!cardRefs.isEmpty()) {
+        co_await images->writeAll(backupImageBytes(cardRefs, cardImages));
         alive();
     }
 
     co_await controller._stores.repository.save(restored);
     alive();
 
+    // The restored state is on disk from here on: memory follows it even when the cards could
+    // not be written. They stay in place in their controller, whose next save writes them again,
+    // and the failure still reaches the student.
+    std::exception_ptr cardsFailure;
     if (library && cards) {
-        co_await cards->applyBackup(library);
+        try {
+            co_await cards->applyBackup(library);
+        } catch (...) {
+            cardsFailure = std::current_exception();
+        }
         alive();
     }
 
@@ -330,6 +357,8 @@ QCoro::Task<> StudyBackupActions::restoreBody(StudyController &controller, QStri
                           c._selectedDisciplineId = c._state->disciplines().first()->id;
                   },
               .evenWhileRestoring = true});
+    if (cardsFailure)
+        std::rethrow_exception(cardsFailure);
 }
 
 } // namespace tirven

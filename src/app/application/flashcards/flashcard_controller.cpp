@@ -117,6 +117,7 @@ QCoro::Task<> FlashcardController::load()
 {
     const std::weak_ptr<bool> alive = _alive;
     const std::shared_ptr<FlashcardStore> store = _store;
+    const qint64 backups = _backupsApplied;
     FlashcardLibraryRef loaded;
     std::optional<QString> error;
     try {
@@ -127,6 +128,9 @@ QCoro::Task<> FlashcardController::load()
         error = kGeneralLoadError;
     }
     if (alive.expired() || _disposed)
+        co_return;
+    // A restored backup put in place meanwhile replaced what the load read, on disk too.
+    if (_backupsApplied != backups)
         co_return;
     // Edits made while the load ran were on a library that is now replaced: none of them is saved.
     _saver.discard();
@@ -396,10 +400,15 @@ QCoro::Task<> FlashcardController::applyBackup(FlashcardLibraryRef library)
 {
     if (!library || _disposed)
         co_return;
+    ++_backupsApplied;
     replaceLibrary(std::move(library));
     _loadError.reset();
     changed();
+    const std::weak_ptr<bool> alive = _alive;
     co_await flush();
+    // The saver reports every write; the error it leaves is that of the last one, this library's.
+    if (!alive.expired() && _saveError)
+        throw FileSystemError(kSaveError, QString());
 }
 
 } // namespace tirven

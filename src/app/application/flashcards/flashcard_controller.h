@@ -117,8 +117,13 @@ public:
     /** The library of a backup's "flashcards" value; none when the backup has none. Fails with
      *  "Backup inválido." or the library reader's errors. */
     static QCoro::Task<FlashcardLibraryRef> readBackupSection(QString text);
-    /** Puts a restored library in place, ends a load error and writes at once. */
+    /** Puts a restored library in place, ends a load error and writes at once. Fails with
+     *  kSaveError when that write fails; the library stays in place and the next save retries. */
     QCoro::Task<> applyBackup(FlashcardLibraryRef library);
+    /** Set while a backup restore runs: every edit is refused as on a read-only library, so that
+     *  none is made on a library the restore is about to replace. applyBackup still goes through. */
+    void setRestoring(bool restoring) { _restoring = restoring; }
+    [[nodiscard]] bool isRestoring() const { return _restoring; }
 
     // Topic edits
 
@@ -204,7 +209,7 @@ public:
     FlashcardLibraryRef applyImport(const FlashcardImportPlan &plan);
 
 private:
-    [[nodiscard]] bool isReadOnly() const { return _loadError.has_value() || _disposed; }
+    [[nodiscard]] bool isReadOnly() const { return _loadError.has_value() || _disposed || _restoring; }
     [[nodiscard]] QString makeId(const QString &prefix);
     [[nodiscard]] bool isPlace(const QString &disciplineId, const std::optional<QString> &topicId) const;
     void commit(FlashcardLibraryRef library);
@@ -233,6 +238,9 @@ private:
     qint64 _nextId = 0;
     std::optional<CardScope> _reviewRequest;
     bool _disposed = false;
+    bool _restoring = false;
+    // Raised by applyBackup: a load that began before it keeps the restored library.
+    qint64 _backupsApplied = 0;
     // Lets a load still running after the controller is gone see that it is.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

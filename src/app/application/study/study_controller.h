@@ -307,7 +307,9 @@ public:
     /** Also switches to the character's own wallpaper, when it has one, in the same change. */
     void setCharacter(CharacterTheme character);
     void setWallpaper(Wallpaper wallpaper);
-    /** Writes the pair, then chooses it and raises wallpaperRevision, even when it was chosen. */
+    /** Writes the pair, then chooses it and raises wallpaperRevision, even when it was chosen.
+     *  StateError kRestoringText, before the write or after it, while a backup restore runs, and
+     *  after it when one ran during the write. */
     [[nodiscard]] QCoro::Task<> setCustomWallpaper(WallpaperFiles files);
     /** A value not given keeps the current one. */
     void setGlassLook(std::optional<double> blur, std::optional<double> transparency);

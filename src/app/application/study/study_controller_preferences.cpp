@@ -2,6 +2,7 @@
 // the message; most setters then do nothing when disposed or when the value is the current one.
 #include "application/study/study_controller.h"
 
+#include "base/errors.h"
 #include "data/settings/wallpaper_store.h"
 #include "domain/settings/preference_rules.h"
 
@@ -75,10 +76,18 @@ void StudyController::setWallpaper(Wallpaper wallpaper)
 
 QCoro::Task<> StudyController::setCustomWallpaper(WallpaperFiles files)
 {
+    // Nothing is written while a restore runs, and a restore that began during the write refuses
+    // the choice: its commit would be dropped, and the student told the wallpaper was set. One
+    // that also ended meanwhile replaced the state the choice was made on: refused as well.
+    if (_restoring)
+        throw StateError(kRestoringText);
     const QPointer<StudyController> alive(this);
+    const qint64 revision = _dataRevision;
     co_await _stores.wallpapers->write(std::move(files));
     if (!alive || _disposed)
         co_return;
+    if (_restoring || _dataRevision != revision)
+        throw StateError(kRestoringText);
     // Raised even when the custom wallpaper was already chosen: the shell reloads the new picture.
     commit(makeRef<StudyState>(_state->copyWith(
                {.preferences = _state->preferences().copyWith({.wallpaper = Wallpaper::custom})})),

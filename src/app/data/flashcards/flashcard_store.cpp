@@ -11,7 +11,8 @@ MemoryFlashcardStore::MemoryFlashcardStore(FlashcardLibraryRef library)
 
 QCoro::Task<FlashcardLibraryRef> MemoryFlashcardStore::load()
 {
-    co_return _library;
+    // A copy: QCoro takes a non-const lvalue handed to co_return as U&& and moves from it.
+    co_return FlashcardLibraryRef(_library);
 }
 
 QCoro::Task<> MemoryFlashcardStore::save(FlashcardLibraryRef library)

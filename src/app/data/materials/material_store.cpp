@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -122,6 +125,52 @@ void writeOnDisk(const Places &places, const StudyMaterial &material, const QByt
     writeNewOnDisk(places.target, places.roots, material, bytes);
 }
 
+struct PlacedMaterial {
+    Places places;
+    StudyMaterial material;
+    QByteArray bytes;
+};
+
+// The batch of writeOnDisk: every check before the first write, then one atomic write of the new
+// files. The bytes were checked against their records before they came here; the read-back must
+// give exactly them again.
+void writeAllOnDisk(const QList<PlacedMaterial> &materials)
+{
+    QList<FileWrite> writes;
+    QList<const PlacedMaterial *> written;
+    for (const PlacedMaterial &m : materials) {
+        const QString existing = readableOnDisk(m.places);
+        if (storage::exists(existing)) {
+            if (readCheckedOnDisk(existing, m.material) != m.bytes)
+                throw FormatError(u"Material existente diverge; nada foi substituído."_s);
+            if (existing == m.places.target)
+                continue;
+        }
+        const auto same = std::find_if(writes.cbegin(), writes.cend(),
+                                       [&](const FileWrite &w) { return w.path == m.places.target; });
+        if (same != writes.cend()) {
+            if (same->bytes != m.bytes)
+                throw FormatError(u"Material existente diverge; nada foi substituído."_s);
+            continue;
+        }
+        writes.append(FileWrite{m.places.target, m.bytes});
+        written.append(&m);
+    }
+    QSet<QString> made;
+    for (const PlacedMaterial *m : std::as_const(written)) {
+        // Checked before the folders are made: making them would follow a link on the way.
+        refuseStorageLinks(m->places.target, m->places.roots);
+        const QString folder = QFileInfo(m->places.target).path();
+        if (!made.contains(folder)) {
+            storage::makeFolders(folder);
+            made.insert(folder);
+        }
+        refuseStorageLinks(m->places.target, m->places.roots);
+    }
+    if (!writes.isEmpty())
+        writeFilesAtomically(writes, AtomicWriteOptions{.readBack = true});
+}
+
 QByteArray readOnDisk(const Places &places, const StudyMaterial &material)
 {
     return readCheckedOnDisk(readableOnDisk(places), material);
@@ -178,6 +227,15 @@ QCoro::Task<> writeQueued(Layout store, StudyMaterial material, QByteArray bytes
     co_await runInWorker(&writeOnDisk, places, std::move(material), std::move(bytes));
 }
 
+QCoro::Task<> writeAllQueued(Layout store, QList<MaterialBytes> materials)
+{
+    QList<PlacedMaterial> placed;
+    placed.reserve(materials.size());
+    for (MaterialBytes &m : materials)
+        placed.append(PlacedMaterial{placesOf(store, m.material), std::move(m.material), std::move(m.bytes)});
+    co_await runInWorker(&writeAllOnDisk, std::move(placed));
+}
+
 QCoro::Task<QByteArray> readQueued(Layout store, StudyMaterial material)
 {
     const Places places = placesOf(store, material);
@@ -232,6 +290,19 @@ QCoro::Task<> FileMaterialStore::write(StudyMaterial material, QByteArray bytes)
     validateMaterialBytes(material, bytes);
     auto queued = _folders->guard([store = Layout{_root, _folders, _previousFolders}, material, bytes] {
         return writeQueued(store, material, bytes);
+    });
+    co_await std::move(queued);
+}
+
+QCoro::Task<> FileMaterialStore::writeAll(QList<MaterialBytes> materials) const
+{
+    // Refused before anything is queued.
+    for (const MaterialBytes &m : std::as_const(materials))
+        validateMaterialBytes(m.material, m.bytes);
+    if (materials.isEmpty())
+        co_return;
+    auto queued = _folders->guard([store = Layout{_root, _folders, _previousFolders}, materials] {
+        return writeAllQueued(store, materials);
     });
     co_await std::move(queued);
 }

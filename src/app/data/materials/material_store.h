@@ -18,6 +18,12 @@
 
 namespace tirven {
 
+/** One material of a batch write: its record and its bytes. */
+struct MaterialBytes {
+    StudyMaterial material;
+    QByteArray bytes;
+};
+
 class FileMaterialStore {
 public:
     /**
@@ -35,6 +41,12 @@ public:
      * existente diverge; nada foi substituído.". On failure nothing was replaced.
      */
     [[nodiscard]] QCoro::Task<> write(StudyMaterial material, QByteArray bytes) const;
+    /**
+     * `write` for many materials as one unit: every one is checked first (a stored file with other
+     * bytes fails the batch before anything is written), the new ones are written and synced, then
+     * put in place, and each folder is synced once. A failure before the renames writes none.
+     */
+    [[nodiscard]] QCoro::Task<> writeAll(QList<MaterialBytes> materials) const;
 
     /** The checked bytes, found in the current layout or an earlier one. */
     [[nodiscard]] QCoro::Task<QByteArray> read(StudyMaterial material) const;

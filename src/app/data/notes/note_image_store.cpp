@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tirven {
@@ -59,6 +61,39 @@ void writeChecked(const QString &directory, const QString &file, const QByteArra
                         }});
 }
 
+struct ImageFile {
+    QString path;
+    QByteArray bytes;
+};
+
+// The bytes were checked before they came here; the read-back must give exactly them again.
+void writeAllChecked(const QString &directory, const QList<ImageFile> &images)
+{
+    QList<FileWrite> writes;
+    for (const ImageFile &image : images)
+        checkLink(image.path);
+    storage::makeFolders(directory);
+    for (const ImageFile &image : images) {
+        checkLink(image.path);
+        if (storage::exists(image.path)) {
+            if (readChecked(image.path) != image.bytes)
+                throw FormatError(u"Imagem existente não pode ser substituída."_s);
+            continue;
+        }
+        // One id twice in a batch is written once; with other bytes the second is refused.
+        const auto same = std::find_if(writes.cbegin(), writes.cend(),
+                                       [&](const FileWrite &w) { return w.path == image.path; });
+        if (same != writes.cend()) {
+            if (same->bytes != image.bytes)
+                throw FormatError(u"Imagem existente não pode ser substituída."_s);
+            continue;
+        }
+        writes.append(FileWrite{image.path, image.bytes});
+    }
+    if (!writes.isEmpty())
+        writeFilesAtomically(writes, AtomicWriteOptions{.readBack = true});
+}
+
 bool existsChecked(const QString &file)
 {
     checkLink(file);
@@ -100,6 +135,22 @@ QCoro::Task<> FileNoteImageStore::write(QString id, QByteArray bytes) const
     // One write at a time: two writes of one id would both find no file and both put theirs in.
     auto operation = [directory = _directory, file, bytes = std::move(bytes)] {
         return runInWorker(&writeChecked, directory, file, bytes);
+    };
+    co_await _writes.run(std::move(operation));
+}
+
+QCoro::Task<> FileNoteImageStore::writeAll(QList<NoteImageBytes> images) const
+{
+    QList<ImageFile> files;
+    files.reserve(images.size());
+    for (NoteImageBytes &image : images) {
+        validatePngBytes(image.bytes);
+        files.append(ImageFile{fileOf(_directory, image.id), std::move(image.bytes)});
+    }
+    if (files.isEmpty())
+        co_return;
+    auto operation = [directory = _directory, files = std::move(files)] {
+        return runInWorker(&writeAllChecked, directory, files);
     };
     co_await _writes.run(std::move(operation));
 }

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 
 namespace tirven {
@@ -27,6 +28,12 @@ void validatePngBytes(const QByteArray &bytes);
 /** FormatError "Identificador de imagem inválido." unless the id is 1 to 80 of [a-z0-9-]. */
 void validateImageKey(const QString &id);
 
+/** One image of a batch write: its id and its PNG bytes. */
+struct NoteImageBytes {
+    QString id;
+    QByteArray bytes;
+};
+
 class FileNoteImageStore {
 public:
     explicit FileNoteImageStore(QString directory);
@@ -38,6 +45,12 @@ public:
      * write; with other bytes, FormatError "Imagem existente não pode ser substituída.".
      */
     [[nodiscard]] QCoro::Task<> write(QString id, QByteArray bytes) const;
+    /**
+     * `write` for many images as one unit: every one is checked (an existing file with other bytes
+     * fails the batch before anything is written), the new ones are written and synced, then put
+     * in place, and the folder is synced once. A failure before the renames writes none of them.
+     */
+    [[nodiscard]] QCoro::Task<> writeAll(QList<NoteImageBytes> images) const;
     /** The checked PNG bytes of the id. */
     [[nodiscard]] QCoro::Task<QByteArray> read(QString id) const;
     /** Whether the id's image file exists (a leftover temporary file does not count). */

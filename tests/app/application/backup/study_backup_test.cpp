@@ -4,15 +4,18 @@
 #include "application/backup/backup_inventory.h"
 #include "application/backup/study_backup_actions.h"
 #include "base/base64.h"
+#include "base/file_steps.h"
 #include "base/json.h"
 #include "data/backup/note_backup.h"
 #include "data/flashcards/flashcard_codec.h"
 #include "data/materials/material_store.h"
 #include "data/notes/note_image_store.h"
+#include "data/settings/wallpaper_store.h"
 #include "data/study/state_file_codec.h"
 #include "support/builders/backup_builders.h"
 #include "support/builders/controller_fixture.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +24,9 @@
 #include <QMap>
 
 #include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +53,43 @@ QString backupStateText(const StudyState &state)
     return StateCodec::encodeAt(state, kBackupNow);
 }
 
+// The real steps; while held, a write waits in its worker before its first file.
+class HeldWallpaperSteps final : public FileSteps {
+public:
+    TempFile create(const QString &target, bool ownerOnly) override
+    {
+        std::unique_lock lock(_mutex);
+        _entered = true;
+        _released.wait(lock, [this] { return !_held; });
+        lock.unlock();
+        return FileSteps::create(target, ownerOnly);
+    }
+    void hold()
+    {
+        const std::lock_guard lock(_mutex);
+        _held = true;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(_mutex);
+            _held = false;
+        }
+        _released.notify_all();
+    }
+    [[nodiscard]] bool entered()
+    {
+        const std::lock_guard lock(_mutex);
+        return _entered;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _released;
+    bool _held = false;
+    bool _entered = false;
+};
+
 // One installation: stores in its own folder, a controller with its flashcards.
 class BackupHome {
 public:
@@ -54,8 +97,11 @@ public:
         : repository(clock)
         , cardStore(std::make_shared<LoggingFlashcardStore>(std::move(cards), log))
         , flashcards(cardStore, clock)
-        , controller({.repository = repository, .images = &images, .materials = &materials}, std::move(state),
-                     clock)
+        , controller({.repository = repository,
+                      .images = &images,
+                      .materials = &materials,
+                      .wallpapers = &wallpapers},
+                     std::move(state), clock)
     {
         syncWait(folders->sync(controller.state()->disciplines()));
         syncWait(flashcards.load());
@@ -81,6 +127,8 @@ public:
     FileNoteImageStore images{temp.file(u"note-images"_s)};
     std::shared_ptr<DisciplineFolders> folders = std::make_shared<DisciplineFolders>(temp.path());
     FileMaterialStore materials{temp.file(u"study-materials"_s), folders};
+    std::shared_ptr<HeldWallpaperSteps> wallpaperSteps = std::make_shared<HeldWallpaperSteps>();
+    FileWallpaperStore wallpapers{temp.file(u"wallpaper"_s), wallpaperSteps};
     std::shared_ptr<LoggingFlashcardStore> cardStore;
     FlashcardController flashcards;
     StudyController controller;
@@ -121,6 +169,12 @@ protected:
         clock.advance(10'000);
         Started<bool> again(flushTask(c));
         drive(again, 100);
+    }
+
+    static QCoro::Task<bool> wallpaperTask(StudyController &c, WallpaperFiles files)
+    {
+        co_await c.setCustomWallpaper(std::move(files));
+        co_return true;
     }
 
     static QCoro::Task<bool> restoreTask(StudyController &c, QString text, qint64 revision,
@@ -380,11 +434,26 @@ TEST_F(BackupTest, editsRacingEveryStepOfARestoreAreRefusedAndNothingLandsOverIt
         [&] { c.setLocalProfile(u"Outro %1"_s.arg(edits), QString(), std::nullopt, false); },
         [&] { c.setDailyGoal(30 + edits % 60); },
         [&] { c.setEmbers(edits % 2 == 0); },
+        // The cards: the former library's are about to be replaced, the restored ones are written
+        // at the restore's own step.
+        [&] {
+            (void)home.flashcards.addCard(CardScope{u"a"_s, std::nullopt},
+                                          NoteDocument::plain(u"Nova %1"_s.arg(edits)), nullptr, nullptr, {});
+        },
+        [&] { (void)home.flashcards.addTopic(u"a"_s, u"Tópico %1"_s.arg(edits)); },
+        [&] { (void)home.flashcards.setNewPerDay(edits); },
+        [&] { (void)home.flashcards.deleteCard(u"c1"_s); },
+        [&] {
+            if (const FlashcardRef card = home.flashcards.cardById(u"c2"_s))
+                (void)home.flashcards.answer(card, CardRating::good);
+        },
     };
     Started<bool> restored(restoreTask(c, text, c.dataRevision(), {}));
+    ASSERT_TRUE(home.flashcards.isRestoring());
     while (!restored.done()) {
         for (const auto &edit : kinds) {
             const StudyStateRef before = c.state();
+            const FlashcardLibraryRef cardsBefore = home.flashcards.library();
             try {
                 edit();
             } catch (const Error &) {
@@ -393,6 +462,8 @@ TEST_F(BackupTest, editsRacingEveryStepOfARestoreAreRefusedAndNothingLandsOverIt
             ++edits;
             if (!same(c.state(), before))
                 ADD_FAILURE() << "an edit changed the state during the restore";
+            if (!same(home.flashcards.library(), cardsBefore))
+                ADD_FAILURE() << "an edit changed the cards during the restore";
         }
         clock.advance(1);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
@@ -409,10 +480,117 @@ TEST_F(BackupTest, editsRacingEveryStepOfARestoreAreRefusedAndNothingLandsOverIt
     EXPECT_EQ(qsizetype(home.repository.saves.size()), saves);
     EXPECT_TRUE(same(home.repository.lastSaved(), c.state()));
 
-    // Afterwards the controller takes edits again.
+    // The cards in memory and in their store are the backup's, and nothing was written after them.
+    EXPECT_FALSE(home.flashcards.isRestoring());
+    EXPECT_EQ(flashcardsText(*home.flashcards.library()), flashcardsText(*library.cards));
+    const FlashcardLibraryRef storedCards = home.cardStore->library();
+    EXPECT_EQ(flashcardsText(*storedCards), flashcardsText(*library.cards));
+    clock.advance(FlashcardController::kSaveDelayMs * 2);
+    syncWait(home.flashcards.flush());
+    EXPECT_TRUE(same(home.cardStore->library(), storedCards));
+
+    // Afterwards the controllers take edits again.
     c.setGoal(u"Depois"_s, std::nullopt);
     settleSaves(c);
     EXPECT_EQ(home.repository.lastSaved()->goal(), u"Depois"_s);
+    EXPECT_TRUE(home.flashcards.addTopic(u"d0"_s, u"Depois"_s).has_value());
+}
+
+TEST_F(BackupTest, aFailedWriteOfTheRestoredCardsIsReportedWithTheRestoredStateInPlace)
+{
+    const BackupLibrary library = backupLibrary();
+    BackupHome home(clock, sampleState());
+    StudyController &c = home.controller;
+    home.cardStore->failures = 1;
+    EXPECT_EQ(restoreOf(home, backupOf(library)), FlashcardController::kSaveError);
+    // The state file holds the restored library, and memory follows it.
+    EXPECT_EQ(backupStateText(*c.state()), backupStateText(*library.state));
+    EXPECT_TRUE(same(home.repository.lastSaved(), c.state()));
+    EXPECT_EQ(c.dataRevision(), 1);
+    EXPECT_EQ(c.selectedDisciplineId(), u"d0"_s);
+    EXPECT_FALSE(c.isRestoring());
+    EXPECT_FALSE(home.flashcards.isRestoring());
+    // The restored cards wait in their controller, whose next save writes them.
+    EXPECT_EQ(home.flashcards.saveError(), FlashcardController::kSaveError);
+    EXPECT_EQ(flashcardsText(*home.flashcards.library()), flashcardsText(*library.cards));
+    EXPECT_EQ(home.log, QStringList{u"cards-failed"_s});
+    EXPECT_TRUE(home.cardStore->library()->cards.isEmpty());
+    syncWait(home.flashcards.flush());
+    EXPECT_EQ(flashcardsText(*home.cardStore->library()), flashcardsText(*library.cards));
+    EXPECT_EQ(home.flashcards.saveError(), std::nullopt);
+}
+
+TEST_F(BackupTest, aCustomWallpaperIsRefusedWhileARestoreRunsAndWritesNoFile)
+{
+    const BackupLibrary library = backupLibrary();
+    BackupHome home(clock, sampleState());
+    StudyController &c = home.controller;
+    const WallpaperFiles files = WallpaperFiles::make(backupPng(8, 8, 1), backupPng(6, 6, 2));
+    const auto refusalOf = [&](Started<bool> &started) {
+        try {
+            drive(started);
+        } catch (const Error &error) {
+            return error.message();
+        }
+        return u"(chosen)"_s;
+    };
+    // The restore's save of the state waits for the clock, so that it is still running below.
+    home.repository.saveMs = 50;
+
+    // Chosen while the restore runs: refused before anything is written.
+    Started<bool> restored(restoreTask(c, backupOf(library), c.dataRevision(), {}));
+    ASSERT_TRUE(c.isRestoring());
+    Started<bool> during(wallpaperTask(c, files));
+    EXPECT_EQ(refusalOf(during), StudyController::kRestoringText);
+    EXPECT_FALSE(QFile::exists(home.wallpapers.imagePath()));
+    drive(restored, 10);
+
+    // Chosen just before a restore: the restore begins while the files are written, and the
+    // choice, which it would drop, is refused.
+    Started<bool> before(wallpaperTask(c, files));
+    Started<bool> again(restoreTask(c, backupOf(library), c.dataRevision(), {}));
+    ASSERT_TRUE(c.isRestoring());
+    EXPECT_EQ(refusalOf(before), StudyController::kRestoringText);
+    drive(again, 10);
+    EXPECT_EQ(c.wallpaperRevision(), 0);
+    EXPECT_EQ(c.state()->preferences().wallpaper, library.state->preferences().wallpaper);
+
+    // Once the restore has ended the wallpaper is chosen.
+    Started<bool> after(wallpaperTask(c, files));
+    EXPECT_EQ(refusalOf(after), u"(chosen)"_s);
+    EXPECT_EQ(c.wallpaperRevision(), 1);
+    EXPECT_EQ(c.state()->preferences().wallpaper, Wallpaper::custom);
+}
+
+// A restore that begins and ends while the wallpaper's files are written replaced the state the
+// choice was made on: the choice is refused, and the restored preferences stay as they came.
+TEST_F(BackupTest, aWallpaperWhoseWriteAWholeRestoreRanDuringIsRefused)
+{
+    const BackupLibrary library = backupLibrary();
+    ASSERT_NE(library.state->preferences().wallpaper, Wallpaper::custom);
+    BackupHome home(clock, sampleState());
+    StudyController &c = home.controller;
+    const WallpaperFiles files = WallpaperFiles::make(backupPng(8, 8, 1), backupPng(6, 6, 2));
+
+    home.wallpaperSteps->hold();
+    Started<bool> chosen(wallpaperTask(c, files));
+    ASSERT_TRUE(waitFor([&] { return home.wallpaperSteps->entered(); }));
+    Started<bool> restored(restoreTask(c, backupOf(library), c.dataRevision(), {}));
+    EXPECT_TRUE(drive(restored));
+    ASSERT_FALSE(c.isRestoring());
+    const StudyStateRef afterRestore = c.state();
+    home.wallpaperSteps->release();
+
+    QString refusal = u"(chosen)"_s;
+    try {
+        drive(chosen);
+    } catch (const Error &error) {
+        refusal = error.message();
+    }
+    EXPECT_EQ(refusal, StudyController::kRestoringText);
+    EXPECT_EQ(c.wallpaperRevision(), 0);
+    EXPECT_TRUE(same(c.state(), afterRestore));
+    EXPECT_EQ(c.state()->preferences().wallpaper, library.state->preferences().wallpaper);
 }
 
 TEST_F(BackupTest, aFailedSaveOfTheFormerLibraryIsNotRetriedOverTheRestoredOne)

@@ -33,6 +33,7 @@ public:
     std::exception_ptr loadFailure;
     bool failSaves = false;
     bool holdSaves = false;
+    bool holdLoads = false;
     QList<FlashcardLibraryRef> saves;
     int running = 0;
     int mostRunning = 0;
@@ -41,7 +42,15 @@ public:
     {
         if (loadFailure)
             std::rethrow_exception(loadFailure);
-        co_return stored;
+        const FlashcardLibraryRef found = stored;
+        if (holdLoads) {
+            auto gate = std::make_shared<QPromise<void>>();
+            gate->start();
+            _gates.append(gate);
+            QFuture<void> opened = gate->future();
+            co_await opened;
+        }
+        co_return found;
     }
 
     QCoro::Task<> save(FlashcardLibraryRef library) override
@@ -61,7 +70,7 @@ public:
         stored = std::move(library);
     }
 
-    /** Lets the oldest held write go on. */
+    /** Lets the oldest held load or write go on. */
     void release() { _gates.takeFirst()->finish(); }
 
 private:
@@ -240,6 +249,28 @@ TEST_F(Flashcards, aFailedLoadKeepsTheLibraryReadOnly)
         EXPECT_EQ(failing->saves.first(), restored);
         EXPECT_NE(broken.addCard(scopeD, plain(u"a"_s), plain(u"b"_s), nullptr, {}), nullptr);
     }
+}
+
+// A restored backup put in place while the first load still reads keeps its place: the load
+// brings the library the backup replaced, and an edit on it would be written over the restored one.
+TEST_F(Flashcards, aLoadThatEndsAfterABackupWasAppliedLeavesTheRestoredLibrary)
+{
+    store->stored = lib({}, {card(u"old"_s, u"d"_s)});
+    store->holdLoads = true;
+    QCoro::Task<> loading = controller.load();
+    const auto restored = lib({}, {card(u"r"_s, u"d"_s)});
+    syncWait(controller.applyBackup(restored));
+    ASSERT_EQ(store->saves.size(), 1);
+
+    store->release();
+    syncWait(std::move(loading));
+    EXPECT_EQ(controller.library(), restored);
+    EXPECT_EQ(controller.loadError(), std::nullopt);
+    ASSERT_NE(controller.addCard(scopeD, plain(u"a"_s), plain(u"b"_s), nullptr, {}), nullptr);
+    syncWait(controller.flush());
+    ASSERT_EQ(store->saves.size(), 2);
+    ASSERT_EQ(store->saves.last()->cards.size(), 2);
+    EXPECT_EQ(store->saves.last()->cards.first()->id, u"r"_s);
 }
 
 TEST_F(Flashcards, idsJoinPrefixMicrosecondsAndCounterInBase36)

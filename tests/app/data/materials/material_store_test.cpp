@@ -101,6 +101,39 @@ TEST_F(MaterialStoreTest, writeIsOnceAndADivergentFileIsNeverReplaced)
     EXPECT_FALSE(syncWait(store.exists(pdf(kOtherId))));
 }
 
+TEST_F(MaterialStoreTest, aBatchIsCheckedWholeBeforeAnyOfItsFilesIsWritten)
+{
+    write(pdf(), kPdf);
+    const QByteArray third = "%PDF-1.4\nterceiro\n";
+    const QString thirdId = u"00000000000000000000000000000003"_s;
+    const auto files = [&] {
+        return QDir(tmp.file(u"disciplinas/Física/materiais"_s))
+            .entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    };
+
+    // A file in place with other bytes: the new ones are not written either.
+    EXPECT_EQ(failureOf<FormatError>([&] {
+                  syncWait(store.writeAll(
+                      {{pdf(kOtherId, kOtherPdf), kOtherPdf}, {pdf(kId, kOtherPdf), kOtherPdf}}));
+              }),
+              u"Material existente diverge; nada foi substituído."_s);
+    EXPECT_EQ(failureOf<FormatError>([&] {
+                  syncWait(store.writeAll(
+                      {{pdf(kOtherId, kOtherPdf), kOtherPdf}, {pdf(thirdId, third), kPdf.left(10)}}));
+              }),
+              u"Material incompleto ou tamanho divergente."_s);
+    EXPECT_EQ(files(), QStringList{kId + u".pdf"_s});
+    EXPECT_FALSE(QFileInfo::exists(tmp.file(u"study-materials"_s)));
+
+    // Equal bytes pass; a discipline's material and a planning document land in their places.
+    StudyMaterial document = planning(third);
+    document.id = thirdId;
+    syncWait(store.writeAll({{pdf(), kPdf}, {pdf(kOtherId, kOtherPdf), kOtherPdf}, {document, third}}));
+    EXPECT_EQ(files(), (QStringList{kId + u".pdf"_s, kOtherId + u".pdf"_s}));
+    EXPECT_EQ(read(pdf(kOtherId, kOtherPdf)), kOtherPdf);
+    EXPECT_EQ(tmp.read(u"study-materials/"_s + thirdId + u".pdf"_s), third);
+}
+
 TEST_F(MaterialStoreTest, bytesAreCheckedAgainstTheRecordBeforeAnythingIsWritten)
 {
     const QByteArray png("\x89PNG\r\n\x1a\n-imagem-", 17);

@@ -108,6 +108,36 @@ TEST_F(NoteImageStoreTest, writeIsOnceAndOtherBytesNeverReplaceAnImage)
               QStringList{u"abc-1.png"_s});
 }
 
+TEST_F(NoteImageStoreTest, aBatchIsCheckedWholeBeforeAnyOfItsImagesIsWritten)
+{
+    const QByteArray a = png(10, 10, 40, 'a');
+    const QByteArray b = png(10, 10, 40, 'b');
+    const QByteArray c = png(10, 10, 40, 'c');
+    syncWait(store.write(u"kept"_s, a));
+    const auto images = [&] {
+        return QDir(tmp.file(u"note-images"_s)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    };
+
+    // An image in place with other bytes: none of the new ones is written.
+    EXPECT_EQ(failureOf<FormatError>([&] {
+                  syncWait(store.writeAll({{u"new-1"_s, b}, {u"kept"_s, c}, {u"new-2"_s, c}}));
+              }),
+              u"Imagem existente não pode ser substituída."_s);
+    // Invalid bytes anywhere in the batch are refused before the disk is touched.
+    EXPECT_EQ(failureOf<FormatError>([&] {
+                  syncWait(store.writeAll({{u"new-1"_s, b}, {u"bad"_s, "x"}}));
+              }),
+              u"Imagem PNG inválida ou grande demais."_s);
+    EXPECT_EQ(images(), QStringList{u"kept.png"_s});
+
+    // The same bytes again are fine; the new ones land with their own bytes.
+    syncWait(store.writeAll({{u"new-1"_s, b}, {u"kept"_s, a}, {u"new-2"_s, c}}));
+    EXPECT_EQ(images(), (QStringList{u"kept.png"_s, u"new-1.png"_s, u"new-2.png"_s}));
+    EXPECT_EQ(syncWait(store.read(u"kept"_s)), a);
+    EXPECT_EQ(syncWait(store.read(u"new-1"_s)), b);
+    EXPECT_EQ(syncWait(store.read(u"new-2"_s)), c);
+}
+
 TEST_F(NoteImageStoreTest, invalidIdsAreRefusedBeforeTheDiskIsTouched)
 {
     for (const QString &id : {u"Abc"_s, u"a.b"_s, u"a\\b"_s, u"../x"_s, QString(), QString(81, u'a')}) {

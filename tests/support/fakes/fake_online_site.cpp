@@ -121,7 +121,8 @@ void FakeOnlineSite::read(QTcpSocket *socket)
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0)
-            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                   lines[i].mid(colon + 1).trimmed());
     }
     const qsizetype length = request.headers.value("content-length", "0").toLongLong();
     if (it->size() < headEnd + 4 + length)
@@ -130,7 +131,8 @@ void FakeOnlineSite::read(QTcpSocket *socket)
     _buffers.erase(it);
     const QString route = QString::fromLatin1(request.method) + u' ' + request.path;
     _requests.append(request);
-    answer(socket, _routes.value(route, FakeReply{.status = 404, .body = R"({"mensagem":"Rota desconhecida."})"}));
+    answer(socket,
+           _routes.value(route, FakeReply{.status = 404, .body = R"({"mensagem":"Rota desconhecida."})"}));
 }
 
 void FakeOnlineSite::answer(QTcpSocket *socket, const FakeReply &reply)
@@ -158,7 +160,8 @@ void FakeOnlineSite::answer(QTcpSocket *socket, const FakeReply &reply)
 
 QByteArray accountJson(const QString &name, const QString &friendCode, const QString &group)
 {
-    const QByteArray groupText = group.isEmpty() ? QByteArray("null") : QByteArray('"' + group.toUtf8() + '"');
+    const QByteArray groupText =
+        group.isEmpty() ? QByteArray("null") : QByteArray('"' + group.toUtf8() + '"');
     return R"({"nome":")" + name.toUtf8() + R"(","email":"a@b.c","codigoAmigo":")" + friendCode.toUtf8()
         + R"(","comunidade":true,"grupo":)" + groupText + R"(,"grupoNome":null,"mostraTempo":true})";
 }

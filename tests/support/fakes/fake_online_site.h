@@ -32,7 +32,10 @@ struct FakeRequest {
     QMap<QByteArray, QByteArray> headers;
     QByteArray body;
 
-    [[nodiscard]] QString queryValue(const QString &key) const { return query.queryItemValue(key, QUrl::FullyDecoded); }
+    [[nodiscard]] QString queryValue(const QString &key) const
+    {
+        return query.queryItemValue(key, QUrl::FullyDecoded);
+    }
 };
 
 struct FakeReply {

@@ -475,10 +475,9 @@ QCoro::Task<> AccountController::loadCompare(int days)
     days = std::clamp(days, 1, kMaxCompareDays);
     const CompareSource source = _compare.source;
     const std::optional<QString> group = _account ? _account->group : std::nullopt;
-    const QString sourceKey = compareSourceName(source) + u'|' + group.value_or(QString()) + u'|'
-        + (_token ? u"1"_s : u"0"_s);
-    const QString requestKey =
-        sourceKey + u'|' + QString::number(days) + u'|' + dayKey(_clock->now().date());
+    const QString sourceKey =
+        compareSourceName(source) + u'|' + group.value_or(QString()) + u'|' + (_token ? u"1"_s : u"0"_s);
+    const QString requestKey = sourceKey + u'|' + QString::number(days) + u'|' + dayKey(_clock->now().date());
     const qint64 nowMs = _clock->elapsedMs();
     if (_compareKey == requestKey) {
         if (_compareLoading)
@@ -602,8 +601,9 @@ QCoro::Task<> AccountController::loadCommunitySubjects(QDate day)
             co_return;
         previous = it->state.detail;
     }
-    _communitySubjects.insert(*key, CachedSubjects{.state = {.detail = previous, .loading = true},
-                                                   .fetchedAtMs = _clock->elapsedMs()});
+    _communitySubjects.insert(
+        *key,
+        CachedSubjects{.state = {.detail = previous, .loading = true}, .fetchedAtMs = _clock->elapsedMs()});
     notify();
 
     QPointer<AccountController> self(this);
@@ -619,8 +619,8 @@ QCoro::Task<> AccountController::loadCommunitySubjects(QDate day)
     if (!self)
         co_return;
     if (detail)
-        _communitySubjects.insert(*key, CachedSubjects{.state = {.detail = std::move(detail)},
-                                                       .fetchedAtMs = _clock->elapsedMs()});
+        _communitySubjects.insert(
+            *key, CachedSubjects{.state = {.detail = std::move(detail)}, .fetchedAtMs = _clock->elapsedMs()});
     else
         // A failed fetch keeps the old detail and lets the next call try again at once.
         _communitySubjects.insert(

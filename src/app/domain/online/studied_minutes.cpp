@@ -63,8 +63,9 @@ QList<StudiedDay> studiedMinutesByDay(const StudyState &state, const DateTime &n
                 subjects.append(StudiedSubject{
                     .name = name, .minutes = int(std::clamp<qint64>(ms / kMinuteMs, 1, kMaxDayMinutes))});
         }
-        std::stable_sort(subjects.begin(), subjects.end(),
-                         [](const StudiedSubject &a, const StudiedSubject &b) { return a.minutes > b.minutes; });
+        std::stable_sort(
+            subjects.begin(), subjects.end(),
+            [](const StudiedSubject &a, const StudiedSubject &b) { return a.minutes > b.minutes; });
         if (subjects.size() > kMaxSubjects)
             subjects.resize(kMaxSubjects);
         days.append(StudiedDay{.day = dayKey(date),

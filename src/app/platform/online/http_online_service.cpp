@@ -105,7 +105,8 @@ QCoro::Task<Json> onlineCall(OnlineRequest spec)
     if (spec.token)
         request.setRawHeader("authorization", "Bearer " + spec.token->toUtf8());
     if (spec.body)
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/json; charset=utf-8"));
 
     // A client of its own for this one call: no connection, cookie or header is shared.
     std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(new QNetworkAccessManager);
@@ -134,7 +135,9 @@ QCoro::Task<Json> onlineCall(OnlineRequest spec)
         if (state->buffer.size() > HttpOnlineService::kMaxReplyBytes) {
             state->tooLarge = true;
             state->wait.cancel();
-            reply->abort();
+            state->buffer.clear();
+            // Not from inside the reply's own readyRead, which QNetworkReply does not expect.
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
         }
     };
     // The handlers live as long as the reply; the transfer as long as its last handler.
@@ -315,7 +318,8 @@ HttpOnlineService::~HttpOnlineService() = default;
 
 QCoro::Task<OnlineAccount> HttpOnlineService::me(QString token)
 {
-    OnlineRequest spec{.base = _baseUri, .clock = _clock, .method = "GET", .path = u"/api/eu"_s, .token = token};
+    OnlineRequest spec{
+        .base = _baseUri, .clock = _clock, .method = "GET", .path = u"/api/eu"_s, .token = token};
     const Json reply = co_await onlineCall(std::move(spec));
     co_return onlineAccountFromJson(memberOf(reply, "conta"));
 }
@@ -333,7 +337,7 @@ QCoro::Task<FriendsList> HttpOnlineService::friends(QString token, int days)
 }
 
 QCoro::Task<std::optional<FriendsList>> HttpOnlineService::friendAction(QString token, FriendAction action,
-                                                                         QString code)
+                                                                        QString code)
 {
     Json body = Json::object();
     body["codigo"] = utf8(code);
@@ -483,17 +487,15 @@ QCoro::Task<OnlineSession> HttpOnlineService::signIn(std::shared_ptr<SignInCance
     Json body = Json::object();
     body["codigo"] = utf8(*server->code());
     body["estado"] = utf8(state);
-    OnlineRequest spec{.base = base,
-                       .clock = clock,
-                       .method = "POST",
-                       .path = u"/api/conta/sessao"_s,
-                       .body = bodyOf(body)};
+    OnlineRequest spec{
+        .base = base, .clock = clock, .method = "POST", .path = u"/api/conta/sessao"_s, .body = bodyOf(body)};
     const Json reply = co_await onlineCall(std::move(spec));
     const Json &token = memberOf(reply, "token");
     if (!token.is_string() || token.get_ref<const std::string &>().empty())
         throw OnlineException(u"Resposta inválida do site."_s);
     OnlineAccount account = onlineAccountFromJson(memberOf(reply, "conta"));
-    co_return OnlineSession{.token = qstr(token.get_ref<const std::string &>()), .account = std::move(account)};
+    co_return OnlineSession{.token = qstr(token.get_ref<const std::string &>()),
+                            .account = std::move(account)};
 }
 
 } // namespace tirven

@@ -43,7 +43,8 @@ public:
     [[nodiscard]] QString siteHost() const override { return _baseUri.host(); }
     QCoro::Task<OnlineAccount> me(QString token) override;
     QCoro::Task<FriendsList> friends(QString token, int days = kDefaultFriendDays) override;
-    QCoro::Task<std::optional<FriendsList>> friendAction(QString token, FriendAction action, QString code) override;
+    QCoro::Task<std::optional<FriendsList>> friendAction(QString token, FriendAction action,
+                                                         QString code) override;
     QCoro::Task<OnlineAccount> setShowsTime(QString token, bool value) override;
     QCoro::Task<OnlineAccount> setCommunity(QString token, bool value) override;
     QCoro::Task<> setStudying(QString token, bool value) override;

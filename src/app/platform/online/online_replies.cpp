@@ -149,7 +149,8 @@ CommunityChart communityChartFromJson(const Json &value)
         const Json *day = member(element, "dia");
         const Json *people = member(element, "pessoas");
         const Json *mean = member(element, "mediaMinutos");
-        if (!day || !day->is_string() || !people || !people->is_number_integer() || !mean || !mean->is_number())
+        if (!day || !day->is_string() || !people || !people->is_number_integer() || !mean
+            || !mean->is_number())
             continue;
         const std::optional<QDate> date = parseDayKey(qstr(day->get_ref<const std::string &>()));
         if (!date)

@@ -80,8 +80,8 @@ public:
     /** `days` is clamped to 1..731. */
     [[nodiscard]] virtual QCoro::Task<FriendsList> friends(QString token, int days = kDefaultFriendDays) = 0;
     /** The new list when the reply holds one; none when the caller keeps its list. */
-    [[nodiscard]] virtual QCoro::Task<std::optional<FriendsList>> friendAction(QString token, FriendAction action,
-                                                                                QString code) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<FriendsList>>
+    friendAction(QString token, FriendAction action, QString code) = 0;
     [[nodiscard]] virtual QCoro::Task<OnlineAccount> setShowsTime(QString token, bool value) = 0;
     [[nodiscard]] virtual QCoro::Task<OnlineAccount> setCommunity(QString token, bool value) = 0;
     [[nodiscard]] virtual QCoro::Task<> setStudying(QString token, bool value) = 0;

@@ -64,7 +64,8 @@ void SignInCallbackServer::fail(std::exception_ptr failure)
 
 QByteArray SignInCallbackServer::page(const QString &message)
 {
-    return (u"<!doctype html><meta charset=\"utf-8\"><title>Tirven</title><body style=\"font-family:system-ui;"
+    return (u"<!doctype html><meta charset=\"utf-8\"><title>Tirven</title><body "
+            u"style=\"font-family:system-ui;"
             u"background:#11131a;color:#eee;display:grid;place-items:center;min-height:90vh\"><p>"_s
             + message.toHtmlEscaped() + u"</p></body>"_s)
         .toUtf8();
@@ -134,9 +135,10 @@ void SignInCallbackServer::answer(QTcpSocket *socket, const QByteArray &requestL
         return;
     }
     const QString erro = query.queryItemValue(u"erro"_s, QUrl::FullyDecoded);
-    settle(std::nullopt, std::make_exception_ptr(OnlineException(
-                             erro == u"cancelado"_s ? u"Entrada cancelada no Google."_s
-                                                    : u"O Google não confirmou a conta. Tente de novo."_s)));
+    settle(std::nullopt,
+           std::make_exception_ptr(OnlineException(
+               erro == u"cancelado"_s ? u"Entrada cancelada no Google."_s
+                                      : u"O Google não confirmou a conta. Tente de novo."_s)));
 }
 
 void SignInCallbackServer::settle(std::optional<QString> code, std::exception_ptr failure)

@@ -108,6 +108,12 @@ void FakeOnlineSite::read(QTcpSocket *socket)
     if (it == _buffers.end())
         return;
     it->append(socket->readAll());
+    if (answerPlainText) {
+        _buffers.erase(it);
+        socket->write("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
     const qsizetype headEnd = it->indexOf("\r\n\r\n");
     if (headEnd < 0)
         return;

@@ -62,6 +62,9 @@ public:
     /** Stops listening and drops every connection; the port refuses from then on. */
     void close();
 
+    /** Answers whatever arrives with a plain-text line and closes: no TLS peer. */
+    bool answerPlainText = false;
+
     /** The answer to `route` ("POST /api/estudo") from now on; unknown routes get a 404. */
     void on(const QString &route, FakeReply reply);
     /** The answer to `route`: status 200 and `json` as the body. */

@@ -127,7 +127,9 @@ QCoro::Task<> AccountController::saveSession()
     if (!_token || !_account)
         co_return;
     const ProtectedTextStore store = _accountStore;
-    co_await store.write(accountFileText(OnlineSession{.token = *_token, .account = *_account}));
+    // Named first: g++ 12 destroys a braced temporary inside a co_await expression twice.
+    QString text = accountFileText(OnlineSession{.token = *_token, .account = *_account});
+    co_await store.write(std::move(text));
 }
 
 QCoro::Task<> AccountController::refresh()
@@ -218,7 +220,8 @@ QCoro::Task<bool> AccountController::friendAction(FriendAction action, QString c
     beginRun();
     std::exception_ptr failure;
     try {
-        std::optional<FriendsList> list = co_await service->friendAction(token, action, code.trimmed());
+        QString trimmed = code.trimmed();
+        std::optional<FriendsList> list = co_await service->friendAction(token, action, std::move(trimmed));
         if (self && list && _token == token)
             _friends = std::move(list);
     } catch (...) {
@@ -522,8 +525,8 @@ QCoro::Task<> AccountController::loadCompare(int days)
                 _friendsMean.reset();
             }
         } else {
-            CommunityChart chart =
-                co_await service->community(days, source == CompareSource::group ? group : std::nullopt);
+            std::optional<QString> chartGroup = source == CompareSource::group ? group : std::nullopt;
+            CommunityChart chart = co_await service->community(days, std::move(chartGroup));
             if (self && _compareGeneration == generation)
                 _communityMinutes = communityMinutes(chart.days);
         }

@@ -16,8 +16,9 @@ TEST(OnlineKeys, parseDayKeyTakesOnlyRealDatesWrittenInFull)
     EXPECT_EQ(parseDayKey(u"2026-03-07"), QDate(2026, 3, 7));
     EXPECT_EQ(parseDayKey(u"2024-02-29"), QDate(2024, 2, 29));
     EXPECT_EQ(parseDayKey(u"0987-01-02"), QDate(987, 1, 2));
-    for (const QString &bad : {u"2026-02-29"_s, u"2026-02-30"_s, u"2026-13-01"_s, u"2026-00-10"_s, u"2026-3-07"_s,
-                               u"2026-03-07 "_s, u"20260307"_s, u"2026-03-0x"_s, u"２０２６-03-07"_s, u""_s})
+    for (const QString &bad :
+         {u"2026-02-29"_s, u"2026-02-30"_s, u"2026-13-01"_s, u"2026-00-10"_s, u"2026-3-07"_s,
+          u"2026-03-07 "_s, u"20260307"_s, u"2026-03-0x"_s, u"２０２６-03-07"_s, u""_s})
         EXPECT_EQ(parseDayKey(bad), std::nullopt) << bad.toStdString();
 }
 

@@ -58,18 +58,33 @@ TEST_F(HttpOnlineServiceTest, repliesOfEveryShapeGiveTheirMessage)
         {"null 200", 200, "null", u"online"_s, invalid, {}, {}},
         {"bad UTF-8 200", 200, "{\"conta\":\"\xff\"}", u"online"_s, invalid, {}, {}},
         {"404 with message", 404, R"({"mensagem":"x","erro":"sumiu"})", u"online"_s, u"x"_s, 404, u"sumiu"_s},
-        {"404 html", 404, "<html><body>Not found</body></html>", u"online"_s,
-         u"O site respondeu 404. Tente mais tarde."_s, 404, {}},
-        {"400 message not a text", 400, R"({"mensagem":5,"erro":7})", u"online"_s,
-         u"O site respondeu 400. Tente mais tarde."_s, 400, {}},
+        {"404 html",
+         404,
+         "<html><body>Not found</body></html>",
+         u"online"_s,
+         u"O site respondeu 404. Tente mais tarde."_s,
+         404,
+         {}},
+        {"400 message not a text",
+         400,
+         R"({"mensagem":5,"erro":7})",
+         u"online"_s,
+         u"O site respondeu 400. Tente mais tarde."_s,
+         400,
+         {}},
         {"201", 201, "{}", u"online"_s, u"O site respondeu 201. Tente mais tarde."_s, 201, {}},
         {"204", 204, "", u"online"_s, u"O site respondeu 204. Tente mais tarde."_s, 204, {}},
         {"401", 401, R"({"mensagem":"Sessão encerrada."})", u"online"_s, u"Sessão encerrada."_s, 401, {}},
         {"500", 500, "oops", u"online"_s, u"O site respondeu 500. Tente mais tarde."_s, 500, {}},
         {"no account", 200, "{}", u"format"_s, invalid, {}, {}},
         {"account of the wrong kind", 200, R"({"conta":[]})", u"format"_s, invalid, {}, {}},
-        {"account without e-mail", 200, R"({"conta":{"nome":"A","codigoAmigo":"c"}})", u"format"_s,
-         u"Campo ausente: email"_s, {}, {}},
+        {"account without e-mail",
+         200,
+         R"({"conta":{"nome":"A","codigoAmigo":"c"}})",
+         u"format"_s,
+         u"Campo ausente: email"_s,
+         {},
+         {}},
     };
     for (const ReplyRow &row : rows) {
         SCOPED_TRACE(row.name);
@@ -85,7 +100,9 @@ TEST_F(HttpOnlineServiceTest, repliesOfEveryShapeGiveTheirMessage)
 TEST_F(HttpOnlineServiceTest, redirectIsNotFollowed)
 {
     site.on(u"GET /api/eu"_s,
-            FakeReply{.status = 302, .body = "", .headers = {"Location: " + site.address().toEncoded() + "/api/outro"}});
+            FakeReply{.status = 302,
+                      .body = "",
+                      .headers = {"Location: " + site.address().toEncoded() + "/api/outro"}});
     site.onJson(u"GET /api/outro"_s, "{\"conta\":" + test::accountJson() + "}");
     const CallOutcome outcome = outcomeOf(service.me(u"tok"_s));
     EXPECT_EQ(outcome.message, u"O site respondeu 302. Tente mais tarde."_s);
@@ -122,7 +139,8 @@ TEST_F(HttpOnlineServiceTest, silentSiteHitsTheWaitLimit)
 
 TEST_F(HttpOnlineServiceTest, bodyThatStopsHalfWayFailsOnlyAtTheWaitLimit)
 {
-    site.on(u"GET /api/eu"_s, FakeReply{.body = "{\"conta\":" + test::accountJson() + "}", .stallAfterBytes = 5});
+    site.on(u"GET /api/eu"_s,
+            FakeReply{.body = "{\"conta\":" + test::accountJson() + "}", .stallAfterBytes = 5});
     QCoro::Task<OnlineAccount> call = service.me(u"tok"_s);
     ASSERT_TRUE(test::waitFor([&] { return !site.requests().isEmpty(); }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -141,6 +159,17 @@ TEST_F(HttpOnlineServiceTest, brokenOrRefusedConnectionMeansNoInternet)
     const CallOutcome refused = outcomeOf(service.me(u"tok"_s));
     EXPECT_EQ(refused.kind, u"online"_s);
     EXPECT_EQ(refused.message, u"Sem conexão com a internet."_s);
+}
+
+TEST_F(HttpOnlineServiceTest, failedTlsHandshakeIsARefusedSecureConnection)
+{
+    site.answerPlainText = true;
+    QUrl secure = site.address();
+    secure.setScheme(u"https"_s);
+    HttpOnlineService tls(secure, browser.opener(), clock);
+    const CallOutcome outcome = outcomeOf(tls.me(u"tok"_s));
+    EXPECT_EQ(outcome.message, u"Conexão segura recusada."_s);
+    EXPECT_EQ(outcome.code, std::nullopt);
 }
 
 TEST_F(HttpOnlineServiceTest, queriesAreClampedAndAnonymousCallsCarryNoToken)
@@ -185,9 +214,11 @@ TEST_F(HttpOnlineServiceTest, postsCarryTheirJsonBodies)
     site.onJson(u"POST /api/estudo"_s, "{}");
     site.onJson(u"POST /api/conta/sair"_s, "{}");
 
-    std::optional<FriendsList> none = test::syncWait(service.friendAction(u"tok"_s, FriendAction::request, u"K 1"_s));
+    std::optional<FriendsList> none =
+        test::syncWait(service.friendAction(u"tok"_s, FriendAction::request, u"K 1"_s));
     EXPECT_FALSE(none);
-    std::optional<FriendsList> list = test::syncWait(service.friendAction(u"tok"_s, FriendAction::accept, u"B"_s));
+    std::optional<FriendsList> list =
+        test::syncWait(service.friendAction(u"tok"_s, FriendAction::accept, u"B"_s));
     ASSERT_TRUE(list);
     EXPECT_EQ(list->friends.size(), 1);
     EXPECT_EQ(test::syncWait(service.setShowsTime(u"tok"_s, true)).name, u"Ana"_s);
@@ -215,7 +246,8 @@ TEST_F(HttpOnlineServiceTest, sitePagesOpenInTheBrowser)
     EXPECT_FALSE(browser.opened()[1].hasQuery());
 
     browser.refuse = true;
-    EXPECT_EQ(outcomeOf(service.openSitePage(SitePage::privacy)).message, u"Não foi possível abrir o navegador."_s);
+    EXPECT_EQ(outcomeOf(service.openSitePage(SitePage::privacy)).message,
+              u"Não foi possível abrir o navegador."_s);
 }
 
 TEST(HttpOnlineServiceAddress, onlyHttpsOrTheLoopbackSite)
@@ -223,9 +255,9 @@ TEST(HttpOnlineServiceAddress, onlyHttpsOrTheLoopbackSite)
     const auto opener = [](QUrl) -> QCoro::Task<> { co_return; };
     EXPECT_NO_THROW(HttpOnlineService(QUrl(u"https://exemplo.com.br"_s), opener));
     EXPECT_NO_THROW(HttpOnlineService(QUrl(u"http://127.0.0.1:8080"_s), opener));
-    for (const QString &bad : {u"http://exemplo.com.br"_s, u"http://localhost:80"_s, u"https://exemplo.com.br/api"_s,
-                               u"https://user:pw@exemplo.com.br"_s, u"https://exemplo.com.br?x=1"_s, u"ftp://x.y"_s,
-                               u""_s})
+    for (const QString &bad :
+         {u"http://exemplo.com.br"_s, u"http://localhost:80"_s, u"https://exemplo.com.br/api"_s,
+          u"https://user:pw@exemplo.com.br"_s, u"https://exemplo.com.br?x=1"_s, u"ftp://x.y"_s, u""_s})
         EXPECT_THROW(HttpOnlineService(QUrl(bad), opener), ArgumentError) << bad.toStdString();
     EXPECT_EQ(onlineSiteAddress().scheme(), u"https"_s);
 }

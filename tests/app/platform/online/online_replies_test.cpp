@@ -27,18 +27,21 @@ TEST(OnlineReplies, accountRequiresItsTextsAndReadsFlagsStrictly)
     EXPECT_EQ(account.group, u"g"_s);
     EXPECT_EQ(account.groupName, u"G"_s);
 
-    EXPECT_EQ(test::formatErrorOf([] { (void)onlineAccountFromJson(json(R"({"nome":"Ana","codigoAmigo":"K"})")); }),
-              u"Campo ausente: email"_s);
-    EXPECT_EQ(test::formatErrorOf([] { (void)onlineAccountFromJson(json("[]")); }), u"Resposta inválida do site."_s);
-    EXPECT_EQ(test::formatErrorOf([] { (void)onlineAccountFromJson(Json()); }), u"Resposta inválida do site."_s);
+    EXPECT_EQ(
+        test::formatErrorOf([] { (void)onlineAccountFromJson(json(R"({"nome":"Ana","codigoAmigo":"K"})")); }),
+        u"Campo ausente: email"_s);
+    EXPECT_EQ(test::formatErrorOf([] { (void)onlineAccountFromJson(json("[]")); }),
+              u"Resposta inválida do site."_s);
+    EXPECT_EQ(test::formatErrorOf([] { (void)onlineAccountFromJson(Json()); }),
+              u"Resposta inválida do site."_s);
 }
 
 TEST(OnlineReplies, groupNameNeedsATextGroup)
 {
     const auto read = [](const char *group) {
         return onlineAccountFromJson(json(
-            QByteArray(QByteArray(R"({"nome":"A","email":"e","codigoAmigo":"c","grupoNome":"Turma","grupo":)") + group
-                       + "}")
+            QByteArray(QByteArray(R"({"nome":"A","email":"e","codigoAmigo":"c","grupoNome":"Turma","grupo":)")
+                       + group + "}")
                 .constData()));
     };
     const OnlineAccount empty = read(R"("")");
@@ -51,9 +54,11 @@ TEST(OnlineReplies, groupNameNeedsATextGroup)
 
 TEST(OnlineReplies, accountWritesItsKeysInOrderAndReadsBack)
 {
-    const OnlineAccount account{.name = u"Ana"_s, .email = u"a@b.c"_s, .friendCode = u"K1"_s, .community = true};
-    EXPECT_EQ(toJsonText(toJson(account)),
-              uR"({"nome":"Ana","email":"a@b.c","codigoAmigo":"K1","comunidade":true,"grupo":null,"grupoNome":null,"mostraTempo":false})"_s);
+    const OnlineAccount account{
+        .name = u"Ana"_s, .email = u"a@b.c"_s, .friendCode = u"K1"_s, .community = true};
+    EXPECT_EQ(
+        toJsonText(toJson(account)),
+        uR"({"nome":"Ana","email":"a@b.c","codigoAmigo":"K1","comunidade":true,"grupo":null,"grupoNome":null,"mostraTempo":false})"_s);
     EXPECT_EQ(onlineAccountFromJson(toJson(account)), account);
 }
 
@@ -77,7 +82,9 @@ TEST(OnlineReplies, friendsHidingTheirTimeShowNoMinutesNorPresence)
 
 TEST(OnlineReplies, oneBadFriendElementFailsTheWholeList)
 {
-    EXPECT_EQ(test::formatErrorOf([] { (void)friendsListFromJson(json(R"({"amigos":[{"nome":"A","codigo":"a"},{"nome":"B"}]})")); }),
+    EXPECT_EQ(test::formatErrorOf([] {
+                  (void)friendsListFromJson(json(R"({"amigos":[{"nome":"A","codigo":"a"},{"nome":"B"}]})"));
+              }),
               u"Campo ausente: codigo"_s);
     EXPECT_EQ(test::formatErrorOf([] { (void)friendsListFromJson(json(R"({"recebidos":[3]})")); }),
               u"Resposta inválida do site."_s);
@@ -105,9 +112,10 @@ TEST(OnlineReplies, dayDetailKeepsSixSubjectsAndClampsTheRest)
     for (int i = 0; i < 8; ++i)
         subjects += (i ? "," : "") + QByteArray(R"({"nome":"S)") + QByteArray::number(i)
             + R"(","pessoas":1,"mediaMinutos":)" + QByteArray::number(i) + "}";
-    const CommunityDayDetail detail = communityDayDetailFromJson(json(
-        QByteArray(R"({"pessoas":9,"outras":{"porcentagem":140},"disciplinas":[{"nome":"bad"},)" + subjects + "]}")
-            .constData()));
+    const CommunityDayDetail detail = communityDayDetailFromJson(
+        json(QByteArray(R"({"pessoas":9,"outras":{"porcentagem":140},"disciplinas":[{"nome":"bad"},)"
+                        + subjects + "]}")
+                 .constData()));
     EXPECT_EQ(detail.people, 9);
     EXPECT_EQ(detail.otherPercent, 100.0);
     ASSERT_EQ(detail.subjects.size(), 6);
@@ -119,12 +127,12 @@ TEST(OnlineReplies, dayDetailKeepsSixSubjectsAndClampsTheRest)
 
 TEST(OnlineReplies, studyUploadKeepsTheKeyOrder)
 {
-    const QList<StudiedDay> days{{.day = u"2026-03-07"_s,
-                                  .minutes = 61,
-                                  .subjects = {{.name = u"Química"_s, .minutes = 60}}},
-                                 {.day = u"2026-03-08"_s}};
-    EXPECT_EQ(toJsonText(studyUploadJson(days)),
-              uR"({"dias":[{"dia":"2026-03-07","minutos":61,"disciplinas":[{"nome":"Química","minutos":60}]},{"dia":"2026-03-08","minutos":0,"disciplinas":[]}]})"_s);
+    const QList<StudiedDay> days{
+        {.day = u"2026-03-07"_s, .minutes = 61, .subjects = {{.name = u"Química"_s, .minutes = 60}}},
+        {.day = u"2026-03-08"_s}};
+    EXPECT_EQ(
+        toJsonText(studyUploadJson(days)),
+        uR"({"dias":[{"dia":"2026-03-07","minutos":61,"disciplinas":[{"nome":"Química","minutos":60}]},{"dia":"2026-03-08","minutos":0,"disciplinas":[]}]})"_s);
 }
 
 TEST(OnlineReplies, accountFileRoundTripsAndRefusesOtherContent)
@@ -132,16 +140,18 @@ TEST(OnlineReplies, accountFileRoundTripsAndRefusesOtherContent)
     const OnlineSession session{.token = u"t0k"_s,
                                 .account = {.name = u"Ana"_s, .email = u"e"_s, .friendCode = u"K"_s}};
     const QString text = accountFileText(session);
-    EXPECT_TRUE(text.startsWith(uR"({"formato":1,"token":"t0k","conta":{"nome":"Ana")"_s)) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(uR"({"formato":1,"token":"t0k","conta":{"nome":"Ana")"_s))
+        << text.toStdString();
     const std::optional<OnlineSession> back = sessionFromAccountFile(text);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->token, u"t0k"_s);
     EXPECT_EQ(back->account, session.account);
 
-    for (const QString &bad : {uR"({"formato":2,"token":"t","conta":{"nome":"A","email":"e","codigoAmigo":"c"}})"_s,
-                               uR"({"formato":1,"token":5,"conta":{"nome":"A","email":"e","codigoAmigo":"c"}})"_s,
-                               uR"({"formato":1,"token":"t","conta":{"nome":"A"}})"_s,
-                               uR"({"formato":1,"token":"t"})"_s, u"[1]"_s, u"não é json"_s, u""_s})
+    for (const QString &bad :
+         {uR"({"formato":2,"token":"t","conta":{"nome":"A","email":"e","codigoAmigo":"c"}})"_s,
+          uR"({"formato":1,"token":5,"conta":{"nome":"A","email":"e","codigoAmigo":"c"}})"_s,
+          uR"({"formato":1,"token":"t","conta":{"nome":"A"}})"_s, uR"({"formato":1,"token":"t"})"_s, u"[1]"_s,
+          u"não é json"_s, u""_s})
         EXPECT_EQ(sessionFromAccountFile(bad), std::nullopt) << bad.toStdString();
 }
 

@@ -26,7 +26,10 @@ CallOutcome outcomeOf(QCoro::Task<T> task)
         syncWait(std::move(task));
         return {.kind = QStringLiteral("ok")};
     } catch (const OnlineException &error) {
-        return {.kind = QStringLiteral("online"), .message = error.message(), .code = error.code(), .erro = error.erro()};
+        return {.kind = QStringLiteral("online"),
+                .message = error.message(),
+                .code = error.code(),
+                .erro = error.erro()};
     } catch (const FormatError &error) {
         return {.kind = QStringLiteral("format"), .message = error.message()};
     } catch (const std::exception &error) {

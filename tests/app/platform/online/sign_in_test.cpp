@@ -46,7 +46,8 @@ protected:
 
     void SetUp() override
     {
-        site.onJson(u"POST /api/conta/sessao"_s, R"({"token":"segredo","conta":)" + test::accountJson() + "}");
+        site.onJson(u"POST /api/conta/sessao"_s,
+                    R"({"token":"segredo","conta":)" + test::accountJson() + "}");
     }
 
     [[nodiscard]] quint16 callbackPort() const
@@ -95,14 +96,17 @@ TEST_F(SignInTest, callbackWithoutCodeEndsWithItsReason)
                            Row{QString(), u"O Google não confirmou a conta. Tente de novo."_s}}) {
         SCOPED_TRACE(row.query.toStdString());
         FakeBrowser visitor;
-        visitor.visits = [&](const QUrl &page) { return QStringList{FakeBrowser::callback(page, row.query)}; };
+        visitor.visits = [&](const QUrl &page) {
+            return QStringList{FakeBrowser::callback(page, row.query)};
+        };
         HttpOnlineService signing(site.address(), visitor.opener(), clock);
         const CallOutcome outcome = outcomeOf(signing.signIn(std::make_shared<SignInCancel>()));
         EXPECT_EQ(outcome.kind, u"online"_s);
         EXPECT_EQ(outcome.message, row.message);
         ASSERT_TRUE(test::waitFor([&] { return visitor.pages().size() == 1; }));
         EXPECT_EQ(visitor.pages()[0], pageWith("A entrada não terminou. Volte ao Tirven e tente de novo."));
-        EXPECT_TRUE(portRefuses(quint16(QUrlQuery(visitor.opened().value(0)).queryItemValue(u"porta"_s).toUInt())));
+        EXPECT_TRUE(
+            portRefuses(quint16(QUrlQuery(visitor.opened().value(0)).queryItemValue(u"porta"_s).toUInt())));
     }
     EXPECT_TRUE(site.requestsTo(u"POST /api/conta/sessao"_s).isEmpty());
 }
@@ -112,7 +116,8 @@ TEST_F(SignInTest, onlyTheFirstValidCodeIsExchanged)
     // The exchange hangs, so that the server still answers the second callback.
     site.on(u"POST /api/conta/sessao"_s, FakeReply{.stall = true});
     browser.visits = [](const QUrl &page) {
-        return QStringList{FakeBrowser::callback(page, u"codigo=um"_s), FakeBrowser::callback(page, u"codigo=dois"_s)};
+        return QStringList{FakeBrowser::callback(page, u"codigo=um"_s),
+                           FakeBrowser::callback(page, u"codigo=dois"_s)};
     };
     QCoro::Task<OnlineSession> signIn = service.signIn(cancel);
     ASSERT_TRUE(test::waitFor([&] { return browser.pages().size() == 2; }));

@@ -49,7 +49,8 @@ protected:
         site.onJson(u"GET /api/eu"_s, "{\"conta\":" + test::accountJson(u"Ana Atual"_s) + "}");
         site.onJson(u"POST /api/estudo"_s, "{}");
         site.onJson(u"POST /api/conta/sair"_s, "{}");
-        site.onJson(u"POST /api/conta/sessao"_s, R"({"token":"novo-segredo","conta":)" + test::accountJson() + "}");
+        site.onJson(u"POST /api/conta/sessao"_s,
+                    R"({"token":"novo-segredo","conta":)" + test::accountJson() + "}");
     }
 
     ~AccountControllerTest() override
@@ -66,7 +67,10 @@ protected:
             .token = token, .account = {.name = u"Ana"_s, .email = u"a@b.c"_s, .friendCode = u"ANA123"_s}})));
     }
 
-    [[nodiscard]] bool accountFileExists() const { return QFileInfo::exists(dir.file(u"online-account.json"_s)); }
+    [[nodiscard]] bool accountFileExists() const
+    {
+        return QFileInfo::exists(dir.file(u"online-account.json"_s));
+    }
 
     [[nodiscard]] std::optional<OnlineSession> storedSession() const
     {
@@ -91,8 +95,8 @@ protected:
     FakeBrowser browser;
     std::shared_ptr<MarkingProtector> protector = std::make_shared<MarkingProtector>();
     ProtectedTextStore accountStore{dir.file(u"online-account.json"_s), protector};
-    StudyState state = StudyState(StudyState::Fields{.disciplines = {makeRef<Discipline>(
-                                                          Discipline{.id = u"q"_s, .name = u"Química"_s})}});
+    StudyState state = StudyState(StudyState::Fields{
+        .disciplines = {makeRef<Discipline>(Discipline{.id = u"q"_s, .name = u"Química"_s})}});
     std::unique_ptr<AccountController> controller = std::make_unique<AccountController>(
         ChartCompareStore(dir.file(u"chart-compare.json"_s)),
         std::make_shared<HttpOnlineService>(site.address(), browser.opener(), clock), accountStore,
@@ -105,13 +109,15 @@ TEST_F(AccountControllerTest, keptSessionSignsInAndRefreshesTheAccount)
     EXPECT_EQ(site.requestsTo(u"GET /api/eu"_s).value(0).headers.value("authorization"), "Bearer segredo");
     ASSERT_TRUE(controller->account());
     EXPECT_EQ(controller->account()->name, u"Ana Atual"_s);
-    ASSERT_TRUE(test::waitFor([&] { return storedSession() && storedSession()->account.name == u"Ana Atual"_s; }));
+    ASSERT_TRUE(
+        test::waitFor([&] { return storedSession() && storedSession()->account.name == u"Ana Atual"_s; }));
     EXPECT_TRUE(dir.read(u"online-account.json"_s).startsWith(R"({"protegido")"));
 }
 
 TEST_F(AccountControllerTest, unreadableAccountFileSignsOutAndStays)
 {
-    const QByteArray other = R"({"formato":2,"token":"t","conta":{"nome":"A","email":"e","codigoAmigo":"c"}})";
+    const QByteArray other =
+        R"({"formato":2,"token":"t","conta":{"nome":"A","email":"e","codigoAmigo":"c"}})";
     test::syncWait(accountStore.write(QString::fromUtf8(other)));
     test::syncWait(controller->load());
     EXPECT_EQ(controller->status(), AccountStatus::signedOut);
@@ -177,7 +183,8 @@ TEST_F(AccountControllerTest, studyIsSentAtMostOncePerFiveMinutesUnlessForced)
     EXPECT_EQ(controller->status(), AccountStatus::signedIn);
 
     const QByteArray body = site.requestsTo(u"POST /api/estudo"_s).value(0).body;
-    EXPECT_TRUE(body.startsWith(R"({"dias":[{"dia":"2026-03-01","minutos":0,"disciplinas":[]})")) << body.constData();
+    EXPECT_TRUE(body.startsWith(R"({"dias":[{"dia":"2026-03-01","minutos":0,"disciplinas":[]})"))
+        << body.constData();
 }
 
 TEST_F(AccountControllerTest, unauthorizedUploadSignsOut)
@@ -192,7 +199,9 @@ TEST_F(AccountControllerTest, unauthorizedUploadSignsOut)
 TEST_F(AccountControllerTest, signInKeepsTheSessionInTheProtectedFileAndSendsStudy)
 {
     test::syncWait(controller->load());
-    browser.visits = [](const QUrl &page) { return QStringList{FakeBrowser::callback(page, u"codigo=c1"_s)}; };
+    browser.visits = [](const QUrl &page) {
+        return QStringList{FakeBrowser::callback(page, u"codigo=c1"_s)};
+    };
     test::syncWait(controller->signIn());
     EXPECT_EQ(controller->status(), AccountStatus::signedIn);
     EXPECT_FALSE(controller->error());
@@ -208,7 +217,9 @@ TEST_F(AccountControllerTest, signInWhoseFileCannotBeWrittenFails)
 {
     test::syncWait(controller->load());
     protector->refuse = true;
-    browser.visits = [](const QUrl &page) { return QStringList{FakeBrowser::callback(page, u"codigo=c1"_s)}; };
+    browser.visits = [](const QUrl &page) {
+        return QStringList{FakeBrowser::callback(page, u"codigo=c1"_s)};
+    };
     test::syncWait(controller->signIn());
     EXPECT_EQ(controller->status(), AccountStatus::signedOut);
     EXPECT_EQ(controller->error(), u"Não foi possível falar com o site agora."_s);
@@ -233,7 +244,9 @@ TEST_F(AccountControllerTest, cancelledSignInEndsSignedOutWithoutText)
 TEST_F(AccountControllerTest, failedSignInShowsItsReason)
 {
     test::syncWait(controller->load());
-    browser.visits = [](const QUrl &page) { return QStringList{FakeBrowser::callback(page, u"erro=cancelado"_s)}; };
+    browser.visits = [](const QUrl &page) {
+        return QStringList{FakeBrowser::callback(page, u"erro=cancelado"_s)};
+    };
     test::syncWait(controller->signIn());
     EXPECT_EQ(controller->status(), AccountStatus::signedOut);
     EXPECT_EQ(controller->error(), u"Entrada cancelada no Google."_s);
@@ -253,7 +266,8 @@ class AccountCompareTest : public AccountControllerTest {
 protected:
     AccountCompareTest()
     {
-        site.onJson(u"GET /api/comunidade"_s, R"({"dias":[{"dia":"2026-03-07","pessoas":4,"mediaMinutos":42}]})");
+        site.onJson(u"GET /api/comunidade"_s,
+                    R"({"dias":[{"dia":"2026-03-07","pessoas":4,"mediaMinutos":42}]})");
         site.onJson(u"GET /api/amigos"_s, R"({"amigos":[
             {"nome":"Bia","codigo":"B","minutosPorDia":{"2026-03-07":30}},
             {"nome":"Caio","codigo":"C","minutosPorDia":{"2026-03-07":10}}]})");
@@ -264,7 +278,10 @@ protected:
         test::syncWait(controller->setCompare(ChartCompare{.on = true, .source = source}));
     }
 
-    [[nodiscard]] qsizetype communityFetches() const { return site.requestsTo(u"GET /api/comunidade"_s).size(); }
+    [[nodiscard]] qsizetype communityFetches() const
+    {
+        return site.requestsTo(u"GET /api/comunidade"_s).size();
+    }
 };
 
 TEST_F(AccountCompareTest, daysAreClampedAndOneKeyIsFetchedOncePerFiveMinutes)
@@ -347,7 +364,8 @@ TEST_F(AccountCompareTest, hidingAFriendRecomputesTheMeanWithoutFetching)
     EXPECT_EQ(fetched[0].queryValue(u"dias"_s), u"1"_s);
     EXPECT_EQ(controller->compareMinutes(), (CompareMinutes{{u"2026-03-07"_s, 20.0}}));
 
-    test::syncWait(controller->setCompare(controller->compare().copyWith(std::nullopt, std::nullopt, QSet{u"C"_s})));
+    test::syncWait(
+        controller->setCompare(controller->compare().copyWith(std::nullopt, std::nullopt, QSet{u"C"_s})));
     EXPECT_EQ(controller->compareMinutes(), (CompareMinutes{{u"2026-03-07"_s, 30.0}}));
     EXPECT_EQ(site.requestsTo(u"GET /api/amigos"_s).size(), 1);
     // The setting is kept in its file.

@@ -20,9 +20,9 @@ void fuzzOnlineReplies(const QByteArray &input)
             // A group name beside an empty "grupo" is not written back (the file has no group
             // then): the written form is the one that must stay.
             const OnlineAccount kept = onlineAccountFromJson(toJson(account));
-            require(kept.name == account.name && kept.email == account.email && kept.friendCode == account.friendCode
-                        && kept.group == account.group && kept.community == account.community
-                        && kept.showsTime == account.showsTime,
+            require(kept.name == account.name && kept.email == account.email
+                        && kept.friendCode == account.friendCode && kept.group == account.group
+                        && kept.community == account.community && kept.showsTime == account.showsTime,
                     "an account reads back as another account");
             require(onlineAccountFromJson(toJson(kept)) == kept, "an account changes on a second pass");
         }

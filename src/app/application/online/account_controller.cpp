@@ -509,12 +509,13 @@ QCoro::Task<> AccountController::loadCompare(int days)
         notify();
         co_return;
     }
+    // Taken before the listeners run: one of them may sign out.
+    const std::optional<QString> token = _token;
     _compareLoading = true;
     notify();
 
     QPointer<AccountController> self(this);
     const std::shared_ptr<OnlineService> service = _service;
-    const std::optional<QString> token = _token;
     std::exception_ptr failure;
     try {
         if (source == CompareSource::friends) {
@@ -604,6 +605,8 @@ QCoro::Task<> AccountController::loadCommunitySubjects(QDate day)
             co_return;
         previous = it->state.detail;
     }
+    // Taken before the listeners run: one of them may sign out.
+    const std::optional<QString> group = source == CompareSource::group ? _account->group : std::nullopt;
     _communitySubjects.insert(
         *key,
         CachedSubjects{.state = {.detail = previous, .loading = true}, .fetchedAtMs = _clock->elapsedMs()});
@@ -611,7 +614,6 @@ QCoro::Task<> AccountController::loadCommunitySubjects(QDate day)
 
     QPointer<AccountController> self(this);
     const std::shared_ptr<OnlineService> service = _service;
-    const std::optional<QString> group = source == CompareSource::group ? _account->group : std::nullopt;
     std::optional<CommunityDayDetail> detail;
     std::exception_ptr failure;
     try {

@@ -163,7 +163,8 @@ QCoro::Task<Json> onlineCall(OnlineRequest spec)
         ~Closing()
         {
             state->wait.cancel();
-            QObject::disconnect(reply, nullptr, nullptr, nullptr);
+            // Only our own handlers (their context is the reply); the client keeps its own.
+            QObject::disconnect(reply, nullptr, reply, nullptr);
             if (!reply->isFinished())
                 reply->abort();
         }

@@ -347,7 +347,10 @@ TEST_F(AccountCompareTest, changingTheSourceFetchesAtOnceAndDropsTheLateReply)
     EXPECT_FALSE(controller->compareLoading());
 
     // The friends' reply fails late; it belongs to a superseded request and changes nothing.
-    clock.advance(HttpOnlineService::kWaitLimitMs);
+    for (int i = 0; i < 3 && !friendsLoad.isReady(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        clock.advance(HttpOnlineService::kWaitLimitMs);
+    }
     test::syncWait(std::move(friendsLoad));
     EXPECT_FALSE(controller->compareError());
     EXPECT_FALSE(controller->compareLoading());

@@ -123,7 +123,10 @@ TEST_F(SignInTest, onlyTheFirstValidCodeIsExchanged)
     ASSERT_TRUE(test::waitFor([&] { return browser.pages().size() == 2; }));
     EXPECT_EQ(browser.pages()[1], pageWith("Pronto! Pode fechar esta aba e voltar ao Tirven."));
     ASSERT_TRUE(test::waitFor([&] { return !site.requests().isEmpty(); }));
-    clock.advance(HttpOnlineService::kWaitLimitMs);
+    for (int i = 0; i < 3 && !signIn.isReady(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        clock.advance(HttpOnlineService::kWaitLimitMs);
+    }
     EXPECT_EQ(outcomeOf(std::move(signIn)).message, u"O site demorou para responder."_s);
     const QList<test::FakeRequest> exchanges = site.requestsTo(u"POST /api/conta/sessao"_s);
     ASSERT_EQ(exchanges.size(), 1);

@@ -93,18 +93,18 @@ Json parseReply(const QByteArray &bytes)
 
 // The one request helper: sends, reads the whole body (at most kMaxReplyBytes, never waiting
 // more than kWaitLimitMs for the next step), and gives the reply object of a 200.
-QCoro::Task<Json> onlineCall(OnlineRequest spec)
+QCoro::Task<Json> onlineCall(OnlineRequest call)
 {
-    QUrl url = spec.base;
-    url.setPath(spec.path);
-    if (!spec.query.isEmpty())
-        url.setQuery(encodedQuery(spec.query), QUrl::StrictMode);
+    QUrl url = call.base;
+    url.setPath(call.path);
+    if (!call.query.isEmpty())
+        url.setQuery(encodedQuery(call.query), QUrl::StrictMode);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Tirven"));
-    if (spec.token)
-        request.setRawHeader("authorization", "Bearer " + spec.token->toUtf8());
-    if (spec.body)
+    if (call.token)
+        request.setRawHeader("authorization", "Bearer " + call.token->toUtf8());
+    if (call.body)
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QByteArrayLiteral("application/json; charset=utf-8"));
 
@@ -112,15 +112,15 @@ QCoro::Task<Json> onlineCall(OnlineRequest spec)
     std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(new QNetworkAccessManager);
     manager->setAutoDeleteReplies(false);
     QNetworkReply *reply = nullptr;
-    if (spec.body)
-        reply = manager->sendCustomRequest(request, spec.method, *spec.body);
-    else if (spec.method == "GET")
-        reply = manager->sendCustomRequest(request, spec.method);
+    if (call.body)
+        reply = manager->sendCustomRequest(request, call.method, *call.body);
+    else if (call.method == "GET")
+        reply = manager->sendCustomRequest(request, call.method);
     else
-        reply = manager->sendCustomRequest(request, spec.method, QByteArray());
+        reply = manager->sendCustomRequest(request, call.method, QByteArray());
 
     auto transfer = std::make_shared<Transfer>();
-    Clock *clock = spec.clock;
+    Clock *clock = call.clock;
     Transfer *state = transfer.get();
     const auto restartWait = [clock, state, reply] {
         state->wait = clock->singleShot(HttpOnlineService::kWaitLimitMs, [state, reply] {
@@ -319,21 +319,21 @@ HttpOnlineService::~HttpOnlineService() = default;
 
 QCoro::Task<OnlineAccount> HttpOnlineService::me(QString token)
 {
-    OnlineRequest spec{
+    OnlineRequest call{
         .base = _baseUri, .clock = _clock, .method = "GET", .path = u"/api/eu"_s, .token = token};
-    const Json reply = co_await onlineCall(std::move(spec));
+    const Json reply = co_await onlineCall(std::move(call));
     co_return onlineAccountFromJson(memberOf(reply, "conta"));
 }
 
 QCoro::Task<FriendsList> HttpOnlineService::friends(QString token, int days)
 {
-    OnlineRequest spec{.base = _baseUri,
+    OnlineRequest call{.base = _baseUri,
                        .clock = _clock,
                        .method = "GET",
                        .path = u"/api/amigos"_s,
                        .token = token,
                        .query = {{u"dias"_s, QString::number(std::clamp(days, 1, kMaxDays))}}};
-    const Json reply = co_await onlineCall(std::move(spec));
+    const Json reply = co_await onlineCall(std::move(call));
     co_return friendsListFromJson(reply);
 }
 
@@ -342,13 +342,13 @@ QCoro::Task<std::optional<FriendsList>> HttpOnlineService::friendAction(QString 
 {
     Json body = Json::object();
     body["codigo"] = utf8(code);
-    OnlineRequest spec{.base = _baseUri,
+    OnlineRequest call{.base = _baseUri,
                        .clock = _clock,
                        .method = "POST",
                        .path = friendActionPath(action),
                        .token = token,
                        .body = bodyOf(body)};
-    const Json reply = co_await onlineCall(std::move(spec));
+    const Json reply = co_await onlineCall(std::move(call));
     if (!reply.contains("amigos"))
         co_return std::nullopt;
     co_return friendsListFromJson(reply);
@@ -356,85 +356,85 @@ QCoro::Task<std::optional<FriendsList>> HttpOnlineService::friendAction(QString 
 
 QCoro::Task<OnlineAccount> HttpOnlineService::setShowsTime(QString token, bool value)
 {
-    OnlineRequest spec{.base = _baseUri,
+    OnlineRequest call{.base = _baseUri,
                        .clock = _clock,
                        .method = "POST",
                        .path = u"/api/eu/tempo"_s,
                        .token = token,
                        .body = bodyOf(boolBody("mostra", value))};
-    const Json reply = co_await onlineCall(std::move(spec));
+    const Json reply = co_await onlineCall(std::move(call));
     co_return onlineAccountFromJson(memberOf(reply, "conta"));
 }
 
 QCoro::Task<OnlineAccount> HttpOnlineService::setCommunity(QString token, bool value)
 {
-    OnlineRequest spec{.base = _baseUri,
+    OnlineRequest call{.base = _baseUri,
                        .clock = _clock,
                        .method = "POST",
                        .path = u"/api/eu/comunidade"_s,
                        .token = token,
                        .body = bodyOf(boolBody("participa", value))};
-    const Json reply = co_await onlineCall(std::move(spec));
+    const Json reply = co_await onlineCall(std::move(call));
     co_return onlineAccountFromJson(memberOf(reply, "conta"));
 }
 
 QCoro::Task<> HttpOnlineService::setStudying(QString token, bool value)
 {
-    OnlineRequest spec{.base = _baseUri,
+    OnlineRequest call{.base = _baseUri,
                        .clock = _clock,
                        .method = "POST",
                        .path = u"/api/eu/estudando"_s,
                        .token = token,
                        .body = bodyOf(boolBody("estudando", value))};
-    co_await onlineCall(std::move(spec));
+    co_await onlineCall(std::move(call));
 }
 
 QCoro::Task<> HttpOnlineService::sendStudy(QString token, QList<StudiedDay> days)
 {
-    OnlineRequest spec{.base = _baseUri,
+    OnlineRequest call{.base = _baseUri,
                        .clock = _clock,
                        .method = "POST",
                        .path = u"/api/estudo"_s,
                        .token = token,
                        .body = bodyOf(studyUploadJson(days))};
-    co_await onlineCall(std::move(spec));
+    co_await onlineCall(std::move(call));
 }
 
 QCoro::Task<CommunityChart> HttpOnlineService::community(int days, std::optional<QString> group)
 {
-    OnlineRequest spec{.base = _baseUri,
+    OnlineRequest call{.base = _baseUri,
                        .clock = _clock,
                        .method = "GET",
                        .path = u"/api/comunidade"_s,
                        .query = {{u"grupo"_s, group.value_or(u"geral"_s)},
                                  {u"dias"_s, QString::number(std::clamp(days, 1, kMaxDays))}}};
-    const Json reply = co_await onlineCall(std::move(spec));
+    const Json reply = co_await onlineCall(std::move(call));
     co_return communityChartFromJson(reply);
 }
 
 QCoro::Task<CommunityDayDetail> HttpOnlineService::communitySubjects(QDate day, std::optional<QString> group)
 {
-    OnlineRequest spec{.base = _baseUri,
+    OnlineRequest call{.base = _baseUri,
                        .clock = _clock,
                        .method = "GET",
                        .path = u"/api/comunidade/disciplinas"_s,
                        .query = {{u"grupo"_s, group.value_or(u"geral"_s)}, {u"dia"_s, dayKey(day)}}};
-    const Json reply = co_await onlineCall(std::move(spec));
+    const Json reply = co_await onlineCall(std::move(call));
     co_return communityDayDetailFromJson(reply);
 }
 
 QCoro::Task<> HttpOnlineService::signOut(QString token)
 {
-    OnlineRequest spec{
+    OnlineRequest call{
         .base = _baseUri, .clock = _clock, .method = "POST", .path = u"/api/conta/sair"_s, .token = token};
-    co_await onlineCall(std::move(spec));
+    co_await onlineCall(std::move(call));
 }
 
 QCoro::Task<> HttpOnlineService::deleteAccount(QString token)
 {
-    OnlineRequest spec{
+    OnlineRequest call{
         .base = _baseUri, .clock = _clock, .method = "POST", .path = u"/api/conta/apagar"_s, .token = token};
-    co_await onlineCall(std::move(spec));
+    co_await onlineCall(std::move(call));
 }
 
 QCoro::Task<> HttpOnlineService::openSitePage(SitePage page)
@@ -488,9 +488,9 @@ QCoro::Task<OnlineSession> HttpOnlineService::signIn(std::shared_ptr<SignInCance
     Json body = Json::object();
     body["codigo"] = utf8(*server->code());
     body["estado"] = utf8(state);
-    OnlineRequest spec{
+    OnlineRequest call{
         .base = base, .clock = clock, .method = "POST", .path = u"/api/conta/sessao"_s, .body = bodyOf(body)};
-    const Json reply = co_await onlineCall(std::move(spec));
+    const Json reply = co_await onlineCall(std::move(call));
     const Json &token = memberOf(reply, "token");
     if (!token.is_string() || token.get_ref<const std::string &>().empty())
         throw OnlineException(u"Resposta inválida do site."_s);

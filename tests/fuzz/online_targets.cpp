@@ -43,8 +43,14 @@ void fuzzOnlineReplies(const QByteArray &input)
     const std::optional<OnlineSession> session = sessionFromAccountFile(textOf(input));
     if (session) {
         const std::optional<OnlineSession> again = sessionFromAccountFile(accountFileText(*session));
-        require(again && again->token == session->token && again->account == session->account,
-                "a kept session reads back as another session");
+        require(again && again->token == session->token, "a kept session reads back with another token");
+        // As above, a group name without a group is the one field a rewrite may drop.
+        OnlineAccount expected = session->account;
+        if (!expected.group)
+            expected.groupName.reset();
+        require(again->account == expected, "a kept session reads back as another session");
+        const std::optional<OnlineSession> third = sessionFromAccountFile(accountFileText(*again));
+        require(third && third->account == again->account, "a kept session changes on a second pass");
     }
 }
 

@@ -106,12 +106,12 @@ void AccountController::beginRun()
     notify();
 }
 
-QCoro::Task<bool> AccountController::endRun(std::exception_ptr failure)
+QCoro::Task<bool> AccountController::endRun(std::exception_ptr failure, QString token)
 {
     QPointer<AccountController> self(this);
     if (failure) {
         _error = onlineFailureText(failure);
-        if (isUnauthorized(failure)) {
+        if (isUnauthorized(failure) && _token == token) {
             co_await forget();
             if (!self)
                 co_return false;
@@ -203,7 +203,7 @@ QCoro::Task<> AccountController::loadFriends(bool quiet)
         }
         if (!self)
             co_return;
-        co_await endRun(failure);
+        co_await endRun(failure, token);
         if (!self)
             co_return;
     }
@@ -229,7 +229,7 @@ QCoro::Task<bool> AccountController::friendAction(FriendAction action, QString c
     }
     if (!self)
         co_return false;
-    co_return co_await endRun(failure);
+    co_return co_await endRun(failure, token);
 }
 
 QCoro::Task<bool> AccountController::setShowsTime(bool value)
@@ -252,7 +252,7 @@ QCoro::Task<bool> AccountController::setShowsTime(bool value)
     }
     if (!self)
         co_return false;
-    const bool ok = co_await endRun(failure);
+    const bool ok = co_await endRun(failure, token);
     if (self && ok && value) {
         [[maybe_unused]] QCoro::Task<> sending = sendStudy(true);
     }
@@ -279,7 +279,7 @@ QCoro::Task<> AccountController::setCommunity(bool value)
     }
     if (!self)
         co_return;
-    co_await endRun(failure);
+    co_await endRun(failure, token);
 }
 
 QCoro::Task<> AccountController::sendStudy(bool force)
@@ -430,7 +430,7 @@ QCoro::Task<bool> AccountController::deleteAccount()
                 co_return false;
         }
     }
-    co_return co_await endRun(failure);
+    co_return co_await endRun(failure, token);
 }
 
 void AccountController::clearError()

@@ -102,7 +102,8 @@ private:
 
     void notify();
     void beginRun();
-    QCoro::Task<bool> endRun(std::exception_ptr failure);
+    /** Ends a user action of the session of `token`; its 401 ends that session only. */
+    QCoro::Task<bool> endRun(std::exception_ptr failure, QString token);
     QCoro::Task<> saveSession();
     [[nodiscard]] std::optional<QString> subjectsKey(QDate day) const;
     [[nodiscard]] bool hasGroup() const { return _account && _account->group; }

@@ -12,6 +12,7 @@
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 
+#include <QCoroSignal>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -261,6 +262,147 @@ TEST_F(AccountControllerTest, signOutForgetsHereEvenWhenTheSiteIsGone)
     EXPECT_FALSE(accountFileExists());
     EXPECT_FALSE(controller->error());
 }
+
+// The real client, except that the account calls wait for `release` while `hold` is set: a
+// reply that left the site for one session can then arrive after the next session began.
+class HeldService final : public OnlineService {
+public:
+    explicit HeldService(std::shared_ptr<OnlineService> inner)
+        : _inner(std::move(inner))
+    {
+    }
+
+    QString siteHost() const override { return _inner->siteHost(); }
+    QCoro::Task<OnlineAccount> me(QString token) override { return _inner->me(std::move(token)); }
+    QCoro::Task<FriendsList> friends(QString token, int days) override
+    {
+        co_await held();
+        co_return co_await _inner->friends(std::move(token), days);
+    }
+    QCoro::Task<std::optional<FriendsList>> friendAction(QString token, FriendAction action,
+                                                         QString code) override
+    {
+        co_await held();
+        co_return co_await _inner->friendAction(std::move(token), action, std::move(code));
+    }
+    QCoro::Task<OnlineAccount> setShowsTime(QString token, bool value) override
+    {
+        co_await held();
+        co_return co_await _inner->setShowsTime(std::move(token), value);
+    }
+    QCoro::Task<OnlineAccount> setCommunity(QString token, bool value) override
+    {
+        co_await held();
+        co_return co_await _inner->setCommunity(std::move(token), value);
+    }
+    QCoro::Task<> setStudying(QString token, bool value) override
+    {
+        return _inner->setStudying(std::move(token), value);
+    }
+    QCoro::Task<> sendStudy(QString token, QList<StudiedDay> days) override
+    {
+        return _inner->sendStudy(std::move(token), std::move(days));
+    }
+    QCoro::Task<CommunityChart> community(int days, std::optional<QString> group) override
+    {
+        return _inner->community(days, std::move(group));
+    }
+    QCoro::Task<CommunityDayDetail> communitySubjects(QDate day, std::optional<QString> group) override
+    {
+        return _inner->communitySubjects(day, std::move(group));
+    }
+    QCoro::Task<OnlineSession> signIn(std::shared_ptr<SignInCancel> cancel) override
+    {
+        return _inner->signIn(std::move(cancel));
+    }
+    QCoro::Task<> signOut(QString token) override { return _inner->signOut(std::move(token)); }
+    QCoro::Task<> deleteAccount(QString token) override
+    {
+        co_await held();
+        co_await _inner->deleteAccount(std::move(token));
+    }
+    QCoro::Task<> openSitePage(SitePage page) override { return _inner->openSitePage(page); }
+
+    bool hold = false;
+    SignInCancel release;
+
+private:
+    QCoro::Task<> held()
+    {
+        if (hold && !release.hasFired())
+            co_await qCoro(&release, &SignInCancel::fired);
+    }
+
+    std::shared_ptr<OnlineService> _inner;
+};
+
+struct StaleCall {
+    const char *name;
+    QString route;
+    std::function<QCoro::Task<>(AccountController &)> run;
+};
+
+void PrintTo(const StaleCall &call, std::ostream *out)
+{
+    *out << call.name;
+}
+
+class AccountStaleReplyTest : public AccountControllerTest, public ::testing::WithParamInterface<StaleCall> {
+protected:
+    AccountStaleReplyTest()
+    {
+        controller = std::make_unique<AccountController>(
+            ChartCompareStore(dir.file(u"chart-compare.json"_s)), held, accountStore,
+            [this] { return state; }, clock);
+    }
+
+    std::shared_ptr<HeldService> held = std::make_shared<HeldService>(
+        std::make_shared<HttpOnlineService>(site.address(), browser.opener(), clock));
+};
+
+// A 401 for the session that was signed out meanwhile says nothing about the one signed in since.
+TEST_P(AccountStaleReplyTest, unauthorizedReplyOfAnEndedSessionKeepsTheNewOne)
+{
+    signedIn();
+    held->hold = true;
+    site.onJson(GetParam().route, R"({"mensagem":"Entre de novo."})", 401);
+    QCoro::Task<> stale = GetParam().run(*controller);
+
+    test::syncWait(controller->signOut());
+    held->hold = false;
+    browser.visits = [](const QUrl &page) {
+        return QStringList{FakeBrowser::callback(page, u"codigo=c1"_s)};
+    };
+    test::syncWait(controller->signIn());
+    ASSERT_EQ(controller->token(), u"novo-segredo"_s);
+
+    held->release.fire();
+    test::syncWait(std::move(stale));
+    ASSERT_EQ(site.requestsTo(GetParam().route).size(), 1);
+    EXPECT_EQ(site.requestsTo(GetParam().route).value(0).headers.value("authorization"), "Bearer segredo");
+    EXPECT_EQ(controller->status(), AccountStatus::signedIn);
+    EXPECT_EQ(controller->token(), u"novo-segredo"_s);
+    EXPECT_FALSE(controller->busy());
+    const std::optional<OnlineSession> stored = storedSession();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->token, u"novo-segredo"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AccountCalls, AccountStaleReplyTest,
+    ::testing::Values(StaleCall{"friends", u"GET /api/amigos"_s,
+                                [](AccountController &c) -> QCoro::Task<> { co_await c.loadFriends(); }},
+                      StaleCall{"friendAction", u"POST /api/amigos/pedir"_s,
+                                [](AccountController &c) -> QCoro::Task<> {
+                                    co_await c.friendAction(FriendAction::request, u"BIA77"_s);
+                                }},
+                      StaleCall{"showsTime", u"POST /api/eu/tempo"_s,
+                                [](AccountController &c) -> QCoro::Task<> { co_await c.setShowsTime(true); }},
+                      StaleCall{"community", u"POST /api/eu/comunidade"_s,
+                                [](AccountController &c) -> QCoro::Task<> { co_await c.setCommunity(true); }},
+                      StaleCall{"deleteAccount", u"POST /api/conta/apagar"_s,
+                                [](AccountController &c) -> QCoro::Task<> { co_await c.deleteAccount(); }}),
+    [](const ::testing::TestParamInfo<StaleCall> &info) { return std::string(info.param.name); });
 
 class AccountCompareTest : public AccountControllerTest {
 protected:

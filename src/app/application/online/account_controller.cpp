@@ -55,7 +55,11 @@ AccountController::AccountController(ChartCompareStore compareStore, std::shared
 {
 }
 
-AccountController::~AccountController() = default;
+AccountController::~AccountController()
+{
+    // A sign-in left waiting would keep its callback port open and could still take a session.
+    cancelSignIn();
+}
 
 void AccountController::notify()
 {

@@ -14,6 +14,8 @@
 
 #include <QCoroSignal>
 #include <QFileInfo>
+#include <QTcpSocket>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +242,23 @@ TEST_F(AccountControllerTest, cancelledSignInEndsSignedOutWithoutText)
     test::syncWait(std::move(signIn));
     EXPECT_EQ(controller->status(), AccountStatus::signedOut);
     EXPECT_FALSE(controller->error());
+}
+
+// Destroyed without dispose: its sign-in ends at once and the callback port closes.
+TEST_F(AccountControllerTest, destroyedControllerEndsItsSignIn)
+{
+    auto own = std::make_unique<AccountController>(
+        ChartCompareStore(dir.file(u"chart-compare-own.json"_s)),
+        std::make_shared<HttpOnlineService>(site.address(), browser.opener(), clock), accountStore,
+        [this] { return state; }, clock);
+    QCoro::Task<> signIn = own->signIn();
+    ASSERT_EQ(browser.opened().size(), 1);
+    const auto port = quint16(QUrlQuery(browser.opened().value(0)).queryItemValue(u"porta"_s).toUInt());
+    own.reset();
+    ASSERT_TRUE(test::waitFor([&] { return signIn.isReady(); }));
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    EXPECT_FALSE(probe.waitForConnected(2'000));
 }
 
 TEST_F(AccountControllerTest, failedSignInShowsItsReason)

@@ -38,6 +38,8 @@ struct OnlineRequest {
     std::optional<QString> token;
     QList<std::pair<QString, QString>> query;
     std::optional<QByteArray> body;
+    /** Ends the call with "Entrada cancelada." when fired; alive for the whole call. */
+    SignInCancel *cancel = nullptr;
 };
 
 // What the signal handlers of one reply share with the waiting call.
@@ -45,6 +47,7 @@ struct Transfer {
     QByteArray buffer;
     bool tooLarge = false;
     bool timedOut = false;
+    bool cancelled = false;
     Timer wait;
 };
 
@@ -129,7 +132,7 @@ QCoro::Task<Json> onlineCall(OnlineRequest call)
         });
     };
     const auto take = [state, reply] {
-        if (state->tooLarge || state->timedOut)
+        if (state->tooLarge || state->timedOut || state->cancelled)
             return;
         state->buffer += reply->readAll();
         if (state->buffer.size() > HttpOnlineService::kMaxReplyBytes) {
@@ -155,26 +158,38 @@ QCoro::Task<Json> onlineCall(OnlineRequest call)
             restartWait();
     });
     restartWait();
+    if (call.cancel)
+        QObject::connect(call.cancel, &SignInCancel::fired, reply, [transfer, reply] {
+            transfer->cancelled = true;
+            transfer->wait.cancel();
+            // Queued: whoever fired the cancel is not resumed into from inside its own call.
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
 
     // Whatever happens below, the call ends with its client closed and every connection dropped.
     struct Closing {
         QNetworkReply *reply;
         Transfer *state;
+        SignInCancel *cancel;
         ~Closing()
         {
             state->wait.cancel();
+            if (cancel)
+                QObject::disconnect(cancel, nullptr, reply, nullptr);
             // Only our own handlers (their context is the reply); the client keeps its own.
             QObject::disconnect(reply, nullptr, reply, nullptr);
             if (!reply->isFinished())
                 reply->abort();
         }
-    } closing{reply, state};
+    } closing{reply, state, call.cancel};
 
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
     transfer->wait.cancel();
     take();
 
+    if (transfer->cancelled)
+        throw OnlineException(u"Entrada cancelada."_s);
     if (transfer->tooLarge)
         throw OnlineException(u"Resposta grande demais."_s);
     if (transfer->timedOut)
@@ -485,11 +500,18 @@ QCoro::Task<OnlineSession> HttpOnlineService::signIn(std::shared_ptr<SignInCance
     if (server->failure())
         std::rethrow_exception(server->failure());
 
+    if (cancel && cancel->hasFired())
+        throw OnlineException(u"Entrada cancelada."_s);
+
     Json body = Json::object();
     body["codigo"] = utf8(*server->code());
     body["estado"] = utf8(state);
-    OnlineRequest call{
-        .base = base, .clock = clock, .method = "POST", .path = u"/api/conta/sessao"_s, .body = bodyOf(body)};
+    OnlineRequest call{.base = base,
+                       .clock = clock,
+                       .method = "POST",
+                       .path = u"/api/conta/sessao"_s,
+                       .body = bodyOf(body),
+                       .cancel = cancel.get()};
     const Json reply = co_await onlineCall(std::move(call));
     const Json &token = memberOf(reply, "token");
     if (!token.is_string() || token.get_ref<const std::string &>().empty())

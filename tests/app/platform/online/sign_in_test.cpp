@@ -144,6 +144,19 @@ TEST_F(SignInTest, cancelEndsTheWait)
     EXPECT_TRUE(site.requests().isEmpty());
 }
 
+TEST_F(SignInTest, cancelDuringTheExchangeEndsIt)
+{
+    site.on(u"POST /api/conta/sessao"_s, FakeReply{.stall = true});
+    browser.visits = [](const QUrl &page) { return QStringList{FakeBrowser::callback(page, u"codigo=c"_s)}; };
+    QCoro::Task<OnlineSession> signIn = service.signIn(cancel);
+    ASSERT_TRUE(test::waitFor([&] { return !site.requests().isEmpty(); }));
+    cancel->fire();
+    // No clock advance: the cancel, not the wait limit, ends the exchange.
+    ASSERT_TRUE(test::waitFor([&] { return signIn.isReady(); }));
+    EXPECT_EQ(outcomeOf(std::move(signIn)).message, u"Entrada cancelada."_s);
+    EXPECT_TRUE(portRefuses(callbackPort()));
+}
+
 TEST_F(SignInTest, noCallbackWithinFiveMinutesTimesOut)
 {
     QCoro::Task<OnlineSession> signIn = service.signIn(cancel);

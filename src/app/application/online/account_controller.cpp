@@ -421,9 +421,12 @@ QCoro::Task<bool> AccountController::deleteAccount()
     if (!self)
         co_return false;
     if (!failure) {
-        co_await forget();
-        if (!self)
-            co_return false;
+        // A session signed in since the call began is not the one deleted.
+        if (_token == token) {
+            co_await forget();
+            if (!self)
+                co_return false;
+        }
         if (ChatEraser eraser = _localChatEraser) {
             try {
                 co_await eraser();

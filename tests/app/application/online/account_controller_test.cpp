@@ -164,6 +164,24 @@ TEST_F(AccountControllerTest, deleteWithoutConnectionKeepsTheSession)
     EXPECT_TRUE(accountFileExists());
 }
 
+TEST_F(AccountControllerTest, deletedAccountSignsOutAndErasesTheLocalChats)
+{
+    signedIn();
+    site.onJson(u"POST /api/conta/apagar"_s, "{}");
+    int erased = 0;
+    controller->setLocalChatEraser([&erased]() -> QCoro::Task<> {
+        ++erased;
+        co_return;
+    });
+    EXPECT_TRUE(test::syncWait(controller->deleteAccount()));
+    EXPECT_EQ(site.requestsTo(u"POST /api/conta/apagar"_s).value(0).headers.value("authorization"),
+              "Bearer segredo");
+    EXPECT_EQ(controller->status(), AccountStatus::signedOut);
+    EXPECT_FALSE(controller->token());
+    EXPECT_FALSE(accountFileExists());
+    EXPECT_EQ(erased, 1);
+}
+
 TEST_F(AccountControllerTest, studyIsSentAtMostOncePerFiveMinutesUnlessForced)
 {
     signedIn();
@@ -366,9 +384,9 @@ void PrintTo(const StaleCall &call, std::ostream *out)
     *out << call.name;
 }
 
-class AccountStaleReplyTest : public AccountControllerTest, public ::testing::WithParamInterface<StaleCall> {
+class AccountHeldTest : public AccountControllerTest {
 protected:
-    AccountStaleReplyTest()
+    AccountHeldTest()
     {
         controller = std::make_unique<AccountController>(
             ChartCompareStore(dir.file(u"chart-compare.json"_s)), held, accountStore,
@@ -377,7 +395,21 @@ protected:
 
     std::shared_ptr<HeldService> held = std::make_shared<HeldService>(
         std::make_shared<HttpOnlineService>(site.address(), browser.opener(), clock));
+
+    // Signs out of the kept session and into a new one ("novo-segredo") with the calls held.
+    void signInAgain()
+    {
+        test::syncWait(controller->signOut());
+        held->hold = false;
+        browser.visits = [](const QUrl &page) {
+            return QStringList{FakeBrowser::callback(page, u"codigo=c1"_s)};
+        };
+        test::syncWait(controller->signIn());
+        ASSERT_EQ(controller->token(), u"novo-segredo"_s);
+    }
 };
+
+class AccountStaleReplyTest : public AccountHeldTest, public ::testing::WithParamInterface<StaleCall> { };
 
 // A 401 for the session that was signed out meanwhile says nothing about the one signed in since.
 TEST_P(AccountStaleReplyTest, unauthorizedReplyOfAnEndedSessionKeepsTheNewOne)
@@ -386,14 +418,7 @@ TEST_P(AccountStaleReplyTest, unauthorizedReplyOfAnEndedSessionKeepsTheNewOne)
     held->hold = true;
     site.onJson(GetParam().route, R"({"mensagem":"Entre de novo."})", 401);
     QCoro::Task<> stale = GetParam().run(*controller);
-
-    test::syncWait(controller->signOut());
-    held->hold = false;
-    browser.visits = [](const QUrl &page) {
-        return QStringList{FakeBrowser::callback(page, u"codigo=c1"_s)};
-    };
-    test::syncWait(controller->signIn());
-    ASSERT_EQ(controller->token(), u"novo-segredo"_s);
+    signInAgain();
 
     held->release.fire();
     test::syncWait(std::move(stale));
@@ -402,6 +427,25 @@ TEST_P(AccountStaleReplyTest, unauthorizedReplyOfAnEndedSessionKeepsTheNewOne)
     EXPECT_EQ(controller->status(), AccountStatus::signedIn);
     EXPECT_EQ(controller->token(), u"novo-segredo"_s);
     EXPECT_FALSE(controller->busy());
+    const std::optional<OnlineSession> stored = storedSession();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->token, u"novo-segredo"_s);
+}
+
+// Deleting the account of an ended session does not sign out of the session that began since.
+TEST_F(AccountHeldTest, lateDeletionOfAnEndedSessionKeepsTheNewOne)
+{
+    signedIn();
+    held->hold = true;
+    site.onJson(u"POST /api/conta/apagar"_s, "{}");
+    QCoro::Task<bool> deleting = controller->deleteAccount();
+    signInAgain();
+
+    held->release.fire();
+    EXPECT_TRUE(test::syncWait(std::move(deleting)));
+    ASSERT_EQ(site.requestsTo(u"POST /api/conta/apagar"_s).size(), 1);
+    EXPECT_EQ(controller->status(), AccountStatus::signedIn);
+    EXPECT_EQ(controller->token(), u"novo-segredo"_s);
     const std::optional<OnlineSession> stored = storedSession();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->token, u"novo-segredo"_s);

@@ -26,6 +26,7 @@ void fuzzMaterialDrop(const QByteArray &input);
 void fuzzSiteBlockerMessage(const QByteArray &input);
 void fuzzHostsText(const QByteArray &input);
 void fuzzSiteBlockerStore(const QByteArray &input);
+void fuzzOnlineReplies(const QByteArray &input);
 
 } // namespace tirven::fuzz
 
@@ -50,4 +51,5 @@ void fuzzSiteBlockerStore(const QByteArray &input);
     X(material_drop, fuzzMaterialDrop)                                                                       \
     X(site_blocker_message, fuzzSiteBlockerMessage)                                                          \
     X(hosts_text, fuzzHostsText)                                                                             \
-    X(site_blocker_store, fuzzSiteBlockerStore)
+    X(site_blocker_store, fuzzSiteBlockerStore)                                                              \
+    X(online_replies, fuzzOnlineReplies)

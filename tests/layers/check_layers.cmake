@@ -25,7 +25,7 @@ set(no_widgets base domain data platform application)
 # counts as feature <x>; the ui kit, the effects and the shell are listed as `kit`, `effects`
 # and `shell`.
 set(features notes settings materials disciplines sessions planning insights folders flashcards
-  study backup sites kit effects shell)
+  study backup sites online kit effects shell)
 set(feature_notes "")
 set(feature_settings "")
 set(feature_materials disciplines folders)
@@ -40,6 +40,9 @@ set(feature_study notes settings materials disciplines sessions planning insight
 set(feature_backup study notes materials flashcards folders settings)
 # Site blocking follows the running block of the study controller.
 set(feature_sites study)
+# The online account sends the state's study minutes under the catalogue's names and feeds the
+# charts' comparison.
+set(feature_online study disciplines insights)
 # The kit shows values and reports intents; it reads records, never controllers (see below).
 set(feature_kit notes settings materials disciplines sessions planning insights study effects)
 # Effects: simulations in the domain, clock, painters and glass wrappers in ui; they read the

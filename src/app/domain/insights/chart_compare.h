@@ -36,13 +36,16 @@ struct ChartCompare {
     friend bool operator==(const ChartCompare &, const ChartCompare &) = default;
 };
 
-/** What the comparison uses of a friend of the online service. */
+/** A friend as the online service lists them; the comparison reads the code and the minutes. */
 struct OnlineFriend {
+    QString name;
     QString code;
     /** Whole minutes per day key; empty when the friend hides the time. */
     QHash<QString, int> minutesByDay;
     /** The service's flag; true when it does not say. */
     bool showsStudyTime = true;
+    /** A study block runs now; always false when the friend hides the time. */
+    bool studying = false;
 };
 
 /** One day of the community chart: the mean minutes studied that day. */

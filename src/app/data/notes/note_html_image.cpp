@@ -49,7 +49,7 @@ bool startsWith(const QByteArray &bytes, QByteArrayView prefix)
 } // namespace
 
 std::optional<EmbeddedNoteHtmlImage> decodeEmbeddedNoteHtmlImage(QStringView source, int displayWidth,
-                                                                  const QString &id)
+                                                                 const QString &id)
 {
     const QString trimmed = text::trim(source);
     if (!trimmed.startsWith(u"data:", Qt::CaseInsensitive))
@@ -112,10 +112,12 @@ int noteHtmlImageWidth(const std::optional<QString> &widthAttribute, QStringView
     // "^\d+(\.\d+)?$" in ASCII digits.
     const qsizetype dot = number.indexOf(u'.');
     const auto digits = [](QStringView t) {
-        return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        return !t.isEmpty()
+            && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     };
-    const bool valid = dot < 0 ? digits(number) : digits(QStringView(number).first(dot))
-                                                      && digits(QStringView(number).sliced(dot + 1));
+    const bool valid = dot < 0
+        ? digits(number)
+        : digits(QStringView(number).first(dot)) && digits(QStringView(number).sliced(dot + 1));
     if (!valid)
         return ImageLimits::defaultWidth;
     const double width = number.toDouble();

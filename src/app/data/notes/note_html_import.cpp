@@ -7,8 +7,8 @@
 
 #include <QCoroFuture>
 #include <QHash>
-#include <QSet>
 #include <QPromise>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <gumbo.h>
@@ -120,21 +120,21 @@ QString decodedPart(const QByteArray &data, qsizetype from, qsizetype to)
 bool isAllowedTag(QStringView name)
 {
     static const QSet<QString> kAllowed = {
-        u"p"_s,       u"div"_s,    u"pre"_s,    u"blockquote"_s, u"h1"_s,   u"h2"_s,     u"h3"_s,
-        u"h4"_s,      u"h5"_s,     u"h6"_s,     u"section"_s,    u"article"_s, u"main"_s, u"header"_s,
-        u"footer"_s,  u"aside"_s,  u"figure"_s, u"figcaption"_s, u"ul"_s,   u"ol"_s,     u"li"_s,
-        u"html"_s,    u"head"_s,   u"body"_s,   u"span"_s,       u"b"_s,    u"strong"_s, u"i"_s,
-        u"em"_s,      u"u"_s,      u"a"_s,      u"font"_s,       u"mark"_s, u"code"_s,   u"br"_s,
-        u"small"_s,   u"big"_s};
+        u"p"_s,      u"div"_s,   u"pre"_s,    u"blockquote"_s, u"h1"_s,      u"h2"_s,     u"h3"_s,
+        u"h4"_s,     u"h5"_s,    u"h6"_s,     u"section"_s,    u"article"_s, u"main"_s,   u"header"_s,
+        u"footer"_s, u"aside"_s, u"figure"_s, u"figcaption"_s, u"ul"_s,      u"ol"_s,     u"li"_s,
+        u"html"_s,   u"head"_s,  u"body"_s,   u"span"_s,       u"b"_s,       u"strong"_s, u"i"_s,
+        u"em"_s,     u"u"_s,     u"a"_s,      u"font"_s,       u"mark"_s,    u"code"_s,   u"br"_s,
+        u"small"_s,  u"big"_s};
     return kAllowed.contains(name.toString());
 }
 
 bool isBlockTag(QStringView name)
 {
     static const QSet<QString> kBlocks = {
-        u"p"_s,      u"div"_s,     u"pre"_s,    u"blockquote"_s, u"h1"_s,     u"h2"_s,   u"h3"_s,
-        u"h4"_s,     u"h5"_s,      u"h6"_s,     u"section"_s,    u"article"_s, u"main"_s, u"header"_s,
-        u"footer"_s, u"aside"_s,   u"figure"_s, u"figcaption"_s, u"ul"_s,     u"ol"_s,   u"li"_s};
+        u"p"_s,      u"div"_s,   u"pre"_s,    u"blockquote"_s, u"h1"_s,      u"h2"_s,   u"h3"_s,
+        u"h4"_s,     u"h5"_s,    u"h6"_s,     u"section"_s,    u"article"_s, u"main"_s, u"header"_s,
+        u"footer"_s, u"aside"_s, u"figure"_s, u"figcaption"_s, u"ul"_s,      u"ol"_s,   u"li"_s};
     return kBlocks.contains(name.toString());
 }
 
@@ -273,8 +273,8 @@ private:
         }
     }
 
-    void visitElement(const GumboElement &gumbo, const NoteStyle &inherited, WhiteSpace inheritedMode, int depth,
-                 bool hidden)
+    void visitElement(const GumboElement &gumbo, const NoteStyle &inherited, WhiteSpace inheritedMode,
+                      int depth, bool hidden)
     {
         const NoteHtmlElement element = elementOf(gumbo);
         const QString &name = element.name;
@@ -582,9 +582,9 @@ ImportedNoteHtml decodeNoteClipboardHtml(const QByteArray &bytes, const std::ato
         refuseHtml(u"Não foi possível delimitar o HTML."_s);
     const QString startMarker = boundary + u"-start"_s;
     const QString endMarker = boundary + u"-end"_s;
-    const QByteArray marked = (before + u"<!--"_s + startMarker + u"-->"_s + fragment + u"<!--"_s + endMarker
-                               + u"-->"_s + after)
-                                  .toUtf8();
+    const QByteArray marked =
+        (before + u"<!--"_s + startMarker + u"-->"_s + fragment + u"<!--"_s + endMarker + u"-->"_s + after)
+            .toUtf8();
 
     const GumboDocument parsed(marked);
     if (!parsed.output || !parsed.output->document)

@@ -14,9 +14,8 @@ namespace {
 
 bool isAsciiDigits(QStringView text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c >= u'0' && c <= u'9';
-    });
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 /** "^\d+(\.\d+)?$", ASCII digits only. */
@@ -281,8 +280,7 @@ NoteStyle noteHtmlAlign(const NoteHtmlElement &element, const NoteStyle &style)
         for (const NoteCssDeclaration &declaration : noteCssDeclarations(*attribute)) {
             if (declaration.property != u"text-align")
                 continue;
-            QStringView value = text::trim(declaration.value);
-            QString kept = value.toString();
+            QString kept = text::trim(declaration.value);
             if (kept.endsWith(u"!important"))
                 kept = text::trim(QStringView(kept).chopped(10));
             if (const std::optional<NoteAlign> found = alignNamed(kept))
@@ -300,11 +298,11 @@ std::optional<quint32> noteHtmlColor(QStringView text)
 {
     const QString value = text::trim(text).toLower();
     static constexpr std::pair<QStringView, quint32> kNamed[] = {
-        {u"black", 0xFF000000u},  {u"silver", 0xFFC0C0C0u}, {u"gray", 0xFF808080u},
-        {u"white", 0xFFFFFFFFu},  {u"maroon", 0xFF800000u}, {u"red", 0xFFFF0000u},
-        {u"purple", 0xFF800080u}, {u"fuchsia", 0xFFFF00FFu}, {u"green", 0xFF008000u},
-        {u"lime", 0xFF00FF00u},   {u"olive", 0xFF808000u},  {u"yellow", 0xFFFFFF00u},
-        {u"navy", 0xFF000080u},   {u"blue", 0xFF0000FFu},   {u"teal", 0xFF008080u},
+        {u"black", 0xFF000000u},  {u"silver", 0xFFC0C0C0u},     {u"gray", 0xFF808080u},
+        {u"white", 0xFFFFFFFFu},  {u"maroon", 0xFF800000u},     {u"red", 0xFFFF0000u},
+        {u"purple", 0xFF800080u}, {u"fuchsia", 0xFFFF00FFu},    {u"green", 0xFF008000u},
+        {u"lime", 0xFF00FF00u},   {u"olive", 0xFF808000u},      {u"yellow", 0xFFFFFF00u},
+        {u"navy", 0xFF000080u},   {u"blue", 0xFF0000FFu},       {u"teal", 0xFF008080u},
         {u"aqua", 0xFF00FFFFu},   {u"transparent", 0x00000000u}};
     for (const auto &[name, argb] : kNamed) {
         if (value == name)

@@ -22,7 +22,10 @@ struct NoteHtmlElement {
     /** The value of the first attribute called `name`, or none. */
     [[nodiscard]] std::optional<QString> attribute(QStringView name) const;
     /** The attribute's value, or an empty text when it is missing. */
-    [[nodiscard]] QString attributeOrEmpty(QStringView name) const { return attribute(name).value_or(QString()); }
+    [[nodiscard]] QString attributeOrEmpty(QStringView name) const
+    {
+        return attribute(name).value_or(QString());
+    }
     [[nodiscard]] bool hasAttribute(QStringView name) const { return attribute(name).has_value(); }
 };
 

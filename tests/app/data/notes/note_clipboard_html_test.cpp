@@ -55,10 +55,12 @@ TEST(NoteClipboardHtml, headerOffsetsCountUtf8Bytes)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray html = encodeNoteClipboardHtml(*NoteDocument::plain(c.text), nullptr);
-        const QByteArray body = "<span style=\"white-space:pre-wrap\">" + spanOf(kPlainCss, c.text) + "</span>";
+        const QByteArray body =
+            "<span style=\"white-space:pre-wrap\">" + spanOf(kPlainCss, c.text) + "</span>";
         const qsizetype n = body.size();
         const QByteArray header = "Version:1.0\r\nStartHTML:0000000105\r\nEndHTML:"
-            + QByteArray::number(219 + n).rightJustified(10, '0') + "\r\nStartFragment:0000000187\r\nEndFragment:"
+            + QByteArray::number(219 + n).rightJustified(10, '0')
+            + "\r\nStartFragment:0000000187\r\nEndFragment:"
             + QByteArray::number(187 + n).rightJustified(10, '0') + "\r\n";
         EXPECT_EQ(html, header + kHtmlWriterPrefix + body + kHtmlWriterSuffix);
         EXPECT_EQ(html.size(), 219 + n);
@@ -79,10 +81,10 @@ TEST(NoteClipboardHtml, alignedParagraphsAreDivsAndAnEmptyOneHoldsABreak)
         NoteRun(u"dois\n\n"_s, NoteStyle{.align = NoteAlign::center}),
         NoteRun(u"tres"_s),
     });
-    const QByteArray expected = "<div style=\"white-space:pre-wrap;text-align:left\">" + spanOf(kPlainCss, u"um"_s)
-        + "</div><div style=\"white-space:pre-wrap;text-align:center\">"
-        + spanOf(kPlainCss, u"dois<br>"_s)
-        + "</div><div style=\"white-space:pre-wrap;text-align:left\">" + spanOf(kPlainCss, u"tres"_s) + "</div>";
+    const QByteArray expected = "<div style=\"white-space:pre-wrap;text-align:left\">"
+        + spanOf(kPlainCss, u"um"_s) + "</div><div style=\"white-space:pre-wrap;text-align:center\">"
+        + spanOf(kPlainCss, u"dois<br>"_s) + "</div><div style=\"white-space:pre-wrap;text-align:left\">"
+        + spanOf(kPlainCss, u"tres"_s) + "</div>";
     EXPECT_EQ(htmlBodyOf(encodeNoteClipboardHtml(*document, nullptr)), expected);
 
     const NoteDocumentRef emptyCentred = NoteDocument::make({
@@ -137,19 +139,24 @@ TEST(NoteClipboardHtml, imagesTravelAsDataUrlsWithTheirCaption)
     const QByteArray png = writerPng();
     NoteImageFragment fragment;
     fragment.runs = NoteDocument::make({NoteRun(u"x"_s), NoteRun::ofImage(u"img-1"_s)});
-    fragment.images = {std::make_shared<const NoteImage>(NoteImage::make(
-        {.id = u"img-1"_s, .name = u"a<b>.png"_s, .width = 3, .height = 2, .caption = u"l1\nl2"_s,
-         .displayWidth = 300}))};
+    fragment.images = {std::make_shared<const NoteImage>(NoteImage::make({.id = u"img-1"_s,
+                                                                          .name = u"a<b>.png"_s,
+                                                                          .width = 3,
+                                                                          .height = 2,
+                                                                          .caption = u"l1\nl2"_s,
+                                                                          .displayWidth = 300}))};
     fragment.files = {{u"img-1"_s, png}};
     const NoteClipboardPayload payload = encodeNoteImagesClipboard(fragment);
     const QByteArray body = htmlBodyOf(payload.html.toUtf8());
-    EXPECT_EQ(body,
-              "<span style=\"white-space:pre-wrap\">" + spanOf(kPlainCss, u"x"_s)
-                  + "<span style=\"display:inline-block;vertical-align:middle;max-width:100%;width:300px;"
-                    "white-space:normal\"><img src=\"data:image/png;base64,"
-                  + toBase64(png).toLatin1()
-                  + "\" alt=\"a&lt;b&gt;.png\" width=\"300\" style=\"display:block;max-width:100%;height:auto\">"
-                    "<span style=\"display:block;white-space:pre-wrap;font-size:13px\">l1<br>l2</span></span></span>");
+    EXPECT_EQ(
+        body,
+        "<span style=\"white-space:pre-wrap\">" + spanOf(kPlainCss, u"x"_s)
+            + "<span style=\"display:inline-block;vertical-align:middle;max-width:100%;width:300px;"
+              "white-space:normal\"><img src=\"data:image/png;base64,"
+            + toBase64(png).toLatin1()
+            + "\" alt=\"a&lt;b&gt;.png\" width=\"300\" style=\"display:block;max-width:100%;height:auto\">"
+              "<span "
+              "style=\"display:block;white-space:pre-wrap;font-size:13px\">l1<br>l2</span></span></span>");
     EXPECT_EQ(payload.text, fragment.plainText());
     EXPECT_FALSE(payload.fragment.isEmpty());
 

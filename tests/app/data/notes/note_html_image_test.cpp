@@ -33,8 +33,8 @@ QString embeddedError(const QString &source)
 
 TEST(NoteHtmlImage, takesBase64PngJpegAndStillWebP)
 {
-    const auto png = decodeEmbeddedNoteHtmlImage(QString(u"  DATA:IMAGE/PNG;BASE64,"_s + toBase64(kPngStart)), 300,
-                                                  u"html-image-2"_s);
+    const auto png = decodeEmbeddedNoteHtmlImage(QString(u"  DATA:IMAGE/PNG;BASE64,"_s + toBase64(kPngStart)),
+                                                 300, u"html-image-2"_s);
     ASSERT_TRUE(png);
     EXPECT_EQ(png->bytes, kPngStart);
     EXPECT_EQ(png->id, u"html-image-2"_s);
@@ -45,12 +45,14 @@ TEST(NoteHtmlImage, takesBase64PngJpegAndStillWebP)
     wrapped.insert(wrapped.size() - 4, u"\r\n\t "_s);
     ASSERT_TRUE(decodeEmbeddedNoteHtmlImage(wrapped, 480, u"html-image-0"_s));
 
-    EXPECT_EQ(decodeEmbeddedNoteHtmlImage(u"https://exemplo.com/a.png"_s, 480, u"html-image-0"_s), std::nullopt);
+    EXPECT_EQ(decodeEmbeddedNoteHtmlImage(u"https://exemplo.com/a.png"_s, 480, u"html-image-0"_s),
+              std::nullopt);
     EXPECT_EQ(decodeEmbeddedNoteHtmlImage(u"file:///a.png"_s, 480, u"html-image-0"_s), std::nullopt);
 
     // A WebP header is passed to the still-WebP check, whose message reaches the caller.
     QByteArray webp("RIFF\x04\x00\x00\x00WEBP", 12);
-    EXPECT_EQ(embeddedError(dataUrl(u"image/webp"_s, webp)), u"Imagem WEBP inválida, incompleta ou complexa demais."_s);
+    EXPECT_EQ(embeddedError(dataUrl(u"image/webp"_s, webp)),
+              u"Imagem WEBP inválida, incompleta ou complexa demais."_s);
 }
 
 TEST(NoteHtmlImage, refusesOtherDataUrls)
@@ -94,11 +96,16 @@ TEST(NoteHtmlImage, displayWidth)
         std::optional<QString> attribute;
         QString style;
         int width;
-    } cases[] = {{u"300"_s, {}, 300},         {u"50"_s, {}, 120},
-                 {u"2000"_s, {}, 1000},       {u"333.5"_s, {}, 334},
-                 {u"50%"_s, {}, 480},         {u"300"_s, u"width: 640px"_s, 640},
-                 {std::nullopt, {}, 480},     {u"auto"_s, {}, 480},
-                 {u"12PX"_s, {}, 120},        {u"300"_s, u"width:500px !IMPORTANT;width:10em"_s, 480},
+    } cases[] = {{u"300"_s, {}, 300},
+                 {u"50"_s, {}, 120},
+                 {u"2000"_s, {}, 1000},
+                 {u"333.5"_s, {}, 334},
+                 {u"50%"_s, {}, 480},
+                 {u"300"_s, u"width: 640px"_s, 640},
+                 {std::nullopt, {}, 480},
+                 {u"auto"_s, {}, 480},
+                 {u"12PX"_s, {}, 120},
+                 {u"300"_s, u"width:500px !IMPORTANT;width:10em"_s, 480},
                  {u"300"_s, u"max-width:10px"_s, 300}};
     for (const auto &c : cases) {
         EXPECT_EQ(noteHtmlImageWidth(c.attribute, c.style), c.width)

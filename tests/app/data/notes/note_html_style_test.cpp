@@ -31,23 +31,26 @@ TEST(NoteHtmlStyle, tagsThenDeclarations)
     EXPECT_TRUE(noteHtmlStyle(htmlElement(u"u"_s), {}).underline);
     EXPECT_EQ(noteHtmlStyle(htmlElement(u"mark"_s), {}).highlight, 0xFFFFFF00u);
     EXPECT_EQ(noteHtmlStyle(htmlElement(u"font"_s, {}, {{u"color"_s, u"Red"_s}}), {}).color, 0xFFFF0000u);
-    EXPECT_EQ(noteHtmlStyle(htmlElement(u"font"_s, {}, {{u"color"_s, u"hsl(0,0,0)"_s}}), {}).color, std::nullopt);
+    EXPECT_EQ(noteHtmlStyle(htmlElement(u"font"_s, {}, {{u"color"_s, u"hsl(0,0,0)"_s}}), {}).color,
+              std::nullopt);
 
     const struct {
         const char *css;
         bool inheritedBold;
         bool bold;
-    } weights[] = {{"font-weight:600", false, true}, {"font-weight:599", true, false},
-                   {"font-weight:1001", true, true}, {"font-weight:lighter", true, true},
+    } weights[] = {{"font-weight:600", false, true},    {"font-weight:599", true, false},
+                   {"font-weight:1001", true, true},    {"font-weight:lighter", true, true},
                    {"font-weight:700.5", false, false}, {"font-weight:bolder", false, true},
                    {"font-weight:0", true, true}};
     for (const auto &w : weights) {
-        EXPECT_EQ(noteHtmlStyle(htmlElement(u"span"_s, QString::fromLatin1(w.css)), {.bold = w.inheritedBold}).bold,
-                  w.bold)
+        EXPECT_EQ(
+            noteHtmlStyle(htmlElement(u"span"_s, QString::fromLatin1(w.css)), {.bold = w.inheritedBold}).bold,
+            w.bold)
             << w.css;
     }
     const NoteStyle decorated = noteHtmlStyle(
-        htmlElement(u"span"_s, u"font-style:oblique;text-decoration:line-through underline;color:#00f"_s), {});
+        htmlElement(u"span"_s, u"font-style:oblique;text-decoration:line-through underline;color:#00f"_s),
+        {});
     EXPECT_TRUE(decorated.italic);
     EXPECT_TRUE(decorated.underline);
     EXPECT_EQ(decorated.color, 0xFF0000FFu);
@@ -58,7 +61,8 @@ TEST(NoteHtmlStyle, tagsThenDeclarations)
 
 TEST(NoteHtmlStyle, importantKeepsItsValue)
 {
-    EXPECT_EQ(noteHtmlStyle(htmlElement(u"span"_s, u"color:red !important;color:blue"_s), {}).color, 0xFFFF0000u);
+    EXPECT_EQ(noteHtmlStyle(htmlElement(u"span"_s, u"color:red !important;color:blue"_s), {}).color,
+              0xFFFF0000u);
     EXPECT_EQ(noteHtmlStyle(htmlElement(u"span"_s, u"color:red;color:blue"_s), {}).color, 0xFF0000FFu);
     EXPECT_EQ(noteHtmlStyle(htmlElement(u"span"_s, u"color:red!IMPORTANT;color:blue !important"_s), {}).color,
               0xFF0000FFu);
@@ -71,18 +75,20 @@ TEST(NoteHtmlStyle, fontSizes)
         const char *css;
         double inherited;
         double size;
-    } cases[] = {{"font-size:12pt", 16, 16},   {"font-size:2em", 16, 32},  {"font-size:200%", 20, 40},
+    } cases[] = {{"font-size:12pt", 16, 16},   {"font-size:2em", 16, 32},   {"font-size:200%", 20, 40},
                  {"font-size:1.5rem", 30, 24}, {"font-size:100px", 16, 48}, {"font-size:4px", 16, 8},
                  {"font-size:0px", 20, 20},    {"font-size:12 px", 20, 20}, {"font-size:12PX", 20, 12},
                  {"font-size:12", 20, 20},     {"font-size:-3px", 20, 20},  {"font-size:1.px", 20, 20}};
     for (const auto &c : cases) {
         EXPECT_DOUBLE_EQ(
-            noteHtmlStyle(htmlElement(u"span"_s, QString::fromLatin1(c.css)), {.fontSize = c.inherited}).fontSize,
+            noteHtmlStyle(htmlElement(u"span"_s, QString::fromLatin1(c.css)), {.fontSize = c.inherited})
+                .fontSize,
             c.size)
             << c.css;
     }
     // "em" reads the inherited size, not one set just before in the same attribute.
-    EXPECT_DOUBLE_EQ(noteHtmlStyle(htmlElement(u"span"_s, u"font-size:10px;font-size:2em"_s), {}).fontSize, 32);
+    EXPECT_DOUBLE_EQ(noteHtmlStyle(htmlElement(u"span"_s, u"font-size:10px;font-size:2em"_s), {}).fontSize,
+                     32);
 }
 
 TEST(NoteHtmlStyle, alignment)

@@ -41,8 +41,8 @@ QByteArray clipboardHtml(const QByteArray &fragment, const QByteArray &before = 
     const qsizetype startFragment = headerSize + start.size();
     const qsizetype endFragment = startFragment + fragment.size();
     const qsizetype endHtml = endFragment + 18 + after.size();
-    const QByteArray header = "Version:1.0\r\nStartHTML:" + paddedNumber(headerSize) + "\r\nEndHTML:"
-        + paddedNumber(endHtml) + "\r\nStartFragment:" + paddedNumber(startFragment)
+    const QByteArray header = "Version:1.0\r\nStartHTML:" + paddedNumber(headerSize)
+        + "\r\nEndHTML:" + paddedNumber(endHtml) + "\r\nStartFragment:" + paddedNumber(startFragment)
         + "\r\nEndFragment:" + paddedNumber(endFragment) + "\r\n";
     return header + start + fragment + "<!--EndFragment-->" + after;
 }
@@ -94,7 +94,8 @@ TEST(NoteHtmlImport, whiteSpaceAtTheEdgesOfTheSelection)
     EXPECT_EQ(importedRuns("  <b>palavra</b> "), "palavra{b} |  ");
     EXPECT_EQ(importedRuns("<p>fim</p> "), "fim");
     EXPECT_EQ(importedRuns(" \n "), " ");
-    EXPECT_EQ(importError(clipboardHtml("<b></b>")), formatErrorOf([] { (void)encodeNoteFragment(NoteDocument::plain({})); }));
+    EXPECT_EQ(importError(clipboardHtml("<b></b>")),
+              formatErrorOf([] { (void)encodeNoteFragment(NoteDocument::plain({})); }));
 }
 
 TEST(NoteHtmlImport, listMarkers)
@@ -104,7 +105,8 @@ TEST(NoteHtmlImport, listMarkers)
     EXPECT_EQ(importedRuns("<ul><li>a</li><li>b</li></ul><li>c</li>"), "• a⏎• b⏎• c");
     EXPECT_EQ(importedRuns("<ol start=x><li>a</li></ol>"), "1. a");
     // A selection that starts inside an ordered list numbers from the list's start.
-    const QByteArray data = clipboardHtml("<li>dois</li></ol>", "<html><body><ol start=5><li>um</li>", "</body></html>");
+    const QByteArray data =
+        clipboardHtml("<li>dois</li></ol>", "<html><body><ol start=5><li>um</li>", "</body></html>");
     EXPECT_EQ(describe(decodeNoteClipboardHtml(data).document), "5. dois");
 }
 
@@ -114,25 +116,30 @@ TEST(NoteHtmlImport, refusesWhatANoteCannotShow)
         const char *html;
         QString message;
     } cases[] = {
-        {"<table><tr><td>x</td></tr></table>", u"Imagens, tabelas ou objetos HTML não são importados aqui."_s},
+        {"<table><tr><td>x</td></tr></table>",
+         u"Imagens, tabelas ou objetos HTML não são importados aqui."_s},
         {"a<sup>2</sup>", u"Imagens, tabelas ou objetos HTML não são importados aqui."_s},
         {"<span hidden>x</span>", u"Imagens, tabelas ou objetos HTML não são importados aqui."_s},
         {"<p style=\"white-space:pre-line\">x</p>", u"Este conteúdo tem apresentação não suportada."_s},
         {"<p style=\"visibility:inherit\">x</p>", u"Este conteúdo tem apresentação não suportada."_s},
         {"<span style=\"display:none\">x</span>", u"Este conteúdo tem apresentação não suportada."_s},
-        {"<img src=\"https://a.b/c.png\"> palavra", u"Cole texto e imagens separadamente ao copiar de outro aplicativo."_s},
-        {"<img src=\"a.png\"><img src=\"b.png\">", u"Cole texto e imagens separadamente ao copiar de outro aplicativo."_s},
+        {"<img src=\"https://a.b/c.png\"> palavra",
+         u"Cole texto e imagens separadamente ao copiar de outro aplicativo."_s},
+        {"<img src=\"a.png\"><img src=\"b.png\">",
+         u"Cole texto e imagens separadamente ao copiar de outro aplicativo."_s},
     };
     for (const auto &c : cases)
         EXPECT_EQ(importError(clipboardHtml(c.html)), c.message + kHint) << c.html;
 
     // The same things before the selection, and style or script in the head, do no harm.
-    const QByteArray around = clipboardHtml(
-        "texto", "<html><head><style>p{color:red}</style><script>var a = 1 < 2;</script></head><body><table><tr><td>x</td></tr></table>",
-        "</body></html>");
+    const QByteArray around = clipboardHtml("texto",
+                                            "<html><head><style>p{color:red}</style><script>var a = 1 < "
+                                            "2;</script></head><body><table><tr><td>x</td></tr></table>",
+                                            "</body></html>");
     EXPECT_EQ(describe(decodeNoteClipboardHtml(around).document), "texto");
     // An oversized style attribute refuses the paste wherever it is, without the hint.
-    const QByteArray styled = clipboardHtml("x", "<html><body><div style=\"" + QByteArray(8193, ' ') + "\"></div>");
+    const QByteArray styled =
+        clipboardHtml("x", "<html><body><div style=\"" + QByteArray(8193, ' ') + "\"></div>");
     EXPECT_EQ(importError(styled), u"Estilo HTML grande demais. Use Ctrl+Shift+V."_s);
 }
 
@@ -143,8 +150,8 @@ TEST(NoteHtmlImport, imagesWithAndWithoutPixels)
     EXPECT_TRUE(lone.document->isEmpty());
     EXPECT_TRUE(lone.images.isEmpty());
 
-    const QByteArray embedded = "a<p align=right><img width=300 src=\"" + pngDataUrl().toLatin1() + "\"></p>b<img src=\""
-        + pngDataUrl().toLatin1() + "\">";
+    const QByteArray embedded = "a<p align=right><img width=300 src=\"" + pngDataUrl().toLatin1()
+        + "\"></p>b<img src=\"" + pngDataUrl().toLatin1() + "\">";
     const ImportedNoteHtml both = decodeNoteClipboardHtml(clipboardHtml(embedded));
     EXPECT_FALSE(both.needsClipboardImage);
     ASSERT_EQ(both.images.size(), 2);
@@ -158,10 +165,12 @@ TEST(NoteHtmlImport, imagesWithAndWithoutPixels)
     for (int i = 0; i < 10; ++i)
         ten += "<img src=\"" + pngDataUrl().toLatin1() + "\">";
     EXPECT_EQ(decodeNoteClipboardHtml(clipboardHtml(ten)).images.size(), 10);
-    EXPECT_EQ(importError(clipboardHtml(ten + "<img src=\"https://a.b/c.png\">")), u"Use até 10 imagens por colagem."_s + kHint);
+    EXPECT_EQ(importError(clipboardHtml(ten + "<img src=\"https://a.b/c.png\">")),
+              u"Use até 10 imagens por colagem."_s + kHint);
     EXPECT_EQ(importError(clipboardHtml("<img srcset=\"a 2x\" src=\"" + pngDataUrl().toLatin1() + "\">")),
               u"Imagem com fontes alternativas não suportada."_s + kHint);
-    EXPECT_EQ(importError(clipboardHtml("<img src=\"data:image/gif;base64,R0lG\">")).left(24), u"Imagem embutida inválida"_s);
+    EXPECT_EQ(importError(clipboardHtml("<img src=\"data:image/gif;base64,R0lG\">")).left(24),
+              u"Imagem embutida inválida"_s);
 }
 
 TEST(NoteHtmlImport, headerForms)
@@ -174,7 +183,9 @@ TEST(NoteHtmlImport, headerForms)
     } cases[] = {
         {"crlf", "Version:1.0\r\nStartHTML:%S\r\nEndHTML:%E\r\nStartFragment:%S\r\nEndFragment:%E\r\n", {}},
         {"cr", "Version:0.9\rStartHTML:%S\rEndHTML:%E\rStartFragment:%S\rEndFragment:%E\r", {}},
-        {"lf", "Version:1.0\nSourceURL:https://a\nStartHTML:%S\nEndHTML:%E\nStartFragment:%S\nEndFragment:%E\n", {}},
+        {"lf",
+         "Version:1.0\nSourceURL:https://a\nStartHTML:%S\nEndHTML:%E\nStartFragment:%S\nEndFragment:%E\n",
+         {}},
         {"spaced-key", "Version :1.0\nStartHTML:%S\nEndHTML:%E\nStartFragment:%S\nEndFragment:%E\n",
          u"Versão HTML inválida."_s},
         {"version-2", "Version:2.0\nStartHTML:%S\nEndHTML:%E\nStartFragment:%S\nEndFragment:%E\n",
@@ -183,12 +194,15 @@ TEST(NoteHtmlImport, headerForms)
          u"Cabeçalho HTML repetido."_s},
         {"no-colon", "Version:1.0\nStartHTML\nStartHTML:%S\nEndHTML:%E\nStartFragment:%S\nEndFragment:%E\n",
          u"Cabeçalho HTML inválido."_s},
-        {"non-ascii", "Version:1.0\nSource:\xc3\xa1\nStartHTML:%S\nEndHTML:%E\nStartFragment:%S\nEndFragment:%E\n",
+        {"non-ascii",
+         "Version:1.0\nSource:\xc3\xa1\nStartHTML:%S\nEndHTML:%E\nStartFragment:%S\nEndFragment:%E\n",
          u"Cabeçalho HTML inválido."_s},
         {"thirteen-digits", "Version:1.0\nStartHTML:000%S\nEndHTML:%E\nStartFragment:%S\nEndFragment:%E\n",
          u"Posição HTML inválida."_s},
-        {"missing-end", "Version:1.0\nStartHTML:%S\nStartFragment:%S\nEndFragment:%E\n", u"Posição HTML inválida."_s},
-        {"lone-selection", "Version:1.0\nStartHTML:%S\nEndHTML:%E\nStartFragment:%S\nEndFragment:%E\nStartSelection:%S\n",
+        {"missing-end", "Version:1.0\nStartHTML:%S\nStartFragment:%S\nEndFragment:%E\n",
+         u"Posição HTML inválida."_s},
+        {"lone-selection",
+         "Version:1.0\nStartHTML:%S\nEndHTML:%E\nStartFragment:%S\nEndFragment:%E\nStartSelection:%S\n",
          u"Posição HTML inválida."_s},
     };
     for (const auto &c : cases) {
@@ -226,7 +240,8 @@ TEST(NoteHtmlImport, offsetsAndWhatFollowsTheHtml)
     reversed.replace(reversed.indexOf("EndFragment:") + 12, 10, paddedNumber(100));
     EXPECT_EQ(importError(reversed), u"Limites HTML inválidos."_s + kHint);
 
-    EXPECT_EQ(importError(clipboardHtml(QByteArray("a\0b", 3))), u"HTML contém caractere inválido."_s + kHint);
+    EXPECT_EQ(importError(clipboardHtml(QByteArray("a\0b", 3))),
+              u"HTML contém caractere inválido."_s + kHint);
     EXPECT_EQ(importError(clipboardHtml(QByteArray(4097, '<'))), u"HTML complexo demais."_s + kHint);
     EXPECT_EQ(importError({}), u"HTML grande demais."_s + kHint);
 }
@@ -238,8 +253,8 @@ TEST(NoteHtmlImport, selectionInsideTheFragment)
     const qsizetype fragmentEnd = data.indexOf("<!--EndFragment-->");
     const auto build = [&](qsizetype from, qsizetype to) {
         const qsizetype grow = 52;
-        QByteArray out = data.first(105) + "StartSelection:" + paddedNumber(from + grow) + "\r\nEndSelection:"
-            + paddedNumber(to + grow) + "\r\n" + data.sliced(105);
+        QByteArray out = data.first(105) + "StartSelection:" + paddedNumber(from + grow)
+            + "\r\nEndSelection:" + paddedNumber(to + grow) + "\r\n" + data.sliced(105);
         for (const char *key : {"StartHTML:", "EndHTML:", "StartFragment:", "EndFragment:"}) {
             const qsizetype p = out.indexOf(key) + qsizetype(qstrlen(key));
             out.replace(p, 10, paddedNumber(out.mid(p, 10).toLongLong() + grow));
@@ -257,7 +272,8 @@ TEST(NoteHtmlImport, selectionInsideTheFragment)
 TEST(NoteHtmlImport, longTextAndItsLimit)
 {
     EXPECT_EQ(importedRuns(QByteArray(262'144, 'a')).size(), 262'144u);
-    EXPECT_EQ(importError(clipboardHtml(QByteArray(262'145, 'a'))), u"Texto grande ou complexo demais."_s + kHint);
+    EXPECT_EQ(importError(clipboardHtml(QByteArray(262'145, 'a'))),
+              u"Texto grande ou complexo demais."_s + kHint);
 }
 
 TEST(NoteHtmlImport, boundaryAvoidsTextOfThePage)
@@ -279,13 +295,14 @@ TEST(NoteHtmlImport, boundaryAvoidsTextOfThePage)
 TEST(NoteHtmlImport, parsesInAWorker)
 {
     test::FakeClock clock;
-    const ImportedNoteHtml imported = test::syncWait(parseNoteClipboardHtml(clipboardHtml("<i>oi</i>"), clock));
+    const ImportedNoteHtml imported =
+        test::syncWait(parseNoteClipboardHtml(clipboardHtml("<i>oi</i>"), clock));
     EXPECT_EQ(describe(imported.document), "oi{i}");
-    EXPECT_EQ(formatErrorOf([&] { (void)test::syncWait(parseNoteClipboardHtml(clipboardHtml("<table>"), clock)); }),
-              u"Imagens, tabelas ou objetos HTML não são importados aqui."_s + kHint);
-    EXPECT_EQ(formatErrorOf([&] {
-                  (void)test::syncWait(parseNoteClipboardHtml(QByteArray(1'048'577, 'a'), clock));
-              }),
+    EXPECT_EQ(
+        formatErrorOf([&] { (void)test::syncWait(parseNoteClipboardHtml(clipboardHtml("<table>"), clock)); }),
+        u"Imagens, tabelas ou objetos HTML não são importados aqui."_s + kHint);
+    EXPECT_EQ(formatErrorOf(
+                  [&] { (void)test::syncWait(parseNoteClipboardHtml(QByteArray(1'048'577, 'a'), clock)); }),
               u"HTML grande demais."_s + kHint);
     const NoteHtmlDecoder crashing = [](const QByteArray &, const std::atomic<bool> &) -> ImportedNoteHtml {
         throw std::runtime_error("parser failure");
@@ -326,9 +343,25 @@ TEST(NoteHtmlImport, randomAndMutatedInputsOnlyEverEndInARefusal)
         clipboardHtml("<div align=center>x<br>y</div><img src=\"" + pngDataUrl().toLatin1() + "\" width=10>"),
         clipboardHtml("<pre>  a\r\n</pre><ul><li>d</li></ul><span style=\"white-space:nowrap\">e</span>"),
     };
-    const char *pieces[] = {"<",    ">",     "</p>", "<b>",  "<!--", "-->",  "&amp;", "&#0;",  "\r\n",
-                            "\xc3", "\x00",  "<img src=data:image/png;base64,AAAA>", "<li>", "<ol start=-9>",
-                            "style=\"font-size:1e308px\"", "<table>", "-1", "9999999999", ":"};
+    const char *pieces[] = {"<",
+                            ">",
+                            "</p>",
+                            "<b>",
+                            "<!--",
+                            "-->",
+                            "&amp;",
+                            "&#0;",
+                            "\r\n",
+                            "\xc3",
+                            "\x00",
+                            "<img src=data:image/png;base64,AAAA>",
+                            "<li>",
+                            "<ol start=-9>",
+                            "style=\"font-size:1e308px\"",
+                            "<table>",
+                            "-1",
+                            "9999999999",
+                            ":"};
     std::mt19937 random(20261215);
     int refused = 0;
     for (int round = 0; round < 10'000; ++round) {

@@ -40,12 +40,13 @@ QCoro::Task<NoteImageFragment> prepareEmbeddedNoteHtml(ImportedNoteHtml imported
         total += image.bytes.size();
         if (total > kMaxPreparedBytes)
             throw FormatError(u"As imagens preparadas excedem 8 MiB. Nada foi inserido."_s);
-        fragment.images.append(std::make_shared<const NoteImage>(NoteImage::make({.id = id,
-                                                                                    .name = name,
-                                                                                    .width = image.width,
-                                                                                    .height = image.height,
-                                                                                    .caption = {},
-                                                                                    .displayWidth = displayWidth})));
+        fragment.images.append(
+            std::make_shared<const NoteImage>(NoteImage::make({.id = id,
+                                                               .name = name,
+                                                               .width = image.width,
+                                                               .height = image.height,
+                                                               .caption = {},
+                                                               .displayWidth = displayWidth})));
         fragment.files.append({id, std::move(image.bytes)});
     }
     validateNoteImageFragment(fragment);

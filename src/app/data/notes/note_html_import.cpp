@@ -13,6 +13,7 @@
 
 #include <gumbo.h>
 
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -331,7 +332,8 @@ private:
             } else {
                 const qint64 number = integerAttribute(element, u"value").value_or(*_listCounters.last());
                 append(QString::number(number) + u". "_s, style);
-                _listCounters.last() = number + 1;
+                // A number at the top of the range stays there rather than wrapping around.
+                _listCounters.last() = number < std::numeric_limits<qint64>::max() ? number + 1 : number;
             }
         } else if (inside && name == u"br") {
             _pendingSpace = false;

@@ -191,7 +191,7 @@ void applyDeclaration(NoteStyle &style, const QString &property, const QString &
             if (!isPlainDecimal(number))
                 return;
             const double amount = number.toDouble();
-            if (amount == 0 || !std::isfinite(amount))
+            if (amount == 0)
                 return;
             double size = amount * factor;
             if (unit == u"em")

@@ -77,7 +77,8 @@ TEST(NoteHtmlPaste, imagesAreNamedInOrderAndKeepTheirIds)
         ASSERT_TRUE(png);
         EXPECT_TRUE(png->startsWith("\x89PNG"));
     }
-    EXPECT_EQ(test::describe(fragment.runs), "antes  | [img:html-image-0] | [img:html-image-1] | [img:html-image-2]");
+    EXPECT_EQ(test::describe(fragment.runs),
+              "antes  | [img:html-image-0] | [img:html-image-1] | [img:html-image-2]");
 }
 
 TEST(NoteHtmlPaste, refusals)
@@ -101,18 +102,21 @@ TEST(NoteHtmlPaste, preparedImagesAbove8MiBAreRefused)
     const NoteImageFragment one = test::syncWait(prepareEmbeddedNoteHtml(importedWithImages({photo})));
     ASSERT_GT(one.files[0].bytes.size(), 8'388'608 / 3);
     ASSERT_LT(one.files[0].bytes.size(), 8'388'608 / 2);
-    EXPECT_EQ(formatErrorOf([&] { (void)test::syncWait(prepareEmbeddedNoteHtml(importedWithImages({photo, photo, photo}))); }),
+    EXPECT_EQ(formatErrorOf([&] {
+                  (void)test::syncWait(prepareEmbeddedNoteHtml(importedWithImages({photo, photo, photo})));
+              }),
               u"As imagens preparadas excedem 8 MiB. Nada foi inserido."_s);
 }
 
 TEST(NoteHtmlPaste, clipboardHtmlBecomesADocumentOrAFragment)
 {
     const auto clipboard = [](const QByteArray &fragment) -> QByteArray {
-        const QByteArray html = "<html><body><!--StartFragment-->" + fragment + "<!--EndFragment--></body></html>";
+        const QByteArray html =
+            "<html><body><!--StartFragment-->" + fragment + "<!--EndFragment--></body></html>";
         QByteArray head = "Version:1.0\r\nStartHTML:0000000105\r\nEndHTML:"
             + QByteArray::number(105 + html.size()).rightJustified(10, '0')
-            + "\r\nStartFragment:0000000105\r\nEndFragment:" + QByteArray::number(105 + html.size()).rightJustified(10, '0')
-            + "\r\n";
+            + "\r\nStartFragment:0000000105\r\nEndFragment:"
+            + QByteArray::number(105 + html.size()).rightJustified(10, '0') + "\r\n";
         return head + html;
     };
     const NoteHtmlPaste text = test::syncWait(importNoteClipboardHtml(clipboard("<b>oi</b>")));
@@ -121,11 +125,12 @@ TEST(NoteHtmlPaste, clipboardHtmlBecomesADocumentOrAFragment)
     EXPECT_FALSE(text.imageFragment);
 
     const QByteArray png = encodedPicture(3, 2, "png");
-    const NoteHtmlPaste withImage = test::syncWait(
-        importNoteClipboardHtml(clipboard("x<img src=\"data:image/png;base64," + toBase64(png).toLatin1() + "\">")));
+    const NoteHtmlPaste withImage = test::syncWait(importNoteClipboardHtml(
+        clipboard("x<img src=\"data:image/png;base64," + toBase64(png).toLatin1() + "\">")));
     ASSERT_TRUE(withImage.imageFragment);
     EXPECT_EQ(withImage.imageFragment->images.size(), 1);
 
-    const NoteHtmlPaste lone = test::syncWait(importNoteClipboardHtml(clipboard("<img src=\"https://a/b.png\">")));
+    const NoteHtmlPaste lone =
+        test::syncWait(importNoteClipboardHtml(clipboard("<img src=\"https://a/b.png\">")));
     EXPECT_TRUE(lone.needsClipboardImage);
 }

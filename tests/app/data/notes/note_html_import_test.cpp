@@ -104,6 +104,8 @@ TEST(NoteHtmlImport, listMarkers)
     EXPECT_EQ(importedRuns("<ol><li value=7>a</li><li>b</li></ol>"), "7. a⏎8. b");
     EXPECT_EQ(importedRuns("<ul><li>a</li><li>b</li></ul><li>c</li>"), "• a⏎• b⏎• c");
     EXPECT_EQ(importedRuns("<ol start=x><li>a</li></ol>"), "1. a");
+    EXPECT_EQ(importedRuns("<ol><li value=9223372036854775807>a</li><li>b</li></ol>"),
+              "9223372036854775807. a⏎9223372036854775807. b");
     // A selection that starts inside an ordered list numbers from the list's start.
     const QByteArray data =
         clipboardHtml("<li>dois</li></ol>", "<html><body><ol start=5><li>um</li>", "</body></html>");

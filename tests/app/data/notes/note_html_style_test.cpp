@@ -75,10 +75,25 @@ TEST(NoteHtmlStyle, fontSizes)
         const char *css;
         double inherited;
         double size;
-    } cases[] = {{"font-size:12pt", 16, 16},   {"font-size:2em", 16, 32},   {"font-size:200%", 20, 40},
-                 {"font-size:1.5rem", 30, 24}, {"font-size:100px", 16, 48}, {"font-size:4px", 16, 8},
-                 {"font-size:0px", 20, 20},    {"font-size:12 px", 20, 20}, {"font-size:12PX", 20, 12},
-                 {"font-size:12", 20, 20},     {"font-size:-3px", 20, 20},  {"font-size:1.px", 20, 20}};
+    } cases[] = {
+        {"font-size:12pt", 16, 16},
+        {"font-size:2em", 16, 32},
+        {"font-size:200%", 20, 40},
+        {"font-size:1.5rem", 30, 24},
+        {"font-size:100px", 16, 48},
+        {"font-size:4px", 16, 8},
+        {"font-size:0px", 20, 20},
+        {"font-size:12 px", 20, 20},
+        {"font-size:12PX", 20, 12},
+        {"font-size:12", 20, 20},
+        {"font-size:-3px", 20, 20},
+        {"font-size:1.px", 20, 20},
+        {"font-size:"
+         "1000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0000000000000000000000000000000000000000000px",
+         20, 48}};
     for (const auto &c : cases) {
         EXPECT_DOUBLE_EQ(
             noteHtmlStyle(htmlElement(u"span"_s, QString::fromLatin1(c.css)), {.fontSize = c.inherited})

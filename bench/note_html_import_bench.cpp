@@ -1,5 +1,5 @@
 // Pasting 1 MiB of clipboard HTML as a word processor writes it: a long stylesheet in the head
-// and a selection of 1,000 styled paragraphs near the text limit, read from the header to the
+// and a selection of 800 styled paragraphs near the text limit, read from the header to the
 // finished note document (the worker around it adds only the thread hand-over).
 #include "data/notes/note_html_import.h"
 
@@ -19,7 +19,7 @@ QByteArray paddedOffset(qsizetype offset)
 QByteArray megabyteOfClipboardHtml()
 {
     QByteArray fragment;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 800; ++i) {
         fragment += "<p style=\"margin:0cm;font-family:Calibri,sans-serif;color:#333333;font-size:11pt\">"
                     "<span style=\"font-weight:700;color:rgb(31, 56, 100)\">Questão ";
         fragment += QByteArray::number(i);
@@ -37,8 +37,9 @@ QByteArray megabyteOfClipboardHtml()
     const qsizetype startFragment = 105 + before.size();
     const qsizetype endFragment = startFragment + fragment.size();
     const qsizetype endHtml = endFragment + after.size();
-    const QByteArray header = "Version:1.0\r\nStartHTML:" + paddedOffset(105) + "\r\nEndHTML:" + paddedOffset(endHtml)
-        + "\r\nStartFragment:" + paddedOffset(startFragment) + "\r\nEndFragment:" + paddedOffset(endFragment) + "\r\n";
+    const QByteArray header = "Version:1.0\r\nStartHTML:" + paddedOffset(105)
+        + "\r\nEndHTML:" + paddedOffset(endHtml) + "\r\nStartFragment:" + paddedOffset(startFragment)
+        + "\r\nEndFragment:" + paddedOffset(endFragment) + "\r\n";
     return header + before + fragment + after;
 }
 

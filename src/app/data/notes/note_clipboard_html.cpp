@@ -17,13 +17,13 @@ namespace tirven {
 
 namespace {
 
-using HtmlLimits = NoteClipboardHtmlLimits;
+using ClipboardHtmlLimits = NoteClipboardHtmlLimits;
 
 constexpr char kHtmlPrefix[] =
     "<!doctype html><html><head><meta charset=\"utf-8\"></head><body><!--StartFragment-->";
 constexpr char kHtmlSuffix[] = "<!--EndFragment--></body></html>";
-static_assert(sizeof kHtmlPrefix - 1 == HtmlLimits::prefixBytes);
-static_assert(sizeof kHtmlSuffix - 1 == HtmlLimits::suffixBytes);
+static_assert(sizeof kHtmlPrefix - 1 == ClipboardHtmlLimits::prefixBytes);
+static_assert(sizeof kHtmlSuffix - 1 == ClipboardHtmlLimits::suffixBytes);
 
 [[noreturn]] void refuseHtmlSize()
 {
@@ -35,7 +35,7 @@ class HtmlBody {
 public:
     void add(const QByteArray &piece)
     {
-        if (piece.size() > HtmlLimits::maxBytes - _bytes.size())
+        if (piece.size() > ClipboardHtmlLimits::maxBytes - _bytes.size())
             refuseHtmlSize();
         _bytes += piece;
     }
@@ -192,11 +192,11 @@ QByteArray encodeNoteClipboardHtml(const NoteDocument &document, const NoteImage
         }
     }
 
-    const qsizetype startHtml = HtmlLimits::headerBytes;
-    const qsizetype startFragment = startHtml + HtmlLimits::prefixBytes;
+    const qsizetype startHtml = ClipboardHtmlLimits::headerBytes;
+    const qsizetype startFragment = startHtml + ClipboardHtmlLimits::prefixBytes;
     const qsizetype endFragment = startFragment + body.bytes().size();
-    const qsizetype endHtml = endFragment + HtmlLimits::suffixBytes;
-    if (endHtml > HtmlLimits::maxBytes)
+    const qsizetype endHtml = endFragment + ClipboardHtmlLimits::suffixBytes;
+    if (endHtml > ClipboardHtmlLimits::maxBytes)
         refuseHtmlSize();
 
     QByteArray html;
@@ -204,7 +204,7 @@ QByteArray encodeNoteClipboardHtml(const NoteDocument &document, const NoteImage
     html += "Version:1.0\r\nStartHTML:" + paddedOffset(startHtml) + "\r\nEndHTML:" + paddedOffset(endHtml)
         + "\r\nStartFragment:" + paddedOffset(startFragment) + "\r\nEndFragment:" + paddedOffset(endFragment)
         + "\r\n";
-    Q_ASSERT(html.size() == HtmlLimits::headerBytes);
+    Q_ASSERT(html.size() == ClipboardHtmlLimits::headerBytes);
     html += kHtmlPrefix;
     html += body.bytes();
     html += kHtmlSuffix;

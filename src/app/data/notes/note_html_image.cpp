@@ -15,7 +15,7 @@ namespace tirven {
 
 namespace {
 
-using ImageLimits = NoteHtmlImageLimits;
+using HtmlImageLimits = NoteHtmlImageLimits;
 
 [[noreturn]] void refuseEmbeddedImage()
 {
@@ -54,7 +54,7 @@ std::optional<EmbeddedNoteHtmlImage> decodeEmbeddedNoteHtmlImage(QStringView sou
     const QString trimmed = text::trim(source);
     if (!trimmed.startsWith(u"data:", Qt::CaseInsensitive))
         return std::nullopt;
-    if (trimmed.size() > ImageLimits::maxSourceUnits)
+    if (trimmed.size() > HtmlImageLimits::maxSourceUnits)
         refuseEmbeddedImage();
 
     static constexpr QStringView kTypes[] = {u"image/png", u"image/jpeg", u"image/webp"};
@@ -71,12 +71,12 @@ std::optional<EmbeddedNoteHtmlImage> decodeEmbeddedNoteHtmlImage(QStringView sou
 
     QString payload = QStringView(trimmed).sliced(5 + type.size() + 8).toString();
     payload.removeIf([](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; });
-    if (payload.isEmpty() || payload.size() > ImageLimits::maxPayloadChars || payload.size() % 4 != 0
+    if (payload.isEmpty() || payload.size() > HtmlImageLimits::maxPayloadChars || payload.size() % 4 != 0
         || !isBase64Text(payload))
         refuseEmbeddedImage();
     // The strict reader takes only canonical base64, so the bytes encode back to the payload.
     std::optional<QByteArray> bytes = fromBase64Strict(payload);
-    if (!bytes || bytes->isEmpty() || bytes->size() > ImageLimits::maxBytes)
+    if (!bytes || bytes->isEmpty() || bytes->size() > HtmlImageLimits::maxBytes)
         refuseEmbeddedImage();
 
     if (type == u"image/png") {
@@ -105,7 +105,7 @@ int noteHtmlImageWidth(const std::optional<QString> &widthAttribute, QStringView
         value = std::move(width);
     }
     if (!value)
-        return ImageLimits::defaultWidth;
+        return HtmlImageLimits::defaultWidth;
     QString number = text::trim(*value);
     if (number.endsWith(u"px", Qt::CaseInsensitive))
         number.chop(2);
@@ -119,7 +119,7 @@ int noteHtmlImageWidth(const std::optional<QString> &widthAttribute, QStringView
         ? digits(number)
         : digits(QStringView(number).first(dot)) && digits(QStringView(number).sliced(dot + 1));
     if (!valid)
-        return ImageLimits::defaultWidth;
+        return HtmlImageLimits::defaultWidth;
     const double width = number.toDouble();
     if (width == 0)
         refuseEmbeddedImage();

@@ -25,7 +25,7 @@ namespace tirven {
 
 namespace {
 
-using ImportLimits = NoteHtmlImportLimits;
+using HtmlImportLimits = NoteHtmlImportLimits;
 
 const QString kPlainTextHint = u" Tente Ctrl+Shift+V para colar somente o texto."_s;
 
@@ -70,13 +70,13 @@ ClipboardHeader readClipboardHeader(const QByteArray &data)
     ClipboardHeader header;
     const qsizetype size = data.size();
     qsizetype position = 0;
-    while (position < size && position < ImportLimits::maxHeaderBytes && data[position] != '<') {
+    while (position < size && position < HtmlImportLimits::maxHeaderBytes && data[position] != '<') {
         qsizetype lineEnd = position;
         while (lineEnd < size && data[lineEnd] != '\r' && data[lineEnd] != '\n')
             ++lineEnd;
         for (qsizetype i = position; i < lineEnd; ++i) {
             const auto byte = static_cast<unsigned char>(data[i]);
-            if (i >= ImportLimits::maxHeaderBytes || byte == 0 || byte > 127)
+            if (i >= HtmlImportLimits::maxHeaderBytes || byte == 0 || byte > 127)
                 refuseHtml(u"Cabeçalho HTML inválido."_s);
         }
         qsizetype next = lineEnd;
@@ -212,7 +212,7 @@ public:
 
     void walk(const GumboNode &node, const NoteStyle &inherited, WhiteSpace mode, int depth, bool hidden)
     {
-        if (++_nodeCount > ImportLimits::maxNodes || depth > ImportLimits::maxDepth)
+        if (++_nodeCount > HtmlImportLimits::maxNodes || depth > HtmlImportLimits::maxDepth)
             refuseHtml(u"HTML complexo demais."_s);
         if (_cancelled && _cancelled->load(std::memory_order_relaxed))
             throw FormatError(u"O HTML demorou demais para ser lido."_s + kPlainTextHint);
@@ -416,7 +416,7 @@ private:
         if (text.isEmpty())
             return;
         _charCount += text.size();
-        if (_charCount > ImportLimits::maxUnits)
+        if (_charCount > HtmlImportLimits::maxUnits)
             refuseHtml(u"Texto grande ou complexo demais."_s);
         if (!_bufferStyle || !(*_bufferStyle == style)) {
             drain();
@@ -431,7 +431,7 @@ private:
     {
         if (_buffer.isEmpty())
             return;
-        if (_runs.size() >= ImportLimits::maxRuns)
+        if (_runs.size() >= HtmlImportLimits::maxRuns)
             refuseHtml(u"Texto complexo demais."_s);
         _runs.append(NoteRun(std::move(_buffer), *_bufferStyle));
         _buffer = QString();
@@ -442,7 +442,7 @@ private:
         flush(style);
         drain();
         ++_charCount;
-        if (_charCount > ImportLimits::maxUnits || _runs.size() >= ImportLimits::maxRuns)
+        if (_charCount > HtmlImportLimits::maxUnits || _runs.size() >= HtmlImportLimits::maxRuns)
             refuseHtml(u"Seleção com imagens grande demais."_s);
         _runs.append(NoteRun::ofImage(image.id, style.align));
         _bufferStyle.reset();
@@ -517,7 +517,7 @@ struct StopWorkerOnExit {
 ImportedNoteHtml decodeNoteClipboardHtml(const QByteArray &bytes, const std::atomic<bool> *cancelled)
 {
     const qsizetype size = bytes.size();
-    if (size < 1 || size > ImportLimits::maxBytes)
+    if (size < 1 || size > HtmlImportLimits::maxBytes)
         refuseHtml(u"HTML grande demais."_s);
 
     const ClipboardHeader header = readClipboardHeader(bytes);
@@ -569,8 +569,8 @@ ImportedNoteHtml decodeNoteClipboardHtml(const QByteArray &bytes, const std::ato
     const QString fragment = decodedPart(bytes, *fragmentStart, *fragmentEnd);
     const QString after = decodedPart(bytes, *fragmentEnd, *end);
     const qsizetype joinedLength = before.size() + fragment.size() + after.size();
-    if (before.count(u'<') + fragment.count(u'<') + after.count(u'<') > ImportLimits::maxTags
-        || before.count(u'&') + fragment.count(u'&') + after.count(u'&') > ImportLimits::maxEntities)
+    if (before.count(u'<') + fragment.count(u'<') + after.count(u'<') > HtmlImportLimits::maxTags
+        || before.count(u'&') + fragment.count(u'&') + after.count(u'&') > HtmlImportLimits::maxEntities)
         refuseHtml(u"HTML complexo demais."_s);
 
     QString boundary;
@@ -626,7 +626,7 @@ QCoro::Task<ImportedNoteHtml> parseNoteClipboardHtml(QByteArray bytes, Clock &cl
 
 QCoro::Task<ImportedNoteHtml> parseNoteClipboardHtml(QByteArray bytes, Clock &clock, NoteHtmlDecoder decode)
 {
-    if (bytes.isEmpty() || bytes.size() > ImportLimits::maxBytes)
+    if (bytes.isEmpty() || bytes.size() > HtmlImportLimits::maxBytes)
         refuseHtml(u"HTML grande demais."_s);
 
     auto race = std::make_shared<HtmlParseRace>();
@@ -648,7 +648,7 @@ QCoro::Task<ImportedNoteHtml> parseNoteClipboardHtml(QByteArray bytes, Clock &cl
     };
     QFuture<void> worker = QtConcurrent::run(std::move(work));
     Q_UNUSED(worker);
-    Timer limit = clock.singleShot(ImportLimits::timeLimitMs, [race] {
+    Timer limit = clock.singleShot(HtmlImportLimits::timeLimitMs, [race] {
         settleRace(*race, [&] {
             race->timedOut = true;
             race->cancelled.store(true);

@@ -21,6 +21,7 @@ void fuzzNoteImageCheck(const QByteArray &input);
 void fuzzOutlinePath(const QByteArray &input);
 void fuzzNoteFragment(const QByteArray &input);
 void fuzzNoteImageFragment(const QByteArray &input);
+void fuzzNoteClipboardHtml(const QByteArray &input);
 
 } // namespace tirven::fuzz
 
@@ -40,4 +41,5 @@ void fuzzNoteImageFragment(const QByteArray &input);
     X(note_image_check, fuzzNoteImageCheck)                                                                  \
     X(outline_path, fuzzOutlinePath)                                                                         \
     X(note_fragment, fuzzNoteFragment)                                                                       \
-    X(note_image_fragment, fuzzNoteImageFragment)
+    X(note_image_fragment, fuzzNoteImageFragment)                                                            \
+    X(note_clipboard_html, fuzzNoteClipboardHtml)

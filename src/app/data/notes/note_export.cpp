@@ -28,29 +28,35 @@ const QString kExportHead =
     u"'none'\">\n<title>"_s;
 
 const QString kExportStyleSheet =
-    u"*{box-sizing:border-box}body{margin:0;background:#0e1219;color:#e1e2e8;font:16px/1.6 system-ui,sans-serif}\n"
+    u"*{box-sizing:border-box}body{margin:0;background:#0e1219;color:#e1e2e8;font:16px/1.6 "
+    u"system-ui,sans-serif}\n"
     u"main{max-width:960px;margin:24px auto;padding:28px;background:#191f29;border:1px solid "
     u"#303947;border-radius:12px}\n"
     u"header{border-bottom:1px solid #303947;padding-bottom:16px;margin-bottom:24px}header "
     u"p{margin:0;color:#a9b1c0}h1{margin:4px 0 0;font-size:24px;overflow-wrap:anywhere}\n"
-    u".note-text{white-space:pre-wrap;overflow-wrap:anywhere}figure{display:inline-block;vertical-align:middle;"
+    u".note-text{white-space:pre-wrap;overflow-wrap:anywhere}figure{display:inline-block;vertical-align:"
+    u"middle;"
     u"max-width:100%;margin:6px 0;white-space:normal}img{display:block;max-width:100%;height:auto}figcaption{"
     u"color:#a9b1c0;font-size:13px;white-space:pre-wrap;overflow-wrap:anywhere}\n"
     u".note-math{display:inline-flex;align-items:center;vertical-align:middle;max-width:100%;padding:3px "
-    u"4px;white-space:normal}.math-parts{display:inline-flex;flex-direction:column;text-align:center;min-width:0;"
-    u"overflow-wrap:anywhere;line-height:1.25}.math-top{padding:0 4px 3px}.fraction .math-top{border-bottom:1px "
+    u"4px;white-space:normal}.math-parts{display:inline-flex;flex-direction:column;text-align:center;min-"
+    u"width:0;"
+    u"overflow-wrap:anywhere;line-height:1.25}.math-top{padding:0 4px 3px}.fraction "
+    u".math-top{border-bottom:1px "
     u"solid currentColor}.math-bottom{padding:3px 4px 0}.math-bracket{font-size:2.4em}\n"
     u"footer{border-top:1px solid #303947;margin-top:28px;padding-top:12px;font-size:12px;color:#a9b1c0}\n"
     u".note-math.superscript,.note-math.subscript{align-items:flex-start}.math-base,.math-script{min-width:0;"
-    u"overflow-wrap:anywhere;line-height:1.25}.math-script{font-size:.7em}.superscript .math-base{padding-top:."
+    u"overflow-wrap:anywhere;line-height:1.25}.math-script{font-size:.7em}.superscript "
+    u".math-base{padding-top:."
     u"45em}.subscript .math-script{padding-top:.643em}\n"
     u"@media(max-width:600px){main{margin:0;padding:18px;border:0;border-radius:0}}\n"
-    u"@media print{body,main{background:white;color:#111}main{margin:0;max-width:none;padding:0;border:0}header "
+    u"@media "
+    u"print{body,main{background:white;color:#111}main{margin:0;max-width:none;padding:0;border:0}header "
     u"p,figcaption,footer{color:#444}.note-run{color:inherit!important}img{break-inside:avoid}}\n"_s;
 
-const QString kExportFooter =
-    u"</div><footer>Cópia de leitura de uma página do Tirven. Não é um backup restaurável.</footer></main></body>"
-    u"</html>"_s;
+const QString kExportFooter = u"</div><footer>Cópia de leitura de uma página do Tirven. Não é um backup "
+                              u"restaurável.</footer></main></body>"
+                              u"</html>"_s;
 
 [[noreturn]] void refuseExportSize()
 {
@@ -80,13 +86,26 @@ QString exportEscaped(QStringView text)
     out.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'&': out += u"&amp;"_s; break;
-        case u'<': out += u"&lt;"_s; break;
-        case u'>': out += u"&gt;"_s; break;
-        case u'"': out += u"&quot;"_s; break;
-        case u'\'': out += u"&#39;"_s; break;
-        case u'/': out += u"&#47;"_s; break;
-        default: out += c;
+        case u'&':
+            out += u"&amp;"_s;
+            break;
+        case u'<':
+            out += u"&lt;"_s;
+            break;
+        case u'>':
+            out += u"&gt;"_s;
+            break;
+        case u'"':
+            out += u"&quot;"_s;
+            break;
+        case u'\'':
+            out += u"&#39;"_s;
+            break;
+        case u'/':
+            out += u"&#47;"_s;
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -141,7 +160,8 @@ void addExportRuns(ExportText &out, const QList<NoteRun> &runs, const NotePage &
         } else if (run.isMath()) {
             const NoteMath &math = *run.math();
             out.add(u"<span class=\"note-math "_s + nameOf(math.kind) + u"\" role=\"math\" aria-label=\""_s
-                    + exportEscaped(math.description()) + u"\" style=\""_s + exportStyle(run.style()) + u"\">"_s);
+                    + exportEscaped(math.description()) + u"\" style=\""_s + exportStyle(run.style())
+                    + u"\">"_s);
             const QString top = exportEscaped(math.top);
             const QString bottom = exportEscaped(math.bottom);
             const QString parts = u"<span class=\"math-parts\"><span class=\"math-top\">"_s + top
@@ -149,8 +169,8 @@ void addExportRuns(ExportText &out, const QList<NoteRun> &runs, const NotePage &
             switch (math.kind) {
             case NoteMathKind::superscript:
             case NoteMathKind::subscript:
-                out.add(u"<span class=\"math-base\">"_s + top + u"</span><span class=\"math-script\">"_s + bottom
-                        + u"</span></span>"_s);
+                out.add(u"<span class=\"math-base\">"_s + top + u"</span><span class=\"math-script\">"_s
+                        + bottom + u"</span></span>"_s);
                 break;
             case NoteMathKind::fraction:
                 out.add(parts + u"</span>"_s);
@@ -204,8 +224,8 @@ QString noteExportFileName(const QString &disciplineName, const QString &title, 
     QString name = disciplineName + u" - "_s + title;
     for (QChar &c : name) {
         const char16_t u = c.unicode();
-        if (u == u'<' || u == u'>' || u == u':' || u == u'"' || u == u'/' || u == u'\\' || u == u'|' || u == u'?'
-            || u == u'*' || u <= 0x1F || u == 0x7F)
+        if (u == u'<' || u == u'>' || u == u':' || u == u'"' || u == u'/' || u == u'\\' || u == u'|'
+            || u == u'?' || u == u'*' || u <= 0x1F || u == 0x7F)
             c = u'-';
     }
     name = text::trim(text::collapseWhiteSpace(name));

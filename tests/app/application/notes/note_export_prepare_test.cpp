@@ -30,8 +30,12 @@ QByteArray preparedExportPng(int width, int height)
 
 NotePageRef preparedExportPage(const QString &text, int imageWidth)
 {
-    const auto image = std::make_shared<const NoteImage>(NoteImage::make(
-        {.id = u"img-1"_s, .name = u"f.png"_s, .width = imageWidth, .height = 2, .caption = {}, .displayWidth = 200}));
+    const auto image = std::make_shared<const NoteImage>(NoteImage::make({.id = u"img-1"_s,
+                                                                          .name = u"f.png"_s,
+                                                                          .width = imageWidth,
+                                                                          .height = 2,
+                                                                          .caption = {},
+                                                                          .displayWidth = 200}));
     return std::make_shared<const NotePage>(NotePage::make(
         u"p"_s, u"Título"_s, NoteDocument::make({NoteRun(text), NoteRun::ofImage(u"img-1"_s)}), {image}));
 }
@@ -50,19 +54,20 @@ TEST(NoteExportPrepare, readsImagesAndEncodesInlineOrInAWorker)
         const NotePageRef page = preparedExportPage(QString(total - png.size() - 1, u'a'), 3);
         const NoteExportFile file =
             test::syncWait(prepareNoteExport(u"Mat"_s, NoteExportFormat::html, store, page));
-        EXPECT_EQ(file.contents, encodeNoteExport(u"Mat"_s, NoteExportFormat::html, {{u"img-1"_s, png}}, *page).contents);
+        EXPECT_EQ(file.contents,
+                  encodeNoteExport(u"Mat"_s, NoteExportFormat::html, {{u"img-1"_s, png}}, *page).contents);
         EXPECT_EQ(file.name, u"Tirven-Mat - Título.html"_s);
     }
 
     // A record whose size differs from its PNG is refused by the verification.
     EXPECT_NE(formatErrorOf([&] {
-                  (void)test::syncWait(
-                      prepareNoteExport(u"Mat"_s, NoteExportFormat::html, store, preparedExportPage(u"a"_s, 4)));
+                  (void)test::syncWait(prepareNoteExport(u"Mat"_s, NoteExportFormat::html, store,
+                                                         preparedExportPage(u"a"_s, 4)));
               }),
               u"<no error>"_s);
     // Text reads no image: a missing one does not matter.
     test::TempDir empty;
-    const NoteExportFile text = test::syncWait(
-        prepareNoteExport(u"Mat"_s, NoteExportFormat::text, FileNoteImageStore(empty.path()), preparedExportPage(u"a"_s, 3)));
+    const NoteExportFile text = test::syncWait(prepareNoteExport(
+        u"Mat"_s, NoteExportFormat::text, FileNoteImageStore(empty.path()), preparedExportPage(u"a"_s, 3)));
     EXPECT_EQ(text.contents, u"Mat\nTítulo\n\na"_s);
 }

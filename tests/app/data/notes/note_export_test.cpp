@@ -38,9 +38,12 @@ NotePage exportPage(QList<NoteRun> runs, QList<NoteImageRef> images = {}, const 
 NoteImageRef exportImage(const QString &id, int width, int height, int displayWidth = 300,
                          const QString &caption = {})
 {
-    return std::make_shared<const NoteImage>(NoteImage::make(
-        {.id = id, .name = u"foto.png"_s, .width = width, .height = height, .caption = caption,
-         .displayWidth = displayWidth}));
+    return std::make_shared<const NoteImage>(NoteImage::make({.id = id,
+                                                              .name = u"foto.png"_s,
+                                                              .width = width,
+                                                              .height = height,
+                                                              .caption = caption,
+                                                              .displayWidth = displayWidth}));
 }
 
 QString exportBody(const NotePage &page, const QHash<QString, QByteArray> &images = {})
@@ -68,49 +71,57 @@ TEST(NoteExport, htmlPageFrameAndBodyPerAlignment)
 {
     const NoteExportFile file = encodeNoteExport(u"A&B"_s, NoteExportFormat::html, {},
                                                  exportPage({NoteRun(u"x<y>\n"_s)}, {}, u"T/1"_s));
-    EXPECT_TRUE(file.contents.startsWith(u"<!doctype html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\">\n"_s));
-    EXPECT_TRUE(file.contents.contains(u"<title>A&amp;B — T&#47;1</title>\n<style>\n*{box-sizing:border-box}"_s));
-    EXPECT_TRUE(file.contents.contains(u"</style></head><body><main>\n<header><p>A&amp;B</p><h1>T&#47;1</h1></header>\n"
-                                       u"<div class=\"note-text\"><span class=\"note-run\" style=\"font-size:16.0px\">"
-                                       u"x&lt;y&gt;\n</span></div><footer>"_s));
+    EXPECT_TRUE(file.contents.startsWith(
+        u"<!doctype html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\">\n"_s));
+    EXPECT_TRUE(
+        file.contents.contains(u"<title>A&amp;B — T&#47;1</title>\n<style>\n*{box-sizing:border-box}"_s));
+    EXPECT_TRUE(file.contents.contains(
+        u"</style></head><body><main>\n<header><p>A&amp;B</p><h1>T&#47;1</h1></header>\n"
+        u"<div class=\"note-text\"><span class=\"note-run\" style=\"font-size:16.0px\">"
+        u"x&lt;y&gt;\n</span></div><footer>"_s));
     EXPECT_TRUE(file.contents.endsWith(u"<footer>Cópia de leitura de uma página do Tirven. Não é um backup "
                                        u"restaurável.</footer></main></body></html>"_s));
     EXPECT_EQ(file.name, u"Tirven-A&B - T-1.html"_s);
 
-    const NotePage aligned = exportPage({NoteRun(u"a\n"_s), NoteRun(u"\n"_s, NoteStyle{.align = NoteAlign::center}),
-                                         NoteRun(u"b"_s)});
-    EXPECT_EQ(exportBody(aligned),
-              u"<div style=\"text-align:left\"><span class=\"note-run\" style=\"font-size:16.0px\">a</span></div>"
-              u"<div style=\"text-align:center\"><br></div>"
-              u"<div style=\"text-align:left\"><span class=\"note-run\" style=\"font-size:16.0px\">b</span></div>"_s);
+    const NotePage aligned = exportPage(
+        {NoteRun(u"a\n"_s), NoteRun(u"\n"_s, NoteStyle{.align = NoteAlign::center}), NoteRun(u"b"_s)});
+    EXPECT_EQ(
+        exportBody(aligned),
+        u"<div style=\"text-align:left\"><span class=\"note-run\" style=\"font-size:16.0px\">a</span></div>"
+        u"<div style=\"text-align:center\"><br></div>"
+        u"<div style=\"text-align:left\"><span class=\"note-run\" style=\"font-size:16.0px\">b</span></div>"_s);
 }
 
 TEST(NoteExport, runStylesFormulasAndImages)
 {
-    EXPECT_EQ(exportBody(exportPage({NoteRun(u"r"_s, NoteStyle{.bold = true,
-                                                                .italic = true,
-                                                                .underline = true,
-                                                                .color = 0x80FF0000u,
-                                                                .highlight = 0xFF00FF00u,
-                                                                .fontSize = 12.5})})),
+    EXPECT_EQ(exportBody(exportPage({NoteRun(u"r"_s,
+                                             NoteStyle{.bold = true,
+                                                       .italic = true,
+                                                       .underline = true,
+                                                       .color = 0x80FF0000u,
+                                                       .highlight = 0xFF00FF00u,
+                                                       .fontSize = 12.5})})),
               u"<span class=\"note-run\" style=\"font-size:12.5px;font-weight:700;font-style:italic;"
               u"text-decoration:underline;color:#ff000080;background-color:#00ff00ff\">r</span>"_s);
     const NoteMath fraction{NoteMathKind::fraction, u"a"_s, u"b"_s};
-    EXPECT_EQ(exportBody(exportPage({NoteRun::ofMath(fraction)})),
-              u"<span class=\"note-math fraction\" role=\"math\" aria-label=\""_s + fraction.description()
-                  + u"\" style=\"font-size:16.0px\"><span class=\"math-parts\"><span class=\"math-top\">a</span>"
-                    u"<span class=\"math-bottom\">b</span></span></span>"_s);
+    EXPECT_EQ(
+        exportBody(exportPage({NoteRun::ofMath(fraction)})),
+        u"<span class=\"note-math fraction\" role=\"math\" aria-label=\""_s + fraction.description()
+            + u"\" style=\"font-size:16.0px\"><span class=\"math-parts\"><span class=\"math-top\">a</span>"
+              u"<span class=\"math-bottom\">b</span></span></span>"_s);
     const NoteMath binomial{NoteMathKind::binomial, u"n"_s, u"k"_s};
     EXPECT_TRUE(exportBody(exportPage({NoteRun::ofMath(binomial)}))
                     .endsWith(u"<span class=\"math-bracket\">(</span><span class=\"math-parts\"><span "
                               u"class=\"math-top\">n</span><span class=\"math-bottom\">k</span></span><span "
                               u"class=\"math-bracket\">)</span></span>"_s));
     const NoteMath power{NoteMathKind::superscript, u"x"_s, u"2"_s};
-    EXPECT_TRUE(exportBody(exportPage({NoteRun::ofMath(power)}))
-                    .endsWith(u"<span class=\"math-base\">x</span><span class=\"math-script\">2</span></span>"_s));
+    EXPECT_TRUE(
+        exportBody(exportPage({NoteRun::ofMath(power)}))
+            .endsWith(u"<span class=\"math-base\">x</span><span class=\"math-script\">2</span></span>"_s));
 
     const QByteArray png = exportPng(3, 2);
-    const NotePage withImage = exportPage({NoteRun::ofImage(u"img"_s)}, {exportImage(u"img"_s, 3, 2, 300, u"leg"_s)});
+    const NotePage withImage =
+        exportPage({NoteRun::ofImage(u"img"_s)}, {exportImage(u"img"_s, 3, 2, 300, u"leg"_s)});
     EXPECT_EQ(exportBody(withImage, {{u"img"_s, png}}),
               u"<figure><img src=\"data:image/png;base64,"_s + toBase64(png)
                   + u"\" alt=\"foto.png\" width=\"300\"><figcaption>leg</figcaption></figure>"_s);
@@ -150,5 +161,6 @@ TEST(NoteExport, fileNames)
     QString emoji;
     for (int i = 0; i < 101; ++i)
         emoji += u"😀"_s;
-    EXPECT_EQ(noteExportFileName(u"D"_s, emoji, u"txt"_s), u"Tirven-D - "_s + emoji.first(96 * 2) + u".txt"_s);
+    EXPECT_EQ(noteExportFileName(u"D"_s, emoji, u"txt"_s),
+              u"Tirven-D - "_s + emoji.first(96 * 2) + u".txt"_s);
 }

@@ -120,9 +120,10 @@ int noteHtmlImageWidth(const std::optional<QString> &widthAttribute, QStringView
         : digits(QStringView(number).first(dot)) && digits(QStringView(number).sliced(dot + 1));
     if (!valid)
         return HtmlImageLimits::defaultWidth;
-    const double width = number.toDouble();
-    if (width == 0)
+    // Zero by its digits: a number too small for a double reads as 0 but is not 0.
+    if (std::all_of(number.begin(), number.end(), [](QChar c) { return c == u'0' || c == u'.'; }))
         refuseEmbeddedImage();
+    const double width = number.toDouble();
     return int(std::round(std::clamp(width, 120.0, 1000.0)));
 }
 

@@ -106,7 +106,10 @@ TEST(NoteHtmlImage, displayWidth)
                  {u"auto"_s, {}, 480},
                  {u"12PX"_s, {}, 120},
                  {u"300"_s, u"width:500px !IMPORTANT;width:10em"_s, 480},
-                 {u"300"_s, u"max-width:10px"_s, 300}};
+                 {u"300"_s, u"max-width:10px"_s, 300},
+                 // Not 0, though too small or too large for a double: clamped.
+                 {u"0."_s + QString(340, u'0') + u"1px"_s, {}, 120},
+                 {u"1"_s + QString(400, u'0'), {}, 1000}};
     for (const auto &c : cases) {
         EXPECT_EQ(noteHtmlImageWidth(c.attribute, c.style), c.width)
             << c.attribute.value_or(u"-"_s).toStdString() << " " << c.style.toStdString();

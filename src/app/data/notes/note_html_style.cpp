@@ -160,8 +160,11 @@ void applyDeclaration(NoteStyle &style, const QString &property, const QString &
             style.bold = false;
         } else if (value == u"bold" || value == u"bolder") {
             style.bold = true;
-        } else if (isAsciiDigits(value) && value.size() <= 9) {
-            const int weight = value.toInt();
+        } else if (QStringView digits = value; isAsciiDigits(digits)) {
+            // Leading zeros do not change the number, however many there are.
+            while (digits.size() > 1 && digits.front() == u'0')
+                digits = digits.sliced(1);
+            const int weight = digits.size() <= 9 ? digits.toInt() : 0;
             if (weight >= 1 && weight <= 1000)
                 style.bold = weight >= 600;
         }
@@ -190,9 +193,10 @@ void applyDeclaration(NoteStyle &style, const QString &property, const QString &
             const QStringView number = QStringView(value).chopped(unit.size());
             if (!isPlainDecimal(number))
                 return;
-            const double amount = number.toDouble();
-            if (amount == 0)
+            // Zero by its digits: a number too small for a double reads as 0 but is not 0.
+            if (std::all_of(number.begin(), number.end(), [](QChar c) { return c == u'0' || c == u'.'; }))
                 return;
+            const double amount = number.toDouble();
             double size = amount * factor;
             if (unit == u"em")
                 size = amount * inheritedSize;

@@ -38,10 +38,15 @@ TEST(NoteHtmlStyle, tagsThenDeclarations)
         const char *css;
         bool inheritedBold;
         bool bold;
-    } weights[] = {{"font-weight:600", false, true},    {"font-weight:599", true, false},
-                   {"font-weight:1001", true, true},    {"font-weight:lighter", true, true},
-                   {"font-weight:700.5", false, false}, {"font-weight:bolder", false, true},
-                   {"font-weight:0", true, true}};
+    } weights[] = {{"font-weight:600", false, true},
+                   {"font-weight:599", true, false},
+                   {"font-weight:1001", true, true},
+                   {"font-weight:lighter", true, true},
+                   {"font-weight:700.5", false, false},
+                   {"font-weight:bolder", false, true},
+                   {"font-weight:0", true, true},
+                   {"font-weight:0000000000700", false, true},
+                   {"font-weight:0000000001001", true, true}};
     for (const auto &w : weights) {
         EXPECT_EQ(
             noteHtmlStyle(htmlElement(u"span"_s, QString::fromLatin1(w.css)), {.bold = w.inheritedBold}).bold,
@@ -93,7 +98,15 @@ TEST(NoteHtmlStyle, fontSizes)
          "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "0000000000000000000000000000000000000000000px",
-         20, 48}};
+         20, 48},
+        // A tiny size that is not 0, though too small for a double, is clamped like any other.
+        {"font-size:0."
+         "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0000000000000000000000000000000000000000000000000000000000000000000000"
+         "1px",
+         20, 8}};
     for (const auto &c : cases) {
         EXPECT_DOUBLE_EQ(
             noteHtmlStyle(htmlElement(u"span"_s, QString::fromLatin1(c.css)), {.fontSize = c.inherited})

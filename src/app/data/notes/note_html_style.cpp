@@ -56,9 +56,11 @@ std::optional<double> cssNumber(QStringView text)
     }
     if (i != n)
         return std::nullopt;
+    // The text is a well-formed number here, so a failed reading is one out of range: too large
+    // gives no finite value and is refused; too small reads as 0, which it is as a double.
     bool ok = false;
     const double value = text.toString().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    if (!std::isfinite(value) || (!ok && value != 0))
         return std::nullopt;
     return value;
 }

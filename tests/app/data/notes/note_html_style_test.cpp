@@ -158,6 +158,9 @@ TEST(NoteHtmlStyle, colours)
         {u"rgb(20%, 40%, 100%)"_s, 0xFF3366FFu},
         {u"rgb(50%,0,0)"_s, 0xFF7F0000u},
         {u"rgb(1e2,+2.5,0)"_s, 0xFF640300u},
+        // Numbers too small for a double read as 0; too large ones are not finite.
+        {u"rgba(1e-400,0,0,1e-400)"_s, 0x00000000u},
+        {u"rgb(1e400,0,0)"_s, std::nullopt},
         {u"rgb(300,0,0)"_s, std::nullopt},
         {u"rgb(0,0,0,1)"_s, std::nullopt},
         {u"rgba(0,0,0)"_s, std::nullopt},

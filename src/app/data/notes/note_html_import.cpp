@@ -13,6 +13,9 @@
 
 #include <gumbo.h>
 
+#include <csetjmp>
+#include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -466,20 +469,121 @@ private:
     NoteAlign _lastAlign = NoteAlign::left;
 };
 
+/**
+ * The parser's memory, every block linked so that a parse given up halfway leaves nothing behind.
+ * The parser cannot be stopped from outside and some markup costs it far more than its size
+ * (very many attributes on one tag, formatting elements cloned again and again), so every one
+ * of its allocations checks the cancel flag and a budget and, when either says stop, jumps
+ * back out of the parser.
+ */
+class GumboArena {
+public:
+    enum class Stop { none, cancelled, tooLarge };
+
+    static constexpr std::size_t maxBytes = 134'217'728;
+
+    explicit GumboArena(const std::atomic<bool> *cancelled)
+        : _cancelled(cancelled)
+    {
+        options = kGumboDefaultOptions;
+        options.allocator = &GumboArena::allocate;
+        options.deallocator = &GumboArena::deallocate;
+        options.userdata = this;
+    }
+    ~GumboArena()
+    {
+        while (_blocks)
+            release(_blocks);
+    }
+    GumboArena(const GumboArena &) = delete;
+    GumboArena &operator=(const GumboArena &) = delete;
+
+    GumboOptions options;
+    std::jmp_buf escape;
+    Stop stop = Stop::none;
+
+private:
+    struct alignas(std::max_align_t) Block {
+        Block *previous;
+        Block *next;
+        std::size_t size;
+    };
+
+    static void *allocate(void *userdata, std::size_t size)
+    {
+        auto &arena = *static_cast<GumboArena *>(userdata);
+        if (arena._cancelled && arena._cancelled->load(std::memory_order_relaxed))
+            arena.leave(Stop::cancelled);
+        if (size > maxBytes - arena._bytes)
+            arena.leave(Stop::tooLarge);
+        auto *block = static_cast<Block *>(std::malloc(sizeof(Block) + size));
+        if (!block)
+            arena.leave(Stop::tooLarge);
+        *block = {.previous = nullptr, .next = arena._blocks, .size = size};
+        if (arena._blocks)
+            arena._blocks->previous = block;
+        arena._blocks = block;
+        arena._bytes += size;
+        return block + 1;
+    }
+
+    static void deallocate(void *userdata, void *pointer)
+    {
+        if (pointer)
+            static_cast<GumboArena *>(userdata)->release(static_cast<Block *>(pointer) - 1);
+    }
+
+    void release(Block *block)
+    {
+        if (block->previous)
+            block->previous->next = block->next;
+        else
+            _blocks = block->next;
+        if (block->next)
+            block->next->previous = block->previous;
+        _bytes -= block->size;
+        std::free(block);
+    }
+
+    [[noreturn]] void leave(Stop why)
+    {
+        stop = why;
+        std::longjmp(escape, 1);
+    }
+
+    const std::atomic<bool> *_cancelled;
+    Block *_blocks = nullptr;
+    std::size_t _bytes = 0;
+};
+
+/** The parse, or none when the arena stopped it; nothing here may need destroying. */
+GumboOutput *parseInArena(GumboArena &arena, const char *html, std::size_t size)
+{
+    if (setjmp(arena.escape) != 0)
+        return nullptr;
+    return gumbo_parse_with_options(&arena.options, html, size);
+}
+
 /** The parser's output, destroyed with it. */
 struct GumboDocument {
-    explicit GumboDocument(const QByteArray &utf8)
-        : output(gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size())))
+    GumboDocument(const QByteArray &utf8, const std::atomic<bool> *cancelled)
+        : arena(cancelled)
+        , output(parseInArena(arena, utf8.constData(), std::size_t(utf8.size())))
     {
+        if (arena.stop == GumboArena::Stop::cancelled)
+            throw FormatError(u"O HTML demorou demais para ser lido."_s + kPlainTextHint);
+        if (arena.stop == GumboArena::Stop::tooLarge)
+            refuseHtml(u"HTML complexo demais."_s);
     }
     ~GumboDocument()
     {
         if (output)
-            gumbo_destroy_output(&kGumboDefaultOptions, output);
+            gumbo_destroy_output(&arena.options, output);
     }
     GumboDocument(const GumboDocument &) = delete;
     GumboDocument &operator=(const GumboDocument &) = delete;
 
+    GumboArena arena;
     GumboOutput *output;
 };
 
@@ -588,7 +692,7 @@ ImportedNoteHtml decodeNoteClipboardHtml(const QByteArray &bytes, const std::ato
         (before + u"<!--"_s + startMarker + u"-->"_s + fragment + u"<!--"_s + endMarker + u"-->"_s + after)
             .toUtf8();
 
-    const GumboDocument parsed(marked);
+    const GumboDocument parsed(marked, cancelled);
     if (!parsed.output || !parsed.output->document)
         throw std::runtime_error("HTML parser gave no document");
     HtmlSelectionReader reader(startMarker, endMarker, cancelled);

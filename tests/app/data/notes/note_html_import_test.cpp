@@ -338,6 +338,37 @@ TEST(NoteHtmlImport, timeLimitRefusesAndDropsTheLateAnswer)
               u"O HTML demorou demais para ser lido."_s + kHint);
 }
 
+TEST(NoteHtmlImport, aTimedOutWorkerStopsInsideTheParser)
+{
+    // One tag with a hundred thousand attributes: the parser's own work grows with their square
+    // and would keep the worker busy for minutes after the paste was refused.
+    QByteArray attributes;
+    for (int i = 0; attributes.size() < 1'000'000; ++i)
+        attributes += " a" + QByteArray::number(i);
+    test::FakeClock clock;
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    const NoteHtmlDecoder decoder = [finished](const QByteArray &bytes, const std::atomic<bool> &cancelled) {
+        const std::shared_ptr<void> whenDone(nullptr, [finished](void *) { finished->store(true); });
+        return decodeNoteClipboardHtml(bytes, &cancelled);
+    };
+    QCoro::Task<ImportedNoteHtml> parsing =
+        parseNoteClipboardHtml(clipboardHtml("<span" + attributes + ">x</span>"), clock, decoder);
+    clock.advance(5000);
+    EXPECT_EQ(formatErrorOf([&] { (void)test::syncWait(std::move(parsing)); }),
+              u"O HTML demorou demais para ser lido."_s + kHint);
+    EXPECT_TRUE(test::waitFor([&] { return finished->load(); }));
+}
+
+TEST(NoteHtmlImport, markupThatMultipliesInTheParserIsRefused)
+{
+    // A closed formatting element is cloned into every later paragraph, its attributes with it:
+    // under 1 MiB of HTML would become hundreds of MiB in the parser.
+    QByteArray page = "<html><body><div><b title=\"" + QByteArray(1'000'000, 'a') + "\"></div>";
+    for (int i = 0; i < 300; ++i)
+        page += "<p>x";
+    EXPECT_EQ(importError(clipboardHtml("y", page)), u"HTML complexo demais."_s + kHint);
+}
+
 TEST(NoteHtmlImport, randomAndMutatedInputsOnlyEverEndInARefusal)
 {
     const QByteArray seeds[] = {

@@ -1,5 +1,5 @@
 // The documents the program reads whole from a text: the state file, the flashcard library and
-// both versions of the note fragment.
+// both versions of the note fragment, and clipboard HTML pasted from other programs.
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_targets.h"
@@ -7,6 +7,7 @@
 #include "base/date_time.h"
 #include "data/flashcards/flashcard_codec.h"
 #include "data/notes/note_fragment.h"
+#include "data/notes/note_html_import.h"
 #include "data/notes/note_image_fragment_codec.h"
 #include "data/study/state_file_codec.h"
 
@@ -57,6 +58,29 @@ void fuzzNoteImageFragment(const QByteArray &input)
     const QString encoded = encodeNoteImageFragment(fragment);
     require(encodeNoteImageFragment(decodeNoteImageFragment(encoded)) == encoded,
             "a note fragment with images reads back as another fragment");
+}
+
+void fuzzNoteClipboardHtml(const QByteArray &input)
+{
+    ImportedNoteHtml imported;
+    if (!accepts([&] { imported = decodeNoteClipboardHtml(input); }))
+        return;
+    require(imported.images.size() <= 10, "pasted HTML gave more than ten images");
+    if (imported.needsClipboardImage) {
+        require(imported.document->isEmpty() && imported.images.isEmpty(),
+                "a paste of the clipboard's own image also carries content");
+        return;
+    }
+    // Every embedded image is shown by exactly its own run, and what is accepted is a selection
+    // the note fragment takes as it is.
+    QStringList ids;
+    for (const EmbeddedNoteHtmlImage &image : imported.images)
+        ids.append(image.id);
+    require(imported.document->imageIds() == ids, "the image runs and the embedded images differ");
+    if (imported.images.isEmpty())
+        require(decodeNoteFragment(encodeNoteFragment(imported.document))->text()
+                    == imported.document->text(),
+                "an accepted paste does not read back as a fragment");
 }
 
 } // namespace tirven::fuzz

@@ -27,6 +27,7 @@ void fuzzSiteBlockerMessage(const QByteArray &input);
 void fuzzHostsText(const QByteArray &input);
 void fuzzSiteBlockerStore(const QByteArray &input);
 void fuzzOnlineReplies(const QByteArray &input);
+void fuzzNoteClipboardHtml(const QByteArray &input);
 
 } // namespace tirven::fuzz
 
@@ -52,4 +53,5 @@ void fuzzOnlineReplies(const QByteArray &input);
     X(site_blocker_message, fuzzSiteBlockerMessage)                                                          \
     X(hosts_text, fuzzHostsText)                                                                             \
     X(site_blocker_store, fuzzSiteBlockerStore)                                                              \
-    X(online_replies, fuzzOnlineReplies)
+    X(online_replies, fuzzOnlineReplies)                                                                     \
+    X(note_clipboard_html, fuzzNoteClipboardHtml)

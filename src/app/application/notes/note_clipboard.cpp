@@ -1,5 +1,7 @@
 #include "application/notes/note_clipboard.h"
 
+#include "application/notes/note_html_paste.h"
+
 #include "base/errors.h"
 #include "data/notes/note_fragment.h"
 #include "data/notes/note_image_fragment_codec.h"
@@ -46,7 +48,9 @@ bool isNoteImagePath(const QString &path)
 
 NoteClipboardServices NoteClipboardServices::system()
 {
-    return {.plainText = systemPlainText, .importHtml = {}, .resolveFile = systemResolveFile};
+    return {.plainText = systemPlainText,
+            .importHtml = importNoteClipboardHtml,
+            .resolveFile = systemResolveFile};
 }
 
 QCoro::Task<NoteDocumentRef> readNoteFragment(NoteClipboardAccess access)

@@ -39,8 +39,8 @@ struct NoteHtmlPaste {
 struct NoteClipboardServices {
     /** The plain-text clipboard; none when it holds no text. */
     std::function<std::optional<QString>()> plainText;
-    /** Parses the "HTML Format" bytes and prepares their images; refusals end the paste. When
-     *  unset, HTML on the clipboard is passed over. */
+    /** Parses the "HTML Format" bytes and prepares their images (importNoteClipboardHtml);
+     *  refusals end the paste. When unset, HTML on the clipboard is passed over. */
     std::function<QCoro::Task<NoteHtmlPaste>(QByteArray)> importHtml;
     /** Checks a path of the clipboard's file list and gives the file to read. */
     std::function<QString(const QString &)> resolveFile;

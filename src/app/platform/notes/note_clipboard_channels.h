@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/binary_messenger.h"
+#include "domain/notes/note_clipboard_payload.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -13,13 +14,6 @@
 #include <optional>
 
 namespace tirven {
-
-/** The three forms of a copied selection, handed to the host in one clipboard update. */
-struct NoteClipboardPayload {
-    QString fragment;
-    QString text;
-    QString html;
-};
 
 /** The clipboard's HTML block as the host read it, and the clipboard's sequence number then. */
 struct NoteClipboardHtmlBlock {

@@ -9,10 +9,11 @@
 #include "ui/shell/startup_error_screen.h"
 #include "ui/shell/startup_preview.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include <coroutine>
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -21,15 +22,40 @@ namespace tirven {
 namespace {
 
 // Resumes the coroutine from the event loop, after the events already queued: the engine draws
-// the frame a new root view asks for in one of those.
-struct AfterQueuedEvents {
+// the frame a new root view asks for in one of those. A call the engine's end drops unrun still
+// resumes it, so that it sees the engine gone and ends instead of staying suspended for good.
+class AfterQueuedEvents {
+public:
+    explicit AfterQueuedEvents(QObject *engine)
+        : _engine(engine)
+    {
+    }
     [[nodiscard]] bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) const
     {
+        auto pending = std::make_shared<PendingResume>(handle);
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+            _engine, [pending] { pending->resume(); }, Qt::QueuedConnection);
     }
     void await_resume() const noexcept { }
+
+private:
+    struct PendingResume {
+        explicit PendingResume(std::coroutine_handle<> handle)
+            : handle(handle)
+        {
+        }
+        PendingResume(const PendingResume &) = delete;
+        PendingResume &operator=(const PendingResume &) = delete;
+        ~PendingResume() { resume(); }
+        void resume()
+        {
+            if (const std::coroutine_handle<> next = std::exchange(handle, {}))
+                next.resume();
+        }
+        std::coroutine_handle<> handle;
+    };
+    QObject *_engine;
 };
 
 } // namespace
@@ -61,7 +87,7 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
 
     QPointer<Engine> alive = &engine;
     // The preview draws no text: its frame goes out before the font files are read.
-    const AfterQueuedEvents firstFrame;
+    const AfterQueuedEvents firstFrame(&engine);
     co_await firstFrame;
     if (!alive)
         co_return;

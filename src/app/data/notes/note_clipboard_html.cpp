@@ -48,7 +48,68 @@ private:
     QByteArray _bytes;
 };
 
-QString escapedHtml(QStringView text)
+/** Escaped, with CR LF and lone CR read as LF and every LF written as a line break. */
+QString escapedHtmlLines(QStringView text)
+{
+    QString out = escapedNoteHtml(text);
+    out.replace(u"\r\n"_s, u"\n"_s);
+    out.replace(u'\r', u'\n');
+    out.replace(u"\n"_s, u"<br>"_s);
+    return out;
+}
+
+void addImageRun(HtmlBody &body, const NoteRun &run, const NoteImageFragment *images)
+{
+    const QString &id = *run.imageId();
+    const QByteArray *bytes = images ? images->bytesOf(id) : nullptr;
+    const NoteImage *record = nullptr;
+    if (images) {
+        for (const NoteImageRef &image : images->images) {
+            if (image->id == id) {
+                record = image.get();
+                break;
+            }
+        }
+    }
+    // The fragment checks run first and refuse a run without its image; this is their backstop.
+    if (!record || !bytes)
+        throw FormatError(u"Imagem inserida inválida."_s);
+    const QString width = QString::number(record->displayWidth);
+    body.add(u"<span style=\"display:inline-block;vertical-align:middle;max-width:100%;width:"_s + width
+             + u"px;white-space:normal\">"_s);
+    body.add("<img src=\"data:image/png;base64,");
+    body.add(toBase64(*bytes).toLatin1());
+    body.add(u"\" alt=\""_s + escapedNoteHtml(record->name) + u"\" width=\""_s + width
+             + u"\" style=\"display:block;max-width:100%;height:auto\">"_s);
+    if (!record->caption.isEmpty()) {
+        body.add("<span style=\"display:block;white-space:pre-wrap;font-size:13px\">");
+        body.add(escapedHtmlLines(record->caption));
+        body.add("</span>");
+    }
+    body.add("</span>");
+}
+
+void addRuns(HtmlBody &body, const QList<NoteRun> &runs, const NoteImageFragment *images)
+{
+    for (const NoteRun &run : runs) {
+        if (run.isImage()) {
+            addImageRun(body, run, images);
+            continue;
+        }
+        body.add(u"<span style=\""_s + noteHtmlStyleCss(run.style()) + u"\">"_s);
+        body.add(escapedHtmlLines(run.isMath() ? run.math()->plainText() : run.text()));
+        body.add("</span>");
+    }
+}
+
+QByteArray paddedOffset(qsizetype offset)
+{
+    return QByteArray::number(offset).rightJustified(10, '0');
+}
+
+} // namespace
+
+QString escapedNoteHtml(QStringView text)
 {
     QString out;
     out.reserve(text.size());
@@ -78,67 +139,6 @@ QString escapedHtml(QStringView text)
     }
     return out;
 }
-
-/** Escaped, with CR LF and lone CR read as LF and every LF written as a line break. */
-QString escapedHtmlLines(QStringView text)
-{
-    QString out = escapedHtml(text);
-    out.replace(u"\r\n"_s, u"\n"_s);
-    out.replace(u'\r', u'\n');
-    out.replace(u"\n"_s, u"<br>"_s);
-    return out;
-}
-
-void addImageRun(HtmlBody &body, const NoteRun &run, const NoteImageFragment *images)
-{
-    const QString &id = *run.imageId();
-    const QByteArray *bytes = images ? images->bytesOf(id) : nullptr;
-    const NoteImage *record = nullptr;
-    if (images) {
-        for (const NoteImageRef &image : images->images) {
-            if (image->id == id) {
-                record = image.get();
-                break;
-            }
-        }
-    }
-    // The fragment checks run first and refuse a run without its image; this is their backstop.
-    if (!record || !bytes)
-        throw FormatError(u"Imagem inserida inválida."_s);
-    const QString width = QString::number(record->displayWidth);
-    body.add(u"<span style=\"display:inline-block;vertical-align:middle;max-width:100%;width:"_s + width
-             + u"px;white-space:normal\">"_s);
-    body.add("<img src=\"data:image/png;base64,");
-    body.add(toBase64(*bytes).toLatin1());
-    body.add(u"\" alt=\""_s + escapedHtml(record->name) + u"\" width=\""_s + width
-             + u"\" style=\"display:block;max-width:100%;height:auto\">"_s);
-    if (!record->caption.isEmpty()) {
-        body.add("<span style=\"display:block;white-space:pre-wrap;font-size:13px\">");
-        body.add(escapedHtmlLines(record->caption));
-        body.add("</span>");
-    }
-    body.add("</span>");
-}
-
-void addRuns(HtmlBody &body, const QList<NoteRun> &runs, const NoteImageFragment *images)
-{
-    for (const NoteRun &run : runs) {
-        if (run.isImage()) {
-            addImageRun(body, run, images);
-            continue;
-        }
-        body.add(u"<span style=\""_s + noteHtmlStyleCss(run.style()) + u"\">"_s);
-        body.add(escapedHtmlLines(run.isMath() ? run.math()->plainText() : run.text()));
-        body.add("</span>");
-    }
-}
-
-QByteArray paddedOffset(qsizetype offset)
-{
-    return QByteArray::number(offset).rightJustified(10, '0');
-}
-
-} // namespace
 
 QString shortestDecimal(double value)
 {

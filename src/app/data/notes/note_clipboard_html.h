@@ -43,5 +43,7 @@ struct NoteClipboardHtmlLimits {
 [[nodiscard]] QString noteHtmlColorCss(quint32 argb);
 /** The shortest decimal that reads back as `value`, always with a fractional part ("16.0"). */
 [[nodiscard]] QString shortestDecimal(double value);
+/** Text for HTML: & < > " ' and / as character references. */
+[[nodiscard]] QString escapedNoteHtml(QStringView text);
 
 } // namespace tirven

@@ -80,37 +80,6 @@ private:
     qsizetype _bytes = 0;
 };
 
-QString exportEscaped(QStringView text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            out += u"&amp;"_s;
-            break;
-        case u'<':
-            out += u"&lt;"_s;
-            break;
-        case u'>':
-            out += u"&gt;"_s;
-            break;
-        case u'"':
-            out += u"&quot;"_s;
-            break;
-        case u'\'':
-            out += u"&#39;"_s;
-            break;
-        case u'/':
-            out += u"&#47;"_s;
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 QString exportColor(quint32 argb)
 {
     const quint32 rgba = (argb << 8) | (argb >> 24);
@@ -152,18 +121,18 @@ void addExportRuns(ExportText &out, const QList<NoteRun> &runs, const NotePage &
             const NoteImage *record = recordOf(page, *run.imageId());
             out.add(u"<figure><img src=\"data:image/png;base64,"_s);
             out.add(toBase64(images.value(record->id)));
-            out.add(u"\" alt=\""_s + exportEscaped(record->name) + u"\" width=\""_s
+            out.add(u"\" alt=\""_s + escapedNoteHtml(record->name) + u"\" width=\""_s
                     + QString::number(record->displayWidth) + u"\">"_s);
             if (!record->caption.isEmpty())
-                out.add(u"<figcaption>"_s + exportEscaped(record->caption) + u"</figcaption>"_s);
+                out.add(u"<figcaption>"_s + escapedNoteHtml(record->caption) + u"</figcaption>"_s);
             out.add(u"</figure>"_s);
         } else if (run.isMath()) {
             const NoteMath &math = *run.math();
             out.add(u"<span class=\"note-math "_s + nameOf(math.kind) + u"\" role=\"math\" aria-label=\""_s
-                    + exportEscaped(math.description()) + u"\" style=\""_s + exportStyle(run.style())
+                    + escapedNoteHtml(math.description()) + u"\" style=\""_s + exportStyle(run.style())
                     + u"\">"_s);
-            const QString top = exportEscaped(math.top);
-            const QString bottom = exportEscaped(math.bottom);
+            const QString top = escapedNoteHtml(math.top);
+            const QString bottom = escapedNoteHtml(math.bottom);
             const QString parts = u"<span class=\"math-parts\"><span class=\"math-top\">"_s + top
                 + u"</span><span class=\"math-bottom\">"_s + bottom + u"</span></span>"_s;
             switch (math.kind) {
@@ -182,7 +151,7 @@ void addExportRuns(ExportText &out, const QList<NoteRun> &runs, const NotePage &
             }
         } else {
             out.add(u"<span class=\"note-run\" style=\""_s + exportStyle(run.style()) + u"\">"_s
-                    + exportEscaped(run.text()) + u"</span>"_s);
+                    + escapedNoteHtml(run.text()) + u"</span>"_s);
         }
     }
 }
@@ -248,15 +217,15 @@ NoteExportFile encodeNoteExport(const QString &disciplineName, NoteExportFormat 
     } else {
         checkExportImages(page, images);
         out.add(kExportHead);
-        out.add(exportEscaped(disciplineName));
+        out.add(escapedNoteHtml(disciplineName));
         out.add(u" — "_s);
-        out.add(exportEscaped(page.title));
+        out.add(escapedNoteHtml(page.title));
         out.add(u"</title>\n<style>\n"_s);
         out.add(kExportStyleSheet);
         out.add(u"</style></head><body><main>\n<header><p>"_s);
-        out.add(exportEscaped(disciplineName));
+        out.add(escapedNoteHtml(disciplineName));
         out.add(u"</p><h1>"_s);
-        out.add(exportEscaped(page.title));
+        out.add(escapedNoteHtml(page.title));
         out.add(u"</h1></header>\n<div class=\"note-text\">"_s);
         const NoteDocument &document = *page.document;
         const QList<NoteAlignSegment> segments = noteAlignSegments(document);

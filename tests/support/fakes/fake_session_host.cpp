@@ -14,8 +14,9 @@ FakeSessionHost::FakeSessionHost(BinaryMessenger &hostMessenger, FakeClock &cloc
         {u"tirvenapp/session-attention"_s, u"attention."_s},
         {u"tirvenapp/compact-window"_s, u"compact."_s},
     };
-    for (const auto &[channel, prefix] : channels) {
+    for (const auto &[channel, name] : channels) {
         auto methods = std::make_unique<MethodChannel>(hostMessenger, channel);
+        const QString prefix = name; // a lambda may not capture a structured binding in every compiler
         methods->setMethodCallHandler(
             MethodCallHandler([this, prefix](const MethodCall &call, MethodResult result) {
                 handle(prefix + call.method, std::move(result));

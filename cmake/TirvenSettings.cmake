@@ -62,6 +62,11 @@ if(tirven_linker)
 endif()
 
 set(TIRVEN_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # clang 14 cannot always emit the function sanitizer's prologue data in our coroutine code
+  # ("Cannot represent a difference across sections"): that one check is left out with clang.
+  list(APPEND TIRVEN_SANITIZE_FLAGS -fno-sanitize=function)
+endif()
 
 # Warnings on, Qt's safer string defaults, and the include roots: src/ for
 # base, host and site_blocker, src/app/ for the app layers ("domain/...").

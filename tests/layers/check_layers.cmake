@@ -2,16 +2,16 @@
 # folder including a feature it must not depend on, or a widget header outside the ui layer.
 # Usage: cmake -DSOURCE_DIR=<src> -P check_layers.cmake
 #
-# Layers: base <- domain <- data <- application <- ui, with platform beside data and core beside
-# application. Inside src/app/<layer>/ each folder is a feature; files at a layer's root are shared
-# by every feature and include only other shared files.
+# Layers: base <- domain <- data <- application <- ui, with platform beside data and core (fonts,
+# notices, the update feed) between domain and platform. Inside src/app/<layer>/ each folder is a
+# feature; files at a layer's root are shared by every feature and include only other shared files.
 
 set(project_layers base domain data platform application core ui host site_blocker)
 set(layer_base base)
 set(layer_domain base domain)
 set(layer_data base domain data)
-set(layer_platform base domain platform)
-set(layer_application base domain data platform application)
+set(layer_platform base domain core platform)
+set(layer_application base domain data platform core application)
 set(layer_core base domain core)
 set(layer_ui base domain platform application core ui)
 set(layer_host base host site_blocker)
@@ -25,7 +25,7 @@ set(no_widgets base domain data platform application)
 # counts as feature <x>; the ui kit, the effects and the shell are listed as `kit`, `effects`
 # and `shell`.
 set(features notes settings materials disciplines sessions planning insights folders flashcards
-  study backup sites online kit effects shell)
+  study backup sites online update kit effects shell)
 set(feature_notes "")
 set(feature_settings "")
 set(feature_materials disciplines folders)
@@ -43,6 +43,8 @@ set(feature_sites study)
 # The online account sends the state's study minutes under the catalogue's names and feeds the
 # charts' comparison.
 set(feature_online study disciplines insights)
+# The self-update stands alone: the feed, the download and its controller.
+set(feature_update "")
 # The kit shows values and reports intents; it reads records, never controllers (see below).
 set(feature_kit notes settings materials disciplines sessions planning insights study effects)
 # Effects: simulations in the domain, clock, painters and glass wrappers in ui; they read the

@@ -4,19 +4,16 @@
 #include "base/base64.h"
 #include "base/json.h"
 #include "base/random.h"
+#include "platform/http_exchange.h"
 #include "platform/online/online_replies.h"
 #include "platform/online/sign_in_callback_server.h"
 
 #include <QCoroSignal>
 #include <QDesktopServices>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -42,15 +39,6 @@ struct OnlineRequest {
     SignInCancel *cancel = nullptr;
 };
 
-// What the signal handlers of one reply share with the waiting call.
-struct Transfer {
-    QByteArray buffer;
-    bool tooLarge = false;
-    bool timedOut = false;
-    bool cancelled = false;
-    Timer wait;
-};
-
 struct LaterDeleter {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
@@ -64,25 +52,6 @@ QString encodedQuery(const QList<std::pair<QString, QString>> &items)
         query += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
     }
     return QString::fromLatin1(query);
-}
-
-bool isTransportError(QNetworkReply::NetworkError error)
-{
-    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        && error != QNetworkReply::TooManyRedirectsError && error != QNetworkReply::InsecureRedirectError;
-}
-
-[[noreturn]] void throwTransportFailure(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError:
-        throw OnlineException(u"O site demorou para responder."_s);
-    case QNetworkReply::SslHandshakeFailedError:
-        throw OnlineException(u"Conexão segura recusada."_s);
-    default:
-        throw OnlineException(u"Sem conexão com a internet."_s);
-    }
 }
 
 Json parseReply(const QByteArray &bytes)
@@ -102,107 +71,54 @@ QCoro::Task<Json> onlineCall(OnlineRequest call)
     url.setPath(call.path);
     if (!call.query.isEmpty())
         url.setQuery(encodedQuery(call.query), QUrl::StrictMode);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Tirven"));
+
+    HttpExchange exchange{.url = url,
+                          .method = call.method,
+                          .body = call.body,
+                          .clock = call.clock,
+                          .headWaitMs = HttpOnlineService::kWaitLimitMs,
+                          .bodyWaitMs = HttpOnlineService::kWaitLimitMs};
     if (call.token)
-        request.setRawHeader("authorization", "Bearer " + call.token->toUtf8());
+        exchange.headers.emplaceBack("authorization", "Bearer " + call.token->toUtf8());
     if (call.body)
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("application/json; charset=utf-8"));
-
-    // A client of its own for this one call: no connection, cookie or header is shared.
-    std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(new QNetworkAccessManager);
-    manager->setAutoDeleteReplies(false);
-    QNetworkReply *reply = nullptr;
-    if (call.body)
-        reply = manager->sendCustomRequest(request, call.method, *call.body);
-    else if (call.method == "GET")
-        reply = manager->sendCustomRequest(request, call.method);
-    else
-        reply = manager->sendCustomRequest(request, call.method, QByteArray());
-
-    auto transfer = std::make_shared<Transfer>();
-    Clock *clock = call.clock;
-    Transfer *state = transfer.get();
-    const auto restartWait = [clock, state, reply] {
-        state->wait = clock->singleShot(HttpOnlineService::kWaitLimitMs, [state, reply] {
-            state->timedOut = true;
-            reply->abort();
-        });
-    };
-    const auto take = [state, reply] {
-        if (state->tooLarge || state->timedOut || state->cancelled)
-            return;
-        state->buffer += reply->readAll();
-        if (state->buffer.size() > HttpOnlineService::kMaxReplyBytes) {
-            state->tooLarge = true;
-            state->wait.cancel();
-            state->buffer.clear();
-            // Not from inside the reply's own readyRead, which QNetworkReply does not expect.
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        }
-    };
-    // The handlers live as long as the reply; the transfer as long as its last handler.
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [transfer, take, restartWait] {
-        take();
-        if (!transfer->tooLarge && !transfer->timedOut)
-            restartWait();
-    });
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, [transfer, restartWait] {
-        if (!transfer->tooLarge && !transfer->timedOut)
-            restartWait();
-    });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [transfer, restartWait] {
-        if (!transfer->tooLarge && !transfer->timedOut)
-            restartWait();
-    });
-    restartWait();
+        exchange.headers.emplaceBack("content-type", "application/json; charset=utf-8");
+    auto stop = std::make_shared<HttpStop>();
+    exchange.stop = stop;
+    // The cancel outlives the call; its connection ends with the call.
+    QMetaObject::Connection cancelConnection;
     if (call.cancel)
-        QObject::connect(call.cancel, &SignInCancel::fired, reply, [transfer, reply] {
-            transfer->cancelled = true;
-            transfer->wait.cancel();
-            // Queued: whoever fired the cancel is not resumed into from inside its own call.
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        });
+        cancelConnection = QObject::connect(call.cancel, &SignInCancel::fired, [stop] { stop->stop(); });
+    struct Disconnecting {
+        QMetaObject::Connection *connection;
+        ~Disconnecting() { QObject::disconnect(*connection); }
+    } disconnecting{&cancelConnection};
 
-    // Whatever happens below, the call ends with its client closed and every connection dropped.
-    struct Closing {
-        QNetworkReply *reply;
-        Transfer *state;
-        SignInCancel *cancel;
-        ~Closing()
-        {
-            state->wait.cancel();
-            if (cancel)
-                QObject::disconnect(cancel, nullptr, reply, nullptr);
-            // Only our own handlers (their context is the reply); the client keeps its own.
-            QObject::disconnect(reply, nullptr, reply, nullptr);
-            if (!reply->isFinished())
-                reply->abort();
-        }
-    } closing{reply, state, call.cancel};
-
-    if (!reply->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
-    transfer->wait.cancel();
-    take();
-
-    if (transfer->cancelled)
+    auto buffer = std::make_shared<QByteArray>();
+    HttpBodyReader reader = [buffer](int, const QByteArray &piece) {
+        *buffer += piece;
+        if (buffer->size() <= HttpOnlineService::kMaxReplyBytes)
+            return true;
+        buffer->clear();
+        return false;
+    };
+    const HttpOutcome outcome = co_await runHttpExchange(std::move(exchange), std::move(reader));
+    switch (outcome.failure) {
+    case HttpFailure::none:
+        break;
+    case HttpFailure::cancelled:
         throw OnlineException(u"Entrada cancelada."_s);
-    if (transfer->tooLarge)
+    case HttpFailure::stopped:
         throw OnlineException(u"Resposta grande demais."_s);
-    if (transfer->timedOut)
+    case HttpFailure::timeout:
         throw OnlineException(u"O site demorou para responder."_s);
-    const QNetworkReply::NetworkError error = reply->error();
-    if (isTransportError(error))
-        throwTransportFailure(error);
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid())
-        throw std::runtime_error("HTTP reply without a status");
-    const int status = statusAttribute.toInt();
+    case HttpFailure::tls:
+        throw OnlineException(u"Conexão segura recusada."_s);
+    case HttpFailure::connection:
+        throw OnlineException(u"Sem conexão com a internet."_s);
+    }
+    const int status = outcome.status;
 
-    QByteArray bytes = std::move(transfer->buffer);
+    QByteArray bytes = std::move(*buffer);
     Json object;
     if (bytes.size() > kWorkerParseBytes)
         object = co_await runInWorker(&parseReply, std::move(bytes));
@@ -262,15 +178,6 @@ Json boolBody(const char *key, bool value)
     return body;
 }
 
-bool loopbackHttpAllowed()
-{
-#ifdef NDEBUG
-    return false;
-#else
-    return true;
-#endif
-}
-
 } // namespace
 
 OnlineException::OnlineException(QString message, std::optional<int> code, std::optional<QString> erro)
@@ -320,13 +227,10 @@ HttpOnlineService::HttpOnlineService(QUrl baseUri, BrowserOpener openBrowser, Cl
     , _openBrowser(std::move(openBrowser))
     , _clock(&clock)
 {
-    const bool plain = _baseUri.scheme() == u"http"_s;
     const bool shapeOk = _baseUri.isValid() && !_baseUri.host().isEmpty() && _baseUri.userInfo().isEmpty()
         && (_baseUri.path().isEmpty() || _baseUri.path() == u"/"_s) && !_baseUri.hasQuery()
         && !_baseUri.hasFragment();
-    const bool schemeOk = _baseUri.scheme() == u"https"_s
-        || (plain && _baseUri.host() == u"127.0.0.1"_s && loopbackHttpAllowed());
-    if (!shapeOk || !schemeOk || !_openBrowser)
+    if (!shapeOk || !httpSchemeAllowed(_baseUri) || !_openBrowser)
         throw ArgumentError(u"Endereço do site inválido."_s);
 }
 

@@ -25,7 +25,8 @@ struct UpdateTestKeys {
         if (sodium_init() < 0)
             return {};
         const QByteArray seed(crypto_sign_SEEDBYTES, fill);
-        UpdateTestKeys keys{QByteArray(crypto_sign_PUBLICKEYBYTES, 0), QByteArray(crypto_sign_SECRETKEYBYTES, 0)};
+        UpdateTestKeys keys{QByteArray(crypto_sign_PUBLICKEYBYTES, 0),
+                            QByteArray(crypto_sign_SECRETKEYBYTES, 0)};
         crypto_sign_seed_keypair(reinterpret_cast<unsigned char *>(keys.publicKey.data()),
                                  reinterpret_cast<unsigned char *>(keys.secretKey.data()),
                                  reinterpret_cast<const unsigned char *>(seed.constData()));
@@ -59,16 +60,23 @@ struct TestFeed {
     {
         TestFeed feed;
         feed.bytes = installer.size();
-        feed.sha256 = QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
+        feed.sha256 =
+            QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
         return feed;
     }
 
     /** The nine signed lines, as the site's signing tool writes them. */
     [[nodiscard]] QByteArray signedText() const
     {
-        return QStringList{QStringLiteral("tirven-atualizacao-1"), canal, plataforma, versao,
-                           QString::number(build), QString::number(esquemaMinimo), arquivo,
-                           QString::number(bytes), sha256}
+        return QStringList{QStringLiteral("tirven-atualizacao-1"),
+                           canal,
+                           plataforma,
+                           versao,
+                           QString::number(build),
+                           QString::number(esquemaMinimo),
+                           arquivo,
+                           QString::number(bytes),
+                           sha256}
             .join(QLatin1Char('\n'))
             .toUtf8();
     }
@@ -76,15 +84,19 @@ struct TestFeed {
     /** The feed text with `signature` (base64 of these bytes). */
     [[nodiscard]] QByteArray json(const QByteArray &signature) const
     {
-        return QStringLiteral(R"({"formato":1,"arquivo":"%1","sha256":"%2","bytes":%3,"assinatura":"%4",)"
-                              R"("canal":"%5","plataforma":"%6","versao":"%7","build":%8,"esquemaMinimo":%9})")
+        return QStringLiteral(
+                   R"({"formato":1,"arquivo":"%1","sha256":"%2","bytes":%3,"assinatura":"%4",)"
+                   R"("canal":"%5","plataforma":"%6","versao":"%7","build":%8,"esquemaMinimo":%9})")
             .arg(arquivo, sha256, QString::number(bytes), QString::fromLatin1(signature.toBase64()), canal,
                  plataforma, versao, QString::number(build), QString::number(esquemaMinimo))
             .toUtf8();
     }
 
     /** The feed text signed with `keys` over these very fields. */
-    [[nodiscard]] QByteArray signedJson(const UpdateTestKeys &keys) const { return json(keys.sign(signedText())); }
+    [[nodiscard]] QByteArray signedJson(const UpdateTestKeys &keys) const
+    {
+        return json(keys.sign(signedText()));
+    }
 };
 
 } // namespace tirven::test

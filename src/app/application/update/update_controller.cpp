@@ -12,7 +12,8 @@ namespace tirven {
 
 namespace {
 
-const QString kRejectedText = u"A atualização do site não passou na conferência de segurança. Nada foi baixado."_s;
+const QString kRejectedText =
+    u"A atualização do site não passou na conferência de segurança. Nada foi baixado."_s;
 const QString kCheckFailedText = u"Não foi possível procurar atualização agora."_s;
 const QString kDownloadFailedText = u"Não foi possível baixar a atualização."_s;
 const QString kLastAttemptText =
@@ -35,7 +36,8 @@ UpdateController::~UpdateController() = default;
 bool UpdateController::busy() const
 {
     const UpdateStage stage = _fields.stage;
-    return stage == UpdateStage::checking || stage == UpdateStage::downloading || stage == UpdateStage::starting;
+    return stage == UpdateStage::checking || stage == UpdateStage::downloading
+        || stage == UpdateStage::starting;
 }
 
 void UpdateController::set(Fields next, bool notify)
@@ -53,8 +55,8 @@ void UpdateController::setProgress(double fraction)
         return;
     const bool notANumber = std::isnan(fraction);
     const double clamped = notANumber ? 0.0 : std::clamp(fraction, 0.0, 1.0);
-    const bool notify = notANumber || fraction >= 1
-        || std::floor(clamped * 100) != std::floor(_fields.progress * 100);
+    const bool notify =
+        notANumber || fraction >= 1 || std::floor(clamped * 100) != std::floor(_fields.progress * 100);
     Fields next = _fields;
     next.progress = clamped;
     set(std::move(next), notify);

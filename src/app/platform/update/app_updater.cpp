@@ -82,7 +82,7 @@ UpdateFd openUpdateFolder(const QString &folder, bool create)
     UpdateFd dir(::open(updateNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir.isOpen())
         throwUpdateFileError(folder);
-    struct stat status {};
+    struct stat status { };
     if (::fstat(dir.get(), &status) != 0)
         throwUpdateFileError(folder);
     if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
@@ -118,10 +118,11 @@ bool writeAllUpdate(int fd, const QByteArray &bytes)
 bool installerStillMatches(QString folder, QString fileName, QString digest, qint64 size)
 {
     const UpdateFd dir = openUpdateFolder(folder, false);
-    const UpdateFd file(::openat(dir.get(), updateNative(fileName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const UpdateFd file(
+        ::openat(dir.get(), updateNative(fileName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!file.isOpen())
         return false;
-    struct stat status {};
+    struct stat status { };
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != size)
         return false;
     crypto_hash_sha256_state hash;
@@ -183,10 +184,8 @@ QStringList WindowsAppUpdater::installerArguments() const
 
 QCoro::Task<UpdateOffer> WindowsAppUpdater::fetchOffer()
 {
-    HttpExchange exchange{.url = _feedUri,
-                          .clock = _clock,
-                          .headWaitMs = kWaitLimitMs,
-                          .bodyWaitMs = kWaitLimitMs};
+    HttpExchange exchange{
+        .url = _feedUri, .clock = _clock, .headWaitMs = kWaitLimitMs, .bodyWaitMs = kWaitLimitMs};
     struct Feed {
         QByteArray body;
         bool refused = false;
@@ -296,7 +295,8 @@ QCoro::Task<VerifiedInstaller> WindowsAppUpdater::download(UpdateOffer offer,
         throw error;
     };
     if (transfer->refusedStatus || (outcome.failure == HttpFailure::none && outcome.status != 200))
-        failWith(UpdateException(u"Download recusado (%1)."_s.arg(transfer->refusedStatus.value_or(outcome.status))));
+        failWith(UpdateException(
+            u"Download recusado (%1)."_s.arg(transfer->refusedStatus.value_or(outcome.status))));
     if (transfer->tooLarge)
         failWith(UpdateException(u"Arquivo maior que o esperado."_s));
     if (transfer->writeFailed) {
@@ -319,7 +319,8 @@ QCoro::Task<VerifiedInstaller> WindowsAppUpdater::download(UpdateOffer offer,
         break;
     }
     if (!flushed)
-        failWith(FileSystemError(u"Não foi possível gravar a atualização."_s, QDir(folder).filePath(partName)));
+        failWith(
+            FileSystemError(u"Não foi possível gravar a atualização."_s, QDir(folder).filePath(partName)));
 
     QByteArray sum(crypto_hash_sha256_BYTES, Qt::Uninitialized);
     crypto_hash_sha256_final(&transfer->hash, reinterpret_cast<unsigned char *>(sum.data()));
@@ -331,7 +332,8 @@ QCoro::Task<VerifiedInstaller> WindowsAppUpdater::download(UpdateOffer offer,
                    updateNative(offer.fileName).constData())
         != 0) {
         const int error = errno;
-        failWith(FileSystemError(u"Não foi possível gravar a atualização."_s, QDir(folder).filePath(partName), error));
+        failWith(FileSystemError(u"Não foi possível gravar a atualização."_s, QDir(folder).filePath(partName),
+                                 error));
     }
     co_return VerifiedInstaller{
         .path = QDir(folder).filePath(offer.fileName), .digest = offer.digest, .size = offer.size};
@@ -351,8 +353,8 @@ QCoro::Task<> WindowsAppUpdater::launch(VerifiedInstaller installer)
         if (::unlinkat(dir.get(), updateNative(kFailureNote).constData(), 0) != 0 && errno != ENOENT)
             throwUpdateFileError(QDir(folder).filePath(kFailureNote));
     }
-    const bool matches =
-        co_await runInWorker(&installerStillMatches, folder, info.fileName(), installer.digest, installer.size);
+    const bool matches = co_await runInWorker(&installerStillMatches, folder, info.fileName(),
+                                              installer.digest, installer.size);
     if (!matches) {
         const UpdateFd dir = openUpdateFolder(folder, false);
         removeUpdateFile(dir, info.fileName());
@@ -364,7 +366,7 @@ QCoro::Task<> WindowsAppUpdater::launch(VerifiedInstaller installer)
 
 bool WindowsAppUpdater::lastAttemptFailed() const
 {
-    struct stat status {};
+    struct stat status { };
     return ::lstat(updateNative(QDir(_folder).filePath(kFailureNote)).constData(), &status) == 0;
 }
 

@@ -56,7 +56,8 @@ public:
      * Downloads the offer's installer; `progress` receives the fraction received so far. Nothing
      * is left in the folder unless the whole file matched the offer's size and digest.
      */
-    [[nodiscard]] QCoro::Task<VerifiedInstaller> download(UpdateOffer offer, std::function<void(double)> progress);
+    [[nodiscard]] QCoro::Task<VerifiedInstaller> download(UpdateOffer offer,
+                                                          std::function<void(double)> progress);
     /** Deletes an old failure note, checks the installer again and starts it detached. */
     [[nodiscard]] QCoro::Task<> launch(VerifiedInstaller installer);
     /** Whether the installer left its failure note (an error while looking counts as no). */

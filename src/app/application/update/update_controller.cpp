@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -49,16 +50,20 @@ void UpdateController::set(Fields next, bool notify)
         notifyListeners();
 }
 
+bool UpdateController::progressNotifies(double stored, double next)
+{
+    if (std::isnan(next) || next >= 1)
+        return true;
+    return std::floor(std::clamp(next, 0.0, 1.0) * 100) != std::floor(stored * 100);
+}
+
 void UpdateController::setProgress(double fraction)
 {
     if (_disposed)
         return;
-    const bool notANumber = std::isnan(fraction);
-    const double clamped = notANumber ? 0.0 : std::clamp(fraction, 0.0, 1.0);
-    const bool notify =
-        notANumber || fraction >= 1 || std::floor(clamped * 100) != std::floor(_fields.progress * 100);
+    const bool notify = progressNotifies(_fields.progress, fraction);
     Fields next = _fields;
-    next.progress = clamped;
+    next.progress = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
     set(std::move(next), notify);
 }
 

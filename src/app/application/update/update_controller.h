@@ -44,6 +44,12 @@ public:
     [[nodiscard]] bool disposed() const { return _disposed; }
     [[nodiscard]] bool watching() const { return _timer.isActive(); }
 
+    /**
+     * Whether a download progress of `next` (clamped to 0..1) is told to the listeners when
+     * `stored` is shown: a new whole percentage, the end, or a fraction that is not a number.
+     */
+    [[nodiscard]] static bool progressNotifies(double stored, double next);
+
     /** Restarts the watch: a quiet check after 20 s, then one every six hours. */
     void watch();
     /** One feed check; a quiet one keeps the message and skips while an offer stands. */

@@ -107,8 +107,8 @@ TEST_F(AppUpdaterTest, feedRowsAgainstTheSite)
     };
     const Row rows[] = {
         {"signed feed", 200, signedGood, u"<no error>"_s, UpdateVerdict::install},
-        {"changed field, old signature", 200, changed.json(updaterKeys().sign(good.signedText())), u"<no error>"_s,
-         UpdateVerdict::rejected},
+        {"changed field, old signature", 200, changed.json(updaterKeys().sign(good.signedText())),
+         u"<no error>"_s, UpdateVerdict::rejected},
         {"size as a real", 200, real, u"format: Campo inválido: bytes"_s, {}},
         {"exactly 65,536 bytes", 200, exact, u"<no error>"_s, UpdateVerdict::install},
         {"one byte more", 200, oneMore, u"update: Resposta grande demais."_s, {}},
@@ -153,7 +153,8 @@ TEST_F(AppUpdaterTest, onlyHttpsOrTheLoopbackSite)
     EXPECT_THROW(WindowsAppUpdater(QUrl(u"http://example.org/atualizacao/windows-x64.json"_s), temp.path(),
                                    launcher, clock),
                  ArgumentError);
-    EXPECT_THROW(WindowsAppUpdater(QUrl(u"ftp://127.0.0.1/x.json"_s), temp.path(), launcher, clock), ArgumentError);
+    EXPECT_THROW(WindowsAppUpdater(QUrl(u"ftp://127.0.0.1/x.json"_s), temp.path(), launcher, clock),
+                 ArgumentError);
     const WindowsAppUpdater https(QUrl(u"https://example.org/atualizacao/windows-x64.json"_s), temp.path(),
                                   launcher, clock);
     EXPECT_EQ(https.downloadUri(u"Tirven-1.0.1-setup.exe"_s).toString(),
@@ -171,7 +172,7 @@ TEST_F(AppUpdaterTest, verifiedDownloadLandsInThePrivateFolder)
     QFile saved(file.path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), installer);
-    struct stat status {};
+    struct stat status { };
     ASSERT_EQ(::stat(QFile::encodeName(updater.folder()).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     ASSERT_FALSE(fractions.isEmpty());
@@ -192,7 +193,8 @@ TEST_F(AppUpdaterTest, failedDownloadsLeaveNoFileBehind)
     };
     const Row rows[] = {
         {"one byte too many", 200, installer + 'x', u"update: Arquivo maior que o esperado."_s},
-        {"digest differs", 200, changedByte, u"update: O arquivo baixado não confere com a assinatura. Nada foi instalado."_s},
+        {"digest differs", 200, changedByte,
+         u"update: O arquivo baixado não confere com a assinatura. Nada foi instalado."_s},
         {"one byte short", 200, installer.chopped(1),
          u"update: O arquivo baixado não confere com a assinatura. Nada foi instalado."_s},
         {"refused", 404, "missing", u"update: Download recusado (404)."_s},
@@ -210,7 +212,8 @@ TEST_F(AppUpdaterTest, stalledDownloadTimesOutAndLeavesNoFile)
 {
     site.on(u"GET /baixar/Tirven-1.0.1-setup.exe"_s, FakeReply{.body = installer, .stallAfterBytes = 100});
     auto task = updater.download(installerOffer(), {});
-    ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(updater.folder() + u"/Tirven-1.0.1-setup.exe.baixando"_s); }));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return QFileInfo::exists(updater.folder() + u"/Tirven-1.0.1-setup.exe.baixando"_s); }));
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     clock.advance(WindowsAppUpdater::kDownloadPauseLimitMs - 1);
@@ -220,7 +223,8 @@ TEST_F(AppUpdaterTest, stalledDownloadTimesOutAndLeavesNoFile)
     EXPECT_EQ(folderEntries(), QStringList());
 
     site.on(u"GET /baixar/Tirven-1.0.1-setup.exe"_s, FakeReply{.drop = true});
-    EXPECT_EQ(failureOf(updater.download(installerOffer(), {})), u"update: A conexão caiu durante o download."_s);
+    EXPECT_EQ(failureOf(updater.download(installerOffer(), {})),
+              u"update: A conexão caiu durante o download."_s);
     EXPECT_EQ(folderEntries(), QStringList());
 }
 

@@ -83,6 +83,20 @@ void TirFormIcon::paint(QPainter &painter, qreal side, TirFormGlyph glyph, const
         break;
     case TirFormGlyph::calendar:
         break;
+    case TirFormGlyph::refresh: {
+        // Nearly a full turn, with the arrow head at its open end.
+        QPainterPath turn;
+        turn.arcMoveTo(QRectF(4.5, 4.5, 15, 15), 60);
+        turn.arcTo(QRectF(4.5, 4.5, 15, 15), 60, 300);
+        painter.drawPath(turn);
+        painter.drawPolyline(QList<QPointF>{{15.5, 3}, {16, 6.6}, {12.4, 7.4}});
+        break;
+    }
+    case TirFormGlyph::install:
+        painter.drawLine(QPointF(12, 3.5), QPointF(12, 14.5));
+        painter.drawPolyline(QList<QPointF>{{7.5, 10}, {12, 14.5}, {16.5, 10}});
+        painter.drawPolyline(QList<QPointF>{{4.5, 15}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 15}});
+        break;
     }
     painter.restore();
 }

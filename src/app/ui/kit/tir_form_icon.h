@@ -17,7 +17,9 @@ enum class TirFormGlyph {
     remove,
     blocked,
     schedule,
-    calendar
+    calendar,
+    refresh,
+    install
 };
 
 class TirFormIcon final : public TirPaintedIcon {

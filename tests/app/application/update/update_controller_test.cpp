@@ -204,8 +204,9 @@ TEST_F(UpdateControllerTest, installDownloadsWithProgressLaunchesAndAsksToExit)
     EXPECT_EQ(controller.progress(), 1.0);
 
     const QString file = QDir(updater.folder()).filePath(u"Tirven-1.0.1-setup.exe"_s);
-    EXPECT_EQ(launched, (QStringList{file, u"/VERYSILENT"_s, u"/SUPPRESSMSGBOXES"_s, u"/NORESTART"_s,
-                                     u"/LOG="_s + QDir(updater.folder()).filePath(u"instalacao.log"_s)}));
+    EXPECT_EQ(launched,
+              (QStringList{file, u"/VERYSILENT"_s, u"/SUPPRESSMSGBOXES"_s, u"/NORESTART"_s,
+                           u"/LOG="_s + QDir(updater.folder()).filePath(u"instalacao.log"_s)}));
     EXPECT_EQ(quits, 1);
 }
 
@@ -263,8 +264,9 @@ TEST_F(UpdateControllerTest, failureNoteIsReadOnce)
     QFile(QDir(updater.folder()).filePath(u"falhou.txt"_s)).open(QIODevice::WriteOnly);
     controller.readLastAttempt();
     EXPECT_EQ(controller.stage(), UpdateStage::idle);
-    EXPECT_EQ(controller.message(),
-              u"A última atualização não terminou e nada foi mudado. Procure de novo para tentar outra vez."_s);
+    EXPECT_EQ(
+        controller.message(),
+        u"A última atualização não terminou e nada foi mudado. Procure de novo para tentar outra vez."_s);
     EXPECT_EQ(notifications, 1);
 
     // A user check clears it; the note is not read again.

@@ -30,8 +30,8 @@ QString updateStatusText(const UpdateController &controller)
     case UpdateStage::upToDate:
         return u"Você já está na versão mais nova (%1)."_s.arg(UpdatePolicy::kInstalledVersion.label());
     case UpdateStage::available:
-        return u"Versão %1 disponível. O app fecha, atualiza e abre de novo; seus dados ficam como estão."_s.arg(
-            offered);
+        return u"Versão %1 disponível. O app fecha, atualiza e abre de novo; seus dados ficam como estão."_s
+            .arg(offered);
     case UpdateStage::downloading:
         return u"Baixando… %1%"_s.arg(std::lround(controller.progress() * 100));
     case UpdateStage::starting:
@@ -97,7 +97,8 @@ UpdateSection::UpdateSection(UpdateController &controller, QWidget *parent)
     _message = updateText(u"update-message"_s, 12, tirWarningColor(), this);
     _install = new TirFormButton(QString(), TirFormButtonKind::filled, TirFormGlyph::install, this);
     _install->setObjectName(u"update-install"_s);
-    _check = new TirFormButton(u"Procurar atualização"_s, TirFormButtonKind::outlined, TirFormGlyph::refresh, this);
+    _check = new TirFormButton(u"Procurar atualização"_s, TirFormButtonKind::outlined, TirFormGlyph::refresh,
+                               this);
     _check->setObjectName(u"update-check"_s);
     _check->setAccessibleName(_check->text());
     column->addWidget(_status);
@@ -143,8 +144,8 @@ void UpdateSection::refresh()
     _message->setText(c.message().value_or(QString()));
     _message->setAccessibleName(_message->text());
 
-    const bool offered =
-        stage == UpdateStage::available || stage == UpdateStage::downloading || stage == UpdateStage::starting;
+    const bool offered = stage == UpdateStage::available || stage == UpdateStage::downloading
+        || stage == UpdateStage::starting;
     _install->setVisible(offered);
     _check->setVisible(!offered);
     const QString label = u"Atualizar para "_s + (c.offer() ? c.offer()->versionLabel() : QString());

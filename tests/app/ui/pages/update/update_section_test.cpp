@@ -69,7 +69,8 @@ protected:
         // Stalled exchanges end when the site goes; nothing may stay suspended.
         site.close();
         EXPECT_TRUE(test::waitFor([&] {
-            return std::all_of(tasks.begin(), tasks.end(), [](const QCoro::Task<> &t) { return t.isReady(); });
+            return std::all_of(tasks.begin(), tasks.end(),
+                               [](const QCoro::Task<> &t) { return t.isReady(); });
         }));
     }
 
@@ -77,10 +78,15 @@ protected:
     {
         controllers.push_back(std::make_unique<UpdateController>(
             updater, [this] { ++quits; }, clock,
-            [](const UpdateOffer &offer) { return judgeOffer(offer, std::nullopt, sectionKeys().publicHex()); }));
+            [](const UpdateOffer &offer) {
+                return judgeOffer(offer, std::nullopt, sectionKeys().publicHex());
+            }));
         return *controllers.back();
     }
-    void serveOffer() { site.onJson(kSectionFeed, TestFeed::forInstaller(installer).signedJson(sectionKeys())); }
+    void serveOffer()
+    {
+        site.onJson(kSectionFeed, TestFeed::forInstaller(installer).signedJson(sectionKeys()));
+    }
     void serveCurrent()
     {
         TestFeed feed;
@@ -136,13 +142,14 @@ TEST_F(UpdateSectionTest, everyStageInEveryTheme)
     UpdateController &current = newController();
     serveCurrent();
     test::syncWait(current.check());
-    stages.append(
-        {u"upToDate"_s, &current, u"Você já está na versão mais nova (1.0.0)."_s, false, true, false, noMessage});
+    stages.append({u"upToDate"_s, &current, u"Você já está na versão mais nova (1.0.0)."_s, false, true,
+                   false, noMessage});
 
     UpdateController &available = offered();
-    stages.append({u"available"_s, &available,
-                   u"Versão 1.0.1 disponível. O app fecha, atualiza e abre de novo; seus dados ficam como estão."_s,
-                   true, true, false, noMessage});
+    stages.append(
+        {u"available"_s, &available,
+         u"Versão 1.0.1 disponível. O app fecha, atualiza e abre de novo; seus dados ficam como estão."_s,
+         true, true, false, noMessage});
 
     UpdateController &downloading = offered();
     site.on(kSectionInstaller, FakeReply{.body = installer, .stallAfterBytes = installer.size() * 37 / 100});
@@ -153,15 +160,16 @@ TEST_F(UpdateSectionTest, everyStageInEveryTheme)
     UpdateController &starting = offered();
     site.on(kSectionInstaller, FakeReply{.body = installer});
     test::syncWait(starting.install());
-    stages.append({u"starting"_s, &starting, u"Instalando. O Tirven vai fechar e abrir de novo."_s, true, false,
-                   false, noMessage});
+    stages.append({u"starting"_s, &starting, u"Instalando. O Tirven vai fechar e abrir de novo."_s, true,
+                   false, false, noMessage});
 
     UpdateController &refused = offered();
     site.on(kSectionInstaller, FakeReply{.status = 403, .body = "no"});
     test::syncWait(refused.install());
-    stages.append({u"available, refused"_s, &refused,
-                   u"Versão 1.0.1 disponível. O app fecha, atualiza e abre de novo; seus dados ficam como estão."_s,
-                   true, true, false, u"Download recusado (403)."_s});
+    stages.append(
+        {u"available, refused"_s, &refused,
+         u"Versão 1.0.1 disponível. O app fecha, atualiza e abre de novo; seus dados ficam como estão."_s,
+         true, true, false, u"Download recusado (403)."_s});
 
     UpdateController &checking = newController();
     site.on(kSectionFeed, FakeReply{.stall = true});
@@ -200,10 +208,12 @@ TEST_F(UpdateSectionTest, everyStageInEveryTheme)
             EXPECT_EQ(check->isVisible(), !stage.installShown);
             QAbstractButton *shown = stage.installShown ? install : check;
             EXPECT_EQ(shown->isEnabled(), stage.enabled);
-            EXPECT_EQ(shown->text(), stage.installShown ? u"Atualizar para 1.0.1"_s : u"Procurar atualização"_s);
+            EXPECT_EQ(shown->text(),
+                      stage.installShown ? u"Atualizar para 1.0.1"_s : u"Procurar atualização"_s);
             EXPECT_EQ(shown->accessibleName(), shown->text());
         }
-        EXPECT_FALSE(test::saveWidgetPng(window, u"update-section-"_s + QString::number(int(theme))).isEmpty());
+        EXPECT_FALSE(
+            test::saveWidgetPng(window, u"update-section-"_s + QString::number(int(theme))).isEmpty());
     }
 }
 

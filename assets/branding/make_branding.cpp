@@ -131,6 +131,55 @@ QImage closedBook()
     return image;
 }
 
+// The sidebar's update scroll (twice its 52 x 45.7 size): a parchment sheet between two rolls.
+QImage updateScroll()
+{
+    QImage image(104, 92, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF sheet(18, 14, 68, 64);
+    QLinearGradient paper(sheet.topLeft(), sheet.topRight());
+    paper.setColorAt(0, QColor(0xE9, 0xD9, 0xB4));
+    paper.setColorAt(0.5, QColor(0xF7, 0xEC, 0xCF));
+    paper.setColorAt(1, QColor(0xE2, 0xCF, 0xA6));
+    p.setPen(QPen(QColor(0x8A, 0x6A, 0x3A), 2));
+    p.setBrush(paper);
+    p.drawRect(sheet);
+    for (const qreal y : {10.0, 82.0}) {
+        const QRectF roll(8, y - 8, 88, 16);
+        QLinearGradient wood(roll.topLeft(), roll.bottomLeft());
+        wood.setColorAt(0, QColor(0xC9, 0x9A, 0x5E));
+        wood.setColorAt(0.5, QColor(0xF0, 0xD3, 0x9A));
+        wood.setColorAt(1, QColor(0x9C, 0x6F, 0x3C));
+        p.setBrush(wood);
+        p.drawRoundedRect(roll, 8, 8);
+    }
+    return image;
+}
+
+// The fill of the scroll: a white arrow pointing down, tinted by the program.
+QImage updateScrollArrow()
+{
+    QImage image(104, 92, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath arrow;
+    arrow.moveTo(44, 22);
+    arrow.lineTo(60, 22);
+    arrow.lineTo(60, 46);
+    arrow.lineTo(72, 46);
+    arrow.lineTo(52, 70);
+    arrow.lineTo(32, 46);
+    arrow.lineTo(44, 46);
+    arrow.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(arrow);
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -149,6 +198,8 @@ int main(int argc, char **argv)
     }
     QDir().mkpath(output);
     const bool ok = wordmark(family).save(output + u"/tirven-wordmark.png"_s)
-        && closedBook().save(output + u"/tirven-closed-book.png"_s);
+        && closedBook().save(output + u"/tirven-closed-book.png"_s)
+        && updateScroll().save(output + u"/update-scroll.png"_s)
+        && updateScrollArrow().save(output + u"/update-scroll-arrow.png"_s);
     return ok ? 0 : 1;
 }

@@ -1,9 +1,11 @@
 // The update section in every stage of a real controller driven against a loopback site: its
 // texts, the one button and its state, the progress bar and the message, the failure note read
 // once, and a picture of all stages in each of the four themes.
+#include "ui/pages/update/update_scroll_button.h"
 #include "ui/pages/update/update_section.h"
 
 #include "application/update/update_controller.h"
+#include "core/asset_bundle.h"
 #include "platform/update/app_updater.h"
 #include "support/builders/update_feed_builders.h"
 #include "support/failures.h"
@@ -13,6 +15,7 @@
 #include "support/sync_wait.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
+#include "ui/kit/motion.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_form_button.h"
@@ -20,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -234,8 +238,10 @@ TEST_F(UpdateSectionTest, buttonsRunTheControllerAndTheStatusFollowsIt)
     EXPECT_TRUE(in(section, u"update-progress"_s)->isVisible());
     EXPECT_EQ(in<QAbstractButton>(section, u"update-install"_s)->text(), u"Atualizar para 1.0.1"_s);
     EXPECT_FALSE(in(section, u"update-install"_s)->isEnabled());
-    ASSERT_TRUE(test::waitFor([&] { return c.stage() == UpdateStage::starting; }));
-    EXPECT_EQ(quits, 1);
+    // The exit is asked for once the installer was checked again and started.
+    ASSERT_TRUE(test::waitFor([&] { return quits == 1; }));
+    EXPECT_EQ(c.stage(), UpdateStage::starting);
+    EXPECT_EQ(textIn(section, u"update-status"_s), u"Instalando. O Tirven vai fechar e abrir de novo."_s);
     EXPECT_FALSE(in(section, u"update-progress"_s)->isVisible());
 }
 
@@ -261,6 +267,111 @@ TEST_F(UpdateSectionTest, failureNoteIsShownOnceUnderTheInstalledVersion)
     second.show();
     EXPECT_FALSE(in(second, u"update-message"_s)->isVisible());
     EXPECT_EQ(c.message(), std::nullopt);
+}
+
+TEST_F(UpdateSectionTest, sidebarScrollShowsWhileAnUpdateIsOfferedOrUnderWay)
+{
+    const bool wasReduced = reducedMotion();
+    setReducedMotion(true);
+    UpdateController &c = newController();
+    QWidget sidebar;
+    auto *scroll = new UpdateScrollButton(c, &sidebar);
+    sidebar.show();
+    EXPECT_FALSE(scroll->isVisible());
+    EXPECT_EQ(scroll->toolTip(), u"Atualizar para a nova versão"_s);
+
+    // A background check finds an offer: the scroll appears, live.
+    serveOffer();
+    test::syncWait(c.check(true));
+    EXPECT_TRUE(scroll->isVisible());
+    EXPECT_TRUE(scroll->live());
+    EXPECT_EQ(scroll->fill(), 0);
+    EXPECT_EQ(scroll->toolTip(), u"Atualizar para 1.0.1"_s);
+    EXPECT_EQ(scroll->accessibleName(), scroll->toolTip());
+    EXPECT_EQ(scroll->sizeHint(), QSize(52, 46));
+
+    // A click installs; a stalled download shows its share and ignores clicks.
+    site.on(kSectionInstaller, FakeReply{.body = installer, .stallAfterBytes = installer.size() / 2});
+    QTest::mouseClick(scroll, Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return c.progress() >= 0.5; }));
+    EXPECT_EQ(c.stage(), UpdateStage::downloading);
+    EXPECT_EQ(scroll->toolTip(), u"Baixando a atualização, 50%"_s);
+    EXPECT_FALSE(scroll->live());
+    EXPECT_DOUBLE_EQ(scroll->fill(), 0.328 + 0.352 * c.progress());
+    QTest::mouseClick(scroll, Qt::LeftButton);
+    EXPECT_EQ(site.requestsTo(kSectionInstaller).size(), 1);
+
+    // The download breaks: the offer stays and so does the scroll.
+    site.close();
+    ASSERT_TRUE(test::waitFor([&] { return c.stage() == UpdateStage::available; }));
+    EXPECT_TRUE(scroll->isVisible());
+    EXPECT_EQ(c.message(), u"A conexão caiu durante o download."_s);
+
+    // A user check that fails goes back to idle: the scroll goes.
+    test::syncWait(c.check());
+    EXPECT_EQ(c.stage(), UpdateStage::idle);
+    EXPECT_EQ(c.message(), u"Sem conexão com a internet."_s);
+    EXPECT_FALSE(scroll->isVisible());
+    setReducedMotion(wasReduced);
+}
+
+TEST_F(UpdateSectionTest, sidebarScrollPictureInEveryTheme)
+{
+    // The build's own pictures, when the asset bundle was made (the app target makes it).
+    const QString bundle = QStringLiteral(TIRVEN_TEST_OUTPUT_DIR "/../src/host/data/bundle");
+    const QString oldRoot = AssetBundle::root();
+    AssetBundle::setRoot(bundle);
+    const bool wasReduced = reducedMotion();
+    setReducedMotion(true);
+    UpdateController &available = offered();
+    UpdateController &downloading = offered();
+    site.on(kSectionInstaller, FakeReply{.body = installer, .stallAfterBytes = installer.size() / 2});
+    tasks.push_back(downloading.install());
+    ASSERT_TRUE(test::waitFor([&] { return downloading.progress() >= 0.5; }));
+    UpdateController &starting = offered();
+    site.on(kSectionInstaller, FakeReply{.body = installer});
+    test::syncWait(starting.install());
+    for (const AppTheme theme : kAppThemes) {
+        UpdateSectionPanel strip;
+        setTirTheme(&strip, tirThemeData(BrandTheme::tirven, theme));
+        auto *row = new QHBoxLayout(&strip);
+        row->setContentsMargins(24, 20, 24, 20);
+        row->setSpacing(20);
+        QList<UpdateScrollButton *> scrolls;
+        for (UpdateController *c : {&available, &downloading, &starting}) {
+            scrolls.append(new UpdateScrollButton(*c, &strip));
+            row->addWidget(scrolls.last());
+        }
+        strip.resize(260, 90);
+        strip.show();
+        EXPECT_EQ(scrolls[0]->fill(), 0);
+        EXPECT_GT(scrolls[1]->fill(), 0.328);
+        EXPECT_DOUBLE_EQ(scrolls[2]->fill(), 0.68);
+        EXPECT_FALSE(test::saveWidgetPng(strip, u"update-scroll-"_s + QString::number(int(theme))).isEmpty());
+    }
+    setReducedMotion(wasReduced);
+    AssetBundle::setRoot(oldRoot);
+}
+
+TEST(UpdateScrollButtonTest, fillGrowsWithTheDownload)
+{
+    struct Row {
+        UpdateStage stage;
+        double progress;
+        qreal fill;
+    };
+    const Row rows[] = {
+        {UpdateStage::available, 0.5, 0},    {UpdateStage::downloading, 0, 0.328},
+        {UpdateStage::downloading, 1, 0.68}, {UpdateStage::downloading, 0.5, 0.504},
+        {UpdateStage::starting, 0, 0.68},    {UpdateStage::idle, 1, 0},
+    };
+    for (const Row &row : rows)
+        EXPECT_NEAR(UpdateScrollButton::fillFraction(row.stage, row.progress), row.fill, 1e-12)
+            << int(row.stage) << " " << row.progress;
+    for (const UpdateStage stage : {UpdateStage::idle, UpdateStage::checking, UpdateStage::upToDate})
+        EXPECT_FALSE(UpdateScrollButton::showsIn(stage));
+    for (const UpdateStage stage : {UpdateStage::available, UpdateStage::downloading, UpdateStage::starting})
+        EXPECT_TRUE(UpdateScrollButton::showsIn(stage));
 }
 
 } // namespace

@@ -57,6 +57,18 @@ HttpFailure httpTransportFailure(QNetworkReply::NetworkError error)
     }
 }
 
+// Queued, and only for a reply still running: one that finished meanwhile keeps its outcome.
+void abortLater(QNetworkReply *reply)
+{
+    QMetaObject::invokeMethod(
+        reply,
+        [reply] {
+            if (!reply->isFinished())
+                reply->abort();
+        },
+        Qt::QueuedConnection);
+}
+
 int replyStatus(QNetworkReply *reply)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -122,7 +134,7 @@ QCoro::Task<HttpOutcome> runHttpExchange(HttpExchange exchange, HttpBodyReader r
             state->stopped = true;
             state->wait.cancel();
             // Not from inside the reply's own readyRead, which QNetworkReply does not expect.
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            abortLater(reply);
         }
     };
     // The handlers live as long as the reply; the state as long as its last handler.
@@ -141,7 +153,7 @@ QCoro::Task<HttpOutcome> runHttpExchange(HttpExchange exchange, HttpBodyReader r
             shared->cancelled = true;
             shared->wait.cancel();
             // Queued: whoever stopped the exchange is not resumed into from inside its own call.
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            abortLater(reply);
         });
 
     // Whatever happens below, the exchange ends with its client closed and every connection dropped.

@@ -49,7 +49,8 @@ UpdateScrollButton::UpdateScrollButton(UpdateController &controller, QWidget *pa
 
 bool UpdateScrollButton::showsIn(UpdateStage stage)
 {
-    return stage == UpdateStage::available || stage == UpdateStage::downloading || stage == UpdateStage::starting;
+    return stage == UpdateStage::available || stage == UpdateStage::downloading
+        || stage == UpdateStage::starting;
 }
 
 qreal UpdateScrollButton::fillFraction(UpdateStage stage, double progress)
@@ -72,7 +73,8 @@ QString UpdateScrollButton::labelFor(const UpdateController &controller)
     case UpdateStage::starting:
         return u"Instalando a atualização"_s;
     default:
-        return u"Atualizar para "_s + (controller.offer() ? controller.offer()->versionLabel() : u"a nova versão"_s);
+        return u"Atualizar para "_s
+            + (controller.offer() ? controller.offer()->versionLabel() : u"a nova versão"_s);
     }
 }
 

@@ -201,7 +201,6 @@ TEST_F(AppUpdaterTest, failedDownloadsLeaveNoFileBehind)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        // An earlier complete installer of that name goes too: only a verified one may stay.
         serveInstaller(row.body, row.status);
         EXPECT_EQ(failureOf(updater.download(installerOffer(), {})), row.failure);
         EXPECT_EQ(folderEntries(), QStringList());

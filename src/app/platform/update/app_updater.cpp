@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <sodium.h>
 
@@ -161,7 +162,12 @@ WindowsAppUpdater::WindowsAppUpdater(QUrl feedUri, QString folder, InstallerLaun
 
 QString WindowsAppUpdater::defaultFolder()
 {
-    return QDir(QDir::tempPath()).filePath(u"tirven-atualizacao"_s);
+    // The temporary folder here is shared by every account on the machine: a folder of that name
+    // left by someone else would block updates. The user's own cache folder is private to them.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    return QDir(base).filePath(u"tirven-atualizacao"_s);
 }
 
 InstallerLauncher WindowsAppUpdater::detachedLauncher()

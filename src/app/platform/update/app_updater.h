@@ -38,7 +38,8 @@ public:
      */
     WindowsAppUpdater(QUrl feedUri, QString folder, InstallerLauncher launcher, Clock &clock = systemClock());
 
-    /** "tirven-atualizacao" in the system's temporary folder. */
+    /** "tirven-atualizacao" in the user's own cache folder (the shared temporary folder only when there is
+     * none). */
     [[nodiscard]] static QString defaultFolder();
     /** The system's detached process start. */
     [[nodiscard]] static InstallerLauncher detachedLauncher();

@@ -182,9 +182,8 @@ void ChatController::schedule()
     _pollTimer.cancel();
     if (_disposed || !_book || _locked)
         return;
-    _pollTimer = _clock->singleShot(pollDelayMs(), [this] {
-        [[maybe_unused]] QCoro::Task<> polling = poll();
-    });
+    _pollTimer =
+        _clock->singleShot(pollDelayMs(), [this] { [[maybe_unused]] QCoro::Task<> polling = poll(); });
 }
 
 void ChatController::countFailure()
@@ -239,8 +238,8 @@ QCoro::Task<> ChatController::poll()
                 if (_book == book) {
                     if (_active && _openFriend && changes.newUnread.contains(*_openFriend))
                         markConversationRead(*_openFriend);
-                    const std::optional<FriendsList> &friends = _account ? _account->friends()
-                                                                          : std::optional<FriendsList>();
+                    const std::optional<FriendsList> &friends =
+                        _account ? _account->friends() : std::optional<FriendsList>();
                     for (const QString &code : changes.newUnread) {
                         const bool listed = friends
                             && std::any_of(friends->friends.cbegin(), friends->friends.cend(),
@@ -263,12 +262,13 @@ QCoro::Task<> ChatController::poll()
     co_await finishPoll(book, failure, more);
 }
 
-QCoro::Task<> ChatController::finishPoll(std::shared_ptr<ChatBook> book, std::exception_ptr failure, bool more)
+QCoro::Task<> ChatController::finishPoll(std::shared_ptr<ChatBook> book, std::exception_ptr failure,
+                                         bool more)
 {
     QPointer<ChatController> self(this);
     if (failure && _book == book) {
         countFailure();
-        if (chatIsUnauthorized(failure) && _account) {
+        if (chatIsUnauthorized(failure) && _account && !_disposed) {
             QPointer<AccountController> account = _account;
             co_await account->forget();
             if (!self)
@@ -311,14 +311,15 @@ QCoro::Task<bool> ChatController::sendPending(std::shared_ptr<ChatBook> book, QS
     for (const ChatMessage &queued : pending) {
         // Retried, forgotten or answered since the list was taken: nothing to send.
         const QList<ChatMessage> conversation = book->conversation(queued.friendCode);
-        const auto current = std::find_if(conversation.cbegin(), conversation.cend(), [&](const ChatMessage &m) {
-            return m.mine && m.key == queued.key;
-        });
+        const auto current =
+            std::find_if(conversation.cbegin(), conversation.cend(),
+                         [&](const ChatMessage &m) { return m.mine && m.key == queued.key; });
         if (current == conversation.cend() || current->serverId || current->failed)
             continue;
         bool postponed = false;
         try {
-            ChatUpdate echo = co_await service->sendMessage(token, queued.friendCode, queued.key, queued.text);
+            ChatUpdate echo =
+                co_await service->sendMessage(token, queued.friendCode, queued.key, queued.text);
             if (!self || _book != book)
                 co_return false;
             book->apply({echo});

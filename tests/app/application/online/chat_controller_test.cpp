@@ -84,7 +84,8 @@ protected:
     {
         test::syncWait(accountStore.write(accountFileText(OnlineSession{
             .token = u"segredo"_s,
-            .account = {.name = u"Ana"_s, .email = u"a@b.c"_s, .friendCode = u"ANA123"_s, .showsTime = true}})));
+            .account = {
+                .name = u"Ana"_s, .email = u"a@b.c"_s, .friendCode = u"ANA123"_s, .showsTime = true}})));
         test::syncWait(account->load());
         ASSERT_EQ(account->status(), AccountStatus::signedIn);
     }
@@ -99,12 +100,13 @@ protected:
         settle();
     }
 
-    // Lets replies already on their way arrive.
-    void settle()
+    // Lets replies already on their way arrive and, unless one is held on purpose, the poll end.
+    void settle(bool pollEnds = true)
     {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_TRUE(test::waitFor([&] { return !chat->polling(); }));
+        if (pollEnds)
+            ASSERT_TRUE(test::waitFor([&] { return !chat->polling(); }));
     }
 
     // The poll after the current wait comes exactly `ms` later.
@@ -155,7 +157,8 @@ TEST_F(ChatControllerTest, pollsEveryTenSecondsOnThePageAndBacksOffAfterFailures
     started(true);
     expectNextPollAfter(10'000);
     expectNextPollAfter(10'000);
-    EXPECT_EQ(site.requestsTo(u"GET /api/mensagens"_s).last().headers.value("authorization"), "Bearer segredo");
+    EXPECT_EQ(site.requestsTo(u"GET /api/mensagens"_s).last().headers.value("authorization"),
+              "Bearer segredo");
 
     site.on(u"GET /api/mensagens"_s, FakeReply{.status = 503, .body = "{}"});
     for (const qint64 wait : {10'000, 20'000, 40'000}) // the failures 1, 2 and 3
@@ -223,7 +226,8 @@ TEST_F(ChatControllerTest, pendingMessageSurvivesAFailureAndIsSentOnce)
     EXPECT_EQ(chat->last(u"BIA"_s)->text, u"oi"_s);
 
     site.onJson(u"POST /api/mensagens"_s,
-                QStringLiteral(R"({"mensagem":{"id":70,"seq":71,"chave":"%1","amigo":"BIA","minha":true,"criadaEm":5}})")
+                QStringLiteral(
+                    R"({"mensagem":{"id":70,"seq":71,"chave":"%1","amigo":"BIA","minha":true,"criadaEm":5}})")
                     .arg(key)
                     .toUtf8());
     expectNextPollAfter(20'000);
@@ -234,7 +238,33 @@ TEST_F(ChatControllerTest, pendingMessageSurvivesAFailureAndIsSentOnce)
     EXPECT_EQ(QString::fromUtf8(sends[1].body), uR"({"codigo":"BIA","texto":"oi","chave":"%1"})"_s.arg(key));
     EXPECT_EQ(chat->last(u"BIA"_s)->serverId, 70);
     EXPECT_EQ(chat->failures(), 0);
-    ASSERT_TRUE(test::waitFor([&] { return storedBook().last(u"BIA"_s) && storedBook().last(u"BIA"_s)->serverId == 70; }));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return storedBook().last(u"BIA"_s) && storedBook().last(u"BIA"_s)->serverId == 70; }));
+}
+
+TEST_F(ChatControllerTest, sendingDuringAPollRunsASecondPollRightAfter)
+{
+    started(true);
+    site.on(u"GET /api/mensagens"_s, FakeReply{.stall = true});
+    const qsizetype before = polls();
+    clock.advance(10'000);
+    ASSERT_TRUE(test::waitFor([&] { return polls() == before + 1; }));
+    site.onJson(u"GET /api/mensagens"_s, pageJson({}, 0));
+    ASSERT_TRUE(chat->send(u"BIA"_s, u"durante"_s));
+    const QString key = chat->last(u"BIA"_s)->key;
+    site.onJson(u"POST /api/mensagens"_s,
+                QStringLiteral(
+                    R"({"mensagem":{"id":5,"seq":5,"chave":"%1","amigo":"BIA","minha":true,"criadaEm":5}})")
+                    .arg(key)
+                    .toUtf8());
+    settle(false);
+    EXPECT_TRUE(posted(u"/api/mensagens"_s).isEmpty());
+
+    // The stalled poll ends at the wait limit; the queued one follows at once and sends.
+    clock.advance(HttpOnlineService::kWaitLimitMs);
+    ASSERT_TRUE(test::waitFor([&] { return polls() == before + 2 && !chat->polling(); }));
+    EXPECT_EQ(posted(u"/api/mensagens"_s).size(), 1);
+    EXPECT_EQ(chat->last(u"BIA"_s)->serverId, 5);
 }
 
 TEST_F(ChatControllerTest, refusalsByStatus)
@@ -257,7 +287,8 @@ TEST_F(ChatControllerTest, refusalsByStatus)
     EXPECT_EQ(posted(u"/api/mensagens"_s).size(), 2);
 
     site.onJson(u"POST /api/mensagens"_s,
-                QStringLiteral(R"({"mensagem":{"id":3,"seq":3,"chave":"%1","amigo":"BIA","minha":true,"criadaEm":5}})")
+                QStringLiteral(
+                    R"({"mensagem":{"id":3,"seq":3,"chave":"%1","amigo":"BIA","minha":true,"criadaEm":5}})")
                     .arg(refused.key)
                     .toUtf8());
     chat->retry(u"BIA"_s, refused.key);
@@ -280,7 +311,8 @@ TEST_F(ChatControllerTest, readMarksGoOutOnceAndOnlyWhileThePageIsShown)
     site.onJson(u"GET /api/mensagens"_s, pageJson({}, 2));
     chat->setActive(true);
     EXPECT_EQ(chat->unread(), 0);
-    ASSERT_TRUE(test::waitFor([&] { return !posted(u"/api/mensagens/lidas"_s).isEmpty() && !chat->polling(); }));
+    ASSERT_TRUE(
+        test::waitFor([&] { return !posted(u"/api/mensagens/lidas"_s).isEmpty() && !chat->polling(); }));
     settle();
     // The failed mark stays and goes out with a later poll, once.
     site.onJson(u"POST /api/mensagens/lidas"_s, "{}");
@@ -303,8 +335,8 @@ TEST_F(ChatControllerTest, fileThatDoesNotReadLocksTheChatAndIsLeftAlone)
         test::syncWait(chatStore(u"ANA123"_s).write(content));
         const QByteArray onDisk = dir.read(u"conversas-ANA123.json"_s);
         signIn();
-        chat = std::make_unique<ChatController>(*account, [this](const QString &code) { return chatStore(code); },
-                                                clock);
+        chat = std::make_unique<ChatController>(
+            *account, [this](const QString &code) { return chatStore(code); }, clock);
         const qsizetype before = polls();
         chat->start();
         ASSERT_TRUE(test::waitFor([&] { return chat->locked(); }));
@@ -324,7 +356,8 @@ TEST_F(ChatControllerTest, unauthorizedPollSignsOutAndDropsTheBook)
     started(true);
     site.onJson(u"GET /api/mensagens"_s, R"({"mensagem":"Sessão encerrada."})", 401);
     clock.advance(10'000);
-    ASSERT_TRUE(test::waitFor([&] { return account->status() == AccountStatus::signedOut && !chat->ownCode(); }));
+    ASSERT_TRUE(
+        test::waitFor([&] { return account->status() == AccountStatus::signedOut && !chat->ownCode(); }));
     EXPECT_FALSE(chat->ownCode());
     EXPECT_FALSE(chat->send(u"BIA"_s, u"oi"_s));
     const qsizetype after = polls();

@@ -59,7 +59,8 @@ ChatBook sampleChatBook()
                          .text = u"x"_s,
                          .createdMs = 1'772'874'000'400,
                          .failed = true});
-    book.add(ChatMessage{.key = u"k-dela"_s, .friendCode = u"CAU3"_s, .serverId = 9, .text = u"olá"_s, .createdMs = 5});
+    book.add(ChatMessage{
+        .key = u"k-dela"_s, .friendCode = u"CAU3"_s, .serverId = 9, .text = u"olá"_s, .createdMs = 5});
     return book;
 }
 
@@ -72,11 +73,12 @@ TEST(ChatFile, fileNameKeepsOnlyAsciiLettersAndDigitsOfTheCode)
 TEST(ChatFile, writesItsKeysInOrderAndReadsBackTheSameBook)
 {
     const ChatBook book = sampleChatBook();
-    EXPECT_EQ(toJsonText(toJson(book)),
-              uR"({"formato":1,"dono":"ANA1","cursor":42,"conversas":{"BIA2":[)"
-              uR"({"chave":"k-eu","id":7,"minha":true,"texto":"oi\n\"tudo\" bem? ção","criadaEm":1772874000123,"entregueEm":1772874000200,"lidaEm":1772874000300},)"
-              uR"({"chave":"k-falha","id":null,"minha":true,"texto":"x","criadaEm":1772874000400,"entregueEm":null,"lidaEm":null,"falhou":true}],)"
-              uR"("CAU3":[{"chave":"k-dela","id":9,"minha":false,"texto":"olá","criadaEm":5,"entregueEm":null,"lidaEm":null}]}})"_s);
+    EXPECT_EQ(
+        toJsonText(toJson(book)),
+        uR"({"formato":1,"dono":"ANA1","cursor":42,"conversas":{"BIA2":[)"
+        uR"({"chave":"k-eu","id":7,"minha":true,"texto":"oi\n\"tudo\" bem? ção","criadaEm":1772874000123,"entregueEm":1772874000200,"lidaEm":1772874000300},)"
+        uR"({"chave":"k-falha","id":null,"minha":true,"texto":"x","criadaEm":1772874000400,"entregueEm":null,"lidaEm":null,"falhou":true}],)"
+        uR"("CAU3":[{"chave":"k-dela","id":9,"minha":false,"texto":"olá","criadaEm":5,"entregueEm":null,"lidaEm":null}]}})"_s);
     EXPECT_EQ(chatBookFromJson(u"ANA1"_s, toJson(book)), book);
 }
 
@@ -95,7 +97,9 @@ TEST(ChatFile, roundTripThroughTheProtectedStore)
 TEST(ChatFile, readingRows)
 {
     const QString message = uR"({"chave":"k","texto":"t","criadaEm":5})"_s;
-    const auto file = [](const QString &rest) -> QString { return uR"({"formato":1,"dono":"ANA",)"_s + rest + u"}"_s; };
+    const auto file = [](const QString &rest) -> QString {
+        return uR"({"formato":1,"dono":"ANA",)"_s + rest + u"}"_s;
+    };
     struct Row {
         const char *name;
         QString text;
@@ -105,7 +109,8 @@ TEST(ChatFile, readingRows)
     };
     const QList<Row> rows{
         {"not an object", u"[1]"_s, u""_s},
-        {"format as a string", uR"({"formato":"1","dono":"ANA","conversas":{"B":[)"_s + message + u"]}}"_s, u""_s},
+        {"format as a string", uR"({"formato":"1","dono":"ANA","conversas":{"B":[)"_s + message + u"]}}"_s,
+         u""_s},
         {"format missing", uR"({"dono":"ANA","conversas":{"B":[)"_s + message + u"]}}"_s, u""_s},
         {"format 0", uR"({"formato":0,"dono":"ANA","conversas":{"B":[)"_s + message + u"]}}"_s, u""_s},
         {"newer format", uR"({"formato":2,"dono":"ANA"})"_s, u"Conversas de uma versão mais nova."_s},
@@ -172,10 +177,23 @@ ChatBook grownChatBook()
     // Old enough to be dropped to make room, were they droppable; new enough to stay among the
     // newest 3,000 of their conversation.
     const qint64 middle = 1'000'000 + 1'500 * 1'000;
-    book.add(ChatMessage{.key = u"pendente"_s, .friendCode = u"BIA"_s, .mine = true, .text = u"espera"_s, .createdMs = middle});
-    book.add(ChatMessage{.key = u"falhou"_s, .friendCode = u"CAU"_s, .mine = true, .text = u"não"_s, .createdMs = middle, .failed = true});
-    book.putConversation(u"DUDA"_s, book.conversation(u"DUDA"_s)
-                                        << ChatMessage{.key = u"nao-lida"_s, .friendCode = u"DUDA"_s, .serverId = 1'000'000, .text = u"veja"_s, .createdMs = middle});
+    book.add(ChatMessage{.key = u"pendente"_s,
+                         .friendCode = u"BIA"_s,
+                         .mine = true,
+                         .text = u"espera"_s,
+                         .createdMs = middle});
+    book.add(ChatMessage{.key = u"falhou"_s,
+                         .friendCode = u"CAU"_s,
+                         .mine = true,
+                         .text = u"não"_s,
+                         .createdMs = middle,
+                         .failed = true});
+    book.putConversation(u"DUDA"_s,
+                         book.conversation(u"DUDA"_s) << ChatMessage{.key = u"nao-lida"_s,
+                                                                     .friendCode = u"DUDA"_s,
+                                                                     .serverId = 1'000'000,
+                                                                     .text = u"veja"_s,
+                                                                     .createdMs = middle});
     return book;
 }
 
@@ -220,8 +238,11 @@ TEST(ChatFile, bookThatCannotFitIsRefusedAndTheFileKept)
     ChatBook book(u"ANA"_s);
     QList<ChatUpdate> updates;
     for (int i = 0; i < 60; ++i)
-        updates.append(ChatUpdate{.serverId = i + 1, .key = u"u%1"_s.arg(i), .friendCode = u"BIA"_s,
-                                  .text = u"€"_s.repeated(2'000), .createdMs = i});
+        updates.append(ChatUpdate{.serverId = i + 1,
+                                  .key = u"u%1"_s.arg(i),
+                                  .friendCode = u"BIA"_s,
+                                  .text = u"€"_s.repeated(2'000),
+                                  .createdMs = i});
     book.apply(updates);
     QString refusal;
     try {

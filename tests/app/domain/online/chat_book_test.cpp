@@ -78,7 +78,8 @@ ChatUpdate incoming(qint64 id, const QString &key, qint64 createdMs, const QStri
 
 ChatMessage own(const QString &key, qint64 createdMs, const QString &to = u"BIA"_s)
 {
-    return ChatMessage{.key = key, .friendCode = to, .mine = true, .text = u"eu "_s + key, .createdMs = createdMs};
+    return ChatMessage{
+        .key = key, .friendCode = to, .mine = true, .text = u"eu "_s + key, .createdMs = createdMs};
 }
 
 TEST(ChatBookApply, echoOfOwnMessageGivesItsIdAndKeepsItsText)
@@ -103,7 +104,8 @@ TEST(ChatBookApply, echoOfOwnMessageGivesItsIdAndKeepsItsText)
     EXPECT_TRUE(book.pending().isEmpty());
 
     // A later update without instants keeps the ones already known.
-    book.apply({ChatUpdate{.serverId = 7, .key = u"k1"_s, .friendCode = u"BIA"_s, .mine = true, .createdMs = 1'005}});
+    book.apply({ChatUpdate{
+        .serverId = 7, .key = u"k1"_s, .friendCode = u"BIA"_s, .mine = true, .createdMs = 1'005}});
     EXPECT_EQ(book.conversation(u"BIA"_s)[0].deliveredMs, 1'010);
 }
 
@@ -142,7 +144,8 @@ TEST(ChatBookOrder, sortedByCreationWithUnsentLastAndTrimmedToTheNewest)
 {
     ChatBook book(u"ANA"_s);
     book.add(own(u"unsent"_s, 5'000));
-    book.apply({incoming(9, u"late"_s, 6'000), incoming(8, u"same"_s, 5'000), incoming(1, u"early"_s, 1'000)});
+    book.apply(
+        {incoming(9, u"late"_s, 6'000), incoming(8, u"same"_s, 5'000), incoming(1, u"early"_s, 1'000)});
     QStringList keys;
     for (const ChatMessage &message : book.conversation(u"BIA"_s))
         keys << message.key;
@@ -175,7 +178,8 @@ TEST(ChatBookRead, markReadMarksIncomingOnlyAndGivesTheHighestId)
     EXPECT_EQ(book.unread(u"BIA"_s), 0);
     EXPECT_EQ(book.totalUnread(), 1);
     for (const ChatMessage &message : book.conversation(u"BIA"_s))
-        EXPECT_EQ(message.readMs, message.mine ? std::nullopt : std::optional<qint64>(777)) << message.key.toStdString();
+        EXPECT_EQ(message.readMs, message.mine ? std::nullopt : std::optional<qint64>(777))
+            << message.key.toStdString();
     EXPECT_EQ(book.markRead(u"BIA"_s, 800), std::nullopt);
     EXPECT_EQ(book.markRead(u"NINGUEM"_s, 800), std::nullopt);
 }

@@ -27,8 +27,9 @@ protected:
 
 TEST_F(ChatCallsTest, messagesAskAfterTheCursorNeverBelowZero)
 {
-    site.onJson(u"GET /api/mensagens"_s,
-                R"({"mensagens":[{"id":3,"seq":8,"chave":"k","amigo":"BIA","criadaEm":5,"texto":"oi"}],"cursor":8,"mais":true})");
+    site.onJson(
+        u"GET /api/mensagens"_s,
+        R"({"mensagens":[{"id":3,"seq":8,"chave":"k","amigo":"BIA","criadaEm":5,"texto":"oi"}],"cursor":8,"mais":true})");
     for (const qint64 cursor : {qint64{-5}, qint64{0}, qint64{17}}) {
         const ChatPage page = test::syncWait(service.messages(u"tok"_s, cursor));
         EXPECT_EQ(page.cursor, 8);
@@ -46,17 +47,24 @@ TEST_F(ChatCallsTest, messagesAskAfterTheCursorNeverBelowZero)
 
 TEST_F(ChatCallsTest, sendAndReadMarksPostTheirBodies)
 {
-    site.onJson(u"POST /api/mensagens"_s,
-                R"({"mensagem":{"id":11,"seq":12,"chave":"chave-1","amigo":"BIA","minha":true,"criadaEm":99,"texto":null,"entregueEm":null}})");
+    site.onJson(
+        u"POST /api/mensagens"_s,
+        R"({"mensagem":{"id":11,"seq":12,"chave":"chave-1","amigo":"BIA","minha":true,"criadaEm":99,"texto":null,"entregueEm":null}})");
     site.onJson(u"POST /api/mensagens/lidas"_s, R"({})");
     const ChatUpdate echo =
         test::syncWait(service.sendMessage(u"tok"_s, u"BIA"_s, u"chave-1"_s, u"olá \"você\""_s));
-    EXPECT_EQ(echo, (ChatUpdate{.serverId = 11, .sequence = 12, .key = u"chave-1"_s, .friendCode = u"BIA"_s,
-                                .mine = true, .createdMs = 99}));
+    EXPECT_EQ(echo,
+              (ChatUpdate{.serverId = 11,
+                          .sequence = 12,
+                          .key = u"chave-1"_s,
+                          .friendCode = u"BIA"_s,
+                          .mine = true,
+                          .createdMs = 99}));
     test::syncWait(service.markRead(u"tok"_s, u"BIA"_s, 41));
 
     const test::FakeRequest sent = site.requestsTo(u"POST /api/mensagens"_s).value(0);
-    EXPECT_EQ(QString::fromUtf8(sent.body), uR"({"codigo":"BIA","texto":"olá \"você\"","chave":"chave-1"})"_s);
+    EXPECT_EQ(QString::fromUtf8(sent.body),
+              uR"({"codigo":"BIA","texto":"olá \"você\"","chave":"chave-1"})"_s);
     EXPECT_EQ(sent.headers.value("authorization"), "Bearer tok");
     EXPECT_EQ(site.requestsTo(u"POST /api/mensagens/lidas"_s).value(0).body, R"({"codigo":"BIA","ate":41})");
 }
@@ -76,10 +84,19 @@ TEST_F(ChatCallsTest, failuresKeepTheirStatus)
 
 TEST(ChatReplies, updateAndPageRows)
 {
-    const QByteArray full = R"({"id":1,"seq":2,"chave":"k","amigo":"A","criadaEm":3,"texto":"t","minha":true,"entregueEm":4,"lidaEm":5})";
+    const QByteArray full =
+        R"({"id":1,"seq":2,"chave":"k","amigo":"A","criadaEm":3,"texto":"t","minha":true,"entregueEm":4,"lidaEm":5})";
     const ChatUpdate read = chatUpdateFromJson(Json::parse(full.constData()));
-    EXPECT_EQ(read, (ChatUpdate{.serverId = 1, .sequence = 2, .key = u"k"_s, .friendCode = u"A"_s, .mine = true,
-                                .text = u"t"_s, .createdMs = 3, .deliveredMs = 4, .readMs = 5}));
+    EXPECT_EQ(read,
+              (ChatUpdate{.serverId = 1,
+                          .sequence = 2,
+                          .key = u"k"_s,
+                          .friendCode = u"A"_s,
+                          .mine = true,
+                          .text = u"t"_s,
+                          .createdMs = 3,
+                          .deliveredMs = 4,
+                          .readMs = 5}));
 
     struct Row {
         const char *name;
@@ -88,13 +105,15 @@ TEST(ChatReplies, updateAndPageRows)
     };
     const QList<Row> updates{
         {"minimal", R"({"id":1,"seq":2,"chave":"k","amigo":"A","criadaEm":3})", true},
-        {"minha not a boolean counts as false", R"({"id":1,"seq":2,"chave":"k","amigo":"A","criadaEm":3,"minha":1})", true},
+        {"minha not a boolean counts as false",
+         R"({"id":1,"seq":2,"chave":"k","amigo":"A","criadaEm":3,"minha":1})", true},
         {"no seq", R"({"id":1,"chave":"k","amigo":"A","criadaEm":3})", false},
         {"id as text", R"({"id":"1","seq":2,"chave":"k","amigo":"A","criadaEm":3})", false},
         {"real instant", R"({"id":1,"seq":2,"chave":"k","amigo":"A","criadaEm":3.5})", false},
         {"no friend", R"({"id":1,"seq":2,"chave":"k","criadaEm":3})", false},
         {"text a number", R"({"id":1,"seq":2,"chave":"k","amigo":"A","criadaEm":3,"texto":5})", false},
-        {"read instant as text", R"({"id":1,"seq":2,"chave":"k","amigo":"A","criadaEm":3,"lidaEm":"5"})", false},
+        {"read instant as text", R"({"id":1,"seq":2,"chave":"k","amigo":"A","criadaEm":3,"lidaEm":"5"})",
+         false},
         {"not an object", R"([1])", false},
     };
     for (const Row &row : updates) {

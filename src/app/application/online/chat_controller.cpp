@@ -211,11 +211,11 @@ QCoro::Task<> ChatController::poll()
     std::exception_ptr failure;
     bool more = false;
     try {
-        const bool ours = co_await sendPending(book, token);
+        const bool ours = co_await sendPending(service, book, token);
         if (!self)
             co_return;
         if (ours)
-            co_await sendReadMarks(book, token);
+            co_await sendReadMarks(service, book, token);
         if (!self)
             co_return;
         if (ours && _book == book) {
@@ -303,10 +303,10 @@ QCoro::Task<> ChatController::finishPoll(std::shared_ptr<ChatBook> book, std::ex
     }
 }
 
-QCoro::Task<bool> ChatController::sendPending(std::shared_ptr<ChatBook> book, QString token)
+QCoro::Task<bool> ChatController::sendPending(std::shared_ptr<OnlineService> service,
+                                              std::shared_ptr<ChatBook> book, QString token)
 {
     QPointer<ChatController> self(this);
-    const std::shared_ptr<OnlineService> service = _account->sharedService();
     const QList<ChatMessage> pending = book->pending();
     for (const ChatMessage &queued : pending) {
         // Retried, forgotten or answered since the list was taken: nothing to send.
@@ -351,10 +351,10 @@ QCoro::Task<bool> ChatController::sendPending(std::shared_ptr<ChatBook> book, QS
     co_return true;
 }
 
-QCoro::Task<> ChatController::sendReadMarks(std::shared_ptr<ChatBook> book, QString token)
+QCoro::Task<> ChatController::sendReadMarks(std::shared_ptr<OnlineService> service,
+                                            std::shared_ptr<ChatBook> book, QString token)
 {
     QPointer<ChatController> self(this);
-    const std::shared_ptr<OnlineService> service = _account->sharedService();
     const QHash<QString, qint64> marks = _readMarks;
     for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
         const QString code = it.key();
@@ -378,10 +378,11 @@ QCoro::Task<> ChatController::sendReadMarks(std::shared_ptr<ChatBook> book, QStr
     }
 }
 
-QCoro::Task<> ChatController::sendReadMarksQuietly(std::shared_ptr<ChatBook> book, QString token)
+QCoro::Task<> ChatController::sendReadMarksQuietly(std::shared_ptr<OnlineService> service,
+                                                   std::shared_ptr<ChatBook> book, QString token)
 {
     try {
-        co_await sendReadMarks(std::move(book), std::move(token));
+        co_await sendReadMarks(std::move(service), std::move(book), std::move(token));
     } catch (...) {
         // The mark stays recorded and goes out with the next poll.
     }
@@ -397,7 +398,8 @@ void ChatController::markConversationRead(const QString &friendCode)
     if (upTo && _account && _account->token()) {
         const auto recorded = _readMarks.constFind(friendCode);
         _readMarks.insert(friendCode, recorded == _readMarks.cend() ? *upTo : std::max(*recorded, *upTo));
-        [[maybe_unused]] QCoro::Task<> sending = sendReadMarksQuietly(_book, *_account->token());
+        [[maybe_unused]] QCoro::Task<> sending =
+            sendReadMarksQuietly(_account->sharedService(), _book, *_account->token());
     }
 }
 

@@ -86,9 +86,12 @@ private:
     void countFailure();
     QCoro::Task<> finishPoll(std::shared_ptr<ChatBook> book, std::exception_ptr failure, bool more);
     /** False when the book was replaced on the way. */
-    QCoro::Task<bool> sendPending(std::shared_ptr<ChatBook> book, QString token);
-    QCoro::Task<> sendReadMarks(std::shared_ptr<ChatBook> book, QString token);
-    QCoro::Task<> sendReadMarksQuietly(std::shared_ptr<ChatBook> book, QString token);
+    QCoro::Task<bool> sendPending(std::shared_ptr<OnlineService> service, std::shared_ptr<ChatBook> book,
+                                  QString token);
+    QCoro::Task<> sendReadMarks(std::shared_ptr<OnlineService> service, std::shared_ptr<ChatBook> book,
+                                QString token);
+    QCoro::Task<> sendReadMarksQuietly(std::shared_ptr<OnlineService> service, std::shared_ptr<ChatBook> book,
+                                       QString token);
     void markConversationRead(const QString &friendCode);
     void reportPresence();
     QCoro::Task<> sendPresence(QString token, bool value);

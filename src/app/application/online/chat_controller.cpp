@@ -590,14 +590,15 @@ QCoro::Task<bool> ChatController::writeBook()
     if (!_book || !_store || _locked)
         co_return false;
     const ProtectedTextStore store = *_store;
+    // Only the file is trimmed to fit: a message read a moment ago stays on screen here even
+    // when the file has no room left for it.
+    ChatBook trimmed = *_book;
     ChatFileText file;
     try {
-        file = chatFileText(*_book);
+        file = chatFileText(trimmed);
     } catch (...) {
         co_return false;
     }
-    if (file.dropped > 0)
-        notify();
     try {
         co_await store.write(std::move(file.text));
     } catch (...) {

@@ -406,6 +406,49 @@ TEST_F(ChatControllerTest, switchingAccountsDropsTheBookAndDiscardsTheOldPoll)
     EXPECT_FALSE(QFileInfo::exists(chatFile()) && storedBook().conversations().contains(u"ZECA"_s));
 }
 
+// Twelve long unread messages, six from each of two friends: more than the file may hold.
+QByteArray longUnreadPage(qint64 cursor)
+{
+    QList<QByteArray> updates;
+    for (qint64 id = 1; id <= 12; ++id)
+        updates.append(
+            QStringLiteral(R"({"id":%1,"seq":%1,"chave":"k%1","amigo":"%2","criadaEm":%3,"texto":"%4"})")
+                .arg(id)
+                .arg(id <= 6 ? u"BIA"_s : u"CAU"_s)
+                .arg(1'772'874'000'000 + id)
+                .arg(u"€"_s.repeated(2'000))
+                .toUtf8());
+    return pageJson(updates, cursor);
+}
+
+TEST_F(ChatControllerTest, unreadBeyondTheFileLimitStaysShownUntilReadAndThenSaves)
+{
+    site.onJson(u"GET /api/amigos"_s,
+                R"({"amigos":[{"nome":"Bia","codigo":"BIA"},{"nome":"Cau","codigo":"CAU"}]})");
+    started(false);
+    site.onJson(u"GET /api/mensagens"_s, longUnreadPage(12));
+    clock.advance(ChatController::kIdlePollMs);
+    ASSERT_TRUE(test::waitFor([&] { return chat->failures() == 1 && !chat->polling(); }));
+    settle();
+    // Not saved, but kept here to be read; the stream is asked again from the old cursor.
+    EXPECT_EQ(chat->conversation(u"BIA"_s).size(), 6);
+    EXPECT_EQ(chat->unread(), 12);
+    EXPECT_EQ(storedBook().cursor(), 0);
+
+    // Reading one conversation makes room in the file, yet every message read stays on screen.
+    chat->open(u"BIA"_s);
+    chat->setActive(true);
+    settle();
+    EXPECT_EQ(chat->conversation(u"BIA"_s).size(), 6);
+    EXPECT_EQ(chat->unread(), 6);
+    ASSERT_TRUE(test::waitFor([&] { return chat->failures() == 0 && storedBook().cursor() == 12; }));
+    const ChatBook stored = storedBook();
+    EXPECT_EQ(stored.unread(u"CAU"_s), 6);
+    EXPECT_LT(stored.conversation(u"BIA"_s).size(), 6);
+    EXPECT_EQ(stored.conversation(u"BIA"_s).value(0).readMs.has_value(), true);
+    EXPECT_EQ(chat->conversation(u"BIA"_s).size(), 6);
+}
+
 TEST_F(ChatControllerTest, removingAFriendForgetsTheConversation)
 {
     site.onJson(u"GET /api/mensagens"_s, pageJson({incomingJson(4, u"a"_s)}, 1));

@@ -226,6 +226,10 @@ QCoro::Task<> ChatController::poll()
                 const qint64 before = book->cursor();
                 const ChatChanges changes = book->apply(page.updates);
                 book->setCursor(page.cursor);
+                // The conversation on screen is read before the save, so that the file can make
+                // room for what arrived by dropping it instead of refusing the whole book.
+                if (_active && _openFriend && changes.newUnread.contains(*_openFriend))
+                    markConversationRead(*_openFriend);
                 if (page.cursor != before || changes.changed) {
                     const bool saved = co_await save();
                     if (!self)
@@ -236,8 +240,6 @@ QCoro::Task<> ChatController::poll()
                     }
                 }
                 if (_book == book) {
-                    if (_active && _openFriend && changes.newUnread.contains(*_openFriend))
-                        markConversationRead(*_openFriend);
                     const std::optional<FriendsList> &friends =
                         _account ? _account->friends() : std::optional<FriendsList>();
                     for (const QString &code : changes.newUnread) {

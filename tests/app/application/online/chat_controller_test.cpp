@@ -449,6 +449,23 @@ TEST_F(ChatControllerTest, unreadBeyondTheFileLimitStaysShownUntilReadAndThenSav
     EXPECT_EQ(chat->conversation(u"BIA"_s).size(), 6);
 }
 
+TEST_F(ChatControllerTest, openConversationIsReadBeforeTheSaveThatNeedsItsRoom)
+{
+    started(true);
+    chat->open(u"BIA"_s);
+    site.onJson(u"GET /api/mensagens"_s, longUnreadPage(12));
+    clock.advance(ChatController::kActivePollMs);
+    ASSERT_TRUE(test::waitFor([&] { return polls() >= 2 && !chat->polling(); }));
+    settle();
+    // The conversation on screen is read as it arrives; that leaves room for the rest.
+    EXPECT_EQ(chat->failures(), 0);
+    EXPECT_EQ(chat->unread(), 0);
+    ASSERT_TRUE(test::waitFor([&] { return storedBook().cursor() == 12; }));
+    EXPECT_EQ(storedBook().unread(u"CAU"_s), 6);
+    ASSERT_TRUE(test::waitFor([&] { return posted(u"/api/mensagens/lidas"_s).size() == 1; }));
+    EXPECT_EQ(posted(u"/api/mensagens/lidas"_s)[0].body, R"({"codigo":"BIA","ate":6})");
+}
+
 TEST_F(ChatControllerTest, removingAFriendForgetsTheConversation)
 {
     site.onJson(u"GET /api/mensagens"_s, pageJson({incomingJson(4, u"a"_s)}, 1));

@@ -236,6 +236,9 @@ QCoro::Task<> ChatController::poll()
                         co_return;
                     if (!saved) {
                         book->setCursor(before);
+                        // What arrived stays here, to be shown and read, until it can be saved.
+                        if (changes.changed && _book == book)
+                            notify();
                         throw StateError(u"As conversas não foram salvas."_s);
                     }
                 }
@@ -594,9 +597,9 @@ QCoro::Task<bool> ChatController::writeBook()
     const ProtectedTextStore store = *_store;
     // Only the file is trimmed to fit: a message read a moment ago stays on screen here even
     // when the file has no room left for it.
-    ChatBook trimmed = *_book;
     ChatFileText file;
     try {
+        ChatBook trimmed = *_book;
         file = chatFileText(trimmed);
     } catch (...) {
         co_return false;

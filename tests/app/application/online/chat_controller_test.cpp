@@ -407,7 +407,7 @@ TEST_F(ChatControllerTest, switchingAccountsDropsTheBookAndDiscardsTheOldPoll)
 }
 
 // Twelve long unread messages, six from each of two friends: more than the file may hold.
-QByteArray longUnreadPage(qint64 cursor)
+QByteArray longUnreadPage(qint64 cursor, const QList<QByteArray> &after = {})
 {
     QList<QByteArray> updates;
     for (qint64 id = 1; id <= 12; ++id)
@@ -418,7 +418,7 @@ QByteArray longUnreadPage(qint64 cursor)
                 .arg(1'772'874'000'000 + id)
                 .arg(u"€"_s.repeated(2'000))
                 .toUtf8());
-    return pageJson(updates, cursor);
+    return pageJson(updates + after, cursor);
 }
 
 TEST_F(ChatControllerTest, unreadBeyondTheFileLimitStaysShownUntilReadAndThenSaves)
@@ -434,19 +434,27 @@ TEST_F(ChatControllerTest, unreadBeyondTheFileLimitStaysShownUntilReadAndThenSav
     EXPECT_EQ(chat->conversation(u"BIA"_s).size(), 6);
     EXPECT_EQ(chat->unread(), 12);
     EXPECT_EQ(storedBook().cursor(), 0);
+    // What the next attempt brings is shown as well, though it cannot be saved either.
+    int notified = 0;
+    chat->addListener([&notified] { ++notified; });
+    site.onJson(u"GET /api/mensagens"_s, longUnreadPage(13, {incomingJson(13, u"mais"_s)}));
+    expectNextPollAfter(2 * ChatController::kIdlePollMs);
+    EXPECT_EQ(chat->failures(), 2);
+    EXPECT_EQ(chat->conversation(u"BIA"_s).size(), 7);
+    EXPECT_GT(notified, 0);
 
     // Reading one conversation makes room in the file, yet every message read stays on screen.
     chat->open(u"BIA"_s);
     chat->setActive(true);
     settle();
-    EXPECT_EQ(chat->conversation(u"BIA"_s).size(), 6);
+    EXPECT_EQ(chat->conversation(u"BIA"_s).size(), 7);
     EXPECT_EQ(chat->unread(), 6);
-    ASSERT_TRUE(test::waitFor([&] { return chat->failures() == 0 && storedBook().cursor() == 12; }));
+    ASSERT_TRUE(test::waitFor([&] { return chat->failures() == 0 && storedBook().cursor() == 13; }));
     const ChatBook stored = storedBook();
     EXPECT_EQ(stored.unread(u"CAU"_s), 6);
-    EXPECT_LT(stored.conversation(u"BIA"_s).size(), 6);
+    EXPECT_LT(stored.conversation(u"BIA"_s).size(), 7);
     EXPECT_EQ(stored.conversation(u"BIA"_s).value(0).readMs.has_value(), true);
-    EXPECT_EQ(chat->conversation(u"BIA"_s).size(), 6);
+    EXPECT_EQ(chat->conversation(u"BIA"_s).size(), 7);
 }
 
 TEST_F(ChatControllerTest, openConversationIsReadBeforeTheSaveThatNeedsItsRoom)

@@ -13,6 +13,7 @@
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -472,6 +473,48 @@ TEST_F(ChatControllerTest, openConversationIsReadBeforeTheSaveThatNeedsItsRoom)
     EXPECT_EQ(storedBook().unread(u"CAU"_s), 6);
     ASSERT_TRUE(test::waitFor([&] { return posted(u"/api/mensagens/lidas"_s).size() == 1; }));
     EXPECT_EQ(posted(u"/api/mensagens/lidas"_s)[0].body, R"({"codigo":"BIA","ate":6})");
+}
+
+TEST_F(ChatControllerTest, controllerLeftDuringASendOrAFetchTouchesNothingAfterwards)
+{
+    signIn();
+    for (const QString &route : {u"POST /api/mensagens"_s, u"GET /api/mensagens"_s}) {
+        for (const bool destroy : {false, true}) {
+            SCOPED_TRACE(QString(route + (destroy ? u" destroyed"_s : u" disposed"_s)).toStdString());
+            QFile::remove(chatFile());
+            site.onJson(u"GET /api/mensagens"_s, pageJson({}, 0));
+            site.onJson(u"POST /api/mensagens"_s, R"({"mensagem":"Não é seu amigo."})", 403);
+            chat = std::make_unique<ChatController>(
+                *account, [this](const QString &code) { return chatStore(code); }, clock);
+            const qsizetype first = polls();
+            chat->setActive(true);
+            chat->start();
+            ASSERT_TRUE(test::waitFor([&] { return polls() > first && !chat->polling(); }));
+            settle();
+            site.on(route, FakeReply{.stall = true});
+            int notified = 0;
+            chat->addListener([&notified] { ++notified; });
+            ASSERT_TRUE(chat->send(u"BIA"_s, u"no caminho"_s));
+            const qsizetype wire = site.requestsTo(route).size();
+            ASSERT_TRUE(test::waitFor([&] { return site.requestsTo(route).size() == wire + 1; }));
+            if (destroy)
+                chat.reset();
+            else
+                chat->dispose();
+            notified = 0;
+            const qsizetype before = polls();
+            clock.advance(HttpOnlineService::kWaitLimitMs);
+            settle(false);
+            clock.advance(ChatController::kMaxPollMs);
+            settle(false);
+            EXPECT_EQ(polls(), before);
+            EXPECT_EQ(notified, 0);
+            if (!destroy)
+                EXPECT_FALSE(chat->polling());
+        }
+    }
+    chat = std::make_unique<ChatController>(
+        *account, [this](const QString &code) { return chatStore(code); }, clock);
 }
 
 TEST_F(ChatControllerTest, removingAFriendForgetsTheConversation)

@@ -106,8 +106,9 @@ protected:
     {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (pollEnds)
+        if (pollEnds) {
             ASSERT_TRUE(test::waitFor([&] { return !chat->polling(); }));
+        }
     }
 
     // The poll after the current wait comes exactly `ms` later.
@@ -509,8 +510,9 @@ TEST_F(ChatControllerTest, controllerLeftDuringASendOrAFetchTouchesNothingAfterw
             settle(false);
             EXPECT_EQ(polls(), before);
             EXPECT_EQ(notified, 0);
-            if (!destroy)
+            if (!destroy) {
                 EXPECT_FALSE(chat->polling());
+            }
         }
     }
     chat = std::make_unique<ChatController>(

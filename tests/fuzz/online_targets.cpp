@@ -1,10 +1,11 @@
-// The online service's replies and the kept session: every reader over one decoded reply, and the
-// account file's text.
+// The online service's replies and the kept files: every reader over one decoded reply, the
+// account file's text and the conversation file's text.
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_targets.h"
 
 #include "base/json.h"
+#include "data/online/chat_file.h"
 #include "platform/online/online_replies.h"
 
 #include <nlohmann/json.hpp>
@@ -39,6 +40,20 @@ void fuzzOnlineReplies(const QByteArray &input)
         if (accepts([&] { detail = communityDayDetailFromJson(reply); }))
             require(detail.subjects.size() <= 6 && detail.otherPercent >= 0 && detail.otherPercent <= 100,
                     "a day's detail outside its limits");
+        ChatPage page;
+        if (accepts([&] { page = chatPageFromJson(reply); }))
+            require(reply.is_object() && qsizetype(reply.at("mensagens").size()) == page.updates.size(),
+                    "a page of messages lost or gained an update");
+    }
+    ChatBook book;
+    if (accepts([&] { book = chatBookFromText(QStringLiteral("ANA"), textOf(input)); })) {
+        require(book.owner() == QStringLiteral("ANA") && book.cursor() >= 0,
+                "a conversation file read as another owner's");
+        for (const QList<ChatMessage> &messages : book.conversations())
+            require(!messages.isEmpty() && messages.size() <= ChatBook::kMaxMessages,
+                    "a conversation outside its size");
+        require(chatBookFromJson(QStringLiteral("ANA"), toJson(book)) == book,
+                "a conversation file reads back as another book");
     }
     const std::optional<OnlineSession> session = sessionFromAccountFile(textOf(input));
     if (session) {

@@ -48,6 +48,8 @@ public:
     ~AccountController() override;
 
     [[nodiscard]] OnlineService &service() const { return *_service; }
+    /** The service, for callers whose calls may outlive this controller. */
+    [[nodiscard]] std::shared_ptr<OnlineService> sharedService() const { return _service; }
     [[nodiscard]] Clock &clock() const { return *_clock; }
     [[nodiscard]] AccountStatus status() const { return _status; }
     /** The bearer token, for the chat controller's calls only; never show or log it. */
@@ -61,6 +63,7 @@ public:
     [[nodiscard]] bool compareLoading() const { return _compareLoading; }
     /** Set by the chat controller: deletes the local conversations after the account is deleted. */
     void setLocalChatEraser(ChatEraser eraser) { _localChatEraser = std::move(eraser); }
+    [[nodiscard]] const ChatEraser &localChatEraser() const { return _localChatEraser; }
 
     /** Reads the comparison setting and the account file; signed in or signed out afterwards. */
     QCoro::Task<> load();

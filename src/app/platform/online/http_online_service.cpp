@@ -342,6 +342,48 @@ QCoro::Task<CommunityDayDetail> HttpOnlineService::communitySubjects(QDate day, 
     co_return communityDayDetailFromJson(reply);
 }
 
+QCoro::Task<ChatPage> HttpOnlineService::messages(QString token, qint64 cursor)
+{
+    OnlineRequest call{.base = _baseUri,
+                       .clock = _clock,
+                       .method = "GET",
+                       .path = u"/api/mensagens"_s,
+                       .token = token,
+                       .query = {{u"depois"_s, QString::number(std::max<qint64>(cursor, 0))}}};
+    const Json reply = co_await onlineCall(std::move(call));
+    co_return chatPageFromJson(reply);
+}
+
+QCoro::Task<ChatUpdate> HttpOnlineService::sendMessage(QString token, QString code, QString key, QString text)
+{
+    Json body = Json::object();
+    body["codigo"] = utf8(code);
+    body["texto"] = utf8(text);
+    body["chave"] = utf8(key);
+    OnlineRequest call{.base = _baseUri,
+                       .clock = _clock,
+                       .method = "POST",
+                       .path = u"/api/mensagens"_s,
+                       .token = token,
+                       .body = bodyOf(body)};
+    const Json reply = co_await onlineCall(std::move(call));
+    co_return chatUpdateFromJson(memberOf(reply, "mensagem"));
+}
+
+QCoro::Task<> HttpOnlineService::markRead(QString token, QString code, qint64 upTo)
+{
+    Json body = Json::object();
+    body["codigo"] = utf8(code);
+    body["ate"] = upTo;
+    OnlineRequest call{.base = _baseUri,
+                       .clock = _clock,
+                       .method = "POST",
+                       .path = u"/api/mensagens/lidas"_s,
+                       .token = token,
+                       .body = bodyOf(body)};
+    co_await onlineCall(std::move(call));
+}
+
 QCoro::Task<> HttpOnlineService::signOut(QString token)
 {
     OnlineRequest call{

@@ -51,6 +51,9 @@ public:
     QCoro::Task<> sendStudy(QString token, QList<StudiedDay> days) override;
     QCoro::Task<CommunityChart> community(int days, std::optional<QString> group) override;
     QCoro::Task<CommunityDayDetail> communitySubjects(QDate day, std::optional<QString> group) override;
+    QCoro::Task<ChatPage> messages(QString token, qint64 cursor) override;
+    QCoro::Task<ChatUpdate> sendMessage(QString token, QString code, QString key, QString text) override;
+    QCoro::Task<> markRead(QString token, QString code, qint64 upTo) override;
     QCoro::Task<OnlineSession> signIn(std::shared_ptr<SignInCancel> cancel) override;
     QCoro::Task<> signOut(QString token) override;
     QCoro::Task<> deleteAccount(QString token) override;

@@ -69,6 +69,34 @@ FriendPerson friendPersonFromJson(const Json &value)
     return FriendPerson{.name = std::move(name), .code = requiredText(object, "codigo")};
 }
 
+[[noreturn]] void throwInvalidChatReply()
+{
+    throw FormatError(u"Resposta inválida do site."_s);
+}
+
+qint64 chatReplyInteger(const Json *value)
+{
+    if (!value || !value->is_number_integer())
+        throwInvalidChatReply();
+    if (value->is_number_unsigned() && value->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        throwInvalidChatReply();
+    return value->get<qint64>();
+}
+
+std::optional<qint64> chatReplyOptionalInteger(const Json *value)
+{
+    if (!value || value->is_null())
+        return std::nullopt;
+    return chatReplyInteger(value);
+}
+
+QString chatReplyText(const Json *value)
+{
+    if (!value || !value->is_string())
+        throwInvalidChatReply();
+    return qstr(value->get_ref<const std::string &>());
+}
+
 } // namespace
 
 OnlineAccount onlineAccountFromJson(const Json &value)
@@ -185,6 +213,40 @@ CommunityDayDetail communityDayDetailFromJson(const Json &value)
                                                     .meanMinutes = mean->get<double>()});
         }
     return detail;
+}
+
+ChatUpdate chatUpdateFromJson(const Json &value)
+{
+    const Json &object = replyObject(value);
+    ChatUpdate update;
+    update.serverId = chatReplyInteger(member(object, "id"));
+    update.sequence = chatReplyInteger(member(object, "seq"));
+    update.key = chatReplyText(member(object, "chave"));
+    update.friendCode = chatReplyText(member(object, "amigo"));
+    update.createdMs = chatReplyInteger(member(object, "criadaEm"));
+    if (const Json *text = member(object, "texto"); text && !text->is_null())
+        update.text = chatReplyText(text);
+    const Json *mine = member(object, "minha");
+    update.mine = mine && mine->is_boolean() && mine->get<bool>();
+    update.deliveredMs = chatReplyOptionalInteger(member(object, "entregueEm"));
+    update.readMs = chatReplyOptionalInteger(member(object, "lidaEm"));
+    return update;
+}
+
+ChatPage chatPageFromJson(const Json &value)
+{
+    const Json &object = replyObject(value);
+    const Json *messages = member(object, "mensagens");
+    if (!messages || !messages->is_array())
+        throwInvalidChatReply();
+    ChatPage page;
+    page.updates.reserve(qsizetype(messages->size()));
+    for (const Json &element : *messages)
+        page.updates.append(chatUpdateFromJson(element));
+    page.cursor = chatReplyInteger(member(object, "cursor"));
+    const Json *more = member(object, "mais");
+    page.more = more && more->is_boolean() && more->get<bool>();
+    return page;
 }
 
 Json studyUploadJson(const QList<StudiedDay> &days)

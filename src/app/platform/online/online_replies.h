@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/json.h"
+#include "domain/online/chat_message.h"
 #include "domain/online/community_day_detail.h"
 #include "domain/online/friends_list.h"
 #include "domain/online/online_account.h"
@@ -29,6 +30,12 @@ namespace tirven {
 [[nodiscard]] CommunityChart communityChartFromJson(const Json &value);
 /** Malformed subjects are skipped; the first six kept stay. */
 [[nodiscard]] CommunityDayDetail communityDayDetailFromJson(const Json &value);
+
+/** A message of the stream; "Resposta inválida do site." when a required member is missing or
+ *  of the wrong kind. */
+[[nodiscard]] ChatUpdate chatUpdateFromJson(const Json &value);
+/** One page of the stream: {"mensagens": [update], "cursor", "mais"}; one bad update fails it. */
+[[nodiscard]] ChatPage chatPageFromJson(const Json &value);
 
 /** The body of a study upload: {"dias": [{"dia", "minutos", "disciplinas": [{"nome", "minutos"}]}]}. */
 [[nodiscard]] Json studyUploadJson(const QList<StudiedDay> &days);

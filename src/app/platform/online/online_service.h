@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/errors.h"
+#include "domain/online/chat_message.h"
 #include "domain/online/community_day_detail.h"
 #include "domain/online/friends_list.h"
 #include "domain/online/online_account.h"
@@ -90,6 +91,13 @@ public:
     [[nodiscard]] virtual QCoro::Task<CommunityChart> community(int days, std::optional<QString> group) = 0;
     [[nodiscard]] virtual QCoro::Task<CommunityDayDetail> communitySubjects(QDate day,
                                                                             std::optional<QString> group) = 0;
+    /** The stream of messages after `cursor` (a negative one asks from 0). */
+    [[nodiscard]] virtual QCoro::Task<ChatPage> messages(QString token, qint64 cursor) = 0;
+    /** The message as the service stored it. */
+    [[nodiscard]] virtual QCoro::Task<ChatUpdate> sendMessage(QString token, QString code, QString key,
+                                                              QString text) = 0;
+    /** Tells the service that the friend's messages up to server id `upTo` were read here. */
+    [[nodiscard]] virtual QCoro::Task<> markRead(QString token, QString code, qint64 upTo) = 0;
     /** The browser sign-in; ends early with "Entrada cancelada." when `cancel` fires. */
     [[nodiscard]] virtual QCoro::Task<OnlineSession> signIn(std::shared_ptr<SignInCancel> cancel) = 0;
     [[nodiscard]] virtual QCoro::Task<> signOut(QString token) = 0;

@@ -348,6 +348,18 @@ public:
     {
         return _inner->communitySubjects(day, std::move(group));
     }
+    QCoro::Task<ChatPage> messages(QString token, qint64 cursor) override
+    {
+        return _inner->messages(std::move(token), cursor);
+    }
+    QCoro::Task<ChatUpdate> sendMessage(QString token, QString code, QString key, QString text) override
+    {
+        return _inner->sendMessage(std::move(token), std::move(code), std::move(key), std::move(text));
+    }
+    QCoro::Task<> markRead(QString token, QString code, qint64 upTo) override
+    {
+        return _inner->markRead(std::move(token), std::move(code), upTo);
+    }
     QCoro::Task<OnlineSession> signIn(std::shared_ptr<SignInCancel> cancel) override
     {
         return _inner->signIn(std::move(cancel));

@@ -19,10 +19,11 @@ NoteDocumentRef NoteFormula::document(const NoteStyle &style) const
         const QRegularExpressionMatch match = matches.next();
         if (match.capturedStart() > at)
             runs.append(NoteRun(text.mid(at, match.capturedStart() - at), style));
-        const NoteMathKind kind = match.capturedLength(1) > 0 ? NoteMathKind::binomial : NoteMathKind::fraction;
-        runs.append(NoteRun::ofMath(
-            NoteMath{kind, NoteMath::checkPart(match.capturedView(2)), NoteMath::checkPart(match.capturedView(3))},
-            style));
+        const NoteMathKind kind =
+            match.capturedLength(1) > 0 ? NoteMathKind::binomial : NoteMathKind::fraction;
+        runs.append(NoteRun::ofMath(NoteMath{kind, NoteMath::checkPart(match.capturedView(2)),
+                                             NoteMath::checkPart(match.capturedView(3))},
+                                    style));
         at = match.capturedEnd();
     }
     if (at < text.size())
@@ -40,8 +41,9 @@ QList<NoteFormulaResult> searchNoteFormulas(QStringView query, const NoteFormula
         for (const NoteFormulaGroup &group : each.groups) {
             QList<NoteFormula> found;
             for (const NoteFormula &formula : group.formulas) {
-                const QString folded = foldNoteWords(QString(formula.name + u' ' + group.name + u' ' + each.name
-                                                             + u' ' + formula.keywords + u' ' + formula.text));
+                const QString folded =
+                    foldNoteWords(QString(formula.name + u' ' + group.name + u' ' + each.name + u' '
+                                          + formula.keywords + u' ' + formula.text));
                 const bool all = std::all_of(words.begin(), words.end(),
                                              [&](const QString &word) { return folded.contains(word); });
                 if (all)

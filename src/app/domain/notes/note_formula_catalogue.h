@@ -54,6 +54,7 @@ struct NoteFormulaResult {
  * the query occurs in the folded text of its name, group, area, keywords and text; a query
  * without words matches every formula. With `area` only the area of that name is searched.
  */
-[[nodiscard]] QList<NoteFormulaResult> searchNoteFormulas(QStringView query, const NoteFormulaArea *area = nullptr);
+[[nodiscard]] QList<NoteFormulaResult> searchNoteFormulas(QStringView query,
+                                                          const NoteFormulaArea *area = nullptr);
 
 } // namespace tirven

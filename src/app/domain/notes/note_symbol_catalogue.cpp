@@ -72,7 +72,8 @@ const QList<NoteSymbol> &noteSymbols()
 bool isNoteSymbol(QStringView symbol)
 {
     const QList<NoteSymbol> &all = noteSymbols();
-    return std::any_of(all.begin(), all.end(), [&](const NoteSymbol &entry) { return entry.symbol == symbol; });
+    return std::any_of(all.begin(), all.end(),
+                       [&](const NoteSymbol &entry) { return entry.symbol == symbol; });
 }
 
 QString foldNoteWords(QStringView text)

@@ -60,8 +60,9 @@ TEST(NoteSymbolCatalogue, holdsTheThirtyEightSymbolsInFiveGroupsOnceEach)
         names << group.name;
         sizes << group.symbols.size();
     }
-    EXPECT_EQ(names, (QStringList{u"Operações"_s, u"Relações"_s, u"Conjuntos e lógica"_s, u"Letras gregas"_s,
-                                  u"Estatística"_s}));
+    EXPECT_EQ(names,
+              (QStringList{u"Operações"_s, u"Relações"_s, u"Conjuntos e lógica"_s, u"Letras gregas"_s,
+                           u"Estatística"_s}));
     EXPECT_EQ(sizes, (QList<qsizetype>{9, 5, 8, 9, 7}));
     ASSERT_EQ(noteSymbols().size(), 38);
     const QStringList texts = symbolTexts(noteSymbols());
@@ -166,7 +167,9 @@ TEST(NoteFormulaCatalogue, hasTheAreasGroupsAndEntriesInCatalogueOrder)
           {u"SAC"_s, 5},
           {u"VPL e TIR"_s, 4}}},
         {u"Geometria"_s,
-         {{u"Áreas"_s, 14}, {u"Volumes e sólidos"_s, 13}, {u"Triângulos e polígonos"_s, 7},
+         {{u"Áreas"_s, 14},
+          {u"Volumes e sólidos"_s, 13},
+          {u"Triângulos e polígonos"_s, 7},
           {u"Geometria analítica"_s, 10}}},
     };
     const QList<NoteFormulaArea> &areas = noteFormulaAreas();
@@ -217,7 +220,8 @@ TEST(NoteFormulaCatalogue, entriesReadAsWritten)
         {u"Razões e grandezas"_s, u"Proporção"_s, u"{a//b} = {c//d} ⇔ a · d = b · c"_s, u"regra de tres"_s},
         {u"Potências e raízes"_s, u"Raiz de um quociente"_s, u"√({a//b}) = {√a//√b}"_s, u"radical"_s},
         {u"Funções"_s, u"Fórmula de Bhaskara"_s, u"x = {−b ± √Δ//2a}"_s, u"raizes equacao do segundo grau"_s},
-        {u"Polinômios"_s, u"Termo geral do binômio de Newton"_s, u"T = {bin:n//k} · aⁿ⁻ᵏ · bᵏ"_s, u"binomial"_s},
+        {u"Polinômios"_s, u"Termo geral do binômio de Newton"_s, u"T = {bin:n//k} · aⁿ⁻ᵏ · bᵏ"_s,
+         u"binomial"_s},
         {u"Distribuição binomial"_s, u"Probabilidade de k sucessos"_s,
          u"P(X = k) = {bin:n//k} · pᵏ · (1 − p)ⁿ⁻ᵏ"_s, u"binomial"_s},
         {u"Geometria analítica"_s, u"Ponto médio"_s, u"M = ({x₁ + x₂//2}, {y₁ + y₂//2})"_s, u"segmento"_s},
@@ -251,7 +255,8 @@ TEST(NoteFormulaCatalogue, everyFormulaBuildsADocumentWithOneMathRunPerMark)
                 for (const NoteRun &run : document->runs())
                     maths += run.isMath() ? 1 : 0;
                 EXPECT_EQ(maths, formula.text.count(u"//"_s)) << u8(formula.name);
-                EXPECT_EQ(maths, formula.text.count(u'{')) << u8(formula.name) << ": an unclosed or broken mark";
+                EXPECT_EQ(maths, formula.text.count(u'{'))
+                    << u8(formula.name) << ": an unclosed or broken mark";
                 EXPECT_FALSE(document->plainText().contains(u'{')) << u8(formula.name);
                 EXPECT_FALSE(document->plainText().contains(u'}')) << u8(formula.name);
             }
@@ -276,7 +281,9 @@ TEST(NoteFormulaCatalogue, documentTurnsMarksIntoMathRunsInTheGivenStyle)
 
     // Text without marks is one text run; a mark whose part is blank is refused by the part check.
     EXPECT_EQ(describe(NoteFormula{u"x"_s, u"a² = b² + c²"_s, {}}.document()), "a² = b² + c²");
-    EXPECT_EQ(formatErrorOf([] { (void)NoteFormula{u"x"_s, u"y = {   //2}"_s, {}}.document(); }),
+    EXPECT_EQ(formatErrorOf([] {
+                  (void)NoteFormula{u"x"_s, u"y = {   //2}"_s, {}}.document();
+              }),
               u"Preencha as duas partes com até 240 caracteres, sem quebras de linha."_s);
 }
 
@@ -292,15 +299,18 @@ TEST(NoteFormulaCatalogue, searchKeepsGroupsWithMatchesInCatalogueOrder)
     } cases[] = {
         {u"bhaskara"_s, nullptr, {u"Matemática básica / Funções: Discriminante, Fórmula de Bhaskara"_s}},
         {u"juros"_s, statistics, {}},
-        {u"juros parcela"_s, nullptr,
+        {u"juros parcela"_s,
+         nullptr,
          {u"Matemática financeira / Tabela Price: Juros da parcela k"_s,
           u"Matemática financeira / SAC: Juros da parcela k"_s}},
-        {u"PARCELA juros"_s, finance,
+        {u"PARCELA juros"_s,
+         finance,
          {u"Matemática financeira / Tabela Price: Juros da parcela k"_s,
           u"Matemática financeira / SAC: Juros da parcela k"_s}},
         // Keywords and the formula text are searched too.
         {u"regra tres"_s, nullptr, {u"Matemática básica / Razões e grandezas: Proporção"_s}},
-        {u"SDₖ₋₁"_s, finance,
+        {u"SDₖ₋₁"_s,
+         finance,
          {u"Matemática financeira / Tabela Price: Juros da parcela k"_s,
           u"Matemática financeira / SAC: Juros da parcela k"_s}},
     };

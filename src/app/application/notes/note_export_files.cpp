@@ -70,8 +70,8 @@ void removeExportTree(const QString &path) noexcept
 /** Writes `bytes` to the new file `path`, flushed to the disk; answers the length the disk reports. */
 qint64 writeExportPage(QString path, QByteArray bytes, std::shared_ptr<FileSteps> steps)
 {
-    TempFile file{.fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                               0666),
+    TempFile file{.fd = ::open(QFile::encodeName(path).constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666),
                   .path = path,
                   .target = path};
     if (file.fd < 0)
@@ -98,13 +98,15 @@ FileTypeGroup noteExportFileTypes(NoteExportFormat format)
     return {.label = label, .mediaTypes = {}, .extensions = {extension}, .uniformTypeIdentifiers = {}};
 }
 
-FileSelectorNoteExportFiles::FileSelectorNoteExportFiles(FileSavePicker picker, std::shared_ptr<FileSteps> steps)
+FileSelectorNoteExportFiles::FileSelectorNoteExportFiles(FileSavePicker picker,
+                                                         std::shared_ptr<FileSteps> steps)
     : _picker(std::move(picker))
     , _steps(std::move(steps))
 {
 }
 
-QCoro::Task<bool> FileSelectorNoteExportFiles::save(NoteExportFile file, NoteExportConfirmReplace confirmReplace,
+QCoro::Task<bool> FileSelectorNoteExportFiles::save(NoteExportFile file,
+                                                    NoteExportConfirmReplace confirmReplace,
                                                     NoteExportIsCurrent isCurrent) const
 {
     // Copies: the service object may be gone by the time a wait ends.
@@ -168,7 +170,8 @@ QCoro::Task<> writeNoteExportFile(QString target, NoteExportFile file, NoteExpor
     const QString prefix = QDir(folder).filePath(u"tirven-note-export-"_s);
     const QString temporary = makeTempFolder(prefix);
     // A folder elsewhere is none of ours to delete.
-    if (!temporary.startsWith(prefix) || temporary.size() == prefix.size() || temporary.indexOf(u'/', prefix.size()) >= 0)
+    if (!temporary.startsWith(prefix) || temporary.size() == prefix.size()
+        || temporary.indexOf(u'/', prefix.size()) >= 0)
         throw FileSystemError(u"Diretório temporário inválido."_s, temporary);
 
     const QString page = temporary + u"/page."_s + extension;

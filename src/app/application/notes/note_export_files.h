@@ -57,8 +57,8 @@ private:
  * substituído.", "Diretório temporário inválido.", "Gravação incompleta. O destino foi
  * preservado." and those of the file system itself; StaleNoteExport.
  */
-[[nodiscard]] QCoro::Task<> writeNoteExportFile(QString target, NoteExportFile file, NoteExportIsCurrent isCurrent,
-                                                bool replaceAllowed,
+[[nodiscard]] QCoro::Task<> writeNoteExportFile(QString target, NoteExportFile file,
+                                                NoteExportIsCurrent isCurrent, bool replaceAllowed,
                                                 std::shared_ptr<FileSteps> steps = plainFileSteps());
 
 } // namespace tirven

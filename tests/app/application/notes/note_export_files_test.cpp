@@ -21,7 +21,8 @@ using namespace tirven;
 
 namespace {
 
-NoteExportFile exportFile(NoteExportFormat format = NoteExportFormat::html, QString contents = u"<p>olá</p>"_s)
+NoteExportFile exportFile(NoteExportFormat format = NoteExportFormat::html,
+                          QString contents = u"<p>olá</p>"_s)
 {
     return {.contents = std::move(contents), .name = u"Tirven-Mat - Aula.html"_s, .format = format};
 }
@@ -136,7 +137,8 @@ TEST(NoteExportFiles, savesThroughTheDialogWithTheFormatsTypeGroupAndLeavesNoFol
         dialog.answer = dir.file(c.chosen);
         const FileSelectorNoteExportFiles files(dialog.picker());
         const NoteExportFile file = exportFile(c.format, u"Mat\nAula\n\nção ∑ 𝔼"_s);
-        EXPECT_TRUE(test::syncWait(files.save(file, answering(false), always(true)))) << c.chosen.toStdString();
+        EXPECT_TRUE(test::syncWait(files.save(file, answering(false), always(true))))
+            << c.chosen.toStdString();
         EXPECT_EQ(dialog.suggested, file.name);
         EXPECT_EQ(dialog.types.label, c.label);
         EXPECT_EQ(dialog.types.extensions, QStringList{c.extension});
@@ -173,7 +175,8 @@ TEST(NoteExportFiles, cancelWrongExtensionAndStalePagesWriteNothing)
     EXPECT_EQ(exportFailure(files.save(exportFile(), answering(true), [&] { return current; })),
               u"A página mudou. Exporte novamente a página desejada."_s);
 
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{});
 }
 
 TEST(NoteExportFiles, anExistingFileIsReplacedOnlyWhenTheStudentAgrees)
@@ -217,8 +220,9 @@ TEST(NoteExportFiles, writerRefusesBadTargetsBeforeWritingAnything)
         {u"existe.html"_s, false, exportFile(), u"O arquivo existente não foi substituído."_s},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(exportFailure(writeNoteExportFile(dir.file(c.target), c.file, always(true), c.replaceAllowed)),
-                  c.message)
+        EXPECT_EQ(
+            exportFailure(writeNoteExportFile(dir.file(c.target), c.file, always(true), c.replaceAllowed)),
+            c.message)
             << c.target.toStdString();
     }
     EXPECT_EQ(dir.read(u"existe.html"_s), "antigo");
@@ -229,8 +233,8 @@ TEST(NoteExportFiles, writerRefusesBadTargetsBeforeWritingAnything)
 
     // Exactly at the limit the file is written.
     const QString atLimit(22'369'621, QChar(0x20AC)); // 67,108,863 bytes
-    test::syncWait(writeNoteExportFile(dir.file(u"limite.txt"_s),
-                                       exportFile(NoteExportFormat::text, atLimit + u'a'), always(true), false));
+    test::syncWait(writeNoteExportFile(
+        dir.file(u"limite.txt"_s), exportFile(NoteExportFormat::text, atLimit + u'a'), always(true), false));
     EXPECT_EQ(QFileInfo(dir.file(u"limite.txt"_s)).size(), 67'108'864);
 }
 
@@ -311,8 +315,9 @@ TEST(NoteExportFiles, aDiskThatRefusesLeavesTheTargetAndNoTemporaryFolder)
             ExportDialog dialog;
             dialog.answer = target;
             const FileSelectorNoteExportFiles files(dialog.picker(), steps);
-            EXPECT_EQ(exportFailure(files.save(exportFile(NoteExportFormat::text), answering(true), always(true))),
-                      c.message);
+            EXPECT_EQ(
+                exportFailure(files.save(exportFile(NoteExportFormat::text), answering(true), always(true))),
+                c.message);
             EXPECT_EQ(QFile::exists(target), existing);
             if (existing)
                 EXPECT_EQ(dir.read(u"aula.txt"_s), "antigo");

@@ -28,6 +28,7 @@ void fuzzHostsText(const QByteArray &input);
 void fuzzSiteBlockerStore(const QByteArray &input);
 void fuzzOnlineReplies(const QByteArray &input);
 void fuzzNoteClipboardHtml(const QByteArray &input);
+void fuzzNoteSymbolRecents(const QByteArray &input);
 
 } // namespace tirven::fuzz
 
@@ -54,4 +55,5 @@ void fuzzNoteClipboardHtml(const QByteArray &input);
     X(hosts_text, fuzzHostsText)                                                                             \
     X(site_blocker_store, fuzzSiteBlockerStore)                                                              \
     X(online_replies, fuzzOnlineReplies)                                                                     \
-    X(note_clipboard_html, fuzzNoteClipboardHtml)
+    X(note_clipboard_html, fuzzNoteClipboardHtml)                                                            \
+    X(note_symbol_recents, fuzzNoteSymbolRecents)

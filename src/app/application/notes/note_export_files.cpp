@@ -124,7 +124,8 @@ QCoro::Task<bool> FileSelectorNoteExportFiles::save(NoteExportFile file,
     if (!chosen->toLower().endsWith(u'.' + extension))
         throw FormatError(u"Salve com a extensão ."_s + extension + u'.');
     const QString path = QFileInfo(*chosen).absoluteFilePath();
-    const bool existed = exportEntryAt(path) != ExportEntry::none;
+    // Only a regular file is offered for replacing; a folder or a link is refused by the writer.
+    const bool existed = exportEntryAt(path) == ExportEntry::file;
     if (existed) {
         auto asking = confirmReplace(path);
         const bool replace = co_await std::move(asking);

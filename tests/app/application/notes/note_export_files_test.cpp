@@ -196,6 +196,17 @@ TEST(NoteExportFiles, anExistingFileIsReplacedOnlyWhenTheStudentAgrees)
     EXPECT_EQ(asked.size(), 2);
     EXPECT_EQ(dir.read(u"aula.html"_s), exportFile().contents.toUtf8());
     EXPECT_EQ(exportLeftovers(dir), QStringList{});
+
+    // A folder or a link is never offered for replacing: the writer refuses it.
+    QDir(dir.path()).mkdir(u"pasta.html"_s);
+    QFile::link(target, dir.file(u"link.html"_s));
+    for (const QString &name : {u"pasta.html"_s, u"link.html"_s}) {
+        dialog.answer = dir.file(name);
+        EXPECT_EQ(exportFailure(files.save(exportFile(), answering(true, &asked), always(true))),
+                  u"Escolha um arquivo comum, não uma pasta ou link."_s);
+    }
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(dir.read(u"aula.html"_s), exportFile().contents.toUtf8());
 }
 
 TEST(NoteExportFiles, writerRefusesBadTargetsBeforeWritingAnything)
@@ -319,8 +330,9 @@ TEST(NoteExportFiles, aDiskThatRefusesLeavesTheTargetAndNoTemporaryFolder)
                 exportFailure(files.save(exportFile(NoteExportFormat::text), answering(true), always(true))),
                 c.message);
             EXPECT_EQ(QFile::exists(target), existing);
-            if (existing)
+            if (existing) {
                 EXPECT_EQ(dir.read(u"aula.txt"_s), "antigo");
+            }
             EXPECT_EQ(exportLeftovers(dir), QStringList{});
         }
     }

@@ -65,8 +65,9 @@ TEST(NoteSymbolRecents, attachReadsOnlyKnownDistinctSymbolsAndWritesNothing)
         EXPECT_EQ(recents.symbols(), c.symbols) << c.what;
         EXPECT_EQ(changed.count(), 1) << c.what;
         EXPECT_EQ(QFile::exists(path), c.file.has_value()) << c.what;
-        if (c.file)
+        if (c.file) {
             EXPECT_EQ(dir.read(u"note-symbol-recents.json"_s), *c.file) << c.what;
+        }
     }
 }
 

@@ -50,7 +50,7 @@ struct ExportDialog {
     }
 };
 
-NoteExportConfirmReplace answering(bool replace, QStringList *asked = nullptr)
+NoteExportConfirmReplace exportAnswering(bool replace, QStringList *asked = nullptr)
 {
     return [replace, asked](QString path) -> QCoro::Task<bool> {
         if (asked)
@@ -59,7 +59,7 @@ NoteExportConfirmReplace answering(bool replace, QStringList *asked = nullptr)
     };
 }
 
-NoteExportIsCurrent always(bool current)
+NoteExportIsCurrent exportAlways(bool current)
 {
     return [current] { return current; };
 }
@@ -137,7 +137,7 @@ TEST(NoteExportFiles, savesThroughTheDialogWithTheFormatsTypeGroupAndLeavesNoFol
         dialog.answer = dir.file(c.chosen);
         const FileSelectorNoteExportFiles files(dialog.picker());
         const NoteExportFile file = exportFile(c.format, u"Mat\nAula\n\nção ∑ 𝔼"_s);
-        EXPECT_TRUE(test::syncWait(files.save(file, answering(false), always(true))))
+        EXPECT_TRUE(test::syncWait(files.save(file, exportAnswering(false), exportAlways(true))))
             << c.chosen.toStdString();
         EXPECT_EQ(dialog.suggested, file.name);
         EXPECT_EQ(dialog.types.label, c.label);
@@ -154,25 +154,26 @@ TEST(NoteExportFiles, cancelWrongExtensionAndStalePagesWriteNothing)
     const FileSelectorNoteExportFiles files(dialog.picker());
 
     dialog.answer = std::nullopt;
-    EXPECT_FALSE(test::syncWait(files.save(exportFile(), answering(true), always(true))));
+    EXPECT_FALSE(test::syncWait(files.save(exportFile(), exportAnswering(true), exportAlways(true))));
 
     dialog.answer = dir.file(u"aula.htm"_s);
-    EXPECT_EQ(exportFailure(files.save(exportFile(), answering(true), always(true))),
+    EXPECT_EQ(exportFailure(files.save(exportFile(), exportAnswering(true), exportAlways(true))),
               u"Salve com a extensão .html."_s);
     dialog.answer = dir.file(u"aula.html"_s);
-    EXPECT_EQ(exportFailure(files.save(exportFile(NoteExportFormat::text), answering(true), always(true))),
+    EXPECT_EQ(exportFailure(
+                  files.save(exportFile(NoteExportFormat::text), exportAnswering(true), exportAlways(true))),
               u"Salve com a extensão .txt."_s);
 
     // Stale before the dialog opens: the dialog is never shown.
     const int openedBefore = dialog.opened;
-    EXPECT_EQ(exportFailure(files.save(exportFile(), answering(true), always(false))),
+    EXPECT_EQ(exportFailure(files.save(exportFile(), exportAnswering(true), exportAlways(false))),
               u"A página mudou. Exporte novamente a página desejada."_s);
     EXPECT_EQ(dialog.opened, openedBefore);
 
     // Another page selected while the dialog is open.
     bool current = true;
     dialog.whileOpen = [&] { current = false; };
-    EXPECT_EQ(exportFailure(files.save(exportFile(), answering(true), [&] { return current; })),
+    EXPECT_EQ(exportFailure(files.save(exportFile(), exportAnswering(true), [&] { return current; })),
               u"A página mudou. Exporte novamente a página desejada."_s);
 
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -188,11 +189,12 @@ TEST(NoteExportFiles, anExistingFileIsReplacedOnlyWhenTheStudentAgrees)
     const FileSelectorNoteExportFiles files(dialog.picker());
 
     QStringList asked;
-    EXPECT_FALSE(test::syncWait(files.save(exportFile(), answering(false, &asked), always(true))));
+    EXPECT_FALSE(
+        test::syncWait(files.save(exportFile(), exportAnswering(false, &asked), exportAlways(true))));
     EXPECT_EQ(asked, QStringList{target});
     EXPECT_EQ(dir.read(u"aula.html"_s), "antigo");
 
-    EXPECT_TRUE(test::syncWait(files.save(exportFile(), answering(true, &asked), always(true))));
+    EXPECT_TRUE(test::syncWait(files.save(exportFile(), exportAnswering(true, &asked), exportAlways(true))));
     EXPECT_EQ(asked.size(), 2);
     EXPECT_EQ(dir.read(u"aula.html"_s), exportFile().contents.toUtf8());
     EXPECT_EQ(exportLeftovers(dir), QStringList{});
@@ -202,7 +204,7 @@ TEST(NoteExportFiles, anExistingFileIsReplacedOnlyWhenTheStudentAgrees)
     QFile::link(target, dir.file(u"link.html"_s));
     for (const QString &name : {u"pasta.html"_s, u"link.html"_s}) {
         dialog.answer = dir.file(name);
-        EXPECT_EQ(exportFailure(files.save(exportFile(), answering(true, &asked), always(true))),
+        EXPECT_EQ(exportFailure(files.save(exportFile(), exportAnswering(true, &asked), exportAlways(true))),
                   u"Escolha um arquivo comum, não uma pasta ou link."_s);
     }
     EXPECT_EQ(asked.size(), 2);
@@ -231,9 +233,9 @@ TEST(NoteExportFiles, writerRefusesBadTargetsBeforeWritingAnything)
         {u"existe.html"_s, false, exportFile(), u"O arquivo existente não foi substituído."_s},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(
-            exportFailure(writeNoteExportFile(dir.file(c.target), c.file, always(true), c.replaceAllowed)),
-            c.message)
+        EXPECT_EQ(exportFailure(
+                      writeNoteExportFile(dir.file(c.target), c.file, exportAlways(true), c.replaceAllowed)),
+                  c.message)
             << c.target.toStdString();
     }
     EXPECT_EQ(dir.read(u"existe.html"_s), "antigo");
@@ -244,8 +246,9 @@ TEST(NoteExportFiles, writerRefusesBadTargetsBeforeWritingAnything)
 
     // Exactly at the limit the file is written.
     const QString atLimit(22'369'621, QChar(0x20AC)); // 67,108,863 bytes
-    test::syncWait(writeNoteExportFile(
-        dir.file(u"limite.txt"_s), exportFile(NoteExportFormat::text, atLimit + u'a'), always(true), false));
+    test::syncWait(writeNoteExportFile(dir.file(u"limite.txt"_s),
+                                       exportFile(NoteExportFormat::text, atLimit + u'a'), exportAlways(true),
+                                       false));
     EXPECT_EQ(QFileInfo(dir.file(u"limite.txt"_s)).size(), 67'108'864);
 }
 
@@ -283,8 +286,9 @@ TEST(NoteExportFiles, aTargetTouchedWhileWritingIsLeftAsItIs)
         const QByteArray before = dir.read(u"aula.html"_s);
         auto steps = std::make_shared<ExportSteps>();
         steps->afterFlush = [&] { c.touch(target); };
-        EXPECT_EQ(exportFailure(writeNoteExportFile(target, exportFile(), always(true), c.existing, steps)),
-                  c.message)
+        EXPECT_EQ(
+            exportFailure(writeNoteExportFile(target, exportFile(), exportAlways(true), c.existing, steps)),
+            c.message)
             << c.what;
         EXPECT_NE(dir.read(u"aula.html"_s), exportFile().contents.toUtf8()) << c.what;
         EXPECT_EQ(exportLeftovers(dir), QStringList{}) << c.what;
@@ -326,9 +330,9 @@ TEST(NoteExportFiles, aDiskThatRefusesLeavesTheTargetAndNoTemporaryFolder)
             ExportDialog dialog;
             dialog.answer = target;
             const FileSelectorNoteExportFiles files(dialog.picker(), steps);
-            EXPECT_EQ(
-                exportFailure(files.save(exportFile(NoteExportFormat::text), answering(true), always(true))),
-                c.message);
+            EXPECT_EQ(exportFailure(files.save(exportFile(NoteExportFormat::text), exportAnswering(true),
+                                               exportAlways(true))),
+                      c.message);
             EXPECT_EQ(QFile::exists(target), existing);
             if (existing) {
                 EXPECT_EQ(dir.read(u"aula.txt"_s), "antigo");

@@ -37,7 +37,7 @@ const NoteFormula *formulaNamed(const QString &group, const QString &name)
 }
 
 /** "group: name, name" per result, for comparing whole search results. */
-QStringList summary(const QList<NoteFormulaResult> &results)
+QStringList catalogueSummary(const QList<NoteFormulaResult> &results)
 {
     QStringList out;
     for (const NoteFormulaResult &result : results) {
@@ -315,7 +315,7 @@ TEST(NoteFormulaCatalogue, searchKeepsGroupsWithMatchesInCatalogueOrder)
           u"Matemática financeira / SAC: Juros da parcela k"_s}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(summary(searchNoteFormulas(c.query, c.area)), c.expected) << u8(c.query);
+        EXPECT_EQ(catalogueSummary(searchNoteFormulas(c.query, c.area)), c.expected) << u8(c.query);
 
     const QList<NoteFormulaResult> everything = searchNoteFormulas(u"  ");
     ASSERT_EQ(everything.size(), 32);

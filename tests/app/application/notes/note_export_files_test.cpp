@@ -76,6 +76,7 @@ public:
     enum class Fault { none, write, flush, rename };
     Fault fault = Fault::none;
     std::function<void()> afterFlush;
+    std::function<void(const QString &target)> beforeRename;
 
     void write(TempFile &file, const QByteArray &bytes) override
     {
@@ -99,6 +100,8 @@ public:
     }
     void renameNoReplace(const QString &from, const QString &to) override
     {
+        if (beforeRename)
+            beforeRename(to);
         if (fault == Fault::rename)
             throw FileSystemError(u"Não foi possível substituir o arquivo."_s, to, EACCES);
         FileSteps::renameNoReplace(from, to);
@@ -293,6 +296,22 @@ TEST(NoteExportFiles, aTargetTouchedWhileWritingIsLeftAsItIs)
         EXPECT_NE(dir.read(u"aula.html"_s), exportFile().contents.toUtf8()) << c.what;
         EXPECT_EQ(exportLeftovers(dir), QStringList{}) << c.what;
     }
+}
+
+TEST(NoteExportFiles, aFileCreatedAfterTheLastLookIsNeverReplaced)
+{
+    test::TempDir dir;
+    const QString target = dir.file(u"aula.html"_s);
+    auto steps = std::make_shared<ExportSteps>();
+    steps->beforeRename = [](const QString &to) {
+        QFile file(to);
+        file.open(QIODevice::WriteOnly);
+        file.write("de outro programa");
+    };
+    EXPECT_EQ(exportFailure(writeNoteExportFile(target, exportFile(), exportAlways(true), false, steps)),
+              u"O destino mudou. Escolha o arquivo novamente."_s);
+    EXPECT_EQ(dir.read(u"aula.html"_s), "de outro programa");
+    EXPECT_EQ(exportLeftovers(dir), QStringList{});
 }
 
 TEST(NoteExportFiles, aPageThatChangesBeforeTheRenameIsNotWritten)

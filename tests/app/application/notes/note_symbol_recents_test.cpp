@@ -6,6 +6,7 @@
 
 #include "support/sync_wait.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -126,4 +127,27 @@ TEST(NoteSymbolRecents, beforeAttachingAndAfterAFailedWriteTheListLivesInMemory)
     recents.remember(u"β"_s);
     test::syncWait(recents.settled());
     EXPECT_EQ(dir.read(u"dados/note-symbol-recents.json"_s), R"(["β","α"])");
+}
+
+TEST(NoteSymbolRecents, aHolderGoneWhileReadingOrWritingLeavesTheFileWhole)
+{
+    test::TempDir dir;
+    const QString path = dir.file(u"note-symbol-recents.json"_s);
+    dir.write(u"note-symbol-recents.json"_s, R"(["α"])");
+
+    // Gone while the file is read: the load ends without touching the holder.
+    auto *reading = new NoteSymbolRecents;
+    QCoro::Task<> attaching = reading->attach(FileSidebarLayoutStore(path));
+    ASSERT_FALSE(attaching.isReady());
+    delete reading;
+    test::syncWait(std::move(attaching));
+
+    // Gone with writes queued: they still reach the file, in order.
+    auto *writing = new NoteSymbolRecents;
+    test::syncWait(writing->attach(FileSidebarLayoutStore(path)));
+    writing->remember(u"β"_s);
+    writing->remember(u"∑"_s);
+    delete writing;
+    EXPECT_TRUE(test::waitFor([&] { return dir.read(u"note-symbol-recents.json"_s) == R"(["∑","β","α"])"; }))
+        << dir.read(u"note-symbol-recents.json"_s).toStdString();
 }

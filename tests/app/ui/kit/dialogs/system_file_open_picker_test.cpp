@@ -115,3 +115,13 @@ TEST(SystemFileSavePicker, suggestsTheNameAsksNothingAboutReplacingAndAnswersThe
     dialog->reject();
     EXPECT_EQ(test::syncWait(std::move(cancelled)), std::nullopt);
 }
+
+TEST(SystemFileSavePicker, aParentThatGoesAwayWhileTheDialogIsOpenEndsTheWaitAsACancel)
+{
+    auto *window = new QWidget;
+    window->show();
+    QCoro::Task<std::optional<QString>> picking = systemFileSavePicker(window)(u"aula.html"_s, kPickerTexts);
+    ASSERT_NE(openFileDialog(window, u"file-save-dialog"_s), nullptr);
+    delete window;
+    EXPECT_EQ(test::syncWait(std::move(picking)), std::nullopt);
+}

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace tirven {
 
 namespace {
@@ -33,8 +35,10 @@ NoteSymbolRecents::NoteSymbolRecents(QObject *parent)
 
 QCoro::Task<> NoteSymbolRecents::attach(FileSidebarLayoutStore store)
 {
-    _store = store;
     const QPointer<NoteSymbolRecents> self(this);
+    // Uses while the file is read are kept apart and go on top of the list read: writing them at
+    // once would replace the file with a list that lacks the symbols it holds.
+    _usesWhileLoading.emplace();
     std::optional<QString> text;
     try {
         auto reading = store.read();
@@ -44,7 +48,14 @@ QCoro::Task<> NoteSymbolRecents::attach(FileSidebarLayoutStore store)
     }
     if (!self)
         co_return;
-    _symbols = decodeNoteSymbolRecents(text);
+    QStringList symbols = decodeNoteSymbolRecents(text);
+    const QStringList uses = *std::exchange(_usesWhileLoading, std::nullopt);
+    for (const QString &symbol : uses)
+        symbols = rememberNoteSymbol(symbols, symbol);
+    _symbols = symbols;
+    _store = store;
+    if (!uses.isEmpty())
+        queueWrite();
     Q_EMIT changed();
 }
 
@@ -53,15 +64,22 @@ void NoteSymbolRecents::remember(const QString &symbol)
     if (!isNoteSymbol(symbol))
         return;
     _symbols = rememberNoteSymbol(_symbols, symbol);
+    if (_usesWhileLoading)
+        _usesWhileLoading->append(symbol);
     // The write is queued before the listeners run, so that a listener that uses a symbol in turn
     // queues its write after this one.
-    if (_store) {
-        auto write = [store = *_store, text = encodeNoteSymbolRecents(_symbols)] {
-            return writeSymbolRecents(store, text);
-        };
-        [[maybe_unused]] QCoro::Task<> writing = _pendingWrite.run(std::move(write));
-    }
+    queueWrite();
     Q_EMIT changed();
+}
+
+void NoteSymbolRecents::queueWrite()
+{
+    if (!_store)
+        return;
+    auto write = [store = *_store, text = encodeNoteSymbolRecents(_symbols)] {
+        return writeSymbolRecents(store, text);
+    };
+    [[maybe_unused]] QCoro::Task<> writing = _pendingWrite.run(std::move(write));
 }
 
 QCoro::Task<> NoteSymbolRecents::settled()

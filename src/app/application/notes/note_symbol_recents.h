@@ -25,7 +25,8 @@ public:
     /** Most recent first. */
     [[nodiscard]] const QStringList &symbols() const { return _symbols; }
 
-    /** Takes the store of "note-symbol-recents.json", loads the list from it and notifies. */
+    /** Takes the store of "note-symbol-recents.json", loads the list from it and notifies. Uses
+     *  made while the file is read go on top of the list read, which is then written. */
     [[nodiscard]] QCoro::Task<> attach(FileSidebarLayoutStore store);
 
     /** Puts a catalogue symbol first, notifies and, once attached, writes the list; any other
@@ -39,10 +40,15 @@ Q_SIGNALS:
     void changed();
 
 private:
+    /** Chains a write of the whole list after the pending one, once a store is attached. */
+    void queueWrite();
+
     std::optional<FileSidebarLayoutStore> _store;
     QStringList _symbols;
     // The chain of started writes, in the order of the uses.
     SerialChain _pendingWrite;
+    // The uses made while attach reads the file, oldest first; none when no read is running.
+    std::optional<QStringList> _usesWhileLoading;
 };
 
 /** The app's one holder, created on first use. */

@@ -151,3 +151,21 @@ TEST(NoteSymbolRecents, aHolderGoneWhileReadingOrWritingLeavesTheFileWhole)
     EXPECT_TRUE(test::waitFor([&] { return dir.read(u"note-symbol-recents.json"_s) == R"(["∑","β","α"])"; }))
         << dir.read(u"note-symbol-recents.json"_s).toStdString();
 }
+
+TEST(NoteSymbolRecents, aUseWhileTheFileIsReadGoesOnTopOfTheLoadedList)
+{
+    test::TempDir dir;
+    const QString path = dir.file(u"note-symbol-recents.json"_s);
+    dir.write(u"note-symbol-recents.json"_s, R"(["α","β"])");
+    NoteSymbolRecents recents;
+    QSignalSpy changed(&recents, &NoteSymbolRecents::changed);
+    QCoro::Task<> attaching = recents.attach(FileSidebarLayoutStore(path));
+    ASSERT_FALSE(attaching.isReady());
+    recents.remember(u"∑"_s);
+    recents.remember(u"β"_s);
+    test::syncWait(std::move(attaching));
+    test::syncWait(recents.settled());
+    EXPECT_EQ(recents.symbols(), (QStringList{u"β"_s, u"∑"_s, u"α"_s}));
+    EXPECT_EQ(dir.read(u"note-symbol-recents.json"_s), R"(["β","∑","α"])");
+    EXPECT_EQ(changed.count(), 3);
+}

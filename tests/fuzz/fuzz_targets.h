@@ -29,6 +29,7 @@ void fuzzSiteBlockerStore(const QByteArray &input);
 void fuzzOnlineReplies(const QByteArray &input);
 void fuzzNoteClipboardHtml(const QByteArray &input);
 void fuzzUpdateFeed(const QByteArray &input);
+void fuzzNoteSymbolRecents(const QByteArray &input);
 
 } // namespace tirven::fuzz
 
@@ -56,4 +57,5 @@ void fuzzUpdateFeed(const QByteArray &input);
     X(site_blocker_store, fuzzSiteBlockerStore)                                                              \
     X(online_replies, fuzzOnlineReplies)                                                                     \
     X(note_clipboard_html, fuzzNoteClipboardHtml)                                                            \
-    X(update_feed, fuzzUpdateFeed)
+    X(update_feed, fuzzUpdateFeed)                                                                           \
+    X(note_symbol_recents, fuzzNoteSymbolRecents)

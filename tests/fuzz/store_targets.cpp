@@ -5,6 +5,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_targets.h"
 
+#include "application/notes/note_symbol_recents.h"
 #include "base/async.h"
 #include "base/errors.h"
 #include "data/flashcards/discipline_flashcard_store.h"
@@ -16,6 +17,7 @@
 #include "data/sites/file_site_blocker_store.h"
 #include "domain/data_protector.h"
 #include "domain/disciplines/discipline.h"
+#include "domain/notes/note_symbol_catalogue.h"
 #include "support/sync_wait.h"
 
 #include <QDir>
@@ -192,6 +194,33 @@ void fuzzSidebarLayoutStore(const QByteArray &input)
     const FileSidebarLayoutStore copy(dir.filePath(u"copia.json"_s));
     syncWait(copy.write(*text));
     require(syncWait(copy.read()) == text, "a written text reads back as another text");
+}
+
+// The recent symbols: any file reads, never fails, gives at most 12 distinct catalogue symbols and
+// leaves the file alone; the list written after a use reads back as the same list.
+void fuzzNoteSymbolRecents(const QByteArray &input)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"note-symbol-recents.json"_s);
+    storeFuzzWrite(path, input);
+    NoteSymbolRecents recents;
+    syncWait(recents.attach(FileSidebarLayoutStore(path)));
+    const QStringList symbols = recents.symbols();
+    require(symbols.size() <= 12, "more than 12 recent symbols were read");
+    require(QSet<QString>(symbols.begin(), symbols.end()).size() == symbols.size(),
+            "a repeated symbol was read");
+    for (const QString &symbol : symbols)
+        require(isNoteSymbol(symbol), "a symbol outside the catalogue was read");
+    QFile reread(path);
+    require(reread.open(QIODevice::ReadOnly) && reread.readAll() == input,
+            "reading the recents changed the file");
+    if (symbols.isEmpty())
+        return;
+    recents.remember(symbols.front());
+    syncWait(recents.settled());
+    NoteSymbolRecents again;
+    syncWait(again.attach(FileSidebarLayoutStore(path)));
+    require(again.symbols() == symbols, "written recents read back as another list");
 }
 
 // The blocked-site list: a refused file stays byte for byte, an accepted one keeps the list's rules

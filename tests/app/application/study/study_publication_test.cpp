@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 namespace tirven::test {
 namespace {
 
-QByteArray png(int width, int height)
+QByteArray publicationPng(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(0xff336699);
@@ -330,7 +330,7 @@ const Case cases[] = {
              h.c.setNoteDocument(u"a"_s, u"p2"_s, NoteDocument::plain(u"com imagem"_s));
          };
          QCoro::Task<bool> adding = h.c.addNoteImage(
-             u"a"_s, u"p2"_s, {.bytes = png(4, 4), .width = 4, .height = 4, .name = u"a.png"_s},
+             u"a"_s, u"p2"_s, {.bytes = publicationPng(4, 4), .width = 4, .height = 4, .name = u"a.png"_s},
              page->document, insert, [] { return true; });
          ASSERT_TRUE(syncWait(std::move(adding)));
      },
@@ -400,7 +400,7 @@ const Case cases[] = {
      {}},
     {"setCustomWallpaper",
      {},
-     [](Harness &h) { syncWait(h.c.setCustomWallpaper(WallpaperFiles::make(png(8, 8), png(6, 6)))); },
+     [](Harness &h) { syncWait(h.c.setCustomWallpaper(WallpaperFiles::make(publicationPng(8, 8), publicationPng(6, 6)))); },
      {.wallpaper = 1, .notices = 1, .savesAtOnce = 1}},
 };
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <coroutine>
@@ -47,17 +48,29 @@ void completeFileOpen(const std::shared_ptr<FileOpenWaiter> &waiter, std::option
     });
 }
 
-QCoro::Task<std::optional<QString>> openOneFile(QPointer<QWidget> parent, bool hadParent, FileTypeGroup types)
+/** With a suggested name the dialog saves a file; without one it opens an existing file. */
+QCoro::Task<std::optional<QString>> openOneFile(QPointer<QWidget> parent, bool hadParent, FileTypeGroup types,
+                                                std::optional<QString> suggestedName)
 {
     // A picker whose window has gone shows nothing: a dialog without a parent would be a stray
     // top-level window that nobody waits for.
     if (hadParent && !parent)
         co_return std::nullopt;
-    auto *dialog = new QFileDialog(parent.data(), u"Abrir arquivo"_s);
-    dialog->setObjectName(u"file-open-dialog"_s);
-    dialog->setAccessibleName(u"Abrir arquivo"_s);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFile);
+    const QString title = suggestedName ? u"Salvar arquivo"_s : u"Abrir arquivo"_s;
+    auto *dialog = new QFileDialog(parent.data(), title);
+    dialog->setAccessibleName(title);
+    if (suggestedName) {
+        dialog->setObjectName(u"file-save-dialog"_s);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        dialog->selectFile(*suggestedName);
+    } else {
+        dialog->setObjectName(u"file-open-dialog"_s);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    }
     dialog->setNameFilter(fileOpenNameFilter(types));
 
     auto waiter = std::make_shared<FileOpenWaiter>();
@@ -91,7 +104,15 @@ FileOpenPicker systemFileOpenPicker(QWidget *parent)
 {
     // A plain lambda that hands back the coroutine: its captures need not outlive the call.
     return [owner = QPointer<QWidget>(parent), hadParent = parent != nullptr](FileTypeGroup types) {
-        return openOneFile(owner, hadParent, std::move(types));
+        return openOneFile(owner, hadParent, std::move(types), std::nullopt);
+    };
+}
+
+FileSavePicker systemFileSavePicker(QWidget *parent)
+{
+    return [owner = QPointer<QWidget>(parent), hadParent = parent != nullptr](QString suggestedName,
+                                                                              FileTypeGroup types) {
+        return openOneFile(owner, hadParent, std::move(types), std::move(suggestedName));
     };
 }
 

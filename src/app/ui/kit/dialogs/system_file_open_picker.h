@@ -1,8 +1,9 @@
-// The system's file-open dialog behind the FileOpenPicker seam: one existing file of one type
-// group, shown window-modal over `parent` and awaited without a nested event loop.
+// The system's file dialogs behind the FileOpenPicker and FileSavePicker seams: one file of one
+// type group, shown window-modal over `parent` and awaited without a nested event loop.
 #pragma once
 
 #include "platform/file_open_picker.h"
+#include "platform/file_save_picker.h"
 
 class QWidget;
 
@@ -14,6 +15,12 @@ namespace tirven {
  * waiting coroutine resumes from the event loop, never inside the dialog's own signal.
  */
 [[nodiscard]] FileOpenPicker systemFileOpenPicker(QWidget *parent);
+
+/**
+ * As `systemFileOpenPicker`, for a file to save: the dialog starts in the documents folder with
+ * the suggested name and asks nothing about an existing file (the caller asks in its own dialog).
+ */
+[[nodiscard]] FileSavePicker systemFileSavePicker(QWidget *parent);
 
 /** The dialog's name filter for `types`: "label (*.ext …)". */
 [[nodiscard]] QString fileOpenNameFilter(const FileTypeGroup &types);

@@ -23,9 +23,9 @@ const FileTypeGroup kPickerTexts{.label = u"Texto"_s,
                                  .uniformTypeIdentifiers = {}};
 
 // The dialog now shown over `parent`; one that was answered may still wait for its deletion.
-QFileDialog *openFileDialog(QWidget *parent)
+QFileDialog *openFileDialog(QWidget *parent, const QString &key = u"file-open-dialog"_s)
 {
-    for (QFileDialog *dialog : parent->findChildren<QFileDialog *>(u"file-open-dialog"_s)) {
+    for (QFileDialog *dialog : parent->findChildren<QFileDialog *>(key)) {
         if (dialog->isVisible())
             return dialog;
     }
@@ -84,4 +84,44 @@ TEST(SystemFileOpenPicker, aPickerWhoseParentIsGoneShowsNoDialog)
     EXPECT_EQ(test::syncWait(std::move(picking)), std::nullopt);
     for (QWidget *top : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<QFileDialog *>(top) != nullptr && top->isVisible());
+}
+
+TEST(SystemFileSavePicker, suggestsTheNameAsksNothingAboutReplacingAndAnswersThePath)
+{
+    test::TempDir dir;
+    const QString existing = dir.write(u"Tirven-Mat - Aula.txt"_s, "antigo");
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    const FileSavePicker pick = systemFileSavePicker(&window);
+
+    QCoro::Task<std::optional<QString>> picking = pick(u"Tirven-Mat - Aula.txt"_s, kPickerTexts);
+    QFileDialog *dialog = openFileDialog(&window, u"file-save-dialog"_s);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(dialog->nameFilters(), QStringList{u"Texto (*.txt *.md)"_s});
+    EXPECT_EQ(dialog->accessibleName(), u"Salvar arquivo"_s);
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(existing);
+    static_cast<QDialog *>(dialog)->accept();
+    EXPECT_EQ(test::syncWait(std::move(picking)), std::optional<QString>(existing));
+    EXPECT_EQ(dir.read(u"Tirven-Mat - Aula.txt"_s), "antigo");
+
+    QCoro::Task<std::optional<QString>> cancelled = pick(u"x.txt"_s, kPickerTexts);
+    dialog = openFileDialog(&window, u"file-save-dialog"_s);
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    EXPECT_EQ(test::syncWait(std::move(cancelled)), std::nullopt);
+}
+
+TEST(SystemFileSavePicker, aParentThatGoesAwayWhileTheDialogIsOpenEndsTheWaitAsACancel)
+{
+    auto *window = new QWidget;
+    window->show();
+    QCoro::Task<std::optional<QString>> picking = systemFileSavePicker(window)(u"aula.html"_s, kPickerTexts);
+    ASSERT_NE(openFileDialog(window, u"file-save-dialog"_s), nullptr);
+    delete window;
+    EXPECT_EQ(test::syncWait(std::move(picking)), std::nullopt);
 }

@@ -17,6 +17,10 @@
 
 using namespace Qt::StringLiterals;
 
+#ifndef TIRVEN_ONLINE_SITE
+#define TIRVEN_ONLINE_SITE "https://tirven.app"
+#endif
+
 namespace tirven {
 
 namespace {
@@ -219,7 +223,8 @@ QCoro::Task<> openInBrowser(QUrl address)
 
 QUrl onlineSiteAddress()
 {
-    return QUrl(u"https://tirven.app"_s);
+    // Set at configure time (TIRVEN_ONLINE_SITE).
+    return QUrl(QString::fromLatin1(TIRVEN_ONLINE_SITE));
 }
 
 HttpOnlineService::HttpOnlineService(QUrl baseUri, BrowserOpener openBrowser, Clock &clock)

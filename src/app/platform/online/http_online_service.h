@@ -18,7 +18,7 @@ using BrowserOpener = std::function<QCoro::Task<>(QUrl)>;
 /** The desktop's browser; fails when the address could not be handed over. */
 [[nodiscard]] QCoro::Task<> openInBrowser(QUrl address);
 
-/** The address of the service's web site that the program talks to. */
+/** The address of the service's web site that the program talks to: a build setting. */
 [[nodiscard]] QUrl onlineSiteAddress();
 
 class HttpOnlineService final : public OnlineService {

@@ -24,7 +24,8 @@ struct PlanningNotice {
 };
 
 /** `milestones` sorted by calendar day, equal days by id (code units); the done flags play no part. */
-[[nodiscard]] QList<PlanningNotice> planningNotices(const QList<MilestoneRef> &milestones, const DateTime &now);
+[[nodiscard]] QList<PlanningNotice> planningNotices(const QList<MilestoneRef> &milestones,
+                                                    const DateTime &now);
 
 /** The state's milestones as notices, in board order, for the local date of `now`. */
 [[nodiscard]] QList<PlanningNotice> boardNotices(const StudyState &state, const DateTime &now);

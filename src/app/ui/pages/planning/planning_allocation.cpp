@@ -186,7 +186,8 @@ public:
         row->setContentsMargins(0, 0, 0, 0);
         _text = new TirButton(u"Gerenciar"_s, TirButtonKind::text);
         _icon = new TirIconButton(new PlanningGlyph(PlanningGlyph::Kind::tune));
-        for (QAbstractButton *b : {static_cast<QAbstractButton *>(_text), static_cast<QAbstractButton *>(_icon)}) {
+        for (QAbstractButton *b :
+             {static_cast<QAbstractButton *>(_text), static_cast<QAbstractButton *>(_icon)}) {
             b->setObjectName(u"planning-manage-disciplines"_s);
             b->setAccessibleName(u"Gerenciar disciplinas"_s);
             b->setToolTip(u"Gerenciar disciplinas"_s);
@@ -248,13 +249,15 @@ void PlanningAllocation::rebuild()
     if (_listScroll)
         _listScrollValue = _listScroll->verticalScrollBar()->value();
     _shares = _controller ? PlanningShares::of(*_controller->state()) : PlanningShares{};
-    if (_hovered && !std::ranges::any_of(_shares.subjects, [&](const DisciplineRef &d) { return d->id == *_hovered; }))
+    if (_hovered
+        && !std::ranges::any_of(_shares.subjects, [&](const DisciplineRef &d) { return d->id == *_hovered; }))
         _hovered.reset();
 
     // Deferred: a legend button whose click led here may still be on the stack.
     if (_body) {
         _body->hide();
         layout()->removeWidget(_body);
+        _body->setParent(nullptr);
         _body->deleteLater();
     }
     _rows.clear();
@@ -358,8 +361,8 @@ QWidget *PlanningAllocation::buildLegend()
             texts->setSpacing(2);
             QLabel *name = allocationLabel(d->name, TirFonts::text(14, 600), ink);
             texts->addWidget(name);
-            const QString share = formatStudy(_shares.planned.value(d->id)) + u" · "_s +
-                                  formatPercent(_shares.share(d->id));
+            const QString share =
+                formatStudy(_shares.planned.value(d->id)) + u" · "_s + formatPercent(_shares.share(d->id));
             texts->addWidget(allocationLabel(share, TirFonts::text(12), muted, u"planning-share-"_s + d->id));
             line->addLayout(texts, 1);
             auto *edit = new TirIconButton(new PlanningGlyph(PlanningGlyph::Kind::edit));
@@ -388,11 +391,12 @@ QWidget *PlanningAllocation::buildLegend()
             _listScroll->setWidget(list);
             QScrollBar *bar = _listScroll->verticalScrollBar();
             bar->setObjectName(u"planning-list-scrollbar"_s);
-            bar->setStyleSheet(u"QScrollBar:vertical{width:6px;background:transparent;margin:0}"
-                               "QScrollBar::handle:vertical{background:rgba(255,255,255,70);border-radius:3px;"
-                               "min-height:24px}"
-                               "QScrollBar::add-line,QScrollBar::sub-line{height:0}"
-                               "QScrollBar::add-page,QScrollBar::sub-page{background:none}"_s);
+            bar->setStyleSheet(
+                u"QScrollBar:vertical{width:6px;background:transparent;margin:0}"
+                "QScrollBar::handle:vertical{background:rgba(255,255,255,70);border-radius:3px;"
+                "min-height:24px}"
+                "QScrollBar::add-line,QScrollBar::sub-line{height:0}"
+                "QScrollBar::add-page,QScrollBar::sub-page{background:none}"_s);
             column->addWidget(_listScroll, 1);
         } else {
             column->addWidget(list);
@@ -428,8 +432,8 @@ void PlanningAllocation::showHighlight()
     _donut->setValue(formatStudy(selected ? _shares.planned.value(selected->id) : _shares.total));
     _donut->setCaption(selected ? u"DA DISCIPLINA"_s : u"PLANEJADO"_s);
     for (QWidget *row : std::as_const(_rows))
-        static_cast<AllocationRow *>(row)->setHighlighted(_hovered &&
-                                                          row->property("disciplineId").toString() == *_hovered);
+        static_cast<AllocationRow *>(row)->setHighlighted(
+            _hovered && row->property("disciplineId").toString() == *_hovered);
 
     QLayout *under = _under->layout();
     while (QLayoutItem *item = under->takeAt(0)) {
@@ -438,8 +442,8 @@ void PlanningAllocation::showHighlight()
     }
     const QColor muted = QColor::fromRgba(TirColors::muted);
     if (selected) {
-        QLabel *name = allocationLabel(selected->name, TirFonts::text(16, 700), QColor::fromRgba(selected->color),
-                                       u"planning-selection-name"_s);
+        QLabel *name = allocationLabel(selected->name, TirFonts::text(16, 700),
+                                       QColor::fromRgba(selected->color), u"planning-selection-name"_s);
         name->setAlignment(Qt::AlignHCenter);
         under->addWidget(name);
         QLabel *share = allocationLabel(formatPercent(_shares.share(selected->id)) + u" do planejamento"_s,
@@ -447,9 +451,10 @@ void PlanningAllocation::showHighlight()
         share->setAlignment(Qt::AlignHCenter);
         under->addWidget(share);
     } else {
-        QLabel *hint = allocationLabel(_shares.total > 0 ? u"Passe o mouse numa disciplina para destacar."_s
-                                                         : u"Adicione sessões para montar seu planejamento."_s,
-                                       TirFonts::text(13), muted, u"planning-selection-hint"_s);
+        QLabel *hint =
+            allocationLabel(_shares.total > 0 ? u"Passe o mouse numa disciplina para destacar."_s
+                                              : u"Adicione sessões para montar seu planejamento."_s,
+                            TirFonts::text(13), muted, u"planning-selection-hint"_s);
         hint->setAlignment(Qt::AlignHCenter);
         under->addWidget(hint);
     }

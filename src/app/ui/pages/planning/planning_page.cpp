@@ -90,20 +90,20 @@ private:
 };
 
 // Asks before removing: no undo follows.
-QCoro::Task<> planningRemoveMilestone(QPointer<QWidget> context, QPointer<StudyController> controller, QString id,
-                                      QString title)
+QCoro::Task<> planningRemoveMilestone(QPointer<QWidget> context, QPointer<StudyController> controller,
+                                      QString id, QString title)
 {
     if (!context)
         co_return;
-    const bool agreed =
-        co_await confirmAction(context, u"Excluir marco?"_s,
-                               u"“"_s + title + u"” será removido do planejamento e dos alertas."_s, u"Excluir"_s);
+    const bool agreed = co_await confirmAction(
+        context, u"Excluir marco?"_s, u"“"_s + title + u"” será removido do planejamento e dos alertas."_s,
+        u"Excluir"_s);
     if (agreed && controller && !controller->isDisposed())
         controller->removeMilestone(id);
 }
 
-QCoro::Task<> planningOpenGoalDialog(QPointer<QWidget> context, QPointer<StudyController> controller, Clock *clock,
-                                     bool milestone, MilestoneRef editing)
+QCoro::Task<> planningOpenGoalDialog(QPointer<QWidget> context, QPointer<StudyController> controller,
+                                     Clock *clock, bool milestone, MilestoneRef editing)
 {
     if (!context || !controller)
         co_return;
@@ -153,7 +153,8 @@ QString PlanningPage::milestoneDateLabel(const Milestone &milestone, const DateT
     return u"Em "_s + planningDays(d) + u" · "_s + date;
 }
 
-MilestoneRowColors PlanningPage::milestoneColors(const Milestone &milestone, const DateTime &today, bool alerted)
+MilestoneRowColors PlanningPage::milestoneColors(const Milestone &milestone, const DateTime &today,
+                                                 bool alerted)
 {
     const auto both = [](QRgb c) { return MilestoneRowColors{QColor::fromRgba(c), QColor::fromRgba(c)}; };
     if (milestone.done)
@@ -235,6 +236,7 @@ void PlanningPage::rebuild()
         // Deferred: a control of the old panel may be the one whose action led here.
         _goalPanel->hide();
         _leftColumn->removeWidget(_goalPanel);
+        _goalPanel->setParent(nullptr);
         _goalPanel->deleteLater();
     }
     _goalPanel = panel;
@@ -321,13 +323,15 @@ QWidget *PlanningPage::buildGoalPanel()
     connect(edit, &QAbstractButton::clicked, this,
             [self, controller, clock] { (void)planningOpenGoalDialog(self, controller, clock, false, {}); });
     auto *flag = new PlanningGlyph(PlanningGlyph::Kind::flag);
-    column->addWidget(new StudyPanelHeader(
-        {.icon = flag, .iconKey = u"planning-goal-icon"_s, .title = u"Objetivo de estudo"_s, .actions = {edit}}));
+    column->addWidget(new StudyPanelHeader({.icon = flag,
+                                            .iconKey = u"planning-goal-icon"_s,
+                                            .title = u"Objetivo de estudo"_s,
+                                            .actions = {edit}}));
 
     const QString goal = state->goal();
     if (goal.isEmpty())
-        column->addWidget(
-            planningLabel(u"Qual é seu próximo objetivo?"_s, TirFonts::text(16), grey, u"planning-goal-text"_s));
+        column->addWidget(planningLabel(u"Qual é seu próximo objetivo?"_s, TirFonts::text(16), grey,
+                                        u"planning-goal-text"_s));
     else
         column->addWidget(planningLabel(goal, planningDisplayFont(28), ink, u"planning-goal-text"_s));
 
@@ -347,7 +351,8 @@ QWidget *PlanningPage::buildGoalPanel()
 
     column->addWidget(new SuspendedDivider(u"planning-goal-divider"_s));
     auto *caption = new QHBoxLayout;
-    caption->addWidget(planningLabel(u"MARCOS"_s, TirFonts::text(11, 700, 1.2), grey, u"planning-milestones-caption"_s));
+    caption->addWidget(
+        planningLabel(u"MARCOS"_s, TirFonts::text(11, 700, 1.2), grey, u"planning-milestones-caption"_s));
     caption->addStretch(1);
     auto *add = new TirIconButton(new PlanningGlyph(PlanningGlyph::Kind::plus));
     add->setObjectName(u"planning-add-milestone"_s);

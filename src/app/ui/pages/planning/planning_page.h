@@ -76,7 +76,8 @@ protected:
 
 private:
     [[nodiscard]] QWidget *buildGoalPanel();
-    [[nodiscard]] QWidget *buildMilestoneRow(const MilestoneRef &milestone, const DateTime &today, bool alerted);
+    [[nodiscard]] QWidget *buildMilestoneRow(const MilestoneRef &milestone, const DateTime &today,
+                                             bool alerted);
     void arrange();
 
     PlanningPageArgs _args;

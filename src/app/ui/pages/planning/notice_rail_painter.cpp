@@ -79,8 +79,9 @@ void railGlow(QPainter &painter, const QPainterPath &path, double s,
               const std::optional<std::pair<double, double>> &span)
 {
     railHalo(painter, path, railFade(railAlpha(kRailGreen, 0.45 * s), span), 4);
-    painter.strokePath(path, QPen(railFade(railLerp(railBase(), kRailGreen, s), span), 1.6 + 0.4 * s,
-                                  Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.strokePath(path,
+                       QPen(railFade(railLerp(railBase(), kRailGreen, s), span), 1.6 + 0.4 * s, Qt::SolidLine,
+                            Qt::RoundCap, Qt::RoundJoin));
 }
 
 } // namespace
@@ -223,7 +224,8 @@ void NoticeRailPainter::paint(QPainter &painter) const
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor base = railBase();
     painter.strokePath(groups.base, QPen(base, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    for (const auto &[path, color] : {std::pair{groups.urgent, kRailAmber}, std::pair{groups.overdue, kRailRed}}) {
+    for (const auto &[path, color] :
+         {std::pair{groups.urgent, kRailAmber}, std::pair{groups.overdue, kRailRed}}) {
         if (path.isEmpty())
             continue;
         QLinearGradient tint(span.first, 0, span.second, 0);

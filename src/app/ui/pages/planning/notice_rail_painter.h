@@ -76,12 +76,12 @@ public:
 
     /** The rail for a goal text at `goal` and the date blocks at `anchors` (mark index, box), all in
         board coordinates; none when there is no goal or no anchor. Displacements come from `strings`. */
-    [[nodiscard]] static std::optional<NoticeRailGeometry> layout(const std::optional<QRectF> &goal,
-                                                                  const QList<std::pair<int, QRectF>> &anchors,
-                                                                  const QList<RailMark> &marks,
-                                                                  const NoticeStrings *strings);
-    [[nodiscard]] static NoticeRailGroups group(const NoticeRailGeometry &geometry, const QList<RailMark> &marks,
-                                                double draw, double lit, bool wasAllDone);
+    [[nodiscard]] static std::optional<NoticeRailGeometry>
+    layout(const std::optional<QRectF> &goal, const QList<std::pair<int, QRectF>> &anchors,
+           const QList<RailMark> &marks, const NoticeStrings *strings);
+    [[nodiscard]] static NoticeRailGroups group(const NoticeRailGeometry &geometry,
+                                                const QList<RailMark> &marks, double draw, double lit,
+                                                bool wasAllDone);
     /** The part of `path` within its first `length` units, contour by contour. */
     [[nodiscard]] static QPainterPath upTo(const QPainterPath &path, double length);
     [[nodiscard]] static bool allDone(const QList<RailMark> &marks);

@@ -96,7 +96,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override {}
+    void paintEvent(QPaintEvent *) override { }
 };
 
 // The day of the month over the month's abbreviation, in the status colour.
@@ -214,8 +214,9 @@ private:
         QPalette p = _divider->palette();
         p.setColor(QPalette::Window, QColor::fromRgbF(1, 1, 1, 0.08));
         _divider->setPalette(p);
-        _chartWidget = _chart ? _chart(mode.beside ? 140 * PlanningNoticeBoard::besideRings(w) : 140, !mode.beside)
-                              : nullptr;
+        _chartWidget = _chart
+            ? _chart(mode.beside ? 140 * PlanningNoticeBoard::besideRings(w) : 140, !mode.beside)
+            : nullptr;
         if (_chartWidget)
             _chartWidget->setParent(this);
         for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
@@ -237,7 +238,8 @@ private:
             int(std::lround(std::max(40.0, NoticeRailPainter::fanFor(int(_notices.size()), narrow) * scale)));
         const QSize list = _list->sizeHint();
         if (beside) {
-            const int listW = int(std::min<double>(list.width(), std::min(W - 420 * scale, 0.45 * W) - indent));
+            const int listW =
+                int(std::min<double>(list.width(), std::min(W - 420 * scale, 0.45 * W) - indent));
             const int listH = _list->heightForWidth(listW) > 0 ? _list->heightForWidth(listW) : list.height();
             const int chartX = indent + listW + 24;
             const int chartW = std::max(0, w - chartX - 16);
@@ -253,14 +255,16 @@ private:
         }
         const int listW = std::max(0, w - indent);
         const int listH = _list->heightForWidth(listW) > 0 ? _list->heightForWidth(listW) : list.height();
-        const int chartH = _chartWidget ? _chartWidget->heightForWidth(w) > 0 ? _chartWidget->heightForWidth(w)
-                                                                            : _chartWidget->sizeHint().height()
+        const int chartH = _chartWidget ? _chartWidget->heightForWidth(w) > 0
+                ? _chartWidget->heightForWidth(w)
+                : _chartWidget->sizeHint().height()
                                         : 0;
         if (place) {
             _list->setGeometry(indent, 0, listW, listH);
             _divider->setGeometry(0, listH + 16, w, 1);
             if (_chartWidget)
-                _chartWidget->setGeometry(0, listH + 33, std::min(w, _chartWidget->sizeHint().width()), chartH);
+                _chartWidget->setGeometry(0, listH + 33, std::min(w, _chartWidget->sizeHint().width()),
+                                          chartH);
         }
         return listH + 33 + chartH;
     }
@@ -326,7 +330,8 @@ PlanningNoticeBoard::PlanningNoticeBoard(PlanningNoticeBoardArgs args, QWidget *
         painter.wasAllDone = _wasAllDone;
         return painter;
     });
-    _region = new CalendarDayRegion(_controller, [this] { return build(); }, _clock);
+    _region = new CalendarDayRegion(
+        _controller, [this] { return build(); }, _clock);
     areaLayout->addWidget(_region);
     _rail->lower();
     connect(&_strings, &ChangeNotifier::changed, _rail, [this] { _rail->update(); });
@@ -342,7 +347,9 @@ PlanningNoticeBoard::PlanningNoticeBoard(PlanningNoticeBoardArgs args, QWidget *
 PlanningNoticeBoard::~PlanningNoticeBoard()
 {
     _drawTimer.cancel();
+    _drawEnd.cancel();
     _litTimer.cancel();
+    _litEnd.cancel();
     _swing.cancel();
 }
 
@@ -416,8 +423,8 @@ QWidget *PlanningNoticeBoard::build()
             badge->setAccessibleName(badge->text());
             dateRow->addWidget(badge);
         } else {
-            dateRow->addWidget(boardLabel(goalCountdown(std::nullopt, now), TirFonts::text(13), grey,
-                                          u"daily-countdown"_s));
+            dateRow->addWidget(
+                boardLabel(goalCountdown(std::nullopt, now), TirFonts::text(13), grey, u"daily-countdown"_s));
         }
     }
     const QString tip = hidden ? u"Mostrar contagem de dias"_s : u"Ocultar contagem de dias"_s;
@@ -440,11 +447,12 @@ QWidget *PlanningNoticeBoard::build()
     auto *verseColumn = new QVBoxLayout(verseBlock);
     verseColumn->setContentsMargins(0, 0, 0, 0);
     verseColumn->setSpacing(6);
-    QLabel *verseText = boardLabel(verse.text, boardDisplayFont(16), QColor(0xEC, 0xEA, 0xF2),
-                                   u"notice-board-verse-text"_s);
+    QLabel *verseText =
+        boardLabel(verse.text, boardDisplayFont(16), QColor(0xEC, 0xEA, 0xF2), u"notice-board-verse-text"_s);
     verseText->setAlignment(Qt::AlignRight);
     verseColumn->addWidget(verseText);
-    QLabel *reference = boardLabel(verse.reference, TirFonts::text(12, 700), grey, u"notice-board-verse-reference"_s);
+    QLabel *reference =
+        boardLabel(verse.reference, TirFonts::text(12, 700), grey, u"notice-board-verse-reference"_s);
     reference->setAlignment(Qt::AlignRight);
     verseColumn->addWidget(reference);
     bookmarkRow->addWidget(verseBlock, 2, Qt::AlignTop);
@@ -486,20 +494,23 @@ QWidget *PlanningNoticeBoard::build()
             line->addWidget(date, 0, Qt::AlignVCenter);
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
-            QLabel *title = boardLabel(m.title, TirFonts::text(14 * text, 700),
-                                       m.done ? QColor::fromRgba(kBoardGrey) : QColor::fromRgba(TirColors::lightInk),
-                                       u"notice-title-"_s + m.id);
+            QLabel *title =
+                boardLabel(m.title, TirFonts::text(14 * text, 700),
+                           m.done ? QColor::fromRgba(kBoardGrey) : QColor::fromRgba(TirColors::lightInk),
+                           u"notice-title-"_s + m.id);
             title->setAttribute(Qt::WA_TransparentForMouseEvents);
             texts->addWidget(title);
             QString timing;
             if (!m.done)
-                timing = notice.timing() + (notice.otherYear() ? u" · "_s + QString::number(m.date.year()) : QString());
+                timing = notice.timing()
+                    + (notice.otherYear() ? u" · "_s + QString::number(m.date.year()) : QString());
             else if (notice.otherYear())
                 timing = QString::number(m.date.year());
             if (!timing.isEmpty()) {
                 const QColor color = !m.done && notice.days < 0 ? QColor::fromRgba(kBoardRed)
                                                                 : QColor::fromRgba(kBoardLavender);
-                QLabel *when = boardLabel(timing, TirFonts::text(12 * text), color, u"notice-timing-"_s + m.id);
+                QLabel *when =
+                    boardLabel(timing, TirFonts::text(12 * text), color, u"notice-timing-"_s + m.id);
                 when->setAttribute(Qt::WA_TransparentForMouseEvents);
                 texts->addWidget(when);
             }
@@ -537,6 +548,8 @@ QWidget *PlanningNoticeBoard::build()
 void PlanningNoticeBoard::animate(double &value, Timer &timer, double from, double to, int durationMs)
 {
     timer.cancel();
+    Timer &end = &timer == &_drawTimer ? _drawEnd : _litEnd;
+    end.cancel();
     if (reducedMotion() || durationMs <= 0) {
         value = to;
         _rail->update();
@@ -552,6 +565,12 @@ void PlanningNoticeBoard::animate(double &value, Timer &timer, double from, doub
         _rail->update();
         if (t >= 1)
             handle->cancel();
+    });
+    // The last frame lands on the end exactly, whatever the frame rate.
+    end = _clock.singleShot(durationMs, [this, target, handle, to] {
+        handle->cancel();
+        *target = to;
+        _rail->update();
     });
     _rail->update();
 }
@@ -583,8 +602,8 @@ void PlanningNoticeBoard::complete(const MilestoneRef &milestone)
         if (!controller->setMilestoneDoneIfCurrent(completed, false, revision)) {
             if (TirNoticeHost *host = TirNoticeHost::of(self))
                 host->showNotice(
-                    u"O planejamento mudou. A conclusão não foi desfeita para preservar suas alterações."_s, {},
-                    {}, 4'000);
+                    u"O planejamento mudou. A conclusão não foi desfeita para preservar suas alterações."_s,
+                    {}, {}, 4'000);
         }
     });
 }
@@ -594,9 +613,8 @@ void PlanningNoticeBoard::untick(const MilestoneRef &milestone)
     const QPointer<StudyController> controller = _controller;
     if (!controller || !milestone)
         return;
-    const bool allDone =
-        std::ranges::all_of(boardNotices(*controller->state(), _clock.now()),
-                            [](const PlanningNotice &n) { return n.milestone->done; });
+    const bool allDone = std::ranges::all_of(boardNotices(*controller->state(), _clock.now()),
+                                             [](const PlanningNotice &n) { return n.milestone->done; });
     if (!controller->setMilestoneDoneIfCurrent(milestone, false, controller->dataRevision()))
         return;
     _latestId.reset();

@@ -90,6 +90,8 @@ private:
     double _lit = 1;
     Timer _drawTimer;
     Timer _litTimer;
+    Timer _drawEnd;
+    Timer _litEnd;
     Timer _swing;
     qint64 _lastSwingUs = 0;
     std::optional<QPointF> _pointer;

@@ -100,9 +100,9 @@ TEST(PlanningPageRules, fixedColumnsAtTheirBoundary)
         qreal scale;
         bool fixed;
     } cases[] = {
-        {{620, 780}, 1.3, true},   {{619.9, 780}, 1.3, false}, {{620, 779.9}, 1.3, false},
-        {{620, 600}, 1.0, true},   {{2000, 2000}, 1.31, false}, {{nan, 780}, 1.0, false},
-        {{620, nan}, 1.0, false},  {{620, 780}, nan, false},
+        {{620, 780}, 1.3, true},  {{619.9, 780}, 1.3, false},  {{620, 779.9}, 1.3, false},
+        {{620, 600}, 1.0, true},  {{2000, 2000}, 1.31, false}, {{nan, 780}, 1.0, false},
+        {{620, nan}, 1.0, false}, {{620, 780}, nan, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PlanningPage::hasFixedColumns(c.size, c.scale), c.fixed)
@@ -135,7 +135,9 @@ protected:
         controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},
                                                        std::move(state), clock);
         page = std::make_unique<PlanningPage>(
-            PlanningPageArgs{.controller = controller.get(), .clock = &clock, .boundedHeight = bounded,
+            PlanningPageArgs{.controller = controller.get(),
+                             .clock = &clock,
+                             .boundedHeight = bounded,
                              .manageDisciplines = [this] { ++managed; },
                              .editDiscipline = [this](DisciplineRef d) { edited.append(d->id); }});
         setTirTheme(page.get(), tirThemeData(BrandTheme::tirven, AppTheme::navy));
@@ -234,13 +236,15 @@ TEST(PlanningShares, sharesOfThePlannedQueue)
                                               test::discipline(u"b"_s, u"Física"_s),
                                               test::discipline(u"c"_s, u"Biologia"_s)};
     const auto sharesOf = [&](QList<StudyBlockRef> blocks) {
-        return PlanningShares::of(StudyState(StudyState::Fields{.disciplines = disciplines, .blocks = blocks}));
+        return PlanningShares::of(
+            StudyState(StudyState::Fields{.disciplines = disciplines, .blocks = blocks}));
     };
     // Blocks of "b" come first in the queue; the subjects keep the disciplines' order. A block of
     // an unknown discipline and a block planning nothing add nothing.
-    const PlanningShares s = sharesOf({test::block(u"1"_s, u"b"_s, 60'000), test::block(u"2"_s, u"a"_s, 60'000),
-                                       test::block(u"3"_s, u"a"_s, 60'000), test::block(u"4"_s, u"x"_s, 600'000),
-                                       test::block(u"5"_s, u"c"_s, 0)});
+    const PlanningShares s =
+        sharesOf({test::block(u"1"_s, u"b"_s, 60'000), test::block(u"2"_s, u"a"_s, 60'000),
+                  test::block(u"3"_s, u"a"_s, 60'000), test::block(u"4"_s, u"x"_s, 600'000),
+                  test::block(u"5"_s, u"c"_s, 0)});
     ASSERT_EQ(s.subjects.size(), 2);
     EXPECT_EQ(s.subjects[0]->id, u"a"_s);
     EXPECT_EQ(s.subjects[1]->id, u"b"_s);
@@ -268,13 +272,15 @@ TEST_F(PlanningPageTest, anEmptyQueueShowsTheHints)
     EXPECT_EQ(donut->value(), u"0min"_s);
     EXPECT_EQ(donut->caption(), u"PLANEJADO"_s);
     EXPECT_EQ(text(u"planning-selection-hint"_s), u"Adicione sessões para montar seu planejamento."_s);
-    EXPECT_EQ(text(u"planning-allocation-empty"_s), u"O tempo vem das sessões. Adicione uma na tela de sessões."_s);
+    EXPECT_EQ(text(u"planning-allocation-empty"_s),
+              u"O tempo vem das sessões. Adicione uma na tela de sessões."_s);
 }
 
 void sendPointer(QWidget *target, QEvent::Type type, QPointF at = {})
 {
     if (type == QEvent::MouseMove) {
-        QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(target, &move);
     } else if (type == QEvent::Enter) {
         QEnterEvent enter(at, at, target->mapToGlobal(at));

@@ -6,13 +6,13 @@
 #include "ui/kit/section_title.h"
 #include "ui/kit/study_donut.h"
 #include "ui/kit/study_side_card.h"
-#include "ui/kit/suspended_divider.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_buttons.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_icon_button.h"
 #include "ui/pages/planning/planning_glyph.h"
+#include "ui/pages/planning/planning_rule.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -83,34 +83,41 @@ QLabel *allocationLabel(const QString &text, const QFont &font, const QColor &co
     return label;
 }
 
-// The 260-high box around the donut: the donut keeps 260 × 260 and shrinks, never grows, to a
-// narrower column. Pointer positions are handed on in the donut's own 260 × 260 coordinates.
+// The 260-high box around the donut: the donut keeps its 260 × 260 and is drawn smaller, never
+// larger, in a narrower column. Pointer positions are handed on in the donut's own coordinates.
 class AllocationDonutBox final : public QWidget {
 public:
     explicit AllocationDonutBox(StudyDonut *donut)
         : _donut(donut)
     {
         donut->setParent(this);
+        donut->hide();
         setFixedHeight(StudyDonut::kSize);
         setMinimumWidth(120);
         setMouseTracking(true);
-        donut->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
+    [[nodiscard]] QRectF donutRect() const
+    {
+        const double side = std::min<double>({StudyDonut::kSize, double(width()), double(height())});
+        return {(width() - side) / 2, (height() - side) / 2, side, side};
+    }
     [[nodiscard]] QPointF toDonut(QPointF position) const
     {
-        const QRect g = _donut->geometry();
-        const double side = std::max(1, g.width());
-        return (position - QPointF(g.topLeft())) * (StudyDonut::kSize / side);
+        const QRectF r = donutRect();
+        return (position - r.topLeft()) * (StudyDonut::kSize / std::max(1.0, r.width()));
     }
 
     [[nodiscard]] QSize sizeHint() const override { return {StudyDonut::kSize, StudyDonut::kSize}; }
 
 protected:
-    void resizeEvent(QResizeEvent *) override
+    void paintEvent(QPaintEvent *) override
     {
-        const int side = std::min({StudyDonut::kSize, width(), height()});
-        _donut->setGeometry((width() - side) / 2, (height() - side) / 2, side, side);
+        QPainter painter(this);
+        const QRectF r = donutRect();
+        painter.translate(r.topLeft());
+        painter.scale(r.width() / StudyDonut::kSize, r.width() / StudyDonut::kSize);
+        _donut->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     }
 
 private:
@@ -224,6 +231,11 @@ private:
 
 } // namespace
 
+QRectF PlanningAllocation::donutRect() const
+{
+    return _donutArea ? static_cast<const AllocationDonutBox *>(_donutArea)->donutRect() : QRectF();
+}
+
 PlanningAllocation::PlanningAllocation(PlanningAllocationArgs args, QWidget *parent)
     : QWidget(parent)
     , _args(std::move(args))
@@ -333,7 +345,7 @@ QWidget *PlanningAllocation::buildLegend()
     auto *slot = new AllocationManageSlot(title, _args.manageDisciplines);
     title->layout()->addWidget(slot);
     column->addWidget(title);
-    column->addWidget(new SuspendedDivider(u"planning-allocation-divider"_s));
+    column->addWidget(planningRule(u"planning-allocation-divider"_s));
 
     const QColor muted = QColor::fromRgba(TirColors::muted);
     const QColor ink = QColor::fromRgba(TirColors::lightInk);
@@ -387,8 +399,9 @@ QWidget *PlanningAllocation::buildLegend()
             _listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             _listScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             _listScroll->viewport()->setAutoFillBackground(false);
-            list->setAutoFillBackground(false);
             _listScroll->setWidget(list);
+            // setWidget turns the fill on; the card shows through.
+            list->setAutoFillBackground(false);
             QScrollBar *bar = _listScroll->verticalScrollBar();
             bar->setObjectName(u"planning-list-scrollbar"_s);
             bar->setStyleSheet(
@@ -429,6 +442,8 @@ void PlanningAllocation::showHighlight()
         }
     }
     _donut->setSelected(selected ? std::optional<int>(index) : std::nullopt);
+    if (_donutArea)
+        _donutArea->update();
     _donut->setValue(formatStudy(selected ? _shares.planned.value(selected->id) : _shares.total));
     _donut->setCaption(selected ? u"DA DISCIPLINA"_s : u"PLANEJADO"_s);
     for (QWidget *row : std::as_const(_rows))

@@ -61,6 +61,8 @@ public:
 
     [[nodiscard]] const PlanningShares &shares() const { return _shares; }
     [[nodiscard]] StudyDonut *donut() const { return _donut; }
+    /** Where the donut is drawn inside the pointer region "planning-donut". */
+    [[nodiscard]] QRectF donutRect() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -8,7 +8,6 @@
 #include "ui/kit/motion.h"
 #include "ui/kit/study_side_card.h"
 #include "ui/kit/surfaces.h"
-#include "ui/kit/suspended_divider.h"
 #include "ui/kit/tir_badge.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_date_badge.h"
@@ -18,6 +17,7 @@
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/pages/planning/planning_glyph.h"
+#include "ui/pages/planning/planning_rule.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -231,22 +231,22 @@ private:
         const bool narrow = W < 440;
         const bool beside = W >= 560;
         const Mode mode{beside, narrow, beside ? int(std::lround(besideStep(W))) : 0};
-        if (!_list || !(mode == _mode))
+        // Only a placing pass refills: a height asked for another width reads the current parts.
+        if (!_list || (place && !(mode == _mode)))
             fill(mode, W);
         const double scale = beside ? PlanningNoticeBoard::besideScale(W) : 1;
         const int indent =
             int(std::lround(std::max(40.0, NoticeRailPainter::fanFor(int(_notices.size()), narrow) * scale)));
-        const QSize list = _list->sizeHint();
         if (beside) {
-            const int listW =
-                int(std::min<double>(list.width(), std::min(W - 420 * scale, 0.45 * W) - indent));
-            const int listH = _list->heightForWidth(listW) > 0 ? _list->heightForWidth(listW) : list.height();
+            const int listW = int(std::max(0.0, std::min(W - 420 * scale, 0.45 * W)));
+            const int listH = listHeight(listW);
             const int chartX = indent + listW + 24;
             const int chartW = std::max(0, w - chartX - 16);
             const int chartH = _chartWidget ? _chartWidget->sizeHint().height() : 0;
             const int h = std::max(listH, chartH);
             if (place) {
                 _list->setGeometry(indent, 0, std::max(0, listW), listH);
+                _divider->setVisible(_chartWidget != nullptr);
                 _divider->setGeometry(indent + listW + 12, 0, 1, h);
                 if (_chartWidget)
                     _chartWidget->setGeometry(chartX + 8, 0, chartW, chartH);
@@ -254,7 +254,7 @@ private:
             return h;
         }
         const int listW = std::max(0, w - indent);
-        const int listH = _list->heightForWidth(listW) > 0 ? _list->heightForWidth(listW) : list.height();
+        const int listH = listHeight(listW);
         const int chartH = _chartWidget ? _chartWidget->heightForWidth(w) > 0
                 ? _chartWidget->heightForWidth(w)
                 : _chartWidget->sizeHint().height()
@@ -267,6 +267,12 @@ private:
                                           chartH);
         }
         return listH + 33 + chartH;
+    }
+
+    [[nodiscard]] int listHeight(int width) const
+    {
+        QLayout *rows = _list->layout();
+        return rows->hasHeightForWidth() ? rows->totalHeightForWidth(width) : rows->totalSizeHint().height();
     }
 
     // The text factor changes with the width; it is re-applied in steps of 1/100.
@@ -458,7 +464,7 @@ QWidget *PlanningNoticeBoard::build()
     bookmarkRow->addWidget(verseBlock, 2, Qt::AlignTop);
     column->addWidget(bookmark);
 
-    column->addWidget(new SuspendedDivider(u"notice-board-divider"_s));
+    column->addWidget(planningRule(u"notice-board-divider"_s));
     column->addWidget(boardLabel(u"MARCOS"_s, TirFonts::text(11, 700, 1.2), grey, u"notice-board-caption"_s));
 
     if (_notices.isEmpty()) {
@@ -499,6 +505,8 @@ QWidget *PlanningNoticeBoard::build()
                            m.done ? QColor::fromRgba(kBoardGrey) : QColor::fromRgba(TirColors::lightInk),
                            u"notice-title-"_s + m.id);
             title->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // Notices stand at their common intrinsic width: one line each.
+            title->setWordWrap(false);
             texts->addWidget(title);
             QString timing;
             if (!m.done)
@@ -512,6 +520,7 @@ QWidget *PlanningNoticeBoard::build()
                 QLabel *when =
                     boardLabel(timing, TirFonts::text(12 * text), color, u"notice-timing-"_s + m.id);
                 when->setAttribute(Qt::WA_TransparentForMouseEvents);
+                when->setWordWrap(false);
                 texts->addWidget(when);
             }
             line->addLayout(texts, 1);

@@ -6,7 +6,6 @@
 #include "ui/kit/formatters.h"
 #include "ui/kit/study_panel_header.h"
 #include "ui/kit/study_side_card.h"
-#include "ui/kit/suspended_divider.h"
 #include "ui/kit/tir_badge.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
@@ -16,6 +15,7 @@
 #include "ui/pages/planning/planning_allocation.h"
 #include "ui/pages/planning/planning_glyph.h"
 #include "ui/pages/planning/planning_goal_dialog.h"
+#include "ui/pages/planning/planning_rule.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -275,6 +275,8 @@ void PlanningPage::arrange()
         _leftScroll->viewport()->setAutoFillBackground(false);
         _left->setContentsMargins(0, 0, 12, 0);
         _leftScroll->setWidget(_left);
+        // setWidget turns the fill on; the page shows through.
+        _left->setAutoFillBackground(false);
         root->addWidget(_leftScroll, 10);
         root->addSpacing(4);
         root->addWidget(_allocation, 19);
@@ -294,6 +296,8 @@ void PlanningPage::arrange()
     }
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    // The columns' own minimum must not keep the page wide: the width decides the placement.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
     _left->show();
     _allocation->show();
 }
@@ -349,7 +353,7 @@ QWidget *PlanningPage::buildGoalPanel()
         column->addWidget(dateRow);
     }
 
-    column->addWidget(new SuspendedDivider(u"planning-goal-divider"_s));
+    column->addWidget(planningRule(u"planning-goal-divider"_s));
     auto *caption = new QHBoxLayout;
     caption->addWidget(
         planningLabel(u"MARCOS"_s, TirFonts::text(11, 700, 1.2), grey, u"planning-milestones-caption"_s));

@@ -64,6 +64,8 @@ public:
     [[nodiscard]] static Placement placementFor(qreal width, qreal textScale, bool boundedHeight);
 
     [[nodiscard]] Placement placement() const { return _placement; }
+    /** The width alone decides the placement: the columns never hold the page wide. */
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, 0}; }
     void setBoundedHeight(bool bounded);
     void setTextScale(qreal textScale);
     [[nodiscard]] PlanningAllocation *allocation() const { return _allocation; }

@@ -42,12 +42,9 @@ TEST(NoticeBoardLayout, widthRules)
         double text;
         double rings;
     } cases[] = {
-        {439, 0.72, 0.86, 0.58},
-        {559, 0.72, 0.86, 0.58},
-        {560, 0.72, 0.86, 0.58},
-        {620, 0.86, 0.93, 0.58 + 0.42 * 0.25},
-        {680, 1, 1, 1},
-        {2000, 1, 1, 1},
+        {439, 0.72, 0.86, 0.58}, {559, 0.72, 0.86, 0.58},
+        {560, 0.72, 0.86, 0.58}, {620, 0.86, 0.93, 0.58 + 0.42 * 0.25},
+        {680, 1, 1, 1},          {2000, 1, 1, 1},
     };
     for (const auto &c : cases) {
         EXPECT_DOUBLE_EQ(PlanningNoticeBoard::besideScale(c.w), c.scale) << c.w;
@@ -64,11 +61,13 @@ TEST(NoticeRail, knotAndStringsFollowTheGoalAndTheNotices)
     EXPECT_FALSE(NoticeRailPainter::layout(QRectF(80, 0, 200, 30), {}, marks, nullptr));
 
     // A goal wrapped onto several lines is anchored 17 px below its top.
-    const auto tall = NoticeRailPainter::layout(QRectF(80, 10, 200, 90), {{0, QRectF(120, 20, 30, 40)}}, marks, nullptr);
+    const auto tall =
+        NoticeRailPainter::layout(QRectF(80, 10, 200, 90), {{0, QRectF(120, 20, 30, 40)}}, marks, nullptr);
     ASSERT_TRUE(tall);
     EXPECT_EQ(tall->hub, QPointF(48, 10 + 17 + 56));
     // One notice far below: the knot comes down to its centre.
-    const auto single = NoticeRailPainter::layout(QRectF(80, 10, 200, 30), {{0, QRectF(120, 300, 30, 40)}}, marks, nullptr);
+    const auto single =
+        NoticeRailPainter::layout(QRectF(80, 10, 200, 30), {{0, QRectF(120, 300, 30, 40)}}, marks, nullptr);
     EXPECT_EQ(single->hub.y(), 320);
     const NoticeString &s = single->strings[0];
     EXPECT_EQ(s.p0, QPointF(48 + 3.5, 320));
@@ -77,7 +76,8 @@ TEST(NoticeRail, knotAndStringsFollowTheGoalAndTheNotices)
 
     // A plucked string moves its control points, never its ends.
     NoticeStrings strings;
-    const QList<std::pair<int, QRectF>> anchors = {{0, QRectF(120, 100, 30, 40)}, {1, QRectF(120, 200, 30, 40)}};
+    const QList<std::pair<int, QRectF>> anchors = {{0, QRectF(120, 100, 30, 40)},
+                                                   {1, QRectF(120, 200, 30, 40)}};
     const auto rest = NoticeRailPainter::layout(QRectF(80, 10, 200, 30), anchors, marks, &strings);
     strings.setStrings(rest->strings);
     ASSERT_TRUE(strings.pluck(QPointF(100, 150), QPointF(100, 250)));
@@ -99,19 +99,21 @@ TEST(NoticeRail, drawingInAndGrouping)
                              {.id = u"b"_s, .urgent = true},
                              {.id = u"c"_s, .overdue = true},
                              {.id = u"d"_s}};
-    const auto g = NoticeRailPainter::layout(
-        QRectF(80, 10, 200, 30),
-        {{0, QRectF(120, 100, 30, 40)}, {1, QRectF(120, 150, 30, 40)}, {2, QRectF(120, 200, 30, 40)},
-         {3, QRectF(120, 250, 30, 40)}},
-        marks, nullptr);
+    const auto g = NoticeRailPainter::layout(QRectF(80, 10, 200, 30),
+                                             {{0, QRectF(120, 100, 30, 40)},
+                                              {1, QRectF(120, 150, 30, 40)},
+                                              {2, QRectF(120, 200, 30, 40)},
+                                              {3, QRectF(120, 250, 30, 40)}},
+                                             marks, nullptr);
     ASSERT_TRUE(g);
     const NoticeRailGroups none = NoticeRailPainter::group(*g, marks, 0, 1, false);
     EXPECT_EQ(none.base.length(), 0);
     const NoticeRailGroups whole = NoticeRailPainter::group(*g, marks, 1, 1, false);
     // The open plain string and the tinted ones lie on the base; the done one glows at full strength
     // with a fade towards the knot, which stays dark while not every notice is done.
-    EXPECT_NEAR(whole.base.length(), g->branches[0].length() + g->branches[1].length() + g->branches[2].length() +
-                                         g->branches[3].length(),
+    EXPECT_NEAR(whole.base.length(),
+                g->branches[0].length() + g->branches[1].length() + g->branches[2].length()
+                    + g->branches[3].length(),
                 1);
     EXPECT_NEAR(whole.urgent.length(), g->branches[1].length(), 0.5);
     EXPECT_NEAR(whole.overdue.length(), g->branches[2].length(), 0.5);
@@ -150,8 +152,8 @@ protected:
         window = std::make_unique<QWidget>();
         setTirTheme(window.get(), tirThemeData(BrandTheme::tirven, AppTheme::navy));
         auto *layout = new QVBoxLayout(window.get());
-        board = new PlanningNoticeBoard({.controller = controller.get(), .onPlanning = [this] { ++planning; },
-                                         .clock = &clock});
+        board = new PlanningNoticeBoard(
+            {.controller = controller.get(), .onPlanning = [this] { ++planning; }, .clock = &clock});
         layout->addWidget(board);
         host = std::make_unique<TirNoticeHost>(window.get(), clock);
         window->resize(720, 720);
@@ -194,8 +196,10 @@ protected:
 // The fake clock's day is 07/03/2026 in São Paulo.
 TEST_F(NoticeBoardTest, timingLinesAndStatusColours)
 {
-    open({boardMilestone(u"y"_s, DateTime::local(2026, 3, 6)), boardMilestone(u"t"_s, DateTime::local(2026, 3, 7)),
-          boardMilestone(u"w"_s, DateTime::local(2026, 3, 14)), boardMilestone(u"e"_s, DateTime::local(2026, 3, 15)),
+    open({boardMilestone(u"y"_s, DateTime::local(2026, 3, 6)),
+          boardMilestone(u"t"_s, DateTime::local(2026, 3, 7)),
+          boardMilestone(u"w"_s, DateTime::local(2026, 3, 14)),
+          boardMilestone(u"e"_s, DateTime::local(2026, 3, 15)),
           boardMilestone(u"p"_s, DateTime::local(2026, 1, 5), true),
           boardMilestone(u"o"_s, DateTime::local(2025, 12, 1), true),
           boardMilestone(u"n"_s, DateTime::local(2027, 1, 2))});
@@ -281,7 +285,8 @@ TEST_F(NoticeBoardTest, undoIsRefusedOnceThePlanningChanged)
 {
     open({boardMilestone(u"m"_s, DateTime::local(2026, 3, 10), false, u"Inscrição"_s),
           boardMilestone(u"k"_s, DateTime::local(2026, 3, 12), false, u"Revisão"_s)});
-    const QString refused = u"O planejamento mudou. A conclusão não foi desfeita para preservar suas alterações."_s;
+    const QString refused =
+        u"O planejamento mudou. A conclusão não foi desfeita para preservar suas alterações."_s;
 
     // Edited since the completion.
     QTest::mouseClick(button(u"notice-complete-m"_s), Qt::LeftButton);
@@ -342,7 +347,8 @@ TEST_F(NoticeBoardTest, untickingAfterAllDoneDimsTheKnotOverItsGlow)
 
 TEST_F(NoticeBoardTest, strummingMovesTheStringsUnlessMotionIsReduced)
 {
-    open({boardMilestone(u"m"_s, DateTime::local(2026, 3, 10)), boardMilestone(u"k"_s, DateTime::local(2026, 3, 20))});
+    open({boardMilestone(u"m"_s, DateTime::local(2026, 3, 10)),
+          boardMilestone(u"k"_s, DateTime::local(2026, 3, 20))});
     board->repaint();
     ASSERT_EQ(board->strings().strings().size(), 2);
     const NoticeString s = board->strings().strings()[1];

@@ -320,14 +320,14 @@ TEST_F(PlanningPageTest, theDonutAndTheLegendShareOneHighlight)
     // On the ring, then into the hole, then away.
     auto *box = page->findChild<QWidget *>(u"planning-donut"_s);
     ASSERT_NE(box, nullptr);
-    const QRect donutRect = allocation->donut()->geometry();
+    const QRectF donutRect = allocation->donutRect();
     const double scale = donutRect.width() / double(StudyDonut::kSize);
-    const QPointF centre = QRectF(donutRect).center();
+    const QPointF centre = donutRect.center();
     std::optional<QPointF> onA;
     for (int x = 0; x < StudyDonut::kSize && !onA; x += 2) {
         for (int y = 0; y < StudyDonut::kSize && !onA; y += 2) {
             if (donutPartAt(QPointF(x, y), {120'000, 60'000}) == 0)
-                onA = QPointF(donutRect.topLeft()) + QPointF(x, y) * scale;
+                onA = donutRect.topLeft() + QPointF(x, y) * scale;
         }
     }
     ASSERT_TRUE(onA);

@@ -3,6 +3,7 @@
 // row highlights that discipline in both; the highlight is the only state kept across rebuilds.
 #pragma once
 
+#include "application/study/study_controller.h"
 #include "domain/disciplines/discipline.h"
 #include "domain/disciplines/discipline_times.h"
 #include "domain/study/study_state.h"
@@ -18,7 +19,6 @@ class QScrollArea;
 
 namespace tirven {
 
-class StudyController;
 class StudyDonut;
 
 /** What the chart shows of a state: the disciplines with planned time, in the state's order. */

@@ -3,6 +3,7 @@
 // today's chart, and behind the notices the rail of strings that the pointer can strum.
 #pragma once
 
+#include "application/study/study_controller.h"
 #include "base/clock.h"
 #include "domain/planning/planning_notices.h"
 #include "ui/pages/planning/notice_rail_painter.h"
@@ -18,7 +19,6 @@
 namespace tirven {
 
 class CalendarDayRegion;
-class StudyController;
 
 struct PlanningNoticeBoardArgs {
     StudyController *controller = nullptr;

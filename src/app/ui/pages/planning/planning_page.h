@@ -3,6 +3,7 @@
 // own: every rebuild reads the controller's current state and today's date afresh.
 #pragma once
 
+#include "application/study/study_controller.h"
 #include "base/clock.h"
 #include "base/date_time.h"
 #include "domain/disciplines/discipline.h"
@@ -21,7 +22,6 @@ class QScrollArea;
 namespace tirven {
 
 class PlanningAllocation;
-class StudyController;
 
 /** The colours of a milestone row: its date badge and its date line. */
 struct MilestoneRowColors {

@@ -584,7 +584,7 @@ void PlanningNoticeBoard::animate(double &value, Timer &timer, double from, doub
     _rail->update();
 }
 
-void PlanningNoticeBoard::complete(const MilestoneRef &milestone)
+void PlanningNoticeBoard::complete(MilestoneRef milestone)
 {
     const QPointer<StudyController> controller = _controller;
     if (!controller || !milestone)
@@ -617,7 +617,7 @@ void PlanningNoticeBoard::complete(const MilestoneRef &milestone)
     });
 }
 
-void PlanningNoticeBoard::untick(const MilestoneRef &milestone)
+void PlanningNoticeBoard::untick(MilestoneRef milestone)
 {
     const QPointer<StudyController> controller = _controller;
     if (!controller || !milestone)
@@ -636,6 +636,9 @@ bool PlanningNoticeBoard::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _area) {
         switch (event->type()) {
+        case QEvent::Resize:
+            _rail->setGeometry(_area->rect());
+            break;
         case QEvent::Enter:
             _pointer = static_cast<QEnterEvent *>(event)->position();
             break;

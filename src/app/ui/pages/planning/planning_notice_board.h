@@ -55,9 +55,9 @@ public:
     [[nodiscard]] bool isSwinging() const { return _swing.isActive(); }
 
     /** Marks `milestone` done and offers to undo it. */
-    void complete(const MilestoneRef &milestone);
+    void complete(MilestoneRef milestone);
     /** Marks `milestone` not done, without undo. */
-    void untick(const MilestoneRef &milestone);
+    void untick(MilestoneRef milestone);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -196,7 +196,12 @@ PlanningPage::PlanningPage(PlanningPageArgs args, QWidget *parent)
                                           .manageDisciplines = _args.manageDisciplines,
                                           .editDiscipline = _args.editDiscipline});
     if (_controller)
-        _listening = connect(_controller, &ChangeNotifier::changed, this, [this] { rebuild(); });
+        _listening = connect(_controller, &ChangeNotifier::changed, this, [this] {
+            // The running block's checkpoints notify every few seconds; they change nothing shown
+            // here, and a rebuild would close an open options menu.
+            if (!sameAsShown())
+                rebuild();
+        });
     _placement = placementFor(width(), _args.textScale, _args.boundedHeight);
     rebuild();
     arrange();
@@ -229,8 +234,29 @@ void PlanningPage::resizeEvent(QResizeEvent *event)
     arrange();
 }
 
+PlanningPage::Shown PlanningPage::shownNow() const
+{
+    const StudyStateRef state = _controller ? _controller->state() : makeRef<StudyState>();
+    const DateTime now = _clock.now();
+    return {.goal = state->goal(),
+            .goalDate = state->goalDate(),
+            .milestones = state->milestones(),
+            .disciplines = state->disciplines(),
+            .planned = PlanningShares::of(*state).planned,
+            .day = now.date()};
+}
+
+bool PlanningPage::sameAsShown() const
+{
+    const Shown now = shownNow();
+    return now.goal == _shown.goal && now.goalDate == _shown.goalDate
+        && now.milestones.isSharedWith(_shown.milestones) && now.disciplines.isSharedWith(_shown.disciplines)
+        && now.planned == _shown.planned && now.day == _shown.day;
+}
+
 void PlanningPage::rebuild()
 {
+    _shown = shownNow();
     QWidget *panel = buildGoalPanel();
     if (_goalPanel) {
         // Deferred: a control of the old panel may be the one whose action led here.

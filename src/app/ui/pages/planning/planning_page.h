@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "base/date_time.h"
 #include "domain/disciplines/discipline.h"
+#include "domain/disciplines/discipline_times.h"
 #include "domain/planning/milestone.h"
 
 #include <QColor>
@@ -81,6 +82,19 @@ private:
     [[nodiscard]] QWidget *buildMilestoneRow(const MilestoneRef &milestone, const DateTime &today,
                                              bool alerted);
     void arrange();
+
+    // What the page shows of the state, to leave out notifications that change none of it.
+    struct Shown {
+        QString goal;
+        std::optional<DateTime> goalDate;
+        QList<MilestoneRef> milestones;
+        QList<DisciplineRef> disciplines;
+        DisciplineTimes planned;
+        QDate day;
+    };
+    [[nodiscard]] Shown shownNow() const;
+    [[nodiscard]] bool sameAsShown() const;
+    Shown _shown;
 
     PlanningPageArgs _args;
     QPointer<StudyController> _controller;

@@ -9,6 +9,7 @@
 #include "ui/pages/planning/planning_notice_board.h"
 
 #include "support/builders/controller_fixture.h"
+#include "support/render.h"
 #include "support/system_zone.h"
 
 #include <QApplication>
@@ -349,7 +350,7 @@ TEST_F(NoticeBoardTest, strummingMovesTheStringsUnlessMotionIsReduced)
 {
     open({boardMilestone(u"m"_s, DateTime::local(2026, 3, 10)),
           boardMilestone(u"k"_s, DateTime::local(2026, 3, 20))});
-    board->repaint();
+    (void)test::renderWidget(*window);
     ASSERT_EQ(board->strings().strings().size(), 2);
     const NoticeString s = board->strings().strings()[1];
     QWidget *area = window->findChild<QWidget *>(u"notice-board-strings"_s);

@@ -351,3 +351,29 @@ TEST_F(PlanningPageTest, theDonutAndTheLegendShareOneHighlight)
 
 } // namespace
 } // namespace tirven
+
+namespace tirven {
+namespace {
+
+TEST_F(PlanningPageTest, aNotificationThatChangesNothingShownKeepsThePanels)
+{
+    open(pageState(u"ENEM"_s, std::nullopt, {pageMilestone(u"m"_s, DateTime::local(2026, 3, 10))}));
+    settle();
+    const QWidget *panel = page->findChild<QWidget *>(u"planning-objective-panel"_s);
+    const QWidget *row = page->findChild<QWidget *>(u"planning-select-a"_s);
+    ASSERT_TRUE(panel && row);
+    // Notifies although the preference is already false.
+    controller->setHideGoalCountdown(false);
+    settle();
+    EXPECT_EQ(page->findChild<QWidget *>(u"planning-objective-panel"_s), panel);
+    EXPECT_EQ(page->findChild<QWidget *>(u"planning-select-a"_s), row);
+    // A new day is something shown: the date lines move on.
+    clock.advance(24 * 3'600'000LL);
+    controller->setHideGoalCountdown(false);
+    settle();
+    EXPECT_NE(page->findChild<QWidget *>(u"planning-objective-panel"_s), panel);
+    EXPECT_EQ(text(u"planning-milestone-date-m"_s), u"Em 2 dias · 10/03/2026"_s);
+}
+
+} // namespace
+} // namespace tirven

@@ -48,7 +48,8 @@ QString picturesThemeName(AppTheme theme)
 StudyStateRef picturesState()
 {
     const auto m = [](const QString &id, const QString &title, const DateTime &date, bool done = false) {
-        return makeRef<Milestone>(Milestone{.id = id, .title = title, .date = milestoneDay(date), .done = done});
+        return makeRef<Milestone>(
+            Milestone{.id = id, .title = title, .date = milestoneDay(date), .done = done});
     };
     StudyState::Fields fields = test::sampleState()->fields();
     fields.disciplines.append(test::discipline(u"h"_s, u"História do Brasil"_s, 0xFF7FD19B));
@@ -82,7 +83,8 @@ TEST_F(PlanningPicturesTest, planningPageWideAndNarrowInTheFourThemes)
             setTirTheme(&canvas, tirThemeData(BrandTheme::tirven, theme));
             auto *layout = new QVBoxLayout(&canvas);
             layout->setContentsMargins(24, 24, 24, 24);
-            auto *page = new PlanningPage({.controller = &controller, .clock = &clock, .boundedHeight = wide});
+            auto *page =
+                new PlanningPage({.controller = &controller, .clock = &clock, .boundedHeight = wide});
             layout->addWidget(page);
             const QSize size = wide ? QSize(1180, 820) : QSize(520, 1500);
             canvas.resize(size);
@@ -100,7 +102,8 @@ TEST_F(PlanningPicturesTest, planningPageWideAndNarrowInTheFourThemes)
                 EXPECT_LT(g.right(), l.left());
             else
                 EXPECT_LT(g.bottom(), l.top());
-            const QString name = u"planning-page-"_s + (wide ? u"wide-"_s : u"narrow-"_s) + picturesThemeName(theme);
+            const QString name =
+                u"planning-page-"_s + (wide ? u"wide-"_s : u"narrow-"_s) + picturesThemeName(theme);
             EXPECT_FALSE(test::saveWidgetPng(canvas, name).isEmpty());
         }
     }
@@ -121,9 +124,10 @@ TEST_F(PlanningPicturesTest, noticeBoardInTheFourThemes)
             canvas.show();
             QApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            board->repaint();
+            (void)test::renderWidget(canvas);
             EXPECT_EQ(board->strings().strings().size(), 4);
-            const QString name = u"notice-board-"_s + QString::number(width) + u"-"_s + picturesThemeName(theme);
+            const QString name =
+                u"notice-board-"_s + QString::number(width) + u"-"_s + picturesThemeName(theme);
             EXPECT_FALSE(test::saveWidgetPng(canvas, name).isEmpty());
         }
     }

@@ -535,13 +535,18 @@ QWidget *PlanningNoticeBoard::build()
             check->icon()->setIconSize(22 * text);
             if (m.done)
                 check->icon()->setColor(QColor::fromRgba(kBoardGreen));
-            connect(check, &QAbstractButton::clicked, check, [self, milestone] {
+            const QPointer<QAbstractButton> pressed(check);
+            connect(check, &QAbstractButton::clicked, check, [self, milestone, pressed] {
                 if (!self)
                     return;
                 if (milestone->done)
                     self->untick(milestone);
                 else
                     self->complete(milestone);
+                // The press toggled the box; it shows the milestone it was built for, so a refused
+                // change leaves it as it was (a change rebuilds the notices anyway).
+                if (pressed)
+                    pressed->setChecked(milestone->done);
             });
             line->addWidget(check, 0, Qt::AlignVCenter);
             return press;

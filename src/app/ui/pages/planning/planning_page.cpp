@@ -446,9 +446,13 @@ QWidget *PlanningPage::buildMilestoneRow(const MilestoneRef &milestone, const Da
     done->setCheckable(true);
     done->setChecked(milestone->done);
     // The very milestone shown: the controller flips the stored one with that id.
-    connect(done, &QAbstractButton::clicked, this, [controller, milestone] {
+    const QPointer<QAbstractButton> pressed(done);
+    connect(done, &QAbstractButton::clicked, this, [controller, milestone, pressed] {
         if (controller && !controller->isDisposed())
             controller->toggleMilestone(*milestone);
+        // The press toggled the box; until a rebuild replaces it, it shows the milestone as built.
+        if (pressed)
+            pressed->setChecked(milestone->done);
     });
     line->addWidget(done, 0, Qt::AlignVCenter);
 

@@ -10,6 +10,7 @@
 
 #include "support/builders/controller_fixture.h"
 #include "support/render.h"
+#include "support/sync_wait.h"
 #include "support/system_zone.h"
 
 #include <QApplication>
@@ -316,6 +317,23 @@ TEST_F(NoticeBoardTest, undoIsRefusedOnceThePlanningChanged)
     settle();
     ASSERT_NE(host->current(), nullptr);
     EXPECT_EQ(host->current()->message(), refused);
+}
+
+// A refused completion or untick leaves the board as it was, the check's marked state included.
+TEST_F(NoticeBoardTest, aRefusedCompletionLeavesTheCheckAsItWas)
+{
+    open({boardMilestone(u"m"_s, DateTime::local(2026, 3, 10)),
+          boardMilestone(u"d"_s, DateTime::local(2026, 3, 12), true)});
+    test::syncWait(controller->dispose());
+    for (const QString &id : {u"m"_s, u"d"_s}) {
+        QAbstractButton *check = button(u"notice-complete-"_s + id);
+        const bool done = stored(id)->done;
+        QTest::mouseClick(check, Qt::LeftButton);
+        EXPECT_EQ(stored(id)->done, done) << id.toStdString();
+        EXPECT_EQ(check->isChecked(), done) << id.toStdString();
+        settle();
+    }
+    EXPECT_EQ(host->current(), nullptr);
 }
 
 TEST_F(NoticeBoardTest, untickingAfterAllDoneDimsTheKnotOverItsGlow)

@@ -11,6 +11,7 @@
 
 #include "support/builders/controller_fixture.h"
 #include "support/render.h"
+#include "support/sync_wait.h"
 #include "support/system_zone.h"
 
 #include <QApplication>
@@ -208,6 +209,17 @@ TEST_F(PlanningPageTest, milestoneRowsInStateOrderAndTheCheckboxFlipsTheStoredOn
     EXPECT_TRUE(controller->state()->milestones()[1]->done);
     EXPECT_EQ(text(u"planning-milestone-date-soon"_s), u"Concluído · 14/03/2026"_s);
     EXPECT_TRUE(page->findChild<TirIconButton *>(u"planning-milestone-done-soon"_s)->isChecked());
+}
+
+TEST_F(PlanningPageTest, aCheckboxPressedOnADisposedControllerStillShowsTheMilestone)
+{
+    open(pageState(u"ENEM"_s, std::nullopt, {pageMilestone(u"m"_s, DateTime::local(2026, 3, 10))}));
+    test::syncWait(controller->dispose());
+    auto *box = page->findChild<TirIconButton *>(u"planning-milestone-done-m"_s);
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(controller->state()->milestones()[0]->done);
+    EXPECT_FALSE(box->isChecked());
 }
 
 TEST_F(PlanningPageTest, columnsFollowTheWidthAndTheBoundedHeight)

@@ -53,6 +53,9 @@ set(feature_effects settings kit)
 set(feature_shell ${features})
 # Pages may also use the kit.
 set(page_extra kit effects)
+# The planning page and the notice board show the goal countdown and the milestone alerts of the
+# progress rules.
+set(page_planning_extra insights)
 
 # The feature of a file below src/app/<layer>/, or "" for a shared file at the layer's root.
 function(feature_of relative out)
@@ -74,7 +77,7 @@ endfunction()
 function(allowed_features feature out)
   if(feature MATCHES "^pages/(.+)$")
     set(own ${CMAKE_MATCH_1})
-    set(result ${own} ${feature_${own}} ${page_extra})
+    set(result ${own} ${feature_${own}} ${page_extra} ${page_${own}_extra})
   else()
     set(result ${feature_${feature}})
   endif()

@@ -1,0 +1,397 @@
+#include "application/study/study_controller.h"
+#include "ui/kit/motion.h"
+#include "ui/kit/tir_button.h"
+#include "ui/kit/tir_ghost_toggle.h"
+#include "ui/kit/tir_icon_button.h"
+#include "ui/kit/tir_notice_host.h"
+#include "ui/kit/tir_theme.h"
+#include "ui/pages/planning/notice_rail_painter.h"
+#include "ui/pages/planning/planning_notice_board.h"
+
+#include "support/builders/controller_fixture.h"
+#include "support/render.h"
+#include "support/sync_wait.h"
+#include "support/system_zone.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+namespace {
+
+MilestoneRef boardMilestone(const QString &id, const DateTime &date, bool done = false,
+                            const QString &title = u"Simulado"_s)
+{
+    return makeRef<Milestone>(Milestone{.id = id, .title = title, .date = milestoneDay(date), .done = done});
+}
+
+TEST(NoticeBoardLayout, widthRules)
+{
+    EXPECT_EQ(NoticeRailPainter::fanFor(3, true), 40);
+    EXPECT_DOUBLE_EQ(NoticeRailPainter::fanFor(1, false), 64 - 8);
+    EXPECT_DOUBLE_EQ(NoticeRailPainter::fanFor(3, false), 3 * 22.32 + 24 - 8);
+    EXPECT_DOUBLE_EQ(NoticeRailPainter::fanFor(9, false), 120 - 8);
+    const struct {
+        double w;
+        double scale;
+        double text;
+        double rings;
+    } cases[] = {
+        {439, 0.72, 0.86, 0.58}, {559, 0.72, 0.86, 0.58},
+        {560, 0.72, 0.86, 0.58}, {620, 0.86, 0.93, 0.58 + 0.42 * 0.25},
+        {680, 1, 1, 1},          {2000, 1, 1, 1},
+    };
+    for (const auto &c : cases) {
+        EXPECT_DOUBLE_EQ(PlanningNoticeBoard::besideScale(c.w), c.scale) << c.w;
+        EXPECT_DOUBLE_EQ(PlanningNoticeBoard::besideText(c.w), c.text) << c.w;
+        EXPECT_DOUBLE_EQ(PlanningNoticeBoard::besideRings(c.w), c.rings) << c.w;
+    }
+}
+
+TEST(NoticeRail, knotAndStringsFollowTheGoalAndTheNotices)
+{
+    const QList<RailMark> marks = {{.id = u"a"_s}, {.id = u"b"_s}};
+    // No goal or nothing anchored: no rail.
+    EXPECT_FALSE(NoticeRailPainter::layout(std::nullopt, {{0, QRectF(100, 200, 30, 40)}}, marks, nullptr));
+    EXPECT_FALSE(NoticeRailPainter::layout(QRectF(80, 0, 200, 30), {}, marks, nullptr));
+
+    // A goal wrapped onto several lines is anchored 17 px below its top.
+    const auto tall =
+        NoticeRailPainter::layout(QRectF(80, 10, 200, 90), {{0, QRectF(120, 20, 30, 40)}}, marks, nullptr);
+    ASSERT_TRUE(tall);
+    EXPECT_EQ(tall->hub, QPointF(48, 10 + 17 + 56));
+    // One notice far below: the knot comes down to its centre.
+    const auto single =
+        NoticeRailPainter::layout(QRectF(80, 10, 200, 30), {{0, QRectF(120, 300, 30, 40)}}, marks, nullptr);
+    EXPECT_EQ(single->hub.y(), 320);
+    const NoticeString &s = single->strings[0];
+    EXPECT_EQ(s.p0, QPointF(48 + 3.5, 320));
+    EXPECT_EQ(s.p3, QPointF(112, 320));
+    EXPECT_DOUBLE_EQ(s.p1.x(), 48 + 0.62 * (112 - 48));
+
+    // A plucked string moves its control points, never its ends.
+    NoticeStrings strings;
+    const QList<std::pair<int, QRectF>> anchors = {{0, QRectF(120, 100, 30, 40)},
+                                                   {1, QRectF(120, 200, 30, 40)}};
+    const auto rest = NoticeRailPainter::layout(QRectF(80, 10, 200, 30), anchors, marks, &strings);
+    strings.setStrings(rest->strings);
+    ASSERT_TRUE(strings.pluck(QPointF(100, 150), QPointF(100, 250)));
+    strings.step(std::chrono::milliseconds(40));
+    const auto moved = NoticeRailPainter::layout(QRectF(80, 10, 200, 30), anchors, marks, &strings);
+    const double o = strings.displacement(u"b"_s);
+    ASSERT_NE(o, 0);
+    const QPainterPath &branch = moved->branches[1];
+    EXPECT_EQ(branch.elementAt(0).x, rest->strings[1].p0.x());
+    EXPECT_EQ(branch.elementAt(0).y, rest->strings[1].p0.y());
+    EXPECT_DOUBLE_EQ(branch.elementAt(1).y, rest->strings[1].p1.y() + o);
+    EXPECT_DOUBLE_EQ(branch.elementAt(2).y, rest->strings[1].p2.y() + o);
+    EXPECT_EQ(QPointF(branch.elementAt(3).x, branch.elementAt(3).y), rest->strings[1].p3);
+}
+
+TEST(NoticeRail, drawingInAndGrouping)
+{
+    QList<RailMark> marks = {{.id = u"a"_s, .done = true},
+                             {.id = u"b"_s, .urgent = true},
+                             {.id = u"c"_s, .overdue = true},
+                             {.id = u"d"_s}};
+    const auto g = NoticeRailPainter::layout(QRectF(80, 10, 200, 30),
+                                             {{0, QRectF(120, 100, 30, 40)},
+                                              {1, QRectF(120, 150, 30, 40)},
+                                              {2, QRectF(120, 200, 30, 40)},
+                                              {3, QRectF(120, 250, 30, 40)}},
+                                             marks, nullptr);
+    ASSERT_TRUE(g);
+    const NoticeRailGroups none = NoticeRailPainter::group(*g, marks, 0, 1, false);
+    EXPECT_EQ(none.base.length(), 0);
+    const NoticeRailGroups whole = NoticeRailPainter::group(*g, marks, 1, 1, false);
+    // The open plain string and the tinted ones lie on the base; the done one glows at full strength
+    // with a fade towards the knot, which stays dark while not every notice is done.
+    EXPECT_NEAR(whole.base.length(),
+                g->branches[0].length() + g->branches[1].length() + g->branches[2].length()
+                    + g->branches[3].length(),
+                1);
+    EXPECT_NEAR(whole.urgent.length(), g->branches[1].length(), 0.5);
+    EXPECT_NEAR(whole.overdue.length(), g->branches[2].length(), 0.5);
+    ASSERT_EQ(whole.fadingGlow.size(), 1);
+    EXPECT_EQ(whole.fadingGlow[0].first, 1);
+    EXPECT_EQ(whole.hub, 0);
+    // Part drawn: every string grows from the knot at the same speed, so the cut ones are equal.
+    const NoticeRailGroups part = NoticeRailPainter::group(*g, marks, 0.3, 1, false);
+    EXPECT_GT(part.urgent.length(), 0);
+    EXPECT_LT(part.urgent.length(), whole.urgent.length() - 1);
+    EXPECT_NEAR(part.urgent.length(), part.overdue.length(), 0.5);
+
+    for (RailMark &m : marks)
+        m.done = true;
+    marks[1].latest = true;
+    // Every notice done with the last one just completed: the knot lights with its glow.
+    EXPECT_EQ(NoticeRailPainter::group(*g, marks, 1, 0, false).hub, 0);
+    EXPECT_EQ(NoticeRailPainter::group(*g, marks, 1, 1, false).hub, 1);
+}
+
+class NoticeBoardTest : public ::testing::Test {
+protected:
+    void SetUp() override { setReducedMotion(true); }
+    void TearDown() override { setReducedMotion(false); }
+
+    PlanningNoticeBoard &open(QList<MilestoneRef> milestones, std::optional<DateTime> goalDate = std::nullopt,
+                              bool hide = false)
+    {
+        StudyState::Fields fields = test::sampleState()->fields();
+        fields.goal = u"Medicina"_s;
+        fields.goalDate = goalDate;
+        fields.milestones = std::move(milestones);
+        fields.preferences.hideGoalCountdown = hide;
+        controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},
+                                                       makeRef<StudyState>(std::move(fields)), clock);
+        window = std::make_unique<QWidget>();
+        setTirTheme(window.get(), tirThemeData(BrandTheme::tirven, AppTheme::navy));
+        auto *layout = new QVBoxLayout(window.get());
+        board = new PlanningNoticeBoard(
+            {.controller = controller.get(), .onPlanning = [this] { ++planning; }, .clock = &clock});
+        layout->addWidget(board);
+        host = std::make_unique<TirNoticeHost>(window.get(), clock);
+        window->resize(720, 720);
+        window->show();
+        QApplication::processEvents();
+        return *board;
+    }
+    void settle()
+    {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    [[nodiscard]] QString text(const QString &key) const
+    {
+        const auto *label = window->findChild<QLabel *>(key);
+        return label ? label->text() : u"<none>"_s;
+    }
+    [[nodiscard]] QAbstractButton *button(const QString &key) const
+    {
+        return window->findChild<QAbstractButton *>(key);
+    }
+    [[nodiscard]] MilestoneRef stored(const QString &id) const
+    {
+        for (const MilestoneRef &m : controller->state()->milestones())
+            if (m->id == id)
+                return m;
+        return {};
+    }
+
+    test::SystemZone zone{"America/Sao_Paulo"};
+    test::FakeClock clock;
+    test::MemoryRepository repository{clock};
+    std::unique_ptr<StudyController> controller;
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<TirNoticeHost> host;
+    PlanningNoticeBoard *board = nullptr;
+    int planning = 0;
+};
+
+// The fake clock's day is 07/03/2026 in São Paulo.
+TEST_F(NoticeBoardTest, timingLinesAndStatusColours)
+{
+    open({boardMilestone(u"y"_s, DateTime::local(2026, 3, 6)),
+          boardMilestone(u"t"_s, DateTime::local(2026, 3, 7)),
+          boardMilestone(u"w"_s, DateTime::local(2026, 3, 14)),
+          boardMilestone(u"e"_s, DateTime::local(2026, 3, 15)),
+          boardMilestone(u"p"_s, DateTime::local(2026, 1, 5), true),
+          boardMilestone(u"o"_s, DateTime::local(2025, 12, 1), true),
+          boardMilestone(u"n"_s, DateTime::local(2027, 1, 2))});
+    EXPECT_EQ(text(u"notice-timing-y"_s), u"Venceu ontem"_s);
+    EXPECT_EQ(text(u"notice-timing-t"_s), u"Hoje"_s);
+    EXPECT_EQ(text(u"notice-timing-w"_s), u"Em 7 dias"_s);
+    EXPECT_EQ(text(u"notice-timing-e"_s), u"Em 8 dias"_s);
+    EXPECT_EQ(text(u"notice-timing-p"_s), u"<none>"_s);
+    EXPECT_EQ(text(u"notice-timing-o"_s), u"2025"_s);
+    EXPECT_EQ(text(u"notice-timing-n"_s), u"Em 301 dias · 2027"_s);
+    EXPECT_EQ(window->findChild<QLabel *>(u"notice-timing-y"_s)->palette().color(QPalette::WindowText).rgb(),
+              QColor(0xEE8383).rgb());
+    EXPECT_EQ(window->findChild<QLabel *>(u"notice-timing-e"_s)->palette().color(QPalette::WindowText).rgb(),
+              QColor(0xC9C5D6).rgb());
+
+    QStringList urgent, overdue;
+    for (const RailMark &m : board->railMarks()) {
+        if (m.urgent)
+            urgent.append(m.id);
+        if (m.overdue)
+            overdue.append(m.id);
+        EXPECT_TRUE(m.key) << m.id.toStdString();
+    }
+    EXPECT_EQ(urgent, (QStringList{u"t"_s, u"w"_s}));
+    EXPECT_EQ(overdue, (QStringList{u"y"_s}));
+
+    QTest::mouseClick(window->findChild<QWidget *>(u"planning-notice-e"_s), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QWidget *>(u"daily-goal-open"_s), Qt::LeftButton);
+    EXPECT_EQ(planning, 2);
+}
+
+TEST_F(NoticeBoardTest, countdownAndItsToggle)
+{
+    open({}, DateTime::local(2026, 3, 8));
+    EXPECT_EQ(text(u"daily-goal-text"_s), u"Medicina"_s);
+    EXPECT_EQ(text(u"daily-goal-date"_s), u"08/03/2026"_s);
+    EXPECT_EQ(text(u"daily-countdown"_s), u"Falta 1 dia"_s);
+    EXPECT_EQ(text(u"notice-board-empty"_s),
+              u"Nenhum marco ainda. Adicione inscrições, revisões e outras datas no Planejamento."_s);
+    auto *toggle = window->findChild<TirGhostToggle *>(u"daily-countdown-toggle"_s);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->toolTip(), u"Ocultar contagem de dias"_s);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(controller->state()->preferences().hideGoalCountdown);
+    EXPECT_EQ(text(u"daily-countdown"_s), u"<none>"_s);
+    EXPECT_EQ(text(u"daily-goal-date"_s), u"08/03/2026"_s);
+    toggle = window->findChild<TirGhostToggle *>(u"daily-countdown-toggle"_s);
+    EXPECT_TRUE(toggle->value());
+    EXPECT_EQ(toggle->toolTip(), u"Mostrar contagem de dias"_s);
+}
+
+TEST_F(NoticeBoardTest, hiddenCountdownAlsoHidesTheMissingDateHint)
+{
+    open({}, std::nullopt, false);
+    EXPECT_EQ(text(u"daily-countdown"_s), u"Defina uma data no Planejamento."_s);
+    controller->setHideGoalCountdown(true);
+    settle();
+    EXPECT_EQ(text(u"daily-countdown"_s), u"<none>"_s);
+    EXPECT_NE(window->findChild<TirGhostToggle *>(u"daily-countdown-toggle"_s), nullptr);
+}
+
+TEST_F(NoticeBoardTest, completingFromTheBoardOffersUndo)
+{
+    open({boardMilestone(u"m"_s, DateTime::local(2026, 3, 10), false, u"Inscrição ENEM"_s)});
+    QTest::mouseClick(button(u"notice-complete-m"_s), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(stored(u"m"_s)->done);
+    ASSERT_NE(host->current(), nullptr);
+    EXPECT_EQ(host->current()->message(), u"Marco concluído: Inscrição ENEM"_s);
+    EXPECT_EQ(button(u"notice-complete-m"_s)->toolTip(), u"Desmarcar marco: Inscrição ENEM"_s);
+    // Every notice is done and the last one was just completed: lit straight to 1.
+    EXPECT_EQ(board->litValue(), 1);
+    EXPECT_TRUE(NoticeRailPainter::allDone(board->railMarks()));
+    EXPECT_TRUE(board->railMarks()[0].latest);
+
+    QTest::mouseClick(host->current()->action(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(stored(u"m"_s)->done);
+}
+
+TEST_F(NoticeBoardTest, undoIsRefusedOnceThePlanningChanged)
+{
+    open({boardMilestone(u"m"_s, DateTime::local(2026, 3, 10), false, u"Inscrição"_s),
+          boardMilestone(u"k"_s, DateTime::local(2026, 3, 12), false, u"Revisão"_s)});
+    const QString refused =
+        u"O planejamento mudou. A conclusão não foi desfeita para preservar suas alterações."_s;
+
+    // Edited since the completion.
+    QTest::mouseClick(button(u"notice-complete-m"_s), Qt::LeftButton);
+    settle();
+    TirButton *undo = host->current()->action();
+    controller->editMilestone(u"m"_s, u"Inscrição FUVEST"_s, DateTime::local(2026, 3, 10));
+    QTest::mouseClick(undo, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(stored(u"m"_s)->done);
+    clock.advance(TirNoticeHost::kFadeMs * 2);
+    settle();
+    ASSERT_NE(host->current(), nullptr);
+    EXPECT_EQ(host->current()->message(), refused);
+
+    // The data revision moved (as a restore or a cleared history moves it).
+    clock.advance(10'000);
+    settle();
+    QTest::mouseClick(button(u"notice-complete-k"_s), Qt::LeftButton);
+    settle();
+    undo = host->current()->action();
+    ASSERT_TRUE(controller->clearDisciplineHistory(u"a"_s, controller->dataRevision()));
+    QTest::mouseClick(undo, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(stored(u"k"_s)->done);
+    clock.advance(TirNoticeHost::kFadeMs * 2);
+    settle();
+    ASSERT_NE(host->current(), nullptr);
+    EXPECT_EQ(host->current()->message(), refused);
+}
+
+// A refused completion or untick leaves the board as it was, the check's marked state included.
+TEST_F(NoticeBoardTest, aRefusedCompletionLeavesTheCheckAsItWas)
+{
+    open({boardMilestone(u"m"_s, DateTime::local(2026, 3, 10)),
+          boardMilestone(u"d"_s, DateTime::local(2026, 3, 12), true)});
+    test::syncWait(controller->dispose());
+    for (const QString &id : {u"m"_s, u"d"_s}) {
+        QAbstractButton *check = button(u"notice-complete-"_s + id);
+        const bool done = stored(id)->done;
+        QTest::mouseClick(check, Qt::LeftButton);
+        EXPECT_EQ(stored(id)->done, done) << id.toStdString();
+        EXPECT_EQ(check->isChecked(), done) << id.toStdString();
+        settle();
+    }
+    EXPECT_EQ(host->current(), nullptr);
+}
+
+TEST_F(NoticeBoardTest, untickingAfterAllDoneDimsTheKnotOverItsGlow)
+{
+    setReducedMotion(false);
+    open({boardMilestone(u"m"_s, DateTime::local(2026, 3, 10), true),
+          boardMilestone(u"k"_s, DateTime::local(2026, 3, 12), false)});
+    clock.advance(PlanningNoticeBoard::kDrawMs);
+    EXPECT_EQ(board->drawValue(), 1);
+    QTest::mouseClick(button(u"notice-complete-k"_s), Qt::LeftButton);
+    settle();
+    clock.advance(PlanningNoticeBoard::kLitMs);
+    EXPECT_EQ(board->litValue(), 1);
+    host->hideCurrent();
+
+    QTest::mouseClick(button(u"notice-complete-m"_s), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(stored(u"m"_s)->done);
+    EXPECT_EQ(board->litValue(), 1);
+    clock.advance(225);
+    EXPECT_GT(board->litValue(), 0.3);
+    EXPECT_LT(board->litValue(), 0.7);
+    clock.advance(225);
+    EXPECT_EQ(board->litValue(), 0);
+    const QList<RailMark> marks = board->railMarks();
+    EXPECT_TRUE(marks[0].fading);
+    // The knot dims with the string: it had lit because every notice was done.
+    EXPECT_FALSE(NoticeRailPainter::allDone(marks));
+}
+
+TEST_F(NoticeBoardTest, strummingMovesTheStringsUnlessMotionIsReduced)
+{
+    open({boardMilestone(u"m"_s, DateTime::local(2026, 3, 10)),
+          boardMilestone(u"k"_s, DateTime::local(2026, 3, 20))});
+    (void)test::renderWidget(*window);
+    ASSERT_EQ(board->strings().strings().size(), 2);
+    const NoticeString s = board->strings().strings()[1];
+    QWidget *area = window->findChild<QWidget *>(u"notice-board-strings"_s);
+    const double x = (s.p0.x() + s.p3.x()) / 2;
+    const auto sweep = [&] {
+        for (const double dy : {-30.0, 30.0}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, *NoticeStrings::yAt(s, x) + dy), QPointF(),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(area, &move);
+        }
+    };
+    sweep();
+    EXPECT_FALSE(board->strings().moving());
+    EXPECT_FALSE(board->isSwinging());
+
+    setReducedMotion(false);
+    sweep();
+    EXPECT_TRUE(board->strings().moving());
+    EXPECT_TRUE(board->isSwinging());
+    clock.advance(10'000);
+    EXPECT_FALSE(board->strings().moving());
+    EXPECT_FALSE(board->isSwinging());
+}
+
+} // namespace
+} // namespace tirven

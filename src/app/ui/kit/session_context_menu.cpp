@@ -97,8 +97,13 @@ void SessionContextMenu::open(std::optional<QPoint> globalPos)
     menu->setObjectName(u"session-context-menu"_s);
     menu->setAccessibleName(_args.label.isEmpty() ? u"Menu de contexto"_s : _args.label);
     for (const SessionMenuEntry &entry : _args.entries()) {
+        if (entry.divider) {
+            menu->addSeparator();
+            continue;
+        }
         QAction *action = menu->addAction(entry.label);
         action->setObjectName(entry.value);
+        action->setEnabled(entry.enabled);
         const QString value = entry.value;
         // Queued: the owner may delete this piece (and the menu still handling the click).
         connect(

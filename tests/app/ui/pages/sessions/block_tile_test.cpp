@@ -1,0 +1,475 @@
+// The block tiles of the queue in a reorder area, as the sessions page places them: dragging
+// and Alt+arrow moves with their undo, the stale and the cancelled drag, the tile's looks,
+// its menu, the delete question, the reset of all timers with its undo, and pictures of the
+// tiles in the four themes.
+#include "ui/pages/sessions/block_tile.h"
+
+#include "ui/kit/motion.h"
+#include "ui/kit/tir_dialog_route.h"
+#include "ui/kit/tir_button.h"
+#include "ui/kit/tir_notice_host.h"
+#include "ui/kit/tir_theme.h"
+#include "ui/kit/tir_undo_scope.h"
+#include "ui/pages/sessions/queue_motion_slot.h"
+#include "ui/pages/sessions/session_focus_dim.h"
+#include "ui/pages/sessions/session_reorder.h"
+
+#include "support/builders/controller_fixture.h"
+#include "support/render.h"
+#include "support/wait_for.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+namespace {
+
+// What the sessions page does with the queue: one slot per block in queue order, each tile in
+// its slot, the slots laid out again (and given their place) after every change.
+class TileQueue final : public QWidget {
+public:
+    TileQueue(StudyController &controller, Clock &clock, bool cards)
+        : _controller(controller)
+        , _clock(clock)
+        , _cards(cards)
+    {
+        _layout = new QVBoxLayout(this);
+        _layout->setContentsMargins(0, 0, 0, 0);
+        _layout->setSpacing(8);
+        _listener = controller.addListener([this] { place(); });
+        place();
+    }
+    ~TileQueue() override { _controller.removeListener(_listener); }
+
+    void setArea(SessionReorderArea *area) { _area = area; }
+    BlockTile *tile(const QString &id) const { return _slots.count(id) ? static_cast<BlockTile *>(_slots.at(id)->tile()) : nullptr; }
+
+    void place()
+    {
+        const auto &blocks = _controller.state()->blocks();
+        for (auto it = _slots.begin(); it != _slots.end();) {
+            const bool kept = std::any_of(blocks.begin(), blocks.end(), [&](const StudyBlockRef &b) { return b->id == it->first; });
+            if (kept) {
+                ++it;
+                continue;
+            }
+            delete it->second;
+            it = _slots.erase(it);
+        }
+        for (int i = 0; i < blocks.size(); ++i) {
+            const StudyBlockRef &b = blocks[i];
+            QueueMotionSlot *slot = _slots.count(b->id) ? _slots[b->id] : nullptr;
+            if (!slot) {
+                auto *tile = new BlockTile(_controller, b, {.cardView = _cards, .compact = false, .clock = &_clock});
+                slot = new QueueMotionSlot(tile, i, 0, _clock, this);
+                if (_area)
+                    new SessionDragShift(*_area, b->id, *slot);
+                _slots[b->id] = slot;
+            }
+            _layout->removeWidget(slot);
+            _layout->insertWidget(i, slot);
+            slot->setPlace(i, _area ? _area->activity().shiftOf(b->id) : 0);
+        }
+    }
+    void attachShifts()
+    {
+        for (auto &[id, slot] : _slots)
+            new SessionDragShift(*_area, id, *slot);
+    }
+
+private:
+    StudyController &_controller;
+    Clock &_clock;
+    bool _cards;
+    QVBoxLayout *_layout;
+    std::map<QString, QueueMotionSlot *> _slots;
+    SessionReorderArea *_area = nullptr;
+    ListenerId _listener = 0;
+};
+
+class BlockTileTest : public test::ControllerTest {
+protected:
+    void SetUp() override
+    {
+        setReducedMotion(true);
+        page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(20, 20, 20, 20);
+        queue = new TileQueue(controller(), clock, false);
+        area = new SessionReorderArea(controller(), false, queue, clock);
+        queue->setArea(area);
+        queue->attachShifts();
+        column->addWidget(area);
+        column->addWidget(reset = new ResetBlocksButton(controller()));
+        column->addStretch(1);
+        auto *outer = new QVBoxLayout(&window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(new TirUndoScope(page));
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+        host = new TirNoticeHost(page, clock);
+        window.resize(1000, 700);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        settleUi();
+    }
+    void TearDown() override { setReducedMotion(_was); }
+
+    void settleUi()
+    {
+        for (int i = 0; i < 4; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    QString notice() const { return host->current() ? host->current()->message() : u"<none>"_s; }
+    QWidget *surfaceOf(const QString &id) { return window.findChild<QWidget *>(u"block-surface-"_s + id); }
+    QPoint inWindow(QWidget *w, QPointF local) { return w->mapTo(&window, local.toPoint()); }
+    // A place to press: a widget and a point in it.
+    struct Spot {
+        QWidget *widget = nullptr;
+        QPoint local;
+    };
+    // A drag with the primary button from `from` to `to` (window coordinates), in small steps; the
+    // moves and the release go to the pressed widget, as a grabbed mouse sends them.
+    void drag(Spot from, QPoint to, bool release = true)
+    {
+        QWidget *w = from.widget;
+        const QPoint start = w->mapTo(&window, from.local);
+        QTest::mousePress(w, Qt::LeftButton, {}, from.local);
+        for (int step = 1; step <= 6; ++step)
+            QTest::mouseMove(w, w->mapFrom(&window, start + (to - start) * step / 6));
+        if (release)
+            QTest::mouseRelease(w, Qt::LeftButton, {}, w->mapFrom(&window, to));
+        settleUi();
+    }
+    Spot titleOf(const QString &id)
+    {
+        auto *title = window.findChild<QLabel *>(u"block-title-"_s + id);
+        return {title, QPoint(10, title->height() / 2)};
+    }
+    QPoint lowerHalfOf(const QString &id)
+    {
+        QWidget *s = surfaceOf(id);
+        return inWindow(s, QPointF(40, s->height() * 0.75));
+    }
+
+    bool _was = reducedMotion();
+    QWidget window;
+    QWidget *page = nullptr;
+    TileQueue *queue = nullptr;
+    SessionReorderArea *area = nullptr;
+    ResetBlocksButton *reset = nullptr;
+    TirNoticeHost *host = nullptr;
+};
+
+TEST_F(BlockTileTest, dragOntoTheLowerHalfPlacesAfterAndCtrlZUndoesExactlyThatMove)
+{
+    drag(titleOf(u"C"_s), lowerHalfOf(u"A"_s));
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"C"_s, u"B"_s}));
+    EXPECT_EQ(notice(), u"Bloco movido."_s);
+    EXPECT_EQ(area->activity().current(), nullptr);
+
+    surfaceOf(u"A"_s)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+}
+
+TEST_F(BlockTileTest, whileDraggingTheOthersShiftAndTheDraggedRowFades)
+{
+    // The tiles are alike: B would move down by one pitch, C up by one.
+    const qreal pitch = surfaceOf(u"C"_s)->mapToGlobal(QPoint()).y() - surfaceOf(u"B"_s)->mapToGlobal(QPoint()).y();
+    ASSERT_GT(pitch, 0);
+    const Spot from = titleOf(u"C"_s);
+    const QPoint target = lowerHalfOf(u"A"_s);
+    drag(from, target, false);
+    ASSERT_NE(area->activity().current(), nullptr);
+    auto *row = window.findChild<SessionDragRow *>(u"block-drag-C"_s);
+    ASSERT_NE(row, nullptr);
+    EXPECT_NE(row->ghost(), nullptr);
+    EXPECT_DOUBLE_EQ(row->childOpacity(), SessionDragRow::kDraggedOpacity);
+    EXPECT_EQ(area->activity().shiftOf(u"A"_s), 0);
+    EXPECT_NEAR(area->activity().shiftOf(u"B"_s), pitch, 0.5);
+    EXPECT_NEAR(area->activity().shiftOf(u"C"_s), -pitch, 0.5);
+    EXPECT_NE(window.findChild<QWidget *>(u"block-drop-A-after"_s), nullptr);
+
+    // Esc cancels: no move, no ghost, no preview.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Escape);
+    QTest::mouseRelease(from.widget, Qt::LeftButton, {}, from.widget->mapFrom(&window, target));
+    settleUi();
+    EXPECT_EQ(area->activity().current(), nullptr);
+    EXPECT_EQ(row->ghost(), nullptr);
+    EXPECT_TRUE(area->activity().shifts().isEmpty());
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    EXPECT_EQ(notice(), u"<none>"_s);
+}
+
+TEST_F(BlockTileTest, dropsThatChangeNothingOrComeFromTheWrongButtonMoveNothing)
+{
+    // On the upper half of the next tile: the same order, no notice.
+    QWidget *c = surfaceOf(u"C"_s);
+    drag(titleOf(u"B"_s), inWindow(c, QPointF(40, c->height() * 0.25)));
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    EXPECT_EQ(notice(), u"<none>"_s);
+
+    // The right button never drags.
+    const Spot from = titleOf(u"C"_s);
+    QTest::mousePress(from.widget, Qt::RightButton, {}, from.local);
+    QTest::mouseMove(from.widget, from.widget->mapFrom(&window, lowerHalfOf(u"A"_s)));
+    settleUi();
+    EXPECT_EQ(area->activity().current(), nullptr);
+    QTest::mouseRelease(from.widget, Qt::RightButton, {}, from.widget->mapFrom(&window, lowerHalfOf(u"A"_s)));
+    settleUi();
+    for (QMenu *menu : window.findChildren<QMenu *>())
+        menu->close();
+
+    // A press on a tile's own button never drags.
+    auto *play = window.findChild<QWidget *>(u"block-start-C"_s);
+    drag({play, play->rect().center()}, lowerHalfOf(u"A"_s));
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+}
+
+TEST_F(BlockTileTest, aDropOnAQueueThatChangedMeanwhileIsRefused)
+{
+    const Spot from = titleOf(u"C"_s);
+    drag(from, lowerHalfOf(u"A"_s), false);
+    ASSERT_NE(area->activity().current(), nullptr);
+    // The queue moves under the drag: the drag ends at once, and the drop moves nothing more.
+    controller().moveBlock(u"A"_s, 1);
+    EXPECT_EQ(area->activity().current(), nullptr);
+    QTest::mouseRelease(from.widget, Qt::LeftButton, {}, from.widget->mapFrom(&window, lowerHalfOf(u"A"_s)));
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"B"_s, u"A"_s, u"C"_s}));
+    EXPECT_EQ(notice(), u"<none>"_s);
+
+    // And the controller itself refuses a drop made against the order the drag saw.
+    const SessionBlockDragRef stale = std::make_shared<SessionBlockDrag>(
+        SessionBlockDrag{.controller = &controller(), .blockId = u"C"_s});
+    ASSERT_TRUE(area->activity().begin(stale));
+    controller().moveBlock(u"B"_s, 1);
+    EXPECT_FALSE(area->activity().accepts(stale, &controller(), u"A"_s));
+}
+
+TEST_F(BlockTileTest, aCompletionMidDragCancelsTheDrag)
+{
+    controller().start(u"A"_s);
+    settleUi();
+    const Spot from = titleOf(u"C"_s);
+    drag(from, lowerHalfOf(u"B"_s), false);
+    ASSERT_NE(area->activity().current(), nullptr);
+    auto *row = window.findChild<SessionDragRow *>(u"block-drag-C"_s);
+    clock.advance(61'000);
+    settleUi();
+    ASSERT_NE(controller().completion().value(), nullptr);
+    EXPECT_EQ(area->activity().current(), nullptr);
+    EXPECT_EQ(row ? row->ghost() : nullptr, nullptr);
+    const QStringList afterCompletion = test::blockIds(state());
+    QTest::mouseRelease(from.widget, Qt::LeftButton, {}, from.widget->mapFrom(&window, lowerHalfOf(u"B"_s)));
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), afterCompletion);
+    EXPECT_NE(notice(), u"Bloco movido."_s);
+}
+
+TEST_F(BlockTileTest, altArrowsMoveTheFocusedTileAndDoNothingAtTheEnds)
+{
+    surfaceOf(u"A"_s)->setFocus();
+    QTest::keyClick(surfaceOf(u"A"_s), Qt::Key_Up, Qt::AltModifier);
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    EXPECT_EQ(notice(), u"<none>"_s);
+
+    QTest::keyClick(surfaceOf(u"A"_s), Qt::Key_Down, Qt::AltModifier);
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"B"_s, u"A"_s, u"C"_s}));
+    EXPECT_EQ(notice(), u"Bloco movido."_s);
+    // The tile keeps the focus, so the next press moves it again.
+    EXPECT_EQ(QApplication::focusWidget(), surfaceOf(u"A"_s));
+    QTest::keyClick(surfaceOf(u"A"_s), Qt::Key_Right, Qt::AltModifier);
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"B"_s, u"C"_s, u"A"_s}));
+    QTest::keyClick(surfaceOf(u"A"_s), Qt::Key_Down, Qt::AltModifier);
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"B"_s, u"C"_s, u"A"_s}));
+}
+
+TEST_F(BlockTileTest, anUndoAfterFurtherChangesLeavesTheQueueAndSaysSo)
+{
+    surfaceOf(u"A"_s)->setFocus();
+    QTest::keyClick(surfaceOf(u"A"_s), Qt::Key_Down, Qt::AltModifier);
+    settleUi();
+    controller().moveBlock(u"C"_s, -1);
+    const QStringList moved = test::blockIds(state());
+    ASSERT_NE(host->current(), nullptr);
+    ASSERT_NE(host->current()->action(), nullptr);
+    QTest::mouseClick(host->current()->action(), Qt::LeftButton);
+    settleUi();
+    clock.advance(1'000);
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), moved);
+    EXPECT_EQ(notice(), u"A lista mudou. A ordem não foi desfeita para preservar as mudanças."_s);
+}
+
+TEST_F(BlockTileTest, deletingAsksWithTheDisciplineNameAndCancellingKeepsTheBlock)
+{
+    BlockTile *tile = queue->tile(u"C"_s);
+    tile->choose(u"delete"_s);
+    settleUi();
+    auto *message = window.findChild<QLabel *>(u"confirm-message"_s);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), u"Só esta sessão sai da fila. A disciplina \"Física\" continua, com o histórico, "
+                               u"as anotações, os materiais e os flashcards."_s);
+    EXPECT_EQ(window.findChild<QAbstractButton *>(u"confirm-ok"_s)->text(), u"Excluir sessão"_s);
+    QTest::mouseClick(window.findChild<QAbstractButton *>(u"confirm-cancel"_s), Qt::LeftButton);
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+
+    tile->choose(u"delete"_s);
+    settleUi();
+    QTest::mouseClick(window.findChild<QAbstractButton *>(u"confirm-ok"_s), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return test::blockIds(state()) == QStringList{u"A"_s, u"B"_s}; }));
+}
+
+TEST_F(BlockTileTest, resetAllShowsItsNoticeAndUndoesUnlessTheSessionsChanged)
+{
+    // A 2-minute block run for 90 s: more than the shortest run that counts.
+    ASSERT_TRUE(controller().updateBlock(*test::blockOf(state(), u"A"_s), 2, u"a"_s, controller().dataRevision(), {}));
+    controller().start(u"A"_s);
+    clock.advance(90'000);
+    controller().pause();
+    settleUi();
+    const qint64 spent = test::blockOf(state(), u"A"_s)->spentMs;
+    ASSERT_GT(spent, 0);
+
+    QTest::mouseClick(reset->button(), Qt::LeftButton);
+    settleUi();
+    EXPECT_EQ(test::blockOf(state(), u"A"_s)->spentMs, 0);
+    EXPECT_EQ(notice(), u"Cronômetros reiniciados."_s);
+    QTest::mouseClick(host->current()->action(), Qt::LeftButton);
+    settleUi();
+    EXPECT_EQ(test::blockOf(state(), u"A"_s)->spentMs, spent);
+
+    // Reset, start any block, then undo: the timers stay as they are.
+    clock.advance(10'000);
+    settleUi();
+    QTest::mouseClick(reset->button(), Qt::LeftButton);
+    settleUi();
+    controller().start(u"B"_s);
+    QTest::mouseClick(host->current()->action(), Qt::LeftButton);
+    settleUi();
+    clock.advance(1'000);
+    settleUi();
+    EXPECT_EQ(test::blockOf(state(), u"A"_s)->spentMs, 0);
+    EXPECT_EQ(notice(), u"As sessões mudaram. O reinício não foi desfeito para preservar as mudanças."_s);
+}
+
+TEST_F(BlockTileTest, finishedRunningAndWaitingTilesLookAndActAsTheyShould)
+{
+    controller().completeBlock(u"C"_s);
+    controller().start(u"A"_s);
+    settleUi();
+
+    // Finished: tinted stripe, no start or complete, a menu without "Concluir bloco".
+    BlockTile *c = queue->tile(u"C"_s);
+    EXPECT_TRUE(c->hasFinishedLook());
+    EXPECT_FALSE(window.findChild<QWidget *>(u"block-start-C"_s)->isEnabled());
+    EXPECT_FALSE(window.findChild<QWidget *>(u"block-complete-C"_s)->isEnabled());
+    EXPECT_DOUBLE_EQ(window.findChild<SessionAccentStripe *>(u"block-accent-C"_s)->opacity(), 0.28);
+    std::map<QString, bool> enabled;
+    for (const BlockTile::MenuEntry &e : c->menuEntries())
+        enabled[e.value] = e.enabled;
+    EXPECT_FALSE(enabled[u"complete"_s]);
+    EXPECT_TRUE(enabled[u"repeat"_s]);
+    EXPECT_FALSE(enabled[u"down"_s]);
+
+    // Running: "Pausar", the spoken state, not dimmed; the others dimmed.
+    EXPECT_EQ(window.findChild<QWidget *>(u"block-start-A"_s)->toolTip(), u"Pausar"_s);
+    EXPECT_EQ(window.findChild<QLabel *>(u"block-title-A"_s)->accessibleName(), u"Química, em andamento"_s);
+    EXPECT_DOUBLE_EQ(window.findChild<SessionAccentStripe *>(u"block-accent-A"_s)->opacity(), 0.9);
+    EXPECT_FALSE(queue->tile(u"A"_s)->focusDim()->isDimmed());
+    EXPECT_TRUE(queue->tile(u"B"_s)->focusDim()->isDimmed());
+    EXPECT_FALSE(queue->tile(u"A"_s)->menuEntries().front().value.isEmpty());
+    EXPECT_FALSE(queue->tile(u"A"_s)->menuEntries()[7].enabled); // first: no "Mover para cima"
+
+    // The time text follows the running block each second.
+    clock.advance(2'000);
+    settleUi();
+    EXPECT_EQ(window.findChild<QLabel *>(u"block-time-A"_s)->text(), u"00:00:58"_s);
+}
+
+TEST_F(BlockTileTest, theSurfaceIsBuiltAgainOnlyWhenSomethingItShowsChanged)
+{
+    BlockTile *b = queue->tile(u"B"_s);
+    QWidget *before = b->surface();
+    b->refresh(test::blockOf(state(), u"B"_s), false);
+    EXPECT_EQ(b->surface(), before);
+    // A move of another block keeps B's surface too.
+    controller().moveBlock(u"C"_s, -1);
+    EXPECT_EQ(b->surface(), before);
+    // Starting it changes what it shows.
+    controller().start(u"B"_s);
+    EXPECT_NE(b->surface(), before);
+}
+
+TEST_F(BlockTileTest, f2AloneOnTheFocusedTileOpensTheEditor)
+{
+    surfaceOf(u"B"_s)->setFocus();
+    QTest::keyClick(surfaceOf(u"B"_s), Qt::Key_F2, Qt::ShiftModifier);
+    settleUi();
+    EXPECT_EQ(window.findChild<QWidget *>(u"block-editor"_s), nullptr);
+    QTest::keyClick(surfaceOf(u"B"_s), Qt::Key_F2);
+    settleUi();
+    auto *editor = window.findChild<QWidget *>(u"block-editor"_s);
+    ASSERT_NE(editor, nullptr);
+    TirDialogRoute::of(editor)->pop();
+    clock.advance(1'000);
+    settleUi();
+}
+
+TEST(BlockTileRules, rowsNarrowerThanTheThresholdStackTheControls)
+{
+    EXPECT_TRUE(BlockTile::stacksControls(539, false));
+    EXPECT_FALSE(BlockTile::stacksControls(540, false));
+    EXPECT_TRUE(BlockTile::stacksControls(349, true));
+    EXPECT_FALSE(BlockTile::stacksControls(350, true));
+    EXPECT_TRUE(BlockTile::stacksControls(600, false, 1.2));
+}
+
+TEST(BlockTileRules, thePreviewShiftsFollowTheHeightsOfTheTiles)
+{
+    // A (top 0, 50 high), B (60, 80), C (150, 50): dragging C after A gives A, C, B.
+    const QStringList old{u"A"_s, u"B"_s, u"C"_s};
+    const QStringList next = sessionDropOrder(old, u"C"_s, u"A"_s, true);
+    EXPECT_EQ(next, (QStringList{u"A"_s, u"C"_s, u"B"_s}));
+    const QHash<QString, qreal> tops{{u"A"_s, 0}, {u"B"_s, 60}, {u"C"_s, 150}};
+    const QHash<QString, qreal> heights{{u"A"_s, 50}, {u"B"_s, 80}, {u"C"_s, 50}};
+    const QHash<QString, qreal> shifts = sessionPreviewShifts(old, next, tops, heights);
+    EXPECT_EQ(shifts.value(u"C"_s), -90);
+    EXPECT_EQ(shifts.value(u"B"_s), 60);
+    EXPECT_FALSE(shifts.contains(u"A"_s));
+}
+
+TEST(BlockTileRules, theEdgeBandScrollsFasterNearerTheEdge)
+{
+    // Viewport 0..400: the band is 56 px (a quarter would be 100).
+    EXPECT_EQ(sessionEdgeSpeed(200, 0, 400, true, true), 0);
+    EXPECT_EQ(sessionEdgeSpeed(400 - 28, 0, 400, true, true), 240);
+    EXPECT_EQ(sessionEdgeSpeed(400, 0, 400, true, true), 480);
+    EXPECT_EQ(sessionEdgeSpeed(400, 0, 400, true, false), 0);
+    EXPECT_EQ(sessionEdgeSpeed(0, 0, 400, true, true), -480);
+    // A short viewport: a quarter of it.
+    EXPECT_EQ(sessionEdgeSpeed(100 - 5, 0, 100, true, true), 480 * 20.0 / 25.0);
+}
+
+} // namespace
+} // namespace tirven

@@ -44,7 +44,8 @@ DisciplineOverview disciplineOverview(const StudyState &state, const QString &id
             continue;
         ++overview.blockCount;
         plannedOwn += block->plannedMs;
-        if (std::clamp(block->plannedMs - block->spentMs, qint64{0}, std::max(block->plannedMs, qint64{0})) == 0)
+        if (std::clamp(block->plannedMs - block->spentMs, qint64{0}, std::max(block->plannedMs, qint64{0}))
+            == 0)
             ++overview.finishedCount;
     }
     overview.planShare = plannedAll == 0 ? 0.0 : double(plannedOwn) / double(plannedAll);

@@ -129,7 +129,8 @@ private:
 // The tile's background: the session decoration, repainted each second while the block runs.
 class TileDecoration final : public QWidget {
 public:
-    TileDecoration(StudyController &controller, StudyBlockRef block, QColor color, bool running, bool finished)
+    TileDecoration(StudyController &controller, StudyBlockRef block, QColor color, bool running,
+                   bool finished)
         : _controller(&controller)
         , _block(std::move(block))
         , _color(std::move(color))
@@ -156,7 +157,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        sessionDecoration(_color, _running, {.finished = _finished, .progress = progress()}, TirColors::hairline())
+        sessionDecoration(_color, _running, {.finished = _finished, .progress = progress()},
+                          TirColors::hairline())
             .paint(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }
     void resizeEvent(QResizeEvent *event) override
@@ -198,7 +200,8 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        const bool tap = _pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+        const bool tap =
+            _pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
         _pressed = false;
         event->accept();
         if (tap && _onTap)
@@ -206,8 +209,8 @@ protected:
     }
     void keyPressEvent(QKeyEvent *event) override
     {
-        const Qt::KeyboardModifiers mods =
-            event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier);
+        const Qt::KeyboardModifiers mods = event->modifiers()
+            & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier);
         if (event->key() == Qt::Key_F2 && mods == Qt::NoModifier && hasFocus()) {
             event->accept();
             if (_onEdit)
@@ -223,7 +226,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(tileAlpha(0xFFFFFFFF, 0.35), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), BlockTile::kRadius, BlockTile::kRadius);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), BlockTile::kRadius,
+                                BlockTile::kRadius);
     }
     void focusInEvent(QFocusEvent *event) override
     {
@@ -366,7 +370,8 @@ TirButtonStyle tileButtonStyle(bool compact, qreal iconSize)
     return style;
 }
 
-TirIconButton *tileButton(TirPaintedIcon *icon, const QString &key, const QString &tip, const TirButtonStyle &style)
+TirIconButton *tileButton(TirPaintedIcon *icon, const QString &key, const QString &tip,
+                          const TirButtonStyle &style)
 {
     auto *button = new TirIconButton(icon);
     button->setButtonStyle(style);
@@ -380,9 +385,9 @@ QCoro::Task<> tileReset(QPointer<QWidget> context, QPointer<StudyController> con
 {
     if (!context)
         co_return;
-    const bool yes = co_await confirmAction(context, u"Reiniciar este bloco?"_s,
-                                            u"O cronômetro voltará à duração inicial. O histórico de estudo será mantido."_s,
-                                            u"Reiniciar"_s);
+    const bool yes = co_await confirmAction(
+        context, u"Reiniciar este bloco?"_s,
+        u"O cronômetro voltará à duração inicial. O histórico de estudo será mantido."_s, u"Reiniciar"_s);
     if (yes && controller)
         controller->resetBlock(blockId);
 }
@@ -392,8 +397,8 @@ QCoro::Task<> tileRemove(QPointer<QWidget> context, QPointer<StudyController> co
 {
     if (!context || !context->isVisible())
         co_return;
-    const QString text = u"Só esta sessão sai da fila. A disciplina \""_s + disciplineName +
-                         u"\" continua, com o histórico, as anotações, os materiais e os flashcards."_s;
+    const QString text = u"Só esta sessão sai da fila. A disciplina \""_s + disciplineName
+        + u"\" continua, com o histórico, as anotações, os materiais e os flashcards."_s;
     const bool yes = co_await confirmAction(context, u"Excluir esta sessão?"_s, text, u"Excluir sessão"_s);
     if (yes && controller)
         controller->removeBlock(blockId);
@@ -447,7 +452,8 @@ void SessionAccentStripe::paintEvent(QPaintEvent *)
     // Clipped to the tile's rounded corners.
     if (const QWidget *host = parentWidget()) {
         QPainterPath clip;
-        clip.addRoundedRect(QRectF(host->rect()).translated(-QPointF(pos())), BlockTile::kRadius, BlockTile::kRadius);
+        clip.addRoundedRect(QRectF(host->rect()).translated(-QPointF(pos())), BlockTile::kRadius,
+                            BlockTile::kRadius);
         painter.setClipPath(clip);
     }
     QColor c = _color;
@@ -459,9 +465,9 @@ void SessionAccentStripe::paintEvent(QPaintEvent *)
 
 bool BlockTile::Key::operator==(const Key &other) const
 {
-    return block == other.block && discipline == other.discipline && running == other.running &&
-           compactList == other.compactList && cardView == other.cardView && focusAlert == other.focusAlert &&
-           character == other.character && smoke == other.smoke;
+    return block == other.block && discipline == other.discipline && running == other.running
+        && compactList == other.compactList && cardView == other.cardView && focusAlert == other.focusAlert
+        && character == other.character && smoke == other.smoke;
 }
 
 BlockTile::BlockTile(StudyController &controller, StudyBlockRef block, BlockTileArgs args, QWidget *parent)
@@ -592,15 +598,20 @@ void BlockTile::build()
     _key = keyNow();
     const DisciplineRef d = discipline();
     const QString name = d ? d->name : QString();
-    _target = new SessionOrderTarget(*_controller, _block->id, _args.cardView, [&](SessionOrderTarget &target) {
-        _holder = new TileInkWell(
-            _block->id, [this] { if (_controller) _controller->selectDiscipline(_block->disciplineId); },
-            [this] { (void)editBlock(); });
-        target.setFocusNode(_holder);
-        _dim = new SessionFocusDim(_holder, _clock);
-        _row = new SessionDragRow(*_controller, _block->id, name, tileColor(), _dim, _clock);
-        return _row;
-    });
+    _target =
+        new SessionOrderTarget(*_controller, _block->id, _args.cardView, [&](SessionOrderTarget &target) {
+            _holder = new TileInkWell(
+                _block->id,
+                [this] {
+                    if (_controller)
+                        _controller->selectDiscipline(_block->disciplineId);
+                },
+                [this] { (void)editBlock(); });
+            target.setFocusNode(_holder);
+            _dim = new SessionFocusDim(_holder, _clock);
+            _row = new SessionDragRow(*_controller, _block->id, name, tileColor(), _dim, _clock);
+            return _row;
+        });
     layout()->addWidget(_target);
     _surface = buildSurface();
     _holder->layout()->addWidget(_surface);
@@ -632,23 +643,26 @@ QWidget *BlockTile::buildSurface()
         padded->addWidget(new TileRowBody(titleRow(), controlsRow(), compactList));
     }
 
-    auto *edit = new SessionEditGesture(body, [this] { (void)editBlock(); }, _clock);
+    auto *edit = new SessionEditGesture(
+        body, [this] { (void)editBlock(); }, _clock);
     auto *menu = new SessionContextMenu(
-        edit, {.entries =
-                   [this] {
-                       QList<SessionMenuEntry> entries;
-                       for (const MenuEntry &e : menuEntries()) {
-                           if (e.value == u"divider"_s)
-                               entries.append(SessionMenuEntry{.divider = true});
-                           else
-                               entries.append(SessionMenuEntry{.value = e.value, .label = e.label, .enabled = e.enabled});
-                       }
-                       return entries;
-                   },
-               .onSelected = [this](const QString &value) { choose(value); },
-               .enabled = true,
-               .label = u"Opções do bloco"_s,
-               .clock = &_clock});
+        edit,
+        {.entries =
+             [this] {
+                 QList<SessionMenuEntry> entries;
+                 for (const MenuEntry &e : menuEntries()) {
+                     if (e.value == u"divider"_s)
+                         entries.append(SessionMenuEntry{.divider = true});
+                     else
+                         entries.append(
+                             SessionMenuEntry{.value = e.value, .label = e.label, .enabled = e.enabled});
+                 }
+                 return entries;
+             },
+         .onSelected = [this](const QString &value) { choose(value); },
+         .enabled = true,
+         .label = u"Opções do bloco"_s,
+         .clock = &_clock});
     menu->setObjectName(u"block-options-"_s + _block->id);
 
     // The play effect goes here once the effects draw; until then the surface is shown as it is.
@@ -673,9 +687,10 @@ QWidget *BlockTile::titleRow()
     h->setSpacing(0);
     h->addWidget(new TileDot(tileColor()), 0, Qt::AlignVCenter);
     h->addSpacing(8 - 3);
-    QLabel *title = tileLabel(name, TirFonts::text(compactList ? 13 : 15, 700),
-                              hasFinishedLook() ? sessionFinishedText() : QColor::fromRgba(TirColors::lightInk),
-                              u"block-title-"_s + _block->id);
+    QLabel *title =
+        tileLabel(name, TirFonts::text(compactList ? 13 : 15, 700),
+                  hasFinishedLook() ? sessionFinishedText() : QColor::fromRgba(TirColors::lightInk),
+                  u"block-title-"_s + _block->id);
     title->setToolTip(name);
     title->setAccessibleName(isRunning() ? name + u", em andamento"_s : name);
     title->setMinimumWidth(0);
@@ -687,8 +702,9 @@ QWidget *BlockTile::titleRow()
     h->addWidget(title, 1);
     if (_args.focusAlert) {
         auto *icon = new TirLineIcon(TirLineGlyph::arrowUpward);
-        auto *alert = tileButton(icon, u"block-focus-"_s + _block->id, u"Estudar um pouco mais esta disciplina"_s,
-                                 tileButtonStyle(compactList, 17));
+        auto *alert =
+            tileButton(icon, u"block-focus-"_s + _block->id, u"Estudar um pouco mais esta disciplina"_s,
+                       tileButtonStyle(compactList, 17));
         alert->setIconColor(QColor::fromRgba(kTileFocusGold));
         connect(alert, &QAbstractButton::clicked, this, [this] { (void)openFocus(); });
         h->addWidget(new ExcludeSessionEdit(alert));
@@ -721,7 +737,9 @@ QWidget *BlockTile::progressRing()
             const bool run = isRunning();
             const qint64 remaining = _controller->remainingMs(*_block);
             const qreal fraction = _block->plannedMs > 0 ? qreal(remaining) / qreal(_block->plannedMs) : 0;
-            QString state = run ? u"Fim previsto"_s : _block->remainingMs() > 0 ? u"Pausado"_s : u"Concluído"_s;
+            QString state = run             ? u"Fim previsto"_s
+                : _block->remainingMs() > 0 ? u"Pausado"_s
+                                            : u"Concluído"_s;
             QString forecast = run ? sessionForecast(_controller->now(), remaining) : QString();
             auto *ring = new TileRing(fraction, tileColor(), formatTime(remaining), state, forecast, run);
             if (!run)
@@ -745,7 +763,9 @@ QWidget *BlockTile::controlsRow()
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     if (!_args.cardView) {
-        h->addWidget(new SessionClockRegion(*_controller, [this] { return timeText(); }, running), 0, Qt::AlignVCenter);
+        h->addWidget(new SessionClockRegion(
+                         *_controller, [this] { return timeText(); }, running),
+                     0, Qt::AlignVCenter);
         h->addSpacing(8);
     }
     auto *play = tileButton(new SessionGlyph(running ? SessionGlyph::Kind::pause : SessionGlyph::Kind::play),
@@ -760,7 +780,8 @@ QWidget *BlockTile::controlsRow()
     connect(done, &QAbstractButton::clicked, this, [this] { complete(); });
     h->addWidget(done);
     if (!compactList) {
-        auto *reset = tileButton(new TirResetIcon, u"block-reset-"_s + _block->id, u"Reiniciar cronômetro"_s, style);
+        auto *reset =
+            tileButton(new TirResetIcon, u"block-reset-"_s + _block->id, u"Reiniciar cronômetro"_s, style);
         connect(reset, &QAbstractButton::clicked, this, [this] { (void)this->reset(); });
         h->addWidget(new SessionHoverReveal(reset));
     } else {
@@ -777,8 +798,8 @@ QWidget *BlockTile::controlsRow()
         auto *v = new QVBoxLayout(box);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(0);
-        auto *mini = tileButton(new TileGlyph(TileGlyph::Kind::pictureInPicture), u"block-mini-"_s + _block->id,
-                                u"Mini cronômetro"_s, small);
+        auto *mini = tileButton(new TileGlyph(TileGlyph::Kind::pictureInPicture),
+                                u"block-mini-"_s + _block->id, u"Mini cronômetro"_s, small);
         connect(mini, &QAbstractButton::clicked, this, [this] {
             if (_args.onEnterCompact)
                 _args.onEnterCompact(_block->id);

@@ -68,7 +68,8 @@ public:
     static constexpr qreal kFinishedStripe = 0.28;
     static constexpr qreal kStripe = 0.9;
 
-    BlockTile(StudyController &controller, StudyBlockRef block, BlockTileArgs args, QWidget *parent = nullptr);
+    BlockTile(StudyController &controller, StudyBlockRef block, BlockTileArgs args,
+              QWidget *parent = nullptr);
     ~BlockTile() override;
 
     [[nodiscard]] const StudyBlockRef &block() const { return _block; }

@@ -30,7 +30,8 @@ namespace tirven {
 namespace {
 
 const QString kReorderMovedText = u"Bloco movido."_s;
-const QString kReorderStaleUndoText = u"A lista mudou. A ordem não foi desfeita para preservar as mudanças."_s;
+const QString kReorderStaleUndoText =
+    u"A lista mudou. A ordem não foi desfeita para preservar as mudanças."_s;
 constexpr qint64 kReorderStaleNoticeMs = 4'000;
 constexpr QSize kReorderGhostFallback(320, 72);
 
@@ -114,7 +115,8 @@ protected:
 
 // Pure rules -----------------------------------------------------------------------------------
 
-QStringList sessionDropOrder(const QStringList &order, const QString &movedId, const QString &targetId, bool after)
+QStringList sessionDropOrder(const QStringList &order, const QString &movedId, const QString &targetId,
+                             bool after)
 {
     QStringList next = order;
     next.removeAll(movedId);
@@ -126,7 +128,8 @@ QStringList sessionDropOrder(const QStringList &order, const QString &movedId, c
 }
 
 QHash<QString, qreal> sessionPreviewShifts(const QStringList &oldOrder, const QStringList &newOrder,
-                                           const QHash<QString, qreal> &tops, const QHash<QString, qreal> &heights)
+                                           const QHash<QString, qreal> &tops,
+                                           const QHash<QString, qreal> &heights)
 {
     QHash<QString, qreal> shifts;
     qreal carried = 0;
@@ -174,19 +177,19 @@ void SessionDragActivity::update(const SessionBlockDragRef &drag, QPointF global
 bool SessionDragActivity::accepts(const SessionBlockDragRef &drag, const StudyController *controller,
                                   const QString &targetId) const
 {
-    return drag && drag == _current && drag->controller && drag->controller == controller &&
-           targetId != drag->blockId && drag->controller->matchesBlockOrder(drag->revision, drag->order);
+    return drag && drag == _current && drag->controller && drag->controller == controller
+        && targetId != drag->blockId && drag->controller->matchesBlockOrder(drag->revision, drag->order);
 }
 
 void SessionDragActivity::resolve(std::optional<QPointF> globalPos)
 {
     SessionOrderTarget *target = nullptr;
     SessionDropSide side = SessionDropSide::none;
-    if (_current && globalPos && _current->controller &&
-        _current->controller->matchesBlockOrder(_current->revision, _current->order)) {
+    if (_current && globalPos && _current->controller
+        && _current->controller->matchesBlockOrder(_current->revision, _current->order)) {
         for (const QPointer<SessionOrderTarget> &candidate : std::as_const(_targets)) {
-            if (!candidate || candidate->controller() != _current->controller ||
-                candidate->blockId() == _current->blockId)
+            if (!candidate || candidate->controller() != _current->controller
+                || candidate->blockId() == _current->blockId)
                 continue;
             side = candidate->side(*globalPos);
             if (side != SessionDropSide::none) {
@@ -213,7 +216,8 @@ void SessionDragActivity::previewOrder(SessionOrderTarget *target, SessionDropSi
         for (const QString &id : std::as_const(_current->order)) {
             SessionOrderTarget *found = nullptr;
             for (const QPointer<SessionOrderTarget> &candidate : std::as_const(_targets)) {
-                if (candidate && candidate->blockId() == id && candidate->controller() == _current->controller) {
+                if (candidate && candidate->blockId() == id
+                    && candidate->controller() == _current->controller) {
                     found = candidate;
                     break;
                 }
@@ -464,7 +468,8 @@ void SessionReorderArea::finishDrag(const SessionBlockDragRef &drag, QPointF glo
     if (side == SessionDropSide::none)
         return;
     if (_activity.accepts(drag, _controller, target->blockId()))
-        target->move(drag->blockId, target->blockId(), side == SessionDropSide::after, drag->revision, drag->order);
+        target->move(drag->blockId, target->blockId(), side == SessionDropSide::after, drag->revision,
+                     drag->order);
 }
 
 void SessionReorderArea::checkSurroundings()
@@ -498,7 +503,8 @@ bool SessionReorderArea::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
-        if (auto *widget = qobject_cast<QWidget *>(watched); widget && (widget == this || isAncestorOf(widget)))
+        if (auto *widget = qobject_cast<QWidget *>(watched);
+            widget && (widget == this || isAncestorOf(widget)))
             return pointerEvent(widget, event);
         if (event->type() == QEvent::MouseButtonRelease && _dragging)
             return pointerEvent(nullptr, event);
@@ -652,8 +658,8 @@ SessionDropSide SessionOrderTarget::side(QPointF globalPos) const
     if (!isVisible() || width() <= 0 || height() <= 0)
         return SessionDropSide::none;
     const QRectF box = restingGlobalRect();
-    if (globalPos.x() < box.left() || globalPos.x() >= box.right() || globalPos.y() < box.top() ||
-        globalPos.y() >= box.bottom())
+    if (globalPos.x() < box.left() || globalPos.x() >= box.right() || globalPos.y() < box.top()
+        || globalPos.y() >= box.bottom())
         return SessionDropSide::none;
     const QPointF local = globalPos - box.topLeft();
     const bool after = _cards ? local.x() > box.width() / 2 : local.y() > box.height() / 2;
@@ -670,8 +676,8 @@ void SessionOrderTarget::show(SessionDropSide side)
 
 void SessionOrderTarget::refreshIndicator()
 {
-    const bool shows = _area && _shown != SessionDropSide::none && _area->activity().current() &&
-                       _area->activity().accepts(_area->activity().current(), _controller, _blockId);
+    const bool shows = _area && _shown != SessionDropSide::none && _area->activity().current()
+        && _area->activity().accepts(_area->activity().current(), _controller, _blockId);
     if (!shows) {
         _indicator->hide();
         return;
@@ -695,8 +701,8 @@ void SessionOrderTarget::resizeEvent(QResizeEvent *event)
 
 void SessionOrderTarget::keyPressEvent(QKeyEvent *event)
 {
-    if (event->isAutoRepeat() || !(event->modifiers() & Qt::AltModifier) || !_focusNode ||
-        QApplication::focusWidget() != _focusNode || !_controller) {
+    if (event->isAutoRepeat() || !(event->modifiers() & Qt::AltModifier) || !_focusNode
+        || QApplication::focusWidget() != _focusNode || !_controller) {
         event->ignore();
         return;
     }
@@ -722,14 +728,15 @@ void SessionOrderTarget::keyPressEvent(QKeyEvent *event)
     move(_blockId, ids[index + step], step > 0, _controller->dataRevision(), ids);
 }
 
-void SessionOrderTarget::move(const QString &blockId, const QString &targetId, bool after, qint64 revision,
-                              const QStringList &order)
+void SessionOrderTarget::move(QString blockId, QString targetId, bool after, qint64 revision,
+                              QStringList order)
 {
     const QPointer<StudyController> controller = _controller;
     if (!controller)
         return;
     const QPointer<SessionOrderTarget> self(this);
-    const std::optional<BlockOrderUndo> undo = controller->placeBlock(blockId, targetId, after, order, revision);
+    const std::optional<BlockOrderUndo> undo =
+        controller->placeBlock(blockId, targetId, after, order, revision);
     // The controller's notification may have rebuilt the page, and this target with it.
     if (!undo || !self)
         return;
@@ -772,7 +779,8 @@ SessionDragRow::~SessionDragRow()
 const SessionBlockDragRef &SessionDragRow::drag()
 {
     if (!_drag)
-        _drag = std::make_shared<SessionBlockDrag>(SessionBlockDrag{.controller = _controller, .blockId = _blockId});
+        _drag = std::make_shared<SessionBlockDrag>(
+            SessionBlockDrag{.controller = _controller, .blockId = _blockId});
     return _drag;
 }
 
@@ -793,7 +801,8 @@ void SessionDragRow::dragStarted(QPointF globalPos)
         _listener = _area->activity().addListener([this] { activityChanged(); });
     }
     // A fresh record per drag: it carries the queue as this drag saw it.
-    _drag = std::make_shared<SessionBlockDrag>(SessionBlockDrag{.controller = _controller, .blockId = _blockId});
+    _drag =
+        std::make_shared<SessionBlockDrag>(SessionBlockDrag{.controller = _controller, .blockId = _blockId});
     _sizeAtStart = _child && _child->width() > 0 ? _child->size() : QSize();
     _grabOffset = _child ? globalPos - QPointF(_child->mapToGlobal(QPoint(0, 0))) : QPointF();
     _lastPointer.reset();
@@ -837,11 +846,12 @@ void SessionDragRow::activityChanged()
             1);
     }
     if (_fadeMotion)
-        _fadeMotion->run(_fadeMotion->value(), current ? kDraggedOpacity : 1.0, reducedMotion() ? 0 : kFadeMs);
+        _fadeMotion->run(_fadeMotion->value(), current ? kDraggedOpacity : 1.0,
+                         reducedMotion() ? 0 : kFadeMs);
     if (current) {
         delete _ghost;
-        _ghost = new ReorderGhost(_title, _color, _sizeAtStart.isValid() ? _sizeAtStart : kReorderGhostFallback,
-                                  _area);
+        _ghost = new ReorderGhost(_title, _color,
+                                  _sizeAtStart.isValid() ? _sizeAtStart : kReorderGhostFallback, _area);
         placeGhost();
         _ghost->show();
         _ghost->raise();

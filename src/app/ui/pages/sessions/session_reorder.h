@@ -180,8 +180,7 @@ public:
     [[nodiscard]] QRectF restingGlobalRect() const;
 
     /** Places `blockId` before (or after) `targetId` and offers the undo notice. */
-    void move(const QString &blockId, const QString &targetId, bool after, qint64 revision,
-              const QStringList &order);
+    void move(QString blockId, QString targetId, bool after, qint64 revision, QStringList order);
 
 protected:
     bool event(QEvent *event) override;
@@ -272,7 +271,8 @@ public:
     explicit ExcludeSessionDrag(QWidget *child, QWidget *parent = nullptr);
 };
 
-/** The drop order a drag onto `targetId` would give: `order` without `movedId`, put back beside the target. */
+/** The drop order a drag onto `targetId` would give: `order` without `movedId`, put back beside the target.
+ */
 [[nodiscard]] QStringList sessionDropOrder(const QStringList &order, const QString &movedId,
                                            const QString &targetId, bool after);
 
@@ -281,7 +281,8 @@ public:
  * at its position in `oldOrder`, carried by the height differences before it; shifts of at most
  * half a pixel are left out.
  */
-[[nodiscard]] QHash<QString, qreal> sessionPreviewShifts(const QStringList &oldOrder, const QStringList &newOrder,
+[[nodiscard]] QHash<QString, qreal> sessionPreviewShifts(const QStringList &oldOrder,
+                                                         const QStringList &newOrder,
                                                          const QHash<QString, qreal> &tops,
                                                          const QHash<QString, qreal> &heights);
 

@@ -100,18 +100,19 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
         for (const OverviewDetail &detail : args.details) {
-            QLabel *line = overviewLabel(args.detailsKey.isEmpty() || !detail.label.contains(u" · "_s)
-                                             ? QString()
-                                             : args.detailsKey);
+            QLabel *line = overviewLabel(
+                args.detailsKey.isEmpty() || !detail.label.contains(u" · "_s) ? QString() : args.detailsKey);
             QString text;
             if (!detail.value.isEmpty()) {
-                text = overviewRich(detail.value, 12, 600,
-                                    overviewDetailIsZero(detail.value) ? TirColors::muted : TirColors::lightInk) +
-                       u" "_s;
+                text =
+                    overviewRich(detail.value, 12, 600,
+                                 overviewDetailIsZero(detail.value) ? TirColors::muted : TirColors::lightInk)
+                    + u" "_s;
             }
             text += overviewRich(detail.label, 12, 400, TirColors::muted);
             line->setText(text);
-            line->setAccessibleName(detail.value.isEmpty() ? detail.label : detail.value + u' ' + detail.label);
+            line->setAccessibleName(detail.value.isEmpty() ? detail.label
+                                                           : detail.value + u' ' + detail.label);
             column->addWidget(line);
         }
         if (!args.footnote.isEmpty()) {
@@ -217,7 +218,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override { event->setAccepted(bool(_onTap)); }
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (_onTap && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        if (_onTap
+            && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+                || event->key() == Qt::Key_Space)) {
             _onTap();
             return;
         }
@@ -261,9 +264,10 @@ QList<OverviewDetail> overviewTimeDetails(const DisciplineOverview &o)
     details.append({QString::number(o.blockCount), overviewPlural(o.blockCount, u"sessão"_s, u"sessões"_s)});
     if (o.blockCount > 0) {
         const int left = o.blockCount - o.finishedCount;
-        details.append({QString::number(left), overviewPlural(left, u"falta"_s, u"faltam"_s) + u" · "_s +
-                                                   QString::number(o.finishedCount) + u' ' +
-                                                   overviewPlural(o.finishedCount, u"finalizada"_s, u"finalizadas"_s)});
+        details.append({QString::number(left),
+                        overviewPlural(left, u"falta"_s, u"faltam"_s) + u" · "_s
+                            + QString::number(o.finishedCount) + u' '
+                            + overviewPlural(o.finishedCount, u"finalizada"_s, u"finalizadas"_s)});
     }
     details.append({QString::number(std::lround(100 * o.planShare)) + u'%', u"do ciclo"_s});
     return details;
@@ -295,7 +299,8 @@ QList<OverviewDetail> overviewCardDetails(qint64 reviews, qint64 fresh, qint64 t
 }
 
 SessionOverview::SessionOverview(StudyController &controller,
-                                 std::function<void(const QString &disciplineId)> openFlashcards, QWidget *parent)
+                                 std::function<void(const QString &disciplineId)> openFlashcards,
+                                 QWidget *parent)
     : QWidget(parent)
     , _controller(&controller)
     , _openFlashcards(std::move(openFlashcards))
@@ -382,8 +387,8 @@ QWidget *SessionOverview::timeCard(qreal width)
         [this, id, width]() -> QWidget * {
             if (!_controller)
                 return nullptr;
-            const DisciplineOverview o =
-                disciplineOverview(*_controller->state(), id, _controller->now(), _controller->pendingStudyEntry());
+            const DisciplineOverview o = disciplineOverview(*_controller->state(), id, _controller->now(),
+                                                            _controller->pendingStudyEntry());
             auto *card = new OverviewCard({.glyph = TirNavGlyph::sessions,
                                            .label = u"Tempo estudado"_s,
                                            .value = formatStudy(o.todayMs),
@@ -433,14 +438,15 @@ QWidget *SessionOverview::flashcardsCard(qreal width)
         }
     }
     const qint64 due = reviews + fresh;
-    auto *card = new OverviewCard({.glyph = TirNavGlyph::flashcards,
-                                   .label = u"Flashcards"_s,
-                                   .value = QString::number(due),
-                                   .valueKey = u"overview-flashcards-today"_s,
-                                   .valueColor = due >= 1 ? std::optional<QRgb>(brandAccent(this).rgba()) : std::nullopt,
-                                   .details = overviewCardDetails(reviews, fresh, total),
-                                   .narrow = width < kNarrowCard,
-                                   .valueWidth = width * 0.5});
+    auto *card = new OverviewCard(
+        {.glyph = TirNavGlyph::flashcards,
+         .label = u"Flashcards"_s,
+         .value = QString::number(due),
+         .valueKey = u"overview-flashcards-today"_s,
+         .valueColor = due >= 1 ? std::optional<QRgb>(brandAccent(this).rgba()) : std::nullopt,
+         .details = overviewCardDetails(reviews, fresh, total),
+         .narrow = width < kNarrowCard,
+         .valueWidth = width * 0.5});
     card->setObjectName(u"overview-flashcards"_s);
     auto *glass = new OverviewGlass(
         card,

@@ -42,7 +42,8 @@ public:
     static constexpr int kRowMinWidth = 480;
     static constexpr qreal kNarrowCard = 360;
 
-    SessionOverview(StudyController &controller, std::function<void(const QString &disciplineId)> openFlashcards,
+    SessionOverview(StudyController &controller,
+                    std::function<void(const QString &disciplineId)> openFlashcards,
                     QWidget *parent = nullptr);
     ~SessionOverview() override;
 

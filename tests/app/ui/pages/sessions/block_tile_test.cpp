@@ -5,8 +5,9 @@
 #include "ui/pages/sessions/block_tile.h"
 
 #include "ui/kit/motion.h"
-#include "ui/kit/tir_dialog_route.h"
+#include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
+#include "ui/kit/tir_dialog_route.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_theme.h"
 #include "ui/kit/tir_undo_scope.h"
@@ -19,6 +20,7 @@
 #include "support/wait_for.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -52,13 +54,17 @@ public:
     ~TileQueue() override { _controller.removeListener(_listener); }
 
     void setArea(SessionReorderArea *area) { _area = area; }
-    BlockTile *tile(const QString &id) const { return _slots.count(id) ? static_cast<BlockTile *>(_slots.at(id)->tile()) : nullptr; }
+    BlockTile *tile(const QString &id) const
+    {
+        return _slots.count(id) ? static_cast<BlockTile *>(_slots.at(id)->tile()) : nullptr;
+    }
 
     void place()
     {
         const auto &blocks = _controller.state()->blocks();
         for (auto it = _slots.begin(); it != _slots.end();) {
-            const bool kept = std::any_of(blocks.begin(), blocks.end(), [&](const StudyBlockRef &b) { return b->id == it->first; });
+            const bool kept = std::any_of(blocks.begin(), blocks.end(),
+                                          [&](const StudyBlockRef &b) { return b->id == it->first; });
             if (kept) {
                 ++it;
                 continue;
@@ -70,7 +76,8 @@ public:
             const StudyBlockRef &b = blocks[i];
             QueueMotionSlot *slot = _slots.count(b->id) ? _slots[b->id] : nullptr;
             if (!slot) {
-                auto *tile = new BlockTile(_controller, b, {.cardView = _cards, .compact = false, .clock = &_clock});
+                auto *tile =
+                    new BlockTile(_controller, b, {.cardView = _cards, .compact = false, .clock = &_clock});
                 slot = new QueueMotionSlot(tile, i, 0, _clock, this);
                 if (_area)
                     new SessionDragShift(*_area, b->id, *slot);
@@ -189,7 +196,8 @@ TEST_F(BlockTileTest, dragOntoTheLowerHalfPlacesAfterAndCtrlZUndoesExactlyThatMo
 TEST_F(BlockTileTest, whileDraggingTheOthersShiftAndTheDraggedRowFades)
 {
     // The tiles are alike: B would move down by one pitch, C up by one.
-    const qreal pitch = surfaceOf(u"C"_s)->mapToGlobal(QPoint()).y() - surfaceOf(u"B"_s)->mapToGlobal(QPoint()).y();
+    const qreal pitch =
+        surfaceOf(u"C"_s)->mapToGlobal(QPoint()).y() - surfaceOf(u"B"_s)->mapToGlobal(QPoint()).y();
     ASSERT_GT(pitch, 0);
     const Spot from = titleOf(u"C"_s);
     const QPoint target = lowerHalfOf(u"A"_s);
@@ -254,8 +262,8 @@ TEST_F(BlockTileTest, aDropOnAQueueThatChangedMeanwhileIsRefused)
     EXPECT_EQ(notice(), u"<none>"_s);
 
     // And the controller itself refuses a drop made against the order the drag saw.
-    const SessionBlockDragRef stale = std::make_shared<SessionBlockDrag>(
-        SessionBlockDrag{.controller = &controller(), .blockId = u"C"_s});
+    const SessionBlockDragRef stale =
+        std::make_shared<SessionBlockDrag>(SessionBlockDrag{.controller = &controller(), .blockId = u"C"_s});
     ASSERT_TRUE(area->activity().begin(stale));
     controller().moveBlock(u"B"_s, 1);
     EXPECT_FALSE(area->activity().accepts(stale, &controller(), u"A"_s));
@@ -327,8 +335,9 @@ TEST_F(BlockTileTest, deletingAsksWithTheDisciplineNameAndCancellingKeepsTheBloc
     settleUi();
     auto *message = window.findChild<QLabel *>(u"confirm-message"_s);
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text(), u"Só esta sessão sai da fila. A disciplina \"Física\" continua, com o histórico, "
-                               u"as anotações, os materiais e os flashcards."_s);
+    EXPECT_EQ(message->text(),
+              u"Só esta sessão sai da fila. A disciplina \"Física\" continua, com o histórico, "
+              u"as anotações, os materiais e os flashcards."_s);
     EXPECT_EQ(window.findChild<QAbstractButton *>(u"confirm-ok"_s)->text(), u"Excluir sessão"_s);
     QTest::mouseClick(window.findChild<QAbstractButton *>(u"confirm-cancel"_s), Qt::LeftButton);
     settleUi();
@@ -343,7 +352,8 @@ TEST_F(BlockTileTest, deletingAsksWithTheDisciplineNameAndCancellingKeepsTheBloc
 TEST_F(BlockTileTest, resetAllShowsItsNoticeAndUndoesUnlessTheSessionsChanged)
 {
     // A 2-minute block run for 90 s: more than the shortest run that counts.
-    ASSERT_TRUE(controller().updateBlock(*test::blockOf(state(), u"A"_s), 2, u"a"_s, controller().dataRevision(), {}));
+    ASSERT_TRUE(controller().updateBlock(*test::blockOf(state(), u"A"_s), 2, u"a"_s,
+                                         controller().dataRevision(), {}));
     controller().start(u"A"_s);
     clock.advance(90'000);
     controller().pause();
@@ -469,6 +479,76 @@ TEST(BlockTileRules, theEdgeBandScrollsFasterNearerTheEdge)
     EXPECT_EQ(sessionEdgeSpeed(0, 0, 400, true, true), -480);
     // A short viewport: a quarter of it.
     EXPECT_EQ(sessionEdgeSpeed(100 - 5, 0, 100, true, true), 480 * 20.0 / 25.0);
+}
+
+} // namespace
+} // namespace tirven
+
+namespace tirven {
+namespace {
+
+// Finished, running and waiting (dimmed) tiles, as rows and as cards, in the four themes, saved
+// to test-output/block-tiles-<theme>.png for a person to look at.
+class BlockTilePictures : public test::ControllerTest {
+protected:
+    QWidget *column(bool cards)
+    {
+        auto *box = new QWidget;
+        auto *layout = cards ? static_cast<QBoxLayout *>(new QHBoxLayout(box)) : new QVBoxLayout(box);
+        layout->setContentsMargins(16, 16, 16, 16);
+        layout->setSpacing(12);
+        for (const QString &id : {u"A"_s, u"B"_s, u"C"_s}) {
+            auto *tile = new BlockTile(
+                controller(), test::blockOf(state(), id),
+                {.focusAlert = id == u"B"_s, .cardView = cards, .compact = false, .clock = &clock});
+            if (cards)
+                tile->setFixedWidth(240);
+            layout->addWidget(tile);
+        }
+        layout->addStretch(1);
+        return box;
+    }
+};
+
+class PictureCanvas final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), surfaces(this).canvas()); }
+};
+
+TEST_F(BlockTilePictures, finishedRunningAndDimmedTilesInTheFourThemes)
+{
+    controller().completeBlock(u"C"_s);
+    controller().start(u"A"_s);
+    clock.advance(20'000);
+    for (const AppTheme theme : kAppThemes) {
+        PictureCanvas window;
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(column(false));
+        layout->addWidget(column(true));
+        window.resize(960, 760);
+        window.show();
+        QApplication::processEvents();
+        // Let the dim of the waiting tiles reach its rest.
+        clock.advance(1'000);
+        QApplication::processEvents();
+        EXPECT_TRUE(window.findChild<BlockTile *>(u"block-tile-B"_s)->focusDim()->isDimmed());
+        const QString path = test::saveWidgetPng(window, u"block-tiles-"_s + nameOf(theme));
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull());
+        // The running row's accent stripe is painted in its colour; the finished one is dull.
+        auto *running = window.findChild<SessionAccentStripe *>(u"block-accent-A"_s);
+        auto *finished = window.findChild<SessionAccentStripe *>(u"block-accent-C"_s);
+        ASSERT_NE(running, nullptr);
+        ASSERT_NE(finished, nullptr);
+        const QColor stripe = image.pixelColor(running->mapTo(&window, QPoint(1, running->height() / 2)));
+        EXPECT_GT(stripe.blue(), stripe.red());
+        const QColor dull = image.pixelColor(finished->mapTo(&window, QPoint(1, finished->height() / 2)));
+        EXPECT_LT(std::abs(dull.red() - dull.blue()), std::abs(stripe.red() - stripe.blue()));
+        // The running card carries the ring of the time left.
+        EXPECT_NE(window.findChild<QWidget *>(u"active-block-progress"_s), nullptr);
+    }
 }
 
 } // namespace

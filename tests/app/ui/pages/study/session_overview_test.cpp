@@ -73,7 +73,8 @@ TEST_F(SessionOverviewTest, theLinesOfTheCards)
     // One block of three finished, a zero share drawn grey.
     DisciplineOverview o{.blockCount = 3, .finishedCount = 1, .planShare = 0.0};
     EXPECT_EQ(overviewTimeDetails(o),
-              (QList<OverviewDetail>{{u"3"_s, u"sessões"_s}, {u"2"_s, u"faltam · 1 finalizada"_s}, {u"0%"_s, u"do ciclo"_s}}));
+              (QList<OverviewDetail>{
+                  {u"3"_s, u"sessões"_s}, {u"2"_s, u"faltam · 1 finalizada"_s}, {u"0%"_s, u"do ciclo"_s}}));
     EXPECT_TRUE(overviewDetailIsZero(u"0%"_s));
     EXPECT_TRUE(overviewDetailIsZero(u"0"_s));
     EXPECT_FALSE(overviewDetailIsZero(u"10%"_s));
@@ -87,16 +88,17 @@ TEST_F(SessionOverviewTest, theLinesOfTheCards)
               (QList<OverviewDetail>{{u"0"_s, u"sessões"_s}, {u"0%"_s, u"do ciclo"_s}}));
     // Materials: lessons, summaries and mocks always, others only when there are some.
     DisciplineOverview m{.materialCounts = {{MaterialCategory::lesson, 1}, {MaterialCategory::general, 2}}};
-    EXPECT_EQ(overviewMaterialDetails(m), (QList<OverviewDetail>{{u"1"_s, u"aula"_s},
-                                                                 {u"0"_s, u"resumos"_s},
-                                                                 {u"0"_s, u"simulados"_s},
-                                                                 {u"2"_s, u"outros"_s}}));
+    EXPECT_EQ(
+        overviewMaterialDetails(m),
+        (QList<OverviewDetail>{
+            {u"1"_s, u"aula"_s}, {u"0"_s, u"resumos"_s}, {u"0"_s, u"simulados"_s}, {u"2"_s, u"outros"_s}}));
     EXPECT_EQ(overviewMaterialDetails({}).size(), 3);
     // Flashcards.
-    EXPECT_EQ(overviewCardDetails(0, 0, 0), (QList<OverviewDetail>{{QString(), u"Nenhum card nesta disciplina"_s}}));
-    EXPECT_EQ(overviewCardDetails(1, 2, 1), (QList<OverviewDetail>{{u"1"_s, u"revisão"_s},
-                                                                    {u"2"_s, u"novos"_s},
-                                                                    {u"1"_s, u"card no total"_s}}));
+    EXPECT_EQ(overviewCardDetails(0, 0, 0),
+              (QList<OverviewDetail>{{QString(), u"Nenhum card nesta disciplina"_s}}));
+    EXPECT_EQ(
+        overviewCardDetails(1, 2, 1),
+        (QList<OverviewDetail>{{u"1"_s, u"revisão"_s}, {u"2"_s, u"novos"_s}, {u"1"_s, u"card no total"_s}}));
     // Digit runs and the rest.
     EXPECT_EQ(overviewValueRuns(u"1h 05min"_s), (QStringList{u"1"_s, u"h "_s, u"05"_s, u"min"_s}));
     EXPECT_EQ(overviewValueRuns(u"< 1min"_s), (QStringList{u"< "_s, u"1"_s, u"min"_s}));

@@ -1,0 +1,93 @@
+// The block queue of the sessions page at 200 blocks: laying out the tiles in a reorder area and
+// painting them once. The whole must stay well inside a 16 ms frame (under 8 ms).
+#include "application/study/study_controller.h"
+#include "ui/kit/tir_theme.h"
+#include "ui/pages/sessions/block_tile.h"
+#include "ui/pages/sessions/session_reorder.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+using namespace tirven;
+
+namespace {
+
+class QueueBenchRepository final : public StudyRepository {
+public:
+    QCoro::Task<StudyStateRef> load() override { co_return makeRef<StudyState>(); }
+    QCoro::Task<> save(StudyStateRef) override { co_return; }
+};
+
+StudyStateRef queueBenchState(int blocks)
+{
+    StudyState::Fields fields;
+    for (int d = 0; d < 8; ++d) {
+        fields.disciplines.append(makeRef<Discipline>(Discipline{.id = QStringLiteral("d%1").arg(d),
+                                                                 .name = QStringLiteral("Disciplina %1").arg(d),
+                                                                 .color = 0xFF406080u + quint32(d) * 0x001A0C05u}));
+    }
+    for (int i = 0; i < blocks; ++i) {
+        fields.blocks.append(makeRef<StudyBlock>(StudyBlock{.id = QStringLiteral("b%1").arg(i),
+                                                            .disciplineId = QStringLiteral("d%1").arg(i % 8),
+                                                            .plannedMs = 25 * 60'000,
+                                                            .spentMs = i % 5 == 0 ? 25 * 60'000 : (i % 7) * 60'000}));
+    }
+    return makeRef<StudyState>(std::move(fields));
+}
+
+// Builds the queue once, then each iteration lays it out at a new width and paints it.
+void queueLayoutAndPaint(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QueueBenchRepository repository;
+    StudyController controller(StudyController::Stores{.repository = repository}, queueBenchState(count));
+    controller.start(QStringLiteral("b1"));
+
+    QWidget window;
+    setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+    auto *list = new QWidget;
+    auto *column = new QVBoxLayout(list);
+    column->setSpacing(8);
+    for (const StudyBlockRef &block : controller.state()->blocks())
+        column->addWidget(new BlockTile(controller, block, {.compact = false}));
+    auto *outer = new QVBoxLayout(&window);
+    outer->addWidget(new SessionReorderArea(controller, false, list));
+    window.resize(1000, 800);
+    window.show();
+    QApplication::processEvents();
+
+    QImage frame(1000, 800, QImage::Format_ARGB32_Premultiplied);
+    int i = 0;
+    for (auto _ : state) {
+        // A new width makes every row lay itself out again.
+        window.resize(960 + (i++ % 2) * 40, 800);
+        outer->activate();
+        list->layout()->activate();
+        const QSize full = list->sizeHint();
+        list->resize(window.width(), full.height());
+        QPainter painter(&frame);
+        list->render(&painter, QPoint(), QRegion(0, 0, window.width(), 800));
+        painter.end();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    controller.pause();
+}
+
+} // namespace
+
+BENCHMARK(queueLayoutAndPaint)->Arg(200)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -26,15 +27,17 @@ StudyStateRef queueBenchState(int blocks)
 {
     StudyState::Fields fields;
     for (int d = 0; d < 8; ++d) {
-        fields.disciplines.append(makeRef<Discipline>(Discipline{.id = QStringLiteral("d%1").arg(d),
-                                                                 .name = QStringLiteral("Disciplina %1").arg(d),
-                                                                 .color = 0xFF406080u + quint32(d) * 0x001A0C05u}));
+        fields.disciplines.append(
+            makeRef<Discipline>(Discipline{.id = QStringLiteral("d%1").arg(d),
+                                           .name = QStringLiteral("Disciplina %1").arg(d),
+                                           .color = 0xFF406080u + quint32(d) * 0x001A0C05u}));
     }
     for (int i = 0; i < blocks; ++i) {
-        fields.blocks.append(makeRef<StudyBlock>(StudyBlock{.id = QStringLiteral("b%1").arg(i),
-                                                            .disciplineId = QStringLiteral("d%1").arg(i % 8),
-                                                            .plannedMs = 25 * 60'000,
-                                                            .spentMs = i % 5 == 0 ? 25 * 60'000 : (i % 7) * 60'000}));
+        fields.blocks.append(
+            makeRef<StudyBlock>(StudyBlock{.id = QStringLiteral("b%1").arg(i),
+                                           .disciplineId = QStringLiteral("d%1").arg(i % 8),
+                                           .plannedMs = 25 * 60'000,
+                                           .spentMs = i % 5 == 0 ? 25 * 60'000 : (i % 7) * 60'000}));
     }
     return makeRef<StudyState>(std::move(fields));
 }
@@ -54,23 +57,27 @@ void queueLayoutAndPaint(benchmark::State &state)
     column->setSpacing(8);
     for (const StudyBlockRef &block : controller.state()->blocks())
         column->addWidget(new BlockTile(controller, block, {.compact = false}));
+    // As on the page: the queue scrolls inside the window.
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(new SessionReorderArea(controller, false, list));
     auto *outer = new QVBoxLayout(&window);
-    outer->addWidget(new SessionReorderArea(controller, false, list));
+    outer->addWidget(scroll);
     window.resize(1000, 800);
     window.show();
     QApplication::processEvents();
 
     QImage frame(1000, 800, QImage::Format_ARGB32_Premultiplied);
+    const bool relayout = state.range(1) != 0;
     int i = 0;
     for (auto _ : state) {
-        // A new width makes every row lay itself out again.
-        window.resize(960 + (i++ % 2) * 40, 800);
-        outer->activate();
-        list->layout()->activate();
-        const QSize full = list->sizeHint();
-        list->resize(window.width(), full.height());
+        if (relayout) {
+            // A new width makes every row lay itself out again.
+            window.resize(960 + (i++ % 2) * 40, 800);
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
         QPainter painter(&frame);
-        list->render(&painter, QPoint(), QRegion(0, 0, window.width(), 800));
+        window.render(&painter);
         painter.end();
         benchmark::DoNotOptimize(frame.constBits());
     }
@@ -79,7 +86,9 @@ void queueLayoutAndPaint(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(queueLayoutAndPaint)->Arg(200)->Unit(benchmark::kMillisecond);
+// Arguments: blocks, and whether each frame lays the queue out again at a new width (1) or only
+// paints it (0).
+BENCHMARK(queueLayoutAndPaint)->Args({200, 0})->Args({200, 1})->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -1,5 +1,7 @@
 #include "ui/kit/session_context_menu.h"
 
+#include "ui/kit/subtree_input_hub.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -23,12 +25,12 @@ SessionContextMenu::SessionContextMenu(QWidget *child, SessionContextMenuArgs ar
     layout->setContentsMargins(0, 0, 0, 0);
     if (child)
         layout->addWidget(child);
-    qApp->installEventFilter(this);
+    SubtreeInputHub::watch(this);
 }
 
 SessionContextMenu::~SessionContextMenu()
 {
-    qApp->removeEventFilter(this);
+    SubtreeInputHub::unwatch(this);
     delete _menu;
 }
 

@@ -216,7 +216,8 @@ void SessionDragActivity::previewOrder(SessionOrderTarget *target, SessionDropSi
         for (const QString &id : std::as_const(_current->order)) {
             SessionOrderTarget *found = nullptr;
             for (const QPointer<SessionOrderTarget> &candidate : std::as_const(_targets)) {
-                if (candidate && candidate->blockId() == id
+                // A tile being rebuilt leaves its old, hidden target behind until it is deleted.
+                if (candidate && candidate->isVisible() && candidate->blockId() == id
                     && candidate->controller() == _current->controller) {
                     found = candidate;
                     break;
@@ -295,6 +296,7 @@ SessionReorderArea::SessionReorderArea(StudyController &controller, bool cards, 
 SessionReorderArea::~SessionReorderArea()
 {
     qApp->removeEventFilter(this);
+    disconnect(qApp, nullptr, this, nullptr);
     // The tiles leave first, while the activity they are registered with still stands.
     qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
     stopScroll();

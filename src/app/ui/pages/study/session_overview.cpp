@@ -128,6 +128,7 @@ public:
             layout->setSpacing(8);
             layout->addWidget(head);
             layout->addWidget(details);
+            layout->addStretch(1);
         } else {
             layout->setSpacing(16);
             head->setMaximumWidth(std::max(1, int(args.valueWidth)));
@@ -139,7 +140,7 @@ public:
             p.setColor(QPalette::Window, TirColors::hairline());
             rule->setPalette(p);
             layout->addWidget(rule, 0, Qt::AlignVCenter);
-            layout->addWidget(details, 1);
+            layout->addWidget(details, 1, Qt::AlignVCenter);
         }
         if (_progress) {
             _bar = new QWidget(this);

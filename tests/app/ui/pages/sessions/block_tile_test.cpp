@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -112,11 +114,20 @@ protected:
         page = new QWidget;
         auto *column = new QVBoxLayout(page);
         column->setContentsMargins(20, 20, 20, 20);
-        queue = new TileQueue(controller(), clock, false);
-        area = new SessionReorderArea(controller(), false, queue, clock);
+        queue = new TileQueue(controller(), clock, cards);
+        area = new SessionReorderArea(controller(), cards, queue, clock);
         queue->setArea(area);
         queue->attachShifts();
-        column->addWidget(area);
+        if (scrolled) {
+            // A short list: the queue scrolls inside a viewport 100 px high.
+            scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            scroll->setFixedHeight(100);
+            scroll->setWidget(area);
+            column->addWidget(scroll);
+        } else {
+            column->addWidget(area);
+        }
         column->addWidget(reset = new ResetBlocksButton(controller()));
         column->addStretch(1);
         auto *outer = new QVBoxLayout(&window);
@@ -172,7 +183,10 @@ protected:
     }
 
     bool _was = reducedMotion();
+    bool cards = false;
+    bool scrolled = false;
     QWidget window;
+    QScrollArea *scroll = nullptr;
     QWidget *page = nullptr;
     TileQueue *queue = nullptr;
     SessionReorderArea *area = nullptr;
@@ -443,6 +457,82 @@ TEST_F(BlockTileTest, f2AloneOnTheFocusedTileOpensTheEditor)
     ASSERT_NE(editor, nullptr);
     TirDialogRoute::of(editor)->pop();
     clock.advance(1'000);
+    settleUi();
+}
+
+TEST_F(BlockTileTest, aWindowNarrowedBelow900PixelsCancelsTheDragAndDisablesIt)
+{
+    const Spot from = titleOf(u"C"_s);
+    drag(from, lowerHalfOf(u"A"_s), false);
+    ASSERT_NE(area->activity().current(), nullptr);
+    window.resize(880, 700);
+    settleUi();
+    EXPECT_EQ(area->activity().current(), nullptr);
+    QTest::mouseRelease(from.widget, Qt::LeftButton, {}, from.widget->mapFrom(&window, lowerHalfOf(u"A"_s)));
+    settleUi();
+    // At that width a tile cannot be dragged at all.
+    drag(titleOf(u"C"_s), lowerHalfOf(u"A"_s));
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    EXPECT_EQ(notice(), u"<none>"_s);
+}
+
+class BlockTileCardsTest : public BlockTileTest {
+protected:
+    BlockTileCardsTest() { cards = true; }
+};
+
+TEST_F(BlockTileCardsTest, theBarMarksTheNearerSideAndNothingShifts)
+{
+    QWidget *a = surfaceOf(u"A"_s);
+    drag(titleOf(u"C"_s), inWindow(a, QPointF(a->width() * 0.8, a->height() / 2.0)), false);
+    ASSERT_NE(area->activity().current(), nullptr);
+    auto *bar = window.findChild<QWidget *>(u"block-drop-A-after"_s);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->width(), 3);
+    EXPECT_EQ(bar->x(), window.findChild<SessionOrderTarget *>(u"session-order-A"_s)->width() - 3);
+    EXPECT_TRUE(area->activity().shifts().isEmpty());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    settleUi();
+    EXPECT_EQ(area->activity().current(), nullptr);
+    QTest::mouseRelease(window.findChild<QLabel *>(u"block-title-C"_s), Qt::LeftButton);
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+}
+
+class BlockTileScrollTest : public BlockTileTest {
+protected:
+    BlockTileScrollTest() { scrolled = true; }
+};
+
+TEST_F(BlockTileScrollTest, holdingThePointerInTheBottomBandScrollsDown)
+{
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QWidget *viewport = scroll->viewport();
+    // 5 px above the bottom of a viewport under 224 px high: the band is a quarter of it, and
+    // the speed 480 px/s × (band − 5) / band.
+    const qreal edge = viewport->height() / 4.0;
+    ASSERT_LT(edge, SessionReorderArea::kEdgeBand);
+    const qreal speed = 480 * (edge - 5) / edge;
+    const QPoint band = viewport->mapTo(&window, QPoint(40, viewport->height() - 5));
+    drag(titleOf(u"A"_s), band, false);
+    ASSERT_NE(area->activity().current(), nullptr);
+    EXPECT_NEAR(area->edgeSpeed(), speed, 1e-9);
+    ASSERT_TRUE(area->isEdgeScrolling());
+    clock.advance(SessionReorderArea::kEdgeFrameMs);
+    EXPECT_EQ(bar->value(), 0); // the first frame only sets the time base
+    clock.advance(SessionReorderArea::kEdgeFrameMs);
+    EXPECT_EQ(bar->value(), std::lround(speed * SessionReorderArea::kEdgeFrameMs / 1000.0));
+    EXPECT_GT(bar->value(), 0);
+    for (int frame = 0; frame < 100; ++frame)
+        clock.advance(SessionReorderArea::kEdgeFrameMs);
+    settleUi();
+    // It stops at the end of the list.
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_FALSE(area->isEdgeScrolling());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::mouseRelease(window.findChild<QLabel *>(u"block-title-A"_s), Qt::LeftButton);
     settleUi();
 }
 

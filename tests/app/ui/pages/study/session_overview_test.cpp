@@ -66,6 +66,18 @@ TEST_F(SessionOverviewTest, theTimeCardCountsBlocksLeftAndFinished)
     EXPECT_EQ(accessible(u"overview-time-total"_s), u"0min no total"_s);
     EXPECT_EQ(accessible(u"overview-time-today"_s), u"0min"_s);
     test::saveWidgetPng(window, u"session-overview-cards"_s);
+
+    // A discipline without blocks: "0 sessões", no line of blocks left, and a grey "0%".
+    controller().selectDiscipline(u"b"_s);
+    EXPECT_EQ(accessible(u"overview-time-sessions-left"_s), u"<none>"_s);
+    QLabel *share = nullptr;
+    for (QLabel *label : window.findChildren<QLabel *>()) {
+        if (label->accessibleName() == u"0% do ciclo"_s)
+            share = label;
+    }
+    ASSERT_NE(share, nullptr);
+    EXPECT_TRUE(share->text().contains(u"font-weight:600; color:#a9b1c0\">0%"_s))
+        << share->text().toStdString();
 }
 
 TEST_F(SessionOverviewTest, theLinesOfTheCards)

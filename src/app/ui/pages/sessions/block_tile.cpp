@@ -541,7 +541,7 @@ BlockTile::Key BlockTile::keyNow() const
             .cardView = _args.cardView,
             .focusAlert = _args.focusAlert};
     if (_controller) {
-        key.character = _controller->state()->preferences().character;
+        key.character = int(_controller->state()->preferences().character);
         key.smoke = _controller->state()->preferences().sessionSmoke;
     }
     return key;

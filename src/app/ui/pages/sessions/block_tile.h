@@ -8,7 +8,6 @@
 #include "base/listenable.h"
 #include "domain/disciplines/discipline.h"
 #include "domain/sessions/study_block.h"
-#include "domain/settings/character_theme.h"
 #include "ui/kit/dialogs/focus_dialog.h"
 #include "ui/kit/tir_flash_icon_button.h"
 
@@ -115,7 +114,8 @@ private:
         bool compactList = false;
         bool cardView = false;
         bool focusAlert = false;
-        CharacterTheme character = CharacterTheme::book;
+        /** The chosen character, as its enum value. */
+        int character = 0;
         bool smoke = false;
 
         bool operator==(const Key &other) const;

@@ -307,6 +307,11 @@ SessionReorderArea::~SessionReorderArea()
     _activity.cancel();
 }
 
+StudyController *SessionReorderArea::controller() const
+{
+    return _controller;
+}
+
 SessionReorderArea *SessionReorderArea::of(const QWidget *widget)
 {
     for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
@@ -633,6 +638,11 @@ bool SessionOrderTarget::event(QEvent *event)
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         attach();
     return QWidget::event(event);
+}
+
+StudyController *SessionOrderTarget::controller() const
+{
+    return _controller;
 }
 
 QRectF SessionOrderTarget::restingGlobalRect() const

@@ -103,7 +103,7 @@ public:
 
     [[nodiscard]] SessionDragActivity &activity() { return _activity; }
     [[nodiscard]] bool isCards() const { return _cards; }
-    [[nodiscard]] StudyController *controller() const { return _controller; }
+    [[nodiscard]] StudyController *controller() const;
     /** A new controller or view cancels a drag in progress. */
     void reconfigure(StudyController &controller, bool cards);
 
@@ -169,7 +169,7 @@ public:
     ~SessionOrderTarget() override;
 
     [[nodiscard]] const QString &blockId() const { return _blockId; }
-    [[nodiscard]] StudyController *controller() const { return _controller; }
+    [[nodiscard]] StudyController *controller() const;
     [[nodiscard]] QWidget *focusNode() const { return _focusNode; }
     void setFocusNode(QWidget *node) { _focusNode = node; }
     [[nodiscard]] SessionDropSide shownSide() const { return _shown; }

@@ -129,15 +129,15 @@ private:
 // The tile's background: the session decoration, repainted each second while the block runs.
 class TileDecoration final : public QWidget {
 public:
-    TileDecoration(StudyController &controller, StudyBlockRef block, QColor color, bool running,
-                   bool finished)
+    TileDecoration(StudyController &controller, std::function<StudyBlockRef()> block, QColor color,
+                   bool running, bool finished)
         : _controller(&controller)
         , _block(std::move(block))
         , _color(std::move(color))
         , _running(running)
         , _finished(finished)
     {
-        setObjectName(u"study-block-"_s + _block->id);
+        setObjectName(u"study-block-"_s + _block()->id);
         if (_running)
             _ticks = controller.secondTicks().addListener([this] { update(); });
     }
@@ -149,7 +149,8 @@ public:
 
     [[nodiscard]] double progress() const
     {
-        return _controller ? sessionProgress(_controller->remainingMs(*_block), _block->plannedMs) : 0;
+        const StudyBlockRef block = _block();
+        return _controller ? sessionProgress(_controller->remainingMs(*block), block->plannedMs) : 0;
     }
 
 protected:
@@ -172,7 +173,7 @@ protected:
 
 private:
     QPointer<StudyController> _controller;
-    StudyBlockRef _block;
+    std::function<StudyBlockRef()> _block;
     QColor _color;
     bool _running;
     bool _finished;
@@ -465,7 +466,8 @@ void SessionAccentStripe::paintEvent(QPaintEvent *)
 
 bool BlockTile::Key::operator==(const Key &other) const
 {
-    return block == other.block && discipline == other.discipline && running == other.running
+    return blockId == other.blockId && disciplineId == other.disciplineId && plannedMs == other.plannedMs
+        && finished == other.finished && discipline == other.discipline && running == other.running
         && compactList == other.compactList && cardView == other.cardView && focusAlert == other.focusAlert
         && character == other.character && smoke == other.smoke;
 }
@@ -534,7 +536,10 @@ QColor BlockTile::tileColor() const
 
 BlockTile::Key BlockTile::keyNow() const
 {
-    Key key{.block = _block,
+    Key key{.blockId = _block->id,
+            .disciplineId = _block->disciplineId,
+            .plannedMs = _block->plannedMs,
+            .finished = _block->remainingMs() == 0,
             .discipline = discipline(),
             .running = isRunning(),
             .compactList = isCompactList(),
@@ -666,7 +671,8 @@ QWidget *BlockTile::buildSurface()
     menu->setObjectName(u"block-options-"_s + _block->id);
 
     // The play effect goes here once the effects draw; until then the surface is shown as it is.
-    auto *decoration = new TileDecoration(*_controller, _block, tileColor(), running, finished);
+    auto *decoration = new TileDecoration(
+        *_controller, [this] { return _block; }, tileColor(), running, finished);
     auto *inner = new QVBoxLayout(decoration);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->addWidget(menu);

@@ -107,8 +107,13 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // What the surface shows of the block: a checkpoint of the running block replaces the
+    // record every few seconds, but only the parts that redraw each second show its time.
     struct Key {
-        StudyBlockRef block;
+        QString blockId;
+        QString disciplineId;
+        qint64 plannedMs = 0;
+        bool finished = false;
         DisciplineRef discipline;
         bool running = false;
         bool compactList = false;

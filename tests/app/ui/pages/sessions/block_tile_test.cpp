@@ -443,6 +443,15 @@ TEST_F(BlockTileTest, theSurfaceIsBuiltAgainOnlyWhenSomethingItShowsChanged)
     // Starting it changes what it shows.
     controller().start(u"B"_s);
     EXPECT_NE(b->surface(), before);
+    // The checkpoints of the run replace the block's record, not what the surface shows.
+    settleUi();
+    QWidget *running = b->surface();
+    const StudyBlockRef record = test::blockOf(state(), u"B"_s);
+    clock.advance(StudyController::kCheckpointMs + 500);
+    ASSERT_NE(test::blockOf(state(), u"B"_s), record);
+    EXPECT_EQ(b->surface(), running);
+    settleUi();
+    EXPECT_EQ(window.findChild<QLabel *>(u"block-time-B"_s)->text(), u"00:00:55"_s);
 }
 
 TEST_F(BlockTileTest, f2AloneOnTheFocusedTileOpensTheEditor)

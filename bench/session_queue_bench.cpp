@@ -1,13 +1,12 @@
-// The block queue of the sessions page at 200 blocks: laying out the tiles in a reorder area and
-// painting them once. The whole must stay well inside a 16 ms frame (under 8 ms).
+// The block queue of the sessions page at 200 blocks in a scrolling reorder area: one frame
+// painted through the window's backing store, with or without laying every tile out again at a
+// new width first. The aim is well inside a 16 ms frame (under 8 ms).
 #include "application/study/study_controller.h"
 #include "ui/kit/tir_theme.h"
 #include "ui/pages/sessions/block_tile.h"
 #include "ui/pages/sessions/session_reorder.h"
 
 #include <QApplication>
-#include <QImage>
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -67,7 +66,6 @@ void queueLayoutAndPaint(benchmark::State &state)
     window.show();
     QApplication::processEvents();
 
-    QImage frame(1000, 800, QImage::Format_ARGB32_Premultiplied);
     const bool relayout = state.range(1) != 0;
     int i = 0;
     for (auto _ : state) {
@@ -76,10 +74,8 @@ void queueLayoutAndPaint(benchmark::State &state)
             window.resize(960 + (i++ % 2) * 40, 800);
             QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         }
-        QPainter painter(&frame);
-        window.render(&painter);
-        painter.end();
-        benchmark::DoNotOptimize(frame.constBits());
+        // A frame as the window paints it: through its backing store, at once.
+        window.repaint();
     }
     controller.pause();
 }

@@ -467,9 +467,10 @@ void SessionAccentStripe::paintEvent(QPaintEvent *)
 bool BlockTile::Key::operator==(const Key &other) const
 {
     return blockId == other.blockId && disciplineId == other.disciplineId && plannedMs == other.plannedMs
-        && finished == other.finished && discipline == other.discipline && running == other.running
-        && compactList == other.compactList && cardView == other.cardView && focusAlert == other.focusAlert
-        && character == other.character && smoke == other.smoke;
+        && finished == other.finished && stillRemainingMs == other.stillRemainingMs
+        && discipline == other.discipline && running == other.running && compactList == other.compactList
+        && cardView == other.cardView && focusAlert == other.focusAlert && character == other.character
+        && smoke == other.smoke;
 }
 
 BlockTile::BlockTile(StudyController &controller, StudyBlockRef block, BlockTileArgs args, QWidget *parent)
@@ -545,6 +546,8 @@ BlockTile::Key BlockTile::keyNow() const
             .compactList = isCompactList(),
             .cardView = _args.cardView,
             .focusAlert = _args.focusAlert};
+    if (!key.running)
+        key.stillRemainingMs = _block->remainingMs();
     if (_controller) {
         key.character = int(_controller->state()->preferences().character);
         key.smoke = _controller->state()->preferences().sessionSmoke;

@@ -114,6 +114,8 @@ private:
         QString disciplineId;
         qint64 plannedMs = 0;
         bool finished = false;
+        /** The stored time left, shown as it stands while the block does not run. */
+        std::optional<qint64> stillRemainingMs;
         DisciplineRef discipline;
         bool running = false;
         bool compactList = false;

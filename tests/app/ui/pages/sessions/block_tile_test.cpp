@@ -454,6 +454,35 @@ TEST_F(BlockTileTest, theSurfaceIsBuiltAgainOnlyWhenSomethingItShowsChanged)
     EXPECT_EQ(window.findChild<QLabel *>(u"block-time-B"_s)->text(), u"00:00:55"_s);
 }
 
+TEST_F(BlockTileTest, aPausedTileShowsItsTimeLeftAfterEveryResetAndUndo)
+{
+    // A 2-minute block run for 90 s and paused: the tile shows 30 s left, and must follow the
+    // stored time left whenever it changes while the block stays paused.
+    ASSERT_TRUE(controller().updateBlock(*test::blockOf(state(), u"A"_s), 2, u"a"_s,
+                                         controller().dataRevision(), {}));
+    controller().start(u"A"_s);
+    clock.advance(90'000);
+    controller().pause();
+    settleUi();
+    const auto timeOfA = [&] { return window.findChild<QLabel *>(u"block-time-A"_s)->text(); };
+    ASSERT_EQ(timeOfA(), u"00:00:30"_s);
+
+    controller().resetBlock(u"A"_s);
+    settleUi();
+    EXPECT_EQ(timeOfA(), u"00:02:00"_s);
+
+    controller().start(u"A"_s);
+    clock.advance(90'000);
+    controller().pause();
+    settleUi();
+    QTest::mouseClick(reset->button(), Qt::LeftButton);
+    settleUi();
+    EXPECT_EQ(timeOfA(), u"00:02:00"_s);
+    QTest::mouseClick(host->current()->action(), Qt::LeftButton);
+    settleUi();
+    EXPECT_EQ(timeOfA(), u"00:00:30"_s);
+}
+
 TEST_F(BlockTileTest, f2AloneOnTheFocusedTileOpensTheEditor)
 {
     surfaceOf(u"B"_s)->setFocus();

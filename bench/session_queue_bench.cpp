@@ -41,6 +41,18 @@ StudyStateRef queueBenchState(int blocks)
     return makeRef<StudyState>(std::move(fields));
 }
 
+// One frame, kept out of line so that a profiler can measure it apart from the building.
+[[gnu::noinline]] void queueBenchFrame(QWidget &window, bool relayout, int &i)
+{
+    if (relayout) {
+        // A new width makes every row lay itself out again.
+        window.resize(960 + (i++ % 2) * 40, 800);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    // A frame as the window paints it: through its backing store, at once.
+    window.repaint();
+}
+
 // Builds the queue once, then each iteration lays it out at a new width and paints it.
 void queueLayoutAndPaint(benchmark::State &state)
 {
@@ -69,13 +81,7 @@ void queueLayoutAndPaint(benchmark::State &state)
     const bool relayout = state.range(1) != 0;
     int i = 0;
     for (auto _ : state) {
-        if (relayout) {
-            // A new width makes every row lay itself out again.
-            window.resize(960 + (i++ % 2) * 40, 800);
-            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        }
-        // A frame as the window paints it: through its backing store, at once.
-        window.repaint();
+        queueBenchFrame(window, relayout, i);
     }
     controller.pause();
 }

@@ -1,5 +1,7 @@
 #include "ui/kit/session_context_menu.h"
 
+#include "ui/kit/subtree_input_hub.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -23,12 +25,12 @@ SessionContextMenu::SessionContextMenu(QWidget *child, SessionContextMenuArgs ar
     layout->setContentsMargins(0, 0, 0, 0);
     if (child)
         layout->addWidget(child);
-    qApp->installEventFilter(this);
+    SubtreeInputHub::watch(this);
 }
 
 SessionContextMenu::~SessionContextMenu()
 {
-    qApp->removeEventFilter(this);
+    SubtreeInputHub::unwatch(this);
     delete _menu;
 }
 
@@ -97,8 +99,13 @@ void SessionContextMenu::open(std::optional<QPoint> globalPos)
     menu->setObjectName(u"session-context-menu"_s);
     menu->setAccessibleName(_args.label.isEmpty() ? u"Menu de contexto"_s : _args.label);
     for (const SessionMenuEntry &entry : _args.entries()) {
+        if (entry.divider) {
+            menu->addSeparator();
+            continue;
+        }
         QAction *action = menu->addAction(entry.label);
         action->setObjectName(entry.value);
+        action->setEnabled(entry.enabled);
         const QString value = entry.value;
         // Queued: the owner may delete this piece (and the menu still handling the click).
         connect(

@@ -19,6 +19,9 @@ namespace tirven {
 struct SessionMenuEntry {
     QString value;
     QString label;
+    bool enabled = true;
+    /** A divider line in place of an entry. */
+    bool divider = false;
 };
 
 struct SessionContextMenuArgs {

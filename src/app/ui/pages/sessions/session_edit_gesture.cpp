@@ -1,5 +1,7 @@
 #include "ui/pages/sessions/session_edit_gesture.h"
 
+#include "ui/kit/subtree_input_hub.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
@@ -47,12 +49,12 @@ SessionEditGesture::SessionEditGesture(QWidget *child, std::function<void()> onE
         layout->addWidget(child);
     // Listening at the application sees every mouse event of the subtree before any widget
     // handles it, and consumes none.
-    qApp->installEventFilter(this);
+    SubtreeInputHub::watch(this);
 }
 
 SessionEditGesture::~SessionEditGesture()
 {
-    qApp->removeEventFilter(this);
+    SubtreeInputHub::unwatch(this);
 }
 
 bool SessionEditGesture::eventFilter(QObject *watched, QEvent *event)

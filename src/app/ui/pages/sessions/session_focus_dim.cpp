@@ -115,8 +115,13 @@ void SessionFocusDim::place()
     _scaled->setGeometry(box.toRect());
     _film->setGeometry(_scaled->rect());
     _rehearsal->setGeometry(_scaled->rect());
-    _film->raise();
-    _rehearsal->raise();
+    // The film and the rehearsal stay above the tile. Raising restacks and repaints, and this
+    // runs on every resize of every tile, so only when something came above them.
+    const QObjectList &stack = _scaled->children();
+    if (stack.size() < 2 || stack.at(stack.size() - 2) != _film || stack.last() != _rehearsal) {
+        _film->raise();
+        _rehearsal->raise();
+    }
     _film->update();
 }
 

@@ -20,6 +20,13 @@ SessionHoverScope::SessionHoverScope(QWidget *child, Clock &clock, QWidget *pare
             [this](QWidget *, QWidget *now) { setFlags(_hovered, now && isAncestorOf(now)); });
 }
 
+SessionHoverScope::~SessionHoverScope()
+{
+    // A focused child destroyed with the scope reports its focus change from ~QWidget, when this
+    // is no scope any more.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 SessionHoverScope *SessionHoverScope::of(const QWidget *widget)
 {
     for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {

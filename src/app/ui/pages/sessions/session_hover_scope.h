@@ -16,6 +16,7 @@ class SessionHoverScope final : public QWidget {
 public:
     /** Takes ownership of `child`; the reveals below animate on `clock`. */
     SessionHoverScope(QWidget *child, Clock &clock, QWidget *parent = nullptr);
+    ~SessionHoverScope() override;
 
     /** Hovered or focused. */
     [[nodiscard]] bool isShown() const { return _hovered || _focused; }

@@ -1,0 +1,73 @@
+// The three cards above the block queue about the selected discipline: time studied (today, in
+// total, blocks left and its share of the cycle), its materials, and its flashcards due today.
+// The time card follows the running block of that discipline each second.
+#pragma once
+
+#include "base/listenable.h"
+#include "domain/study/discipline_overview.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QBoxLayout;
+
+namespace tirven {
+
+class FlashcardController;
+class StudyController;
+
+/** One detail line of a card: the value (grey when it is "0" or "0%") and its label. */
+struct OverviewDetail {
+    QString value;
+    QString label;
+
+    friend bool operator==(const OverviewDetail &, const OverviewDetail &) = default;
+};
+
+/** The time card's detail lines for `overview`. */
+[[nodiscard]] QList<OverviewDetail> overviewTimeDetails(const DisciplineOverview &overview);
+/** The notes card's detail lines for `overview`. */
+[[nodiscard]] QList<OverviewDetail> overviewMaterialDetails(const DisciplineOverview &overview);
+/** The flashcards card's detail lines. */
+[[nodiscard]] QList<OverviewDetail> overviewCardDetails(qint64 reviews, qint64 fresh, qint64 total);
+/** The runs of a value text: digit runs and other runs, in order. */
+[[nodiscard]] QStringList overviewValueRuns(const QString &text);
+/** Whether a detail value is drawn grey. */
+[[nodiscard]] bool overviewDetailIsZero(const QString &value);
+
+class SessionOverview final : public QWidget {
+public:
+    static constexpr int kRowMinWidth = 480;
+    static constexpr qreal kNarrowCard = 360;
+
+    SessionOverview(StudyController &controller,
+                    std::function<void(const QString &disciplineId)> openFlashcards,
+                    QWidget *parent = nullptr);
+    ~SessionOverview() override;
+
+    /** Builds the cards again from the controller's state now. */
+    void rebuild();
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *timeCard(qreal width);
+    QWidget *notesCard(qreal width);
+    QWidget *flashcardsCard(qreal width);
+    void watchFlashcards();
+
+    QPointer<StudyController> _controller;
+    std::function<void(const QString &)> _openFlashcards;
+    QPointer<FlashcardController> _flashcards;
+    ListenerId _listener = 0;
+    ListenerId _cardsListener = 0;
+    QWidget *_content = nullptr;
+    bool _row = true;
+};
+
+} // namespace tirven

@@ -1,0 +1,683 @@
+// The block tiles of the queue in a reorder area, as the sessions page places them: dragging
+// and Alt+arrow moves with their undo, the stale and the cancelled drag, the tile's looks,
+// its menu, the delete question, the reset of all timers with its undo, and pictures of the
+// tiles in the four themes.
+#include "ui/pages/sessions/block_tile.h"
+
+#include "ui/kit/motion.h"
+#include "ui/kit/surfaces.h"
+#include "ui/kit/tir_button.h"
+#include "ui/kit/tir_dialog_route.h"
+#include "ui/kit/tir_notice_host.h"
+#include "ui/kit/tir_theme.h"
+#include "ui/kit/tir_undo_scope.h"
+#include "ui/pages/sessions/queue_motion_slot.h"
+#include "ui/pages/sessions/session_focus_dim.h"
+#include "ui/pages/sessions/session_reorder.h"
+
+#include "support/builders/controller_fixture.h"
+#include "support/render.h"
+#include "support/wait_for.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+namespace {
+
+// What the sessions page does with the queue: one slot per block in queue order, each tile in
+// its slot, the slots laid out again (and given their place) after every change.
+class TileQueue final : public QWidget {
+public:
+    TileQueue(StudyController &controller, Clock &clock, bool cards)
+        : _controller(controller)
+        , _clock(clock)
+        , _cards(cards)
+    {
+        _layout = new QVBoxLayout(this);
+        _layout->setContentsMargins(0, 0, 0, 0);
+        _layout->setSpacing(8);
+        _listener = controller.addListener([this] { place(); });
+        place();
+    }
+    ~TileQueue() override { _controller.removeListener(_listener); }
+
+    void setArea(SessionReorderArea *area) { _area = area; }
+    BlockTile *tile(const QString &id) const
+    {
+        return _slots.count(id) ? static_cast<BlockTile *>(_slots.at(id)->tile()) : nullptr;
+    }
+
+    void place()
+    {
+        const auto &blocks = _controller.state()->blocks();
+        for (auto it = _slots.begin(); it != _slots.end();) {
+            const bool kept = std::any_of(blocks.begin(), blocks.end(),
+                                          [&](const StudyBlockRef &b) { return b->id == it->first; });
+            if (kept) {
+                ++it;
+                continue;
+            }
+            delete it->second;
+            it = _slots.erase(it);
+        }
+        for (int i = 0; i < blocks.size(); ++i) {
+            const StudyBlockRef &b = blocks[i];
+            QueueMotionSlot *slot = _slots.count(b->id) ? _slots[b->id] : nullptr;
+            if (!slot) {
+                auto *tile =
+                    new BlockTile(_controller, b, {.cardView = _cards, .compact = false, .clock = &_clock});
+                slot = new QueueMotionSlot(tile, i, 0, _clock, this);
+                if (_area)
+                    new SessionDragShift(*_area, b->id, *slot);
+                _slots[b->id] = slot;
+            }
+            _layout->removeWidget(slot);
+            _layout->insertWidget(i, slot);
+            slot->setPlace(i, _area ? _area->activity().shiftOf(b->id) : 0);
+        }
+    }
+    void attachShifts()
+    {
+        for (auto &[id, slot] : _slots)
+            new SessionDragShift(*_area, id, *slot);
+    }
+
+private:
+    StudyController &_controller;
+    Clock &_clock;
+    bool _cards;
+    QVBoxLayout *_layout;
+    std::map<QString, QueueMotionSlot *> _slots;
+    SessionReorderArea *_area = nullptr;
+    ListenerId _listener = 0;
+};
+
+class BlockTileTest : public test::ControllerTest {
+protected:
+    void SetUp() override
+    {
+        setReducedMotion(true);
+        page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(20, 20, 20, 20);
+        queue = new TileQueue(controller(), clock, cards);
+        area = new SessionReorderArea(controller(), cards, queue, clock);
+        queue->setArea(area);
+        queue->attachShifts();
+        if (scrolled) {
+            // A short list: the queue scrolls inside a viewport 100 px high.
+            scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            scroll->setFixedHeight(100);
+            scroll->setWidget(area);
+            column->addWidget(scroll);
+        } else {
+            column->addWidget(area);
+        }
+        column->addWidget(reset = new ResetBlocksButton(controller()));
+        column->addStretch(1);
+        auto *outer = new QVBoxLayout(&window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(new TirUndoScope(page));
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+        host = new TirNoticeHost(page, clock);
+        window.resize(1000, 700);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        settleUi();
+    }
+    void TearDown() override { setReducedMotion(_was); }
+
+    void settleUi()
+    {
+        for (int i = 0; i < 4; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    QString notice() const { return host->current() ? host->current()->message() : u"<none>"_s; }
+    QWidget *surfaceOf(const QString &id) { return window.findChild<QWidget *>(u"block-surface-"_s + id); }
+    QPoint inWindow(QWidget *w, QPointF local) { return w->mapTo(&window, local.toPoint()); }
+    // A place to press: a widget and a point in it.
+    struct Spot {
+        QWidget *widget = nullptr;
+        QPoint local;
+    };
+    // A drag with the primary button from `from` to `to` (window coordinates), in small steps; the
+    // moves and the release go to the pressed widget, as a grabbed mouse sends them.
+    void drag(Spot from, QPoint to, bool release = true)
+    {
+        QWidget *w = from.widget;
+        const QPoint start = w->mapTo(&window, from.local);
+        QTest::mousePress(w, Qt::LeftButton, {}, from.local);
+        for (int step = 1; step <= 6; ++step)
+            QTest::mouseMove(w, w->mapFrom(&window, start + (to - start) * step / 6));
+        if (release)
+            QTest::mouseRelease(w, Qt::LeftButton, {}, w->mapFrom(&window, to));
+        settleUi();
+    }
+    Spot titleOf(const QString &id)
+    {
+        auto *title = window.findChild<QLabel *>(u"block-title-"_s + id);
+        return {title, QPoint(10, title->height() / 2)};
+    }
+    QPoint lowerHalfOf(const QString &id)
+    {
+        QWidget *s = surfaceOf(id);
+        return inWindow(s, QPointF(40, s->height() * 0.75));
+    }
+
+    bool _was = reducedMotion();
+    bool cards = false;
+    bool scrolled = false;
+    QWidget window;
+    QScrollArea *scroll = nullptr;
+    QWidget *page = nullptr;
+    TileQueue *queue = nullptr;
+    SessionReorderArea *area = nullptr;
+    ResetBlocksButton *reset = nullptr;
+    TirNoticeHost *host = nullptr;
+};
+
+TEST_F(BlockTileTest, dragOntoTheLowerHalfPlacesAfterAndCtrlZUndoesExactlyThatMove)
+{
+    drag(titleOf(u"C"_s), lowerHalfOf(u"A"_s));
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"C"_s, u"B"_s}));
+    EXPECT_EQ(notice(), u"Bloco movido."_s);
+    EXPECT_EQ(area->activity().current(), nullptr);
+
+    surfaceOf(u"A"_s)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+}
+
+TEST_F(BlockTileTest, whileDraggingTheOthersShiftAndTheDraggedRowFades)
+{
+    // The tiles are alike: B would move down by one pitch, C up by one.
+    const qreal pitch =
+        surfaceOf(u"C"_s)->mapToGlobal(QPoint()).y() - surfaceOf(u"B"_s)->mapToGlobal(QPoint()).y();
+    ASSERT_GT(pitch, 0);
+    const Spot from = titleOf(u"C"_s);
+    const QPoint target = lowerHalfOf(u"A"_s);
+    drag(from, target, false);
+    ASSERT_NE(area->activity().current(), nullptr);
+    auto *row = window.findChild<SessionDragRow *>(u"block-drag-C"_s);
+    ASSERT_NE(row, nullptr);
+    EXPECT_NE(row->ghost(), nullptr);
+    EXPECT_DOUBLE_EQ(row->childOpacity(), SessionDragRow::kDraggedOpacity);
+    EXPECT_EQ(area->activity().shiftOf(u"A"_s), 0);
+    EXPECT_NEAR(area->activity().shiftOf(u"B"_s), pitch, 0.5);
+    EXPECT_NEAR(area->activity().shiftOf(u"C"_s), -pitch, 0.5);
+    EXPECT_NE(window.findChild<QWidget *>(u"block-drop-A-after"_s), nullptr);
+
+    // Esc cancels: no move, no ghost, no preview.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Escape);
+    QTest::mouseRelease(from.widget, Qt::LeftButton, {}, from.widget->mapFrom(&window, target));
+    settleUi();
+    EXPECT_EQ(area->activity().current(), nullptr);
+    EXPECT_EQ(row->ghost(), nullptr);
+    EXPECT_TRUE(area->activity().shifts().isEmpty());
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    EXPECT_EQ(notice(), u"<none>"_s);
+}
+
+TEST_F(BlockTileTest, dropsThatChangeNothingOrComeFromTheWrongButtonMoveNothing)
+{
+    // On the upper half of the next tile: the same order, no notice.
+    QWidget *c = surfaceOf(u"C"_s);
+    drag(titleOf(u"B"_s), inWindow(c, QPointF(40, c->height() * 0.25)));
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    EXPECT_EQ(notice(), u"<none>"_s);
+
+    // The right button never drags.
+    const Spot from = titleOf(u"C"_s);
+    QTest::mousePress(from.widget, Qt::RightButton, {}, from.local);
+    QTest::mouseMove(from.widget, from.widget->mapFrom(&window, lowerHalfOf(u"A"_s)));
+    settleUi();
+    EXPECT_EQ(area->activity().current(), nullptr);
+    QTest::mouseRelease(from.widget, Qt::RightButton, {}, from.widget->mapFrom(&window, lowerHalfOf(u"A"_s)));
+    settleUi();
+    for (QMenu *menu : window.findChildren<QMenu *>())
+        menu->close();
+
+    // A press on a tile's own button never drags.
+    auto *play = window.findChild<QWidget *>(u"block-start-C"_s);
+    drag({play, play->rect().center()}, lowerHalfOf(u"A"_s));
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+}
+
+TEST_F(BlockTileTest, aDropOnAQueueThatChangedMeanwhileIsRefused)
+{
+    const Spot from = titleOf(u"C"_s);
+    drag(from, lowerHalfOf(u"A"_s), false);
+    ASSERT_NE(area->activity().current(), nullptr);
+    // The queue moves under the drag: the drag ends at once, and the drop moves nothing more.
+    controller().moveBlock(u"A"_s, 1);
+    EXPECT_EQ(area->activity().current(), nullptr);
+    QTest::mouseRelease(from.widget, Qt::LeftButton, {}, from.widget->mapFrom(&window, lowerHalfOf(u"A"_s)));
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"B"_s, u"A"_s, u"C"_s}));
+    EXPECT_EQ(notice(), u"<none>"_s);
+
+    // And the controller itself refuses a drop made against the order the drag saw.
+    const SessionBlockDragRef stale =
+        std::make_shared<SessionBlockDrag>(SessionBlockDrag{.controller = &controller(), .blockId = u"C"_s});
+    ASSERT_TRUE(area->activity().begin(stale));
+    controller().moveBlock(u"B"_s, 1);
+    EXPECT_FALSE(area->activity().accepts(stale, &controller(), u"A"_s));
+}
+
+TEST_F(BlockTileTest, aCompletionMidDragCancelsTheDrag)
+{
+    controller().start(u"A"_s);
+    settleUi();
+    const Spot from = titleOf(u"C"_s);
+    drag(from, lowerHalfOf(u"B"_s), false);
+    ASSERT_NE(area->activity().current(), nullptr);
+    auto *row = window.findChild<SessionDragRow *>(u"block-drag-C"_s);
+    clock.advance(61'000);
+    settleUi();
+    ASSERT_NE(controller().completion().value(), nullptr);
+    EXPECT_EQ(area->activity().current(), nullptr);
+    EXPECT_EQ(row ? row->ghost() : nullptr, nullptr);
+    const QStringList afterCompletion = test::blockIds(state());
+    QTest::mouseRelease(from.widget, Qt::LeftButton, {}, from.widget->mapFrom(&window, lowerHalfOf(u"B"_s)));
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), afterCompletion);
+    EXPECT_NE(notice(), u"Bloco movido."_s);
+}
+
+TEST_F(BlockTileTest, altArrowsMoveTheFocusedTileAndDoNothingAtTheEnds)
+{
+    surfaceOf(u"A"_s)->setFocus();
+    QTest::keyClick(surfaceOf(u"A"_s), Qt::Key_Up, Qt::AltModifier);
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    EXPECT_EQ(notice(), u"<none>"_s);
+
+    QTest::keyClick(surfaceOf(u"A"_s), Qt::Key_Down, Qt::AltModifier);
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"B"_s, u"A"_s, u"C"_s}));
+    EXPECT_EQ(notice(), u"Bloco movido."_s);
+    // The tile keeps the focus, so the next press moves it again.
+    EXPECT_EQ(QApplication::focusWidget(), surfaceOf(u"A"_s));
+    QTest::keyClick(surfaceOf(u"A"_s), Qt::Key_Right, Qt::AltModifier);
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"B"_s, u"C"_s, u"A"_s}));
+    QTest::keyClick(surfaceOf(u"A"_s), Qt::Key_Down, Qt::AltModifier);
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"B"_s, u"C"_s, u"A"_s}));
+}
+
+TEST_F(BlockTileTest, anUndoAfterFurtherChangesLeavesTheQueueAndSaysSo)
+{
+    surfaceOf(u"A"_s)->setFocus();
+    QTest::keyClick(surfaceOf(u"A"_s), Qt::Key_Down, Qt::AltModifier);
+    settleUi();
+    controller().moveBlock(u"C"_s, -1);
+    const QStringList moved = test::blockIds(state());
+    ASSERT_NE(host->current(), nullptr);
+    ASSERT_NE(host->current()->action(), nullptr);
+    QTest::mouseClick(host->current()->action(), Qt::LeftButton);
+    settleUi();
+    clock.advance(1'000);
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), moved);
+    EXPECT_EQ(notice(), u"A lista mudou. A ordem não foi desfeita para preservar as mudanças."_s);
+}
+
+TEST_F(BlockTileTest, deletingAsksWithTheDisciplineNameAndCancellingKeepsTheBlock)
+{
+    BlockTile *tile = queue->tile(u"C"_s);
+    tile->choose(u"delete"_s);
+    settleUi();
+    auto *message = window.findChild<QLabel *>(u"confirm-message"_s);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(),
+              u"Só esta sessão sai da fila. A disciplina \"Física\" continua, com o histórico, "
+              u"as anotações, os materiais e os flashcards."_s);
+    EXPECT_EQ(window.findChild<QAbstractButton *>(u"confirm-ok"_s)->text(), u"Excluir sessão"_s);
+    QTest::mouseClick(window.findChild<QAbstractButton *>(u"confirm-cancel"_s), Qt::LeftButton);
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+
+    tile->choose(u"delete"_s);
+    settleUi();
+    QTest::mouseClick(window.findChild<QAbstractButton *>(u"confirm-ok"_s), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return test::blockIds(state()) == QStringList{u"A"_s, u"B"_s}; }));
+}
+
+TEST_F(BlockTileTest, resetAllShowsItsNoticeAndUndoesUnlessTheSessionsChanged)
+{
+    // A 2-minute block run for 90 s: more than the shortest run that counts.
+    ASSERT_TRUE(controller().updateBlock(*test::blockOf(state(), u"A"_s), 2, u"a"_s,
+                                         controller().dataRevision(), {}));
+    controller().start(u"A"_s);
+    clock.advance(90'000);
+    controller().pause();
+    settleUi();
+    const qint64 spent = test::blockOf(state(), u"A"_s)->spentMs;
+    ASSERT_GT(spent, 0);
+
+    QTest::mouseClick(reset->button(), Qt::LeftButton);
+    settleUi();
+    EXPECT_EQ(test::blockOf(state(), u"A"_s)->spentMs, 0);
+    EXPECT_EQ(notice(), u"Cronômetros reiniciados."_s);
+    QTest::mouseClick(host->current()->action(), Qt::LeftButton);
+    settleUi();
+    EXPECT_EQ(test::blockOf(state(), u"A"_s)->spentMs, spent);
+
+    // Reset, start any block, then undo: the timers stay as they are.
+    clock.advance(10'000);
+    settleUi();
+    QTest::mouseClick(reset->button(), Qt::LeftButton);
+    settleUi();
+    controller().start(u"B"_s);
+    QTest::mouseClick(host->current()->action(), Qt::LeftButton);
+    settleUi();
+    clock.advance(1'000);
+    settleUi();
+    EXPECT_EQ(test::blockOf(state(), u"A"_s)->spentMs, 0);
+    EXPECT_EQ(notice(), u"As sessões mudaram. O reinício não foi desfeito para preservar as mudanças."_s);
+}
+
+TEST_F(BlockTileTest, finishedRunningAndWaitingTilesLookAndActAsTheyShould)
+{
+    controller().completeBlock(u"C"_s);
+    controller().start(u"A"_s);
+    settleUi();
+
+    // Finished: tinted stripe, no start or complete, a menu without "Concluir bloco".
+    BlockTile *c = queue->tile(u"C"_s);
+    EXPECT_TRUE(c->hasFinishedLook());
+    EXPECT_FALSE(window.findChild<QWidget *>(u"block-start-C"_s)->isEnabled());
+    EXPECT_FALSE(window.findChild<QWidget *>(u"block-complete-C"_s)->isEnabled());
+    EXPECT_DOUBLE_EQ(window.findChild<SessionAccentStripe *>(u"block-accent-C"_s)->opacity(), 0.28);
+    std::map<QString, bool> enabled;
+    for (const BlockTile::MenuEntry &e : c->menuEntries())
+        enabled[e.value] = e.enabled;
+    EXPECT_FALSE(enabled[u"complete"_s]);
+    EXPECT_TRUE(enabled[u"repeat"_s]);
+    EXPECT_FALSE(enabled[u"down"_s]);
+
+    // Running: "Pausar", the spoken state, not dimmed; the others dimmed.
+    EXPECT_EQ(window.findChild<QWidget *>(u"block-start-A"_s)->toolTip(), u"Pausar"_s);
+    EXPECT_EQ(window.findChild<QLabel *>(u"block-title-A"_s)->accessibleName(), u"Química, em andamento"_s);
+    EXPECT_DOUBLE_EQ(window.findChild<SessionAccentStripe *>(u"block-accent-A"_s)->opacity(), 0.9);
+    EXPECT_FALSE(queue->tile(u"A"_s)->focusDim()->isDimmed());
+    EXPECT_TRUE(queue->tile(u"B"_s)->focusDim()->isDimmed());
+    EXPECT_FALSE(queue->tile(u"A"_s)->menuEntries().front().value.isEmpty());
+    EXPECT_FALSE(queue->tile(u"A"_s)->menuEntries()[7].enabled); // first: no "Mover para cima"
+
+    // The time text follows the running block each second.
+    clock.advance(2'000);
+    settleUi();
+    EXPECT_EQ(window.findChild<QLabel *>(u"block-time-A"_s)->text(), u"00:00:58"_s);
+}
+
+TEST_F(BlockTileTest, theSurfaceIsBuiltAgainOnlyWhenSomethingItShowsChanged)
+{
+    BlockTile *b = queue->tile(u"B"_s);
+    QWidget *before = b->surface();
+    b->refresh(test::blockOf(state(), u"B"_s), false);
+    EXPECT_EQ(b->surface(), before);
+    // A move of another block keeps B's surface too.
+    controller().moveBlock(u"C"_s, -1);
+    EXPECT_EQ(b->surface(), before);
+    // Starting it changes what it shows.
+    controller().start(u"B"_s);
+    EXPECT_NE(b->surface(), before);
+    // The checkpoints of the run replace the block's record, not what the surface shows.
+    settleUi();
+    QWidget *running = b->surface();
+    const StudyBlockRef record = test::blockOf(state(), u"B"_s);
+    clock.advance(StudyController::kCheckpointMs + 500);
+    ASSERT_NE(test::blockOf(state(), u"B"_s), record);
+    EXPECT_EQ(b->surface(), running);
+    settleUi();
+    EXPECT_EQ(window.findChild<QLabel *>(u"block-time-B"_s)->text(), u"00:00:55"_s);
+}
+
+TEST_F(BlockTileTest, aPausedTileShowsItsTimeLeftAfterEveryResetAndUndo)
+{
+    // A 2-minute block run for 90 s and paused: the tile shows 30 s left, and must follow the
+    // stored time left whenever it changes while the block stays paused.
+    ASSERT_TRUE(controller().updateBlock(*test::blockOf(state(), u"A"_s), 2, u"a"_s,
+                                         controller().dataRevision(), {}));
+    controller().start(u"A"_s);
+    clock.advance(90'000);
+    controller().pause();
+    settleUi();
+    const auto timeOfA = [&] { return window.findChild<QLabel *>(u"block-time-A"_s)->text(); };
+    ASSERT_EQ(timeOfA(), u"00:00:30"_s);
+
+    controller().resetBlock(u"A"_s);
+    settleUi();
+    EXPECT_EQ(timeOfA(), u"00:02:00"_s);
+
+    controller().start(u"A"_s);
+    clock.advance(90'000);
+    controller().pause();
+    settleUi();
+    QTest::mouseClick(reset->button(), Qt::LeftButton);
+    settleUi();
+    EXPECT_EQ(timeOfA(), u"00:02:00"_s);
+    QTest::mouseClick(host->current()->action(), Qt::LeftButton);
+    settleUi();
+    EXPECT_EQ(timeOfA(), u"00:00:30"_s);
+}
+
+TEST_F(BlockTileTest, f2AloneOnTheFocusedTileOpensTheEditor)
+{
+    surfaceOf(u"B"_s)->setFocus();
+    QTest::keyClick(surfaceOf(u"B"_s), Qt::Key_F2, Qt::ShiftModifier);
+    settleUi();
+    EXPECT_EQ(window.findChild<QWidget *>(u"block-editor"_s), nullptr);
+    QTest::keyClick(surfaceOf(u"B"_s), Qt::Key_F2);
+    settleUi();
+    auto *editor = window.findChild<QWidget *>(u"block-editor"_s);
+    ASSERT_NE(editor, nullptr);
+    TirDialogRoute::of(editor)->pop();
+    clock.advance(1'000);
+    settleUi();
+}
+
+TEST_F(BlockTileTest, aWindowNarrowedBelow900PixelsCancelsTheDragAndDisablesIt)
+{
+    const Spot from = titleOf(u"C"_s);
+    drag(from, lowerHalfOf(u"A"_s), false);
+    ASSERT_NE(area->activity().current(), nullptr);
+    window.resize(880, 700);
+    settleUi();
+    EXPECT_EQ(area->activity().current(), nullptr);
+    QTest::mouseRelease(from.widget, Qt::LeftButton, {}, from.widget->mapFrom(&window, lowerHalfOf(u"A"_s)));
+    settleUi();
+    // At that width a tile cannot be dragged at all.
+    drag(titleOf(u"C"_s), lowerHalfOf(u"A"_s));
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    EXPECT_EQ(notice(), u"<none>"_s);
+}
+
+class BlockTileCardsTest : public BlockTileTest {
+protected:
+    BlockTileCardsTest() { cards = true; }
+};
+
+TEST_F(BlockTileCardsTest, theBarMarksTheNearerSideAndNothingShifts)
+{
+    QWidget *a = surfaceOf(u"A"_s);
+    drag(titleOf(u"C"_s), inWindow(a, QPointF(a->width() * 0.8, a->height() / 2.0)), false);
+    ASSERT_NE(area->activity().current(), nullptr);
+    auto *bar = window.findChild<QWidget *>(u"block-drop-A-after"_s);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->width(), 3);
+    EXPECT_EQ(bar->x(), window.findChild<SessionOrderTarget *>(u"session-order-A"_s)->width() - 3);
+    EXPECT_TRUE(area->activity().shifts().isEmpty());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    settleUi();
+    EXPECT_EQ(area->activity().current(), nullptr);
+    QTest::mouseRelease(window.findChild<QLabel *>(u"block-title-C"_s), Qt::LeftButton);
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+}
+
+class BlockTileScrollTest : public BlockTileTest {
+protected:
+    BlockTileScrollTest() { scrolled = true; }
+};
+
+TEST_F(BlockTileScrollTest, holdingThePointerInTheBottomBandScrollsDown)
+{
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QWidget *viewport = scroll->viewport();
+    // 5 px above the bottom of a viewport under 224 px high: the band is a quarter of it, and
+    // the speed 480 px/s × (band − 5) / band.
+    const qreal edge = viewport->height() / 4.0;
+    ASSERT_LT(edge, SessionReorderArea::kEdgeBand);
+    const qreal speed = 480 * (edge - 5) / edge;
+    const QPoint band = viewport->mapTo(&window, QPoint(40, viewport->height() - 5));
+    drag(titleOf(u"A"_s), band, false);
+    ASSERT_NE(area->activity().current(), nullptr);
+    EXPECT_NEAR(area->edgeSpeed(), speed, 1e-9);
+    ASSERT_TRUE(area->isEdgeScrolling());
+    clock.advance(SessionReorderArea::kEdgeFrameMs);
+    EXPECT_EQ(bar->value(), 0); // the first frame only sets the time base
+    clock.advance(SessionReorderArea::kEdgeFrameMs);
+    EXPECT_EQ(bar->value(), std::lround(speed * SessionReorderArea::kEdgeFrameMs / 1000.0));
+    EXPECT_GT(bar->value(), 0);
+    for (int frame = 0; frame < 100; ++frame)
+        clock.advance(SessionReorderArea::kEdgeFrameMs);
+    settleUi();
+    // It stops at the end of the list.
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_FALSE(area->isEdgeScrolling());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::mouseRelease(window.findChild<QLabel *>(u"block-title-A"_s), Qt::LeftButton);
+    settleUi();
+}
+
+TEST(BlockTileRules, rowsNarrowerThanTheThresholdStackTheControls)
+{
+    EXPECT_TRUE(BlockTile::stacksControls(539, false));
+    EXPECT_FALSE(BlockTile::stacksControls(540, false));
+    EXPECT_TRUE(BlockTile::stacksControls(349, true));
+    EXPECT_FALSE(BlockTile::stacksControls(350, true));
+    EXPECT_TRUE(BlockTile::stacksControls(600, false, 1.2));
+}
+
+TEST(BlockTileRules, thePreviewShiftsFollowTheHeightsOfTheTiles)
+{
+    // A (top 0, 50 high), B (60, 80), C (150, 50): dragging C after A gives A, C, B.
+    const QStringList old{u"A"_s, u"B"_s, u"C"_s};
+    const QStringList next = sessionDropOrder(old, u"C"_s, u"A"_s, true);
+    EXPECT_EQ(next, (QStringList{u"A"_s, u"C"_s, u"B"_s}));
+    const QHash<QString, qreal> tops{{u"A"_s, 0}, {u"B"_s, 60}, {u"C"_s, 150}};
+    const QHash<QString, qreal> heights{{u"A"_s, 50}, {u"B"_s, 80}, {u"C"_s, 50}};
+    const QHash<QString, qreal> shifts = sessionPreviewShifts(old, next, tops, heights);
+    EXPECT_EQ(shifts.value(u"C"_s), -90);
+    EXPECT_EQ(shifts.value(u"B"_s), 60);
+    EXPECT_FALSE(shifts.contains(u"A"_s));
+}
+
+TEST(BlockTileRules, theEdgeBandScrollsFasterNearerTheEdge)
+{
+    // Viewport 0..400: the band is 56 px (a quarter would be 100).
+    EXPECT_EQ(sessionEdgeSpeed(200, 0, 400, true, true), 0);
+    EXPECT_EQ(sessionEdgeSpeed(400 - 28, 0, 400, true, true), 240);
+    EXPECT_EQ(sessionEdgeSpeed(400, 0, 400, true, true), 480);
+    EXPECT_EQ(sessionEdgeSpeed(400, 0, 400, true, false), 0);
+    EXPECT_EQ(sessionEdgeSpeed(0, 0, 400, true, true), -480);
+    // A short viewport: a quarter of it.
+    EXPECT_EQ(sessionEdgeSpeed(100 - 5, 0, 100, true, true), 480 * 20.0 / 25.0);
+}
+
+} // namespace
+} // namespace tirven
+
+namespace tirven {
+namespace {
+
+// Finished, running and waiting (dimmed) tiles, as rows and as cards, in the four themes, saved
+// to test-output/block-tiles-<theme>.png for a person to look at.
+class BlockTilePictures : public test::ControllerTest {
+protected:
+    QWidget *column(bool cards)
+    {
+        auto *box = new QWidget;
+        auto *layout = cards ? static_cast<QBoxLayout *>(new QHBoxLayout(box)) : new QVBoxLayout(box);
+        layout->setContentsMargins(16, 16, 16, 16);
+        layout->setSpacing(12);
+        for (const QString &id : {u"A"_s, u"B"_s, u"C"_s}) {
+            auto *tile = new BlockTile(
+                controller(), test::blockOf(state(), id),
+                {.focusAlert = id == u"B"_s, .cardView = cards, .compact = false, .clock = &clock});
+            if (cards)
+                tile->setFixedWidth(240);
+            layout->addWidget(tile);
+        }
+        layout->addStretch(1);
+        return box;
+    }
+};
+
+class PictureCanvas final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), surfaces(this).canvas()); }
+};
+
+TEST_F(BlockTilePictures, finishedRunningAndDimmedTilesInTheFourThemes)
+{
+    controller().completeBlock(u"C"_s);
+    controller().start(u"A"_s);
+    clock.advance(20'000);
+    for (const AppTheme theme : kAppThemes) {
+        PictureCanvas window;
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(column(false));
+        layout->addWidget(column(true));
+        window.resize(960, 760);
+        window.show();
+        QApplication::processEvents();
+        // Let the dim of the waiting tiles reach its rest.
+        clock.advance(1'000);
+        QApplication::processEvents();
+        EXPECT_TRUE(window.findChild<BlockTile *>(u"block-tile-B"_s)->focusDim()->isDimmed());
+        const QString path = test::saveWidgetPng(window, u"block-tiles-"_s + nameOf(theme));
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull());
+        // The running row's accent stripe is painted in its colour; the finished one is dull.
+        auto *running = window.findChild<SessionAccentStripe *>(u"block-accent-A"_s);
+        auto *finished = window.findChild<SessionAccentStripe *>(u"block-accent-C"_s);
+        ASSERT_NE(running, nullptr);
+        ASSERT_NE(finished, nullptr);
+        const QColor stripe = image.pixelColor(running->mapTo(&window, QPoint(1, running->height() / 2)));
+        EXPECT_GT(stripe.blue(), stripe.red());
+        const QColor dull = image.pixelColor(finished->mapTo(&window, QPoint(1, finished->height() / 2)));
+        EXPECT_LT(std::abs(dull.red() - dull.blue()), std::abs(stripe.red() - stripe.blue()));
+        // The running card carries the ring of the time left.
+        EXPECT_NE(window.findChild<QWidget *>(u"active-block-progress"_s), nullptr);
+    }
+}
+
+} // namespace
+} // namespace tirven

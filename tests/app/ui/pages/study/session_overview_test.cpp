@@ -1,0 +1,148 @@
+// The overview cards of the selected discipline: the time card's lines for a cycle with one
+// block of three finished, the grey zero share, no cards without a flashcard controller, and
+// no space at all without a selected discipline.
+#include "ui/pages/study/session_overview.h"
+
+#include "ui/kit/tir_theme.h"
+
+#include "support/builders/controller_fixture.h"
+#include "support/render.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+namespace {
+
+StudyStateRef overviewCycle()
+{
+    StudyState::Fields fields = test::sampleState()->fields();
+    // "u" (Cálculo Avançado) has three blocks of no planned share… and A, B, C of the others.
+    fields.blocks = {test::block(u"X"_s, u"u"_s, 60'000, 60'000), test::block(u"Y"_s, u"u"_s, 60'000),
+                     test::block(u"Z"_s, u"u"_s, 60'000), test::block(u"A"_s, u"a"_s, 60'000)};
+    return makeRef<StudyState>(std::move(fields));
+}
+
+class SessionOverviewTest : public test::ControllerTest {
+protected:
+    SessionOverviewTest()
+        : ControllerTest(overviewCycle())
+    {
+    }
+    QString accessible(const QString &key)
+    {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *label = window.findChild<QLabel *>(key);
+        return label ? label->accessibleName() : u"<none>"_s;
+    }
+    void open(int width)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        overview = new SessionOverview(controller(), [this](const QString &id) { opened = id; });
+        layout->addWidget(overview);
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+        window.resize(width, 300);
+        window.show();
+        QApplication::processEvents();
+    }
+
+    QWidget window;
+    SessionOverview *overview = nullptr;
+    QString opened;
+};
+
+TEST_F(SessionOverviewTest, theTimeCardCountsBlocksLeftAndFinished)
+{
+    controller().selectDiscipline(u"u"_s);
+    open(1000);
+    EXPECT_EQ(accessible(u"overview-time-sessions-left"_s), u"2 faltam · 1 finalizada"_s);
+    EXPECT_EQ(accessible(u"overview-time-total"_s), u"0min no total"_s);
+    EXPECT_EQ(accessible(u"overview-time-today"_s), u"0min"_s);
+    test::saveWidgetPng(window, u"session-overview-cards"_s);
+
+    // A discipline without blocks: "0 sessões", no line of blocks left, and a grey "0%".
+    controller().selectDiscipline(u"b"_s);
+    EXPECT_EQ(accessible(u"overview-time-sessions-left"_s), u"<none>"_s);
+    QLabel *share = nullptr;
+    for (QLabel *label : window.findChildren<QLabel *>()) {
+        if (label->accessibleName() == u"0% do ciclo"_s)
+            share = label;
+    }
+    ASSERT_NE(share, nullptr);
+    EXPECT_TRUE(share->text().contains(u"font-weight:600; color:#a9b1c0\">0%"_s))
+        << share->text().toStdString();
+}
+
+TEST_F(SessionOverviewTest, theLinesOfTheCards)
+{
+    // One block of three finished, a zero share drawn grey.
+    DisciplineOverview o{.blockCount = 3, .finishedCount = 1, .planShare = 0.0};
+    EXPECT_EQ(overviewTimeDetails(o),
+              (QList<OverviewDetail>{
+                  {u"3"_s, u"sessões"_s}, {u"2"_s, u"faltam · 1 finalizada"_s}, {u"0%"_s, u"do ciclo"_s}}));
+    EXPECT_TRUE(overviewDetailIsZero(u"0%"_s));
+    EXPECT_TRUE(overviewDetailIsZero(u"0"_s));
+    EXPECT_FALSE(overviewDetailIsZero(u"10%"_s));
+    // All three finished, and a share that rounds half away from zero.
+    o.finishedCount = 3;
+    o.planShare = 0.125;
+    EXPECT_EQ(overviewTimeDetails(o)[1], (OverviewDetail{u"0"_s, u"faltam · 3 finalizadas"_s}));
+    EXPECT_EQ(overviewTimeDetails(o)[2].value, u"13%"_s);
+    // Without blocks: no line of blocks left.
+    EXPECT_EQ(overviewTimeDetails({}),
+              (QList<OverviewDetail>{{u"0"_s, u"sessões"_s}, {u"0%"_s, u"do ciclo"_s}}));
+    // Materials: lessons, summaries and mocks always, others only when there are some.
+    DisciplineOverview m{.materialCounts = {{MaterialCategory::lesson, 1}, {MaterialCategory::general, 2}}};
+    EXPECT_EQ(
+        overviewMaterialDetails(m),
+        (QList<OverviewDetail>{
+            {u"1"_s, u"aula"_s}, {u"0"_s, u"resumos"_s}, {u"0"_s, u"simulados"_s}, {u"2"_s, u"outros"_s}}));
+    EXPECT_EQ(overviewMaterialDetails({}).size(), 3);
+    // Flashcards.
+    EXPECT_EQ(overviewCardDetails(0, 0, 0),
+              (QList<OverviewDetail>{{QString(), u"Nenhum card nesta disciplina"_s}}));
+    EXPECT_EQ(
+        overviewCardDetails(1, 2, 1),
+        (QList<OverviewDetail>{{u"1"_s, u"revisão"_s}, {u"2"_s, u"novos"_s}, {u"1"_s, u"card no total"_s}}));
+    // Digit runs and the rest.
+    EXPECT_EQ(overviewValueRuns(u"1h 05min"_s), (QStringList{u"1"_s, u"h "_s, u"05"_s, u"min"_s}));
+    EXPECT_EQ(overviewValueRuns(u"< 1min"_s), (QStringList{u"< "_s, u"1"_s, u"min"_s}));
+}
+
+TEST_F(SessionOverviewTest, withoutFlashcardsTheCardShowsZeroAndOpensTheDiscipline)
+{
+    controller().selectDiscipline(u"a"_s);
+    open(1000);
+    EXPECT_EQ(accessible(u"overview-flashcards-today"_s), u"0"_s);
+    auto *labels = window.findChild<QWidget *>(u"overview-flashcards-today-details"_s);
+    ASSERT_NE(labels, nullptr);
+    auto *line = labels->findChild<QLabel *>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->accessibleName(), u"Nenhum card nesta disciplina"_s);
+    auto *open = window.findChild<QWidget *>(u"overview-flashcards-open"_s);
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(opened, u"a"_s);
+}
+
+TEST_F(SessionOverviewTest, aLiveRunOfTheSelectedDisciplineGrowsTheTimeCard)
+{
+    controller().selectDiscipline(u"a"_s);
+    open(1000);
+    EXPECT_EQ(accessible(u"overview-time-today"_s), u"0min"_s);
+    controller().start(u"A"_s);
+    clock.advance(30'000);
+    QApplication::processEvents();
+    // The run not yet written counts.
+    EXPECT_EQ(accessible(u"overview-time-today"_s), u"< 1min"_s);
+}
+
+} // namespace
+} // namespace tirven

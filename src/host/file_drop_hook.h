@@ -1,6 +1,7 @@
 // Files dropped on the engine view: the local paths of a drop, checked as one list (at most 10,
 // local, sane names, no network volume), sent to the app as "drop" on tirvenapp/material-drop
 // with the drop point in physical pixels. A failed list travels as its message with no paths.
+// The clipboard's file list (text/uri-list) passes the same rules.
 #pragma once
 
 #include "base/binary_messenger.h"

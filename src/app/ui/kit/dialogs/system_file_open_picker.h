@@ -1,9 +1,10 @@
-// The system's file-open dialog behind the FileOpenPicker seam: one existing file of one type
-// group, shown window-modal over `parent` and awaited without a nested event loop.
+// The system's file-open dialog behind the FileOpenPicker seams: one or several existing files of
+// one type group, shown window-modal over `parent` and awaited without a nested event loop.
 #pragma once
 
 #include "platform/file_open_picker.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace tirven {
@@ -14,6 +15,15 @@ namespace tirven {
  * waiting coroutine resumes from the event loop, never inside the dialog's own signal.
  */
 [[nodiscard]] FileOpenPicker systemFileOpenPicker(QWidget *parent);
+/** The same dialog for several existing files; the chosen paths in order, empty when cancelled. */
+[[nodiscard]] FilesOpenPicker systemFilesOpenPicker(QWidget *parent);
+
+/**
+ * Opens `dialog` window-modal and waits for its answer without a nested event loop: the selected
+ * files when it was accepted, none when it was cancelled or went away with its parent. The dialog
+ * deletes itself once answered; the waiting coroutine resumes from the event loop.
+ */
+[[nodiscard]] QCoro::Task<QStringList> awaitFileDialog(QFileDialog *dialog);
 
 /** The dialog's name filter for `types`: "label (*.ext …)". */
 [[nodiscard]] QString fileOpenNameFilter(const FileTypeGroup &types);

@@ -22,7 +22,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,34 @@ TEST(MaterialsPanelRules, sizesAndBoxHeights)
     EXPECT_EQ(materialListHeight(2, materialRowHeight(1.5)), 296);
     EXPECT_EQ(materialListHeight(0, materialRowHeight(1)), 72);
     EXPECT_EQ(materialListHeight(3, materialRowHeight(1)), 216);
+}
+
+TEST(MaterialsPanelRules, tabPlacesSearchRoomAndRowWindow)
+{
+    const struct {
+        int width;
+        bool compact;
+        QList<QRect> rects;
+    } tabs[] = {
+        // Wide: a = 388; the categories take 2a/9, "all" 3a/9, 4 apart.
+        {400, true, {{0, 0, 86, 38}, {90, 0, 86, 38}, {180, 0, 86, 38}, {270, 0, 129, 38}}},
+        {400, false, {{0, 0, 198, 48}, {202, 0, 198, 48}, {0, 52, 198, 48}, {202, 52, 198, 48}}},
+        {349, true, {{0, 0, 172, 38}, {176, 0, 172, 38}, {0, 42, 172, 38}, {176, 42, 172, 38}}},
+    };
+    for (const auto &c : tabs)
+        EXPECT_EQ(materialTabRects(c.width, c.compact), c.rects) << c.width << " " << c.compact;
+
+    EXPECT_EQ(materialSearchRoom(500, 150, false), 240); // 286 held at 240
+    EXPECT_EQ(materialSearchRoom(400, 150, false), 186);
+    EXPECT_EQ(materialSearchRoom(400, 150, true), 134); // the icon box and its gap: under the tabs
+    EXPECT_EQ(materialSearchRoom(100, 150, false), 0);
+
+    using Window = std::pair<qsizetype, qsizetype>;
+    EXPECT_EQ(materialRowWindow(1000, 72, 0, 296), (Window{0, 6}));
+    EXPECT_EQ(materialRowWindow(1000, 72, 720, 296), (Window{9, 16}));
+    EXPECT_EQ(materialRowWindow(1000, 72, 71'928, 296), (Window{998, 1000}));
+    EXPECT_EQ(materialRowWindow(3, 72, 0, 216), (Window{0, 3}));
+    EXPECT_EQ(materialRowWindow(0, 72, 0, 72), (Window{0, 0}));
 }
 
 class MaterialsPanelTest : public ::testing::Test {
@@ -321,6 +352,130 @@ TEST_F(MaterialsPanelTest, aPanelClosedWhileItsPictureDecodesShowsNothing)
     test::syncWait(std::move(opening));
     ASSERT_TRUE(idle);
     EXPECT_EQ(window.findChild<QWidget *>(u"material-image-viewer"_s), nullptr);
+}
+
+TEST_F(MaterialsPanelTest, theSearchFieldStandsInTheHeaderWhenItFitsElseUnderTheTabs)
+{
+    auto *header = panel->findChild<QWidget *>(u"material-header"_s);
+    auto *field = panel->findChild<QLineEdit *>(u"material-search-input"_s);
+    auto *hint = panel->findChild<QLabel *>(u"material-search-hint"_s);
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(field->isVisible());
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    settle();
+    const QLabel *title = panel->findChild<QLabel *>(u"material-title"_s);
+    const qreal room = materialSearchRoom(
+        header->width(), QFontMetricsF(title->font()).horizontalAdvance(title->text()), false);
+    ASSERT_GE(room, kMinInlineSearchRoom);
+    EXPECT_TRUE(panel->isSearchInline());
+    EXPECT_TRUE(header->isAncestorOf(field));
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-search-inline"_s)->width(), int(room) + 4);
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_TRUE(field->hasFocus());
+
+    // Too narrow a header: the field moves under the tabs, at most 320 wide, with its line.
+    panel->resize(300, 720);
+    settle();
+    EXPECT_FALSE(panel->isSearchInline());
+    EXPECT_FALSE(header->isAncestorOf(field));
+    EXPECT_TRUE(panel->findChild<QWidget *>(u"material-search-row"_s)->isAncestorOf(field));
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_LE(field->parentWidget()->width(), kMaxRowSearchWidth);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-search-inline"_s)->width(), 0);
+
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-search-row"_s)->height(), 0);
+}
+
+TEST_F(MaterialsPanelTest, theSearchPlaceGrowsIn140Milliseconds)
+{
+    setReducedMotion(false);
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    auto *size = panel->findChild<QVariantAnimation *>(u"material-search-inline-size"_s);
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(size->duration(), 140);
+    EXPECT_EQ(size->startValue().toInt(), 0);
+    EXPECT_GE(size->endValue().toInt(), int(kMinInlineSearchRoom) + 4);
+    EXPECT_LT(panel->findChild<QWidget *>(u"material-search-inline"_s)->width(), size->endValue().toInt());
+    size->setCurrentTime(140);
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-search-inline"_s)->width(), size->endValue().toInt());
+}
+
+TEST_F(MaterialsPanelTest, tabsStandTwoARowUnlessTheControlsAreCompact)
+{
+    // The window is narrower than 900: the controls are not compact.
+    const QRect lessons = panel->findChild<QWidget *>(u"material-category-lesson"_s)->geometry();
+    const QRect summaries = panel->findChild<QWidget *>(u"material-category-summary"_s)->geometry();
+    const QRect mocks = panel->findChild<QWidget *>(u"material-category-mock"_s)->geometry();
+    const QRect all = panel->findChild<QWidget *>(u"material-category-all"_s)->geometry();
+    const int w = panel->findChild<QWidget *>(u"material-tabs-well"_s)->width();
+    EXPECT_EQ(lessons, QRect(0, 0, (w - 4) / 2, 48));
+    EXPECT_EQ(summaries.topLeft(), QPoint((w - 4) / 2 + 4, 0));
+    EXPECT_EQ(mocks.topLeft(), QPoint(0, 52));
+    EXPECT_EQ(all.topLeft(), QPoint((w - 4) / 2 + 4, 52));
+}
+
+TEST_F(MaterialsPanelTest, onlyTheRowsOnScreenAreBuilt)
+{
+    for (int batch = 0; batch < 4; ++batch) {
+        QList<ImportedStudyMaterial> files;
+        for (int i = 0; i < 10; ++i)
+            files.append({panelPdf(char('d' + batch * 10 + i)),
+                          u"Lista %1.pdf"_s.arg(batch * 10 + i, 2, 10, QChar(u'0')), u"pdf"_s});
+        ASSERT_TRUE(test::syncWait(controller->addLibraryMaterials(
+            files, MaterialCategory::lesson, u"d1"_s, controller->dataRevision(), [] { return true; })));
+    }
+    settle();
+    const auto builtRows = [&] {
+        QList<PanelRow *> rows;
+        for (PanelRow *row : panel->findChildren<PanelRow *>()) {
+            if (!row->objectName().isEmpty())
+                rows << row;
+        }
+        return rows;
+    };
+    ASSERT_EQ(panel->shown().size(), 43);
+    // 296 pixels of 72-pixel rows: five on screen and one below.
+    EXPECT_EQ(builtRows().size(), 6);
+    const StudyMaterialRef twentieth = panel->shown()[20];
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-"_s + twentieth->id), nullptr);
+
+    auto *list = panel->findChild<QScrollArea *>(u"material-list"_s);
+    list->verticalScrollBar()->setValue(20 * 72);
+    settle();
+    auto *row = panel->findChild<SessionContextMenu *>(u"material-menu-"_s + twentieth->id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->geometry(), QRect(0, 20 * 72, list->viewport()->width(), 72));
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-"_s + panel->shown()[0]->id), nullptr);
+    EXPECT_LE(builtRows().size(), 7);
+
+    // A tap on a row built after scrolling still opens its own material.
+    QTest::mouseClick(row->findChild<PanelRow *>(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList{twentieth->name});
+}
+
+TEST_F(MaterialsPanelTest, aLargerTextScaleMakesTallRowsAndLargerText)
+{
+    panel->setTextScale(1.5);
+    settle();
+    auto *list = panel->findChild<QScrollArea *>(u"material-list"_s);
+    EXPECT_EQ(list->height(), 296);
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-"_s + panel->shown()[0]->id)->height(), 160);
+    EXPECT_EQ(panel->findChild<QLabel *>(u"material-title"_s)->font().pixelSize(), 24);
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    panel->findChild<QLineEdit *>(u"material-search-input"_s)->setText(u"mapa"_s);
+    settle();
+    ASSERT_EQ(panel->shown().size(), 1);
+    EXPECT_EQ(list->height(), 160);
+    panel->setTextScale(1);
+    settle();
+    EXPECT_EQ(list->height(), 72);
 }
 
 TEST_F(MaterialsPanelTest, rendersInEveryTheme)

@@ -34,6 +34,8 @@ namespace tirven {
 
 namespace {
 
+constexpr int kRowFieldStretch = 1000;
+
 QString panelKeyPrefix(bool planning)
 {
     return planning ? u"planning-document"_s : u"material"_s;
@@ -102,6 +104,7 @@ MaterialsPanel::MaterialsPanel(MaterialsPanelArgs args, QWidget *parent)
         _count->setObjectName(prefix + u"-count"_s);
         subtitleLine->addWidget(_count);
     }
+    subtitleLine->addStretch(1);
     PanelGlyph *folderIcon = planning ? new PanelGlyph(PanelGlyph::Kind::folder) : nullptr;
     if (folderIcon)
         folderIcon->setAccessibleName(u"Pasta"_s);
@@ -144,7 +147,8 @@ MaterialsPanel::MaterialsPanel(MaterialsPanelArgs args, QWidget *parent)
     _rowLine->setContentsMargins(0, 0, 0, 0);
     _rowLine->addStretch(1);
     _searchBox->setMaximumWidth(kMaxRowSearchWidth);
-    _rowLine->addWidget(_searchBox, 1);
+    // Right-aligned: the field takes up to its 320 pixels, the stretch before it the rest.
+    _rowLine->addWidget(_searchBox, kRowFieldStretch);
     rowColumn->addLayout(_rowLine);
     _searchHint = new QLabel(planning ? u"Nos documentos de planejamento; não lê PDFs."_s
                                       : u"Nesta disciplina e categoria; não lê PDFs."_s);
@@ -263,6 +267,11 @@ MaterialsPanel::~MaterialsPanel()
     *_alive = false;
     if (qApp)
         qApp->removeEventFilter(this);
+    // The children go after this body: nothing of theirs may call back into the panel then.
+    _inlineSize->stop();
+    _rowSize->stop();
+    disconnect(_list->verticalScrollBar(), nullptr, this, nullptr);
+    disconnect(_searchField, nullptr, this, nullptr);
 }
 
 QList<StudyMaterialRef> MaterialsPanel::scopeList() const
@@ -479,7 +488,7 @@ void MaterialsPanel::refreshSubject(const std::optional<QString> &disciplineId)
         _subject = new StudySubjectLabel(name, color);
         _subject->setObjectName(u"material-subject"_s);
         _subject->setAccessibleName(name);
-        _subtitle->layout()->addWidget(_subject);
+        static_cast<QHBoxLayout *>(_subtitle->layout())->insertWidget(0, _subject);
     }
     _subtitle->setVisible(_subject != nullptr);
 }
@@ -500,7 +509,7 @@ void MaterialsPanel::placeSearch(bool animate)
         if (_inline)
             _inlineSlot->layout()->addWidget(_searchBox);
         else
-            _rowLine->addWidget(_searchBox, 1);
+            _rowLine->addWidget(_searchBox, kRowFieldStretch);
         _searchField->setProperty("inline", _inline);
         _searchHint->setVisible(!_inline);
     }

@@ -381,7 +381,10 @@ TEST_F(MaterialsPanelTest, theSearchFieldStandsInTheHeaderWhenItFitsElseUnderThe
     EXPECT_FALSE(header->isAncestorOf(field));
     EXPECT_TRUE(panel->findChild<QWidget *>(u"material-search-row"_s)->isAncestorOf(field));
     EXPECT_TRUE(field->isVisible());
-    EXPECT_LE(field->parentWidget()->width(), kMaxRowSearchWidth);
+    const QWidget *row = panel->findChild<QWidget *>(u"material-search-row"_s);
+    const QRect box = field->parentWidget()->geometry();
+    EXPECT_EQ(box.width(), std::min(kMaxRowSearchWidth, row->width()));
+    EXPECT_EQ(box.right(), row->width() - 1);
     EXPECT_TRUE(hint->isVisible());
     EXPECT_EQ(panel->findChild<QWidget *>(u"material-search-inline"_s)->width(), 0);
 
@@ -480,12 +483,33 @@ TEST_F(MaterialsPanelTest, aLargerTextScaleMakesTallRowsAndLargerText)
 
 TEST_F(MaterialsPanelTest, rendersInEveryTheme)
 {
+    auto *planning = new MaterialsPanel(
+        {.controller = controller.get(), .planning = true, .services = services()}, &window);
+    planning->setGeometry(10, 10, 480, 720);
+    planning->hide();
     for (AppTheme theme : kAppThemes) {
         setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
         settle();
         const QString path = test::saveWidgetPng(*panel, u"materials-panel-"_s + nameOf(theme));
         EXPECT_FALSE(QImage(path).isNull());
     }
+    // With the search open in the header, and the planning documents with theirs under the header.
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    panel->findChild<QLineEdit *>(u"material-search-input"_s)->setText(u"acao"_s);
+    planning->resize(330, 560);
+    planning->show();
+    QTest::mouseClick(planning->findChild<QAbstractButton *>(u"planning-document-search-toggle"_s),
+                      Qt::LeftButton);
+    for (AppTheme theme : kAppThemes) {
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        settle();
+        EXPECT_FALSE(
+            QImage(test::saveWidgetPng(*panel, u"materials-panel-search-"_s + nameOf(theme))).isNull());
+        EXPECT_FALSE(
+            QImage(test::saveWidgetPng(*planning, u"planning-documents-panel-"_s + nameOf(theme))).isNull());
+    }
+    EXPECT_FALSE(planning->isSearchInline());
+    delete planning;
 }
 
 } // namespace

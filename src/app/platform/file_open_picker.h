@@ -1,5 +1,5 @@
-// The platform's file-open dialog, for one file or several, as a seam: the program passes the system's dialog
-// (ui/kit/dialogs/system_file_open_picker.h), tests a fake that answers at once.
+// The platform's file-open dialog, for one file or several, as a seam: the program passes the
+// system's dialog (ui/kit/dialogs/system_file_open_picker.h), tests a fake that answers at once.
 #pragma once
 
 #include <QCoroTask>

@@ -696,6 +696,8 @@ bool MaterialsPanel::eventFilter(QObject *watched, QEvent *event)
             placeSearch(false);
         else if (watched == _rows)
             layoutRows(false);
+        else if (_tabs && watched == window())
+            _tabs->arrange(); // the density follows the window's width
         return false;
     }
     if (event->type() != QEvent::KeyPress)

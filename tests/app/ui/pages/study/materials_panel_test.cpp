@@ -421,6 +421,14 @@ TEST_F(MaterialsPanelTest, tabsStandTwoARowUnlessTheControlsAreCompact)
     EXPECT_EQ(summaries.topLeft(), QPoint((w - 4) / 2 + 4, 0));
     EXPECT_EQ(mocks.topLeft(), QPoint(0, 52));
     EXPECT_EQ(all.topLeft(), QPoint((w - 4) / 2 + 4, 52));
+
+    // A window of 900 or more makes them compact: one row, 38 high, "all" the widest.
+    window.resize(1000, 760);
+    settle();
+    const QList<QRect> wide = materialTabRects(w, true);
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-category-lesson"_s)->geometry(), wide[0]);
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-category-all"_s)->geometry(), wide[3]);
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-tabs-well"_s)->height(), 38);
 }
 
 TEST_F(MaterialsPanelTest, onlyTheRowsOnScreenAreBuilt)

@@ -66,7 +66,8 @@ void panelKeystroke(benchmark::State &state)
             [](QString, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }),
         .pasteReader = none,
         .fileReader = [](QStringList) -> QCoro::Task<QList<ImportedStudyMaterial>> { co_return {}; },
-        .folderFiles = TemporaryMaterialFolderFiles([] { return QString(); }, [](const QString &) { return false; }),
+        .folderFiles =
+            TemporaryMaterialFolderFiles([] { return QString(); }, [](const QString &) { return false; }),
     };
     auto *panel = new MaterialsPanel({.controller = &controller, .services = std::move(services)}, &window);
     panel->setGeometry(10, 10, 480, 720);

@@ -71,8 +71,8 @@ QCoro::Task<QStringList> awaitFileDialog(QFileDialog *dialog)
 namespace {
 
 /** The chosen paths, empty when the dialog was cancelled or went away with its parent. */
-QCoro::Task<QStringList> openFiles(QPointer<QWidget> parent, bool hadParent, FileTypeGroup types,
-                                   bool several)
+QCoro::Task<QStringList> pickerOpenFiles(QPointer<QWidget> parent, bool hadParent, FileTypeGroup types,
+                                         bool several)
 {
     // A picker whose window has gone shows nothing: a dialog without a parent would be a stray
     // top-level window that nobody waits for.
@@ -94,7 +94,7 @@ QCoro::Task<QStringList> openFiles(QPointer<QWidget> parent, bool hadParent, Fil
 
 QCoro::Task<std::optional<QString>> openOneFile(QPointer<QWidget> parent, bool hadParent, FileTypeGroup types)
 {
-    auto opening = openFiles(std::move(parent), hadParent, std::move(types), false);
+    auto opening = pickerOpenFiles(std::move(parent), hadParent, std::move(types), false);
     const QStringList chosen = co_await std::move(opening);
     if (chosen.size() != 1)
         co_return std::nullopt;
@@ -122,7 +122,7 @@ FileOpenPicker systemFileOpenPicker(QWidget *parent)
 FilesOpenPicker systemFilesOpenPicker(QWidget *parent)
 {
     return [owner = QPointer<QWidget>(parent), hadParent = parent != nullptr](FileTypeGroup types) {
-        return openFiles(owner, hadParent, std::move(types), true);
+        return pickerOpenFiles(owner, hadParent, std::move(types), true);
     };
 }
 

@@ -34,7 +34,7 @@ namespace tirven {
 
 namespace {
 
-constexpr int kRowFieldStretch = 1000;
+constexpr int kPanelRowFieldStretch = 1000;
 
 QString panelKeyPrefix(bool planning)
 {
@@ -148,7 +148,7 @@ MaterialsPanel::MaterialsPanel(MaterialsPanelArgs args, QWidget *parent)
     _rowLine->addStretch(1);
     _searchBox->setMaximumWidth(kMaxRowSearchWidth);
     // Right-aligned: the field takes up to its 320 pixels, the stretch before it the rest.
-    _rowLine->addWidget(_searchBox, kRowFieldStretch);
+    _rowLine->addWidget(_searchBox, kPanelRowFieldStretch);
     rowColumn->addLayout(_rowLine);
     _searchHint = new QLabel(planning ? u"Nos documentos de planejamento; não lê PDFs."_s
                                       : u"Nesta disciplina e categoria; não lê PDFs."_s);
@@ -509,7 +509,7 @@ void MaterialsPanel::placeSearch(bool animate)
         if (_inline)
             _inlineSlot->layout()->addWidget(_searchBox);
         else
-            _rowLine->addWidget(_searchBox, kRowFieldStretch);
+            _rowLine->addWidget(_searchBox, kPanelRowFieldStretch);
         _searchField->setProperty("inline", _inline);
         _searchHint->setVisible(!_inline);
     }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 using namespace tirven;
 
@@ -331,6 +333,11 @@ TEST(NoteClipboardBridge, fileListsAreTakenWholeOrRefusedWithTheReason)
     // No file list at all is no error: the paste looks for an image next.
     FakeBridgeClipboard none;
     EXPECT_EQ(handleNoteClipboard(none.calls(), bridgeCall(u"readFiles"_s)), MethodReply::success());
+    // A clipboard that fails underneath is reported as the file list's failure.
+    ClipboardCalls failing = one.calls();
+    failing.get = [](const QString &) -> std::optional<QByteArray> { throw std::runtime_error("gone"); };
+    bridgeExpectError(handleNoteClipboard(failing, bridgeCall(u"readFiles"_s)), u"clipboard-files"_s,
+                      u"Não foi possível ler os arquivos copiados."_s, "failing clipboard");
 }
 
 } // namespace

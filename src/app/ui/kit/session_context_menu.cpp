@@ -96,6 +96,9 @@ void SessionContextMenu::open(std::optional<QPoint> globalPos)
     auto *menu = new QMenu(this);
     menu->setObjectName(u"session-context-menu"_s);
     menu->setAccessibleName(_args.label.isEmpty() ? u"Menu de contexto"_s : _args.label);
+    if (_args.entryHeight > 0)
+        menu->setStyleSheet(
+            u"QMenu::item { min-height: %1px; max-height: %1px; padding: 0 16px; }"_s.arg(_args.entryHeight));
     for (const SessionMenuEntry &entry : _args.entries()) {
         QAction *action = menu->addAction(entry.label);
         action->setObjectName(entry.value);

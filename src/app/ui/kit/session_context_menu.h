@@ -30,6 +30,8 @@ struct SessionContextMenuArgs {
     QString label;
     /** Times the long press; the system clock when none. */
     Clock *clock = nullptr;
+    /** The height of every entry in pixels; 0 leaves it to the style. */
+    int entryHeight = 0;
 };
 
 class SessionContextMenu final : public QWidget {

@@ -11,9 +11,11 @@
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
+#include "ui/kit/tir_form_icon.h"
 #include "ui/kit/tir_icon_button.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_painted_icon.h"
+#include "ui/kit/tir_spinner.h"
 #include "ui/pages/study/materials_panel_parts.h"
 
 #include <QApplication>
@@ -35,6 +37,7 @@ namespace tirven {
 namespace {
 
 constexpr int kPanelRowFieldStretch = 1000;
+constexpr int kPanelMenuEntryHeight = 48;
 
 QString panelKeyPrefix(bool planning)
 {
@@ -231,16 +234,20 @@ MaterialsPanel::MaterialsPanel(MaterialsPanelArgs args, QWidget *parent)
     buttons->addWidget(_addButton);
     _folderButton = new TirButton(u"Abrir pasta"_s, TirButtonKind::outlined);
     _folderButton->setObjectName(planning ? u"planning-document-folder"_s : u"material-folder"_s);
+    auto *folderButtonIcon = new PanelGlyph(PanelGlyph::Kind::folder);
+    folderButtonIcon->setObjectName(_folderButton->objectName() + u"-icon"_s);
+    _folderButton->setLeadingIcon(folderButtonIcon);
     connect(_folderButton, &QAbstractButton::clicked, this, [this] { (void)openFolder(); });
     buttons->addWidget(_folderButton);
     column->addLayout(buttons);
     column->addStretch(1);
 
-    auto *card =
+    _card =
         new StudySideCard(content, {.glass = _args.glass, .folder = !planning, .textScale = _args.textScale});
+    _card->setObjectName(prefix + u"-card"_s);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(card);
+    outer->addWidget(_card);
 
     if (_args.messenger) {
         _drop = new MaterialDropRegion(
@@ -392,6 +399,17 @@ void MaterialsPanel::rebuild()
     _addButton->setText(_busy ? u"Preparando…"_s
                               : (_args.planning ? u"Adicionar documento"_s : u"Adicionar material"_s));
     _addButton->setAccessibleName(_addButton->text());
+    // While busy a small spinner stands in place of the add icon.
+    if (!_addButton->leadingIcon()
+        || (dynamic_cast<TirSpinner *>(_addButton->leadingIcon()) != nullptr) != _busy) {
+        TirPaintedIcon *icon = nullptr;
+        if (_busy)
+            icon = new TirSpinner;
+        else
+            icon = new TirFormIcon(TirFormGlyph::plus);
+        icon->setObjectName(_addButton->objectName() + (_busy ? u"-spinner"_s : u"-icon"_s));
+        _addButton->setLeadingIcon(icon);
+    }
     _addButton->setEnabled(addEnabled());
     _folderButton->setAccessibleName(_folderButton->text());
     _folderButton->setEnabled(!_busy && !_openingFolder && !empty);
@@ -455,7 +473,8 @@ void MaterialsPanel::layoutRows(bool renew)
                      },
                  .onSelected = [this, material](const QString &value) { choose(value, material); },
                  .enabled = idle,
-                 .label = u"Opções do material"_s},
+                 .label = u"Opções do material"_s,
+                 .entryHeight = kPanelMenuEntryHeight},
                 _rows);
             menu->setObjectName(u"material-menu-"_s + material->id);
             menu->setAccessibleName(u"Opções do material"_s);
@@ -547,6 +566,7 @@ void MaterialsPanel::setTextScale(qreal scale)
     if (qFuzzyCompare(_args.textScale, scale))
         return;
     _args.textScale = scale;
+    _card->setTextScale(scale);
     applyTextScale();
     layoutRows(true);
     rebuild();

@@ -31,6 +31,7 @@ class PanelGlyph;
 class PanelTabArea;
 class SessionContextMenu;
 class StudyPanelHeader;
+class StudySideCard;
 class StudySubjectLabel;
 class TirButton;
 class TirIconButton;
@@ -196,6 +197,7 @@ private:
     QLabel *_emptyHint = nullptr;
     TirButton *_addButton = nullptr;
     TirButton *_folderButton = nullptr;
+    StudySideCard *_card = nullptr;
     MaterialDropRegion *_drop = nullptr;
 };
 

@@ -5,8 +5,11 @@
 #include "ui/kit/material_drop_region.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/session_context_menu.h"
+#include "ui/kit/study_side_card.h"
 #include "ui/kit/tir_button.h"
+#include "ui/kit/tir_form_icon.h"
 #include "ui/kit/tir_notice_host.h"
+#include "ui/kit/tir_spinner.h"
 #include "ui/kit/tir_theme.h"
 #include "ui/pages/study/materials_panel_parts.h"
 
@@ -16,8 +19,10 @@
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCoroSignal>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -477,6 +482,8 @@ TEST_F(MaterialsPanelTest, aLargerTextScaleMakesTallRowsAndLargerText)
     settle();
     auto *list = panel->findChild<QScrollArea *>(u"material-list"_s);
     EXPECT_EQ(list->height(), 296);
+    // The side card's folder tab widens with the text.
+    EXPECT_EQ(panel->findChild<StudySideCard *>(u"material-card"_s)->folderBorder().tabScale, 1.5);
     EXPECT_EQ(panel->findChild<QWidget *>(u"material-"_s + panel->shown()[0]->id)->height(), 160);
     EXPECT_EQ(panel->findChild<QLabel *>(u"material-title"_s)->font().pixelSize(), 24);
     QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
@@ -487,6 +494,69 @@ TEST_F(MaterialsPanelTest, aLargerTextScaleMakesTallRowsAndLargerText)
     panel->setTextScale(1);
     settle();
     EXPECT_EQ(list->height(), 72);
+}
+
+TEST_F(MaterialsPanelTest, theAddButtonTurnsASpinnerWhileBusyAndOpenFolderShowsAFolder)
+{
+    // A file dialog that stays open until the test answers it.
+    QAction answer;
+    MaterialsPanelServices waiting = services();
+    waiting.picker = [&answer]() -> QCoro::Task<QList<ImportedStudyMaterial>> {
+        co_await qCoro(&answer, &QAction::triggered);
+        co_return {};
+    };
+    delete panel;
+    panel = new MaterialsPanel({.controller = controller.get(), .services = std::move(waiting)}, &window);
+    panel->setGeometry(10, 10, 480, 720);
+    panel->show();
+    settle();
+    auto *add = panel->findChild<TirButton *>(u"material-add"_s);
+    auto *folder = panel->findChild<TirButton *>(u"material-folder"_s);
+    const auto *plus = dynamic_cast<TirFormIcon *>(add->leadingIcon());
+    ASSERT_NE(plus, nullptr);
+    EXPECT_EQ(plus->glyph(), TirFormGlyph::plus);
+    const auto *folderIcon = dynamic_cast<PanelGlyph *>(folder->leadingIcon());
+    ASSERT_NE(folderIcon, nullptr);
+    EXPECT_EQ(folderIcon->kind(), PanelGlyph::Kind::folder);
+    EXPECT_TRUE(folderIcon->isVisible());
+
+    setReducedMotion(false);
+    auto adding = panel->add();
+    ASSERT_TRUE(panel->isBusy());
+    EXPECT_EQ(add->text(), u"Preparando…"_s);
+    auto *spinner = dynamic_cast<TirSpinner *>(add->leadingIcon());
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_EQ(spinner->turning()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-add-icon"_s), nullptr);
+    for (AppTheme theme : kAppThemes) {
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        settle();
+        EXPECT_FALSE(
+            QImage(test::saveWidgetPng(*panel, u"materials-panel-busy-"_s + nameOf(theme))).isNull());
+    }
+
+    answer.trigger();
+    test::syncWait(std::move(adding));
+    EXPECT_FALSE(panel->isBusy());
+    EXPECT_EQ(add->text(), u"Adicionar material"_s);
+    EXPECT_NE(dynamic_cast<TirFormIcon *>(add->leadingIcon()), nullptr);
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-add-spinner"_s), nullptr);
+}
+
+TEST_F(MaterialsPanelTest, itemMenuEntriesAre48PixelsHigh)
+{
+    const StudyMaterialRef map = materialNamed(u"Mapa mental.pdf"_s);
+    auto *row = panel->findChild<SessionContextMenu *>(u"material-menu-"_s + map->id);
+    ASSERT_NE(row, nullptr);
+    row->open();
+    QMenu *menu = row->menu();
+    ASSERT_NE(menu, nullptr);
+    QApplication::processEvents();
+    ASSERT_EQ(menu->actions().size(), 4);
+    for (QAction *action : menu->actions())
+        EXPECT_EQ(menu->actionGeometry(action).height(), 48) << action->text().toStdString();
+    menu->close();
 }
 
 TEST_F(MaterialsPanelTest, rendersInEveryTheme)

@@ -101,7 +101,7 @@ void SessionContextMenu::open(std::optional<QPoint> globalPos)
             u"QMenu::item { min-height: %1px; max-height: %1px; padding: 0 16px; }"_s.arg(_args.entryHeight));
     for (const SessionMenuEntry &entry : _args.entries()) {
         QAction *action = menu->addAction(entry.label);
-        action->setObjectName(entry.value);
+        action->setObjectName(entry.key.isEmpty() ? entry.value : entry.key);
         const QString value = entry.value;
         // Queued: the owner may delete this piece (and the menu still handling the click).
         connect(

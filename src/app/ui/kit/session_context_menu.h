@@ -19,6 +19,8 @@ namespace tirven {
 struct SessionMenuEntry {
     QString value;
     QString label;
+    /** The entry's key (its action's objectName); the value when empty. */
+    QString key;
 };
 
 struct SessionContextMenuArgs {

@@ -544,7 +544,7 @@ TEST_F(MaterialsPanelTest, theAddButtonTurnsASpinnerWhileBusyAndOpenFolderShowsA
     EXPECT_EQ(panel->findChild<QWidget *>(u"material-add-spinner"_s), nullptr);
 }
 
-TEST_F(MaterialsPanelTest, itemMenuEntriesAre48PixelsHigh)
+TEST_F(MaterialsPanelTest, itemMenuEntriesAre48PixelsHighAndSaveCopyHasItsKey)
 {
     const StudyMaterialRef map = materialNamed(u"Mapa mental.pdf"_s);
     auto *row = panel->findChild<SessionContextMenu *>(u"material-menu-"_s + map->id);
@@ -556,6 +556,9 @@ TEST_F(MaterialsPanelTest, itemMenuEntriesAre48PixelsHigh)
     ASSERT_EQ(menu->actions().size(), 4);
     for (QAction *action : menu->actions())
         EXPECT_EQ(menu->actionGeometry(action).height(), 48) << action->text().toStdString();
+    const auto *copy = menu->findChild<QAction *>(u"material-save-copy-"_s + map->id);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text(), u"Salvar cópia…"_s);
     menu->close();
 }
 

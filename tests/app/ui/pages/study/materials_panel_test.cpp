@@ -562,6 +562,77 @@ TEST_F(MaterialsPanelTest, itemMenuEntriesAre48PixelsHighAndSaveCopyHasItsKey)
     menu->close();
 }
 
+TEST_F(MaterialsPanelTest, anotherDisciplineClosesTheSearchButKeepsTheTab)
+{
+    const DisciplineRef physics = controller->state()->disciplines().first();
+    const auto history =
+        makeRef<Discipline>(Discipline{.id = u"d2"_s, .name = u"História"_s, .color = 0xFFE57373});
+    test::syncWait(folders->sync({physics, history}));
+    StudyController two(
+        StudyController::Stores{.repository = repository, .materials = &store},
+        makeRef<StudyState>(StudyState::Fields{.disciplines = {physics, history},
+                                               .materials = controller->state()->materials()}),
+        clock);
+    two.selectDiscipline(u"d1"_s);
+    delete panel;
+    panel = new MaterialsPanel({.controller = &two, .services = services()}, &window);
+    panel->setGeometry(10, 10, 480, 720);
+    panel->show();
+    settle();
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-category-lesson"_s), Qt::LeftButton);
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    auto *field = panel->findChild<QLineEdit *>(u"material-search-input"_s);
+    field->setText(u"mapa"_s);
+    settle();
+    ASSERT_EQ(shownNames(), QStringList{u"Mapa mental.pdf"_s});
+
+    two.selectDiscipline(u"d2"_s);
+    settle();
+    EXPECT_FALSE(panel->isSearchOpen());
+    EXPECT_TRUE(panel->query().isEmpty());
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_EQ(panel->category(), MaterialCategory::lesson);
+    EXPECT_TRUE(static_cast<PanelTab *>(panel->findChild<QAbstractButton *>(u"material-category-lesson"_s))
+                    ->isSelected());
+    EXPECT_TRUE(panel->shown().isEmpty());
+    EXPECT_EQ(panel->findChild<QLabel *>(u"material-empty-text"_s)->text(),
+              u"Nenhum material aqui ainda. Adicione um PDF ou uma imagem."_s);
+    EXPECT_TRUE(panel->findChild<QLabel *>(u"material-empty-hint"_s)->isVisible());
+    delete panel;
+    panel = nullptr;
+}
+
+TEST_F(MaterialsPanelTest, withoutADisciplineNothingCanBeAdded)
+{
+    StudyController none(
+        StudyController::Stores{.repository = repository, .materials = &store},
+        makeRef<StudyState>(StudyState::Fields{.materials = controller->state()->materials()}), clock);
+    delete panel;
+    panel = new MaterialsPanel({.controller = &none, .services = services()}, &window);
+    panel->setGeometry(10, 10, 480, 720);
+    panel->show();
+    settle();
+    EXPECT_EQ(panel->findChild<QLabel *>(u"material-title"_s)->text(), u"Materiais de apoio"_s);
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-subject"_s), nullptr);
+    const QStringList tabs{u"Aulas 0"_s, u"Resumos 0"_s, u"Simulados 0"_s, u"Todos os Arquivos 0"_s};
+    const QStringList keys{u"lesson"_s, u"summary"_s, u"mock"_s, u"all"_s};
+    for (qsizetype i = 0; i < tabs.size(); ++i)
+        EXPECT_EQ(panel->findChild<QAbstractButton *>(u"material-category-"_s + keys[i])->text(), tabs[i]);
+    EXPECT_EQ(panel->findChild<QLabel *>(u"material-empty-text"_s)->text(),
+              u"Selecione ou adicione uma disciplina para guardar seus materiais."_s);
+    EXPECT_FALSE(panel->findChild<QLabel *>(u"material-empty-hint"_s)->isVisible());
+    EXPECT_FALSE(panel->findChild<TirButton *>(u"material-add"_s)->isEnabled());
+    EXPECT_FALSE(panel->findChild<TirButton *>(u"material-folder"_s)->isEnabled());
+    // The add flow itself refuses as well: no dialog is asked for.
+    picked = {{panelPdf('z'), u"Nada.pdf"_s, u"pdf"_s}};
+    test::syncWait(panel->add());
+    EXPECT_FALSE(panel->isBusy());
+    EXPECT_EQ(none.state()->materials().size(), controller->state()->materials().size());
+    delete panel;
+    panel = nullptr;
+}
+
 TEST_F(MaterialsPanelTest, rendersInEveryTheme)
 {
     auto *planning = new MaterialsPanel(

@@ -97,8 +97,11 @@ void SessionContextMenu::open(std::optional<QPoint> globalPos)
     menu->setObjectName(u"session-context-menu"_s);
     menu->setAccessibleName(_args.label.isEmpty() ? u"Menu de contexto"_s : _args.label);
     if (_args.entryHeight > 0)
-        menu->setStyleSheet(
-            u"QMenu::item { min-height: %1px; max-height: %1px; padding: 0 16px; }"_s.arg(_args.entryHeight));
+        // A styled entry loses the style's own highlight: it is named again.
+        menu->setStyleSheet(u"QMenu::item { min-height: %1px; max-height: %1px; padding: 0 16px; }"
+                            u"QMenu::item:selected { background: palette(highlight);"
+                            u" color: palette(highlighted-text); }"
+                            u"QMenu::item:disabled { color: palette(mid); }"_s.arg(_args.entryHeight));
     for (const SessionMenuEntry &entry : _args.entries()) {
         QAction *action = menu->addAction(entry.label);
         action->setObjectName(entry.key.isEmpty() ? entry.value : entry.key);

@@ -559,6 +559,15 @@ TEST_F(MaterialsPanelTest, itemMenuEntriesAre48PixelsHighAndSaveCopyHasItsKey)
     const auto *copy = menu->findChild<QAction *>(u"material-save-copy-"_s + map->id);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->text(), u"Salvar cópia…"_s);
+    // The entry under the pointer still shows as such.
+    menu->setActiveAction(menu->actions().at(1));
+    const QImage picture(test::saveWidgetPng(*menu, u"materials-panel-item-menu"_s));
+    const auto edge = [&](int entry) {
+        const QRect place = menu->actionGeometry(menu->actions().at(entry));
+        return picture.pixel(place.left() + 3, place.center().y());
+    };
+    EXPECT_NE(edge(1), edge(0));
+    EXPECT_EQ(edge(2), edge(0));
     menu->close();
 }
 

@@ -225,20 +225,21 @@ MaterialsPanel::MaterialsPanel(MaterialsPanelArgs args, QWidget *parent)
     wellColumn->addWidget(_empty);
     column->addWidget(well);
 
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new QBoxLayout(QBoxLayout::LeftToRight);
+    _buttonLine = buttons;
     buttons->addStretch(1);
     _addButton =
         new TirButton(planning ? u"Adicionar documento"_s : u"Adicionar material"_s, TirButtonKind::filled);
     _addButton->setObjectName(planning ? u"planning-document-add"_s : u"material-add"_s);
     connect(_addButton, &QAbstractButton::clicked, this, [this] { (void)add(); });
-    buttons->addWidget(_addButton);
+    buttons->addWidget(_addButton, 0, Qt::AlignRight);
     _folderButton = new TirButton(u"Abrir pasta"_s, TirButtonKind::outlined);
     _folderButton->setObjectName(planning ? u"planning-document-folder"_s : u"material-folder"_s);
     auto *folderButtonIcon = new PanelGlyph(PanelGlyph::Kind::folder);
     folderButtonIcon->setObjectName(_folderButton->objectName() + u"-icon"_s);
     _folderButton->setLeadingIcon(folderButtonIcon);
     connect(_folderButton, &QAbstractButton::clicked, this, [this] { (void)openFolder(); });
-    buttons->addWidget(_folderButton);
+    buttons->addWidget(_folderButton, 0, Qt::AlignRight);
     column->addLayout(buttons);
     column->addStretch(1);
 
@@ -413,8 +414,19 @@ void MaterialsPanel::rebuild()
     _addButton->setEnabled(addEnabled());
     _folderButton->setAccessibleName(_folderButton->text());
     _folderButton->setEnabled(!_busy && !_openingFolder && !empty);
+    placeButtons();
     if (_drop)
         _drop->setEnabled(addEnabled());
+}
+
+void MaterialsPanel::placeButtons()
+{
+    // Side by side when both labels fit in the card's width, else one under the other.
+    const int both =
+        _addButton->sizeHint().width() + _buttonLine->spacing() + _folderButton->sizeHint().width();
+    const auto direction = both <= _header->width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (_buttonLine->direction() != direction)
+        _buttonLine->setDirection(direction);
 }
 
 int MaterialsPanel::rowHeight() const
@@ -712,9 +724,10 @@ void MaterialsPanel::resizeEvent(QResizeEvent *event)
 bool MaterialsPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize) {
-        if (watched == _header)
+        if (watched == _header) {
             placeSearch(false);
-        else if (watched == _rows)
+            placeButtons();
+        } else if (watched == _rows)
             layoutRows(false);
         else if (_tabs && watched == window())
             _tabs->arrange(); // the density follows the window's width

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -127,6 +128,7 @@ private:
     void placeSearch(bool animate);
     void resizeSlot(QVariantAnimation *size, int target, bool animate);
     void applyTextScale();
+    void placeButtons();
     /** Builds the rows of the shown list that are on screen (and one on each side), keeping the
      *  ones already built for the same material; `renew` builds every one afresh. */
     void layoutRows(bool renew);
@@ -198,6 +200,7 @@ private:
     TirButton *_addButton = nullptr;
     TirButton *_folderButton = nullptr;
     StudySideCard *_card = nullptr;
+    QBoxLayout *_buttonLine = nullptr;
     MaterialDropRegion *_drop = nullptr;
 };
 

@@ -670,6 +670,15 @@ TEST_F(MaterialsPanelTest, rendersInEveryTheme)
             QImage(test::saveWidgetPng(*planning, u"planning-documents-panel-"_s + nameOf(theme))).isNull());
     }
     EXPECT_FALSE(planning->isSearchInline());
+    // The narrow card has no room for both buttons side by side: each stands whole on its line.
+    for (const QString &key : {u"planning-document-add"_s, u"planning-document-folder"_s}) {
+        const auto *button = planning->findChild<TirButton *>(key);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << key.toStdString();
+    }
+    const QRect add = planning->findChild<QWidget *>(u"planning-document-add"_s)->geometry();
+    const QRect folder = planning->findChild<QWidget *>(u"planning-document-folder"_s)->geometry();
+    EXPECT_GT(folder.top(), add.bottom());
+    EXPECT_EQ(folder.right(), add.right());
     delete planning;
 }
 

@@ -24,6 +24,7 @@
 #include <QBuffer>
 #include <QCoroSignal>
 #include <QDir>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -640,6 +641,48 @@ TEST_F(MaterialsPanelTest, withoutADisciplineNothingCanBeAdded)
     EXPECT_EQ(none.state()->materials().size(), controller->state()->materials().size());
     delete panel;
     panel = nullptr;
+}
+
+TEST_F(MaterialsPanelTest, ctrlVOverThePanelPastesMaterialsButNotIntoAFieldOrWithOtherKeys)
+{
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    pasted = {{buffer.data(), u"Imagem colada.png"_s, u"png"_s}};
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(15, 15));
+    QApplication::sendEvent(panel, &enter);
+    // Keys reach the focused control, else the window.
+    const auto addedBy = [&](Qt::KeyboardModifiers modifiers) {
+        const qsizetype before = controller->state()->materials().size();
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window, Qt::Key_V, modifiers);
+        EXPECT_TRUE(test::waitFor([&] { return !panel->isBusy(); }));
+        settle();
+        return controller->state()->materials().size() - before;
+    };
+    EXPECT_EQ(addedBy(Qt::ControlModifier | Qt::ShiftModifier), 0);
+    EXPECT_EQ(addedBy(Qt::ControlModifier | Qt::AltModifier), 0);
+    EXPECT_EQ(addedBy(Qt::NoModifier), 0);
+    EXPECT_EQ(addedBy(Qt::ControlModifier), 1);
+    EXPECT_NE(materialNamed(u"Imagem colada.png"_s), nullptr);
+
+    // In the panel's own search field Ctrl+V is the field's.
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    auto *field = panel->findChild<QLineEdit *>(u"material-search-input"_s);
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(addedBy(Qt::ControlModifier), 0);
+    field->clearFocus();
+
+    // Neither hovered nor holding the focus, or not shown: the key is left to others.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(panel, &leave);
+    EXPECT_EQ(addedBy(Qt::ControlModifier), 0);
+    QApplication::sendEvent(panel, &enter);
+    panel->hide();
+    EXPECT_EQ(addedBy(Qt::ControlModifier), 0);
 }
 
 TEST_F(MaterialsPanelTest, rendersInEveryTheme)

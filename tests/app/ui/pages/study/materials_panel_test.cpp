@@ -685,6 +685,43 @@ TEST_F(MaterialsPanelTest, ctrlVOverThePanelPastesMaterialsButNotIntoAFieldOrWit
     EXPECT_EQ(addedBy(Qt::ControlModifier), 0);
 }
 
+TEST_F(MaterialsPanelTest, openFolderNamesTheSearchCancelsQuietlyAndCopiesTheShownOnYes)
+{
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    panel->findChild<QLineEdit *>(u"material-search-input"_s)->setText(u"  acao "_s);
+    settle();
+    ASSERT_EQ(panel->shown().size(), 2);
+    const auto ask = [&]() -> QLabel * {
+        QTest::mouseClick(panel->findChild<TirButton *>(u"material-folder"_s), Qt::LeftButton);
+        QLabel *message = nullptr;
+        EXPECT_TRUE(test::waitFor(
+            [&] { return (message = window.findChild<QLabel *>(u"confirm-message"_s)) != nullptr; }));
+        return message;
+    };
+    QLabel *message = ask();
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(panel->findChild<TirButton *>(u"material-add"_s)->isEnabled());
+    EXPECT_TRUE(message->text().startsWith(u"2 arquivo(s) de Física · Todos os Arquivos · 0.0 MiB.\n\n"
+                                           u"Pesquisa por nome: “acao”. Somente os resultados exibidos "
+                                           u"serão copiados.\n\nCria cópias"_s))
+        << message->text().toStdString();
+    QTest::mouseClick(window.findChild<TirButton *>(u"confirm-cancel"_s), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return panel->findChild<TirButton *>(u"material-add"_s)->isEnabled(); }));
+    EXPECT_TRUE(folders_opened.isEmpty());
+    EXPECT_TRUE(notices().isEmpty());
+    ASSERT_TRUE(test::waitFor([&] {
+        settle();
+        return window.findChild<QLabel *>(u"confirm-message"_s) == nullptr;
+    }));
+
+    ASSERT_NE(ask(), nullptr);
+    QTest::mouseClick(window.findChild<TirButton *>(u"confirm-ok"_s), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return !folders_opened.isEmpty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !panel->isBusy(); }));
+    EXPECT_EQ(QDir(folders_opened.first()).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(notices().isEmpty());
+}
+
 TEST_F(MaterialsPanelTest, rendersInEveryTheme)
 {
     auto *planning = new MaterialsPanel(

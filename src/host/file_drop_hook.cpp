@@ -18,6 +18,7 @@ namespace {
 
 constexpr qsizetype kMostDroppedFiles = 10;
 constexpr qsizetype kMostDroppedPathUnits = 32'767;
+constexpr qsizetype kMostFileListBytes = 1'048'576;
 const QString kDropChannel = u"tirvenapp/material-drop"_s;
 
 QCoro::Task<> dropSend(BinaryMessenger *messenger, QByteArray message)
@@ -75,6 +76,26 @@ FileListResult checkFileList(const QList<QUrl> &urls, const NetworkPathCheck &is
             return refused(u"Use arquivos locais, não unidades de rede."_s);
     }
     return {paths, {}};
+}
+
+FileListResult readUriFileList(const QByteArray &list, const NetworkPathCheck &isNetwork)
+{
+    if (list.size() > kMostFileListBytes)
+        return {{}, u"Lista de arquivos inválida ou muito grande."_s};
+    QList<QUrl> urls;
+    qsizetype from = 0;
+    // One entry past the limit is enough to refuse the list; the rest is never parsed.
+    while (from < list.size() && urls.size() <= kMostDroppedFiles) {
+        qsizetype end = list.indexOf('\n', from);
+        if (end < 0)
+            end = list.size();
+        const QByteArray entry = list.sliced(from, end - from).trimmed();
+        from = end + 1;
+        if (entry.isEmpty() || entry.startsWith('#'))
+            continue;
+        urls << QUrl::fromEncoded(entry, QUrl::StrictMode);
+    }
+    return checkFileList(urls, isNetwork);
 }
 
 Value dropPayload(const DroppedFiles &drop)

@@ -1,11 +1,13 @@
 // Files dropped on the engine view: the local paths of a drop, checked as one list (at most 10,
 // local, sane names, no network volume), sent to the app as "drop" on tirvenapp/material-drop
 // with the drop point in physical pixels. A failed list travels as its message with no paths.
+// The clipboard's file list (text/uri-list) passes the same rules.
 #pragma once
 
 #include "base/binary_messenger.h"
 #include "base/value.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -31,6 +33,13 @@ using NetworkPathCheck = std::function<bool(const QString &path)>;
 
 /** The list rules for dropped or copied files, in list order; the network check runs last. */
 [[nodiscard]] FileListResult checkFileList(const QList<QUrl> &urls, const NetworkPathCheck &isNetwork);
+
+/**
+ * A copied file list in its text/uri-list form, under checkFileList's rules: blank and comment
+ * lines are skipped, a list over 1 MiB is refused whole ("Lista de arquivos inválida ou muito
+ * grande."), and reading stops at the eleventh entry, which refuses the list.
+ */
+[[nodiscard]] FileListResult readUriFileList(const QByteArray &list, const NetworkPathCheck &isNetwork);
 
 /** A drop as the app receives it: the point in physical pixels of the view, paths, error. */
 struct DroppedFiles {

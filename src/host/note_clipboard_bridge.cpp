@@ -116,7 +116,7 @@ MethodReply bridgeFragmentCall(const ClipboardCalls &calls, const MethodCall &ca
     return replyFor(error, u"clipboard-fragment"_s);
 }
 
-MethodReply bridgeReadFiles(const ClipboardCalls &calls)
+MethodReply bridgeReadFiles(const ClipboardCalls &calls, const NetworkPathCheck &isNetwork)
 {
     if (!calls.available(NoteClipboardMime::uriList))
         return MethodReply::success();
@@ -125,36 +125,25 @@ MethodReply bridgeReadFiles(const ClipboardCalls &calls)
     const std::optional<QByteArray> list = calls.get(NoteClipboardMime::uriList);
     if (!list)
         return MethodReply::success();
-    // The paste takes one file and says so when there are more: a few entries past that
-    // are enough, however long the list another program offers.
-    constexpr std::size_t kMostPaths = 11;
+    // A list is taken whole or refused whole, with the reason: an entry that is not a local file
+    // or an eleventh one never shortens the list or hides it.
+    const FileListResult files = readUriFileList(*list, isNetwork);
+    if (!files.error.isEmpty())
+        return MethodReply::error(u"clipboard-files"_s, files.error);
     ValueList paths;
-    qsizetype from = 0;
-    while (from < list->size() && paths.size() < kMostPaths) {
-        qsizetype end = list->indexOf('\n', from);
-        if (end < 0)
-            end = list->size();
-        const QByteArray entry = list->sliced(from, end - from).trimmed();
-        from = end + 1;
-        if (entry.isEmpty() || entry.startsWith('#'))
-            continue;
-        const QUrl url = QUrl::fromEncoded(entry);
-        if (!url.isLocalFile())
-            return MethodReply::success();
-        paths.push_back(url.toLocalFile());
-    }
-    if (paths.empty())
-        return MethodReply::success();
-    return MethodReply::success(paths);
+    for (const QString &path : files.paths)
+        paths.push_back(path);
+    return MethodReply::success(std::move(paths));
 }
 
-MethodReply bridgeClipboardCall(const ClipboardCalls &calls, const MethodCall &call)
+MethodReply bridgeClipboardCall(const ClipboardCalls &calls, const MethodCall &call,
+                                const NetworkPathCheck &isNetwork)
 {
     const QString &method = call.method;
     if (method == u"readFiles"_s) {
         if (!call.arguments.isNull())
             return noArgumentsReply(u"clipboard-arguments"_s);
-        return bridgeReadFiles(calls);
+        return bridgeReadFiles(calls, isNetwork);
     }
     if (method == u"readImage"_s || method == u"readImageAtSequence"_s) {
         quint32 sequence = 0;
@@ -338,11 +327,14 @@ MethodReply handleNoteFragment(const ClipboardCalls &calls, const MethodCall &ca
     }
 }
 
-MethodReply handleNoteClipboard(const ClipboardCalls &calls, const MethodCall &call)
+MethodReply handleNoteClipboard(const ClipboardCalls &calls, const MethodCall &call,
+                                const NetworkPathCheck &isNetwork)
 {
     try {
-        return bridgeClipboardCall(calls, call);
+        return bridgeClipboardCall(calls, call, isNetwork);
     } catch (...) {
+        if (call.method == u"readFiles"_s)
+            return MethodReply::error(u"clipboard-files"_s, u"Não foi possível ler os arquivos copiados."_s);
         const bool writing = call.method == u"writeImage"_s;
         return MethodReply::error(u"clipboard-image"_s,
                                   writing ? u"Não foi possível copiar a imagem."_s

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/clipboard_images.h"
+#include "host/file_drop_hook.h"
 
 #include "base/method_codec.h"
 
@@ -85,7 +86,9 @@ struct HtmlReadResult {
 
 /** Handles a call of tirvenapp/note-fragment. */
 [[nodiscard]] MethodReply handleNoteFragment(const ClipboardCalls &calls, const MethodCall &call);
-/** Handles a call of tirvenapp/note-clipboard. */
-[[nodiscard]] MethodReply handleNoteClipboard(const ClipboardCalls &calls, const MethodCall &call);
+/** Handles a call of tirvenapp/note-clipboard; "readFiles" answers the checked file list (its
+ *  refusal as a "clipboard-files" error), or null when the clipboard holds none. */
+[[nodiscard]] MethodReply handleNoteClipboard(const ClipboardCalls &calls, const MethodCall &call,
+                                              const NetworkPathCheck &isNetwork = systemNetworkPathCheck());
 
 } // namespace tirven

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 using namespace tirven;
 
@@ -279,37 +281,63 @@ TEST(NoteClipboardBridge, imageMethodsAnswerTheirErrors)
 
 namespace {
 
-TEST(NoteClipboardBridge, fileListsAreLocalBoundedAndNeverEmpty)
+TEST(NoteClipboardBridge, fileListsAreTakenWholeOrRefusedWithTheReason)
 {
-    QByteArray many;
-    for (int i = 0; i < 100'000; ++i)
-        many += "file:///tmp/foto-" + QByteArray::number(i) + ".png\r\n";
+    const auto listOf = [](int files) {
+        QByteArray list;
+        for (int i = 0; i < files; ++i)
+            list += "file:///tmp/foto-" + QByteArray::number(i) + ".png\r\n";
+        return list;
+    };
+    const QString local = u"Use arquivos locais, não links ou endereços de rede."_s;
     const struct {
         const char *name;
         QByteArray list;
-        int paths; // -1: no list
+        int paths; // -1: refused with `error`
+        QString error;
     } cases[] = {
-        {"one file", "file:///tmp/a%20b.png\r\n", 1},
-        {"comments and blanks only", "# nada\r\n\r\n", -1},
-        {"a web address", "file:///tmp/a.png\r\nhttps://example.com/b.png\r\n", -1},
-        {"a huge list stops past ten", many, 11},
+        {"one file", "file:///tmp/a%20b.png\r\n", 1, {}},
+        {"ten files, comments and blanks between", "# lista\r\n\r\n" + listOf(10), 10, {}},
+        {"eleven files", listOf(11), -1, u"Copie até 10 arquivos por vez. Nenhum foi adicionado."_s},
+        {"a huge list", listOf(100'000), -1, u"Lista de arquivos inválida ou muito grande."_s},
+        {"comments and blanks only", "# nada\r\n\r\n", -1, u"Nenhum arquivo copiado."_s},
+        {"a web address after a file", "file:///tmp/a.png\r\nhttps://example.com/b.png\r\n", -1, local},
+        {"a file on another machine", "file://servidor/partilha/a.pdf\r\n", -1, local},
+        {"an entry that is no address", "file:///tmp/a.png\r\n%%\r\n", -1, local},
+        {"a file URL without a path", "file:\r\n", -1, local},
+        {"a NUL in a name", "file:///tmp/a%00b.png\r\n", -1, u"Nome de arquivo inválido."_s},
     };
     for (const auto &c : cases) {
         FakeBridgeClipboard clipboard;
         clipboard.contents.insert(NoteClipboardMime::uriList, c.list);
-        const MethodReply reply = handleNoteClipboard(clipboard.calls(), bridgeCall(u"readFiles"_s));
-        ASSERT_TRUE(reply.isSuccess()) << c.name;
+        const MethodReply reply = handleNoteClipboard(clipboard.calls(), bridgeCall(u"readFiles"_s),
+                                                      [](const QString &) { return false; });
         if (c.paths < 0) {
-            EXPECT_TRUE(reply.value.isNull()) << c.name;
+            bridgeExpectError(reply, u"clipboard-files"_s, c.error, c.name);
             continue;
         }
+        ASSERT_TRUE(reply.isSuccess()) << c.name;
         ASSERT_TRUE(reply.value.isList()) << c.name;
         EXPECT_EQ(reply.value.toList().size(), std::size_t(c.paths)) << c.name;
     }
+
     FakeBridgeClipboard one;
     one.contents.insert(NoteClipboardMime::uriList, "file:///tmp/a%20b.png\r\n");
     const MethodReply reply = handleNoteClipboard(one.calls(), bridgeCall(u"readFiles"_s));
     EXPECT_EQ(reply.value.toList().at(0).toString(), u"/tmp/a b.png"_s);
+    // A list on a network volume is refused whole, after every name passed.
+    bridgeExpectError(handleNoteClipboard(one.calls(), bridgeCall(u"readFiles"_s),
+                                          [](const QString &path) { return path.startsWith(u"/tmp"_s); }),
+                      u"clipboard-files"_s, u"Use arquivos locais, não unidades de rede."_s,
+                      "network volume");
+    // No file list at all is no error: the paste looks for an image next.
+    FakeBridgeClipboard none;
+    EXPECT_EQ(handleNoteClipboard(none.calls(), bridgeCall(u"readFiles"_s)), MethodReply::success());
+    // A clipboard that fails underneath is reported as the file list's failure.
+    ClipboardCalls failing = one.calls();
+    failing.get = [](const QString &) -> std::optional<QByteArray> { throw std::runtime_error("gone"); };
+    bridgeExpectError(handleNoteClipboard(failing, bridgeCall(u"readFiles"_s)), u"clipboard-files"_s,
+                      u"Não foi possível ler os arquivos copiados."_s, "failing clipboard");
 }
 
 } // namespace

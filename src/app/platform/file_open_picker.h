@@ -1,5 +1,5 @@
-// The platform's file-open dialog for one file, as a seam: the program passes the system's dialog
-// (ui/kit/dialogs/system_file_open_picker.h), tests a fake that answers at once.
+// The platform's file-open dialog, for one file or several, as a seam: the program passes the
+// system's dialog (ui/kit/dialogs/system_file_open_picker.h), tests a fake that answers at once.
 #pragma once
 
 #include <QCoroTask>
@@ -24,5 +24,8 @@ struct FileTypeGroup {
 
 /** Shows the dialog for one file of `types`; the chosen path, or none when it was cancelled. */
 using FileOpenPicker = std::function<QCoro::Task<std::optional<QString>>(FileTypeGroup types)>;
+
+/** Shows the dialog for several files of `types`; the chosen paths in order, none when cancelled. */
+using FilesOpenPicker = std::function<QCoro::Task<QStringList>(FileTypeGroup types)>;
 
 } // namespace tirven

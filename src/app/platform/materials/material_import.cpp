@@ -146,6 +146,27 @@ QCoro::Task<QList<ImportedStudyMaterial>> readMaterialSelection(QList<MaterialFi
     co_return co_await std::move(reading);
 }
 
+FileTypeGroup materialFileTypes()
+{
+    return {.label = u"PDF e imagens"_s,
+            .mediaTypes = {u"application/pdf"_s, u"image/png"_s, u"image/jpeg"_s, u"image/webp"_s},
+            .extensions = importExtensions(),
+            .uniformTypeIdentifiers = {}};
+}
+
+QCoro::Task<QList<ImportedStudyMaterial>> pickStudyMaterials(FilesOpenPicker pick)
+{
+    auto picking = pick(materialFileTypes());
+    const QStringList chosen = co_await std::move(picking);
+    if (chosen.isEmpty())
+        co_return {};
+    QList<MaterialFileChoice> files;
+    for (const QString &path : chosen)
+        files.push_back({QFileInfo(path).fileName(), path});
+    auto reading = readMaterialSelection(std::move(files));
+    co_return co_await std::move(reading);
+}
+
 QCoro::Task<> verifyStudyMaterial(StudyMaterial material, QByteArray bytes)
 {
     co_await runInWorker(verifyNow, std::move(material), std::move(bytes));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "domain/materials/study_material.h"
+#include "platform/file_open_picker.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -44,6 +45,15 @@ inline constexpr qsizetype kMaxMaterialNameLength = 160;
 readMaterialSelection(QList<MaterialFileChoice> files);
 /** The same on the calling thread. */
 [[nodiscard]] QList<ImportedStudyMaterial> readMaterialSelectionNow(const QList<MaterialFileChoice> &files);
+
+/** The one type group of the dialog: "PDF e imagens", its media types and extensions. */
+[[nodiscard]] FileTypeGroup materialFileTypes();
+
+/**
+ * Opens the dialog for several files of materialFileTypes() through `pick` and reads the chosen
+ * files with readMaterialSelection (its failures pass on). A cancelled dialog gives an empty list.
+ */
+[[nodiscard]] QCoro::Task<QList<ImportedStudyMaterial>> pickStudyMaterials(FilesOpenPicker pick);
 
 /**
  * Completes when the bytes are acceptable for the record; else validateMaterialBytes' errors,

@@ -98,13 +98,19 @@ void SessionContextMenu::open(std::optional<QPoint> globalPos)
     auto *menu = new QMenu(this);
     menu->setObjectName(u"session-context-menu"_s);
     menu->setAccessibleName(_args.label.isEmpty() ? u"Menu de contexto"_s : _args.label);
+    if (_args.entryHeight > 0)
+        // A styled entry loses the style's own highlight: it is named again.
+        menu->setStyleSheet(u"QMenu::item { min-height: %1px; max-height: %1px; padding: 0 16px; }"
+                            u"QMenu::item:selected { background: palette(highlight);"
+                            u" color: palette(highlighted-text); }"
+                            u"QMenu::item:disabled { color: palette(mid); }"_s.arg(_args.entryHeight));
     for (const SessionMenuEntry &entry : _args.entries()) {
         if (entry.divider) {
             menu->addSeparator();
             continue;
         }
         QAction *action = menu->addAction(entry.label);
-        action->setObjectName(entry.value);
+        action->setObjectName(entry.key.isEmpty() ? entry.value : entry.key);
         action->setEnabled(entry.enabled);
         const QString value = entry.value;
         // Queued: the owner may delete this piece (and the menu still handling the click).

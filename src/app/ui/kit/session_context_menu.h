@@ -22,6 +22,8 @@ struct SessionMenuEntry {
     bool enabled = true;
     /** A divider line in place of an entry. */
     bool divider = false;
+    /** The entry's key (its action's objectName); the value when empty. */
+    QString key;
 };
 
 struct SessionContextMenuArgs {
@@ -33,6 +35,8 @@ struct SessionContextMenuArgs {
     QString label;
     /** Times the long press; the system clock when none. */
     Clock *clock = nullptr;
+    /** The height of every entry in pixels; 0 leaves it to the style. */
+    int entryHeight = 0;
 };
 
 class SessionContextMenu final : public QWidget {

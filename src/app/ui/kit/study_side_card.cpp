@@ -45,6 +45,17 @@ StudySideCard::StudySideCard(QWidget *child, StudySideCardArgs args, QWidget *pa
     }
 }
 
+void StudySideCard::setTextScale(qreal scale)
+{
+    if (qFuzzyCompare(_args.textScale, scale))
+        return;
+    _args.textScale = scale;
+    // The glass draws the wallpaper in the card's shape, which changes with the tab.
+    if (auto *glass = findChild<QWidget *>(QStringLiteral("side-card-glass")))
+        glass->update();
+    update();
+}
+
 QMargins StudySideCard::padding(bool folder)
 {
     return folder ? QMargins(24, 16, 24, 24) : QMargins(24, 24, 24, 24);

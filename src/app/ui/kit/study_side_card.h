@@ -27,6 +27,8 @@ public:
     StudySideCard(QWidget *child, StudySideCardArgs args = {}, QWidget *parent = nullptr);
 
     [[nodiscard]] const StudySideCardArgs &args() const { return _args; }
+    /** The page's text scale changed: the folder tab is drawn for it. */
+    void setTextScale(qreal scale);
     /** The folder outline of this card for the current theme (a folder card only). */
     [[nodiscard]] TirFolderBorder folderBorder() const;
     /** The inner padding: 24, 16, 24, 24 for a folder, 24 all round otherwise. */

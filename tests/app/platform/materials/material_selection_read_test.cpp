@@ -93,4 +93,35 @@ TEST(MaterialSelectionRead, refusesTheWholeSelectionBeforeReading)
         EXPECT_EQ(formatErrorOf([&] { (void)readMaterialSelectionNow(c.files); }), c.message) << c.name;
 }
 
+TEST(MaterialPick, offersOneTypeGroupAndReadsTheChosenFilesInOrder)
+{
+    TempDir dir;
+    const QString first = dir.write(u"Aula 2.PDF"_s, pdfOf(40));
+    const QString second = dir.write(u"Resumo.pdf"_s, pdfOf(60));
+    QList<FileTypeGroup> offered;
+    QStringList answer{first, second};
+    const FilesOpenPicker pick = [&](FileTypeGroup types) -> QCoro::Task<QStringList> {
+        offered << types;
+        co_return answer;
+    };
+
+    const QList<ImportedStudyMaterial> read = test::syncWait(pickStudyMaterials(pick));
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered[0].label, u"PDF e imagens"_s);
+    EXPECT_EQ(offered[0].mediaTypes,
+              (QStringList{u"application/pdf"_s, u"image/png"_s, u"image/jpeg"_s, u"image/webp"_s}));
+    EXPECT_EQ(offered[0].extensions, (QStringList{u"pdf"_s, u"png"_s, u"jpg"_s, u"jpeg"_s, u"webp"_s}));
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read[0].name, u"Aula 2.PDF"_s);
+    EXPECT_EQ(read[0].bytes, pdfOf(40));
+    EXPECT_EQ(read[1].name, u"Resumo.pdf"_s);
+
+    answer.clear();
+    EXPECT_TRUE(test::syncWait(pickStudyMaterials(pick)).isEmpty());
+
+    answer = QStringList(11, first);
+    EXPECT_EQ(formatErrorOf([&] { (void)test::syncWait(pickStudyMaterials(pick)); }),
+              u"Selecione até 10 arquivos por vez."_s);
+}
+
 } // namespace

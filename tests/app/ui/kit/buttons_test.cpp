@@ -5,13 +5,16 @@
 #include "ui/kit/tir_flash_icon_button.h"
 #include "ui/kit/tir_ghost_toggle.h"
 #include "ui/kit/tir_icon_motion.h"
+#include "ui/kit/tir_painted_icon.h"
 #include "ui/kit/tir_reset_icon.h"
+#include "ui/kit/tir_spinner.h"
 #include "ui/kit/tir_theme.h"
 
 #include "support/render.h"
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QPointer>
 #include <QTest>
 #include <QToolTip>
 #include <QVariantAnimation>
@@ -112,6 +115,75 @@ TEST(ButtonStyles, aButtonPaintsItsStyleFromTheTheme)
     const QImage off = test::renderWidget(*button, QSize(120, 36));
     EXPECT_NE(QColor(off.pixel(20, 18)), QColor::fromRgba(0xFFF4BE43));
     EXPECT_EQ(button->sizeHint().height(), 36);
+}
+
+TEST(ButtonLeadingIcon, standsBeforeTheLabelInItsColourAndIsReplacedWhole)
+{
+    QWidget scope;
+    setTirTheme(&scope, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+    auto *button = new TirButton(u"Abrir pasta"_s, TirButtonKind::outlined, &scope);
+    scope.resize(400, 100);
+    scope.show();
+    const QSize bare = button->sizeHint();
+    QPointer<TirPaintedIcon> spinner = new TirSpinner;
+    button->setLeadingIcon(spinner);
+    EXPECT_EQ(spinner->parentWidget(), button);
+    // The icon and its gap widen the button; the label keeps its room.
+    EXPECT_EQ(button->sizeHint().width(),
+              bare.width() + int(TirButton::kLeadingIconSize + TirButton::kLeadingIconGap));
+    button->resize(button->sizeHint());
+    const TirButtonStyle style = button->buttonStyle();
+    const QRect place = spinner->geometry();
+    EXPECT_EQ(place.size(), QSize(18, 18));
+    EXPECT_NEAR(place.left(), style.padding.left(), 1);
+    EXPECT_NEAR(place.center().y(), button->height() / 2, 1);
+    EXPECT_EQ(spinner->color(), style.foregroundAt(button->states()));
+    button->setEnabled(false);
+    EXPECT_EQ(spinner->color(), style.foregroundAt(button->states()));
+    EXPECT_NE(spinner->color(), style.foregroundAt({}));
+
+    // A wider button centres icon and label together.
+    button->resize(button->sizeHint().width() + 100, button->height());
+    EXPECT_NEAR(spinner->geometry().left(), place.left() + 50, 1);
+
+    auto *other = new TirSpinner;
+    button->setLeadingIcon(other);
+    EXPECT_TRUE(spinner.isNull());
+    button->setLeadingIcon(nullptr);
+    EXPECT_EQ(button->leadingIcon(), nullptr);
+    EXPECT_EQ(button->sizeHint(), bare);
+}
+
+TEST(Spinner, turnsWhileShownUnlessMotionIsReducedAndPaintsItsColour)
+{
+    QWidget window;
+    window.resize(60, 60);
+    auto *spinner = new TirSpinner(&window);
+    spinner->setColor(QColor(Qt::red));
+    spinner->setGeometry(0, 0, 24, 24);
+    {
+        const ReducedMotion motion(false);
+        window.show();
+        EXPECT_EQ(spinner->turning()->state(), QAbstractAnimation::Running);
+        spinner->turning()->setCurrentTime(TirSpinner::kTurnMs / 4);
+        EXPECT_EQ(spinner->motion(), QTransform().rotate(90));
+        spinner->hide();
+        EXPECT_EQ(spinner->turning()->state(), QAbstractAnimation::Stopped);
+        EXPECT_TRUE(spinner->motion().isIdentity());
+    }
+    {
+        const ReducedMotion motion(true);
+        spinner->show();
+        EXPECT_EQ(spinner->turning()->state(), QAbstractAnimation::Stopped);
+    }
+    // The ring is drawn in the colour, its top (where the arc starts) strongest; the middle is
+    // left as the background.
+    const QImage image = test::renderWidget(*spinner, QSize(24, 24));
+    const QColor top = image.pixelColor(12, 4);
+    EXPECT_GT(top.red(), 230);
+    EXPECT_LT(top.green(), 90);
+    EXPECT_EQ(image.pixel(12, 12), image.pixel(0, 0));
+    EXPECT_NE(image.pixel(12, 4), image.pixel(0, 0));
 }
 
 TEST(IconMotion, restsAtTheEndsAndMovesBetween)

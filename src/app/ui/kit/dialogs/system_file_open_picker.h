@@ -1,10 +1,12 @@
-// The system's file dialogs behind the FileOpenPicker and FileSavePicker seams: one file of one
-// type group, shown window-modal over `parent` and awaited without a nested event loop.
+// The system's file dialogs behind the FileOpenPicker and FileSavePicker seams: one or several
+// existing files, or a file to save, of one type group, shown window-modal over `parent` and
+// awaited without a nested event loop.
 #pragma once
 
 #include "platform/file_open_picker.h"
 #include "platform/file_save_picker.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace tirven {
@@ -15,6 +17,15 @@ namespace tirven {
  * waiting coroutine resumes from the event loop, never inside the dialog's own signal.
  */
 [[nodiscard]] FileOpenPicker systemFileOpenPicker(QWidget *parent);
+/** The same dialog for several existing files; the chosen paths in order, empty when cancelled. */
+[[nodiscard]] FilesOpenPicker systemFilesOpenPicker(QWidget *parent);
+
+/**
+ * Opens `dialog` window-modal and waits for its answer without a nested event loop: the selected
+ * files when it was accepted, none when it was cancelled or went away with its parent. The dialog
+ * deletes itself once answered; the waiting coroutine resumes from the event loop.
+ */
+[[nodiscard]] QCoro::Task<QStringList> awaitFileDialog(QFileDialog *dialog);
 
 /**
  * As `systemFileOpenPicker`, for a file to save: the dialog starts in the documents folder with

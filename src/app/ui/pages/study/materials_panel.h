@@ -18,16 +18,22 @@
 #include <memory>
 #include <optional>
 
+class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
-class QVBoxLayout;
+class QVariantAnimation;
 
 namespace tirven {
 
 class MaterialDropRegion;
 class PanelGlyph;
+class PanelTabArea;
 class SessionContextMenu;
+class StudyPanelHeader;
+class StudySideCard;
+class StudySubjectLabel;
 class TirButton;
 class TirIconButton;
 
@@ -41,8 +47,10 @@ struct MaterialsPanelServices {
     TemporaryMaterialFolderFiles folderFiles;
 };
 
-/** The system's services: file dialogs, the desktop's opener, the host's clipboard channel. */
-[[nodiscard]] MaterialsPanelServices systemMaterialsPanelServices(BinaryMessenger &messenger);
+/** The system's services: file dialogs (window-modal over `dialogParent`, awaited without a nested
+ *  event loop), the desktop's opener, the host's clipboard channel. */
+[[nodiscard]] MaterialsPanelServices systemMaterialsPanelServices(BinaryMessenger &messenger,
+                                                                  QWidget *dialogParent);
 
 struct MaterialsPanelArgs {
     StudyController *controller = nullptr;
@@ -51,6 +59,8 @@ struct MaterialsPanelArgs {
     MaterialsPanelServices services;
     /** Where drops arrive from; none: the panel takes no drops. */
     BinaryMessenger *messenger = nullptr;
+    /** The text scale factor the page lays out for (text sizes, row height, tab density). */
+    qreal textScale = 1;
 };
 
 class MaterialsPanel final : public QWidget {
@@ -75,6 +85,13 @@ public:
     [[nodiscard]] std::optional<MaterialCategory> category() const { return _category; }
     [[nodiscard]] const QString &query() const { return _query; }
     [[nodiscard]] MaterialDropRegion *dropRegion() const { return _drop; }
+    [[nodiscard]] bool isSearchOpen() const { return _searchOpen; }
+    /** Whether the search field stands in the header (else in its row under the tabs). */
+    [[nodiscard]] bool isSearchInline() const { return _inline; }
+
+    [[nodiscard]] qreal textScale() const { return _args.textScale; }
+    /** The page's text scale changed: text, rows and tabs are laid out again. */
+    void setTextScale(qreal scale);
 
     /** The rows shown now, in order. */
     [[nodiscard]] const QList<StudyMaterialRef> &shown() const { return _shown; }
@@ -107,7 +124,15 @@ protected:
 private:
     void rebuild();
     void refreshContext();
-    void buildRows();
+    void refreshSubject(const std::optional<QString> &disciplineId);
+    void placeSearch(bool animate);
+    void resizeSlot(QVariantAnimation *size, int target, bool animate);
+    void applyTextScale();
+    void placeButtons();
+    /** Builds the rows of the shown list that are on screen (and one on each side), keeping the
+     *  ones already built for the same material; `renew` builds every one afresh. */
+    void layoutRows(bool renew);
+    [[nodiscard]] int rowHeight() const;
     void setBusy(bool busy);
     void setOpeningFolder(bool opening);
     void showError(const std::exception_ptr &error);
@@ -142,27 +167,41 @@ private:
     Context _context;
     QList<StudyMaterialRef> _shown;
 
-    QLabel *_title = nullptr;
-    QLabel *_trailing = nullptr;
+    StudyPanelHeader *_header = nullptr;
+    QWidget *_subtitle = nullptr;
+    QLabel *_count = nullptr;
+    StudySubjectLabel *_subject = nullptr;
     TirIconButton *_searchToggle = nullptr;
-    QWidget *_tabs = nullptr;
-    QList<QWidget *> _tabButtons;
-    QWidget *_searchRow = nullptr;
+    PanelTabArea *_tabs = nullptr;
+    // The field and its clear button move between the header's slot and the row under the tabs;
+    // each place grows and shrinks with its own size animation.
+    QWidget *_searchBox = nullptr;
+    QWidget *_inlineSlot = nullptr;
+    QWidget *_rowSlot = nullptr;
+    QHBoxLayout *_rowLine = nullptr;
+    QVariantAnimation *_inlineSize = nullptr;
+    QVariantAnimation *_rowSize = nullptr;
+    bool _inline = false;
     QLineEdit *_searchField = nullptr;
     QLabel *_searchHint = nullptr;
     TirIconButton *_searchClear = nullptr;
     QLabel *_status = nullptr;
     QScrollArea *_list = nullptr;
     QWidget *_rows = nullptr;
-    QVBoxLayout *_rowsLayout = nullptr;
+    struct BuiltRow {
+        StudyMaterialRef material;
+        SessionContextMenu *menu = nullptr;
+    };
+    QList<BuiltRow> _built;
     QWidget *_empty = nullptr;
     PanelGlyph *_emptyIcon = nullptr;
     QLabel *_emptyText = nullptr;
     QLabel *_emptyHint = nullptr;
     TirButton *_addButton = nullptr;
     TirButton *_folderButton = nullptr;
+    StudySideCard *_card = nullptr;
+    QBoxLayout *_buttonLine = nullptr;
     MaterialDropRegion *_drop = nullptr;
-    QList<SessionContextMenu *> _menus;
 };
 
 } // namespace tirven

@@ -6,12 +6,12 @@
 #include "platform/materials/pdf_material_reader.h"
 #include "platform/notes/note_clipboard_channels.h"
 #include "ui/kit/dialogs/confirm_action.h"
+#include "ui/kit/dialogs/system_file_open_picker.h"
 #include "ui/kit/tir_dialog_route.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,31 +24,27 @@ namespace tirven {
 
 namespace {
 
-QCoro::Task<QList<ImportedStudyMaterial>> addingPickFiles()
+QCoro::Task<std::optional<QString>> addingPickCopyLocation(QPointer<QWidget> parent, bool hadParent,
+                                                           QString suggested, QString extension)
 {
-    const QStringList chosen = QFileDialog::getOpenFileNames(
-        nullptr, u"Adicionar material"_s, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-        u"PDF e imagens (*.pdf *.png *.jpg *.jpeg *.webp)"_s);
-    QList<MaterialFileChoice> files;
-    for (const QString &path : chosen)
-        files.push_back({QFileInfo(path).fileName(), path});
-    if (files.isEmpty())
-        co_return {};
-    auto read = readMaterialSelection(std::move(files));
-    co_return co_await std::move(read);
-}
-
-QCoro::Task<std::optional<QString>> addingPickCopyLocation(QString suggested, QString extension)
-{
-    const QString filter =
-        (extension == u"pdf"_s ? u"Documento PDF"_s : u"Imagem"_s) + u" (*."_s + extension + u')';
-    const QString path = QFileDialog::getSaveFileName(
-        nullptr, u"Salvar cópia"_s,
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u'/' + suggested, filter,
-        nullptr, QFileDialog::DontConfirmOverwrite);
-    if (path.isEmpty())
+    if (hadParent && !parent)
         co_return std::nullopt;
-    co_return path;
+    auto *dialog = new QFileDialog(parent.data(), u"Salvar cópia"_s);
+    dialog->setObjectName(u"file-save-dialog"_s);
+    dialog->setAccessibleName(u"Salvar cópia"_s);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // The replacement is asked by the copy itself, with the library's own wording.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setNameFilter((extension == u"pdf"_s ? u"Documento PDF"_s : u"Imagem"_s) + u" (*."_s + extension
+                          + u')');
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog->selectFile(suggested);
+    auto answering = awaitFileDialog(dialog);
+    const QStringList chosen = co_await std::move(answering);
+    if (chosen.size() != 1 || chosen.first().isEmpty())
+        co_return std::nullopt;
+    co_return chosen.first();
 }
 
 bool addingIsTextEditor(const QWidget *widget)
@@ -63,15 +59,19 @@ bool addingIsTextEditor(const QWidget *widget)
 
 } // namespace
 
-MaterialsPanelServices systemMaterialsPanelServices(BinaryMessenger &messenger)
+MaterialsPanelServices systemMaterialsPanelServices(BinaryMessenger &messenger, QWidget *dialogParent)
 {
     const NoteClipboardChannel clipboard(messenger);
     const MaterialClipboardSource source{[clipboard] { return clipboard.readFiles(); },
                                          [clipboard] { return clipboard.readImage(); }};
     return {
-        .picker = addingPickFiles,
+        .picker = [pick = systemFilesOpenPicker(dialogParent)] { return pickStudyMaterials(pick); },
         .pdfOpener = openStudyPdf,
-        .exportFiles = FileSelectorMaterialExportFiles(addingPickCopyLocation),
+        .exportFiles = FileSelectorMaterialExportFiles(
+            [owner = QPointer<QWidget>(dialogParent),
+             hadParent = dialogParent != nullptr](QString suggested, QString extension) {
+                return addingPickCopyLocation(owner, hadParent, std::move(suggested), std::move(extension));
+            }),
         .pasteReader = [source] { return readMaterialClipboardBatch(source, MaterialDriveMap::system()); },
         .fileReader =
             [](QStringList paths) {

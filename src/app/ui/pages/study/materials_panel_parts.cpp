@@ -2,6 +2,7 @@
 
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_colors.h"
+#include "ui/pages/sessions/session_style.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -31,6 +32,44 @@ QString materialSizeText(qint64 size)
     if (size >= kMebibyte)
         return QString::number(double(size) / kMebibyte, 'f', 1) + u" MB"_s;
     return QString::number((size + 1023) / 1024) + u" KB"_s;
+}
+
+qreal materialSearchRoom(qreal headerWidth, qreal titleWidth, bool planning)
+{
+    const qreal reserve = titleWidth + (planning ? 52 : 0) + 12 + 4 + 48;
+    return std::clamp(headerWidth - reserve, 0.0, 240.0);
+}
+
+QList<QRect> materialTabRects(int width, bool compact)
+{
+    constexpr int kGap = 4;
+    const int height = compact ? 38 : 48;
+    QList<QRect> rects;
+    if (width >= 350 && compact) {
+        const int a = width - 3 * kGap;
+        const int category = 2 * a / 9;
+        const int all = 3 * a / 9;
+        int x = 0;
+        for (int i = 0; i < 3; ++i) {
+            rects << QRect(x, 0, category, height);
+            x += category + kGap;
+        }
+        rects << QRect(x, 0, all, height);
+        return rects;
+    }
+    const int each = std::max(0, (width - kGap) / 2);
+    for (int i = 0; i < 4; ++i)
+        rects << QRect((i % 2) * (each + kGap), (i / 2) * (height + kGap), each, height);
+    return rects;
+}
+
+std::pair<qsizetype, qsizetype> materialRowWindow(qsizetype count, int rowHeight, int offset, int viewport)
+{
+    if (count <= 0 || rowHeight <= 0)
+        return {0, 0};
+    const qsizetype top = std::max(0, offset) / rowHeight;
+    const qsizetype bottom = (std::max(0, offset) + std::max(0, viewport) + rowHeight - 1) / rowHeight;
+    return {std::clamp<qsizetype>(top - 1, 0, count), std::clamp<qsizetype>(bottom + 1, 0, count)};
 }
 
 PanelGlyph::PanelGlyph(Kind kind, QWidget *parent)
@@ -127,9 +166,80 @@ void PanelTab::setSelected(bool selected)
     update();
 }
 
+void PanelTab::setTextScale(qreal scale)
+{
+    if (qFuzzyCompare(_textScale, scale))
+        return;
+    _textScale = scale;
+    update();
+}
+
 QSize PanelTab::sizeHint() const
 {
     return {fontMetrics().horizontalAdvance(text()) + 16, 38};
+}
+
+PanelTabArea::PanelTabArea(QWidget *parent)
+    : QWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void PanelTabArea::addTab(PanelTab *tab)
+{
+    tab->setParent(this);
+    tab->setTextScale(_textScale);
+    _tabs << tab;
+    arrange();
+}
+
+void PanelTabArea::setTextScale(qreal scale)
+{
+    _textScale = scale;
+    for (PanelTab *tab : std::as_const(_tabs))
+        tab->setTextScale(scale);
+    arrange();
+}
+
+bool PanelTabArea::isCompact() const
+{
+    return compactSessionControls(this, _textScale);
+}
+
+int PanelTabArea::heightForWidth(int width) const
+{
+    int bottom = 0;
+    for (const QRect &r : materialTabRects(width, isCompact()))
+        bottom = std::max(bottom, r.bottom() + 1);
+    return bottom;
+}
+
+QSize PanelTabArea::sizeHint() const
+{
+    const int width = this->width() > 0 ? this->width() : 320;
+    return {width, heightForWidth(width)};
+}
+
+QSize PanelTabArea::minimumSizeHint() const
+{
+    return {0, heightForWidth(std::max(1, width()))};
+}
+
+void PanelTabArea::arrange()
+{
+    const QList<QRect> rects = materialTabRects(width(), isCompact());
+    for (qsizetype i = 0; i < _tabs.size() && i < rects.size(); ++i)
+        _tabs[i]->setGeometry(rects[i]);
+    if (height() != heightForWidth(width()))
+        updateGeometry();
+}
+
+void PanelTabArea::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
 }
 
 void PanelTab::paintEvent(QPaintEvent *)
@@ -137,7 +247,7 @@ void PanelTab::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QFont f = font();
-    f.setPixelSize(13);
+    f.setPixelSize(qRound(13 * _textScale));
     f.setWeight(_selected ? QFont::DemiBold : QFont::Normal);
     painter.setFont(f);
     const QColor muted = QColor::fromRgba(TirColors::muted);
@@ -149,10 +259,11 @@ void PanelTab::paintEvent(QPaintEvent *)
         painter.fillRect(QRectF(0, height() - 2, width(), 2), brandAccent(this));
 }
 
-PanelRow::PanelRow(StudyMaterialRef material, QString categoryLabel, QWidget *parent)
+PanelRow::PanelRow(StudyMaterialRef material, QString categoryLabel, qreal textScale, QWidget *parent)
     : QWidget(parent)
     , _material(std::move(material))
     , _categoryLabel(std::move(categoryLabel))
+    , _textScale(textScale)
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -188,9 +299,9 @@ void PanelRow::paintEvent(QPaintEvent *)
     const qreal left = square.right() + 14;
     const qreal width = this->width() - left - 8;
     QFont title = font();
-    title.setPixelSize(14);
+    title.setPixelSize(qRound(14 * _textScale));
     QFont small = font();
-    small.setPixelSize(12);
+    small.setPixelSize(qRound(12 * _textScale));
     const QFontMetricsF titleMetrics(title);
     // Two lines at most, the second cut with an ellipsis.
     QString first = _material->name;

@@ -6,7 +6,11 @@
 #include "ui/kit/tir_painted_icon.h"
 
 #include <QAbstractButton>
+#include <QList>
+#include <QRect>
 #include <QWidget>
+
+#include <utility>
 
 namespace tirven {
 
@@ -16,6 +20,30 @@ namespace tirven {
 [[nodiscard]] int materialListHeight(qsizetype rows, int rowHeight);
 /** "1024 KB" below a mebibyte (kibibytes rounded up), "1.5 MB" from there on. */
 [[nodiscard]] QString materialSizeText(qint64 size);
+
+/**
+ * The width the header leaves for the search field: the header's width less the title's (laid
+ * out on one line), the icon box and its gap in planning mode (52), the gaps (12 and 4) and the
+ * toggle (48), held between 0 and 240. The field stands in the header from 150 on.
+ */
+[[nodiscard]] qreal materialSearchRoom(qreal headerWidth, qreal titleWidth, bool planning);
+inline constexpr qreal kMinInlineSearchRoom = 150;
+/** The search row under the tabs holds the field at most this wide. */
+inline constexpr int kMaxRowSearchWidth = 320;
+
+/**
+ * Where the four tabs (three categories, then "all") stand in an area `width` wide, 4 apart:
+ * one row when wide (width ≥ 350 and compact), "all" taking 3/9 of (width − 12) and each
+ * category 2/9; else two a row, each (width − 4) / 2. 38 high when compact, 48 otherwise.
+ */
+[[nodiscard]] QList<QRect> materialTabRects(int width, bool compact);
+
+/**
+ * The rows [first, last) a list builds when scrolled to `offset` in a box `viewport` high: those
+ * on screen and one more on each side, so that the focus can move on to the next row by key.
+ */
+[[nodiscard]] std::pair<qsizetype, qsizetype> materialRowWindow(qsizetype count, int rowHeight, int offset,
+                                                                int viewport);
 
 class PanelGlyph final : public TirPaintedIcon {
 public:
@@ -37,6 +65,7 @@ public:
     explicit PanelTab(QWidget *parent = nullptr);
     void setSelected(bool selected);
     [[nodiscard]] bool isSelected() const { return _selected; }
+    void setTextScale(qreal scale);
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
@@ -44,6 +73,33 @@ protected:
 
 private:
     bool _selected = false;
+    qreal _textScale = 1;
+};
+
+/** The area of the four tabs, laid out by materialTabRects for its width and the density. */
+class PanelTabArea final : public QWidget {
+public:
+    explicit PanelTabArea(QWidget *parent = nullptr);
+
+    void addTab(PanelTab *tab);
+    [[nodiscard]] const QList<PanelTab *> &tabs() const { return _tabs; }
+    void setTextScale(qreal scale);
+    /** Whether the tabs take their compact form now (the session controls' density). */
+    [[nodiscard]] bool isCompact() const;
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    /** Places the tabs again; the panel calls it when the density may have changed. */
+    void arrange();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QList<PanelTab *> _tabs;
+    qreal _textScale = 1;
 };
 
 /** One file: its type square, name (two lines at most) and extension · size · category. */
@@ -51,7 +107,8 @@ class PanelRow final : public QWidget {
     Q_OBJECT
 
 public:
-    PanelRow(StudyMaterialRef material, QString categoryLabel, QWidget *parent = nullptr);
+    PanelRow(StudyMaterialRef material, QString categoryLabel, qreal textScale = 1,
+             QWidget *parent = nullptr);
     [[nodiscard]] const StudyMaterialRef &material() const { return _material; }
     [[nodiscard]] QString subtitle() const;
 
@@ -66,6 +123,7 @@ protected:
 private:
     StudyMaterialRef _material;
     QString _categoryLabel;
+    qreal _textScale = 1;
 };
 
 } // namespace tirven

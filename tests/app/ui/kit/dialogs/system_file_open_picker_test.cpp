@@ -125,3 +125,35 @@ TEST(SystemFileSavePicker, aParentThatGoesAwayWhileTheDialogIsOpenEndsTheWaitAsA
     delete window;
     EXPECT_EQ(test::syncWait(std::move(picking)), std::nullopt);
 }
+
+TEST(SystemFileOpenPicker, severalFilesComeBackInTheDialogsOrderAndACancelGivesNone)
+{
+    test::TempDir dir;
+    const QString first = dir.write(u"aula 1.pdf"_s, "%PDF-1.4\n");
+    const QString second = dir.write(u"resumo.png"_s, "\x89PNG\r\n\x1a\n");
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    const FilesOpenPicker pick = systemFilesOpenPicker(&window);
+
+    QCoro::Task<QStringList> picking = pick(kPickerTexts);
+    QFileDialog *dialog = openFileDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(u"\"aula 1.pdf\" \"resumo.png\""_s);
+    const QStringList expected = dialog->selectedFiles();
+    ASSERT_EQ(expected.size(), 2);
+    EXPECT_TRUE(expected.contains(first) && expected.contains(second));
+    static_cast<QDialog *>(dialog)->accept();
+    EXPECT_FALSE(picking.isReady());
+    EXPECT_EQ(test::syncWait(std::move(picking)), expected);
+
+    QCoro::Task<QStringList> cancelled = pick(kPickerTexts);
+    dialog = openFileDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(first);
+    dialog->reject();
+    EXPECT_TRUE(test::syncWait(std::move(cancelled)).isEmpty());
+}

@@ -5,8 +5,11 @@
 #include "ui/kit/material_drop_region.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/session_context_menu.h"
+#include "ui/kit/study_side_card.h"
 #include "ui/kit/tir_button.h"
+#include "ui/kit/tir_form_icon.h"
 #include "ui/kit/tir_notice_host.h"
+#include "ui/kit/tir_spinner.h"
 #include "ui/kit/tir_theme.h"
 #include "ui/pages/study/materials_panel_parts.h"
 
@@ -16,13 +19,19 @@
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCoroSignal>
 #include <QDir>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +57,34 @@ TEST(MaterialsPanelRules, sizesAndBoxHeights)
     EXPECT_EQ(materialListHeight(2, materialRowHeight(1.5)), 296);
     EXPECT_EQ(materialListHeight(0, materialRowHeight(1)), 72);
     EXPECT_EQ(materialListHeight(3, materialRowHeight(1)), 216);
+}
+
+TEST(MaterialsPanelRules, tabPlacesSearchRoomAndRowWindow)
+{
+    const struct {
+        int width;
+        bool compact;
+        QList<QRect> rects;
+    } tabs[] = {
+        // Wide: a = 388; the categories take 2a/9, "all" 3a/9, 4 apart.
+        {400, true, {{0, 0, 86, 38}, {90, 0, 86, 38}, {180, 0, 86, 38}, {270, 0, 129, 38}}},
+        {400, false, {{0, 0, 198, 48}, {202, 0, 198, 48}, {0, 52, 198, 48}, {202, 52, 198, 48}}},
+        {349, true, {{0, 0, 172, 38}, {176, 0, 172, 38}, {0, 42, 172, 38}, {176, 42, 172, 38}}},
+    };
+    for (const auto &c : tabs)
+        EXPECT_EQ(materialTabRects(c.width, c.compact), c.rects) << c.width << " " << c.compact;
+
+    EXPECT_EQ(materialSearchRoom(500, 150, false), 240); // 286 held at 240
+    EXPECT_EQ(materialSearchRoom(400, 150, false), 186);
+    EXPECT_EQ(materialSearchRoom(400, 150, true), 134); // the icon box and its gap: under the tabs
+    EXPECT_EQ(materialSearchRoom(100, 150, false), 0);
+
+    using Window = std::pair<qsizetype, qsizetype>;
+    EXPECT_EQ(materialRowWindow(1000, 72, 0, 296), (Window{0, 6}));
+    EXPECT_EQ(materialRowWindow(1000, 72, 720, 296), (Window{9, 16}));
+    EXPECT_EQ(materialRowWindow(1000, 72, 71'928, 296), (Window{998, 1000}));
+    EXPECT_EQ(materialRowWindow(3, 72, 0, 216), (Window{0, 3}));
+    EXPECT_EQ(materialRowWindow(0, 72, 0, 72), (Window{0, 0}));
 }
 
 class MaterialsPanelTest : public ::testing::Test {
@@ -323,14 +360,406 @@ TEST_F(MaterialsPanelTest, aPanelClosedWhileItsPictureDecodesShowsNothing)
     EXPECT_EQ(window.findChild<QWidget *>(u"material-image-viewer"_s), nullptr);
 }
 
+TEST_F(MaterialsPanelTest, theSearchFieldStandsInTheHeaderWhenItFitsElseUnderTheTabs)
+{
+    auto *header = panel->findChild<QWidget *>(u"material-header"_s);
+    auto *field = panel->findChild<QLineEdit *>(u"material-search-input"_s);
+    auto *hint = panel->findChild<QLabel *>(u"material-search-hint"_s);
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(field->isVisible());
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    settle();
+    const QLabel *title = panel->findChild<QLabel *>(u"material-title"_s);
+    const qreal room = materialSearchRoom(
+        header->width(), QFontMetricsF(title->font()).horizontalAdvance(title->text()), false);
+    ASSERT_GE(room, kMinInlineSearchRoom);
+    EXPECT_TRUE(panel->isSearchInline());
+    EXPECT_TRUE(header->isAncestorOf(field));
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-search-inline"_s)->width(), int(room) + 4);
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_TRUE(field->hasFocus());
+
+    // Too narrow a header: the field moves under the tabs, at most 320 wide, with its line.
+    panel->resize(300, 720);
+    settle();
+    EXPECT_FALSE(panel->isSearchInline());
+    EXPECT_FALSE(header->isAncestorOf(field));
+    EXPECT_TRUE(panel->findChild<QWidget *>(u"material-search-row"_s)->isAncestorOf(field));
+    EXPECT_TRUE(field->isVisible());
+    const QWidget *row = panel->findChild<QWidget *>(u"material-search-row"_s);
+    const QRect box = field->parentWidget()->geometry();
+    EXPECT_EQ(box.width(), std::min(kMaxRowSearchWidth, row->width()));
+    EXPECT_EQ(box.right(), row->width() - 1);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-search-inline"_s)->width(), 0);
+
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-search-row"_s)->height(), 0);
+}
+
+TEST_F(MaterialsPanelTest, theSearchPlaceGrowsIn140Milliseconds)
+{
+    setReducedMotion(false);
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    auto *size = panel->findChild<QVariantAnimation *>(u"material-search-inline-size"_s);
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(size->duration(), 140);
+    EXPECT_EQ(size->startValue().toInt(), 0);
+    EXPECT_GE(size->endValue().toInt(), int(kMinInlineSearchRoom) + 4);
+    EXPECT_LT(panel->findChild<QWidget *>(u"material-search-inline"_s)->width(), size->endValue().toInt());
+    size->setCurrentTime(140);
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-search-inline"_s)->width(), size->endValue().toInt());
+}
+
+TEST_F(MaterialsPanelTest, tabsStandTwoARowUnlessTheControlsAreCompact)
+{
+    // The window is narrower than 900: the controls are not compact.
+    const QRect lessons = panel->findChild<QWidget *>(u"material-category-lesson"_s)->geometry();
+    const QRect summaries = panel->findChild<QWidget *>(u"material-category-summary"_s)->geometry();
+    const QRect mocks = panel->findChild<QWidget *>(u"material-category-mock"_s)->geometry();
+    const QRect all = panel->findChild<QWidget *>(u"material-category-all"_s)->geometry();
+    const int w = panel->findChild<QWidget *>(u"material-tabs-well"_s)->width();
+    EXPECT_EQ(lessons, QRect(0, 0, (w - 4) / 2, 48));
+    EXPECT_EQ(summaries.topLeft(), QPoint((w - 4) / 2 + 4, 0));
+    EXPECT_EQ(mocks.topLeft(), QPoint(0, 52));
+    EXPECT_EQ(all.topLeft(), QPoint((w - 4) / 2 + 4, 52));
+
+    // A window of 900 or more makes them compact: one row, 38 high, "all" the widest.
+    window.resize(1000, 760);
+    settle();
+    const QList<QRect> wide = materialTabRects(w, true);
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-category-lesson"_s)->geometry(), wide[0]);
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-category-all"_s)->geometry(), wide[3]);
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-tabs-well"_s)->height(), 38);
+}
+
+TEST_F(MaterialsPanelTest, onlyTheRowsOnScreenAreBuilt)
+{
+    for (int batch = 0; batch < 4; ++batch) {
+        QList<ImportedStudyMaterial> files;
+        for (int i = 0; i < 10; ++i)
+            files.append({panelPdf(char('d' + batch * 10 + i)),
+                          u"Lista %1.pdf"_s.arg(batch * 10 + i, 2, 10, QChar(u'0')), u"pdf"_s});
+        ASSERT_TRUE(test::syncWait(controller->addLibraryMaterials(
+            files, MaterialCategory::lesson, u"d1"_s, controller->dataRevision(), [] { return true; })));
+    }
+    settle();
+    const auto builtRows = [&] {
+        QList<PanelRow *> rows;
+        for (PanelRow *row : panel->findChildren<PanelRow *>()) {
+            if (!row->objectName().isEmpty())
+                rows << row;
+        }
+        return rows;
+    };
+    ASSERT_EQ(panel->shown().size(), 43);
+    // 296 pixels of 72-pixel rows: five on screen and one below.
+    EXPECT_EQ(builtRows().size(), 6);
+    const StudyMaterialRef twentieth = panel->shown()[20];
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-"_s + twentieth->id), nullptr);
+
+    auto *list = panel->findChild<QScrollArea *>(u"material-list"_s);
+    list->verticalScrollBar()->setValue(20 * 72);
+    settle();
+    auto *row = panel->findChild<SessionContextMenu *>(u"material-menu-"_s + twentieth->id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->geometry(), QRect(0, 20 * 72, list->viewport()->width(), 72));
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-"_s + panel->shown()[0]->id), nullptr);
+    EXPECT_LE(builtRows().size(), 7);
+
+    // A tap on a row built after scrolling still opens its own material.
+    QTest::mouseClick(row->findChild<PanelRow *>(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList{twentieth->name});
+}
+
+TEST_F(MaterialsPanelTest, aLargerTextScaleMakesTallRowsAndLargerText)
+{
+    panel->setTextScale(1.5);
+    settle();
+    auto *list = panel->findChild<QScrollArea *>(u"material-list"_s);
+    EXPECT_EQ(list->height(), 296);
+    // The side card's folder tab widens with the text.
+    EXPECT_EQ(panel->findChild<StudySideCard *>(u"material-card"_s)->folderBorder().tabScale, 1.5);
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-"_s + panel->shown()[0]->id)->height(), 160);
+    EXPECT_EQ(panel->findChild<QLabel *>(u"material-title"_s)->font().pixelSize(), 24);
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    panel->findChild<QLineEdit *>(u"material-search-input"_s)->setText(u"mapa"_s);
+    settle();
+    ASSERT_EQ(panel->shown().size(), 1);
+    EXPECT_EQ(list->height(), 160);
+    panel->setTextScale(1);
+    settle();
+    EXPECT_EQ(list->height(), 72);
+}
+
+TEST_F(MaterialsPanelTest, theAddButtonTurnsASpinnerWhileBusyAndOpenFolderShowsAFolder)
+{
+    // A file dialog that stays open until the test answers it.
+    QAction answer;
+    MaterialsPanelServices waiting = services();
+    waiting.picker = [&answer]() -> QCoro::Task<QList<ImportedStudyMaterial>> {
+        co_await qCoro(&answer, &QAction::triggered);
+        co_return {};
+    };
+    delete panel;
+    panel = new MaterialsPanel({.controller = controller.get(), .services = std::move(waiting)}, &window);
+    panel->setGeometry(10, 10, 480, 720);
+    panel->show();
+    settle();
+    auto *add = panel->findChild<TirButton *>(u"material-add"_s);
+    auto *folder = panel->findChild<TirButton *>(u"material-folder"_s);
+    const auto *plus = dynamic_cast<TirFormIcon *>(add->leadingIcon());
+    ASSERT_NE(plus, nullptr);
+    EXPECT_EQ(plus->glyph(), TirFormGlyph::plus);
+    const auto *folderIcon = dynamic_cast<PanelGlyph *>(folder->leadingIcon());
+    ASSERT_NE(folderIcon, nullptr);
+    EXPECT_EQ(folderIcon->kind(), PanelGlyph::Kind::folder);
+    EXPECT_TRUE(folderIcon->isVisible());
+
+    setReducedMotion(false);
+    auto adding = panel->add();
+    ASSERT_TRUE(panel->isBusy());
+    EXPECT_EQ(add->text(), u"Preparando…"_s);
+    auto *spinner = dynamic_cast<TirSpinner *>(add->leadingIcon());
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_EQ(spinner->turning()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-add-icon"_s), nullptr);
+    for (AppTheme theme : kAppThemes) {
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        settle();
+        EXPECT_FALSE(
+            QImage(test::saveWidgetPng(*panel, u"materials-panel-busy-"_s + nameOf(theme))).isNull());
+    }
+
+    answer.trigger();
+    test::syncWait(std::move(adding));
+    EXPECT_FALSE(panel->isBusy());
+    EXPECT_EQ(add->text(), u"Adicionar material"_s);
+    EXPECT_NE(dynamic_cast<TirFormIcon *>(add->leadingIcon()), nullptr);
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-add-spinner"_s), nullptr);
+}
+
+TEST_F(MaterialsPanelTest, itemMenuEntriesAre48PixelsHighAndSaveCopyHasItsKey)
+{
+    const StudyMaterialRef map = materialNamed(u"Mapa mental.pdf"_s);
+    auto *row = panel->findChild<SessionContextMenu *>(u"material-menu-"_s + map->id);
+    ASSERT_NE(row, nullptr);
+    row->open();
+    QMenu *menu = row->menu();
+    ASSERT_NE(menu, nullptr);
+    QApplication::processEvents();
+    ASSERT_EQ(menu->actions().size(), 4);
+    for (QAction *action : menu->actions())
+        EXPECT_EQ(menu->actionGeometry(action).height(), 48) << action->text().toStdString();
+    const auto *copy = menu->findChild<QAction *>(u"material-save-copy-"_s + map->id);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text(), u"Salvar cópia…"_s);
+    // The entry under the pointer still shows as such.
+    menu->setActiveAction(menu->actions().at(1));
+    const QImage picture(test::saveWidgetPng(*menu, u"materials-panel-item-menu"_s));
+    const auto edge = [&](int entry) {
+        const QRect place = menu->actionGeometry(menu->actions().at(entry));
+        return picture.pixel(place.left() + 3, place.center().y());
+    };
+    EXPECT_NE(edge(1), edge(0));
+    EXPECT_EQ(edge(2), edge(0));
+    menu->close();
+}
+
+TEST_F(MaterialsPanelTest, anotherDisciplineClosesTheSearchButKeepsTheTab)
+{
+    const DisciplineRef physics = controller->state()->disciplines().first();
+    const auto history =
+        makeRef<Discipline>(Discipline{.id = u"d2"_s, .name = u"História"_s, .color = 0xFFE57373});
+    test::syncWait(folders->sync({physics, history}));
+    StudyController two(
+        StudyController::Stores{.repository = repository, .materials = &store},
+        makeRef<StudyState>(StudyState::Fields{.disciplines = {physics, history},
+                                               .materials = controller->state()->materials()}),
+        clock);
+    two.selectDiscipline(u"d1"_s);
+    delete panel;
+    panel = new MaterialsPanel({.controller = &two, .services = services()}, &window);
+    panel->setGeometry(10, 10, 480, 720);
+    panel->show();
+    settle();
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-category-lesson"_s), Qt::LeftButton);
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    auto *field = panel->findChild<QLineEdit *>(u"material-search-input"_s);
+    field->setText(u"mapa"_s);
+    settle();
+    ASSERT_EQ(shownNames(), QStringList{u"Mapa mental.pdf"_s});
+
+    two.selectDiscipline(u"d2"_s);
+    settle();
+    EXPECT_FALSE(panel->isSearchOpen());
+    EXPECT_TRUE(panel->query().isEmpty());
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_EQ(panel->category(), MaterialCategory::lesson);
+    EXPECT_TRUE(static_cast<PanelTab *>(panel->findChild<QAbstractButton *>(u"material-category-lesson"_s))
+                    ->isSelected());
+    EXPECT_TRUE(panel->shown().isEmpty());
+    EXPECT_EQ(panel->findChild<QLabel *>(u"material-empty-text"_s)->text(),
+              u"Nenhum material aqui ainda. Adicione um PDF ou uma imagem."_s);
+    EXPECT_TRUE(panel->findChild<QLabel *>(u"material-empty-hint"_s)->isVisible());
+    delete panel;
+    panel = nullptr;
+}
+
+TEST_F(MaterialsPanelTest, withoutADisciplineNothingCanBeAdded)
+{
+    StudyController none(
+        StudyController::Stores{.repository = repository, .materials = &store},
+        makeRef<StudyState>(StudyState::Fields{.materials = controller->state()->materials()}), clock);
+    delete panel;
+    panel = new MaterialsPanel({.controller = &none, .services = services()}, &window);
+    panel->setGeometry(10, 10, 480, 720);
+    panel->show();
+    settle();
+    EXPECT_EQ(panel->findChild<QLabel *>(u"material-title"_s)->text(), u"Materiais de apoio"_s);
+    EXPECT_EQ(panel->findChild<QWidget *>(u"material-subject"_s), nullptr);
+    const QStringList tabs{u"Aulas 0"_s, u"Resumos 0"_s, u"Simulados 0"_s, u"Todos os Arquivos 0"_s};
+    const QStringList keys{u"lesson"_s, u"summary"_s, u"mock"_s, u"all"_s};
+    for (qsizetype i = 0; i < tabs.size(); ++i)
+        EXPECT_EQ(panel->findChild<QAbstractButton *>(u"material-category-"_s + keys[i])->text(), tabs[i]);
+    EXPECT_EQ(panel->findChild<QLabel *>(u"material-empty-text"_s)->text(),
+              u"Selecione ou adicione uma disciplina para guardar seus materiais."_s);
+    EXPECT_FALSE(panel->findChild<QLabel *>(u"material-empty-hint"_s)->isVisible());
+    EXPECT_FALSE(panel->findChild<TirButton *>(u"material-add"_s)->isEnabled());
+    EXPECT_FALSE(panel->findChild<TirButton *>(u"material-folder"_s)->isEnabled());
+    // The add flow itself refuses as well: no dialog is asked for.
+    picked = {{panelPdf('z'), u"Nada.pdf"_s, u"pdf"_s}};
+    test::syncWait(panel->add());
+    EXPECT_FALSE(panel->isBusy());
+    EXPECT_EQ(none.state()->materials().size(), controller->state()->materials().size());
+    delete panel;
+    panel = nullptr;
+}
+
+TEST_F(MaterialsPanelTest, ctrlVOverThePanelPastesMaterialsButNotIntoAFieldOrWithOtherKeys)
+{
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    pasted = {{buffer.data(), u"Imagem colada.png"_s, u"png"_s}};
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(15, 15));
+    QApplication::sendEvent(panel, &enter);
+    // Keys reach the focused control, else the window.
+    const auto addedBy = [&](Qt::KeyboardModifiers modifiers) {
+        const qsizetype before = controller->state()->materials().size();
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window, Qt::Key_V, modifiers);
+        EXPECT_TRUE(test::waitFor([&] { return !panel->isBusy(); }));
+        settle();
+        return controller->state()->materials().size() - before;
+    };
+    EXPECT_EQ(addedBy(Qt::ControlModifier | Qt::ShiftModifier), 0);
+    EXPECT_EQ(addedBy(Qt::ControlModifier | Qt::AltModifier), 0);
+    EXPECT_EQ(addedBy(Qt::NoModifier), 0);
+    EXPECT_EQ(addedBy(Qt::ControlModifier), 1);
+    EXPECT_NE(materialNamed(u"Imagem colada.png"_s), nullptr);
+
+    // In the panel's own search field Ctrl+V is the field's.
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    auto *field = panel->findChild<QLineEdit *>(u"material-search-input"_s);
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(addedBy(Qt::ControlModifier), 0);
+    field->clearFocus();
+
+    // Neither hovered nor holding the focus, or not shown: the key is left to others.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(panel, &leave);
+    EXPECT_EQ(addedBy(Qt::ControlModifier), 0);
+    QApplication::sendEvent(panel, &enter);
+    panel->hide();
+    EXPECT_EQ(addedBy(Qt::ControlModifier), 0);
+}
+
+TEST_F(MaterialsPanelTest, openFolderNamesTheSearchCancelsQuietlyAndCopiesTheShownOnYes)
+{
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    panel->findChild<QLineEdit *>(u"material-search-input"_s)->setText(u"  acao "_s);
+    settle();
+    ASSERT_EQ(panel->shown().size(), 2);
+    const auto ask = [&]() -> QLabel * {
+        QTest::mouseClick(panel->findChild<TirButton *>(u"material-folder"_s), Qt::LeftButton);
+        QLabel *message = nullptr;
+        EXPECT_TRUE(test::waitFor(
+            [&] { return (message = window.findChild<QLabel *>(u"confirm-message"_s)) != nullptr; }));
+        return message;
+    };
+    QLabel *message = ask();
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(panel->findChild<TirButton *>(u"material-add"_s)->isEnabled());
+    EXPECT_TRUE(message->text().startsWith(u"2 arquivo(s) de Física · Todos os Arquivos · 0.0 MiB.\n\n"
+                                           u"Pesquisa por nome: “acao”. Somente os resultados exibidos "
+                                           u"serão copiados.\n\nCria cópias"_s))
+        << message->text().toStdString();
+    QTest::mouseClick(window.findChild<TirButton *>(u"confirm-cancel"_s), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return panel->findChild<TirButton *>(u"material-add"_s)->isEnabled(); }));
+    EXPECT_TRUE(folders_opened.isEmpty());
+    EXPECT_TRUE(notices().isEmpty());
+    ASSERT_TRUE(test::waitFor([&] {
+        settle();
+        return window.findChild<QLabel *>(u"confirm-message"_s) == nullptr;
+    }));
+
+    ASSERT_NE(ask(), nullptr);
+    QTest::mouseClick(window.findChild<TirButton *>(u"confirm-ok"_s), Qt::LeftButton);
+    ASSERT_TRUE(test::waitFor([&] { return !folders_opened.isEmpty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !panel->isBusy(); }));
+    EXPECT_EQ(QDir(folders_opened.first()).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(notices().isEmpty());
+}
+
 TEST_F(MaterialsPanelTest, rendersInEveryTheme)
 {
+    auto *planning = new MaterialsPanel(
+        {.controller = controller.get(), .planning = true, .services = services()}, &window);
+    planning->setGeometry(10, 10, 480, 720);
+    planning->hide();
     for (AppTheme theme : kAppThemes) {
         setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
         settle();
         const QString path = test::saveWidgetPng(*panel, u"materials-panel-"_s + nameOf(theme));
         EXPECT_FALSE(QImage(path).isNull());
     }
+    // With the search open in the header, and the planning documents with theirs under the header.
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(u"material-search-toggle"_s), Qt::LeftButton);
+    panel->findChild<QLineEdit *>(u"material-search-input"_s)->setText(u"acao"_s);
+    planning->resize(330, 560);
+    planning->show();
+    QTest::mouseClick(planning->findChild<QAbstractButton *>(u"planning-document-search-toggle"_s),
+                      Qt::LeftButton);
+    for (AppTheme theme : kAppThemes) {
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        settle();
+        EXPECT_FALSE(
+            QImage(test::saveWidgetPng(*panel, u"materials-panel-search-"_s + nameOf(theme))).isNull());
+        EXPECT_FALSE(
+            QImage(test::saveWidgetPng(*planning, u"planning-documents-panel-"_s + nameOf(theme))).isNull());
+    }
+    EXPECT_FALSE(planning->isSearchInline());
+    // The narrow card has no room for both buttons side by side: each stands whole on its line.
+    for (const QString &key : {u"planning-document-add"_s, u"planning-document-folder"_s}) {
+        const auto *button = planning->findChild<TirButton *>(key);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << key.toStdString();
+    }
+    const QRect add = planning->findChild<QWidget *>(u"planning-document-add"_s)->geometry();
+    const QRect folder = planning->findChild<QWidget *>(u"planning-document-folder"_s)->geometry();
+    EXPECT_GT(folder.top(), add.bottom());
+    EXPECT_EQ(folder.right(), add.right());
+    delete planning;
 }
 
 } // namespace

@@ -74,6 +74,18 @@ void pullAppendUtf8(std::string &out, char32_t cp)
     }
 }
 
+// The text of a string's bytes, which string() has found to be well-formed UTF-8: any decoder then
+// gives what text::fromUtf8 gives, but for a leading byte order mark, which it keeps.
+QString pullTextOf(std::string_view bytes)
+{
+    const QByteArrayView utf8(bytes.data(), qsizetype(bytes.size()));
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return utf8.startsWith("\xEF\xBB\xBF") ? text::fromUtf8(utf8) : QString::fromUtf8(utf8);
+    }
+    return QString::fromLatin1(utf8);
+}
+
 } // namespace
 
 JsonPullReader::JsonPullReader(QByteArrayView utf8)
@@ -293,6 +305,53 @@ qint64 JsonPullReader::integer()
     return value;
 }
 
+double JsonPullReader::real()
+{
+    skipSpace();
+    const char *p = _p;
+    // The JSON grammar itself: from_chars alone would take "1.", ".5", "inf" and "nan".
+    const auto digits = [&] {
+        const char *first = p;
+        while (p < _end && pullIsDigit(*p))
+            ++p;
+        if (p == first)
+            pullUnexpected();
+    };
+    if (p < _end && *p == '-')
+        ++p;
+    if (p == _end || !pullIsDigit(*p))
+        pullUnexpected();
+    if (*p == '0') {
+        // JSON allows no leading zero.
+        if (++p < _end && pullIsDigit(*p))
+            pullUnexpected();
+    } else {
+        digits();
+    }
+    bool whole = true;
+    if (p < _end && *p == '.') {
+        ++p;
+        digits();
+        whole = false;
+    }
+    if (p < _end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < _end && (*p == '+' || *p == '-'))
+            ++p;
+        digits();
+        whole = false;
+    }
+    double value = 0;
+    const auto result = std::from_chars(_p, p, value);
+    if (result.ec != std::errc() || result.ptr != p)
+        pullUnexpected();
+    _p = p;
+    // The document reader keeps "-0" as the integer 0, which is +0.0 as a double.
+    if (whole && value == 0)
+        return 0.0;
+    return value;
+}
+
 bool JsonPullReader::boolean()
 {
     skipSpace();
@@ -319,12 +378,18 @@ bool JsonPullReader::null()
 
 QString JsonPullReader::text()
 {
+    return pullTextOf(string());
+}
+
+QString JsonPullReader::recurringText()
+{
     const std::string_view bytes = string();
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return text::fromUtf8(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    }
-    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    const auto known = _recurring.find(bytes);
+    if (known != _recurring.end())
+        return known->second;
+    QString text = pullTextOf(bytes);
+    _recurring.emplace(std::string(bytes), text);
+    return text;
 }
 
 void JsonPullReader::text(std::string_view expected)

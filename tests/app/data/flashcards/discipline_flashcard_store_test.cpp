@@ -342,6 +342,13 @@ TEST_F(FlashcardStorage, brokenFilesFailTheLoadWithTheirMessages)
                      u"\"cards\":[\"1\",\"2\",\"3\"]"_s);
          },
          u"Biblioteca de flashcards incompleta."},
+        // The counts agree and every listed id was read, yet card 2 would be left out: the
+        // library's own rule refuses the repeated id before anything is dropped.
+        {"card listed twice, another not at all",
+         [&] {
+             replace(u"flashcards-index.json"_s, u"\"cards\":[\"1\",\"2\"]"_s, u"\"cards\":[\"1\",\"1\"]"_s);
+         },
+         u"Cards repetidos nos flashcards."},
         {"newer discipline file",
          [&] { replace(u"a/flashcards-0.json"_s, u"\"version\":6"_s, u"\"version\":7"_s); },
          u"Os flashcards foram salvos por uma versão mais nova do app."},
@@ -370,6 +377,52 @@ TEST_F(FlashcardStorage, brokenFilesFailTheLoadWithTheirMessages)
     publish();
     QFile::remove(dir.file(u"disciplinas/b/flashcards-0.json"_s));
     EXPECT_THROW(syncWait(makeStore()->load()), FileSystemError);
+}
+
+// The index and the card files are read straight from their bytes when laid out as written; any
+// other layout of the same JSON reads alike, through the document reader.
+TEST_F(FlashcardStorage, filesInAnotherLayoutReadAlike)
+{
+    const FlashcardLibraryRef library =
+        lib({topic(u"t"_s, u"a"_s, u"A"_s)}, {card(u"1"_s, u"a"_s, u"t"_s), card(u"2"_s, u"b"_s)}, 20);
+    const auto idsOf = [](const FlashcardLibraryRef &loaded) {
+        QStringList ids;
+        for (const FlashcardTopicRef &t : loaded->topics)
+            ids.append(t->id + u'@' + t->disciplineId);
+        for (const FlashcardRef &c : loaded->cards)
+            ids.append(c->id + u'@' + c->disciplineId + u'@' + c->topicId.value_or(u"-"_s));
+        ids.append(QString::number(loaded->newPerDay.value_or(-1)));
+        return ids;
+    };
+    const struct {
+        const char *name;
+        const char *index;
+    } cases[] = {
+        {"as written",
+         R"({"format":"tirven-discipline-flashcards","version":2,"slots":{"a":0,"b":0},"topics":["t"],"cards":["1","2"],"newPerDay":20})"},
+        {"spaced, version 1",
+         " {\"format\" : \"tirven-discipline-flashcards\",\n\"version\":1, \"slots\":{ \"a\":0 ,\"b\":0},"
+         "\"topics\":[ \"t\" ],\"cards\":[\"1\" ,\"2\"],\"newPerDay\":20 }\n"},
+        {"other order, escaped",
+         R"({"cards":["\u0031","2"],"topics":["t"],"newPerDay":20,"slots":{"a":0,"b":0},"version":2,"format":"tirven-discipline-flashcards"})"},
+        // The last of two equal keys wins, in the place of the first.
+        {"slot named twice",
+         R"({"format":"tirven-discipline-flashcards","version":2,"slots":{"a":1,"b":0,"a":0},"topics":["t"],"cards":["1","2"],"newPerDay":20})"},
+    };
+    syncWait(makeStore()->save(library));
+    const QStringList expected = idsOf(library);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write(u"disciplinas/flashcards-index.json"_s, QByteArray(c.index));
+        EXPECT_EQ(idsOf(syncWait(makeStore()->load())), expected);
+    }
+
+    // A card file spaced out reads as the same cards.
+    QByteArray spaced = read(u"a/flashcards-0.json"_s);
+    spaced.replace(",", " ,\n ");
+    dir.write(u"disciplinas/a/flashcards-0.json"_s, spaced);
+    dir.write(u"disciplinas/flashcards-index.json"_s, QByteArray(cases[0].index));
+    EXPECT_EQ(idsOf(syncWait(makeStore()->load())), expected);
 }
 
 TEST_F(FlashcardStorage, linksOnTheWayAreRefused)

@@ -4,6 +4,8 @@
 #include "base/text.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace tirven {
 
@@ -26,6 +28,23 @@ bool pullIsSpace(char c)
 bool pullIsDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// Whether the eight bytes at `p` are all plain inside a string: ASCII, no control character, no
+// quote and no backslash (each test finds whether any byte of the word has the trait).
+bool pullPlainBytes(const char *p)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    const auto hasZero = [](std::uint64_t x) { return ((x - ones) & ~x & highs) != 0; };
+    if ((v & highs) != 0)
+        return false;
+    // Every byte is below 0x80 here, so no borrow crosses bytes: a high bit marks a byte below 0x20.
+    if (((v - 0x20 * ones) & highs) != 0)
+        return false;
+    return !hasZero(v ^ (ones * '"')) && !hasZero(v ^ (ones * '\\'));
 }
 
 // Length of the UTF-8 sequence at `p`, refusing what the JSON library refuses.
@@ -153,7 +172,9 @@ std::string_view JsonPullReader::string()
 {
     expect('"');
     const char *start = _p;
-    // The common case: no escapes, the bytes are the text.
+    // The common case: no escapes, the bytes are the text. Eight plain bytes at a time first.
+    while (_end - _p >= 8 && pullPlainBytes(_p))
+        _p += 8;
     while (_p < _end) {
         const auto c = static_cast<unsigned char>(*_p);
         if (c == '"') {

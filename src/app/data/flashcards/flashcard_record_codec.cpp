@@ -7,6 +7,7 @@
 #include "data/notes/note_page_codec.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <nlohmann/json.hpp>
 
@@ -157,7 +158,8 @@ CardMemory readCardMemory(JsonPullReader &r)
 
 QList<CardAnswer> readCardAnswers(JsonPullReader &r)
 {
-    QList<CardAnswer> answers;
+    // Gathered on the stack first, so that the list takes one block of its size.
+    QVarLengthArray<CardAnswer, 64> answers;
     r.beginArray();
     while (r.next()) {
         r.beginArray();
@@ -171,7 +173,7 @@ QList<CardAnswer> readCardAnswers(JsonPullReader &r)
             throw JsonPullReader::Unexpected{};
         answers.append(CardAnswer{.time = time, .rating = kCardRatings[std::size_t(index)]});
     }
-    return answers;
+    return QList<CardAnswer>(answers.cbegin(), answers.cend());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "base/errors.h"
 
+#include <QStringList>
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>

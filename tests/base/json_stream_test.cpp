@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
+#include <string>
 
 using namespace Qt::StringLiterals;
 using namespace tirven;
@@ -288,6 +290,63 @@ TEST(JsonStream, readerReadsRealsAsTheDocumentReader)
         // The reader stands after the number.
         EXPECT_THROW(r.finish(), JsonPullReader::Unexpected);
     }
+}
+
+// Numbers of every shape (long mantissas, exponents near and past the ends of the doubles, zeros
+// of both signs, integers past 64 bits): a real the reader takes is the document reader's double,
+// and the reader refuses nothing but what the document reader refuses or takes only by rounding
+// to zero. Seeded, so each run reads the same numbers.
+TEST(JsonStream, readerReadsRandomRealsAsTheDocumentReader)
+{
+    std::mt19937 random(3737);
+    const auto below = [&](int n) { return int(random() % unsigned(n)); };
+    const auto digits = [&](int count, bool leading) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += char('0' + (i == 0 && leading ? 1 + below(9) : below(10)));
+        return text;
+    };
+    int read = 0;
+    for (int round = 0; round < 40'000; ++round) {
+        std::string text = below(2) ? "-" : "";
+        const int whole = below(4) == 0 ? 0 : 1 + below(below(2) ? 3 : 40);
+        text += whole == 0 ? "0" : digits(whole, true);
+        if (below(2))
+            text += "." + digits(1 + below(below(2) ? 3 : 40), false);
+        if (below(2)) {
+            text += below(2) ? "e" : "E";
+            if (const int sign = below(3); sign > 0)
+                text += sign == 1 ? "+" : "-";
+            // Exponents around the ends of the doubles, of subnormals and of zero.
+            static constexpr int kEnds[] = {0, 1, 22, 290, 300, 307, 308, 309, 320, 323, 324, 325, 340, 400};
+            text += std::to_string(std::max(0, kEnds[below(14)] + below(7) - 3));
+        }
+        SCOPED_TRACE(text);
+        std::optional<double> expected;
+        try {
+            const Json document = Json::parse(text);
+            expected = document.get<double>();
+        } catch (const Json::exception &) {
+        }
+        const QByteArray bytes = QByteArray::fromStdString(text) + ",";
+        JsonPullReader r(bytes);
+        std::optional<double> value;
+        try {
+            value = r.real();
+        } catch (const JsonPullReader::Unexpected &) {
+        }
+        if (!value) {
+            if (expected) {
+                ASSERT_EQ(*expected, 0.0) << "refused a number the document reader reads";
+            }
+            continue;
+        }
+        ++read;
+        ASSERT_TRUE(expected);
+        ASSERT_EQ(*value, *expected);
+        ASSERT_EQ(std::signbit(*value), std::signbit(*expected));
+    }
+    EXPECT_GT(read, 30'000);
 }
 
 // Texts read as recurring share one QString per distinct text, and read as text() reads them.

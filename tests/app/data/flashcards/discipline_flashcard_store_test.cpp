@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using namespace tirven;
 using tirven::test::card;
@@ -423,6 +427,61 @@ TEST_F(FlashcardStorage, filesInAnotherLayoutReadAlike)
     dir.write(u"disciplinas/a/flashcards-0.json"_s, spaced);
     dir.write(u"disciplinas/flashcards-index.json"_s, QByteArray(cases[0].index));
     EXPECT_EQ(idsOf(syncWait(makeStore()->load())), expected);
+}
+
+// Indexes as written, each damaged by a few random edits: the straight reader reads whatever it
+// takes as the document reader does, and leaves the rest to it. The same text after a byte order
+// mark, which only the document reader reads, shows what that reader makes of it. Seeded.
+TEST_F(FlashcardStorage, damagedIndexesReadAsTheDocumentReaderReadsThem)
+{
+    syncWait(makeStore()->save(lib({topic(u"t"_s, u"a"_s, u"A"_s), topic(u"té"_s, u"b"_s, u"B"_s)},
+                                   {card(u"1"_s, u"a"_s, u"t"_s), card(u"2"_s, u"b"_s), card(u"3"_s, u"a"_s)},
+                                   20)));
+    const std::string written = read(u"flashcards-index.json"_s).toStdString();
+    const auto outcome = [&](const std::string &index) -> QString {
+        dir.write(u"disciplinas/flashcards-index.json"_s, QByteArray::fromStdString(index));
+        try {
+            const FlashcardLibraryRef loaded = syncWait(makeStore()->load());
+            return text(loaded) + u" limit "_s + QString::number(loaded->newPerDay.value_or(-1));
+        } catch (const Error &error) {
+            return u"error "_s + error.message();
+        }
+    };
+    const std::vector<std::string> pieces = {
+        "\"",       "\\",     "\\u0061", "\\u00e9",  "\\ud800",  "\xC3\xA9",
+        "\xC0\x80", "\xFF",   "0",       "1",        "2",        "3",
+        "-0",       "-1",     "1.0",     "1e0",      "00",       "9223372036854775808",
+        "null",     "true",   ",",       ":",        "{",        "}",
+        "[",        "]",      " ",       "\"a\":0,", "\"b\":1,", "\"x\":1,",
+        "\"1\",",   "\"t\",", "\n",      "\t"};
+    std::mt19937 random(3737);
+    const auto below = [&](std::size_t n) { return std::size_t(random() % n); };
+    int taken = 0;
+    for (int round = 0; round < 1'000; ++round) {
+        std::string index = written;
+        for (std::size_t edits = below(4) == 0 ? 2 : 1; edits > 0; --edits) {
+            const std::size_t at = below(index.size() + 1);
+            switch (below(4)) {
+            case 0:
+                index.insert(at, pieces[below(pieces.size())]);
+                break;
+            case 1:
+                index.replace(at, 1, pieces[below(pieces.size())]);
+                break;
+            case 2:
+                index.erase(at, 1 + below(3));
+                break;
+            default:
+                index.insert(at, index.substr(below(index.size() + 1), below(12)));
+            }
+        }
+        const QString straight = outcome(index);
+        if (!straight.startsWith(u"error "_s))
+            ++taken;
+        ASSERT_EQ(straight, outcome("\xEF\xBB\xBF" + index)) << index;
+    }
+    // The edits leave enough indexes readable for the comparison to mean something.
+    EXPECT_GT(taken, 50);
 }
 
 TEST_F(FlashcardStorage, linksOnTheWayAreRefused)

@@ -4,6 +4,8 @@
 #include "base/text.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace tirven {
 
@@ -26,6 +28,23 @@ bool pullIsSpace(char c)
 bool pullIsDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// Whether the eight bytes at `p` are all plain inside a string: ASCII, no control character, no
+// quote and no backslash (each test finds whether any byte of the word has the trait).
+bool pullPlainBytes(const char *p)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    const auto hasZero = [](std::uint64_t x) { return ((x - ones) & ~x & highs) != 0; };
+    if ((v & highs) != 0)
+        return false;
+    // Every byte is below 0x80 here, so no borrow crosses bytes: a high bit marks a byte below 0x20.
+    if (((v - 0x20 * ones) & highs) != 0)
+        return false;
+    return !hasZero(v ^ (ones * '"')) && !hasZero(v ^ (ones * '\\'));
 }
 
 // Length of the UTF-8 sequence at `p`, refusing what the JSON library refuses.
@@ -72,6 +91,18 @@ void pullAppendUtf8(std::string &out, char32_t cp)
         out += char(0x80 | ((cp >> 6) & 0x3F));
         out += char(0x80 | (cp & 0x3F));
     }
+}
+
+// The text of a string's bytes, which string() has found to be well-formed UTF-8: any decoder then
+// gives what text::fromUtf8 gives, but for a leading byte order mark, which it keeps.
+QString pullTextOf(std::string_view bytes)
+{
+    const QByteArrayView utf8(bytes.data(), qsizetype(bytes.size()));
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return utf8.startsWith("\xEF\xBB\xBF") ? text::fromUtf8(utf8) : QString::fromUtf8(utf8);
+    }
+    return QString::fromLatin1(utf8);
 }
 
 } // namespace
@@ -141,7 +172,9 @@ std::string_view JsonPullReader::string()
 {
     expect('"');
     const char *start = _p;
-    // The common case: no escapes, the bytes are the text.
+    // The common case: no escapes, the bytes are the text. Eight plain bytes at a time first.
+    while (_end - _p >= 8 && pullPlainBytes(_p))
+        _p += 8;
     while (_p < _end) {
         const auto c = static_cast<unsigned char>(*_p);
         if (c == '"') {
@@ -293,6 +326,53 @@ qint64 JsonPullReader::integer()
     return value;
 }
 
+double JsonPullReader::real()
+{
+    skipSpace();
+    const char *p = _p;
+    // The JSON grammar itself: from_chars alone would take "1.", ".5", "inf" and "nan".
+    const auto digits = [&] {
+        const char *first = p;
+        while (p < _end && pullIsDigit(*p))
+            ++p;
+        if (p == first)
+            pullUnexpected();
+    };
+    if (p < _end && *p == '-')
+        ++p;
+    if (p == _end || !pullIsDigit(*p))
+        pullUnexpected();
+    if (*p == '0') {
+        // JSON allows no leading zero.
+        if (++p < _end && pullIsDigit(*p))
+            pullUnexpected();
+    } else {
+        digits();
+    }
+    bool whole = true;
+    if (p < _end && *p == '.') {
+        ++p;
+        digits();
+        whole = false;
+    }
+    if (p < _end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < _end && (*p == '+' || *p == '-'))
+            ++p;
+        digits();
+        whole = false;
+    }
+    double value = 0;
+    const auto result = std::from_chars(_p, p, value);
+    if (result.ec != std::errc() || result.ptr != p)
+        pullUnexpected();
+    _p = p;
+    // The document reader keeps "-0" as the integer 0, which is +0.0 as a double.
+    if (whole && value == 0)
+        return 0.0;
+    return value;
+}
+
 bool JsonPullReader::boolean()
 {
     skipSpace();
@@ -319,12 +399,18 @@ bool JsonPullReader::null()
 
 QString JsonPullReader::text()
 {
+    return pullTextOf(string());
+}
+
+QString JsonPullReader::recurringText()
+{
     const std::string_view bytes = string();
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return text::fromUtf8(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    }
-    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    const auto known = _recurring.find(bytes);
+    if (known != _recurring.end())
+        return known->second;
+    QString text = pullTextOf(bytes);
+    _recurring.emplace(std::string(bytes), text);
+    return text;
 }
 
 void JsonPullReader::text(std::string_view expected)

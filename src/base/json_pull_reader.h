@@ -6,8 +6,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tirven {
@@ -36,11 +38,17 @@ public:
 
     /** A JSON integer (no fraction, no exponent) that fits in 64 bits. */
     [[nodiscard]] qint64 integer();
+    /** Any JSON number, as the document reader gives it as a double; one beyond the doubles
+     *  (1e400) is unexpected. */
+    [[nodiscard]] double real();
     [[nodiscard]] bool boolean();
     /** Reads a null and returns true, or returns false and reads nothing. */
     [[nodiscard]] bool null();
     /** A string, as text::fromUtf8 gives it. */
     [[nodiscard]] QString text();
+    /** A string that recurs through the text (an owner's id, a name from a short list): equal
+     *  ones share one QString instead of each making its own. */
+    [[nodiscard]] QString recurringText();
     /** A string that must be exactly `expected` (without escapes). */
     void text(std::string_view expected);
     /** The text of the next whole value, checked for nesting and stray NUL bytes only; its
@@ -61,6 +69,15 @@ private:
     // Per open container: whether it is an array, whether its first element was read.
     std::vector<unsigned char> _open;
     std::string _buffer;
+    // The recurring texts met so far, by their UTF-8 bytes.
+    struct RecurringHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view bytes) const noexcept
+        {
+            return std::hash<std::string_view>{}(bytes);
+        }
+    };
+    std::unordered_map<std::string, QString, RecurringHash, std::equal_to<>> _recurring;
 };
 
 } // namespace tirven

@@ -5,11 +5,17 @@
 
 #include "base/errors.h"
 
+#include <QStringList>
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <optional>
+#include <random>
+#include <string>
 
 using namespace Qt::StringLiterals;
 using namespace tirven;
@@ -223,4 +229,139 @@ TEST(JsonStream, readerRefusesWhatTheDocumentReaderRefuses)
         EXPECT_THROW(c.read(r), Reader::Unexpected) << c.name;
         EXPECT_EQ(Json::accept(c.text.begin(), c.text.end()), c.json) << c.name;
     }
+}
+
+// A number read as a real is the double the document reader makes of it, to the sign of a zero;
+// what is no JSON number, or none that a double holds, is refused.
+TEST(JsonStream, readerReadsRealsAsTheDocumentReader)
+{
+    enum Outcome { reads, refuses, either };
+    const struct {
+        const char *text;
+        Outcome outcome;
+    } cases[] = {
+        {"16.0", reads},
+        {"16", reads},
+        {"-0", reads},
+        {"-0.0", reads},
+        {"0e5", reads},
+        {"12.5", reads},
+        {"1E+3", reads},
+        {"2.5e-3", reads},
+        {"0.1", reads},
+        {"4294967295", reads},
+        {"9007199254740993", reads},
+        {"-9223372036854775809", reads},
+        {"18446744073709551617", reads},
+        {"123456789012345678901234567890", reads},
+        {"2.2250738585072011e-308", reads},
+        {"1e-400", either},
+        {"1e400", refuses},
+        {"1.", refuses},
+        {".5", refuses},
+        {"01", refuses},
+        {"+1", refuses},
+        {"1e", refuses},
+        {"-", refuses},
+        {"inf", refuses},
+        {"nan", refuses},
+        {"-inf", refuses},
+        {"\"1\"", refuses},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QByteArray text = QByteArray(c.text) + " ]";
+        JsonPullReader r(text);
+        std::optional<double> value;
+        try {
+            value = r.real();
+        } catch (const JsonPullReader::Unexpected &) {
+        }
+        if (c.outcome != either) {
+            ASSERT_EQ(value.has_value(), c.outcome == reads);
+        }
+        if (!value)
+            continue;
+        const Json document = Json::parse(c.text);
+        ASSERT_TRUE(document.is_number());
+        const double expected = document.get<double>();
+        EXPECT_EQ(*value, expected);
+        EXPECT_EQ(std::signbit(*value), std::signbit(expected));
+        // The reader stands after the number.
+        EXPECT_THROW(r.finish(), JsonPullReader::Unexpected);
+    }
+}
+
+// Numbers of every shape (long mantissas, exponents near and past the ends of the doubles, zeros
+// of both signs, integers past 64 bits): a real the reader takes is the document reader's double,
+// and the reader refuses nothing but what the document reader refuses or takes only by rounding
+// to zero. Seeded, so each run reads the same numbers.
+TEST(JsonStream, readerReadsRandomRealsAsTheDocumentReader)
+{
+    std::mt19937 random(3737);
+    const auto below = [&](int n) { return int(random() % unsigned(n)); };
+    const auto digits = [&](int count, bool leading) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += char('0' + (i == 0 && leading ? 1 + below(9) : below(10)));
+        return text;
+    };
+    int read = 0;
+    for (int round = 0; round < 40'000; ++round) {
+        std::string text = below(2) ? "-" : "";
+        const int whole = below(4) == 0 ? 0 : 1 + below(below(2) ? 3 : 40);
+        text += whole == 0 ? "0" : digits(whole, true);
+        if (below(2))
+            text += "." + digits(1 + below(below(2) ? 3 : 40), false);
+        if (below(2)) {
+            text += below(2) ? "e" : "E";
+            if (const int sign = below(3); sign > 0)
+                text += sign == 1 ? "+" : "-";
+            // Exponents around the ends of the doubles, of subnormals and of zero.
+            static constexpr int kEnds[] = {0, 1, 22, 290, 300, 307, 308, 309, 320, 323, 324, 325, 340, 400};
+            text += std::to_string(std::max(0, kEnds[below(14)] + below(7) - 3));
+        }
+        SCOPED_TRACE(text);
+        std::optional<double> expected;
+        try {
+            const Json document = Json::parse(text);
+            expected = document.get<double>();
+        } catch (const Json::exception &) {
+        }
+        const QByteArray bytes = QByteArray::fromStdString(text) + ",";
+        JsonPullReader r(bytes);
+        std::optional<double> value;
+        try {
+            value = r.real();
+        } catch (const JsonPullReader::Unexpected &) {
+        }
+        if (!value) {
+            if (expected) {
+                ASSERT_EQ(*expected, 0.0) << "refused a number the document reader reads";
+            }
+            continue;
+        }
+        ++read;
+        ASSERT_TRUE(expected);
+        ASSERT_EQ(*value, *expected);
+        ASSERT_EQ(std::signbit(*value), std::signbit(*expected));
+    }
+    EXPECT_GT(read, 30'000);
+}
+
+// Texts read as recurring share one QString per distinct text, and read as text() reads them.
+TEST(JsonStream, readerSharesRecurringTexts)
+{
+    JsonPullReader r(R"(["disc", "d\u0069sc", "assunto é", "disc", "assunto é", "\ufeffx"])");
+    r.beginArray();
+    QStringList texts;
+    while (r.next())
+        texts.append(r.recurringText());
+    r.finish();
+    ASSERT_EQ(texts,
+              (QStringList{u"disc"_s, u"disc"_s, u"assunto é"_s, u"disc"_s, u"assunto é"_s, u"\ufeffx"_s}));
+    EXPECT_EQ(texts[0].constData(), texts[1].constData());
+    EXPECT_EQ(texts[0].constData(), texts[3].constData());
+    EXPECT_EQ(texts[2].constData(), texts[4].constData());
+    EXPECT_NE(texts[0].constData(), texts[2].constData());
 }

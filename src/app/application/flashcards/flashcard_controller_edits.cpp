@@ -542,11 +542,16 @@ bool FlashcardController::replaceCard(const FlashcardRef &card)
         commit(withCards(_library->cards));
         return true;
     }
-    QList<FlashcardRef> cards = _library->cards;
-    cards[*position] = card;
-    FlashcardLibraryRef next = withCards(std::move(cards));
+    // The next library shares the current one's list until the slot changes. When nothing else
+    // holds the current library (no pending or running save, no snapshot), it goes first, so that
+    // the slot changes in place instead of the whole list being copied; whoever does hold it keeps
+    // it as it was. No other thread can take a new hold on it: they are handed values, not this.
+    const auto next = std::make_shared<FlashcardLibrary>(*_library);
+    if (_library.use_count() == 1)
+        _library = next;
+    next->cards[*position] = card;
     _index.replace(*next, *position, card, t);
-    _library = std::move(next);
+    _library = next;
     changed();
     return true;
 }

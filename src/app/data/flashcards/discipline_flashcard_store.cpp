@@ -215,9 +215,11 @@ std::optional<FileShare> shareAsWritten(const std::pair<QString, QByteArray> &fi
         member("topics");
         r.beginArray();
         while (r.next()) {
-            share.topics.append(makeRef<FlashcardTopic>(readFlashcardTopic(r)));
-            if (share.topics.constLast()->disciplineId != file.first)
+            FlashcardTopic topic = readFlashcardTopic(r);
+            if (topic.disciplineId != file.first)
                 return std::nullopt;
+            topic.disciplineId = file.first;
+            share.topics.append(makeRef<FlashcardTopic>(std::move(topic)));
         }
         member("cards");
         r.beginArray();
@@ -465,8 +467,63 @@ QCoro::Task<T> guarded(std::shared_ptr<FlashcardFolders> folders, std::function<
 
 } // namespace
 
+namespace {
+
+// An index laid out as encode() writes it, read straight from its bytes; none for any other text,
+// which the document reader then reads or refuses with its message.
+std::optional<Index> indexAsWritten(const QByteArray &bytes)
+{
+    try {
+        JsonPullReader r(bytes);
+        const auto member = [&](std::string_view key) {
+            if (!r.next())
+                throw JsonPullReader::Unexpected{};
+            r.key(key);
+        };
+        const auto texts = [&](QStringList &list) {
+            r.beginArray();
+            while (r.next())
+                list.append(r.text());
+        };
+        r.beginObject();
+        member("format");
+        r.text("tirven-discipline-flashcards");
+        member("version");
+        if (const qint64 version = r.integer(); version < 1 || version > 2)
+            return std::nullopt;
+        Index index;
+        member("slots");
+        r.beginObject();
+        while (r.next()) {
+            QString id = r.anyKey();
+            const qint64 slot = r.integer();
+            // The document reader keeps the last of two equal keys, in the first one's place.
+            if (slot < 0 || slot > 2 || index.slotOf(id))
+                return std::nullopt;
+            index.slots.append({std::move(id), int(slot)});
+        }
+        member("topics");
+        texts(index.topics);
+        member("cards");
+        texts(index.cards);
+        member("newPerDay");
+        if (!r.null())
+            index.newPerDay = r.integer();
+        if (r.next())
+            return std::nullopt;
+        r.finish();
+        return index;
+    } catch (const JsonPullReader::Unexpected &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 Index Index::decode(const QByteArray &bytes)
 {
+    if (std::optional<Index> index = indexAsWritten(bytes))
+        return std::move(*index);
     Json json;
     try {
         json = parseJson(bytes);

@@ -7,6 +7,7 @@
 #include "data/notes/note_page_codec.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <nlohmann/json.hpp>
 
@@ -111,8 +112,8 @@ private:
     bool _more = false;
 };
 
-// One value read as a document: the few parts of a card that are rare or nested (styled sides,
-// image records, masks, reals).
+// One value read as a document: the few parts of a card that are rare and nested (image records,
+// masks).
 Json cardPulledDocument(JsonPullReader &r)
 {
     const QByteArrayView text = r.raw();
@@ -126,17 +127,9 @@ Json cardPulledDocument(JsonPullReader &r)
 NoteDocumentRef cardPulledSide(JsonPullReader &r)
 {
     if (!r.atText())
-        return sideOf(cardPulledDocument(r));
+        return readNoteDocument(r);
     const QString text = r.text();
     return text.isEmpty() ? emptyCardSide() : NoteDocument::plain(text);
-}
-
-double cardPulledReal(JsonPullReader &r)
-{
-    const Json number = cardPulledDocument(r);
-    if (!number.is_number())
-        throw JsonPullReader::Unexpected{};
-    return number.get<double>();
 }
 
 CardMemory readCardMemory(JsonPullReader &r)
@@ -144,14 +137,14 @@ CardMemory readCardMemory(JsonPullReader &r)
     CardMemory memory;
     CardPullMembers m(r);
     m.required("phase", [&] {
-        const auto named = cardPhaseNamed(r.text());
+        const auto named = cardPhaseNamed(r.recurringText());
         if (!named)
             throw JsonPullReader::Unexpected{};
         memory.phase = *named;
     });
     m.optional("step", [&] { memory.step = r.integer(); });
-    m.optional("stability", [&] { memory.stability = cardPulledReal(r); });
-    m.optional("difficulty", [&] { memory.difficulty = cardPulledReal(r); });
+    m.optional("stability", [&] { memory.stability = r.real(); });
+    m.optional("difficulty", [&] { memory.difficulty = r.real(); });
     m.optional("intervalDays", [&] { memory.intervalDays = r.integer(); });
     m.required("due", [&] { memory.due = DateTime::fromMs(r.integer(), true); });
     m.required("last", [&] { memory.last = DateTime::fromMs(r.integer(), true); });
@@ -165,7 +158,8 @@ CardMemory readCardMemory(JsonPullReader &r)
 
 QList<CardAnswer> readCardAnswers(JsonPullReader &r)
 {
-    QList<CardAnswer> answers;
+    // Gathered on the stack first, so that the list takes one block of its size.
+    QVarLengthArray<CardAnswer, 64> answers;
     r.beginArray();
     while (r.next()) {
         r.beginArray();
@@ -179,7 +173,7 @@ QList<CardAnswer> readCardAnswers(JsonPullReader &r)
             throw JsonPullReader::Unexpected{};
         answers.append(CardAnswer{.time = time, .rating = kCardRatings[std::size_t(index)]});
     }
-    return answers;
+    return QList<CardAnswer>(answers.cbegin(), answers.cend());
 }
 
 } // namespace
@@ -196,12 +190,12 @@ Flashcard readFlashcard(JsonPullReader &r)
     qint64 created = 0;
     CardPullMembers m(r);
     m.required("id", [&] { card.id = r.text(); });
-    m.required("disciplineId", [&] { card.disciplineId = r.text(); });
-    m.optional("topicId", [&] { card.topicId = r.text(); });
+    m.required("disciplineId", [&] { card.disciplineId = r.recurringText(); });
+    m.optional("topicId", [&] { card.topicId = r.recurringText(); });
     m.optional("cloze", [&] { cloze = r.integer(); });
     m.optional("group", [&] { card.group = r.text(); });
     m.optional("mask", [&] { mask = r.integer(); });
-    m.optional("flag", [&] { flag = r.text(); });
+    m.optional("flag", [&] { flag = r.recurringText(); });
     m.optional("notBefore", [&] { notBefore = r.integer(); });
     m.optional("masks", [&] { masks = cardPulledDocument(r); });
     m.required("front", [&] { card.front = cardPulledSide(r); });
@@ -257,8 +251,8 @@ FlashcardTopic readFlashcardTopic(JsonPullReader &r)
     FlashcardTopic topic;
     CardPullMembers m(r);
     m.required("id", [&] { topic.id = r.text(); });
-    m.required("disciplineId", [&] { topic.disciplineId = r.text(); });
-    m.optional("parentId", [&] { topic.parentId = r.text(); });
+    m.required("disciplineId", [&] { topic.disciplineId = r.recurringText(); });
+    m.optional("parentId", [&] { topic.parentId = r.recurringText(); });
     m.required("name", [&] { topic.name = r.text(); });
     m.end();
     if (topic.id.isEmpty() || topic.disciplineId.isEmpty() || !FlashcardTopic::isValidName(topic.name))

@@ -1,6 +1,7 @@
 #include "data/notes/note_document_codec.h"
 
 #include "base/errors.h"
+#include "base/json_pull_reader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -67,6 +68,111 @@ const QString &objectText()
 bool isObjectText(const Json *text)
 {
     return text && text->is_string() && qstr(text->get<std::string>()) == objectText();
+}
+
+// A colour as the writer keeps it: null or an integer in 32 bits.
+std::optional<quint32> pulledNoteColor(JsonPullReader &r)
+{
+    if (r.null())
+        return std::nullopt;
+    const qint64 value = r.integer();
+    if (value < 0 || value > 0xFFFFFFFFLL)
+        throw JsonPullReader::Unexpected{};
+    return static_cast<quint32>(value);
+}
+
+NoteStyle pulledNoteStyle(JsonPullReader &r)
+{
+    NoteStyle style;
+    r.beginObject();
+    const auto member = [&](std::string_view key) {
+        if (!r.next())
+            throw JsonPullReader::Unexpected{};
+        r.key(key);
+    };
+    member("bold");
+    style.bold = r.boolean();
+    member("italic");
+    style.italic = r.boolean();
+    member("underline");
+    style.underline = r.boolean();
+    member("color");
+    style.color = pulledNoteColor(r);
+    member("highlight");
+    style.highlight = pulledNoteColor(r);
+    member("fontSize");
+    style.fontSize = r.real();
+    if (!NoteStyle::isValidFontSize(style.fontSize))
+        throw JsonPullReader::Unexpected{};
+    bool more = r.next();
+    if (more && r.keyIf("cloze")) {
+        const qint64 cloze = r.integer();
+        if (cloze < 1 || cloze > NoteStyle::kMaxCloze)
+            throw JsonPullReader::Unexpected{};
+        style.cloze = static_cast<int>(cloze);
+        more = r.next();
+    }
+    if (more && r.keyIf("align")) {
+        const auto align = noteAlignNamed(r.text());
+        // The writer leaves a left alignment out.
+        if (!align || *align == NoteAlign::left)
+            throw JsonPullReader::Unexpected{};
+        style.align = *align;
+        more = r.next();
+    }
+    if (more)
+        throw JsonPullReader::Unexpected{};
+    return style;
+}
+
+NoteMath pulledNoteMath(JsonPullReader &r)
+{
+    r.beginObject();
+    const auto member = [&](std::string_view key) {
+        if (!r.next())
+            throw JsonPullReader::Unexpected{};
+        r.key(key);
+    };
+    member("kind");
+    const auto kind = noteMathKindNamed(r.text());
+    if (!kind)
+        throw JsonPullReader::Unexpected{};
+    member("top");
+    const QString top = r.text();
+    member("bottom");
+    const QString bottom = r.text();
+    if (r.next())
+        throw JsonPullReader::Unexpected{};
+    return NoteMath{.kind = *kind, .top = NoteMath::checkPart(top), .bottom = NoteMath::checkPart(bottom)};
+}
+
+NoteRun pulledNoteRun(JsonPullReader &r)
+{
+    r.beginObject();
+    const auto member = [&](std::string_view key) {
+        if (!r.next())
+            throw JsonPullReader::Unexpected{};
+        r.key(key);
+    };
+    member("text");
+    QString text = r.text();
+    member("style");
+    const NoteStyle style = pulledNoteStyle(r);
+    if (!r.next())
+        return NoteRun(std::move(text), style);
+    if (text != objectText())
+        throw JsonPullReader::Unexpected{};
+    std::optional<NoteRun> run;
+    if (r.keyIf("imageId")) {
+        // An image run keeps only the alignment of its stored style.
+        run = NoteRun::ofImage(r.text(), style.align);
+    } else {
+        r.key("math");
+        run = NoteRun::ofMath(pulledNoteMath(r), style);
+    }
+    if (r.next())
+        throw JsonPullReader::Unexpected{};
+    return std::move(*run);
 }
 
 } // namespace
@@ -208,6 +314,15 @@ NoteDocumentRef noteDocumentFromJson(const Json &array)
     runs.reserve(static_cast<qsizetype>(array.size()));
     for (const Json &element : array)
         runs.append(noteRunFromJson(element));
+    return NoteDocument::make(std::move(runs));
+}
+
+NoteDocumentRef readNoteDocument(JsonPullReader &reader)
+{
+    QList<NoteRun> runs;
+    reader.beginArray();
+    while (reader.next())
+        runs.append(pulledNoteRun(reader));
     return NoteDocument::make(std::move(runs));
 }
 

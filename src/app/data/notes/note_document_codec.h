@@ -8,6 +8,8 @@
 
 namespace tirven {
 
+class JsonPullReader;
+
 /** Every key but "cloze" (only when set) and "align" (only when not left); size as a real. */
 [[nodiscard]] Json toJson(const NoteStyle &style);
 /** Reads a style object; FormatError with the style's message, TypeError for a bad flag. */
@@ -30,5 +32,12 @@ namespace tirven {
 [[nodiscard]] Json toJson(const NoteDocument &document);
 /** Reads an array of runs and normalises it; FormatError/TypeError as the runs refuse. */
 [[nodiscard]] NoteDocumentRef noteDocumentFromJson(const Json &array);
+/**
+ * An array of runs laid out as toJson writes it (every key in its order, none missing, no other),
+ * read straight from the text into the document noteDocumentFromJson makes of it. Throws
+ * JsonPullReader::Unexpected for any other layout and the rules' errors for runs they refuse:
+ * either way the caller reads the text through the document reader, which decides how it fails.
+ */
+[[nodiscard]] NoteDocumentRef readNoteDocument(JsonPullReader &reader);
 
 } // namespace tirven

@@ -651,3 +651,45 @@ TEST_F(Flashcards, editsThatWouldBreakTheFileAreRefused)
     EXPECT_TRUE(controller.editCard(normal->id, plain(u"n2"_s), plain(u"v2"_s), nullptr, {}, u"e"_s, u"x"_s));
     EXPECT_NO_THROW((void)flashcardLibraryFromJson(toJson(*controller.library())));
 }
+
+// An answer changes one slot of the card list: a library held by a running save or by anyone else
+// keeps its cards, and once nothing holds the current library, the slot changes in place.
+TEST_F(Flashcards, anAnswerLeavesEveryHeldLibraryAsItWas)
+{
+    loadWith(lib({}, {card(u"1"_s, u"d"_s), card(u"2"_s, u"d"_s), card(u"3"_s, u"d"_s)}));
+    const FlashcardRef one = controller.cardById(u"1"_s);
+    const FlashcardRef two = controller.cardById(u"2"_s);
+    const FlashcardRef three = controller.cardById(u"3"_s);
+
+    store->holdSaves = true;
+    controller.answer(one, CardRating::good);
+    auto flushed = controller.flush();
+    spin();
+    ASSERT_EQ(store->saves.size(), 1);
+    const FlashcardLibraryRef saving = store->saves.first();
+    EXPECT_TRUE(same(saving, controller.library()));
+    EXPECT_EQ(controller.answer(two, CardRating::easy), two);
+    EXPECT_FALSE(same(controller.library(), saving));
+    EXPECT_EQ(saving->cards.at(1), two);
+    EXPECT_NE(saving->cards.at(0), one);
+    EXPECT_EQ(controller.library()->cards.at(0), saving->cards.at(0));
+    EXPECT_EQ(controller.library()->cards.at(1)->answers.size(), 1);
+    store->release();
+    syncWait(std::move(flushed));
+
+    // Nothing holds the current library but the controller: its list changes in place, and the
+    // card given back for the undo is the one before the answer.
+    store->holdSaves = false;
+    syncWait(controller.flush());
+    store->saves.clear();
+    store->stored = makeRef<FlashcardLibrary>();
+    const FlashcardLibrary *before = controller.library().get();
+    const FlashcardRef *slots = controller.library()->cards.constData();
+    EXPECT_EQ(controller.answer(three, CardRating::hard), three);
+    EXPECT_NE(controller.library().get(), before);
+    EXPECT_EQ(controller.library()->cards.constData(), slots);
+    EXPECT_EQ(controller.library()->cards.at(2)->answers.size(), 1);
+    ASSERT_TRUE(controller.restoreCard(three));
+    EXPECT_EQ(controller.library()->cards.at(2), three);
+    EXPECT_EQ(controller.cardById(u"3"_s), three);
+}

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using namespace tirven;
 using tirven::test::card;
@@ -342,6 +346,13 @@ TEST_F(FlashcardStorage, brokenFilesFailTheLoadWithTheirMessages)
                      u"\"cards\":[\"1\",\"2\",\"3\"]"_s);
          },
          u"Biblioteca de flashcards incompleta."},
+        // The counts agree and every listed id was read, yet card 2 would be left out: the
+        // library's own rule refuses the repeated id before anything is dropped.
+        {"card listed twice, another not at all",
+         [&] {
+             replace(u"flashcards-index.json"_s, u"\"cards\":[\"1\",\"2\"]"_s, u"\"cards\":[\"1\",\"1\"]"_s);
+         },
+         u"Cards repetidos nos flashcards."},
         {"newer discipline file",
          [&] { replace(u"a/flashcards-0.json"_s, u"\"version\":6"_s, u"\"version\":7"_s); },
          u"Os flashcards foram salvos por uma versão mais nova do app."},
@@ -370,6 +381,107 @@ TEST_F(FlashcardStorage, brokenFilesFailTheLoadWithTheirMessages)
     publish();
     QFile::remove(dir.file(u"disciplinas/b/flashcards-0.json"_s));
     EXPECT_THROW(syncWait(makeStore()->load()), FileSystemError);
+}
+
+// The index and the card files are read straight from their bytes when laid out as written; any
+// other layout of the same JSON reads alike, through the document reader.
+TEST_F(FlashcardStorage, filesInAnotherLayoutReadAlike)
+{
+    const FlashcardLibraryRef library =
+        lib({topic(u"t"_s, u"a"_s, u"A"_s)}, {card(u"1"_s, u"a"_s, u"t"_s), card(u"2"_s, u"b"_s)}, 20);
+    const auto idsOf = [](const FlashcardLibraryRef &loaded) {
+        QStringList ids;
+        for (const FlashcardTopicRef &t : loaded->topics)
+            ids.append(t->id + u'@' + t->disciplineId);
+        for (const FlashcardRef &c : loaded->cards)
+            ids.append(c->id + u'@' + c->disciplineId + u'@' + c->topicId.value_or(u"-"_s));
+        ids.append(QString::number(loaded->newPerDay.value_or(-1)));
+        return ids;
+    };
+    const struct {
+        const char *name;
+        const char *index;
+    } cases[] = {
+        {"as written",
+         R"({"format":"tirven-discipline-flashcards","version":2,"slots":{"a":0,"b":0},"topics":["t"],"cards":["1","2"],"newPerDay":20})"},
+        {"spaced, version 1",
+         " {\"format\" : \"tirven-discipline-flashcards\",\n\"version\":1, \"slots\":{ \"a\":0 ,\"b\":0},"
+         "\"topics\":[ \"t\" ],\"cards\":[\"1\" ,\"2\"],\"newPerDay\":20 }\n"},
+        {"other order, escaped",
+         R"({"cards":["\u0031","2"],"topics":["t"],"newPerDay":20,"slots":{"a":0,"b":0},"version":2,"format":"tirven-discipline-flashcards"})"},
+        // The last of two equal keys wins, in the place of the first.
+        {"slot named twice",
+         R"({"format":"tirven-discipline-flashcards","version":2,"slots":{"a":1,"b":0,"a":0},"topics":["t"],"cards":["1","2"],"newPerDay":20})"},
+    };
+    syncWait(makeStore()->save(library));
+    const QStringList expected = idsOf(library);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write(u"disciplinas/flashcards-index.json"_s, QByteArray(c.index));
+        EXPECT_EQ(idsOf(syncWait(makeStore()->load())), expected);
+    }
+
+    // A card file spaced out reads as the same cards.
+    QByteArray spaced = read(u"a/flashcards-0.json"_s);
+    spaced.replace(",", " ,\n ");
+    dir.write(u"disciplinas/a/flashcards-0.json"_s, spaced);
+    dir.write(u"disciplinas/flashcards-index.json"_s, QByteArray(cases[0].index));
+    EXPECT_EQ(idsOf(syncWait(makeStore()->load())), expected);
+}
+
+// Indexes as written, each damaged by a few random edits: the straight reader reads whatever it
+// takes as the document reader does, and leaves the rest to it. The same text after a byte order
+// mark, which only the document reader reads, shows what that reader makes of it. Seeded.
+TEST_F(FlashcardStorage, damagedIndexesReadAsTheDocumentReaderReadsThem)
+{
+    syncWait(makeStore()->save(lib({topic(u"t"_s, u"a"_s, u"A"_s), topic(u"té"_s, u"b"_s, u"B"_s)},
+                                   {card(u"1"_s, u"a"_s, u"t"_s), card(u"2"_s, u"b"_s), card(u"3"_s, u"a"_s)},
+                                   20)));
+    const std::string written = read(u"flashcards-index.json"_s).toStdString();
+    const auto outcome = [&](const std::string &index) -> QString {
+        dir.write(u"disciplinas/flashcards-index.json"_s, QByteArray::fromStdString(index));
+        try {
+            const FlashcardLibraryRef loaded = syncWait(makeStore()->load());
+            return text(loaded) + u" limit "_s + QString::number(loaded->newPerDay.value_or(-1));
+        } catch (const Error &error) {
+            return u"error "_s + error.message();
+        }
+    };
+    const std::vector<std::string> pieces = {
+        "\"",       "\\",     "\\u0061", "\\u00e9",  "\\ud800",  "\xC3\xA9",
+        "\xC0\x80", "\xFF",   "0",       "1",        "2",        "3",
+        "-0",       "-1",     "1.0",     "1e0",      "00",       "9223372036854775808",
+        "null",     "true",   ",",       ":",        "{",        "}",
+        "[",        "]",      " ",       "\"a\":0,", "\"b\":1,", "\"x\":1,",
+        "\"1\",",   "\"t\",", "\n",      "\t"};
+    std::mt19937 random(3737);
+    const auto below = [&](std::size_t n) { return std::size_t(random() % n); };
+    int taken = 0;
+    for (int round = 0; round < 1'000; ++round) {
+        std::string index = written;
+        for (std::size_t edits = below(4) == 0 ? 2 : 1; edits > 0; --edits) {
+            const std::size_t at = below(index.size() + 1);
+            switch (below(4)) {
+            case 0:
+                index.insert(at, pieces[below(pieces.size())]);
+                break;
+            case 1:
+                index.replace(at, 1, pieces[below(pieces.size())]);
+                break;
+            case 2:
+                index.erase(at, 1 + below(3));
+                break;
+            default:
+                index.insert(at, index.substr(below(index.size() + 1), below(12)));
+            }
+        }
+        const QString straight = outcome(index);
+        if (!straight.startsWith(u"error "_s))
+            ++taken;
+        ASSERT_EQ(straight, outcome("\xEF\xBB\xBF" + index)) << index;
+    }
+    // The edits leave enough indexes readable for the comparison to mean something.
+    EXPECT_GT(taken, 50);
 }
 
 TEST_F(FlashcardStorage, linksOnTheWayAreRefused)

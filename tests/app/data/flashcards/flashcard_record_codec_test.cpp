@@ -266,12 +266,80 @@ TEST(FlashcardJson, straightReaderAgreesWithTheDocumentReader)
     const std::string cloze =
         R"(,"front":[{"text":"A","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0,"cloze":1}}])";
     const std::string mask = R"(,"masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])";
+    // Styled sides: a run's style with one member changed (`styled(R"("bold":true)")`), and
+    // whole runs after a plain one.
+    const std::string plainStyle =
+        R"("bold":false,"italic":false,"underline":false,"color":null,"highlight":null,"fontSize":16.0)";
+    const auto styled = [&](const std::string &style, const std::string &runTail = "") {
+        return R"(,"front":[{"text":"Qual é\n","style":{"bold":true,"italic":false,"underline":false,"color":null,"highlight":null,"fontSize":16.0}},{"text":" a fórmula","style":{)"
+            + style + "}" + runTail + "}]";
+    };
+    const std::string image =
+        R"({"text":"￼","style":{)" + plainStyle + R"(,"align":"center"},"imageId":"img-a"})";
+    const std::string formula =
+        R"({"text":"￼","style":{)" + plainStyle + R"(},"math":{"kind":"fraction","top":" 1 ","bottom":"2"}})";
+    const std::string imageRecords = R"(,"images":[)" + toJsonText(imageRecord("img-a")).toStdString() + "]";
     // `read`: the document reader reads the card.
     const struct {
         std::string extra;
         bool read;
     } cases[] = {
         {"", true},
+        {styled(
+             R"("bold":false,"italic":true,"underline":true,"color":4294967295,"highlight":0,"fontSize":12.5,"align":"justify")"),
+         true},
+        {styled(plainStyle + R"(,"cloze":99,"align":"right")") + R"(,"cloze":99,"group":"g")", true},
+        {styled(plainStyle) + R"(,"back":[)" + formula + "," + image + "]" + imageRecords, true},
+        {R"(,"back":[)" + image + "]", false},
+        {R"(,"hint":[{"text":"Dica","style":{)" + plainStyle + R"(,"align":"center"}}])", true},
+        {R"(,"front":[])", true},
+        {styled(
+             R"("bold":false,"italic":false,"underline":false,"color":null,"highlight":null,"fontSize":16)"),
+         true},
+        {styled(
+             R"("bold":false,"italic":false,"underline":false,"color":null,"highlight":null,"fontSize":-0)"),
+         false},
+        {styled(
+             R"("bold":false,"italic":false,"underline":false,"color":null,"highlight":null,"fontSize":48.0000001)"),
+         false},
+        {styled(
+             R"("bold":false,"italic":false,"underline":false,"color":null,"highlight":null,"fontSize":"16")"),
+         false},
+        {styled(
+             R"("bold":false,"italic":false,"underline":false,"color":1.0,"highlight":null,"fontSize":16.0)"),
+         false},
+        {styled(
+             R"("bold":false,"italic":false,"underline":false,"color":-1,"highlight":null,"fontSize":16.0)"),
+         false},
+        {styled(
+             R"("bold":false,"italic":false,"underline":false,"color":4294967296,"highlight":null,"fontSize":16.0)"),
+         false},
+        {styled(R"("bold":0,"italic":false,"underline":false,"color":null,"highlight":null,"fontSize":16.0)"),
+         false},
+        {styled(plainStyle + R"(,"cloze":0)"), false},
+        {styled(plainStyle + R"(,"cloze":100)"), false},
+        {styled(plainStyle + R"(,"align":"left")"), true},
+        {styled(plainStyle + R"(,"align":"middle")"), false},
+        {styled(R"("bold":false,"italic":false,"underline":false,"fontSize":16.0)"), true},
+        {styled(plainStyle, R"(,"imageId":null)"), true},
+        {styled(plainStyle, R"(,"math":{"kind":"fraction","top":"1","bottom":"2"})"), false},
+        {R"(,"front":[{"text":"￼","style":{)" + plainStyle
+             + R"(},"math":{"kind":"fraction","top":"1","bottom":"2","x":""}}])",
+         false},
+        {R"(,"front":[{"text":"￼","style":{)" + plainStyle
+             + R"(},"math":{"kind":"root","top":"1","bottom":"2"}}])",
+         false},
+        {R"(,"front":[{"text":"￼","style":{)" + plainStyle
+             + R"(},"math":{"kind":"fraction","top":" ","bottom":"2"}}])",
+         false},
+        {R"(,"front":[{"text":"￼","style":{)" + plainStyle
+             + R"(},"math":{"kind":"fraction","top":"1","bottom":"2"},"imageId":"img-a"}])",
+         false},
+        {R"(,"front":[{"text":"￼","style":{)" + plainStyle + R"(},"imageId":"IMG A"}])", false},
+        {R"(,"front":[{"text":"x","style":{)" + plainStyle + R"(},"imageId":"img-a"}])", false},
+        {R"(,"front":[{"style":{)" + plainStyle + R"(},"text":"x"}])", true},
+        {R"(,"front":[{"text":"x"}])", false},
+        {R"(,"front":[{"text":"x","style":{)" + plainStyle + R"(},"text":"y"}])", true},
         {R"(,"back":"","hint":"Dica","topicId":"t","flag":"critical","notBefore":-5)", true},
         {cloze + R"(,"cloze":1,"group":"g")", true},
         {occluded + mask + R"(,"mask":1,"group":"g")", true},
@@ -387,6 +455,10 @@ TEST(FlashcardJson, straightReaderTakesNoDamagedCardOtherwise)
         R"(,"front":[{"text":"A",)" + style + R"(,"cloze":1}}],"cloze":1,"group":"g")",
         masked + R"(,"mask":1,"group":"g")",
         R"(,"memory":{"phase":"relearning","step":1,"stability":2.5,"difficulty":3.25,"intervalDays":3,"due":9,"last":1},"answers":[[1,0],[-2,3]])",
+        R"(,"front":[{"text":"Qual é\n","style":{"bold":true,"italic":false,"underline":false,"color":4278190335,"highlight":null,"fontSize":12.5}},{"text":"\n fim","style":{"bold":false,"italic":true,"underline":false,"color":null,"highlight":16777215,"fontSize":16.0,"align":"center"}}])",
+        R"(,"back":[{"text":"A","style":)" + style.substr(8)
+            + R"(,"cloze":2,"align":"right"}},{"text":"￼","style":)" + style.substr(8)
+            + R"(},"math":{"kind":"binomial","top":"n","bottom":"k"}}])",
     };
     std::vector<std::string> written;
     for (const std::string &extra : extras) {
@@ -432,7 +504,7 @@ TEST(FlashcardJson, straightReaderTakesNoDamagedCardOtherwise)
     std::mt19937 random(37);
     const auto below = [&](std::size_t n) { return std::size_t(random() % n); };
     int taken = 0;
-    for (int round = 0; round < 20'000; ++round) {
+    for (int round = 0; round < 24'000; ++round) {
         std::string text = written[below(written.size())];
         for (std::size_t edits = 1 + below(3); edits > 0; --edits) {
             const std::size_t at = below(text.size() + 1);

@@ -479,7 +479,9 @@ void MaterialsPanel::layoutRows(bool renew)
                          return QList<SessionMenuEntry>{
                              {u"open"_s,
                               material->isPdf() ? u"Abrir no leitor do sistema"_s : u"Ver imagem"_s},
-                             {u"copy"_s, u"Salvar cópia…"_s, u"material-save-copy-"_s + material->id},
+                             {.value = u"copy"_s,
+                              .label = u"Salvar cópia…"_s,
+                              .key = u"material-save-copy-"_s + material->id},
                              {u"edit"_s, _args.planning ? u"Renomear documento"_s : u"Nome e categoria"_s},
                              {u"remove"_s, u"Remover da lista"_s}};
                      },

@@ -235,7 +235,7 @@ DisciplineEditor::Row DisciplineEditor::makeRow(const QString &id, QLineEdit *fi
         remove->setObjectName(u"discipline-minutes-"_s + id + u"-remove"_s);
         remove->setToolTip(u"Tirar esta sessão nova"_s);
         remove->setAccessibleName(u"Tirar esta sessão nova"_s);
-        remove->setFixedSize(28, 28);
+        remove->setFixedSize(22, 22);
         connect(remove, &QAbstractButton::clicked, this, [this, id] { removeAdded(id); });
         header->addWidget(remove);
     }
@@ -257,7 +257,7 @@ DisciplineEditor::Row DisciplineEditor::makeRow(const QString &id, QLineEdit *fi
     field->setAlignment(Qt::AlignCenter);
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     field->setFont(TirFonts::text(16, 600));
-    field->setFixedWidth(total ? 84 : 72);
+    field->setFixedWidth(80);
     styleSessionDialogField(field, this);
     connect(field, &QLineEdit::textChanged, study, [study](const QString &text) {
         const std::optional<qint64> minutes = parseMinutes(text);

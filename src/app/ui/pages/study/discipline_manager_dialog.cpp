@@ -602,8 +602,12 @@ void DisciplineManager::rebuildDetail(const CatalogDiscipline &row)
         value->setObjectName(u"discipline-manager-stat-value-"_s + QString::number(i));
         tileColumn->addWidget(value);
         tileColumn->addWidget(managerLabel(tiles[i].second, 11, 500, TirColors::muted, tile, true));
+        // Three equal columns within the content's width, whatever the labels' lengths.
+        tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         stats->addWidget(tile, i / 3, i % 3);
     }
+    for (int c = 0; c < 3; ++c)
+        stats->setColumnStretch(c, 1);
     column->addLayout(stats);
     column->addSpacing(20);
 
@@ -631,19 +635,29 @@ void DisciplineManager::rebuildDetail(const CatalogDiscipline &row)
         daysColumn->setContentsMargins(0, 0, 10, 0);
         daysColumn->setSpacing(10);
         for (const HistoryDay &day : history) {
+            auto *card = new QWidget(days);
+            card->setObjectName(u"discipline-manager-day"_s);
+            card->setAttribute(Qt::WA_StyledBackground);
+            card->setStyleSheet(
+                u"QWidget#discipline-manager-day { background: %1; border-radius: 10px; }"_s.arg(
+                    TirColors::hairline(0.04).name(QColor::HexArgb)));
+            auto *cardColumn = new QVBoxLayout(card);
+            cardColumn->setContentsMargins(12, 10, 12, 10);
+            cardColumn->setSpacing(4);
             auto *header = new QHBoxLayout;
             header->addWidget(
-                managerLabel(historyDayLabel(day.day, now), 13, 600, TirColors::lightInk, days, true), 1);
+                managerLabel(historyDayLabel(day.day, now), 13, 600, TirColors::lightInk, card, true), 1);
             header->addWidget(
-                managerLabel(formatStudy(day.totalMs()), 13, 600, TirColors::lightInk, days, true));
-            daysColumn->addLayout(header);
+                managerLabel(formatStudy(day.totalMs()), 13, 600, TirColors::lightInk, card, true));
+            cardColumn->addLayout(header);
             for (const StudyEntryRef &entry : day.entries) {
                 const DateTime start = entry->startedAt.toLocal();
                 const DateTime end = start.tryAddMs(entry->durationMs).value_or(start);
-                daysColumn->addWidget(managerLabel(managerClock(start) + u"–"_s + managerClock(end) + u" · "_s
+                cardColumn->addWidget(managerLabel(managerClock(start) + u"–"_s + managerClock(end) + u" · "_s
                                                        + formatStudy(entry->durationMs),
-                                                   12, 400, TirColors::muted, days, true));
+                                                   12, 400, TirColors::muted, card, true));
             }
+            daysColumn->addWidget(card);
         }
         daysColumn->addStretch();
         scroll->setWidget(days);

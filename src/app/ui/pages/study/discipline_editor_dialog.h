@@ -17,6 +17,7 @@
 
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -77,7 +78,7 @@ private:
     /** The parts of one minutes row that change after it is built. */
     struct Row {
         QWidget *widget = nullptr;
-        class QBoxLayout *box = nullptr;
+        QBoxLayout *box = nullptr;
         QLabel *label = nullptr;
         QLabel *status = nullptr;
     };

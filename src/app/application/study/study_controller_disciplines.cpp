@@ -50,6 +50,9 @@ void StudyController::editDiscipline(const QString &id, const QString &name, qin
                                  [&](const DisciplineRef &d) { return d->id == id; });
     if (it == disciplines.end())
         return;
+    // The commit would refuse without a word, and the editor would close as if it had saved.
+    if (_restoring)
+        throw StateError(kRestoringText);
     if (text::trim(name).isEmpty() || plannedMinutes < 0 || plannedMinutes > Discipline::kMaxPlannedMinutes)
         throw ArgumentError(u"Nome e planejamento inválidos."_s);
     // A rename keeps to the length a new discipline may have.

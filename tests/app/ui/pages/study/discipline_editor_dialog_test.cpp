@@ -462,6 +462,28 @@ TEST_F(DisciplineEditorTest, picturesInEveryTheme)
         click(u"discipline-editor-cancel"_s);
         test::syncWait(std::move(task));
     }
+    // A narrow window puts each row's field under its label.
+    window.resize(480, 900);
+    settle();
+    auto narrow = open(u"a"_s);
+    const QWidget *row = find(u"discipline-row-A"_s);
+    const QWidget *field = find(u"discipline-minutes-A"_s);
+    EXPECT_GT(field->mapTo(row, QPoint(0, 0)).y(), 20);
+    EXPECT_FALSE(test::saveWidgetPng(window, u"discipline-editor-narrow"_s).isEmpty());
+    click(u"discipline-editor-cancel"_s);
+    test::syncWait(std::move(narrow));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DisciplineEditorRows, standUnderTheLabelInNarrowWindowsOrLargeText)
+{
+    EXPECT_TRUE(DisciplineEditor::stackedRows(519, 1));
+    EXPECT_FALSE(DisciplineEditor::stackedRows(520, 1));
+    EXPECT_FALSE(DisciplineEditor::stackedRows(900, 1.3));
+    EXPECT_TRUE(DisciplineEditor::stackedRows(900, 1.31));
 }
 
 } // namespace

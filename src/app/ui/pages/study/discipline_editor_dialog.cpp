@@ -259,10 +259,13 @@ DisciplineEditor::Row DisciplineEditor::makeRow(const QString &id, QLineEdit *fi
     field->setFont(TirFonts::text(16, 600));
     field->setFixedWidth(80);
     styleSessionDialogField(field, this);
-    connect(field, &QLineEdit::textChanged, study, [study](const QString &text) {
+    const auto showStudy = [study](const QString &text) {
         const std::optional<qint64> minutes = parseMinutes(text);
         study->setText(minutes && *minutes >= 60 ? formatStudy(*minutes * 60'000) : QString());
-    });
+        study->setVisible(!study->text().isEmpty());
+    };
+    showStudy(field->text());
+    connect(field, &QLineEdit::textChanged, study, showStudy);
     connect(field, &QLineEdit::returnPressed, this, [this] { save(); });
     if (total)
         connect(field, &QLineEdit::textEdited, this, [this] { totalChanged(); });
@@ -294,6 +297,7 @@ DisciplineEditor::Row DisciplineEditor::makeRow(const QString &id, QLineEdit *fi
     connect(minus, &QAbstractButton::clicked, this, down);
     connect(plus, &QAbstractButton::clicked, this, up);
     auto *input = new DurationStepInput(field, up, down, row.widget);
+    input->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     auto *controls = new QHBoxLayout;
     controls->setSpacing(6);

@@ -116,6 +116,8 @@ TEST_F(DisciplineEditorTest, theTotalSplitsEvenlyOverTheRowsAndStepsMoveEveryRow
     auto task = open(u"a"_s);
     EXPECT_EQ(editor()->rows(), (QStringList{u"A"_s, u"B"_s}));
     EXPECT_EQ(text(u"discipline-minutes-total"_s), u"75"_s);
+    EXPECT_EQ(shown(u"discipline-minutes-total-study"_s), u"1h 15min"_s);
+    EXPECT_EQ(shown(u"discipline-minutes-B-study"_s), QString());
     EXPECT_EQ(shown(u"discipline-editor-info"_s),
               u"Mude o total para dividir igualmente entre as sessões, ou mude cada sessão."_s);
 
@@ -352,6 +354,8 @@ TEST_F(DisciplineEditorTest, aBuiltInDisciplineKeepsItsNameAndCannotBeDeleted)
     EXPECT_EQ(shown(u"discipline-editor-master-note"_s),
               u"Disciplina do app: o nome não muda e ela não é excluída."_s);
     EXPECT_EQ(find(u"discipline-editor-delete"_s), nullptr);
+    // A session of an hour shows its study time from the start.
+    EXPECT_EQ(shown(u"discipline-minutes-C-study"_s), u"1h 00min"_s);
     click(u"discipline-editor-cancel"_s);
     test::syncWait(std::move(task));
 

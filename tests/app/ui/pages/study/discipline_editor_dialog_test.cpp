@@ -451,6 +451,28 @@ TEST_F(DisciplineEditorTest, deletingAsksFirstAndAStaleRevisionKeepsTheDisciplin
     EXPECT_EQ(test::blockIds(*controller.state()), QStringList{u"C"_s});
 }
 
+TEST_F(DisciplineEditorTest, aWindowClosedUnderTheRemovalQuestionRemovesNothing)
+{
+    auto *other = new QWidget;
+    setTirTheme(other, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+    other->resize(900, 900);
+    other->show();
+    settle();
+    auto task = editDisciplineDialog(other, controller, *controller.state()->discipline(u"a"_s));
+    settle();
+    auto *remove = other->findChild<QAbstractButton *>(u"discipline-editor-delete"_s);
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    settle();
+    ASSERT_NE(other->findChild<QWidget *>(u"discipline-removal-confirm"_s), nullptr);
+    // The editor and its question go with the window; the waiting removal wakes to nothing.
+    delete other;
+    settle();
+    test::syncWait(std::move(task));
+    EXPECT_NE(controller.state()->discipline(u"a"_s), nullptr);
+    EXPECT_EQ(test::blockIds(*controller.state()).size(), 3);
+}
+
 TEST_F(DisciplineEditorTest, picturesInEveryTheme)
 {
     for (const AppTheme theme : kAppThemes) {

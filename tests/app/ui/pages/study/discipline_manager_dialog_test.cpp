@@ -362,6 +362,25 @@ TEST_F(DisciplineManagerTest, removalIsRefusedAfterARestoreLikeChangeAndDoneOthe
     test::syncWait(std::move(task));
 }
 
+TEST_F(DisciplineManagerTest, aDisciplineRemovedUnderADangerQuestionIsReportedNotCleared)
+{
+    auto task = open(controller);
+    click(u"discipline-manager-row-Cálculo Avançado"_s);
+    click(u"discipline-manager-clear-materials"_s);
+    click(u"discipline-manager-sure"_s);
+    // Removed elsewhere while the question is open: the manager redraws its list under it.
+    auto gone = controller.removeDiscipline(u"u"_s, controller.dataRevision());
+    settle();
+    ASSERT_EQ(controller.state()->discipline(u"u"_s), nullptr);
+    EXPECT_TRUE(visible(u"discipline-manager"_s));
+    click(u"discipline-manager-accept"_s);
+    EXPECT_EQ(shown(u"discipline-manager-error"_s),
+              u"Algo mudou enquanto esta janela estava aberta. Tente de novo."_s);
+    EXPECT_TRUE(open());
+    click(u"discipline-manager-close"_s);
+    test::syncWait(std::move(task));
+}
+
 TEST_F(DisciplineManagerTest, creatingOpensTheNewDisciplineAndShowsRefusals)
 {
     auto task = open(controller);

@@ -688,8 +688,11 @@ QCoro::Task<bool> disciplineRemovalConfirm(QWidget *context, QString name, Disci
         QObject::connect(sure, &QCheckBox::toggled, accept, &QWidget::setEnabled);
         QObject::connect(accept, &QAbstractButton::clicked, &route, [&route] { route.pop(true); });
         route.setInitialFocus(sure);
-        return new TirAlertDialog(u"Excluir a disciplina \""_s + name + u"\"?"_s, content, {cancel, accept},
-                                  true, 420);
+        auto *dialog = new TirAlertDialog(u"Excluir a disciplina \""_s + name + u"\"?"_s, content,
+                                          {cancel, accept}, true, 420);
+        // The name is the student's text: shown as typed, never read as markup.
+        dialog->titleLabel()->setTextFormat(Qt::PlainText);
+        return dialog;
     };
     const QVariant answer = co_await showTirDialog(build, context);
     co_return answer.typeId() == QMetaType::Bool &&answer.toBool();

@@ -945,7 +945,10 @@ QCoro::Task<bool> disciplineDangerConfirm(QWidget *context, QString key, QString
         QObject::connect(sure, &QCheckBox::toggled, accept, &QWidget::setEnabled);
         QObject::connect(accept, &QAbstractButton::clicked, &route, [&route] { route.pop(true); });
         route.setInitialFocus(sure);
-        return new TirAlertDialog(title, content, {cancel, accept}, true, 420);
+        auto *dialog = new TirAlertDialog(title, content, {cancel, accept}, true, 420);
+        // The title holds the discipline's name: shown as typed, never read as markup.
+        dialog->titleLabel()->setTextFormat(Qt::PlainText);
+        return dialog;
     };
     const QVariant answer = co_await showTirDialog(build, context);
     co_return answer.typeId() == QMetaType::Bool &&answer.toBool();

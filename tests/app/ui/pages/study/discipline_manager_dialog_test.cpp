@@ -9,6 +9,7 @@
 #include "support/render.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -377,6 +378,41 @@ TEST_F(DisciplineManagerTest, aDisciplineRemovedUnderADangerQuestionIsReportedNo
     EXPECT_EQ(shown(u"discipline-manager-error"_s),
               u"Algo mudou enquanto esta janela estava aberta. Tente de novo."_s);
     EXPECT_TRUE(open());
+    click(u"discipline-manager-close"_s);
+    test::syncWait(std::move(task));
+}
+
+TEST_F(DisciplineManagerTest, aNameThatLooksLikeMarkupIsShownAsTypedInTheQuestions)
+{
+    const QString name = u"<b>Direito</b>"_s;
+    StudyController local{
+        {.repository = repository},
+        makeRef<StudyState>(StudyState::Fields{.disciplines = {test::discipline(u"m"_s, name, 0xFF73D2EA)},
+                                               .materials = {managerMaterial(1, u"m"_s)}}),
+        clock};
+    auto task = open(local);
+    click(u"discipline-manager-row-"_s + name);
+    // What the title shows, as a screen reader gets it: markup would lose the tags.
+    const auto title = [&] {
+        QAccessibleInterface *shownTitle = QAccessible::queryAccessibleInterface(find(u"dialog-title"_s));
+        return shownTitle ? shownTitle->text(QAccessible::Name) : QString();
+    };
+    const struct {
+        const char *button, *cancel;
+        QString title;
+    } questions[] = {
+        {"discipline-manager-delete", "discipline-removal-cancel",
+         u"Excluir a disciplina \""_s + name + u"\"?"_s},
+        {"discipline-manager-clear-materials", "discipline-manager-cancel",
+         u"Apagar os materiais de \""_s + name + u"\"?"_s},
+    };
+    for (const auto &q : questions) {
+        SCOPED_TRACE(q.button);
+        click(QString::fromUtf8(q.button));
+        EXPECT_EQ(title(), q.title);
+        click(QString::fromUtf8(q.cancel));
+    }
+    EXPECT_EQ(local.state()->materials().size(), 1);
     click(u"discipline-manager-close"_s);
     test::syncWait(std::move(task));
 }

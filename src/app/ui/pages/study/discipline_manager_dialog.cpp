@@ -25,6 +25,7 @@
 #include "ui/pages/sessions/session_dialog_parts.h"
 #include "ui/pages/study/discipline_editor_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -432,6 +433,20 @@ void DisciplineManager::refresh()
 {
     if (!_controller)
         return;
+    // A redraw replaces the controls of the view (a running session redraws every few seconds):
+    // the keyboard goes back to the control of the same key when the new view has one.
+    const QWidget *focused = QApplication::focusWidget();
+    const QString focusKey = focused && isAncestorOf(focused) ? focused->objectName() : QString();
+    redraw();
+    QWidget *view = _detailView ? _detailView : _listView;
+    if (focusKey.isEmpty() || QApplication::focusWidget() == focused)
+        return;
+    if (QWidget *again = view->findChild<QWidget *>(focusKey))
+        again->setFocus(Qt::OtherFocusReason);
+}
+
+void DisciplineManager::redraw()
+{
     QHash<QString, qint64> cards;
     if (const FlashcardController *flashcards = _controller->flashcards();
         flashcards && flashcards->library()) {

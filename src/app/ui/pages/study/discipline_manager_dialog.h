@@ -72,6 +72,7 @@ public:
 
 private:
     void refresh();
+    void redraw();
     /** `toTop` for a new query; a redraw for a change elsewhere keeps the scroll position. */
     void rebuildList(bool toTop);
     void rebuildDetail(const CatalogDiscipline &row);

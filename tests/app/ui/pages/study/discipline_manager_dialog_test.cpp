@@ -417,6 +417,33 @@ TEST_F(DisciplineManagerTest, aNameThatLooksLikeMarkupIsShownAsTypedInTheQuestio
     test::syncWait(std::move(task));
 }
 
+TEST_F(DisciplineManagerTest, aRunningSessionsRedrawsKeepTheKeyboardPlace)
+{
+    auto task = open(controller);
+    controller.start(u"U"_s);
+    const auto focusAfterACheckpoint = [&](const QString &key) {
+        QWidget *widget = find(key);
+        EXPECT_NE(widget, nullptr) << key.toStdString();
+        if (!widget)
+            return QString();
+        widget->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(widget->hasFocus()) << key.toStdString();
+        clock.advance(StudyController::kCheckpointMs);
+        settle();
+        const QWidget *focused = QApplication::focusWidget();
+        return focused && focused->isVisibleTo(&window) ? focused->objectName() : QString();
+    };
+    // A row of the list, then a button of the detail.
+    EXPECT_EQ(focusAfterACheckpoint(u"discipline-manager-row-Biologia"_s),
+              u"discipline-manager-row-Biologia"_s);
+    click(u"discipline-manager-row-Cálculo Avançado"_s);
+    EXPECT_EQ(focusAfterACheckpoint(u"discipline-manager-edit"_s), u"discipline-manager-edit"_s);
+    controller.pause();
+    settle();
+    click(u"discipline-manager-close"_s);
+    test::syncWait(std::move(task));
+}
+
 TEST_F(DisciplineManagerTest, creatingOpensTheNewDisciplineAndShowsRefusals)
 {
     auto task = open(controller);

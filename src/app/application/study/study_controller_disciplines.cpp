@@ -19,6 +19,7 @@ namespace tirven {
 namespace {
 
 const QString kDuplicateName = u"Já existe uma disciplina com esse nome."_s;
+const QString kDisciplineNameLength = u"Use um nome de até 80 caracteres."_s;
 
 } // namespace
 
@@ -28,7 +29,7 @@ QString StudyController::createDiscipline(const QString &name, quint32 color)
         throw StateError(kRestoringText);
     const QString trimmed = text::trim(name);
     if (trimmed.isEmpty() || trimmed.size() > Discipline::kMaxName)
-        throw ArgumentError(u"Use um nome de até 80 caracteres."_s);
+        throw ArgumentError(kDisciplineNameLength);
     if (disciplineNamed(_state->disciplines(), trimmed))
         throw ArgumentError(kDuplicateName);
     const QString id = makeId();
@@ -49,8 +50,14 @@ void StudyController::editDiscipline(const QString &id, const QString &name, qin
                                  [&](const DisciplineRef &d) { return d->id == id; });
     if (it == disciplines.end())
         return;
+    // The commit would refuse without a word, and the editor would close as if it had saved.
+    if (_restoring)
+        throw StateError(kRestoringText);
     if (text::trim(name).isEmpty() || plannedMinutes < 0 || plannedMinutes > Discipline::kMaxPlannedMinutes)
         throw ArgumentError(u"Nome e planejamento inválidos."_s);
+    // A rename keeps to the length a new discipline may have.
+    if (text::trim(name).size() > Discipline::kMaxName)
+        throw ArgumentError(kDisciplineNameLength);
     if (const std::optional<QString> master = masterDisciplineName((*it)->name);
         master && masterDisciplineName(name) != master)
         throw ArgumentError(u"O nome de uma disciplina do app não muda."_s);

@@ -450,6 +450,9 @@ TEST_F(BackupTest, editsRacingEveryStepOfARestoreAreRefusedAndNothingLandsOverIt
     };
     Started<bool> restored(restoreTask(c, text, c.dataRevision(), {}));
     ASSERT_TRUE(home.flashcards.isRestoring());
+    ASSERT_TRUE(c.isRestoring());
+    // A rename says that it was refused instead of passing for saved.
+    EXPECT_THROW(c.editDiscipline(u"a"_s, u"Química"_s, 0, 0xFF73D2EA), StateError);
     while (!restored.done()) {
         for (const auto &edit : kinds) {
             const StudyStateRef before = c.state();

@@ -58,6 +58,11 @@ TEST_F(DisciplinesTest, editDisciplineRules)
     EXPECT_EQ(argumentErrorOf([&] { c.editDiscipline(u"a"_s, u"Química"_s, 1'441, 1); }),
               u"Nome e planejamento inválidos."_s);
     EXPECT_EQ(argumentErrorOf([&] { c.editDiscipline(u"u"_s, u"quimica"_s, 0, 1); }), kDuplicate);
+    // A rename keeps to the length of a new name, in UTF-16 units (41 books are 82).
+    EXPECT_EQ(argumentErrorOf([&] { c.editDiscipline(u"u"_s, QString(81, u'x'), 0, 0xFFE77F4D); }),
+              u"Use um nome de até 80 caracteres."_s);
+    EXPECT_EQ(argumentErrorOf([&] { c.editDiscipline(u"u"_s, u"\U0001F4DA"_s.repeated(41), 0, 0xFFE77F4D); }),
+              u"Use um nome de até 80 caracteres."_s);
     EXPECT_EQ(argumentErrorOf([&] { c.editDiscipline(u"a"_s, u"Química"_s, 0, 0xFFB597EE); }),
               u"Essa cor já é usada por outra disciplina."_s);
     EXPECT_EQ(notifications, 0);

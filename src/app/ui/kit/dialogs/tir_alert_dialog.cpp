@@ -68,6 +68,8 @@ TirAlertDialog::TirAlertDialog(const QString &title, QWidget *content, QList<QWi
 
     _title = new QLabel(title, this);
     _title->setObjectName(u"dialog-title"_s);
+    // Titles often carry the student's own names: shown as typed, never read as markup.
+    _title->setTextFormat(Qt::PlainText);
     _title->setWordWrap(true);
     _title->setFont(TirFonts::text(24, 400));
     setTextColor(_title, QColor::fromRgba(TirColors::lightInk));

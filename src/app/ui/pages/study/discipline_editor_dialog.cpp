@@ -690,8 +690,6 @@ QCoro::Task<bool> disciplineRemovalConfirm(QWidget *context, QString name, Disci
         route.setInitialFocus(sure);
         auto *dialog = new TirAlertDialog(u"Excluir a disciplina \""_s + name + u"\"?"_s, content,
                                           {cancel, accept}, true, 420);
-        // The name is the student's text: shown as typed, never read as markup.
-        dialog->titleLabel()->setTextFormat(Qt::PlainText);
         return dialog;
     };
     const QVariant answer = co_await showTirDialog(build, context);

@@ -961,8 +961,6 @@ QCoro::Task<bool> disciplineDangerConfirm(QWidget *context, QString key, QString
         QObject::connect(accept, &QAbstractButton::clicked, &route, [&route] { route.pop(true); });
         route.setInitialFocus(sure);
         auto *dialog = new TirAlertDialog(title, content, {cancel, accept}, true, 420);
-        // The title holds the discipline's name: shown as typed, never read as markup.
-        dialog->titleLabel()->setTextFormat(Qt::PlainText);
         return dialog;
     };
     const QVariant answer = co_await showTirDialog(build, context);

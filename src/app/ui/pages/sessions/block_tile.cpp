@@ -165,15 +165,18 @@ protected:
         QPainter painter(this);
         const qreal ratio = devicePixelRatioF();
         // The rounded wash costs far more to fill than to copy, and a queue repaints many tiles
-        // at once: it is drawn once per size, pixel ratio and look, and copied after. At a
-        // fractional ratio the copy would not fall on whole pixels, so it is painted directly.
-        if (ratio != std::round(ratio)) {
+        // at once: it is kept per look once the tile has been painted twice at one size and
+        // pixel ratio, and copied after. A tile being resized paints it directly, as does one at
+        // a fractional ratio, where the copy would not fall on whole pixels.
+        if (_washSize != size() || _washRatio != ratio || ratio != std::round(ratio)) {
+            _wash = QPixmap();
+            _washSize = size();
+            _washRatio = ratio;
             painter.setRenderHint(QPainter::Antialiasing);
             decoration.paint(painter, box);
             return;
         }
-        if (_wash.isNull() || _washSize != size() || _wash.devicePixelRatio() != ratio
-            || !(_washLook == decoration)) {
+        if (_wash.isNull() || !(_washLook == decoration)) {
             QPixmap wash(size() * ratio);
             wash.setDevicePixelRatio(ratio);
             wash.fill(Qt::transparent);
@@ -182,7 +185,6 @@ protected:
             decoration.paint(into, box);
             into.end();
             _wash = std::move(wash);
-            _washSize = size();
             _washLook = decoration;
         }
         painter.drawPixmap(0, 0, _wash);
@@ -191,6 +193,7 @@ protected:
     {
         QWidget::hideEvent(event);
         _wash = QPixmap();
+        _washSize = {};
     }
     void resizeEvent(QResizeEvent *event) override
     {
@@ -211,6 +214,7 @@ private:
     // The wash as last painted and what it was painted for.
     QPixmap _wash;
     QSize _washSize;
+    qreal _washRatio = 0;
     SessionDecoration _washLook;
 };
 

@@ -7,6 +7,7 @@
 #include "ui/pages/sessions/session_reorder.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -42,15 +43,17 @@ StudyStateRef queueBenchState(int blocks)
 }
 
 // One frame, kept out of line so that a profiler can measure it apart from the building.
-[[gnu::noinline]] void queueBenchFrame(QWidget &window, bool relayout, int &i)
+[[gnu::noinline]] void queueBenchFrame(QWidget &window, QImage &frame, bool relayout, int &i)
 {
     if (relayout) {
         // A new width makes every row lay itself out again.
         window.resize(960 + (i++ % 2) * 40, 800);
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
-    // A frame as the window paints it: through its backing store, at once.
-    window.repaint();
+    // The whole window drawn as the student sees it, every visible tile included. A repaint of
+    // an unchanged offscreen window may flush the backing store without painting anything.
+    frame.fill(Qt::transparent);
+    window.render(&frame);
 }
 
 // Builds the queue once, then each iteration lays it out at a new width and paints it.
@@ -79,9 +82,12 @@ void queueLayoutAndPaint(benchmark::State &state)
     QApplication::processEvents();
 
     const bool relayout = state.range(1) != 0;
+    const qreal ratio = window.devicePixelRatioF();
+    QImage frame(QSize(1000, 800) * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
     int i = 0;
     for (auto _ : state) {
-        queueBenchFrame(window, relayout, i);
+        queueBenchFrame(window, frame, relayout, i);
     }
     controller.pause();
 }

@@ -29,6 +29,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -156,11 +159,41 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const SessionDecoration decoration = sessionDecoration(
+            _color, _running, {.finished = _finished, .progress = progress()}, TirColors::hairline());
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        sessionDecoration(_color, _running, {.finished = _finished, .progress = progress()},
-                          TirColors::hairline())
-            .paint(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        const qreal ratio = devicePixelRatioF();
+        // The rounded wash costs far more to fill than to copy, and a queue repaints many tiles
+        // at once: it is kept per look once the tile has been painted twice at one size and
+        // pixel ratio, and copied after. A tile being resized paints it directly, as does one at
+        // a fractional ratio, where the copy would not fall on whole pixels.
+        if (_washSize != size() || _washRatio != ratio || ratio != std::round(ratio)) {
+            _wash = QPixmap();
+            _washSize = size();
+            _washRatio = ratio;
+            painter.setRenderHint(QPainter::Antialiasing);
+            decoration.paint(painter, box);
+            return;
+        }
+        if (_wash.isNull() || !(_washLook == decoration)) {
+            QPixmap wash(size() * ratio);
+            wash.setDevicePixelRatio(ratio);
+            wash.fill(Qt::transparent);
+            QPainter into(&wash);
+            into.setRenderHint(QPainter::Antialiasing);
+            decoration.paint(into, box);
+            into.end();
+            _wash = std::move(wash);
+            _washLook = decoration;
+        }
+        painter.drawPixmap(0, 0, _wash);
+    }
+    void hideEvent(QHideEvent *event) override
+    {
+        QWidget::hideEvent(event);
+        _wash = QPixmap();
+        _washSize = {};
     }
     void resizeEvent(QResizeEvent *event) override
     {
@@ -178,6 +211,11 @@ private:
     bool _running;
     bool _finished;
     ListenerId _ticks = 0;
+    // The wash as last painted and what it was painted for.
+    QPixmap _wash;
+    QSize _washSize;
+    qreal _washRatio = 0;
+    SessionDecoration _washLook;
 };
 
 // The focusable well over the whole tile: a tap selects the discipline, F2 edits the block.

@@ -43,6 +43,8 @@ struct SessionDecoration {
 
     /** Paints the shadows, the wash and the border inside `rect`. */
     void paint(QPainter &painter, const QRectF &rect) const;
+
+    friend bool operator==(const SessionDecoration &, const SessionDecoration &) = default;
 };
 
 struct SessionDecorationArgs {

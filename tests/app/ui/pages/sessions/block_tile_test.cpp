@@ -681,3 +681,42 @@ TEST_F(BlockTilePictures, finishedRunningAndDimmedTilesInTheFourThemes)
 
 } // namespace
 } // namespace tirven
+
+namespace tirven {
+namespace {
+
+// The wash of a tile is kept from one paint to the next: after a narrower window the kept tile
+// must look exactly like one built afresh at that width.
+TEST_F(BlockTilePictures, theKeptWashFollowsTheWidth)
+{
+    const bool motionWas = reducedMotion();
+    setReducedMotion(true);
+    controller().start(u"A"_s);
+    const auto placed = [&](PictureCanvas &window, int width) {
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *tile =
+            new BlockTile(controller(), test::blockOf(state(), u"A"_s), {.compact = false, .clock = &clock});
+        layout->addWidget(tile);
+        layout->addStretch(1);
+        window.resize(width, 200);
+        window.show();
+        QApplication::processEvents();
+        return tile;
+    };
+    PictureCanvas keptWindow;
+    BlockTile *kept = placed(keptWindow, 700);
+    const QImage wide = kept->grab().toImage();
+    keptWindow.resize(520, 200);
+    QApplication::processEvents();
+    const QImage narrow = kept->grab().toImage();
+    EXPECT_NE(narrow.size(), wide.size());
+    PictureCanvas freshWindow;
+    const QImage fresh = placed(freshWindow, 520)->grab().toImage();
+    EXPECT_EQ(narrow, fresh);
+    setReducedMotion(motionWas);
+}
+
+} // namespace
+} // namespace tirven

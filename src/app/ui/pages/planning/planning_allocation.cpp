@@ -13,6 +13,7 @@
 #include "ui/kit/tir_icon_button.h"
 #include "ui/pages/planning/planning_glyph.h"
 #include "ui/pages/planning/planning_rule.h"
+#include "ui/pages/planning/planning_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -67,21 +68,6 @@ DisciplineRef PlanningAllocation::subjectAt(QPointF point, const PlanningShares 
 }
 
 namespace {
-
-QLabel *allocationLabel(const QString &text, const QFont &font, const QColor &color, const QString &key = {})
-{
-    auto *label = new QLabel(text);
-    label->setFont(font);
-    label->setWordWrap(true);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    if (!key.isEmpty()) {
-        label->setObjectName(key);
-        label->setAccessibleName(text);
-    }
-    return label;
-}
 
 // The 260-high box around the donut: the donut keeps its 260 × 260 and is drawn smaller, never
 // larger, in a narrower column. Pointer positions are handed on in the donut's own coordinates.
@@ -350,8 +336,8 @@ QWidget *PlanningAllocation::buildLegend()
     const QColor muted = QColor::fromRgba(TirColors::muted);
     const QColor ink = QColor::fromRgba(TirColors::lightInk);
     if (_shares.subjects.isEmpty()) {
-        column->addWidget(allocationLabel(u"O tempo vem das sessões. Adicione uma na tela de sessões."_s,
-                                          TirFonts::text(13), muted, u"planning-allocation-empty"_s));
+        column->addWidget(planningLabel(u"O tempo vem das sessões. Adicione uma na tela de sessões."_s,
+                                        TirFonts::text(13), muted, u"planning-allocation-empty"_s));
     } else {
         auto *list = new QWidget;
         list->setObjectName(u"planning-subject-list"_s);
@@ -371,11 +357,11 @@ QWidget *PlanningAllocation::buildLegend()
             line->addWidget(new AllocationDot(color), 0, Qt::AlignVCenter);
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
-            QLabel *name = allocationLabel(d->name, TirFonts::text(14, 600), ink);
+            QLabel *name = planningLabel(d->name, TirFonts::text(14, 600), ink);
             texts->addWidget(name);
             const QString share =
                 formatStudy(_shares.planned.value(d->id)) + u" · "_s + formatPercent(_shares.share(d->id));
-            texts->addWidget(allocationLabel(share, TirFonts::text(12), muted, u"planning-share-"_s + d->id));
+            texts->addWidget(planningLabel(share, TirFonts::text(12), muted, u"planning-share-"_s + d->id));
             line->addLayout(texts, 1);
             auto *edit = new TirIconButton(new PlanningGlyph(PlanningGlyph::Kind::edit));
             const QString tip = u"Editar "_s + d->name + u" e o tempo das sessões"_s;
@@ -457,19 +443,18 @@ void PlanningAllocation::showHighlight()
     }
     const QColor muted = QColor::fromRgba(TirColors::muted);
     if (selected) {
-        QLabel *name = allocationLabel(selected->name, TirFonts::text(16, 700),
-                                       QColor::fromRgba(selected->color), u"planning-selection-name"_s);
+        QLabel *name = planningLabel(selected->name, TirFonts::text(16, 700),
+                                     QColor::fromRgba(selected->color), u"planning-selection-name"_s);
         name->setAlignment(Qt::AlignHCenter);
         under->addWidget(name);
-        QLabel *share = allocationLabel(formatPercent(_shares.share(selected->id)) + u" do planejamento"_s,
-                                        TirFonts::text(13), muted, u"planning-selection-share"_s);
+        QLabel *share = planningLabel(formatPercent(_shares.share(selected->id)) + u" do planejamento"_s,
+                                      TirFonts::text(13), muted, u"planning-selection-share"_s);
         share->setAlignment(Qt::AlignHCenter);
         under->addWidget(share);
     } else {
-        QLabel *hint =
-            allocationLabel(_shares.total > 0 ? u"Passe o mouse numa disciplina para destacar."_s
-                                              : u"Adicione sessões para montar seu planejamento."_s,
-                            TirFonts::text(13), muted, u"planning-selection-hint"_s);
+        QLabel *hint = planningLabel(_shares.total > 0 ? u"Passe o mouse numa disciplina para destacar."_s
+                                                       : u"Adicione sessões para montar seu planejamento."_s,
+                                     TirFonts::text(13), muted, u"planning-selection-hint"_s);
         hint->setAlignment(Qt::AlignHCenter);
         under->addWidget(hint);
     }

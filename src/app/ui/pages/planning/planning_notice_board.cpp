@@ -18,6 +18,7 @@
 #include "ui/kit/tir_notice_host.h"
 #include "ui/pages/planning/planning_glyph.h"
 #include "ui/pages/planning/planning_rule.h"
+#include "ui/pages/planning/planning_text.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -42,30 +43,6 @@ constexpr QRgb kBoardAmber = 0xFFF2CA66;
 constexpr QRgb kBoardLavender = 0xFFC9C5D6;
 constexpr QRgb kBoardGreen = 0xFF6FD69A;
 constexpr qint64 kBoardFrameMs = 16;
-
-QLabel *boardLabel(const QString &text, const QFont &font, const QColor &color, const QString &key = {})
-{
-    auto *label = new QLabel(text);
-    label->setFont(font);
-    label->setWordWrap(true);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    if (!key.isEmpty()) {
-        label->setObjectName(key);
-        label->setAccessibleName(text);
-    }
-    return label;
-}
-
-QFont boardDisplayFont(qreal pixelSize)
-{
-    QFont font;
-    font.setFamilies({u"Cormorant Garamond"_s, u"Manrope"_s});
-    font.setPixelSize(qRound(pixelSize));
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
 
 QColor noticeStatusColor(const PlanningNotice &notice)
 {
@@ -412,8 +389,8 @@ QWidget *PlanningNoticeBoard::build()
     auto *goalLine = new QVBoxLayout(goalButton);
     goalLine->setContentsMargins(0, 0, 0, 0);
     const QString goal = state->goal();
-    QLabel *goalText = boardLabel(goal.isEmpty() ? u"Defina seu objetivo"_s : goal, boardDisplayFont(28), ink,
-                                  u"daily-goal-text"_s);
+    QLabel *goalText = planningLabel(goal.isEmpty() ? u"Defina seu objetivo"_s : goal,
+                                     planningDisplayFont(28), ink, u"daily-goal-text"_s);
     goalText->setAttribute(Qt::WA_TransparentForMouseEvents);
     goalLine->addWidget(goalText);
     _goalKey = goalText;
@@ -422,15 +399,15 @@ QWidget *PlanningNoticeBoard::build()
     auto *dateRow = new QHBoxLayout;
     dateRow->setSpacing(10);
     if (const std::optional<DateTime> &date = state->goalDate())
-        dateRow->addWidget(boardLabel(formatDate(*date), TirFonts::text(13), grey, u"daily-goal-date"_s));
+        dateRow->addWidget(planningLabel(formatDate(*date), TirFonts::text(13), grey, u"daily-goal-date"_s));
     if (!hidden) {
         if (state->goalDate()) {
             auto *badge = new TirBadge(goalCountdown(state->goalDate(), now), u"daily-countdown"_s);
             badge->setAccessibleName(badge->text());
             dateRow->addWidget(badge);
         } else {
-            dateRow->addWidget(
-                boardLabel(goalCountdown(std::nullopt, now), TirFonts::text(13), grey, u"daily-countdown"_s));
+            dateRow->addWidget(planningLabel(goalCountdown(std::nullopt, now), TirFonts::text(13), grey,
+                                             u"daily-countdown"_s));
         }
     }
     const QString tip = hidden ? u"Mostrar contagem de dias"_s : u"Ocultar contagem de dias"_s;
@@ -453,19 +430,20 @@ QWidget *PlanningNoticeBoard::build()
     auto *verseColumn = new QVBoxLayout(verseBlock);
     verseColumn->setContentsMargins(0, 0, 0, 0);
     verseColumn->setSpacing(6);
-    QLabel *verseText =
-        boardLabel(verse.text, boardDisplayFont(16), QColor(0xEC, 0xEA, 0xF2), u"notice-board-verse-text"_s);
+    QLabel *verseText = planningLabel(verse.text, planningDisplayFont(16), QColor(0xEC, 0xEA, 0xF2),
+                                      u"notice-board-verse-text"_s);
     verseText->setAlignment(Qt::AlignRight);
     verseColumn->addWidget(verseText);
     QLabel *reference =
-        boardLabel(verse.reference, TirFonts::text(12, 700), grey, u"notice-board-verse-reference"_s);
+        planningLabel(verse.reference, TirFonts::text(12, 700), grey, u"notice-board-verse-reference"_s);
     reference->setAlignment(Qt::AlignRight);
     verseColumn->addWidget(reference);
     bookmarkRow->addWidget(verseBlock, 2, Qt::AlignTop);
     column->addWidget(bookmark);
 
     column->addWidget(planningRule(u"notice-board-divider"_s));
-    column->addWidget(boardLabel(u"MARCOS"_s, TirFonts::text(11, 700, 1.2), grey, u"notice-board-caption"_s));
+    column->addWidget(
+        planningLabel(u"MARCOS"_s, TirFonts::text(11, 700, 1.2), grey, u"notice-board-caption"_s));
 
     if (_notices.isEmpty()) {
         auto *empty = new QHBoxLayout;
@@ -474,8 +452,9 @@ QWidget *PlanningNoticeBoard::build()
         icon->setColor(grey);
         empty->addWidget(icon, 0, Qt::AlignTop);
         empty->addWidget(
-            boardLabel(u"Nenhum marco ainda. Adicione inscrições, revisões e outras datas no Planejamento."_s,
-                       TirFonts::text(13), grey, u"notice-board-empty"_s),
+            planningLabel(
+                u"Nenhum marco ainda. Adicione inscrições, revisões e outras datas no Planejamento."_s,
+                TirFonts::text(13), grey, u"notice-board-empty"_s),
             1);
         column->addLayout(empty);
         if (_args.dailyChart) {
@@ -501,9 +480,9 @@ QWidget *PlanningNoticeBoard::build()
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
             QLabel *title =
-                boardLabel(m.title, TirFonts::text(14 * text, 700),
-                           m.done ? QColor::fromRgba(kBoardGrey) : QColor::fromRgba(TirColors::lightInk),
-                           u"notice-title-"_s + m.id);
+                planningLabel(m.title, TirFonts::text(14 * text, 700),
+                              m.done ? QColor::fromRgba(kBoardGrey) : QColor::fromRgba(TirColors::lightInk),
+                              u"notice-title-"_s + m.id);
             title->setAttribute(Qt::WA_TransparentForMouseEvents);
             // Notices stand at their common intrinsic width: one line each.
             title->setWordWrap(false);
@@ -518,7 +497,7 @@ QWidget *PlanningNoticeBoard::build()
                 const QColor color = !m.done && notice.days < 0 ? QColor::fromRgba(kBoardRed)
                                                                 : QColor::fromRgba(kBoardLavender);
                 QLabel *when =
-                    boardLabel(timing, TirFonts::text(12 * text), color, u"notice-timing-"_s + m.id);
+                    planningLabel(timing, TirFonts::text(12 * text), color, u"notice-timing-"_s + m.id);
                 when->setAttribute(Qt::WA_TransparentForMouseEvents);
                 when->setWordWrap(false);
                 texts->addWidget(when);

@@ -16,6 +16,7 @@
 #include "ui/pages/planning/planning_glyph.h"
 #include "ui/pages/planning/planning_goal_dialog.h"
 #include "ui/pages/planning/planning_rule.h"
+#include "ui/pages/planning/planning_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,30 +42,6 @@ constexpr QRgb kPlanningLavender = 0xFFC9C5D6;
 QString planningDays(qint64 n)
 {
     return QString::number(n) + (n == 1 ? u" dia"_s : u" dias"_s);
-}
-
-QLabel *planningLabel(const QString &text, const QFont &font, const QColor &color, const QString &key = {})
-{
-    auto *label = new QLabel(text);
-    label->setFont(font);
-    label->setWordWrap(true);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    if (!key.isEmpty()) {
-        label->setObjectName(key);
-        label->setAccessibleName(text);
-    }
-    return label;
-}
-
-QFont planningDisplayFont(qreal pixelSize)
-{
-    QFont font;
-    font.setFamilies({u"Cormorant Garamond"_s, u"Manrope"_s});
-    font.setPixelSize(qRound(pixelSize));
-    font.setWeight(QFont::DemiBold);
-    return font;
 }
 
 // The milestone row's background: white at 3 %, 1.5 % once done.

@@ -163,12 +163,17 @@ protected:
             _color, _running, {.finished = _finished, .progress = progress()}, TirColors::hairline());
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainter painter(this);
-        const qreal ratio = devicePixelRatioF();
+        // The ratio of the device actually drawn on, which a render into an image may set apart
+        // from the screen's, times any scale of the painter.
+        const QTransform toDevice = painter.deviceTransform();
+        const qreal ratio = toDevice.m11();
+        const bool plainScale = toDevice.type() <= QTransform::TxScale && toDevice.m22() == ratio;
         // The rounded wash costs far more to fill than to copy, and a queue repaints many tiles
         // at once: it is kept per look once the tile has been painted twice at one size and
         // pixel ratio, and copied after. A tile being resized paints it directly, as does one at
         // a fractional ratio, where the copy would not fall on whole pixels.
-        if (_washSize != size() || _washRatio != ratio || ratio != std::round(ratio)) {
+        if (!plainScale || ratio < 1 || _washSize != size() || _washRatio != ratio
+            || ratio != std::round(ratio)) {
             _wash = QPixmap();
             _washSize = size();
             _washRatio = ratio;

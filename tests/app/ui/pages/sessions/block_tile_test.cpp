@@ -720,3 +720,60 @@ TEST_F(BlockTilePictures, theKeptWashFollowsTheWidth)
 
 } // namespace
 } // namespace tirven
+
+namespace tirven {
+namespace {
+
+// The wash is kept for the pixel ratio it was painted at. Drawn into an image at twice that
+// ratio, the wash of a tile that has painted before must match the one of a tile that never did.
+TEST_F(BlockTilePictures, theKeptWashFollowsTheRatioItIsDrawnAt)
+{
+    const bool motionWas = reducedMotion();
+    setReducedMotion(true);
+    controller().start(u"A"_s);
+    // A tile laid out in its window; `paint`: also painted on the screen.
+    const auto placed = [&](PictureCanvas &window, bool paint) {
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *tile =
+            new BlockTile(controller(), test::blockOf(state(), u"A"_s), {.compact = false, .clock = &clock});
+        layout->addWidget(tile);
+        layout->addStretch(1);
+        window.resize(600, 200);
+        window.setAttribute(Qt::WA_DontShowOnScreen, !paint);
+        window.show();
+        if (paint)
+            QApplication::processEvents();
+        return tile;
+    };
+    // The tile's background alone, without what lies on it.
+    const auto wash = [](BlockTile *tile, qreal ratio) {
+        auto *decoration = tile->findChild<QWidget *>(u"study-block-A"_s);
+        EXPECT_NE(decoration, nullptr);
+        if (!decoration)
+            return QImage();
+        QImage image(decoration->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        decoration->render(&image, {}, {}, QWidget::DrawWindowBackground);
+        return image;
+    };
+    PictureCanvas shownWindow;
+    BlockTile *shown = placed(shownWindow, true);
+    const qreal ratio = shown->devicePixelRatioF();
+    // Painted more than once at its size and ratio: the wash is kept.
+    wash(shown, ratio);
+    wash(shown, ratio);
+    PictureCanvas unpaintedWindow;
+    BlockTile *unpainted = placed(unpaintedWindow, false);
+    const QImage expected = wash(unpainted, 2 * ratio);
+    const QImage kept = wash(shown, 2 * ratio);
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(kept.size(), expected.size());
+    EXPECT_EQ(kept, expected);
+    setReducedMotion(motionWas);
+}
+
+} // namespace
+} // namespace tirven

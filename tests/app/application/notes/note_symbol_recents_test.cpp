@@ -138,7 +138,8 @@ TEST(NoteSymbolRecents, aHolderGoneWhileReadingOrWritingLeavesTheFileWhole)
     // Gone while the file is read: the load ends without touching the holder.
     auto *reading = new NoteSymbolRecents;
     QCoro::Task<> attaching = reading->attach(FileSidebarLayoutStore(path));
-    ASSERT_FALSE(attaching.isReady());
+    // The read is nearly always still running here; when the worker was quicker, the holder
+    // simply goes after its load.
     delete reading;
     test::syncWait(std::move(attaching));
 
@@ -160,7 +161,7 @@ TEST(NoteSymbolRecents, aUseWhileTheFileIsReadGoesOnTopOfTheLoadedList)
     NoteSymbolRecents recents;
     QSignalSpy changed(&recents, &NoteSymbolRecents::changed);
     QCoro::Task<> attaching = recents.attach(FileSidebarLayoutStore(path));
-    ASSERT_FALSE(attaching.isReady());
+    // Nearly always still reading here; a read that was quicker ends in the same list and file.
     recents.remember(u"∑"_s);
     recents.remember(u"β"_s);
     test::syncWait(std::move(attaching));

@@ -62,6 +62,10 @@ public:
     explicit BoardPressable(std::function<void()> onPress)
     {
         setCursor(Qt::PointingHandCursor);
+        // As tall as its content at the width it gets: a goal may wrap onto several lines.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         connect(this, &QAbstractButton::clicked, this, [onPress] {
             if (onPress)
                 onPress();

@@ -402,6 +402,7 @@ namespace {
 TEST_F(NoticeBoardTest, goalAndVerseShareTheRowThreeToTwoAndTheDateLineWraps)
 {
     open({boardMilestone(u"a"_s, DateTime::local(2026, 3, 12))}, DateTime::local(2026, 11, 8));
+    controller->setGoal(u"Aprovação em Medicina na federal"_s, DateTime::local(2026, 11, 8));
     for (const int width : {900, 440}) {
         window->resize(width, 720);
         settle();
@@ -417,6 +418,10 @@ TEST_F(NoticeBoardTest, goalAndVerseShareTheRowThreeToTwoAndTheDateLineWraps)
         EXPECT_NEAR(goal->width(), (w - 16) * 0.6, 1) << width;
         EXPECT_EQ(verse->x(), goal->width() + 16) << width;
         EXPECT_EQ(verse->geometry().right(), w - 1) << width;
+        // The goal wraps in its share and is shown whole.
+        const auto *goalText = window->findChild<QLabel *>(u"daily-goal-text"_s);
+        EXPECT_GE(goalText->height(), goalText->heightForWidth(goalText->width())) << width;
+        EXPECT_LE(goalText->mapTo(goal, QPoint(goalText->width(), 0)).x(), goal->width()) << width;
 
         const QWidget *date = window->findChild<QWidget *>(u"daily-goal-date"_s);
         // The key sits on the badge's text.

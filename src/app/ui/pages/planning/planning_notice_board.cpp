@@ -477,6 +477,8 @@ QWidget *PlanningNoticeBoard::build()
     if (const std::optional<DateTime> &date = state->goalDate()) {
         QLabel *dateText =
             planningLabel(formatDate(*date), TirFonts::text(13 * ts), grey, u"daily-goal-date"_s);
+        // One line: the row moves it whole to a line of its own rather than breaking it.
+        dateText->setWordWrap(false);
         dateRow->add(dateText);
     }
     if (!hidden) {

@@ -360,6 +360,8 @@ QWidget *PlanningPage::buildGoalPanel()
         dateRow->setObjectName(u"planning-goal-date-line"_s);
         QLabel *dateText = planningLabel(u"Data do objetivo: "_s + formatDate(*date), TirFonts::text(13 * ts),
                                          grey, u"planning-goal-date"_s);
+        // One line: the row moves it whole to a line of its own rather than breaking it.
+        dateText->setWordWrap(false);
         dateRow->add(dateText);
         auto *badge = new TirBadge(countdown(*date, today), u"planning-countdown"_s);
         badge->setAccessibleName(badge->text());

@@ -12,8 +12,11 @@ namespace tirven {
 
 namespace {
 
-// Widths of three box filters whose succession is close to a Gaussian of `sigma`
-// (W. M. Wells, "Efficient synthesis of Gaussian filters by cascaded uniform filters", 1986).
+// The blur, in layer pixels, from which the layer is drawn at a coarser grain.
+constexpr double kBlurGrain = 1.5;
+
+// Widths of three box filters whose succession has the variance of a Gaussian of `sigma`: odd
+// widths, the narrower ones first, chosen as in Kovesi's "Fast almost-Gaussian filtering" (2010).
 std::array<int, 3> blurBoxes(double sigma)
 {
     constexpr int n = 3;
@@ -30,25 +33,65 @@ std::array<int, 3> blurBoxes(double sigma)
     return sizes;
 }
 
-// One box pass of radius `r` along `count` pixels `stride` apart, from `in` to `out`, per channel.
+// One box pass of radius `r` along `count` pixels `stride` bytes apart, from `in` to `out`, the
+// four channels together.
 void blurBoxLine(const quint8 *in, quint8 *out, int count, qsizetype stride, int r)
 {
     const int width = 2 * r + 1;
-    for (int c = 0; c < 4; ++c) {
-        int sum = 0;
-        // The window starts over [−r, r] around pixel 0; pixels outside the line count as 0.
-        for (int i = 0; i <= std::min(r, count - 1); ++i)
-            sum += in[i * stride + c];
-        for (int i = 0; i < count; ++i) {
-            out[i * stride + c] = quint8((sum + width / 2) / width);
-            const int enter = i + r + 1;
-            const int leave = i - r;
+    std::array<int, 4> sum{};
+    // The window starts over [−r, r] around pixel 0; pixels outside the line count as 0.
+    for (int i = 0; i <= std::min(r, count - 1); ++i) {
+        for (int c = 0; c < 4; ++c)
+            sum[size_t(c)] += in[i * stride + c];
+    }
+    for (int i = 0; i < count; ++i) {
+        const int enter = i + r + 1;
+        const int leave = i - r;
+        for (int c = 0; c < 4; ++c) {
+            out[i * stride + c] = quint8((sum[size_t(c)] + width / 2) / width);
             if (enter < count)
-                sum += in[enter * stride + c];
+                sum[size_t(c)] += in[enter * stride + c];
             if (leave >= 0)
-                sum -= in[leave * stride + c];
+                sum[size_t(c)] -= in[leave * stride + c];
         }
     }
+}
+
+// `image` made `factor` times larger by bilinear interpolation between pixel centres (edges
+// repeat), so that the enlarged picture lies exactly over the small one.
+QImage blurEnlarged(const QImage &image, int factor)
+{
+    if (factor == 1)
+        return image;
+    const int w = image.width();
+    const int h = image.height();
+    QImage out(w * factor, h * factor, QImage::Format_ARGB32_Premultiplied);
+    const auto source = [&](int x, int y) {
+        return reinterpret_cast<const QRgb *>(
+            image.constScanLine(std::clamp(y, 0, h - 1)))[std::clamp(x, 0, w - 1)];
+    };
+    for (int y = 0; y < out.height(); ++y) {
+        const double v = (y + 0.5) / factor - 0.5;
+        const int y0 = int(std::floor(v));
+        const double fy = v - y0;
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const double u = (x + 0.5) / factor - 0.5;
+            const int x0 = int(std::floor(u));
+            const double fx = u - x0;
+            const QRgb a = source(x0, y0);
+            const QRgb b = source(x0 + 1, y0);
+            const QRgb c = source(x0, y0 + 1);
+            const QRgb d = source(x0 + 1, y0 + 1);
+            const auto mix = [&](int (*channel)(QRgb)) {
+                const double top = channel(a) + (channel(b) - channel(a)) * fx;
+                const double bottom = channel(c) + (channel(d) - channel(c)) * fx;
+                return int(std::lround(top + (bottom - top) * fy));
+            };
+            line[x] = qRgba(mix(qRed), mix(qGreen), mix(qBlue), mix(qAlpha));
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -90,20 +133,34 @@ void paintBlurred(QPainter &painter, const QRectF &bounds, double sigma,
     const QRect area = logical.toAlignedRect() & QRect(0, 0, device->width(), device->height());
     if (area.isEmpty())
         return;
+    // A blur this wide keeps no detail finer than a pixel or two of its own: the layer is drawn
+    // and blurred at a coarser grain, so that a frame of the rail stays cheap, then enlarged.
     const double ratio = device->devicePixelRatioF();
-    QImage layer((QSizeF(area.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(ratio);
+    const int coarse = std::max(1, int(sigma * scale * ratio / kBlurGrain));
+    const double layerRatio = ratio / coarse;
+    const QSize pixels(int(std::ceil(area.width() * layerRatio)), int(std::ceil(area.height() * layerRatio)));
+    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
         QPainter inner(&layer);
-        inner.setRenderHints(painter.renderHints());
-        inner.setTransform(world * QTransform::fromTranslate(-area.left(), -area.top()));
+        // Smooth edges whatever the caller asked: at the coarse grain a sharp edge would move the
+        // halo by up to half a coarse pixel.
+        inner.setRenderHints(painter.renderHints() | QPainter::Antialiasing);
+        // In layer pixels: the scale is given here rather than as the layer's pixel ratio, which
+        // may fall below 1.
+        inner.setTransform(world * QTransform::fromTranslate(-area.left(), -area.top())
+                           * QTransform::fromScale(layerRatio, layerRatio));
         draw(inner);
     }
-    planningBlur(layer, sigma * scale * ratio);
+    // Drawing at the coarse grain and enlarging spread the picture as well (a box of `coarse`
+    // pixels and a tent of twice that, k²/4 of variance together): the blur makes up the rest.
+    const double deviceSigma = sigma * scale * ratio;
+    planningBlur(layer, std::sqrt(std::max(0.0, deviceSigma * deviceSigma - coarse * coarse / 4.0)) / coarse);
+    QImage shown = blurEnlarged(layer, coarse);
+    shown.setDevicePixelRatio(ratio);
     painter.save();
     painter.resetTransform();
-    painter.drawImage(area.topLeft(), layer);
+    painter.drawImage(QPointF(area.topLeft()), shown);
     painter.restore();
 }
 

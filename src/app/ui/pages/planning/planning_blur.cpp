@@ -57,43 +57,6 @@ void blurBoxLine(const quint8 *in, quint8 *out, int count, qsizetype stride, int
     }
 }
 
-// `image` made `factor` times larger by bilinear interpolation between pixel centres (edges
-// repeat), so that the enlarged picture lies exactly over the small one.
-QImage blurEnlarged(const QImage &image, int factor)
-{
-    if (factor == 1)
-        return image;
-    const int w = image.width();
-    const int h = image.height();
-    QImage out(w * factor, h * factor, QImage::Format_ARGB32_Premultiplied);
-    const auto source = [&](int x, int y) {
-        return reinterpret_cast<const QRgb *>(
-            image.constScanLine(std::clamp(y, 0, h - 1)))[std::clamp(x, 0, w - 1)];
-    };
-    for (int y = 0; y < out.height(); ++y) {
-        const double v = (y + 0.5) / factor - 0.5;
-        const int y0 = int(std::floor(v));
-        const double fy = v - y0;
-        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            const double u = (x + 0.5) / factor - 0.5;
-            const int x0 = int(std::floor(u));
-            const double fx = u - x0;
-            const QRgb a = source(x0, y0);
-            const QRgb b = source(x0 + 1, y0);
-            const QRgb c = source(x0, y0 + 1);
-            const QRgb d = source(x0 + 1, y0 + 1);
-            const auto mix = [&](int (*channel)(QRgb)) {
-                const double top = channel(a) + (channel(b) - channel(a)) * fx;
-                const double bottom = channel(c) + (channel(d) - channel(c)) * fx;
-                return int(std::lround(top + (bottom - top) * fy));
-            };
-            line[x] = qRgba(mix(qRed), mix(qGreen), mix(qBlue), mix(qAlpha));
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 void planningBlur(QImage &image, double sigma)
@@ -153,14 +116,15 @@ void paintBlurred(QPainter &painter, const QRectF &bounds, double sigma,
         draw(inner);
     }
     // Drawing at the coarse grain and enlarging spread the picture as well (a box of `coarse`
-    // pixels and a tent of twice that, k²/4 of variance together): the blur makes up the rest.
+    // pixels and the smooth enlargement's tent of twice that, k²/4 of variance together): the blur makes up
+    // the rest.
     const double deviceSigma = sigma * scale * ratio;
     planningBlur(layer, std::sqrt(std::max(0.0, deviceSigma * deviceSigma - coarse * coarse / 4.0)) / coarse);
-    QImage shown = blurEnlarged(layer, coarse);
-    shown.setDevicePixelRatio(ratio);
     painter.save();
     painter.resetTransform();
-    painter.drawImage(QPointF(area.topLeft()), shown);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Whole layer pixels: the layer may reach a little past the area, never short of it.
+    painter.drawImage(QRectF(QPointF(area.topLeft()), QSizeF(pixels) / layerRatio), layer);
     painter.restore();
 }
 

@@ -45,7 +45,12 @@ void railHaloFrame(benchmark::State &state)
         benchmark::DoNotOptimize(frame.constBits());
     }
 }
-BENCHMARK(railHaloFrame)->Args({1, 240})->Args({1, 480})->Args({2, 240})->Args({2, 480})->Unit(benchmark::kMicrosecond);
+BENCHMARK(railHaloFrame)
+    ->Args({1, 240})
+    ->Args({1, 480})
+    ->Args({2, 240})
+    ->Args({2, 480})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "ui/pages/planning/notice_rail_painter.h"
 
 #include "ui/kit/motion.h"
+#include "ui/pages/planning/planning_blur.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -54,15 +55,15 @@ void addRail(QList<std::pair<double, QPainterPath>> &groups, double strength, co
     groups.append({strength, path});
 }
 
-// A soft halo: a few wider, fainter strokes stand in for the blur.
+// A soft halo: the stroke blurred with a normal blur of sigma 3.
 void railHalo(QPainter &painter, const QPainterPath &path, const QBrush &brush, double width)
 {
-    for (const double spread : {6.0, 3.0, 0.0}) {
-        QPen pen(brush, width + spread, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        painter.setOpacity(spread == 0 ? 0.5 : 0.25);
-        painter.strokePath(path, pen);
-    }
-    painter.setOpacity(1);
+    if (path.isEmpty())
+        return;
+    const QPen pen(brush, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const double reach = width / 2 + 1;
+    paintBlurred(painter, path.boundingRect().adjusted(-reach, -reach, reach, reach),
+                 NoticeRailPainter::kHaloSigma, [&](QPainter &layer) { layer.strokePath(path, pen); });
 }
 
 QBrush railFade(const QColor &color, const std::optional<std::pair<double, double>> &span)
@@ -242,10 +243,13 @@ void NoticeRailPainter::paint(QPainter &painter) const
         const double shown = std::clamp(ease(TirCurves::cubic(0.645, 0.045, 0.355, 1), draw), 0.0, 1.0);
         painter.setPen(Qt::NoPen);
         if (g > 0) {
-            painter.setBrush(railAlpha(kRailGreen, 0.45 * g * 0.5));
-            painter.drawEllipse(hub, 7.5, 7.5);
-            painter.setBrush(railAlpha(kRailGreen, 0.45 * g));
-            painter.drawEllipse(hub, 4.5, 4.5);
+            const QColor halo = railAlpha(kRailGreen, 0.45 * g);
+            paintBlurred(painter, QRectF(hub.x() - 4.5, hub.y() - 4.5, 9, 9), kHaloSigma,
+                         [&](QPainter &layer) {
+                             layer.setPen(Qt::NoPen);
+                             layer.setBrush(halo);
+                             layer.drawEllipse(hub, 4.5, 4.5);
+                         });
         }
         const QColor knot = railLerp(base, kRailGreen, g);
         painter.setBrush(railAlpha(knot, g > 0 ? shown : 0.32 * shown));

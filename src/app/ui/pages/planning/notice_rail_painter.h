@@ -60,6 +60,8 @@ struct NoticeRailGroups {
 class NoticeRailPainter {
 public:
     static constexpr qreal kHubOffset = 32;
+    /** The blur of the glow's halo and of the lit knot's halo. */
+    static constexpr double kHaloSigma = 3;
 
     QPointer<QWidget> board;
     QPointer<QWidget> goal;

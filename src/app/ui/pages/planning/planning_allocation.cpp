@@ -3,6 +3,7 @@
 #include "application/study/study_controller.h"
 #include "domain/planning/planned_time.h"
 #include "ui/kit/formatters.h"
+#include "ui/kit/motion.h"
 #include "ui/kit/section_title.h"
 #include "ui/kit/study_donut.h"
 #include "ui/kit/study_side_card.h"
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -110,32 +112,54 @@ private:
     StudyDonut *_donut;
 };
 
-// A legend row: its background takes the discipline's colour at 12 % while highlighted.
+// A legend row: its background takes the discipline's colour at 12 % while highlighted, fading
+// in and out over 320 ms.
 class AllocationRow final : public QWidget {
 public:
-    AllocationRow(QColor color)
+    static constexpr int kFadeMs = 320;
+    static constexpr qint64 kFrameMs = 16;
+
+    AllocationRow(QColor color, Clock &clock)
         : _color(color)
+        , _clock(clock)
     {
         setAttribute(Qt::WA_Hover);
     }
-    void setHighlighted(bool on)
+
+    void setHighlighted(bool on, bool animate)
     {
-        if (_highlighted == on)
+        const double target = on ? 1 : 0;
+        if (_target == target && (animate || !_fade.isActive()))
             return;
-        _highlighted = on;
-        update();
+        _target = target;
+        _fade.cancel();
+        if (!animate || reducedMotion()) {
+            _level = target;
+            update();
+            return;
+        }
+        // From wherever the last fade left it, to the new end over the whole 320 ms.
+        const double from = _level;
+        const qint64 start = _clock.elapsedUs();
+        _fade = _clock.periodic(kFrameMs, [this, from, target, start] {
+            const double t = std::clamp(double(_clock.elapsedUs() - start) / (kFadeMs * 1000.0), 0.0, 1.0);
+            _level = from + (target - from) * t;
+            if (t >= 1)
+                _fade.cancel();
+            update();
+        });
     }
-    [[nodiscard]] bool highlighted() const { return _highlighted; }
+    [[nodiscard]] double level() const { return _level; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!_highlighted)
+        if (_level <= 0)
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QColor fill = _color;
-        fill.setAlphaF(0.12);
+        fill.setAlphaF(float(0.12 * _level));
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), 12, 12);
@@ -143,7 +167,10 @@ protected:
 
 private:
     QColor _color;
-    bool _highlighted = false;
+    Clock &_clock;
+    double _level = 0;
+    double _target = 0;
+    Timer _fade;
 };
 
 class AllocationDot final : public QWidget {
@@ -226,6 +253,7 @@ PlanningAllocation::PlanningAllocation(PlanningAllocationArgs args, QWidget *par
     : QWidget(parent)
     , _args(std::move(args))
     , _controller(_args.controller)
+    , _clock(_args.clock ? *_args.clock : systemClock())
 {
     setObjectName(u"planning-allocation"_s);
     auto *layout = new QVBoxLayout(this);
@@ -240,6 +268,30 @@ void PlanningAllocation::setPlacement(bool wide, bool fixed)
     _args.wide = wide;
     _args.fixed = fixed;
     rebuild();
+}
+
+void PlanningAllocation::setTextScale(qreal textScale)
+{
+    if (_args.textScale == textScale)
+        return;
+    _args.textScale = textScale;
+    rebuild();
+}
+
+int PlanningAllocation::underHeight(qreal textScale)
+{
+    // Clamped so that the chart does not jump when the text changes; not a number reads as 1.
+    const qreal scale = std::isnan(textScale) ? 1 : std::clamp<qreal>(textScale, 1, 3);
+    return int(std::ceil(88 * scale));
+}
+
+double PlanningAllocation::rowHighlight(const QString &disciplineId) const
+{
+    for (QWidget *row : _rows) {
+        if (row->property("disciplineId").toString() == disciplineId)
+            return static_cast<const AllocationRow *>(row)->level();
+    }
+    return 0;
 }
 
 void PlanningAllocation::rebuild()
@@ -282,7 +334,7 @@ void PlanningAllocation::rebuild()
     _donutArea = box;
     chartColumn->addWidget(box);
     _under = new QWidget;
-    _under->setMinimumHeight(88);
+    _under->setMinimumHeight(underHeight(_args.textScale));
     auto *under = new QVBoxLayout(_under);
     under->setContentsMargins(0, 0, 0, 0);
     under->setSpacing(4);
@@ -314,7 +366,8 @@ void PlanningAllocation::rebuild()
     }
     placement->setContentsMargins(0, 0, 0, 0);
     placement->setSpacing(0);
-    showHighlight();
+    // The new rows show the kept highlight at once: a rebuild is no change of highlight.
+    showHighlight(false);
     _body->show();
     if (_listScroll)
         _listScroll->verticalScrollBar()->setValue(_listScrollValue);
@@ -333,11 +386,12 @@ QWidget *PlanningAllocation::buildLegend()
     column->addWidget(title);
     column->addWidget(planningRule(u"planning-allocation-divider"_s));
 
+    const qreal ts = _args.textScale;
     const QColor muted = QColor::fromRgba(TirColors::muted);
     const QColor ink = QColor::fromRgba(TirColors::lightInk);
     if (_shares.subjects.isEmpty()) {
         column->addWidget(planningLabel(u"O tempo vem das sessões. Adicione uma na tela de sessões."_s,
-                                        TirFonts::text(13), muted, u"planning-allocation-empty"_s));
+                                        TirFonts::text(ts * 13), muted, u"planning-allocation-empty"_s));
     } else {
         auto *list = new QWidget;
         list->setObjectName(u"planning-subject-list"_s);
@@ -346,7 +400,7 @@ QWidget *PlanningAllocation::buildLegend()
         rows->setSpacing(2);
         for (const DisciplineRef &d : _shares.subjects) {
             const QColor color = QColor::fromRgba(d->color);
-            auto *row = new AllocationRow(color);
+            auto *row = new AllocationRow(color, _clock);
             row->setObjectName(u"planning-select-"_s + d->id);
             row->setAccessibleName(d->name);
             row->setProperty("disciplineId", d->id);
@@ -357,11 +411,12 @@ QWidget *PlanningAllocation::buildLegend()
             line->addWidget(new AllocationDot(color), 0, Qt::AlignVCenter);
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
-            QLabel *name = planningLabel(d->name, TirFonts::text(14, 600), ink);
+            QLabel *name = planningLabel(d->name, TirFonts::text(ts * 14, 600), ink);
             texts->addWidget(name);
             const QString share =
                 formatStudy(_shares.planned.value(d->id)) + u" · "_s + formatPercent(_shares.share(d->id));
-            texts->addWidget(planningLabel(share, TirFonts::text(12), muted, u"planning-share-"_s + d->id));
+            texts->addWidget(
+                planningLabel(share, TirFonts::text(ts * 12), muted, u"planning-share-"_s + d->id));
             line->addLayout(texts, 1);
             auto *edit = new TirIconButton(new PlanningGlyph(PlanningGlyph::Kind::edit));
             const QString tip = u"Editar "_s + d->name + u" e o tempo das sessões"_s;
@@ -414,10 +469,10 @@ void PlanningAllocation::hover(const std::optional<QString> &disciplineId)
     if (_hovered == disciplineId)
         return;
     _hovered = disciplineId;
-    showHighlight();
+    showHighlight(true);
 }
 
-void PlanningAllocation::showHighlight()
+void PlanningAllocation::showHighlight(bool animate)
 {
     DisciplineRef selected;
     int index = -1;
@@ -434,27 +489,28 @@ void PlanningAllocation::showHighlight()
     _donut->setCaption(selected ? u"DA DISCIPLINA"_s : u"PLANEJADO"_s);
     for (QWidget *row : std::as_const(_rows))
         static_cast<AllocationRow *>(row)->setHighlighted(
-            _hovered && row->property("disciplineId").toString() == *_hovered);
+            _hovered && row->property("disciplineId").toString() == *_hovered, animate);
 
     QLayout *under = _under->layout();
     while (QLayoutItem *item = under->takeAt(0)) {
         delete item->widget();
         delete item;
     }
+    const qreal ts = _args.textScale;
     const QColor muted = QColor::fromRgba(TirColors::muted);
     if (selected) {
-        QLabel *name = planningLabel(selected->name, TirFonts::text(16, 700),
+        QLabel *name = planningLabel(selected->name, TirFonts::text(ts * 16, 700),
                                      QColor::fromRgba(selected->color), u"planning-selection-name"_s);
         name->setAlignment(Qt::AlignHCenter);
         under->addWidget(name);
         QLabel *share = planningLabel(formatPercent(_shares.share(selected->id)) + u" do planejamento"_s,
-                                      TirFonts::text(13), muted, u"planning-selection-share"_s);
+                                      TirFonts::text(ts * 13), muted, u"planning-selection-share"_s);
         share->setAlignment(Qt::AlignHCenter);
         under->addWidget(share);
     } else {
         QLabel *hint = planningLabel(_shares.total > 0 ? u"Passe o mouse numa disciplina para destacar."_s
                                                        : u"Adicione sessões para montar seu planejamento."_s,
-                                     TirFonts::text(13), muted, u"planning-selection-hint"_s);
+                                     TirFonts::text(ts * 13), muted, u"planning-selection-hint"_s);
         hint->setAlignment(Qt::AlignHCenter);
         under->addWidget(hint);
     }

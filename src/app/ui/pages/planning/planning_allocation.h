@@ -4,6 +4,7 @@
 #pragma once
 
 #include "application/study/study_controller.h"
+#include "base/clock.h"
 #include "domain/disciplines/discipline.h"
 #include "domain/disciplines/discipline_times.h"
 #include "domain/study/study_state.h"
@@ -43,6 +44,10 @@ struct PlanningAllocationArgs {
     std::function<void()> manageDisciplines;
     /** Opens the editor of one discipline. */
     std::function<void(DisciplineRef)> editDiscipline;
+    /** Drives the legend's highlight; the system clock when none. */
+    Clock *clock = nullptr;
+    /** The text scaler's factor for a font size of 1. */
+    qreal textScale = 1;
 };
 
 class PlanningAllocation final : public QWidget {
@@ -52,6 +57,12 @@ public:
     /** Reads the controller's state afresh; the highlight stays while its discipline is a subject. */
     void rebuild();
     void setPlacement(bool wide, bool fixed);
+    /** The page's text scale changed: the chart and the legend are built again at it. */
+    void setTextScale(qreal textScale);
+    /** How far the legend row of `disciplineId` shows its highlight, 0 … 1 (it fades over 320 ms). */
+    [[nodiscard]] double rowHighlight(const QString &disciplineId) const;
+    /** The least height of the line under the donut: 88 × the text scale clamped to 1 … 3. */
+    [[nodiscard]] static int underHeight(qreal textScale);
 
     [[nodiscard]] const std::optional<QString> &hovered() const { return _hovered; }
     /** Highlights `disciplineId` (none clears); redraws only when it changes. */
@@ -68,11 +79,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void showHighlight();
+    /** Shows the highlight; the legend rows fade to it unless `animate` is false. */
+    void showHighlight(bool animate);
     [[nodiscard]] QWidget *buildLegend();
 
     PlanningAllocationArgs _args;
     QPointer<StudyController> _controller;
+    Clock &_clock;
     std::optional<QString> _hovered;
     PlanningShares _shares;
     QWidget *_body = nullptr;

@@ -19,6 +19,7 @@
 #include "ui/pages/planning/planning_glyph.h"
 #include "ui/pages/planning/planning_rule.h"
 #include "ui/pages/planning/planning_text.h"
+#include "ui/pages/planning/planning_wrap_row.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -61,6 +62,10 @@ public:
     explicit BoardPressable(std::function<void()> onPress)
     {
         setCursor(Qt::PointingHandCursor);
+        // As tall as its content at the width it gets: a goal may wrap onto several lines.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         connect(this, &QAbstractButton::clicked, this, [onPress] {
             if (onPress)
                 onPress();
@@ -84,6 +89,7 @@ public:
         , _color(color)
         , _scale(scale)
     {
+        // Its two lines grow with the text; the block stays at least 30 wide.
         setFixedSize(sizeHint());
     }
     [[nodiscard]] QSize sizeHint() const override
@@ -132,6 +138,68 @@ protected:
 
 private:
     std::function<NoticeRailPainter()> _painter;
+};
+
+// The goal and the verse side by side at three parts to two, whatever their texts ask for: a
+// long goal wraps inside its share instead of pushing the verse out of the board.
+class BoardBookmark final : public QWidget {
+public:
+    static constexpr int kGap = 16;
+
+    BoardBookmark(QWidget *goal, QWidget *verse)
+        : _goal(goal)
+        , _verse(verse)
+    {
+        setObjectName(u"daily-goal-bookmark"_s);
+        goal->setParent(this);
+        verse->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    /** The goal's width in a row `width` wide; the verse takes the rest after the gap. */
+    [[nodiscard]] static int goalWidth(int width) { return std::max(0, (width - kGap) * 3 / 5); }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int w) const override
+    {
+        const int g = goalWidth(w);
+        return std::max(partHeight(_goal, g), partHeight(_verse, std::max(0, w - kGap - g)));
+    }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const int w = std::max(width(), 400);
+        return {w, heightForWidth(w)};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent *) override { place(); }
+
+private:
+    static int partHeight(const QWidget *part, int w)
+    {
+        return part->hasHeightForWidth() ? part->heightForWidth(w) : part->sizeHint().height();
+    }
+    void place()
+    {
+        const int g = goalWidth(width());
+        const int v = std::max(0, width() - kGap - g);
+        _goal->setGeometry(0, 0, g, partHeight(_goal, g));
+        _verse->setGeometry(g + kGap, 0, v, partHeight(_verse, v));
+    }
+
+    QWidget *_goal;
+    QWidget *_verse;
 };
 
 // The notices beside today's chart or above it, following the width they get.
@@ -336,6 +404,14 @@ PlanningNoticeBoard::~PlanningNoticeBoard()
     _swing.cancel();
 }
 
+void PlanningNoticeBoard::setTextScale(qreal textScale)
+{
+    if (_args.textScale == textScale)
+        return;
+    _args.textScale = textScale;
+    _region->resume();
+}
+
 QList<RailMark> PlanningNoticeBoard::railMarks() const
 {
     QList<RailMark> marks;
@@ -362,6 +438,7 @@ QWidget *PlanningNoticeBoard::build()
         keys.insert(n.milestone->id, _rowKeys.value(n.milestone->id));
     _rowKeys = std::move(keys);
     const bool hidden = state->preferences().hideGoalCountdown;
+    const qreal ts = _args.textScale;
     const QColor grey = QColor::fromRgba(kBoardGrey);
     const QColor ink = QColor::fromRgba(TirColors::lightInk);
     const QPointer<PlanningNoticeBoard> self(this);
@@ -376,12 +453,10 @@ QWidget *PlanningNoticeBoard::build()
     column->setSpacing(12);
 
     // The bookmark row: the goal (3 parts) and the verse (2 parts).
-    auto *bookmark = new QWidget;
-    bookmark->setObjectName(u"daily-goal-bookmark"_s);
-    auto *bookmarkRow = new QHBoxLayout(bookmark);
-    bookmarkRow->setContentsMargins(0, 0, 0, 0);
-    bookmarkRow->setSpacing(16);
-    auto *goalPart = new QVBoxLayout;
+    auto *goalPartWidget = new QWidget;
+    goalPartWidget->setObjectName(u"daily-goal-part"_s);
+    auto *goalPart = new QVBoxLayout(goalPartWidget);
+    goalPart->setContentsMargins(0, 0, 0, 0);
     goalPart->setSpacing(8);
     auto *goalButton = new BoardPressable(onPlanning);
     goalButton->setObjectName(u"daily-goal-open"_s);
@@ -390,24 +465,30 @@ QWidget *PlanningNoticeBoard::build()
     goalLine->setContentsMargins(0, 0, 0, 0);
     const QString goal = state->goal();
     QLabel *goalText = planningLabel(goal.isEmpty() ? u"Defina seu objetivo"_s : goal,
-                                     planningDisplayFont(28), ink, u"daily-goal-text"_s);
+                                     planningDisplayFont(28 * ts), ink, u"daily-goal-text"_s);
     goalText->setAttribute(Qt::WA_TransparentForMouseEvents);
     goalLine->addWidget(goalText);
     _goalKey = goalText;
     goalPart->addWidget(goalButton);
 
-    auto *dateRow = new QHBoxLayout;
-    dateRow->setSpacing(10);
-    if (const std::optional<DateTime> &date = state->goalDate())
-        dateRow->addWidget(planningLabel(formatDate(*date), TirFonts::text(13), grey, u"daily-goal-date"_s));
+    // The date, the countdown and its toggle run on to a new line when the goal's share is narrow.
+    auto *dateRow = new PlanningWrapRow(10, 6);
+    dateRow->setObjectName(u"daily-goal-date-line"_s);
+    if (const std::optional<DateTime> &date = state->goalDate()) {
+        QLabel *dateText =
+            planningLabel(formatDate(*date), TirFonts::text(13 * ts), grey, u"daily-goal-date"_s);
+        // One line: the row moves it whole to a line of its own rather than breaking it.
+        dateText->setWordWrap(false);
+        dateRow->add(dateText);
+    }
     if (!hidden) {
         if (state->goalDate()) {
             auto *badge = new TirBadge(goalCountdown(state->goalDate(), now), u"daily-countdown"_s);
             badge->setAccessibleName(badge->text());
-            dateRow->addWidget(badge);
+            dateRow->add(badge);
         } else {
-            dateRow->addWidget(planningLabel(goalCountdown(std::nullopt, now), TirFonts::text(13), grey,
-                                             u"daily-countdown"_s));
+            dateRow->add(planningLabel(goalCountdown(std::nullopt, now), TirFonts::text(13 * ts), grey,
+                                       u"daily-countdown"_s));
         }
     }
     const QString tip = hidden ? u"Mostrar contagem de dias"_s : u"Ocultar contagem de dias"_s;
@@ -418,10 +499,9 @@ QWidget *PlanningNoticeBoard::build()
     });
     toggle->setObjectName(u"daily-countdown-toggle"_s);
     toggle->setAccessibleName(tip);
-    dateRow->addWidget(toggle);
-    dateRow->addStretch(1);
-    goalPart->addLayout(dateRow);
-    bookmarkRow->addLayout(goalPart, 3);
+    dateRow->add(toggle);
+    goalPart->addWidget(dateRow);
+    goalPart->addStretch(1);
 
     const DailyVerse &verse = dailyVerse(now);
     auto *verseBlock = new QWidget;
@@ -430,20 +510,20 @@ QWidget *PlanningNoticeBoard::build()
     auto *verseColumn = new QVBoxLayout(verseBlock);
     verseColumn->setContentsMargins(0, 0, 0, 0);
     verseColumn->setSpacing(6);
-    QLabel *verseText = planningLabel(verse.text, planningDisplayFont(16), QColor(0xEC, 0xEA, 0xF2),
+    QLabel *verseText = planningLabel(verse.text, planningDisplayFont(16 * ts), QColor(0xEC, 0xEA, 0xF2),
                                       u"notice-board-verse-text"_s);
     verseText->setAlignment(Qt::AlignRight);
     verseColumn->addWidget(verseText);
     QLabel *reference =
-        planningLabel(verse.reference, TirFonts::text(12, 700), grey, u"notice-board-verse-reference"_s);
+        planningLabel(verse.reference, TirFonts::text(12 * ts, 700), grey, u"notice-board-verse-reference"_s);
     reference->setAlignment(Qt::AlignRight);
     verseColumn->addWidget(reference);
-    bookmarkRow->addWidget(verseBlock, 2, Qt::AlignTop);
-    column->addWidget(bookmark);
+    verseColumn->addStretch(1);
+    column->addWidget(new BoardBookmark(goalPartWidget, verseBlock));
 
     column->addWidget(planningRule(u"notice-board-divider"_s));
     column->addWidget(
-        planningLabel(u"MARCOS"_s, TirFonts::text(11, 700, 1.2), grey, u"notice-board-caption"_s));
+        planningLabel(u"MARCOS"_s, TirFonts::text(11 * ts, 700, 1.2), grey, u"notice-board-caption"_s));
 
     if (_notices.isEmpty()) {
         auto *empty = new QHBoxLayout;
@@ -454,7 +534,7 @@ QWidget *PlanningNoticeBoard::build()
         empty->addWidget(
             planningLabel(
                 u"Nenhum marco ainda. Adicione inscrições, revisões e outras datas no Planejamento."_s,
-                TirFonts::text(13), grey, u"notice-board-empty"_s),
+                TirFonts::text(13 * ts), grey, u"notice-board-empty"_s),
             1);
         column->addLayout(empty);
         if (_args.dailyChart) {
@@ -462,7 +542,11 @@ QWidget *PlanningNoticeBoard::build()
                 column->addWidget(chart, 0, Qt::AlignLeft);
         }
     } else {
-        const auto row = [this, self, onPlanning](const PlanningNotice &notice, qreal text) -> QWidget * {
+        // Beside the chart the row's text and icons shrink with the width: the icons by
+        // `iconScale`, the text by it times the page's text scale.
+        const auto row = [this, self, onPlanning, ts](const PlanningNotice &notice,
+                                                      qreal iconScale) -> QWidget * {
+            const qreal text = ts * iconScale;
             const Milestone &m = *notice.milestone;
             const MilestoneRef milestone = notice.milestone;
             const QColor status = noticeStatusColor(notice);
@@ -511,7 +595,7 @@ QWidget *PlanningNoticeBoard::build()
             check->setToolTip(tip);
             check->setCheckable(true);
             check->setChecked(m.done);
-            check->icon()->setIconSize(22 * text);
+            check->icon()->setIconSize(22 * iconScale);
             if (m.done)
                 check->icon()->setColor(QColor::fromRgba(kBoardGreen));
             const QPointer<QAbstractButton> pressed(check);

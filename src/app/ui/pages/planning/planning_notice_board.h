@@ -27,6 +27,8 @@ struct PlanningNoticeBoardArgs {
     Clock *clock = nullptr;
     /** Today's study chart at a ring size, adaptive or not; none leaves its place empty. */
     std::function<QWidget *(qreal extent, bool adaptive)> dailyChart;
+    /** The text scaler's factor for a font size of 1: the board's text grows with it. */
+    qreal textScale = 1;
 };
 
 class PlanningNoticeBoard final : public QWidget {
@@ -46,6 +48,9 @@ public:
     [[nodiscard]] static double besideRings(double width);
 
     [[nodiscard]] StudyController *controller() const { return _controller; }
+    [[nodiscard]] qreal textScale() const { return _args.textScale; }
+    /** The page's text scale changed: the board is built again at it. */
+    void setTextScale(qreal textScale);
     [[nodiscard]] const QList<PlanningNotice> &notices() const { return _notices; }
     /** The rail marks for the notices shown now. */
     [[nodiscard]] QList<RailMark> railMarks() const;

@@ -17,6 +17,7 @@
 #include "ui/pages/planning/planning_goal_dialog.h"
 #include "ui/pages/planning/planning_rule.h"
 #include "ui/pages/planning/planning_text.h"
+#include "ui/pages/planning/planning_wrap_row.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -171,7 +172,9 @@ PlanningPage::PlanningPage(PlanningPageArgs args, QWidget *parent)
     _leftColumn->addStretch(1);
     _allocation = new PlanningAllocation({.controller = _args.controller,
                                           .manageDisciplines = _args.manageDisciplines,
-                                          .editDiscipline = _args.editDiscipline});
+                                          .editDiscipline = _args.editDiscipline,
+                                          .clock = &_clock,
+                                          .textScale = _args.textScale});
     if (_controller)
         _listening = connect(_controller, &ChangeNotifier::changed, this, [this] {
             // The running block's checkpoints notify every few seconds; they change nothing shown
@@ -202,6 +205,10 @@ void PlanningPage::setTextScale(qreal textScale)
     if (_args.textScale == textScale)
         return;
     _args.textScale = textScale;
+    // The text of the goal panel and of the allocation follows the scale; the placement may change.
+    QWidget *panel = buildGoalPanel();
+    replaceGoalPanel(panel);
+    _allocation->setTextScale(textScale);
     arrange();
 }
 
@@ -234,7 +241,12 @@ bool PlanningPage::sameAsShown() const
 void PlanningPage::rebuild()
 {
     _shown = shownNow();
-    QWidget *panel = buildGoalPanel();
+    replaceGoalPanel(buildGoalPanel());
+    _allocation->rebuild();
+}
+
+void PlanningPage::replaceGoalPanel(QWidget *panel)
+{
     if (_goalPanel) {
         // Deferred: a control of the old panel may be the one whose action led here.
         _goalPanel->hide();
@@ -244,7 +256,6 @@ void PlanningPage::rebuild()
     }
     _goalPanel = panel;
     _leftColumn->insertWidget(0, panel);
-    _allocation->rebuild();
 }
 
 void PlanningPage::arrange()
@@ -315,6 +326,7 @@ QWidget *PlanningPage::buildGoalPanel()
         alertIds.insert(m->id);
     const QColor grey = QColor::fromRgba(kPlanningGrey);
     const QColor ink = QColor::fromRgba(TirColors::lightInk);
+    const qreal ts = _args.textScale;
     const QPointer<QWidget> self(this);
     const QPointer<StudyController> controller = _controller;
     Clock *clock = &_clock;
@@ -337,29 +349,30 @@ QWidget *PlanningPage::buildGoalPanel()
 
     const QString goal = state->goal();
     if (goal.isEmpty())
-        column->addWidget(planningLabel(u"Qual é seu próximo objetivo?"_s, TirFonts::text(16), grey,
+        column->addWidget(planningLabel(u"Qual é seu próximo objetivo?"_s, TirFonts::text(16 * ts), grey,
                                         u"planning-goal-text"_s));
     else
-        column->addWidget(planningLabel(goal, planningDisplayFont(28), ink, u"planning-goal-text"_s));
+        column->addWidget(planningLabel(goal, planningDisplayFont(28 * ts), ink, u"planning-goal-text"_s));
 
     if (const std::optional<DateTime> &date = state->goalDate()) {
-        auto *dateRow = new QWidget;
-        auto *line = new QHBoxLayout(dateRow);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(10);
-        line->addWidget(planningLabel(u"Data do objetivo: "_s + formatDate(*date), TirFonts::text(13), grey,
-                                      u"planning-goal-date"_s));
+        // The badge moves below the date when the column is too narrow for both.
+        auto *dateRow = new PlanningWrapRow(10, 6);
+        dateRow->setObjectName(u"planning-goal-date-line"_s);
+        QLabel *dateText = planningLabel(u"Data do objetivo: "_s + formatDate(*date), TirFonts::text(13 * ts),
+                                         grey, u"planning-goal-date"_s);
+        // One line: the row moves it whole to a line of its own rather than breaking it.
+        dateText->setWordWrap(false);
+        dateRow->add(dateText);
         auto *badge = new TirBadge(countdown(*date, today), u"planning-countdown"_s);
         badge->setAccessibleName(badge->text());
-        line->addWidget(badge);
-        line->addStretch(1);
+        dateRow->add(badge);
         column->addWidget(dateRow);
     }
 
     column->addWidget(planningRule(u"planning-goal-divider"_s));
     auto *caption = new QHBoxLayout;
-    caption->addWidget(
-        planningLabel(u"MARCOS"_s, TirFonts::text(11, 700, 1.2), grey, u"planning-milestones-caption"_s));
+    caption->addWidget(planningLabel(u"MARCOS"_s, TirFonts::text(11 * ts, 700, 1.2), grey,
+                                     u"planning-milestones-caption"_s));
     caption->addStretch(1);
     auto *add = new TirIconButton(new PlanningGlyph(PlanningGlyph::Kind::plus));
     add->setObjectName(u"planning-add-milestone"_s);
@@ -373,11 +386,11 @@ QWidget *PlanningPage::buildGoalPanel()
     if (state->milestones().isEmpty())
         column->addWidget(
             planningLabel(u"Adicione datas importantes para receber um lembrete no Quadro de avisos."_s,
-                          TirFonts::text(13), grey, u"planning-milestones-empty"_s));
+                          TirFonts::text(13 * ts), grey, u"planning-milestones-empty"_s));
     for (const MilestoneRef &m : state->milestones())
         column->addWidget(buildMilestoneRow(m, today, alertIds.contains(m->id)));
-    column->addWidget(planningLabel(u"Alertas a partir de 7 dias antes do prazo."_s, TirFonts::text(12), grey,
-                                    u"planning-alerts-note"_s));
+    column->addWidget(planningLabel(u"Alertas a partir de 7 dias antes do prazo."_s, TirFonts::text(12 * ts),
+                                    grey, u"planning-alerts-note"_s));
 
     auto *card = new StudySideCard(content);
     card->setObjectName(u"planning-objective-panel"_s);
@@ -388,6 +401,7 @@ QWidget *PlanningPage::buildGoalPanel()
 QWidget *PlanningPage::buildMilestoneRow(const MilestoneRef &milestone, const DateTime &today, bool alerted)
 {
     const MilestoneRowColors colors = milestoneColors(*milestone, today, alerted);
+    const qreal ts = _args.textScale;
     const QPointer<QWidget> self(this);
     const QPointer<StudyController> controller = _controller;
     Clock *clock = &_clock;
@@ -406,14 +420,14 @@ QWidget *PlanningPage::buildMilestoneRow(const MilestoneRef &milestone, const Da
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QFont titleFont = TirFonts::text(14, 600);
+    QFont titleFont = TirFonts::text(14 * ts, 600);
     titleFont.setStrikeOut(milestone->done);
     texts->addWidget(planningLabel(milestone->title, titleFont,
                                    milestone->done ? QColor::fromRgba(kPlanningGrey)
                                                    : QColor::fromRgba(TirColors::lightInk),
                                    u"planning-milestone-title-"_s + id));
-    texts->addWidget(planningLabel(milestoneDateLabel(*milestone, today), TirFonts::text(12), colors.dateLine,
-                                   u"planning-milestone-date-"_s + id));
+    texts->addWidget(planningLabel(milestoneDateLabel(*milestone, today), TirFonts::text(12 * ts),
+                                   colors.dateLine, u"planning-milestone-date-"_s + id));
     line->addLayout(texts, 1);
 
     auto *done = new TirIconButton(

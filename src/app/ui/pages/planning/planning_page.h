@@ -79,6 +79,8 @@ protected:
 
 private:
     [[nodiscard]] QWidget *buildGoalPanel();
+    /** Puts `panel` in the goal panel's place; the old one goes once its events are done. */
+    void replaceGoalPanel(QWidget *panel);
     [[nodiscard]] QWidget *buildMilestoneRow(const MilestoneRef &milestone, const DateTime &today,
                                              bool alerted);
     void arrange();

@@ -395,3 +395,81 @@ TEST_F(NoticeBoardTest, strummingMovesTheStringsUnlessMotionIsReduced)
 
 } // namespace
 } // namespace tirven
+
+namespace tirven {
+namespace {
+
+TEST_F(NoticeBoardTest, goalAndVerseShareTheRowThreeToTwoAndTheDateLineWraps)
+{
+    open({boardMilestone(u"a"_s, DateTime::local(2026, 3, 12))}, DateTime::local(2026, 11, 8));
+    controller->setGoal(u"Aprovação em Medicina na federal"_s, DateTime::local(2026, 11, 8));
+    for (const int width : {900, 440}) {
+        window->resize(width, 720);
+        settle();
+        settle();
+        const QWidget *bookmark = window->findChild<QWidget *>(u"daily-goal-bookmark"_s);
+        const QWidget *goal = window->findChild<QWidget *>(u"daily-goal-part"_s);
+        const QWidget *verse = window->findChild<QWidget *>(u"notice-board-verse"_s);
+        ASSERT_TRUE(bookmark && goal && verse);
+        const int w = bookmark->width();
+        EXPECT_LT(w, width);
+        // Three parts to two after the 16 px gap, whatever the texts would like.
+        EXPECT_EQ(goal->x(), 0);
+        EXPECT_NEAR(goal->width(), (w - 16) * 0.6, 1) << width;
+        EXPECT_EQ(verse->x(), goal->width() + 16) << width;
+        EXPECT_EQ(verse->geometry().right(), w - 1) << width;
+        // The goal wraps in its share and is shown whole.
+        const auto *goalText = window->findChild<QLabel *>(u"daily-goal-text"_s);
+        EXPECT_GE(goalText->height(), goalText->heightForWidth(goalText->width())) << width;
+        EXPECT_LE(goalText->mapTo(goal, QPoint(goalText->width(), 0)).x(), goal->width()) << width;
+
+        const QWidget *date = window->findChild<QWidget *>(u"daily-goal-date"_s);
+        // The key sits on the badge's text.
+        const QWidget *badge = window->findChild<QWidget *>(u"daily-countdown"_s)->parentWidget();
+        const QWidget *toggle = window->findChild<QWidget *>(u"daily-countdown-toggle"_s);
+        ASSERT_TRUE(date && badge && toggle);
+        const QWidget *line = toggle->parentWidget();
+        EXPECT_LE(line->mapTo(goal, QPoint(line->width(), 0)).x(), goal->width());
+        for (const QWidget *part : {date, badge, toggle})
+            EXPECT_LE(part->geometry().right(), line->width() - 1) << width;
+        if (width == 900) {
+            // One line: the badge and the toggle follow the date.
+            EXPECT_GT(badge->x(), date->geometry().right());
+            EXPECT_GT(toggle->x(), badge->geometry().right());
+        } else {
+            // The goal's share is too narrow for the three: they run on below the date.
+            EXPECT_GT(toggle->y(), date->geometry().bottom()) << width;
+            EXPECT_EQ(toggle->x(), 0);
+        }
+    }
+}
+
+TEST_F(NoticeBoardTest, textFollowsTheTextScale)
+{
+    open({boardMilestone(u"a"_s, DateTime::local(2026, 3, 12))}, DateTime::local(2026, 11, 8));
+    const auto pixels = [this](const QString &key) {
+        const auto *label = window->findChild<QLabel *>(key);
+        return label ? label->font().pixelSize() : -1;
+    };
+    const auto rowText = [this] {
+        // Beside the chart the notices' text also shrinks with the width they get.
+        const QWidget *notices = window->findChild<QWidget *>(u"notice-board-notices"_s);
+        return notices->width() >= 560 ? PlanningNoticeBoard::besideText(notices->width()) : 1.0;
+    };
+    EXPECT_EQ(pixels(u"daily-goal-text"_s), 28);
+    EXPECT_EQ(pixels(u"notice-board-verse-text"_s), 16);
+    EXPECT_EQ(pixels(u"notice-title-a"_s), qRound(14 * rowText()));
+
+    board->setTextScale(1.5);
+    settle();
+    settle();
+    EXPECT_EQ(board->textScale(), 1.5);
+    EXPECT_EQ(pixels(u"daily-goal-text"_s), 42);
+    EXPECT_EQ(pixels(u"notice-board-verse-text"_s), 24);
+    EXPECT_EQ(pixels(u"notice-board-verse-reference"_s), 18);
+    EXPECT_EQ(pixels(u"notice-title-a"_s), qRound(14 * 1.5 * rowText()));
+    EXPECT_EQ(pixels(u"notice-timing-a"_s), qRound(12 * 1.5 * rowText()));
+}
+
+} // namespace
+} // namespace tirven

@@ -8,6 +8,7 @@
 #include "ui/kit/tir_theme.h"
 #include "ui/pages/planning/planning_allocation.h"
 #include "ui/pages/planning/planning_page.h"
+#include "ui/pages/planning/planning_wrap_row.h"
 
 #include "support/builders/controller_fixture.h"
 #include "support/render.h"
@@ -385,6 +386,124 @@ TEST_F(PlanningPageTest, aNotificationThatChangesNothingShownKeepsThePanels)
     settle();
     EXPECT_NE(page->findChild<QWidget *>(u"planning-objective-panel"_s), panel);
     EXPECT_EQ(text(u"planning-milestone-date-m"_s), u"Em 2 dias · 10/03/2026"_s);
+}
+
+} // namespace
+} // namespace tirven
+
+namespace tirven {
+namespace {
+
+TEST_F(PlanningPageTest, legendHighlightFadesInAndOutOver320Milliseconds)
+{
+    open(test::sampleState());
+    setReducedMotion(false);
+    PlanningAllocation *allocation = page->allocation();
+    auto *rowA = page->findChild<QWidget *>(u"planning-select-a"_s);
+    auto *rowB = page->findChild<QWidget *>(u"planning-select-b"_s);
+    ASSERT_TRUE(rowA && rowB);
+    EXPECT_EQ(allocation->rowHighlight(u"a"_s), 0);
+
+    sendPointer(rowA, QEvent::Enter);
+    clock.advance(160);
+    EXPECT_NEAR(allocation->rowHighlight(u"a"_s), 0.5, 0.06);
+    clock.advance(160);
+    EXPECT_EQ(allocation->rowHighlight(u"a"_s), 1);
+    // Fully lit, the row shows the discipline's colour at 12 %.
+    QImage lit(rowA->size(), QImage::Format_ARGB32_Premultiplied);
+    lit.fill(Qt::transparent);
+    rowA->render(&lit, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_NEAR(qAlpha(lit.pixel(4, rowA->height() / 2)), qRound(0.12 * 255), 2);
+
+    // Half-way out of A, the pointer enters B: A's fade goes on undisturbed, B fades in.
+    sendPointer(rowA, QEvent::Leave);
+    clock.advance(160);
+    EXPECT_NEAR(allocation->rowHighlight(u"a"_s), 0.5, 0.06);
+    sendPointer(rowB, QEvent::Enter);
+    clock.advance(80);
+    EXPECT_NEAR(allocation->rowHighlight(u"a"_s), 0.25, 0.06);
+    EXPECT_NEAR(allocation->rowHighlight(u"b"_s), 0.25, 0.06);
+    clock.advance(240);
+    EXPECT_EQ(allocation->rowHighlight(u"a"_s), 0);
+    EXPECT_EQ(allocation->rowHighlight(u"b"_s), 1);
+
+    // A rebuild keeps the highlight without fading it in again.
+    allocation->rebuild();
+    EXPECT_EQ(allocation->rowHighlight(u"b"_s), 1);
+
+    // With reduced motion the highlight jumps.
+    setReducedMotion(true);
+    sendPointer(page->findChild<QWidget *>(u"planning-select-b"_s), QEvent::Leave);
+    EXPECT_EQ(allocation->rowHighlight(u"b"_s), 0);
+}
+
+TEST(PlanningAllocationRules, lineUnderTheDonutFollowsTheClampedTextScale)
+{
+    const struct {
+        qreal scale;
+        int height;
+    } cases[] = {{0.8, 88}, {1, 88},    {1.5, 132},
+                 {3, 264},  {3.5, 264}, {std::numeric_limits<qreal>::quiet_NaN(), 88}};
+    for (const auto &c : cases)
+        EXPECT_EQ(PlanningAllocation::underHeight(c.scale), c.height) << c.scale;
+}
+
+TEST_F(PlanningPageTest, textFollowsTheTextScale)
+{
+    open(pageState(u"ENEM"_s, DateTime::local(2026, 3, 10),
+                   {pageMilestone(u"m"_s, DateTime::local(2026, 3, 9))}),
+         {1100, 820});
+    const auto pixels = [this](const QString &key) {
+        const auto *label = page->findChild<QLabel *>(key);
+        return label ? label->font().pixelSize() : -1;
+    };
+    EXPECT_EQ(pixels(u"planning-goal-text"_s), 28);
+    EXPECT_EQ(pixels(u"planning-milestone-date-m"_s), 12);
+    EXPECT_EQ(pixels(u"planning-share-a"_s), 12);
+    const int under =
+        page->findChild<QLabel *>(u"planning-selection-hint"_s)->parentWidget()->minimumHeight();
+    EXPECT_EQ(under, 88);
+
+    page->setTextScale(1.25);
+    settle();
+    EXPECT_EQ(page->placement(), PlanningPage::Placement::fixedColumns);
+    EXPECT_EQ(pixels(u"planning-goal-text"_s), 35);
+    EXPECT_EQ(pixels(u"planning-milestone-date-m"_s), 15);
+    EXPECT_EQ(pixels(u"planning-alerts-note"_s), 15);
+    EXPECT_EQ(pixels(u"planning-share-a"_s), 15);
+    EXPECT_EQ(page->findChild<QLabel *>(u"planning-selection-hint"_s)->parentWidget()->minimumHeight(), 110);
+}
+
+TEST(PlanningWrapRowLayout, controlsRunOnToANewLineWhenTheWidthRunsOut)
+{
+    // Three controls 100, 60 and 30 wide, 10 apart; the middle one is taller, so lines centre them.
+    const struct {
+        int width;
+        QList<QPoint> places;
+        int height;
+    } cases[] = {
+        {300, {{0, 4}, {110, 0}, {180, 4}}, 28},
+        {209, {{0, 4}, {110, 0}, {0, 34}}, 54},
+        {169, {{0, 0}, {0, 26}, {70, 30}}, 54},
+        {60, {{0, 0}, {0, 26}, {0, 60}}, 80},
+    };
+    for (const auto &c : cases) {
+        PlanningWrapRow row(10, 6);
+        const QSize sizes[] = {{100, 20}, {60, 28}, {30, 20}};
+        QList<QWidget *> controls;
+        for (const QSize size : sizes) {
+            auto *control = new QWidget;
+            control->setFixedSize(size);
+            row.add(control);
+            controls.append(control);
+        }
+        EXPECT_EQ(row.heightForWidth(c.width), c.height) << c.width;
+        row.resize(c.width, c.height);
+        row.show();
+        QApplication::processEvents();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(controls[i]->pos(), c.places[i]) << c.width << " " << i;
+    }
 }
 
 } // namespace

@@ -1,0 +1,131 @@
+#include "ui/pages/planning/planning_blur.h"
+
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace tirven {
+
+namespace {
+
+// The blur, in layer pixels, from which the layer is drawn at a coarser grain.
+constexpr double kBlurGrain = 1.5;
+
+// Widths of three box filters whose succession has the variance of a Gaussian of `sigma`: odd
+// widths, the narrower ones first, chosen as in Kovesi's "Fast almost-Gaussian filtering" (2010).
+std::array<int, 3> blurBoxes(double sigma)
+{
+    constexpr int n = 3;
+    const double ideal = std::sqrt(12 * sigma * sigma / n + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const double m = (12 * sigma * sigma - n * lower * lower - 4 * n * lower - 3 * n) / (-4.0 * lower - 4);
+    const int useLower = int(std::lround(m));
+    std::array<int, 3> sizes{};
+    for (int i = 0; i < n; ++i)
+        sizes[size_t(i)] = i < useLower ? lower : upper;
+    return sizes;
+}
+
+// One box pass of radius `r` along `count` pixels `stride` bytes apart, from `in` to `out`, the
+// four channels together.
+void blurBoxLine(const quint8 *in, quint8 *out, int count, qsizetype stride, int r)
+{
+    const int width = 2 * r + 1;
+    std::array<int, 4> sum{};
+    // The window starts over [−r, r] around pixel 0; pixels outside the line count as 0.
+    for (int i = 0; i <= std::min(r, count - 1); ++i) {
+        for (int c = 0; c < 4; ++c)
+            sum[size_t(c)] += in[i * stride + c];
+    }
+    for (int i = 0; i < count; ++i) {
+        const int enter = i + r + 1;
+        const int leave = i - r;
+        for (int c = 0; c < 4; ++c) {
+            out[i * stride + c] = quint8((sum[size_t(c)] + width / 2) / width);
+            if (enter < count)
+                sum[size_t(c)] += in[enter * stride + c];
+            if (leave >= 0)
+                sum[size_t(c)] -= in[leave * stride + c];
+        }
+    }
+}
+
+} // namespace
+
+void planningBlur(QImage &image, double sigma)
+{
+    if (!(sigma >= 0.5) || image.isNull())
+        return;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = image.width();
+    const int h = image.height();
+    QImage scratch(w, h, QImage::Format_ARGB32_Premultiplied);
+    const qsizetype line = image.bytesPerLine();
+    for (const int size : blurBoxes(sigma)) {
+        const int r = (size - 1) / 2;
+        if (r <= 0)
+            continue;
+        for (int y = 0; y < h; ++y)
+            blurBoxLine(image.constScanLine(y), scratch.scanLine(y), w, 4, r);
+        const quint8 *from = scratch.constBits();
+        quint8 *to = image.bits();
+        for (int x = 0; x < w; ++x)
+            blurBoxLine(from + qsizetype(x) * 4, to + qsizetype(x) * 4, h, line, r);
+    }
+}
+
+void paintBlurred(QPainter &painter, const QRectF &bounds, double sigma,
+                  const std::function<void(QPainter &)> &draw)
+{
+    QPaintDevice *device = painter.device();
+    if (!device || bounds.isEmpty())
+        return;
+    const QTransform world = painter.worldTransform();
+    // The spread in the device's logical pixels, whatever scale the painter works at.
+    const double scale = std::sqrt(std::abs(world.determinant()));
+    const double spread = 3 * sigma * scale;
+    const QRectF logical = world.mapRect(bounds).adjusted(-spread, -spread, spread, spread);
+    const QRect area = logical.toAlignedRect() & QRect(0, 0, device->width(), device->height());
+    if (area.isEmpty())
+        return;
+    // A blur this wide keeps no detail finer than a pixel or two of its own: the layer is drawn
+    // and blurred at a coarser grain, so that a frame of the rail stays cheap, then enlarged.
+    const double ratio = device->devicePixelRatioF();
+    const int coarse = std::max(1, int(sigma * scale * ratio / kBlurGrain));
+    const double layerRatio = ratio / coarse;
+    const QSize pixels(int(std::ceil(area.width() * layerRatio)), int(std::ceil(area.height() * layerRatio)));
+    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter inner(&layer);
+        // Smooth edges whatever the caller asked: at the coarse grain a sharp edge would move the
+        // halo by up to half a coarse pixel.
+        inner.setRenderHints(painter.renderHints() | QPainter::Antialiasing);
+        // In layer pixels: the scale is given here rather than as the layer's pixel ratio, which
+        // may fall below 1.
+        inner.setTransform(world * QTransform::fromTranslate(-area.left(), -area.top())
+                           * QTransform::fromScale(layerRatio, layerRatio));
+        draw(inner);
+    }
+    // Drawing at the coarse grain and enlarging spread the picture as well (a box of `coarse`
+    // pixels and the smooth enlargement's tent of twice that, k²/4 of variance together): the blur makes up
+    // the rest.
+    const double deviceSigma = sigma * scale * ratio;
+    planningBlur(layer, std::sqrt(std::max(0.0, deviceSigma * deviceSigma - coarse * coarse / 4.0)) / coarse);
+    painter.save();
+    painter.resetTransform();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Whole layer pixels: the layer may reach a little past the area, never short of it.
+    painter.drawImage(QRectF(QPointF(area.topLeft()), QSizeF(pixels) / layerRatio), layer);
+    painter.restore();
+}
+
+} // namespace tirven

@@ -1,0 +1,78 @@
+#include "ui/pages/planning/notice_rail_painter.h"
+#include "ui/pages/planning/planning_blur.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tirven {
+namespace {
+
+// The share of a band [−half, half] that a Gaussian of `sigma` carries to distance `d` from its middle.
+double blurBand(double d, double half, double sigma)
+{
+    const auto phi = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
+    return phi((half - d) / sigma) - phi((-half - d) / sigma);
+}
+
+TEST(PlanningBlur, aSquareSpreadsLikeAGaussian)
+{
+    QImage image(81, 81, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter(&image).fillRect(30, 30, 21, 21, Qt::white);
+    qint64 before = 0;
+    for (int y = 0; y < 81; ++y)
+        for (int x = 0; x < 81; ++x)
+            before += qAlpha(image.pixel(x, y));
+
+    planningBlur(image, 3);
+    qint64 after = 0;
+    for (int y = 0; y < 81; ++y)
+        for (int x = 0; x < 81; ++x)
+            after += qAlpha(image.pixel(x, y));
+    // Nothing is lost or gained, only spread.
+    EXPECT_NEAR(double(after), double(before), before * 0.02);
+    // Across the square's middle row: a Gaussian step at each side, the same on both. The square
+    // covers 30 … 51; a pixel's centre lies half a pixel in.
+    for (const int x : {40, 33, 30, 27, 24, 20}) {
+        EXPECT_NEAR(qAlpha(image.pixel(x, 40)) / 255.0, blurBand(x + 0.5 - 40.5, 10.5, 3), 0.04) << x;
+        EXPECT_EQ(qAlpha(image.pixel(80 - x, 40)), qAlpha(image.pixel(x, 40))) << x;
+        EXPECT_EQ(qAlpha(image.pixel(40, x)), qAlpha(image.pixel(x, 40))) << x;
+    }
+    // Premultiplied white stays white where anything is left.
+    EXPECT_EQ(qRed(image.pixel(28, 40)), qAlpha(image.pixel(28, 40)));
+
+    QImage sharp = image.copy();
+    planningBlur(sharp, 0.4);
+    EXPECT_EQ(sharp, image);
+}
+
+TEST(PlanningBlur, aBlurredStrokeKeepsItsSpreadAtEveryPixelRatio)
+{
+    constexpr double sigma = NoticeRailPainter::kHaloSigma;
+    for (const double ratio : {1.0, 2.0}) {
+        QImage image((QSizeF(200, 100) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            const QRectF line(0, 48, 200, 4);
+            // Reaching past the left edge: the layer is cut to the image.
+            paintBlurred(painter, line.adjusted(-40, 0, 0, 0), sigma,
+                         [&](QPainter &layer) { layer.fillRect(line.adjusted(-40, 0, 0, 0), Qt::green); });
+        }
+        for (const int row : {50, 53, 55, 58}) {
+            const int device = int(row * ratio);
+            const double d = (device + 0.5) / ratio - 50;
+            EXPECT_NEAR(qAlpha(image.pixel(int(100 * ratio), device)) / 255.0, blurBand(d, 2, sigma), 0.05)
+                << ratio << " " << row;
+        }
+        EXPECT_EQ(qAlpha(image.pixel((QPointF(100, 5) * ratio).toPoint())), 0) << ratio;
+    }
+}
+
+} // namespace
+} // namespace tirven

@@ -5,6 +5,7 @@
 #include "domain/sessions/block_queue.h"
 #include "ui/kit/dialogs/focus_dialog.h"
 #include "ui/kit/empty_state.h"
+#include "ui/kit/entrance_reveal.h"
 #include "ui/kit/page_heading.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_buttons.h"
@@ -26,7 +27,6 @@
 #include "ui/pages/study/discipline_editor_dialog.h"
 #include "ui/pages/study/materials_panel.h"
 #include "ui/pages/study/session_overview.h"
-#include "ui/kit/entrance_reveal.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -63,9 +63,19 @@ void sessionsRememberShown(StudyController *controller, QSet<QString> ids)
 {
     auto &shown = sessionsShownBlocks();
     if (!shown.contains(controller))
-        QObject::connect(controller, &QObject::destroyed, [controller] { sessionsShownBlocks().remove(controller); });
+        QObject::connect(controller, &QObject::destroyed,
+                         [controller] { sessionsShownBlocks().remove(controller); });
     shown.insert(controller, std::move(ids));
 }
+
+// The thin scrollbar of the page's columns: a light thumb, no arrows, no track.
+const QString kSessionsScrollBar =
+    u"QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+    "QScrollBar::handle:vertical { background: rgba(255,255,255,0.22); border-radius: 4px; min-height: 32px; "
+    "}"
+    "QScrollBar::handle:vertical:hover { background: rgba(255,255,255,0.35); }"
+    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"_s;
 
 QScrollArea *sessionsScroll(const QString &key, const QString &name)
 {
@@ -77,6 +87,7 @@ QScrollArea *sessionsScroll(const QString &key, const QString &name)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setAutoFillBackground(false);
+    scroll->verticalScrollBar()->setStyleSheet(kSessionsScrollBar);
     return scroll;
 }
 
@@ -146,6 +157,8 @@ struct SessionsPage::Parts {
     QWidget *panelsContent = nullptr;
     QWidget *sideColumnBox = nullptr;
     std::optional<bool> compact;
+    /** The chosen character is `tir`: the list scroll leaves more room at its top. */
+    bool tirTop = false;
 
     Parts(SessionsPage &p, SessionsPageArgs a)
         : page(p)
@@ -159,7 +172,7 @@ struct SessionsPage::Parts {
 
     void buildTools();
     void buildSide();
-    void restyleTools();
+    void restyleTools(bool force = false);
     void sync();
     void syncQueue(const QList<StudyBlockRef> &blocks, const QSet<QString> &alerts);
     void rebuildCells();
@@ -263,7 +276,7 @@ void SessionsPage::setView(SessionView view)
     if (p.args.view == view)
         return;
     p.args.view = view;
-    p.restyleTools();
+    p.restyleTools(true);
     if (p.reorder && p.controller)
         p.reorder->reconfigure(*p.controller, p.cards());
     p.rebuildCells();
@@ -323,9 +336,9 @@ void SessionsPage::Parts::buildTools()
     auto *row = new QHBoxLayout(queueTools);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    shuffle = new TirFlashIconButton(u"sessions-shuffle"_s,
-                                     u"Embaralhar pendentes; a sessão ativa e os concluídos ficam no lugar."_s, {},
-                                     new TirDiceIcon, TirIconMotion::roll);
+    shuffle = new TirFlashIconButton(
+        u"sessions-shuffle"_s, u"Embaralhar pendentes; a sessão ativa e os concluídos ficam no lugar."_s, {},
+        new TirDiceIcon, TirIconMotion::roll);
     shuffle->setAccessibleName(u"Embaralhar pendentes"_s);
     row->addWidget(shuffle);
     if (controller) {
@@ -361,16 +374,16 @@ void SessionsPage::Parts::buildTools()
     viewList = viewButton(SessionView::list, u"Lista"_s);
 
     tools->setItems({{add}, {queueTools}, {toggle}});
-    restyleTools();
+    restyleTools(true);
 }
 
-void SessionsPage::Parts::restyleTools()
+void SessionsPage::Parts::restyleTools(bool force)
 {
     const bool small = compactSessionControls(&page, args.textScale);
-    if (compact != small) {
-        compact = small;
-        add->setCompact(small);
-    }
+    if (!force && compact == small)
+        return;
+    compact = small;
+    add->setCompact(small);
     viewCards->setButtonStyle(sessionsViewStyle(cards(), small));
     viewList->setButtonStyle(sessionsViewStyle(!cards(), small));
     viewCards->setSelected(cards());
@@ -406,8 +419,8 @@ void SessionsPage::Parts::buildSide()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (controller) {
-        auto *board = new PlanningNoticeBoard({.controller = controller, .onPlanning = args.openPlanning,
-                                               .clock = &clock});
+        auto *board = new PlanningNoticeBoard(
+            {.controller = controller, .onPlanning = args.openPlanning, .clock = &clock});
         column->addWidget(board);
         if (services) {
             column->addSpacing(16);
@@ -440,9 +453,13 @@ void SessionsPage::Parts::sync()
         return;
     const StudyStateRef state = controller->state();
     const QList<StudyBlockRef> &blocks = state->blocks();
-    shuffle->setOnPressed(controller->shuffleableCount() > 1 ? std::function<void()>([this] { pressShuffle(); })
-                                                              : std::function<void()>());
+    shuffle->setOnPressed(controller->shuffleableCount() > 1
+                              ? std::function<void()>([this] { pressShuffle(); })
+                              : std::function<void()>());
     const bool hadOverview = overview != nullptr;
+    const bool tir = state->preferences().character == CharacterTheme::tir;
+    const bool tirChanged = tir != tirTop;
+    tirTop = tir;
     if (blocks.isEmpty()) {
         for (auto &[id, cell] : cells)
             dropCell(cell);
@@ -450,6 +467,7 @@ void SessionsPage::Parts::sync()
         if (overview) {
             overview->hide();
             overview->deleteLater();
+            overview = nullptr;
         }
         showEmpty(true);
     } else {
@@ -460,7 +478,7 @@ void SessionsPage::Parts::sync()
         }
         syncQueue(blocks, alertIds());
     }
-    if (hadOverview != (overview != nullptr))
+    if (hadOverview != (overview != nullptr) || (tirChanged && mode == Mode::bounded))
         arrange(true);
 }
 
@@ -468,9 +486,13 @@ void SessionsPage::Parts::showEmpty(bool isEmpty)
 {
     if (isEmpty && !empty) {
         if (reorder) {
+            // Cleared at once: a change before the deferred deletion must build a new queue.
             queueAreaLayout->removeWidget(reorder);
             reorder->hide();
             reorder->deleteLater();
+            reorder = nullptr;
+            wrap = nullptr;
+            finished = nullptr;
         }
         auto *button = new TirButton(u"Adicionar disciplina"_s, TirButtonKind::filled);
         button->setObjectName(u"sessions-empty-add"_s);
@@ -488,6 +510,7 @@ void SessionsPage::Parts::showEmpty(bool isEmpty)
             queueAreaLayout->removeWidget(empty);
             empty->hide();
             empty->deleteLater();
+            empty = nullptr;
         }
         wrap = new SessionsWrap(12, cards() ? 10 : 8, false);
         wrap->setObjectName(u"sessions-queue-wrap"_s);
@@ -615,7 +638,8 @@ void SessionsPage::Parts::arrange(bool force)
     mode = next;
 
     // Take the lasting pieces out of the old containers before those go.
-    for (QWidget *w : {static_cast<QWidget *>(heading), queueArea, side, static_cast<QWidget *>(overview.data())}) {
+    for (QWidget *w :
+         {static_cast<QWidget *>(heading), queueArea, side, static_cast<QWidget *>(overview.data())}) {
         if (w)
             w->setParent(nullptr);
     }
@@ -666,9 +690,7 @@ void SessionsPage::Parts::arrange(bool force)
         listScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         listContent = new QWidget;
         auto *listColumn = new QVBoxLayout(listContent);
-        const bool tir =
-            controller && controller->state()->preferences().character == CharacterTheme::tir;
-        listColumn->setContentsMargins(24, tir ? 32 : 12, 24, 24);
+        listColumn->setContentsMargins(24, tirTop ? 32 : 12, 24, 24);
         listColumn->addWidget(queueArea);
         listColumn->addStretch(1);
         listScroll->setWidget(listContent);
@@ -687,9 +709,11 @@ void SessionsPage::Parts::arrange(bool force)
         listBar = new QScrollBar(Qt::Vertical);
         listBar->setObjectName(u"sessions-list-scrollbar"_s);
         listBar->setAccessibleName(u"Rolar a fila de blocos"_s);
+        listBar->setStyleSheet(kSessionsScrollBar);
         QScrollBar *inner = listScroll->verticalScrollBar();
-        QObject::connect(inner, &QScrollBar::rangeChanged, listBar, [bar = listBar](int min, int max) {
+        QObject::connect(inner, &QScrollBar::rangeChanged, listBar, [bar = listBar, inner](int min, int max) {
             bar->setRange(min, max);
+            bar->setPageStep(inner->pageStep());
             bar->setVisible(max > min);
         });
         QObject::connect(inner, &QScrollBar::valueChanged, listBar, &QScrollBar::setValue);

@@ -259,7 +259,8 @@ void SessionsFinishedHeading::setCount(qsizetype count)
 {
     _count = count;
     // The text is painted, so assistive technology reads this name alone.
-    setAccessibleName(count == 1 ? u"1 sessão concluída"_s : QString::number(count) + u" sessões concluídas"_s);
+    setAccessibleName(count == 1 ? u"1 sessão concluída"_s
+                                 : QString::number(count) + u" sessões concluídas"_s);
     update();
 }
 
@@ -286,7 +287,8 @@ void SessionsFinishedHeading::paintEvent(QPaintEvent *)
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     const qreal left = line.right() + kFinishedGap;
     if (left < width())
-        painter.fillRect(QRectF(left, std::floor(line.center().y()), width() - left, 1), TirColors::hairline(0.12));
+        painter.fillRect(QRectF(left, std::floor(line.center().y()), width() - left, 1),
+                         TirColors::hairline(0.12));
 }
 
 // The add control --------------------------------------------------------------------------------
@@ -327,7 +329,8 @@ TirButtonStyle SessionsAddDiscipline::buttonStyle() const
     style.padding = QMarginsF(_compact ? 8 : 16, 0, _compact ? 8 : 16, 0);
     style.minimumSize = QSizeF(0, _compact ? 36 : 40);
     // The quiet hover style: grey text that lightens, no fill and no splash.
-    style.foreground = tirHoverForeground(QColor::fromRgba(TirColors::muted), QColor::fromRgba(TirColors::lightInk));
+    style.foreground =
+        tirHoverForeground(QColor::fromRgba(TirColors::muted), QColor::fromRgba(TirColors::lightInk));
     style.overlay = tirQuietOverlay();
     style.radius = 8;
     return style;
@@ -395,7 +398,8 @@ void SessionsViewIcon::paintIcon(QPainter &painter, qreal side, const QColor &co
     painter.setPen(thinStroke(color));
     painter.setBrush(Qt::NoBrush);
     if (_grid) {
-        for (const QPointF at : {QPointF(3.5, 3.5), QPointF(13.5, 3.5), QPointF(3.5, 13.5), QPointF(13.5, 13.5)})
+        for (const QPointF at :
+             {QPointF(3.5, 3.5), QPointF(13.5, 3.5), QPointF(3.5, 13.5), QPointF(13.5, 13.5)})
             painter.drawRoundedRect(QRectF(at, QSizeF(7, 7)), 1.5, 1.5);
     } else {
         QPainterPath path;

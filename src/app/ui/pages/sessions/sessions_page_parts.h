@@ -5,8 +5,8 @@
 #include "ui/kit/tir_button_base.h"
 #include "ui/kit/tir_painted_icon.h"
 
-#include <QPointer>
 #include <QFont>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>

@@ -13,6 +13,7 @@
 #include "ui/kit/tir_undo_scope.h"
 #include "ui/pages/sessions/block_tile.h"
 #include "ui/pages/sessions/sessions_page_parts.h"
+#include "ui/pages/study/materials_panel.h"
 
 #include "support/builders/controller_fixture.h"
 #include "support/render.h"
@@ -52,9 +53,11 @@ TEST(SessionsPageRules, columnsCellsAndFixedColumns)
         qreal scale;
         bool fixed;
     };
-    for (const Fixed &f : {Fixed{{967, 900}, 1, false}, Fixed{{968, 480}, 1, true}, Fixed{{968, 479}, 1, false},
-                           Fixed{{968, 719}, 1.5, false}, Fixed{{968, 720}, 1.5, true}})
-        EXPECT_EQ(SessionsPage::hasFixedColumns(f.size, f.scale), f.fixed) << f.size.width() << "×" << f.size.height();
+    for (const Fixed &f :
+         {Fixed{{967, 900}, 1, false}, Fixed{{968, 480}, 1, true}, Fixed{{968, 479}, 1, false},
+          Fixed{{968, 719}, 1.5, false}, Fixed{{968, 720}, 1.5, true}})
+        EXPECT_EQ(SessionsPage::hasFixedColumns(f.size, f.scale), f.fixed)
+            << f.size.width() << "×" << f.size.height();
 }
 
 TEST(SessionsPageRules, columnWidthsOfBothLayouts)
@@ -398,14 +401,16 @@ struct SessionsFinishedCase {
     QStringList shown;
 };
 
-class SessionsFinishedTest : public test::ControllerTest, public ::testing::WithParamInterface<SessionsFinishedCase> {
+class SessionsFinishedTest : public test::ControllerTest,
+                             public ::testing::WithParamInterface<SessionsFinishedCase> {
 protected:
     static StudyStateRef stateOf(const SessionsFinishedCase &c)
     {
         QList<StudyBlockRef> blocks;
         for (int i = 0; i < c.finished.size(); ++i) {
             const QString id = QString(QChar(u'A' + i));
-            blocks.append(c.finished[i] ? test::block(id, u"a"_s, 60'000, 60'000) : test::block(id, u"a"_s, 60'000));
+            blocks.append(c.finished[i] ? test::block(id, u"a"_s, 60'000, 60'000)
+                                        : test::block(id, u"a"_s, 60'000));
         }
         return makeRef<StudyState>(StudyState::Fields{
             .disciplines = {test::discipline(u"a"_s, u"Química"_s, 0xFF73D2EA)}, .blocks = blocks});
@@ -445,18 +450,20 @@ TEST_P(SessionsFinishedTest, headingStandsBeforeTheFinishedTail)
 const QString kSessionsFinishedKey = u"sessions-finished-heading"_s;
 INSTANTIATE_TEST_SUITE_P(
     Cases, SessionsFinishedTest,
-    ::testing::Values(SessionsFinishedCase{"lastTwoFinished", {false, true, true}, {u"A"_s, kSessionsFinishedKey, u"B"_s, u"C"_s}},
-                      SessionsFinishedCase{"allFinished", {true, true}, {kSessionsFinishedKey, u"A"_s, u"B"_s}},
-                      SessionsFinishedCase{"lastPending", {false, false}, {u"A"_s, u"B"_s}},
-                      SessionsFinishedCase{"oneFinished", {false, true}, {u"A"_s, kSessionsFinishedKey, u"B"_s}}),
+    ::testing::Values(
+        SessionsFinishedCase{
+            "lastTwoFinished", {false, true, true}, {u"A"_s, kSessionsFinishedKey, u"B"_s, u"C"_s}},
+        SessionsFinishedCase{"allFinished", {true, true}, {kSessionsFinishedKey, u"A"_s, u"B"_s}},
+        SessionsFinishedCase{"lastPending", {false, false}, {u"A"_s, u"B"_s}},
+        SessionsFinishedCase{"oneFinished", {false, true}, {u"A"_s, kSessionsFinishedKey, u"B"_s}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class SessionsEmptyTest : public SessionsPageTest {
 protected:
     SessionsEmptyTest()
-        : SessionsPageTest(makeRef<StudyState>(StudyState::Fields{
-              .disciplines = {test::discipline(u"a"_s, u"Química"_s, 0xFF73D2EA)},
-              .blocks = {test::block(u"A"_s, u"a"_s, 60'000)}}))
+        : SessionsPageTest(makeRef<StudyState>(
+            StudyState::Fields{.disciplines = {test::discipline(u"a"_s, u"Química"_s, 0xFF73D2EA)},
+                               .blocks = {test::block(u"A"_s, u"a"_s, 60'000)}}))
     {
     }
 };
@@ -472,8 +479,17 @@ TEST_F(SessionsEmptyTest, anEmptyQueueShowsTheEmptyStateAndShuffleWaitsForTwoPen
     EXPECT_EQ(controller().shuffleableCount(), 2);
     EXPECT_TRUE(pressable(u"sessions-shuffle"_s));
 
+    // Emptied and filled again before the event loop runs: the new block still shows.
+    const StudyBlock kept = *state().blocks().first();
     for (const QString &id : test::blockIds(state()))
         controller().removeBlock(id);
+    controller().repeatBlock(kept);
+    settleUi();
+    ASSERT_EQ(state().blocks().size(), 1);
+    EXPECT_EQ(shown(), test::blockIds(state()));
+    EXPECT_TRUE(find(u"session-order-"_s + state().blocks().first()->id)->isVisible());
+
+    controller().removeBlock(state().blocks().first()->id);
     settleUi();
     ASSERT_TRUE(state().blocks().isEmpty());
     auto *empty = find(u"empty-state"_s);
@@ -496,21 +512,36 @@ TEST_F(SessionsPageTest, picturesOfBothViewsAndLayoutsInTheFourThemes)
 {
     controller().completeBlock(u"C"_s);
     controller().start(u"A"_s);
+    controller().selectDiscipline(u"a"_s);
     clock.advance(20'000);
+    // Services that find nothing: the picture shows the panel as it stands.
+    const auto services = std::make_shared<const MaterialsPanelServices>(MaterialsPanelServices{
+        .picker = []() -> QCoro::Task<QList<ImportedStudyMaterial>> { co_return {}; },
+        .pdfOpener = [](StudyMaterial, QByteArray) -> QCoro::Task<> { co_return; },
+        .exportFiles = FileSelectorMaterialExportFiles(
+            [](QString, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }),
+        .pasteReader = []() -> QCoro::Task<QList<ImportedStudyMaterial>> { co_return {}; },
+        .fileReader = [](QStringList) -> QCoro::Task<QList<ImportedStudyMaterial>> { co_return {}; },
+        .folderFiles =
+            TemporaryMaterialFolderFiles([] { return QString(); }, [](const QString &) { return false; }),
+    });
     for (const AppTheme theme : kAppThemes) {
         for (const bool fixed : {false, true}) {
             for (const SessionView view : {SessionView::cards, SessionView::list}) {
                 delete window;
                 window = nullptr;
-                open({.view = view, .boundedHeight = fixed}, {1280, 800}, theme);
-                const QString name = u"sessions-page-"_s + nameOf(theme) + (fixed ? u"-bounded-"_s : u"-scrolling-"_s)
-                    + sessionViewName(view);
+                open({.view = view, .boundedHeight = fixed, .materialServices = services}, {1280, 800},
+                     theme);
+                EXPECT_NE(window->findChild<MaterialsPanel *>(), nullptr);
+                const QString name = u"sessions-page-"_s + nameOf(theme)
+                    + (fixed ? u"-bounded-"_s : u"-scrolling-"_s) + sessionViewName(view);
                 const QImage image(test::saveWidgetPng(*window, name));
                 ASSERT_FALSE(image.isNull());
                 // The queue stands left of the side column, both inside the window.
                 const QRect queue(find(u"sessions-queue-column"_s)->mapTo(window, QPoint()),
                                   find(u"sessions-queue-column"_s)->size());
-                const QRect side(find(u"sessions-side"_s)->mapTo(window, QPoint()), find(u"sessions-side"_s)->size());
+                const QRect side(find(u"sessions-side"_s)->mapTo(window, QPoint()),
+                                 find(u"sessions-side"_s)->size());
                 EXPECT_LE(queue.right(), side.left()) << name.toStdString();
                 EXPECT_LE(side.right(), window->width()) << name.toStdString();
             }

@@ -649,8 +649,10 @@ void SessionsPage::Parts::arrange(bool force)
     if (panelsScroll)
         delete panelsScroll->takeWidget();
     delete page.layout();
-    if (body)
+    if (body) {
+        body->hide();
         body->deleteLater();
+    }
     body = nullptr;
     queueColumn = nullptr;
     listScroll = nullptr;

@@ -501,6 +501,7 @@ TEST_F(SessionsEmptyTest, anEmptyQueueShowsTheEmptyStateAndShuffleWaitsForTwoPen
     EXPECT_FALSE(pressable(u"sessions-shuffle"_s));
     EXPECT_FALSE(pressable(u"sessions-reset-all"_s));
     EXPECT_TRUE(pressable(u"sessions-add-discipline"_s));
+    EXPECT_FALSE(test::saveWidgetPng(*window, u"sessions-page-empty"_s).isEmpty());
 
     // The empty state's button opens the block editor.
     click(u"sessions-empty-add"_s);

@@ -7,6 +7,7 @@
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_gem.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -242,9 +243,26 @@ constexpr int kFinishedGap = 8;
 
 } // namespace
 
+namespace {
+
+// Assistive technology meets the finished heading as a header.
+QAccessibleInterface *sessionsHeadingAccessible(const QString &, QObject *object)
+{
+    if (auto *heading = dynamic_cast<SessionsFinishedHeading *>(object))
+        return new QAccessibleWidget(heading, QAccessible::Heading);
+    return nullptr;
+}
+
+} // namespace
+
 SessionsFinishedHeading::SessionsFinishedHeading(qsizetype count, QWidget *parent)
     : QWidget(parent)
 {
+    static const bool sessionsHeadingFactory = [] {
+        QAccessible::installFactory(sessionsHeadingAccessible);
+        return true;
+    }();
+    Q_UNUSED(sessionsHeadingFactory);
     setObjectName(u"sessions-finished-heading"_s);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCount(count);

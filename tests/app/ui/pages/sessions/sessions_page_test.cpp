@@ -19,6 +19,7 @@
 #include "support/render.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
@@ -443,7 +444,11 @@ TEST_P(SessionsFinishedTest, headingStandsBeforeTheFinishedTail)
         const qsizetype n = c.shown.size() - 1 - c.shown.indexOf(u"sessions-finished-heading"_s);
         EXPECT_EQ(heading->count(), n);
         EXPECT_EQ(heading->shownText(), SessionsPage::finishedHeadingText(n));
-        EXPECT_EQ(heading->accessibleName(), SessionsPage::finishedHeadingSpoken(n));
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(heading);
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_EQ(spoken->role(), QAccessible::Heading);
+        EXPECT_EQ(spoken->text(QAccessible::Name), SessionsPage::finishedHeadingSpoken(n));
+        EXPECT_EQ(spoken->childCount(), 0);
         EXPECT_EQ(heading->width(), window.findChild<SessionsWrap *>(u"sessions-queue-wrap"_s)->width());
     }
 }

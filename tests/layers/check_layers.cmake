@@ -56,6 +56,8 @@ set(page_extra kit effects)
 # The planning page and the notice board show the goal countdown and the milestone alerts of the
 # progress rules.
 set(page_planning_extra insights)
+# The sessions page places the notice board, the site-blocker lock and the tiles' focus alerts.
+set(page_sessions_extra planning sites insights)
 
 # The feature of a file below src/app/<layer>/, or "" for a shared file at the layer's root.
 function(feature_of relative out)

@@ -15,8 +15,10 @@
 
 namespace tirven {
 
+class BinaryMessenger;
 class SiteBlockerController;
 class StudyController;
+struct MaterialsPanelServices;
 
 struct SessionsPageArgs {
     StudyController *controller = nullptr;
@@ -35,21 +37,51 @@ struct SessionsPageArgs {
     qreal textScale = 1;
     /** The host gives the page a bounded height (see `hasFixedColumns`): each column scrolls. */
     bool boundedHeight = false;
+    /** The host's channels: the materials panel's clipboard and drops. */
+    BinaryMessenger *messenger = nullptr;
+    /** The materials panel's services; none: the system's, over `messenger`. Without either the
+        side column has no materials panel. */
+    std::shared_ptr<const MaterialsPanelServices> materialServices;
 };
 
 class SessionsPage final : public QWidget {
     Q_OBJECT
 
 public:
+    /** The widths of the two columns side by side. */
+    struct ColumnWidths {
+        qreal queue = 0;
+        qreal side = 0;
+        friend bool operator==(const ColumnWidths &, const ColumnWidths &) = default;
+    };
+
     explicit SessionsPage(SessionsPageArgs args, QWidget *parent = nullptr);
     ~SessionsPage() override;
 
     /** The page lays out its own fixed columns in a page area of `size` at `textScale`. */
     [[nodiscard]] static bool hasFixedColumns(QSizeF size, qreal textScale);
+    /** Columns of the queue in a list `width` wide: 1 in the list view, else 1 per 270 px, at most 4. */
+    [[nodiscard]] static int queueColumns(qreal width, SessionView view);
+    /** The width of one cell when `columns` share `width` with 12 px between them. */
+    [[nodiscard]] static qreal queueCellWidth(qreal width, int columns);
+    /** The queue and side columns of a page `width` wide; in the bounded layout the queue
+        column includes its own padding. Unbounded pages narrower than 920 stack them. */
+    [[nodiscard]] static ColumnWidths columnWidths(qreal width, bool bounded);
+    /** The finished heading's text and what assistive technology reads for `count` blocks. */
+    [[nodiscard]] static QString finishedHeadingText(qsizetype count);
+    [[nodiscard]] static QString finishedHeadingSpoken(qsizetype count);
 
     void setView(SessionView view);
     void setBoundedHeight(bool bounded);
     void setTextScale(qreal textScale);
+
+    [[nodiscard]] SessionView view() const;
+    /** The width decides the layout: the columns never hold the page wide. */
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     struct Parts;

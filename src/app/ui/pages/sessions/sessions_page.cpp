@@ -1,0 +1,791 @@
+#include "ui/pages/sessions/sessions_page.h"
+
+#include "application/study/study_controller.h"
+#include "domain/insights/study_insights.h"
+#include "domain/sessions/block_queue.h"
+#include "ui/kit/dialogs/focus_dialog.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/entrance_reveal.h"
+#include "ui/kit/page_heading.h"
+#include "ui/kit/tir_button.h"
+#include "ui/kit/tir_buttons.h"
+#include "ui/kit/tir_colors.h"
+#include "ui/kit/tir_dice_icon.h"
+#include "ui/kit/tir_flash_icon_button.h"
+#include "ui/kit/tir_fonts.h"
+#include "ui/kit/tir_form_icon.h"
+#include "ui/kit/tir_notice.h"
+#include "ui/kit/tir_notice_host.h"
+#include "ui/pages/planning/planning_notice_board.h"
+#include "ui/pages/sessions/block_editor_dialog.h"
+#include "ui/pages/sessions/block_tile.h"
+#include "ui/pages/sessions/queue_motion_slot.h"
+#include "ui/pages/sessions/session_reorder.h"
+#include "ui/pages/sessions/session_style.h"
+#include "ui/pages/sessions/sessions_page_parts.h"
+#include "ui/pages/sites/site_blocker_button.h"
+#include "ui/pages/study/discipline_editor_dialog.h"
+#include "ui/pages/study/materials_panel.h"
+#include "ui/pages/study/session_overview.h"
+
+#include <QHBoxLayout>
+#include <QHash>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+const QString kSessionsShuffledText = u"Blocos pendentes embaralhados."_s;
+const QString kSessionsShuffleStaleText =
+    u"A lista mudou. O embaralhamento não foi desfeito para preservar as mudanças."_s;
+
+// The ids each controller's queue showed at its last build, kept for as long as the controller
+// lives: a page built again afterwards plays the entrance only for blocks added since.
+QHash<const StudyController *, QSet<QString>> &sessionsShownBlocks()
+{
+    static QHash<const StudyController *, QSet<QString>> shown;
+    return shown;
+}
+
+void sessionsRememberShown(StudyController *controller, QSet<QString> ids)
+{
+    auto &shown = sessionsShownBlocks();
+    if (!shown.contains(controller))
+        QObject::connect(controller, &QObject::destroyed,
+                         [controller] { sessionsShownBlocks().remove(controller); });
+    shown.insert(controller, std::move(ids));
+}
+
+// The thin scrollbar of the page's columns: a light thumb, no arrows, no track.
+const QString kSessionsScrollBar =
+    u"QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+    "QScrollBar::handle:vertical { background: rgba(255,255,255,0.22); border-radius: 4px; min-height: 32px; "
+    "}"
+    "QScrollBar::handle:vertical:hover { background: rgba(255,255,255,0.35); }"
+    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"_s;
+
+QScrollArea *sessionsScroll(const QString &key, const QString &name)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(key);
+    scroll->setAccessibleName(name);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
+    scroll->verticalScrollBar()->setStyleSheet(kSessionsScrollBar);
+    return scroll;
+}
+
+// The view switch's button style: 8 px corners, 12 px padding; the current view on a faint white
+// fill in light text, the other grey that lightens on hover.
+TirButtonStyle sessionsViewStyle(bool current, bool compact)
+{
+    TirButtonStyle style;
+    style.font = TirFonts::text(compact ? 12 : 14, 600);
+    style.padding = QMarginsF(12, 0, 12, 0);
+    style.minimumSize = QSizeF(0, compact ? 36 : 40);
+    style.radius = 8;
+    style.iconSize = 16;
+    const QColor light = QColor::fromRgba(TirColors::lightInk);
+    style.foreground = current ? tirHoverForeground(light, light)
+                               : tirHoverForeground(QColor::fromRgba(TirColors::muted), light);
+    if (current)
+        style.background = [](TirStates) { return TirColors::withAlpha(Qt::white, 0.1); };
+    style.overlay = tirQuietOverlay();
+    return style;
+}
+
+} // namespace
+
+struct SessionsPage::Parts {
+    struct Cell {
+        QPointer<QWidget> box;
+        QPointer<QueueMotionSlot> slot;
+        QPointer<BlockTile> tile;
+    };
+    enum class Mode { none, stacked, columns, bounded };
+
+    SessionsPage &page;
+    SessionsPageArgs args;
+    QPointer<StudyController> controller;
+    Clock &clock;
+    ListenerId listener = 0;
+    std::shared_ptr<const MaterialsPanelServices> services;
+
+    PageHeading *heading = nullptr;
+    SessionsWrap *tools = nullptr;
+    SessionsAddDiscipline *add = nullptr;
+    TirFlashIconButton *shuffle = nullptr;
+    ResetBlocksButton *reset = nullptr;
+    TirButton *viewCards = nullptr;
+    TirButton *viewList = nullptr;
+
+    QPointer<SessionOverview> overview;
+    QWidget *queueArea = nullptr;
+    QVBoxLayout *queueAreaLayout = nullptr;
+    QPointer<EmptyState> empty;
+    QPointer<SessionReorderArea> reorder;
+    QPointer<SessionsWrap> wrap;
+    QPointer<SessionsFinishedHeading> finished;
+    std::map<QString, Cell> cells;
+
+    QWidget *side = nullptr;
+    QPointer<MaterialsPanel> materials;
+
+    Mode mode = Mode::none;
+    QWidget *body = nullptr;
+    QWidget *queueColumn = nullptr;
+    QScrollArea *listScroll = nullptr;
+    QScrollBar *listBar = nullptr;
+    QWidget *listContent = nullptr;
+    QScrollArea *panelsScroll = nullptr;
+    QWidget *panelsContent = nullptr;
+    QWidget *sideColumnBox = nullptr;
+    std::optional<bool> compact;
+    /** The chosen character is `tir`: the list scroll leaves more room at its top. */
+    bool tirTop = false;
+
+    Parts(SessionsPage &p, SessionsPageArgs a)
+        : page(p)
+        , args(std::move(a))
+        , controller(args.controller)
+        , clock(args.clock ? *args.clock : systemClock())
+    {
+    }
+
+    [[nodiscard]] bool cards() const { return args.view == SessionView::cards; }
+
+    void buildTools();
+    void buildSide();
+    void restyleTools(bool force = false);
+    void sync();
+    void syncQueue(const QList<StudyBlockRef> &blocks, const QSet<QString> &alerts);
+    void rebuildCells();
+    Cell makeCell(const StudyBlockRef &block, int index, bool alert, bool entrance);
+    void dropCell(Cell &cell);
+    void showEmpty(bool empty);
+    void arrange(bool force);
+    void placeWidths();
+    void pressShuffle();
+    [[nodiscard]] QSet<QString> alertIds() const;
+    [[nodiscard]] Mode modeFor(qreal width) const;
+};
+
+// Pure rules -------------------------------------------------------------------------------------
+
+bool SessionsPage::hasFixedColumns(QSizeF size, qreal textScale)
+{
+    if (std::isnan(size.width()) || std::isnan(size.height()) || std::isnan(textScale))
+        return false;
+    return size.width() - 48 >= 920 && size.height() >= 480 * textScale;
+}
+
+int SessionsPage::queueColumns(qreal width, SessionView view)
+{
+    if (view == SessionView::list || !(width > 0))
+        return 1;
+    return int(std::clamp<qreal>(std::floor(width / 270), 1, 4));
+}
+
+qreal SessionsPage::queueCellWidth(qreal width, int columns)
+{
+    return std::max<qreal>(0, (width - 12 * (columns - 1)) / columns);
+}
+
+SessionsPage::ColumnWidths SessionsPage::columnWidths(qreal width, bool bounded)
+{
+    const qreal a = bounded ? width - 48 - 24 : width - 24;
+    const qreal side = std::max(std::min(a - 504, 760.0), 5 * a / 11);
+    if (bounded)
+        return {a - side + 48, width - (a - side + 48)};
+    return {a - side, side};
+}
+
+QString SessionsPage::finishedHeadingText(qsizetype count)
+{
+    return u"Concluídas · "_s + QString::number(count);
+}
+
+QString SessionsPage::finishedHeadingSpoken(qsizetype count)
+{
+    return count == 1 ? u"1 sessão concluída"_s : QString::number(count) + u" sessões concluídas"_s;
+}
+
+// The page ---------------------------------------------------------------------------------------
+
+SessionsPage::SessionsPage(SessionsPageArgs args, QWidget *parent)
+    : QWidget(parent)
+    , _parts(std::make_unique<Parts>(*this, std::move(args)))
+{
+    Parts &p = *_parts;
+    setObjectName(u"sessions-page"_s);
+    setAccessibleName(u"Sessões de concentração"_s);
+    if (p.args.materialServices)
+        p.services = p.args.materialServices;
+    else if (p.args.messenger)
+        p.services = std::make_shared<const MaterialsPanelServices>(
+            systemMaterialsPanelServices(*p.args.messenger, this));
+
+    p.buildTools();
+    p.heading = new PageHeading(u"Sessões de concentração"_s, QString(), p.tools, 0);
+    p.heading->setObjectName(u"sessions-heading"_s);
+    p.heading->setTextScale(p.args.textScale);
+
+    p.queueArea = new QWidget;
+    p.queueArea->setObjectName(u"sessions-queue"_s);
+    p.queueAreaLayout = new QVBoxLayout(p.queueArea);
+    p.queueAreaLayout->setContentsMargins(0, 0, 0, 0);
+    p.queueAreaLayout->setSpacing(0);
+    p.buildSide();
+
+    if (p.controller)
+        p.listener = p.controller->addListener([this] { _parts->sync(); });
+    p.sync();
+    p.arrange(true);
+}
+
+SessionsPage::~SessionsPage()
+{
+    if (_parts->controller)
+        _parts->controller->removeListener(_parts->listener);
+}
+
+SessionView SessionsPage::view() const
+{
+    return _parts->args.view;
+}
+
+void SessionsPage::setView(SessionView view)
+{
+    Parts &p = *_parts;
+    if (p.args.view == view)
+        return;
+    p.args.view = view;
+    p.restyleTools(true);
+    if (p.reorder && p.controller)
+        p.reorder->reconfigure(*p.controller, p.cards());
+    p.rebuildCells();
+}
+
+void SessionsPage::setBoundedHeight(bool bounded)
+{
+    if (_parts->args.boundedHeight == bounded)
+        return;
+    _parts->args.boundedHeight = bounded;
+    _parts->arrange(true);
+}
+
+void SessionsPage::setTextScale(qreal textScale)
+{
+    Parts &p = *_parts;
+    if (p.args.textScale == textScale)
+        return;
+    p.args.textScale = textScale;
+    p.heading->setTextScale(textScale);
+    if (p.materials)
+        p.materials->setTextScale(textScale);
+    p.restyleTools();
+}
+
+void SessionsPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _parts->arrange(false);
+    _parts->restyleTools();
+}
+
+bool SessionsPage::event(QEvent *event)
+{
+    // The density of the tools follows the window the page is in.
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+        _parts->restyleTools();
+    return QWidget::event(event);
+}
+
+// Heading tools ----------------------------------------------------------------------------------
+
+void SessionsPage::Parts::buildTools()
+{
+    tools = new SessionsWrap(16, 8, true);
+    tools->setObjectName(u"sessions-tools"_s);
+
+    add = new SessionsAddDiscipline;
+    QObject::connect(add, &QAbstractButton::clicked, &page, [this] {
+        if (controller)
+            (void)addBlockDialog(&page, *controller);
+    });
+
+    auto *queueTools = new QWidget;
+    queueTools->setObjectName(u"sessions-queue-tools"_s);
+    queueTools->setAccessibleName(u"Ferramentas da fila"_s);
+    auto *row = new QHBoxLayout(queueTools);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    shuffle = new TirFlashIconButton(
+        u"sessions-shuffle"_s, u"Embaralhar pendentes; a sessão ativa e os concluídos ficam no lugar."_s, {},
+        new TirDiceIcon, TirIconMotion::roll);
+    shuffle->setAccessibleName(u"Embaralhar pendentes"_s);
+    row->addWidget(shuffle);
+    if (controller) {
+        reset = new ResetBlocksButton(*controller);
+        row->addWidget(reset);
+    }
+    if (args.siteBlocker) {
+        auto *lock = new SiteBlockerButton(*args.siteBlocker);
+        if (lock->accessibleName().isEmpty())
+            lock->setAccessibleName(u"Bloqueio de sites"_s);
+        row->addWidget(lock);
+    }
+
+    auto *toggle = new QWidget;
+    toggle->setObjectName(u"sessions-view-toggle"_s);
+    toggle->setAccessibleName(u"Visualização"_s);
+    auto *switchRow = new QHBoxLayout(toggle);
+    switchRow->setContentsMargins(0, 0, 0, 0);
+    switchRow->setSpacing(4);
+    const auto viewButton = [this, switchRow](SessionView view, const QString &label) {
+        auto *button = new TirButton(label, TirButtonKind::text);
+        button->setObjectName(u"sessions-view-"_s + sessionViewName(view));
+        button->setAccessibleName(u"Ver como "_s + label);
+        button->setLeadingIcon(new SessionsViewIcon(view == SessionView::cards));
+        QObject::connect(button, &QAbstractButton::clicked, &page, [this, view] {
+            if (args.changeView)
+                args.changeView(view);
+        });
+        switchRow->addWidget(button);
+        return button;
+    };
+    viewCards = viewButton(SessionView::cards, u"Cards"_s);
+    viewList = viewButton(SessionView::list, u"Lista"_s);
+
+    tools->setItems({{add}, {queueTools}, {toggle}});
+    restyleTools(true);
+}
+
+void SessionsPage::Parts::restyleTools(bool force)
+{
+    const bool small = compactSessionControls(&page, args.textScale);
+    if (!force && compact == small)
+        return;
+    compact = small;
+    add->setCompact(small);
+    viewCards->setButtonStyle(sessionsViewStyle(cards(), small));
+    viewList->setButtonStyle(sessionsViewStyle(!cards(), small));
+    viewCards->setSelected(cards());
+    viewList->setSelected(!cards());
+    tools->updateGeometry();
+}
+
+void SessionsPage::Parts::pressShuffle()
+{
+    const QPointer<StudyController> owner = controller;
+    if (!owner)
+        return;
+    const std::optional<BlockOrderUndo> undo = owner->shufflePendingBlocks();
+    if (!undo)
+        return;
+    // Held now: the page may be gone by the time the undo answers.
+    const QPointer<TirNoticeHost> host = TirNoticeHost::of(&page);
+    showUndoNotice(&page, kSessionsShuffledText, [owner, record = *undo, host] {
+        if (!owner || owner->isDisposed() || owner->undoBlockShuffle(record))
+            return;
+        if (host)
+            host->showNotice(kSessionsShuffleStaleText, {}, {}, 4'000);
+    });
+}
+
+// Side column ------------------------------------------------------------------------------------
+
+void SessionsPage::Parts::buildSide()
+{
+    side = new QWidget;
+    side->setObjectName(u"sessions-side"_s);
+    auto *column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (controller) {
+        auto *board = new PlanningNoticeBoard(
+            {.controller = controller, .onPlanning = args.openPlanning, .clock = &clock});
+        column->addWidget(board);
+        if (services) {
+            column->addSpacing(16);
+            materials = new MaterialsPanel({.controller = controller,
+                                            .planning = false,
+                                            .glass = true,
+                                            .services = *services,
+                                            .messenger = args.messenger,
+                                            .textScale = args.textScale});
+            column->addWidget(materials);
+        }
+    }
+    column->addStretch(1);
+}
+
+// The queue --------------------------------------------------------------------------------------
+
+QSet<QString> SessionsPage::Parts::alertIds() const
+{
+    QSet<QString> ids;
+    const QList<FocusAlert> alerts = focusAlerts(*controller->state(), clock.now());
+    for (qsizetype i = 0; i < std::min<qsizetype>(3, alerts.size()); ++i)
+        ids.insert(alerts[i].discipline->id);
+    return ids;
+}
+
+void SessionsPage::Parts::sync()
+{
+    if (!controller || controller->isDisposed())
+        return;
+    const StudyStateRef state = controller->state();
+    const QList<StudyBlockRef> &blocks = state->blocks();
+    shuffle->setOnPressed(controller->shuffleableCount() > 1
+                              ? std::function<void()>([this] { pressShuffle(); })
+                              : std::function<void()>());
+    const bool hadOverview = overview != nullptr;
+    const bool tir = state->preferences().character == CharacterTheme::tir;
+    const bool tirChanged = tir != tirTop;
+    tirTop = tir;
+    if (blocks.isEmpty()) {
+        for (auto &[id, cell] : cells)
+            dropCell(cell);
+        cells.clear();
+        if (overview) {
+            overview->hide();
+            overview->deleteLater();
+            overview = nullptr;
+        }
+        showEmpty(true);
+    } else {
+        showEmpty(false);
+        if (!overview) {
+            overview = new SessionOverview(*controller, args.openDisciplineCards);
+            overview->setObjectName(u"sessions-overview"_s);
+        }
+        syncQueue(blocks, alertIds());
+    }
+    if (hadOverview != (overview != nullptr) || (tirChanged && mode == Mode::bounded))
+        arrange(true);
+}
+
+void SessionsPage::Parts::showEmpty(bool isEmpty)
+{
+    if (isEmpty && !empty) {
+        if (reorder) {
+            // Cleared at once: a change before the deferred deletion must build a new queue.
+            queueAreaLayout->removeWidget(reorder);
+            reorder->hide();
+            reorder->deleteLater();
+            reorder = nullptr;
+            wrap = nullptr;
+            finished = nullptr;
+        }
+        auto *button = new TirButton(u"Adicionar disciplina"_s, TirButtonKind::filled);
+        button->setObjectName(u"sessions-empty-add"_s);
+        button->setAccessibleName(u"Adicionar disciplina"_s);
+        button->setLeadingIcon(new TirFormIcon(TirFormGlyph::plus));
+        QObject::connect(button, &QAbstractButton::clicked, &page, [this] {
+            if (controller)
+                (void)addBlockDialog(&page, *controller);
+        });
+        empty = new EmptyState(u"Seu próximo capítulo começa aqui"_s,
+                               u"Adicione uma disciplina para criar seu primeiro bloco."_s, button);
+        queueAreaLayout->addWidget(empty);
+    } else if (!isEmpty && !reorder) {
+        if (empty) {
+            queueAreaLayout->removeWidget(empty);
+            empty->hide();
+            empty->deleteLater();
+            empty = nullptr;
+        }
+        wrap = new SessionsWrap(12, cards() ? 10 : 8, false);
+        wrap->setObjectName(u"sessions-queue-wrap"_s);
+        wrap->setCellWidth([this](qreal w) { return queueCellWidth(w, queueColumns(w, args.view)); });
+        reorder = new SessionReorderArea(*controller, cards(), wrap, clock);
+        finished = new SessionsFinishedHeading(0, wrap);
+        finished->hide();
+        queueAreaLayout->addWidget(reorder);
+    }
+}
+
+SessionsPage::Parts::Cell SessionsPage::Parts::makeCell(const StudyBlockRef &block, int index, bool alert,
+                                                        bool entrance)
+{
+    const QPointer<StudyController> owner = controller;
+    BlockTileArgs tileArgs{
+        .focusAlert = alert,
+        .cardView = cards(),
+        .onEnterCompact = args.enterCompact,
+        .focusRows =
+            [owner, clock = &clock] {
+                QList<FocusAlertRow> rows;
+                if (!owner)
+                    return rows;
+                for (const FocusAlert &a : focusAlerts(*owner->state(), clock->now()))
+                    rows.append({a.discipline->name, a.studiedShare, a.plannedShare});
+                return rows;
+            },
+        .editDiscipline =
+            [owner](QWidget *context, const Discipline &discipline) {
+                if (owner)
+                    (void)editDisciplineDialog(context, *owner, discipline);
+            },
+        .clock = &clock,
+    };
+    auto *tile = new BlockTile(*controller, block, std::move(tileArgs));
+    auto *slot = new QueueMotionSlot(tile, index, reorder->activity().shiftOf(block->id), clock);
+    new SessionDragShift(*reorder, block->id, *slot);
+    auto *box = new SessionsCell(block->id, new EntranceReveal(entrance, slot));
+    return {box, slot, tile};
+}
+
+void SessionsPage::Parts::dropCell(Cell &cell)
+{
+    // Deferred: the tile's own control may be the one whose action led here.
+    if (cell.box) {
+        cell.box->hide();
+        cell.box->deleteLater();
+    }
+}
+
+void SessionsPage::Parts::syncQueue(const QList<StudyBlockRef> &blocks, const QSet<QString> &alerts)
+{
+    const auto &shown = sessionsShownBlocks();
+    const auto remembered = shown.constFind(controller.data());
+    const bool firstBuild = remembered == shown.constEnd();
+    QSet<QString> ids;
+    for (const StudyBlockRef &b : blocks)
+        ids.insert(b->id);
+    for (auto it = cells.begin(); it != cells.end();) {
+        if (ids.contains(it->first) && it->second.box) {
+            ++it;
+            continue;
+        }
+        dropCell(it->second);
+        it = cells.erase(it);
+    }
+
+    const qsizetype tail = finishedTailStart(blocks, controller->activeBlockId());
+    QList<SessionsWrap::Item> items;
+    for (int i = 0; i < blocks.size(); ++i) {
+        const StudyBlockRef &b = blocks[i];
+        if (i == tail) {
+            finished->setCount(blocks.size() - tail);
+            finished->show();
+            items.append(SessionsWrap::Item{finished.data(), true});
+        }
+        const bool alert = alerts.contains(b->disciplineId);
+        auto found = cells.find(b->id);
+        if (found == cells.end()) {
+            const bool entrance = !firstBuild && !remembered->contains(b->id);
+            found = cells.emplace(b->id, makeCell(b, i, alert, entrance)).first;
+        } else {
+            if (found->second.tile)
+                found->second.tile->refresh(b, alert);
+            if (found->second.slot)
+                found->second.slot->setPlace(i, reorder->activity().shiftOf(b->id));
+        }
+        items.append(SessionsWrap::Item{found->second.box, false});
+    }
+    if (tail >= blocks.size())
+        finished->hide();
+    sessionsRememberShown(controller, std::move(ids));
+    wrap->setItems(std::move(items));
+}
+
+void SessionsPage::Parts::rebuildCells()
+{
+    if (!wrap || !controller)
+        return;
+    wrap->setRunSpacing(cards() ? 10 : 8);
+    for (auto &[id, cell] : cells)
+        dropCell(cell);
+    cells.clear();
+    sync();
+    wrap->updateGeometry();
+}
+
+// Layout -----------------------------------------------------------------------------------------
+
+SessionsPage::Parts::Mode SessionsPage::Parts::modeFor(qreal width) const
+{
+    if (args.boundedHeight)
+        return Mode::bounded;
+    return width >= 920 ? Mode::columns : Mode::stacked;
+}
+
+void SessionsPage::Parts::arrange(bool force)
+{
+    const Mode next = modeFor(page.width());
+    if (!force && next == mode) {
+        placeWidths();
+        return;
+    }
+    mode = next;
+
+    // Take the lasting pieces out of the old containers before those go.
+    for (QWidget *w :
+         {static_cast<QWidget *>(heading), queueArea, side, static_cast<QWidget *>(overview.data())}) {
+        if (w)
+            w->setParent(nullptr);
+    }
+    // The scroll views' contents hold nothing but the lasting pieces, already taken out.
+    if (listScroll)
+        delete listScroll->takeWidget();
+    if (panelsScroll)
+        delete panelsScroll->takeWidget();
+    delete page.layout();
+    if (body) {
+        body->hide();
+        body->deleteLater();
+    }
+    body = nullptr;
+    queueColumn = nullptr;
+    listScroll = nullptr;
+    listBar = nullptr;
+    listContent = nullptr;
+    panelsScroll = nullptr;
+    panelsContent = nullptr;
+    sideColumnBox = nullptr;
+
+    auto *root = new QVBoxLayout(&page);
+    root->setSpacing(0);
+    // The columns' own minimum must not hold the page wide: the width decides the layout.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
+    body = new QWidget;
+    body->setObjectName(u"sessions-body"_s);
+    queueColumn = new QWidget;
+    queueColumn->setObjectName(u"sessions-queue-column"_s);
+    auto *queueStack = new QVBoxLayout(queueColumn);
+    queueStack->setSpacing(0);
+
+    if (mode == Mode::bounded) {
+        root->setContentsMargins(0, 0, 0, 0);
+        auto *headingBox = new QVBoxLayout;
+        headingBox->setContentsMargins(24, 24, 24, 12);
+        headingBox->addWidget(heading);
+        root->addLayout(headingBox);
+        root->addWidget(body, 1);
+
+        queueStack->setContentsMargins(0, 0, 0, 0);
+        if (overview) {
+            auto *overviewBox = new QVBoxLayout;
+            overviewBox->setContentsMargins(24, 12, 24, 8);
+            overviewBox->addWidget(overview);
+            queueStack->addLayout(overviewBox);
+        }
+        listScroll = sessionsScroll(u"sessions-list-scroll"_s, u"Fila de blocos"_s);
+        listScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        listContent = new QWidget;
+        auto *listColumn = new QVBoxLayout(listContent);
+        listColumn->setContentsMargins(24, tirTop ? 32 : 12, 24, 24);
+        listColumn->addWidget(queueArea);
+        listColumn->addStretch(1);
+        listScroll->setWidget(listContent);
+        listContent->setAutoFillBackground(false);
+        queueStack->addWidget(listScroll, 1);
+
+        panelsScroll = sessionsScroll(u"sessions-panels-scroll"_s, u"Painéis"_s);
+        panelsContent = new QWidget;
+        auto *panelsColumn = new QVBoxLayout(panelsContent);
+        panelsColumn->setContentsMargins(0, 12, 24, 24);
+        panelsColumn->addWidget(side);
+        panelsScroll->setWidget(panelsContent);
+        panelsContent->setAutoFillBackground(false);
+
+        // The list's own scrollbar, at the row's right edge beyond the side column's margin.
+        listBar = new QScrollBar(Qt::Vertical);
+        listBar->setObjectName(u"sessions-list-scrollbar"_s);
+        listBar->setAccessibleName(u"Rolar a fila de blocos"_s);
+        listBar->setStyleSheet(kSessionsScrollBar);
+        QScrollBar *inner = listScroll->verticalScrollBar();
+        QObject::connect(inner, &QScrollBar::rangeChanged, listBar, [bar = listBar, inner](int min, int max) {
+            bar->setRange(min, max);
+            bar->setPageStep(inner->pageStep());
+            bar->setVisible(max > min);
+        });
+        QObject::connect(inner, &QScrollBar::valueChanged, listBar, &QScrollBar::setValue);
+        QObject::connect(listBar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+        listBar->setRange(inner->minimum(), inner->maximum());
+        listBar->setPageStep(inner->pageStep());
+        listBar->setSingleStep(inner->singleStep());
+        listBar->setVisible(inner->maximum() > inner->minimum());
+
+        auto *row = new QHBoxLayout(body);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(queueColumn);
+        row->addWidget(panelsScroll, 1);
+        auto *edge = new QVBoxLayout;
+        edge->setContentsMargins(8, 0, 8, 8);
+        edge->addWidget(listBar);
+        sideColumnBox = new QWidget;
+        sideColumnBox->setFixedWidth(24);
+        sideColumnBox->setLayout(edge);
+        row->addWidget(sideColumnBox);
+    } else {
+        root->setContentsMargins(0, 0, 0, 0);
+        root->addWidget(heading);
+        root->addSpacing(24);
+        root->addWidget(body);
+        root->addStretch(1);
+        queueStack->setContentsMargins(0, 0, 0, 0);
+        if (overview) {
+            queueStack->addWidget(overview);
+            queueStack->addSpacing(16);
+        }
+        queueStack->addWidget(queueArea);
+        if (mode == Mode::columns) {
+            auto *row = new QHBoxLayout(body);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(24);
+            row->addWidget(queueColumn, 0, Qt::AlignTop);
+            row->addWidget(side, 1, Qt::AlignTop);
+        } else {
+            auto *column = new QVBoxLayout(body);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(16);
+            column->addWidget(queueColumn);
+            column->addWidget(side);
+        }
+    }
+    heading->show();
+    queueArea->show();
+    side->show();
+    if (overview)
+        overview->show();
+    body->show();
+    placeWidths();
+}
+
+void SessionsPage::Parts::placeWidths()
+{
+    if (!queueColumn)
+        return;
+    const qreal w = page.width();
+    if (mode == Mode::stacked) {
+        queueColumn->setMinimumWidth(0);
+        queueColumn->setMaximumWidth(QWIDGETSIZE_MAX);
+        return;
+    }
+    const ColumnWidths widths = columnWidths(w, mode == Mode::bounded);
+    const int queue = std::max(0, int(std::round(widths.queue)));
+    if (queueColumn->width() != queue || queueColumn->minimumWidth() != queue)
+        queueColumn->setFixedWidth(queue);
+}
+
+} // namespace tirven

@@ -1,0 +1,140 @@
+// The pieces of the sessions page: the wrap that flows the queue's cells and the heading's tools,
+// the heading over the finished blocks, the add control with its gem and the view switch's icons.
+#pragma once
+
+#include "ui/kit/tir_button_base.h"
+#include "ui/kit/tir_painted_icon.h"
+
+#include <QFont>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace tirven {
+
+class EntranceReveal;
+class TirGem;
+
+/** One cell of the queue (key "session-order-" and the block id): the block's entrance reveal,
+    as tall as the reveal needs at the cell's width, following its changes of size. */
+class SessionsCell final : public QWidget {
+public:
+    /** Takes ownership of `reveal`. */
+    SessionsCell(const QString &blockId, EntranceReveal *reveal, QWidget *parent = nullptr);
+
+    [[nodiscard]] EntranceReveal *reveal() const { return _reveal; }
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    EntranceReveal *_reveal;
+};
+
+/**
+ * Lays its items in runs from left to right, wrapping onto a new run when the next item does
+ * not fit. A full-run item stands alone in its run, as wide as the wrap. Heights follow the
+ * width (heightForWidth), so a wrap inside a layout or a scroll view grows with its runs.
+ */
+class SessionsWrap final : public QWidget {
+public:
+    struct Item {
+        QPointer<QWidget> widget;
+        bool fullRun = false;
+    };
+
+    /** `cellWidth`: the width of every item that is not a full run, given the wrap's width;
+        none gives each item its own width. `centred`: items centred in their run's height. */
+    SessionsWrap(qreal spacing, qreal runSpacing, bool centred, QWidget *parent = nullptr);
+
+    void setItems(QList<Item> items);
+    [[nodiscard]] const QList<Item> &items() const { return _items; }
+    void setRunSpacing(qreal runSpacing);
+    void setCellWidth(std::function<qreal(qreal width)> cellWidth);
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    /** Places the items for `width` when `apply`; the height they take. */
+    qreal place(qreal width, bool apply) const;
+    /** Places the items for the width now and keeps their height as the minimum. */
+    void relayout();
+
+    qreal _spacing;
+    qreal _runSpacing;
+    bool _centred;
+    std::function<qreal(qreal)> _cellWidth;
+    QList<Item> _items;
+    int _height = 0;
+};
+
+/** "Concluídas · n" and a hairline to the right edge; read as one header. */
+class SessionsFinishedHeading final : public QWidget {
+public:
+    explicit SessionsFinishedHeading(qsizetype count, QWidget *parent = nullptr);
+
+    void setCount(qsizetype count);
+    [[nodiscard]] qsizetype count() const { return _count; }
+    /** The text as painted now: cut with an ellipsis to 80 % of the width. */
+    [[nodiscard]] QString shownText() const;
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    static QFont headingFont();
+
+    qsizetype _count = 0;
+};
+
+/** The heading's add control: the gem (lit while hovered or focused) and "Disciplina". */
+class SessionsAddDiscipline final : public TirButtonBase {
+    Q_OBJECT
+
+public:
+    explicit SessionsAddDiscipline(QWidget *parent = nullptr);
+
+    void setCompact(bool compact);
+    [[nodiscard]] TirGem *gem() const { return _gem; }
+    [[nodiscard]] TirButtonStyle buttonStyle() const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void statesChanged() override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeGem();
+
+    TirGem *_gem;
+    bool _compact = false;
+};
+
+/** The view switch's icons: a grid of four squares (cards) or an outlined list. */
+class SessionsViewIcon final : public TirPaintedIcon {
+public:
+    explicit SessionsViewIcon(bool grid, QWidget *parent = nullptr);
+    void paintIcon(QPainter &painter, qreal side, const QColor &color) const override;
+
+private:
+    bool _grid;
+};
+
+} // namespace tirven

@@ -1,0 +1,560 @@
+// The sessions page on a controller: its layout rules, the heading tools (shuffle with its undo,
+// add, reset, the view switch), the queue kept in step with the controller (start, pause, edit,
+// reorder), the finished heading, the empty state, the entrance of new blocks, the keyboard path
+// through the controls, and pictures of both layouts and views in the four themes.
+#include "ui/pages/sessions/sessions_page.h"
+
+#include "ui/kit/entrance_reveal.h"
+#include "ui/kit/motion.h"
+#include "ui/kit/surfaces.h"
+#include "ui/kit/tir_flash_icon_button.h"
+#include "ui/kit/tir_notice_host.h"
+#include "ui/kit/tir_theme.h"
+#include "ui/kit/tir_undo_scope.h"
+#include "ui/pages/sessions/block_tile.h"
+#include "ui/pages/sessions/sessions_page_parts.h"
+#include "ui/pages/study/materials_panel.h"
+
+#include "support/builders/controller_fixture.h"
+#include "support/render.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+namespace {
+
+TEST(SessionsPageRules, columnsCellsAndFixedColumns)
+{
+    struct Columns {
+        qreal width;
+        SessionView view;
+        int columns;
+    };
+    for (const Columns &c : {Columns{539, SessionView::cards, 1}, Columns{540, SessionView::cards, 2},
+                             Columns{1080, SessionView::cards, 4}, Columns{1350, SessionView::cards, 4},
+                             Columns{100, SessionView::cards, 1}, Columns{1350, SessionView::list, 1}})
+        EXPECT_EQ(SessionsPage::queueColumns(c.width, c.view), c.columns) << c.width;
+    EXPECT_DOUBLE_EQ(SessionsPage::queueCellWidth(540, 2), 264);
+    EXPECT_DOUBLE_EQ(SessionsPage::queueCellWidth(1080, 4), 261);
+
+    struct Fixed {
+        QSizeF size;
+        qreal scale;
+        bool fixed;
+    };
+    for (const Fixed &f :
+         {Fixed{{967, 900}, 1, false}, Fixed{{968, 480}, 1, true}, Fixed{{968, 479}, 1, false},
+          Fixed{{968, 719}, 1.5, false}, Fixed{{968, 720}, 1.5, true}})
+        EXPECT_EQ(SessionsPage::hasFixedColumns(f.size, f.scale), f.fixed)
+            << f.size.width() << "×" << f.size.height();
+}
+
+TEST(SessionsPageRules, columnWidthsOfBothLayouts)
+{
+    EXPECT_EQ(SessionsPage::columnWidths(1200, false), (SessionsPage::ColumnWidths{504, 672}));
+    const SessionsPage::ColumnWidths wide = SessionsPage::columnWidths(2000, false);
+    EXPECT_DOUBLE_EQ(wide.side, 5 * 1976.0 / 11);
+    EXPECT_DOUBLE_EQ(wide.queue + wide.side, 1976);
+    // Bounded: a = W − 72; the queue column carries its 48 px of padding, the side the rest.
+    EXPECT_EQ(SessionsPage::columnWidths(1200, true), (SessionsPage::ColumnWidths{552, 648}));
+}
+
+TEST(SessionsPageRules, finishedHeadingTexts)
+{
+    EXPECT_EQ(SessionsPage::finishedHeadingText(2), u"Concluídas · 2"_s);
+    EXPECT_EQ(SessionsPage::finishedHeadingSpoken(1), u"1 sessão concluída"_s);
+    EXPECT_EQ(SessionsPage::finishedHeadingSpoken(3), u"3 sessões concluídas"_s);
+}
+
+class SessionsPageCanvas final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), surfaces(this).canvas()); }
+};
+
+// Disciplines a, b and u; the queue holds 30-minute blocks A and B of "a" and C of "b".
+StudyStateRef sessionsThreeBlocks()
+{
+    const StudyStateRef sample = test::sampleState();
+    return makeRef<StudyState>(StudyState::Fields{.disciplines = sample->disciplines(),
+                                                  .blocks = {test::block(u"A"_s, u"a"_s, 1'800'000),
+                                                             test::block(u"B"_s, u"a"_s, 1'800'000),
+                                                             test::block(u"C"_s, u"b"_s, 1'800'000)}});
+}
+
+class SessionsPageTest : public test::ControllerTest {
+protected:
+    explicit SessionsPageTest(StudyStateRef initial = sessionsThreeBlocks())
+        : ControllerTest(std::move(initial))
+    {
+    }
+
+    void SetUp() override { setReducedMotion(true); }
+    void TearDown() override
+    {
+        delete window;
+        settleUi();
+        setReducedMotion(_wasReduced);
+    }
+
+    void open(SessionsPageArgs extra = {}, QSize size = {1200, 900}, AppTheme theme = AppTheme::navy)
+    {
+        window = new SessionsPageCanvas;
+        setTirTheme(window, tirThemeData(BrandTheme::tirven, theme));
+        extra.controller = &controller();
+        extra.clock = &clock;
+        extra.changeView = [this](SessionView v) { chosen.append(v); };
+        const bool scrolls = !extra.boundedHeight;
+        page = new SessionsPage(std::move(extra));
+        auto *outer = new QVBoxLayout(window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        if (scrolls) {
+            // The shell's outer scroll view; its bar stays off so that the page is as wide as the window.
+            auto *scroll = new QScrollArea;
+            scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidget(page);
+            outer->addWidget(new TirUndoScope(scroll));
+        } else {
+            outer->addWidget(new TirUndoScope(page));
+        }
+        host = new TirNoticeHost(window, clock);
+        window->resize(size);
+        window->show();
+        QApplication::setActiveWindow(window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        settleUi();
+    }
+    void settleUi()
+    {
+        for (int i = 0; i < 4; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    template<class T = QWidget>
+    T *find(const QString &key) const
+    {
+        return window->findChild<T *>(key);
+    }
+    void click(const QString &key)
+    {
+        auto *button = find<QAbstractButton>(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settleUi();
+    }
+    QString notice() const { return host->current() ? host->current()->message() : u"<none>"_s; }
+    // The order the page shows: the keys of the queue's cells, with the finished heading.
+    QStringList shown() const
+    {
+        QStringList keys;
+        auto *wrap = find<SessionsWrap>(u"sessions-queue-wrap"_s);
+        if (!wrap)
+            return keys;
+        for (const auto &item : wrap->items()) {
+            if (item.widget && !item.widget->isHidden())
+                keys.append(item.widget->objectName().remove(u"session-order-"_s));
+        }
+        return keys;
+    }
+    StudyStateRef saved() const { return repository.lastSaved(); }
+    bool pressable(const QString &key) const
+    {
+        auto *b = find<QAbstractButton>(key);
+        return b && b->isEnabled();
+    }
+
+    bool _wasReduced = reducedMotion();
+    QWidget *window = nullptr;
+    SessionsPage *page = nullptr;
+    TirNoticeHost *host = nullptr;
+    QList<SessionView> chosen;
+};
+
+TEST_F(SessionsPageTest, startPauseShuffleAddEditReorderAndResetShowOnThePageAndAreSaved)
+{
+    open();
+    EXPECT_EQ(shown(), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+
+    click(u"block-start-B"_s);
+    settle();
+    EXPECT_EQ(controller().activeBlockId(), u"B"_s);
+    EXPECT_TRUE(find<BlockTile>(u"block-tile-B"_s)->isRunning());
+    clock.advance(90'000);
+    click(u"block-start-B"_s);
+    settle();
+    EXPECT_EQ(controller().activeBlockId(), std::nullopt);
+    ASSERT_NE(saved(), nullptr);
+    EXPECT_EQ(test::blockOf(*saved(), u"B"_s)->spentMs, 90'000);
+
+    // Shuffle: the two pending blocks that do not run move; Ctrl+Z puts them back.
+    ASSERT_TRUE(pressable(u"sessions-shuffle"_s));
+    click(u"sessions-shuffle"_s);
+    settle();
+    EXPECT_EQ(notice(), u"Blocos pendentes embaralhados."_s);
+    EXPECT_EQ(shown(), test::blockIds(state()));
+    EXPECT_EQ(test::blockIds(*saved()), test::blockIds(state()));
+    QTest::keyClick(find(u"sessions-add-discipline"_s), Qt::Key_Z, Qt::ControlModifier);
+    settleUi();
+    settle();
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    EXPECT_EQ(shown(), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+
+    // Add through the editor.
+    click(u"sessions-add-discipline"_s);
+    ASSERT_NE(find(u"block-editor"_s), nullptr);
+    click(u"block-subject"_s);
+    click(u"block-subject-option-u"_s);
+    click(u"block-editor-save"_s);
+    settle();
+    ASSERT_EQ(state().blocks().size(), 4);
+    const QString added = state().blocks().last()->id;
+    EXPECT_EQ(shown().last(), added);
+    EXPECT_EQ(test::blockIds(*saved()).size(), 4);
+    const BlockTile *addedTile = find<BlockTile>(u"block-tile-"_s + added);
+    ASSERT_NE(addedTile, nullptr);
+    EXPECT_EQ(addedTile->discipline()->id, u"u"_s);
+
+    // Edit through the tile's menu: the same tile shows the new time.
+    BlockTile *tileA = find<BlockTile>(u"block-tile-A"_s);
+    tileA->choose(u"edit"_s);
+    settleUi();
+    auto *minutes = find<QLineEdit>(u"block-minutes"_s);
+    ASSERT_NE(minutes, nullptr);
+    minutes->selectAll();
+    QTest::keyClicks(minutes, u"45"_s);
+    auto *hours = find<QLineEdit>(u"block-hours"_s);
+    hours->selectAll();
+    QTest::keyClicks(hours, u"0"_s);
+    click(u"block-editor-save"_s);
+    settle();
+    EXPECT_EQ(test::blockOf(state(), u"A"_s)->plannedMs, 45 * 60'000);
+    EXPECT_EQ(test::blockOf(*saved(), u"A"_s)->plannedMs, 45 * 60'000);
+    EXPECT_EQ(find<BlockTile>(u"block-tile-A"_s), tileA);
+
+    // Reorder with Alt+Down on the focused tile.
+    QWidget *surface = find(u"block-surface-A"_s);
+    ASSERT_NE(surface, nullptr);
+    surface->setFocus();
+    QTest::keyClick(surface, Qt::Key_Down, Qt::AltModifier);
+    settleUi();
+    settle();
+    EXPECT_EQ(test::blockIds(state()).mid(0, 2), (QStringList{u"B"_s, u"A"_s}));
+    EXPECT_EQ(shown(), test::blockIds(state()));
+    EXPECT_EQ(test::blockIds(*saved()), test::blockIds(state()));
+
+    // Reset all: every timer back to its planned time.
+    click(u"sessions-reset-all"_s);
+    settle();
+    EXPECT_EQ(test::blockOf(state(), u"B"_s)->spentMs, 0);
+    EXPECT_EQ(test::blockOf(*saved(), u"B"_s)->spentMs, 0);
+    EXPECT_EQ(find<BlockTile>(u"block-tile-A"_s), tileA);
+}
+
+TEST_F(SessionsPageTest, aShuffleUndoneAfterTheListChangedSaysSoAndKeepsTheChange)
+{
+    open();
+    click(u"sessions-shuffle"_s);
+    const QStringList shuffled = test::blockIds(state());
+    controller().moveBlock(shuffled.first(), 1);
+    const QStringList moved = test::blockIds(state());
+    click(u"notice-action"_s);
+    clock.advance(TirNoticeHost::kFadeMs + 10);
+    settleUi();
+    EXPECT_EQ(test::blockIds(state()), moved);
+    EXPECT_EQ(notice(), u"A lista mudou. O embaralhamento não foi desfeito para preservar as mudanças."_s);
+}
+
+TEST_F(SessionsPageTest, theViewSwitchCallsBackAndTheNewViewRebuildsTheTilesAsCards)
+{
+    open({.view = SessionView::list});
+    EXPECT_TRUE(find<TirButtonBase>(u"sessions-view-list"_s)->isSelected());
+    EXPECT_FALSE(find<TirButtonBase>(u"sessions-view-cards"_s)->isSelected());
+    click(u"sessions-view-list"_s);
+    click(u"sessions-view-cards"_s);
+    EXPECT_EQ(chosen, (QList<SessionView>{SessionView::list, SessionView::cards}));
+    // At 1200 wide the queue column (504) holds one column of cards.
+    page->setView(SessionView::cards);
+    settleUi();
+    EXPECT_TRUE(find<TirButtonBase>(u"sessions-view-cards"_s)->isSelected());
+    const QWidget *a = find(u"session-order-A"_s);
+    const QWidget *b = find(u"session-order-B"_s);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->width(), 504);
+    EXPECT_EQ(a->x(), b->x());
+}
+
+TEST_F(SessionsPageTest, layoutWidthsInBothLayouts)
+{
+    open({}, {2000, 900});
+    const SessionsPage::ColumnWidths wide = SessionsPage::columnWidths(page->width(), false);
+    EXPECT_EQ(find(u"sessions-queue-column"_s)->width(), qRound(wide.queue));
+    // 1077 px of cards: four columns.
+    // 1078 px of cards: three columns (four need 1080), the three blocks side by side.
+    const int wrapWidth = find(u"sessions-queue-wrap"_s)->width();
+    EXPECT_EQ(SessionsPage::queueColumns(wrapWidth, SessionView::cards), 3);
+    EXPECT_EQ(find(u"session-order-A"_s)->width(), int(SessionsPage::queueCellWidth(wrapWidth, 3)));
+    EXPECT_LT(find(u"session-order-A"_s)->x(), find(u"session-order-B"_s)->x());
+    EXPECT_EQ(find(u"session-order-A"_s)->y(), find(u"session-order-C"_s)->y());
+
+    page->setBoundedHeight(true);
+    window->resize(1200, 800);
+    settleUi();
+    EXPECT_EQ(find(u"sessions-queue-column"_s)->width(), 552);
+    auto *list = find<QScrollArea>(u"sessions-list-scroll"_s);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_NE(find<QScrollArea>(u"sessions-panels-scroll"_s), nullptr);
+    EXPECT_NE(find<QScrollBar>(u"sessions-list-scrollbar"_s), nullptr);
+    // Narrow and unbounded again: the columns stack.
+    page->setBoundedHeight(false);
+    window->resize(900, 800);
+    settleUi();
+    EXPECT_EQ(find<QScrollArea>(u"sessions-list-scroll"_s), nullptr);
+    EXPECT_GT(find(u"sessions-side"_s)->y(), find(u"sessions-queue-column"_s)->y());
+}
+
+TEST_F(SessionsPageTest, theListScrollbarFollowsTheQueueAlone)
+{
+    for (int i = 0; i < 12; ++i)
+        controller().repeatBlock(*state().blocks().first());
+    open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
+    auto *list = find<QScrollArea>(u"sessions-list-scroll"_s);
+    auto *bar = find<QScrollBar>(u"sessions-list-scrollbar"_s);
+    ASSERT_TRUE(list && bar);
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), list->verticalScrollBar()->maximum());
+    bar->setValue(40);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 40);
+    find<QScrollArea>(u"sessions-panels-scroll"_s)->verticalScrollBar()->setValue(30);
+    EXPECT_EQ(bar->value(), 40);
+}
+
+TEST_F(SessionsPageTest, everyControlHasItsKeyAnAccessibleNameAndIsReachedWithTab)
+{
+    open({}, {1200, 900});
+    QStringList keys{u"sessions-add-discipline"_s, u"sessions-shuffle"_s, u"sessions-reset-all"_s,
+                     u"sessions-view-cards"_s, u"sessions-view-list"_s};
+    for (const QString &key : keys) {
+        QWidget *w = find(key);
+        ASSERT_NE(w, nullptr) << key.toStdString();
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << key.toStdString();
+    }
+    // The tiles follow the tools in the keyboard's path.
+    keys.append(u"block-surface-A"_s);
+    QSet<QString> reached;
+    find(u"sessions-add-discipline"_s)->setFocus();
+    for (int i = 0; i < 60 && QApplication::focusWidget(); ++i) {
+        reached.insert(QApplication::focusWidget()->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (const QString &key : keys)
+        EXPECT_TRUE(reached.contains(key)) << key.toStdString();
+}
+
+TEST_F(SessionsPageTest, onlyBlocksAddedAfterTheFirstBuildPlayTheirEntrance)
+{
+    setReducedMotion(false);
+    open();
+    const auto reveal = [this](const QString &id) {
+        auto *cell = find<SessionsCell>(u"session-order-"_s + id);
+        return cell ? cell->reveal() : nullptr;
+    };
+    const auto playing = [&](const QString &id) {
+        return reveal(id)->animation()->state() == QAbstractAnimation::Running;
+    };
+    for (const QString &id : test::blockIds(state()))
+        EXPECT_FALSE(playing(id)) << id.toStdString();
+    controller().repeatBlock(*state().blocks().first());
+    settleUi();
+    const QString added = state().blocks().last()->id;
+    ASSERT_NE(reveal(added), nullptr);
+    EXPECT_TRUE(playing(added));
+    EXPECT_FALSE(playing(u"A"_s));
+
+    // A page built again for the same controller remembers what was shown.
+    delete window;
+    window = nullptr;
+    open();
+    for (const QString &id : test::blockIds(state()))
+        EXPECT_FALSE(playing(id)) << id.toStdString();
+    setReducedMotion(true);
+}
+
+// The finished heading: where it stands, its count and what assistive technology reads.
+struct SessionsFinishedCase {
+    const char *name;
+    QList<bool> finished;
+    QStringList shown;
+};
+
+class SessionsFinishedTest : public test::ControllerTest,
+                             public ::testing::WithParamInterface<SessionsFinishedCase> {
+protected:
+    static StudyStateRef stateOf(const SessionsFinishedCase &c)
+    {
+        QList<StudyBlockRef> blocks;
+        for (int i = 0; i < c.finished.size(); ++i) {
+            const QString id = QString(QChar(u'A' + i));
+            blocks.append(c.finished[i] ? test::block(id, u"a"_s, 60'000, 60'000)
+                                        : test::block(id, u"a"_s, 60'000));
+        }
+        return makeRef<StudyState>(StudyState::Fields{
+            .disciplines = {test::discipline(u"a"_s, u"Química"_s, 0xFF73D2EA)}, .blocks = blocks});
+    }
+    SessionsFinishedTest()
+        : ControllerTest(stateOf(GetParam()))
+    {
+    }
+};
+
+TEST_P(SessionsFinishedTest, headingStandsBeforeTheFinishedTail)
+{
+    setReducedMotion(true);
+    const SessionsFinishedCase &c = GetParam();
+    SessionsPageCanvas window;
+    auto *page = new SessionsPage({.controller = &controller(), .clock = &clock}, &window);
+    window.resize(1200, 900);
+    page->resize(1200, 900);
+    window.show();
+    QApplication::processEvents();
+    QStringList keys;
+    for (const auto &item : window.findChild<SessionsWrap *>(u"sessions-queue-wrap"_s)->items()) {
+        if (item.widget && !item.widget->isHidden())
+            keys.append(item.widget->objectName().remove(u"session-order-"_s));
+    }
+    EXPECT_EQ(keys, c.shown);
+    auto *heading = window.findChild<SessionsFinishedHeading *>(u"sessions-finished-heading"_s);
+    if (c.shown.contains(u"sessions-finished-heading"_s)) {
+        const qsizetype n = c.shown.size() - 1 - c.shown.indexOf(u"sessions-finished-heading"_s);
+        EXPECT_EQ(heading->count(), n);
+        EXPECT_EQ(heading->shownText(), SessionsPage::finishedHeadingText(n));
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(heading);
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_EQ(spoken->role(), QAccessible::Heading);
+        EXPECT_EQ(spoken->text(QAccessible::Name), SessionsPage::finishedHeadingSpoken(n));
+        EXPECT_EQ(spoken->childCount(), 0);
+        EXPECT_EQ(heading->width(), window.findChild<SessionsWrap *>(u"sessions-queue-wrap"_s)->width());
+    }
+}
+
+const QString kSessionsFinishedKey = u"sessions-finished-heading"_s;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionsFinishedTest,
+    ::testing::Values(
+        SessionsFinishedCase{
+            "lastTwoFinished", {false, true, true}, {u"A"_s, kSessionsFinishedKey, u"B"_s, u"C"_s}},
+        SessionsFinishedCase{"allFinished", {true, true}, {kSessionsFinishedKey, u"A"_s, u"B"_s}},
+        SessionsFinishedCase{"lastPending", {false, false}, {u"A"_s, u"B"_s}},
+        SessionsFinishedCase{"oneFinished", {false, true}, {u"A"_s, kSessionsFinishedKey, u"B"_s}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class SessionsEmptyTest : public SessionsPageTest {
+protected:
+    SessionsEmptyTest()
+        : SessionsPageTest(makeRef<StudyState>(
+            StudyState::Fields{.disciplines = {test::discipline(u"a"_s, u"Química"_s, 0xFF73D2EA)},
+                               .blocks = {test::block(u"A"_s, u"a"_s, 60'000)}}))
+    {
+    }
+};
+
+TEST_F(SessionsEmptyTest, anEmptyQueueShowsTheEmptyStateAndShuffleWaitsForTwoPendingBlocks)
+{
+    open();
+    // One pending block: nothing to shuffle.
+    EXPECT_FALSE(pressable(u"sessions-shuffle"_s));
+    EXPECT_NE(find(u"sessions-overview"_s), nullptr);
+    controller().repeatBlock(*state().blocks().first());
+    settleUi();
+    EXPECT_EQ(controller().shuffleableCount(), 2);
+    EXPECT_TRUE(pressable(u"sessions-shuffle"_s));
+
+    // Emptied and filled again before the event loop runs: the new block still shows.
+    const StudyBlock kept = *state().blocks().first();
+    for (const QString &id : test::blockIds(state()))
+        controller().removeBlock(id);
+    controller().repeatBlock(kept);
+    settleUi();
+    ASSERT_EQ(state().blocks().size(), 1);
+    EXPECT_EQ(shown(), test::blockIds(state()));
+    EXPECT_TRUE(find(u"session-order-"_s + state().blocks().first()->id)->isVisible());
+
+    controller().removeBlock(state().blocks().first()->id);
+    settleUi();
+    ASSERT_TRUE(state().blocks().isEmpty());
+    auto *empty = find(u"empty-state"_s);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(find(u"sessions-overview"_s), nullptr);
+    EXPECT_EQ(find(u"sessions-queue-wrap"_s), nullptr);
+    EXPECT_FALSE(pressable(u"sessions-shuffle"_s));
+    EXPECT_FALSE(pressable(u"sessions-reset-all"_s));
+    EXPECT_TRUE(pressable(u"sessions-add-discipline"_s));
+    EXPECT_FALSE(test::saveWidgetPng(*window, u"sessions-page-empty"_s).isEmpty());
+
+    // The empty state's button opens the block editor.
+    click(u"sessions-empty-add"_s);
+    EXPECT_NE(find(u"block-editor"_s), nullptr);
+}
+
+// Pictures -------------------------------------------------------------------------------------
+
+TEST_F(SessionsPageTest, picturesOfBothViewsAndLayoutsInTheFourThemes)
+{
+    controller().completeBlock(u"C"_s);
+    controller().start(u"A"_s);
+    controller().selectDiscipline(u"a"_s);
+    clock.advance(20'000);
+    // Services that find nothing: the picture shows the panel as it stands.
+    const auto services = std::make_shared<const MaterialsPanelServices>(MaterialsPanelServices{
+        .picker = []() -> QCoro::Task<QList<ImportedStudyMaterial>> { co_return {}; },
+        .pdfOpener = [](StudyMaterial, QByteArray) -> QCoro::Task<> { co_return; },
+        .exportFiles = FileSelectorMaterialExportFiles(
+            [](QString, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }),
+        .pasteReader = []() -> QCoro::Task<QList<ImportedStudyMaterial>> { co_return {}; },
+        .fileReader = [](QStringList) -> QCoro::Task<QList<ImportedStudyMaterial>> { co_return {}; },
+        .folderFiles =
+            TemporaryMaterialFolderFiles([] { return QString(); }, [](const QString &) { return false; }),
+    });
+    for (const AppTheme theme : kAppThemes) {
+        for (const bool fixed : {false, true}) {
+            for (const SessionView view : {SessionView::cards, SessionView::list}) {
+                delete window;
+                window = nullptr;
+                open({.view = view, .boundedHeight = fixed, .materialServices = services}, {1280, 800},
+                     theme);
+                EXPECT_NE(window->findChild<MaterialsPanel *>(), nullptr);
+                const QString name = u"sessions-page-"_s + nameOf(theme)
+                    + (fixed ? u"-bounded-"_s : u"-scrolling-"_s) + sessionViewName(view);
+                const QImage image(test::saveWidgetPng(*window, name));
+                ASSERT_FALSE(image.isNull());
+                // The queue stands left of the side column, both inside the window.
+                const QRect queue(find(u"sessions-queue-column"_s)->mapTo(window, QPoint()),
+                                  find(u"sessions-queue-column"_s)->size());
+                const QRect side(find(u"sessions-side"_s)->mapTo(window, QPoint()),
+                                 find(u"sessions-side"_s)->size());
+                EXPECT_LE(queue.right(), side.left()) << name.toStdString();
+                EXPECT_LE(side.right(), window->width()) << name.toStdString();
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tirven

@@ -11,6 +11,8 @@
 
 namespace tirven {
 
+class AccountController;
+class ChatController;
 class CompactWindow;
 class SiteBlockerController;
 class StudyController;
@@ -25,6 +27,11 @@ struct AppShellArgs {
     std::shared_ptr<const CompactWindow> compactWindow;
     std::shared_ptr<const TitleBarColor> titleBar;
     Clock *clock = nullptr;
+    /** The online account and its chat; none without the online service (no badge, no sign-in). */
+    AccountController *account = nullptr;
+    ChatController *chat = nullptr;
+    /** The text scaler's factor for a font size of 1. */
+    qreal textScale = 1;
 };
 
 class AppShell final : public QWidget {
@@ -36,6 +43,19 @@ public:
 
     /** Follows another study controller (the app root was given a new one). */
     void setStudy(StudyController &study);
+
+    /** The wide layout (sidebar) is used from a window width of 900. */
+    [[nodiscard]] static bool isWide(qreal width) { return width >= 900; }
+    /** The sidebar's width in a window `width` wide. */
+    [[nodiscard]] static int sidebarWidth(qreal width) { return width >= 1200 ? 260 : 224; }
+    /** From 750 high only the sidebar's upper part scrolls; below it the whole sidebar does. */
+    [[nodiscard]] static bool isTall(qreal height) { return height >= 750; }
+
+    /** The page shown (0 sessions … 5 settings). */
+    [[nodiscard]] int pageIndex() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     struct State;

@@ -6,7 +6,8 @@
 
 namespace tirven {
 
-QCoro::Task<std::optional<WallpaperFiles>> loadCustomWallpaper(QPointer<StudyController> controller, qint64 revision)
+QCoro::Task<std::optional<WallpaperFiles>> loadCustomWallpaper(QPointer<StudyController> controller,
+                                                               qint64 revision)
 {
     if (!controller || !controller->wallpaperStore())
         co_return std::nullopt;

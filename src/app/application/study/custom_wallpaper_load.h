@@ -16,7 +16,7 @@ class StudyController;
 
 /** Reads the wallpaper store of `controller`; the refreshed copy is written back only while the
  *  controller is alive and its wallpaper revision still equals `revision`. */
-[[nodiscard]] QCoro::Task<std::optional<WallpaperFiles>> loadCustomWallpaper(QPointer<StudyController> controller,
-                                                                           qint64 revision);
+[[nodiscard]] QCoro::Task<std::optional<WallpaperFiles>>
+loadCustomWallpaper(QPointer<StudyController> controller, qint64 revision);
 
 } // namespace tirven

@@ -26,7 +26,8 @@ quint32 titleToneOfBytes(const QByteArray &bytes)
     QImageReader reader(&buffer);
     const QSize full = reader.size();
     if (full.isValid() && full.width() > 0) {
-        const int height = std::max(1, int(std::lround(double(full.height()) * kTitleToneDecodeWidth / full.width())));
+        const int height =
+            std::max(1, int(std::lround(double(full.height()) * kTitleToneDecodeWidth / full.width())));
         reader.setScaledSize(QSize(kTitleToneDecodeWidth, height));
     }
     QImage image;
@@ -38,8 +39,10 @@ quint32 titleToneOfBytes(const QByteArray &bytes)
     // The buffer is read as tightly packed rows.
     QByteArray packed(qsizetype(image.width()) * image.height() * 4, Qt::Uninitialized);
     for (int y = 0; y < image.height(); ++y)
-        std::copy_n(image.constScanLine(y), image.width() * 4, packed.data() + qsizetype(y) * image.width() * 4);
-    return titleBarToneOfPixels(reinterpret_cast<const uchar *>(packed.constData()), image.width(), image.height());
+        std::copy_n(image.constScanLine(y), image.width() * 4,
+                    packed.data() + qsizetype(y) * image.width() * 4);
+    return titleBarToneOfPixels(reinterpret_cast<const uchar *>(packed.constData()), image.width(),
+                                image.height());
 }
 
 } // namespace

@@ -90,8 +90,8 @@ void paintCover(QPainter &p, const QRect &area, const QImage &image)
     if (image.isNull() || area.isEmpty())
         return;
     const QSizeF scaled = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(area.x() + (area.width() - scaled.width()) / 2, area.y() + (area.height() - scaled.height()) / 2,
-                        scaled.width(), scaled.height());
+    const QRectF target(area.x() + (area.width() - scaled.width()) / 2,
+                        area.y() + (area.height() - scaled.height()) / 2, scaled.width(), scaled.height());
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, image);
 }
@@ -193,7 +193,8 @@ private:
         }
         _holderLayout->setContentsMargins(_padding, _padding, _padding, _padding);
         _scroll->setGeometry(rect());
-        const QSizeF inner(std::max(0.0, size.width() - 2 * _padding), std::max(0.0, size.height() - 2 * _padding));
+        const QSizeF inner(std::max(0.0, size.width() - 2 * _padding),
+                           std::max(0.0, size.height() - 2 * _padding));
         _area->set(inner.height(), PlanningPage::hasFixedColumns(inner, _textScale));
     }
 
@@ -227,12 +228,17 @@ struct TitleBarSource {
     std::shared_ptr<const QByteArray> bytes;
 
     // Identity, not equality: a new picture of the same bytes is painted again.
-    [[nodiscard]] bool same(const TitleBarSource &o) const { return wallpaper == o.wallpaper && bytes == o.bytes; }
+    [[nodiscard]] bool same(const TitleBarSource &o) const
+    {
+        return wallpaper == o.wallpaper && bytes == o.bytes;
+    }
 };
 
 QString wallpaperAsset(Wallpaper wallpaper, bool blurred)
 {
-    const QString name = wallpaper == Wallpaper::mage ? u"mage"_s : wallpaper == Wallpaper::tir ? u"tir"_s : u"library"_s;
+    const QString name = wallpaper == Wallpaper::mage ? u"mage"_s
+        : wallpaper == Wallpaper::tir                 ? u"tir"_s
+                                                      : u"library"_s;
     return u"assets/branding/tirven-background-%1%2.png"_s.arg(name, blurred ? u"-blur"_s : QString());
 }
 
@@ -352,7 +358,9 @@ struct AppShell::State {
     void refreshWallpaper();
     static QCoro::Task<> paintTitleBar(QPointer<AppShell> shell, TitleBarSource source);
     static QCoro::Task<> paintTitleName(std::shared_ptr<const TitleBarColor> bar, quint32 color);
-    static QCoro::Task<> readWallpaper(QPointer<AppShell> shell, QPointer<StudyController> study, qint64 revision);
+    using WallpaperReader = decltype(AppShellArgs::readWallpaper);
+    static QCoro::Task<> readWallpaper(QPointer<AppShell> shell, QPointer<StudyController> study,
+                                       qint64 revision, WallpaperReader reader);
 };
 
 AppShell::AppShell(AppShellArgs args, QWidget *parent)
@@ -423,13 +431,14 @@ void AppShell::State::build()
 
     compact = std::make_unique<CompactMode>(
         *study, args.compactWindow,
-        CompactMode::Args{.isTopmost =
-                              [this] {
-                                  const QWidget *modal = QApplication::activeModalWidget();
-                                  return !modal || modal == q->window();
-                              },
-                          .showNotice = [this](const QString &text) { notices->showNotice(text, {}, {}, 4'000); },
-                          .dropFocus = [this] { dropFocus(); }},
+        CompactMode::Args{
+            .isTopmost =
+                [this] {
+                    const QWidget *modal = QApplication::activeModalWidget();
+                    return !modal || modal == q->window();
+                },
+            .showNotice = [this](const QString &text) { notices->showNotice(text, {}, {}, 4'000); },
+            .dropFocus = [this] { dropFocus(); }},
         clock);
     compactListener = compact->addListener([this] { refreshCompact(); });
     listen();
@@ -511,7 +520,8 @@ QWidget *AppShell::State::buildFrame()
     pages->addWidget(removed);
     pageDeck = new LazySectionDeck(
         [this](int index) -> QWidget * {
-            auto *density = new SessionControlDensity(wide.value_or(true) && args.textScale <= 1.3, buildPage(index));
+            auto *density =
+                new SessionControlDensity(wide.value_or(true) && args.textScale <= 1.3, buildPage(index));
             density->setObjectName(u"session-density-%1"_s.arg(index));
             densities.append(density);
             auto *body = new ShellPageBody(index, density, index == 0 ? sessions : nullptr);
@@ -537,8 +547,9 @@ QWidget *AppShell::State::buildFrame()
         bar->setSpacing(0);
         for (int i = 0; i < 6; ++i) {
             const ShellPageNames &names = kShellPages[size_t(i)];
-            auto *button = new ShellNavButton(u"bar-nav-%1"_s.arg(QString::fromUtf16(names.key)), names.glyph,
-                                              QString::fromUtf16(names.shortLabel), ShellNavButton::Form::column);
+            auto *button =
+                new ShellNavButton(u"bar-nav-%1"_s.arg(QString::fromUtf16(names.key)), names.glyph,
+                                   QString::fromUtf16(names.shortLabel), ShellNavButton::Form::column);
             QObject::connect(button, &QAbstractButton::clicked, q, [this, i] { openPage(i); });
             bottomButtons[size_t(i)] = button;
             bar->addWidget(button, 1);
@@ -553,8 +564,9 @@ QWidget *AppShell::State::buildSidebar()
     auto *box = new QWidget;
     box->setObjectName(u"desktop-sidebar"_s);
     box->setAttribute(Qt::WA_StyledBackground, true);
-    box->setStyleSheet(u"#desktop-sidebar { background: rgba(0, 0, 0, 140); border-right: 1px solid %1; }"_s.arg(
-        surfaces(q).border().name()));
+    box->setStyleSheet(
+        u"#desktop-sidebar { background: rgba(0, 0, 0, 140); border-right: 1px solid %1; }"_s.arg(
+            surfaces(q).border().name()));
     sidebarOuter = new QVBoxLayout(box);
     sidebarOuter->setContentsMargins(0, 0, 1, 0);
     sidebarOuter->setSpacing(0);
@@ -597,10 +609,12 @@ QWidget *AppShell::State::buildSidebar()
     for (const ShellSectionNames &names : kShellSections) {
         if (names.section == ShellSettingsSection::account && !args.account)
             continue;
-        auto *button = new ShellNavButton(u"settings-nav-%1"_s.arg(QString::fromUtf16(names.name)), std::nullopt,
-                                          QString::fromUtf16(names.label), ShellNavButton::Form::row);
+        auto *button =
+            new ShellNavButton(u"settings-nav-%1"_s.arg(QString::fromUtf16(names.name)), std::nullopt,
+                               QString::fromUtf16(names.label), ShellNavButton::Form::row);
         const ShellSettingsSection section = names.section;
-        QObject::connect(button, &QAbstractButton::clicked, q, [this, section] { showSettingsSection(section); });
+        QObject::connect(button, &QAbstractButton::clicked, q,
+                         [this, section] { showSettingsSection(section); });
         sectionButtons.append({section, button});
         settingsColumn->addWidget(button);
     }
@@ -626,9 +640,8 @@ QWidget *AppShell::State::buildSidebar()
     bottom->addWidget(divider);
     auto *corner = new QHBoxLayout;
     corner->setSpacing(4);
-    profile = new LocalProfileBadge(study ? study->state()->profile() : LocalProfile{}, [this] {
-        openSettings(ShellSettingsSection::profile);
-    });
+    profile = new LocalProfileBadge(study ? study->state()->profile() : LocalProfile{},
+                                    [this] { openSettings(ShellSettingsSection::profile); });
     profile->setObjectName(u"sidebar-profile"_s);
     corner->addWidget(profile, 1);
     gear = new ShellSettingsGear;
@@ -714,7 +727,8 @@ void AppShell::State::studyChanged()
     if (!study)
         return;
     if (sessions)
-        sessions->setView(sessionViewNamed(study->state()->preferences().sessionView).value_or(SessionView::cards));
+        sessions->setView(
+            sessionViewNamed(study->state()->preferences().sessionView).value_or(SessionView::cards));
     if (profile)
         profile->setProfile(study->state()->profile());
     waitingCards = computeWaitingCards();
@@ -1070,7 +1084,7 @@ void AppShell::State::refreshWallpaper()
         const qint64 revision = study->wallpaperRevision();
         if (requestedWallpaperRevision != revision) {
             requestedWallpaperRevision = revision;
-            (void)readWallpaper(q, study, revision);
+            (void)readWallpaper(q, study, revision, args.readWallpaper);
         }
         picture = custom ? custom->background : AssetBundle::png(wallpaperAsset(Wallpaper::library, false));
         break;
@@ -1082,9 +1096,17 @@ void AppShell::State::refreshWallpaper()
     background->setPicture(picture);
 }
 
-QCoro::Task<> AppShell::State::readWallpaper(QPointer<AppShell> shell, QPointer<StudyController> study, qint64 revision)
+QCoro::Task<> AppShell::State::readWallpaper(QPointer<AppShell> shell, QPointer<StudyController> study,
+                                             qint64 revision, WallpaperReader reader)
 {
-    const std::optional<WallpaperFiles> files = co_await loadCustomWallpaper(study, revision);
+    std::optional<WallpaperFiles> files;
+    try {
+        QCoro::Task<std::optional<WallpaperFiles>> read =
+            reader ? reader(study, revision) : loadCustomWallpaper(study, revision);
+        files = co_await std::move(read);
+    } catch (...) {
+        files.reset();
+    }
     std::optional<CustomImages> images;
     if (files) {
         QImage background;

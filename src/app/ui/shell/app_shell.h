@@ -4,10 +4,16 @@
 #pragma once
 
 #include "base/clock.h"
+#include "domain/settings/wallpaper_files.h"
+
+#include <QCoroTask>
+#include <QPointer>
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace tirven {
 
@@ -32,6 +38,9 @@ struct AppShellArgs {
     ChatController *chat = nullptr;
     /** The text scaler's factor for a font size of 1. */
     qreal textScale = 1;
+    /** Reads the custom wallpaper of one revision; none reads the controller's wallpaper store. */
+    std::function<QCoro::Task<std::optional<WallpaperFiles>>(QPointer<StudyController>, qint64)>
+        readWallpaper;
 };
 
 class AppShell final : public QWidget {

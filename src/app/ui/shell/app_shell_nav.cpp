@@ -27,7 +27,8 @@ QFont navLabelFont(const QWidget *widget, qreal size, int weight)
     return font;
 }
 
-void paintNavBox(QPainter &p, const QRectF &box, bool selected, bool hovered, bool focused, const QColor &accent)
+void paintNavBox(QPainter &p, const QRectF &box, bool selected, bool hovered, bool focused,
+                 const QColor &accent)
 {
     QPainterPath shape;
     shape.addRoundedRect(box, kNavRadius, kNavRadius);
@@ -60,8 +61,8 @@ QString navBadgeAccessibleText(int count, bool chat)
     return count == 1 ? u"1 card esperando"_s : u"%1 cards esperando"_s.arg(count);
 }
 
-ShellNavButton::ShellNavButton(const QString &key, std::optional<TirNavGlyph> glyph, const QString &label, Form form,
-                               QWidget *parent)
+ShellNavButton::ShellNavButton(const QString &key, std::optional<TirNavGlyph> glyph, const QString &label,
+                               Form form, QWidget *parent)
     : QAbstractButton(parent)
     , _glyph(glyph)
     , _form(form)
@@ -116,7 +117,8 @@ QSize ShellNavButton::sizeHint() const
     const QFontMetrics metrics(navLabelFont(this, _form == Form::row ? 14 : 12, 500));
     if (_form == Form::row) {
         const int badge = _badge->isVisible() ? 8 + _badge->sizeHint().width() : 0;
-        return QSize(12 + 18 + 8 + metrics.horizontalAdvance(text()) + badge + 12, std::max(18, metrics.height()) + 16);
+        return QSize(12 + 18 + 8 + metrics.horizontalAdvance(text()) + badge + 12,
+                     std::max(18, metrics.height()) + 16);
     }
     return QSize(std::max(56, metrics.horizontalAdvance(text()) + 12), 8 + 24 + 4 + metrics.height() + 8);
 }
@@ -136,7 +138,8 @@ void ShellNavButton::placeBadge()
 {
     const QSize hint = _badge->sizeHint();
     if (_form == Form::row) {
-        _badge->setGeometry(width() - 12 - hint.width(), (height() - hint.height()) / 2, hint.width(), hint.height());
+        _badge->setGeometry(width() - 12 - hint.width(), (height() - hint.height()) / 2, hint.width(),
+                            hint.height());
     } else {
         const int w = std::max(16, hint.width());
         _badge->setGeometry(width() / 2 + 4, 4, w, 16);
@@ -151,7 +154,8 @@ void ShellNavButton::paintEvent(QPaintEvent *)
     const QColor ink = QColor::fromRgba(kNavInk);
     const QColor iconColor = _selected ? accent : ink;
     if (_form == Form::row) {
-        paintNavBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _selected, underMouse(), hasFocus(), accent);
+        paintNavBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _selected, underMouse(), hasFocus(),
+                    accent);
         p.save();
         p.translate(12, (height() - 18) / 2.0);
         if (_glyph)
@@ -214,7 +218,8 @@ void ShellSettingsGear::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor accent = brandAccent(this);
-    paintNavBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _selected, underMouse(), hasFocus(), accent);
+    paintNavBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _selected, underMouse(), hasFocus(),
+                accent);
     p.translate((width() - 18) / 2.0, (height() - 18) / 2.0);
     TirNavIcon::paint(p, 18, TirNavGlyph::settings, _selected ? accent : QColor::fromRgba(kNavInk));
 }

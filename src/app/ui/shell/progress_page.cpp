@@ -12,8 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-ProgressPage::ProgressPage(StudyController &controller, ProgressTab tab, std::function<void(ProgressTab)> changeTab,
-                           Clock &clock, qreal textScale, QWidget *parent)
+ProgressPage::ProgressPage(StudyController &controller, ProgressTab tab,
+                           std::function<void(ProgressTab)> changeTab, Clock &clock, qreal textScale,
+                           QWidget *parent)
     : QWidget(parent)
     , _controller(controller)
     , _clock(clock)
@@ -65,8 +66,8 @@ ProgressPage::ProgressPage(StudyController &controller, ProgressTab tab, std::fu
                 studied->setObjectName(u"studied"_s);
                 return studied;
             }
-            _planning = new PlanningPage(PlanningPageArgs{.controller = &_controller, .clock = &_clock,
-                                                          .textScale = _textScale});
+            _planning = new PlanningPage(
+                PlanningPageArgs{.controller = &_controller, .clock = &_clock, .textScale = _textScale});
             _planning->setObjectName(u"planning"_s);
             return _planning;
         },

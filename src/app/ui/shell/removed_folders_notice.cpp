@@ -34,7 +34,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(width() / 24.0, height() / 24.0);
-        p.setPen(QPen(QColor::fromRgba(kRemovedFoldersIcon), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(
+            QPen(QColor::fromRgba(kRemovedFoldersIcon), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         QPainterPath folder;
         folder.moveTo(3, 7);
         folder.lineTo(3, 18);
@@ -51,7 +52,8 @@ protected:
 
 } // namespace
 
-RemovedFoldersNotice::RemovedFoldersNotice(const QStringList &names, std::function<void()> dismiss, QWidget *parent)
+RemovedFoldersNotice::RemovedFoldersNotice(const QStringList &names, std::function<void()> dismiss,
+                                           QWidget *parent)
     : QWidget(parent)
     , _text(new QLabel(this))
     , _scroll(new QScrollArea(this))
@@ -85,7 +87,7 @@ QString RemovedFoldersNotice::textFor(const QStringList &names)
         return u"A pasta da disciplina \"%1\" foi apagada, então ela saiu do Tirven com as sessões, o histórico e as anotações."_s
             .arg(names.first());
     return u"As pastas destas disciplinas foram apagadas, então elas saíram do Tirven com as sessões, o histórico e as anotações: "_s
-           + names.join(u", "_s) + u"."_s;
+        + names.join(u", "_s) + u"."_s;
 }
 
 bool RemovedFoldersNotice::isStacked(qreal windowWidth, qreal textScale)

@@ -3,7 +3,7 @@
 
 namespace tirven {
 
-struct SessionsPage::Parts {};
+struct SessionsPage::Parts { };
 
 SessionsPage::SessionsPage(SessionsPageArgs, QWidget *parent)
     : QWidget(parent)
@@ -19,8 +19,14 @@ bool SessionsPage::hasFixedColumns(QSizeF size, qreal textScale)
     return size.width() >= 900 && textScale <= 1.3;
 }
 
-void SessionsPage::setView(SessionView) { }
-void SessionsPage::setBoundedHeight(bool) { }
-void SessionsPage::setTextScale(qreal) { }
+void SessionsPage::setView(SessionView)
+{
+}
+void SessionsPage::setBoundedHeight(bool)
+{
+}
+void SessionsPage::setTextScale(qreal)
+{
+}
 
 } // namespace tirven

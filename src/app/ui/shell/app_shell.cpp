@@ -152,6 +152,8 @@ public:
         _area->attach(_holder);
         _holderLayout->addWidget(_page);
         _scroll->setWidget(_holder);
+        // The scroll area fills what it holds; the wallpaper must show through.
+        _holder->setAutoFillBackground(false);
     }
     void setLook(int padding, qreal textScale)
     {
@@ -280,6 +282,15 @@ struct AppShell::State {
     };
     std::optional<CustomImages> custom;
     std::optional<TitleBarSource> titleSource;
+    // Built-in pictures, read once each (a missing one stays null).
+    std::map<Wallpaper, QImage> assetPictures;
+    QImage assetPicture(Wallpaper wallpaper)
+    {
+        auto found = assetPictures.find(wallpaper);
+        if (found == assetPictures.end())
+            found = assetPictures.emplace(wallpaper, AssetBundle::png(wallpaperAsset(wallpaper, false))).first;
+        return found->second;
+    }
     std::optional<quint32> nameColor;
 
     TirUndoScope *undoScope = nullptr;
@@ -622,6 +633,7 @@ QWidget *AppShell::State::buildSidebar()
     sidebarTop->addWidget(settingsList);
     sidebarTop->addStretch(1);
     sidebarScroll->setWidget(content);
+    content->setAutoFillBackground(false);
     sidebarOuter->addWidget(sidebarScroll, 1);
 
     sidebarBottom = new QWidget;
@@ -1086,11 +1098,11 @@ void AppShell::State::refreshWallpaper()
             requestedWallpaperRevision = revision;
             (void)readWallpaper(q, study, revision, args.readWallpaper);
         }
-        picture = custom ? custom->background : AssetBundle::png(wallpaperAsset(Wallpaper::library, false));
+        picture = custom ? custom->background : assetPicture(Wallpaper::library);
         break;
     }
     default:
-        picture = AssetBundle::png(wallpaperAsset(wallpaper, false));
+        picture = assetPicture(wallpaper);
         break;
     }
     background->setPicture(picture);

@@ -67,6 +67,7 @@ RemovedFoldersNotice::RemovedFoldersNotice(const QStringList &names, std::functi
     _text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _text->setStyleSheet(u"color: #ECEAF2; background: transparent;"_s);
     _scroll->setWidget(_text);
+    _text->setAutoFillBackground(false);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

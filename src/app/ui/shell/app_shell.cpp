@@ -288,7 +288,8 @@ struct AppShell::State {
     {
         auto found = assetPictures.find(wallpaper);
         if (found == assetPictures.end())
-            found = assetPictures.emplace(wallpaper, AssetBundle::png(wallpaperAsset(wallpaper, false))).first;
+            found =
+                assetPictures.emplace(wallpaper, AssetBundle::png(wallpaperAsset(wallpaper, false))).first;
         return found->second;
     }
     std::optional<quint32> nameColor;
@@ -316,6 +317,7 @@ struct AppShell::State {
     QLabel *saveBanner = nullptr;
     RemovedFoldersNotice *removed = nullptr;
     LazySectionDeck *pageDeck = nullptr;
+    QVBoxLayout *pageColumnLayout = nullptr;
     std::map<int, ShellPageBody *> bodies;
     QList<QPointer<SessionControlDensity>> densities;
     ProgressPage *progress = nullptr;
@@ -339,6 +341,9 @@ struct AppShell::State {
     QWidget *buildPage(int index);
     void listen();
     void unlisten();
+    void makePageDeck();
+    /** Pages built for another controller go; the current one is built again when shown. */
+    void resetPages();
 
     // Shell updates --------------------------------------------------------------------------
     void studyChanged();
@@ -391,6 +396,9 @@ AppShell::~AppShell()
         // Gives the window its normal form back when it is compact.
         s.compact.reset();
     }
+    // The controls call back into the state: they go before it does.
+    delete s.undoScope;
+    s.undoScope = nullptr;
 }
 
 int AppShell::pageIndex() const
@@ -410,6 +418,8 @@ void AppShell::setStudy(StudyController &study)
     s.requestedWallpaperRevision.reset();
     s.loadedWallpaperRevision.reset();
     s.compact->setController(study);
+    if (s.frame)
+        s.resetPages();
     s.listen();
     s.studyChanged();
 }
@@ -529,20 +539,8 @@ QWidget *AppShell::State::buildFrame()
     });
     removed->hide();
     pages->addWidget(removed);
-    pageDeck = new LazySectionDeck(
-        [this](int index) -> QWidget * {
-            auto *density =
-                new SessionControlDensity(wide.value_or(true) && args.textScale <= 1.3, buildPage(index));
-            density->setObjectName(u"session-density-%1"_s.arg(index));
-            densities.append(density);
-            auto *body = new ShellPageBody(index, density, index == 0 ? sessions : nullptr);
-            bodies[index] = body;
-            body->setLook(wide.value_or(true) ? 24 : 16, args.textScale);
-            return body;
-        },
-        pageIndex, false, true);
-    pageDeck->setObjectName(u"section-transition"_s);
-    pages->addWidget(pageDeck, 1);
+    pageColumnLayout = pages;
+    makePageDeck();
     row->addWidget(pageColumn, 1);
     column->addWidget(body, 1);
 
@@ -568,6 +566,36 @@ QWidget *AppShell::State::buildFrame()
     }
     column->addWidget(bottomBar);
     return frame;
+}
+
+void AppShell::State::makePageDeck()
+{
+    pageDeck = new LazySectionDeck(
+        [this](int index) -> QWidget * {
+            auto *density =
+                new SessionControlDensity(wide.value_or(true) && args.textScale <= 1.3, buildPage(index));
+            density->setObjectName(u"session-density-%1"_s.arg(index));
+            densities.append(density);
+            auto *body = new ShellPageBody(index, density, index == 0 ? sessions : nullptr);
+            bodies[index] = body;
+            body->setLook(wide.value_or(true) ? 24 : 16, args.textScale);
+            return body;
+        },
+        pageIndex, false, true);
+    pageDeck->setObjectName(u"section-transition"_s);
+    pageColumnLayout->addWidget(pageDeck, 1);
+}
+
+void AppShell::State::resetPages()
+{
+    delete pageDeck;
+    bodies.clear();
+    densities.clear();
+    sessions = nullptr;
+    progress = nullptr;
+    delete compactPanel;
+    compactPanel = nullptr;
+    makePageDeck();
 }
 
 QWidget *AppShell::State::buildSidebar()

@@ -3,6 +3,7 @@
 #include "ui/kit/lazy_section_deck.h"
 #include "ui/kit/page_area.h"
 #include "ui/kit/page_heading.h"
+#include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
 #include "ui/pages/planning/planning_page.h"
 
@@ -37,6 +38,9 @@ ProgressPage::ProgressPage(StudyController &controller, ProgressTab tab,
     auto *tabs = new QWidget;
     tabs->setObjectName(u"progress-tabs"_s);
     tabs->setAccessibleName(u"Abas do progresso"_s);
+    tabs->setAttribute(Qt::WA_StyledBackground, true);
+    tabs->setStyleSheet(
+        u"#progress-tabs { background: %1; border-radius: 12px; }"_s.arg(surfaces(this).inset().name()));
     auto *row = new QHBoxLayout(tabs);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(4);

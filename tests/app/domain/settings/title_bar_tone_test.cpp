@@ -19,10 +19,10 @@ TEST(TitleBarTone, darkensBrightColoursAndKeepsTheirHue)
         double r, g, b;
         quint32 tone;
     } const cases[] = {
-        {0, 0, 0, 0x0A0A0A},          // clamped up to 10
-        {255, 255, 255, 0x1E1E1E},    // luma 255 scaled down to 30
-        {20, 20, 20, 0x141414},       // dark grey kept
-        {255, 0, 0, 0x500A0A},        // luma 54.2: red stretched, others clamped
+        {0, 0, 0, 0x0A0A0A}, // clamped up to 10
+        {255, 255, 255, 0x1E1E1E}, // luma 255 scaled down to 30
+        {20, 20, 20, 0x141414}, // dark grey kept
+        {255, 0, 0, 0x500A0A}, // luma 54.2: red stretched, others clamped
         {0, 0, 255, 0x0A0A50},
     };
     for (const Case &c : cases)

@@ -5,6 +5,7 @@
 
 #include "base/async.h"
 #include "base/messenger_link.h"
+#include "data/settings/wallpaper_store.h"
 #include "domain/settings/title_bar_tone.h"
 #include "platform/sessions/compact_window.h"
 #include "platform/settings/title_bar_color.h"
@@ -14,9 +15,11 @@
 #include "support/render.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
-#include "data/settings/wallpaper_store.h"
-#include "ui/shell/app_shell_nav.h"
+#include "ui/kit/lazy_section_deck.h"
+#include "ui/kit/tir_button.h"
+#include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_theme.h"
+#include "ui/shell/app_shell_nav.h"
 #include "ui/shell/removed_folders_notice.h"
 
 #include <QAbstractButton>
@@ -130,7 +133,8 @@ TEST_F(AppShellTest, layoutFollowsTheWindowWidthAndHeight)
     EXPECT_FALSE(shown(u"narrow-bottom-bar"_s));
     EXPECT_FALSE(shown(u"narrow-app-bar"_s));
     EXPECT_EQ(find(u"desktop-sidebar"_s)->width(), 260);
-    EXPECT_FALSE(find(u"sidebar-scroll"_s)->isAncestorOf(find(u"sidebar-bottom"_s))) << "tall: the corner stays put";
+    EXPECT_FALSE(find(u"sidebar-scroll"_s)->isAncestorOf(find(u"sidebar-bottom"_s)))
+        << "tall: the corner stays put";
 
     resize(1000, 700);
     EXPECT_EQ(find(u"desktop-sidebar"_s)->width(), 224);
@@ -153,12 +157,14 @@ TEST_F(AppShellTest, removedFoldersNoticeNamesTheDisciplinesUntilDismissed)
     settle();
     ASSERT_TRUE(shown(u"removed-folders-notice"_s));
     auto *notice = find<RemovedFoldersNotice>(u"removed-folders-notice"_s);
-    EXPECT_EQ(notice->textLabel()->text(),
-              u"A pasta da disciplina \"Química\" foi apagada, então ela saiu do Tirven com as sessões, o histórico e as anotações."_s);
+    EXPECT_EQ(
+        notice->textLabel()->text(),
+        u"A pasta da disciplina \"Química\" foi apagada, então ela saiu do Tirven com as sessões, o histórico e as anotações."_s);
     controller().removedDisciplines().setValue({u"Química"_s, u"Física"_s});
     settle();
-    EXPECT_EQ(notice->textLabel()->text(),
-              u"As pastas destas disciplinas foram apagadas, então elas saíram do Tirven com as sessões, o histórico e as anotações: Química, Física."_s);
+    EXPECT_EQ(
+        notice->textLabel()->text(),
+        u"As pastas destas disciplinas foram apagadas, então elas saíram do Tirven com as sessões, o histórico e as anotações: Química, Física."_s);
     click(u"removed-folders-dismiss"_s);
     EXPECT_TRUE(controller().removedDisciplines().value().isEmpty());
     EXPECT_FALSE(shown(u"removed-folders-notice"_s));
@@ -183,8 +189,9 @@ TEST_F(AppShellTest, waitingCardsBadgeAndReviewRequestFollowTheRunningBlock)
 {
     QStringList log;
     auto store = std::make_shared<LoggingFlashcardStore>(
-        makeRef<FlashcardLibrary>(library({}, {card(u"c1"_s, u"a"_s), card(u"c2"_s, u"a"_s), card(u"c3"_s, u"a"_s),
-                                                card(u"c4"_s, u"b"_s)})),
+        makeRef<FlashcardLibrary>(library(
+            {},
+            {card(u"c1"_s, u"a"_s), card(u"c2"_s, u"a"_s), card(u"c3"_s, u"a"_s), card(u"c4"_s, u"b"_s)})),
         log);
     FlashcardController cards(store, clock, [this] { return clock.now(); });
     (void)cards.load();
@@ -272,14 +279,17 @@ TEST_F(AppShellTest, titleBarIsPaintedOnlyWhenItsSourceChanges)
     controller().setWallpaper(Wallpaper::plain);
     settle();
     shell();
-    EXPECT_EQ(*titleBar->calls, (QStringList{u"setNameColor %1"_s.arg(accentOf(BrandTheme::tirven) & 0xFFFFFF, 6, 16, QChar(u'0')),
-                                             u"setColor 181818"_s}));
+    EXPECT_EQ(
+        *titleBar->calls,
+        (QStringList{u"setNameColor %1"_s.arg(accentOf(BrandTheme::tirven) & 0xFFFFFF, 6, 16, QChar(u'0')),
+                     u"setColor 181818"_s}));
     titleBar->calls->clear();
 
     controller().setBrandTheme(BrandTheme::crimson);
     settle();
-    EXPECT_EQ(*titleBar->calls,
-              QStringList{u"setNameColor %1"_s.arg(accentOf(BrandTheme::crimson) & 0xFFFFFF, 6, 16, QChar(u'0'))});
+    EXPECT_EQ(
+        *titleBar->calls,
+        QStringList{u"setNameColor %1"_s.arg(accentOf(BrandTheme::crimson) & 0xFFFFFF, 6, 16, QChar(u'0'))});
     titleBar->calls->clear();
 
     controller().setDailyGoal(40);
@@ -291,7 +301,8 @@ TEST_F(AppShellTest, staleCustomWallpaperReadIsDropped)
 {
     TempDir dir;
     FileWallpaperStore store(dir.file(u"wallpaper"_s));
-    StudyController study(StudyController::Stores{.repository = repository, .wallpapers = &store}, sampleState(), clock);
+    StudyController study(StudyController::Stores{.repository = repository, .wallpapers = &store},
+                          sampleState(), clock);
     const QByteArray blue = shellTestPng(QColor(0, 0, 255));
     const QByteArray green = shellTestPng(QColor(0, 200, 0));
     (void)study.setCustomWallpaper(WallpaperFiles::make(blue, blue));
@@ -337,6 +348,53 @@ TEST_F(AppShellTest, everyVisibleControlHasItsKeyAndNameAndTakesTheFocus)
             EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << button->objectName().toStdString();
         }
     }
+}
+
+TEST_F(AppShellTest, ctrlZReachesTheNewestUndoNoticeFromAnywhereInTheWindow)
+{
+    shell();
+    int undone = 0;
+    QWidget *deep = find(u"nav-charts"_s);
+    showUndoNotice(find(u"section-transition"_s), u"Blocos pendentes embaralhados."_s, [&] { ++undone; });
+    settle();
+    deep->setFocus();
+    QTest::keyClick(deep, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(deep, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undone, 1);
+}
+
+TEST_F(AppShellTest, progressPageShowsThePlanningTabWhenAsked)
+{
+    shell();
+    click(u"nav-charts"_s);
+    EXPECT_EQ(shell().pageIndex(), 1);
+    EXPECT_FALSE(find(u"planning"_s)) << "the studied tab first";
+    click(u"tab-planning"_s);
+    ASSERT_TRUE(find(u"planning"_s));
+    EXPECT_TRUE(shown(u"planning"_s));
+    saveWidgetPng(shell(), u"app-shell-1280-planning"_s, QSize(1280, 800));
+    click(u"tab-studied"_s);
+    EXPECT_EQ(find<LazySectionDeck>(u"progress-content-transition"_s)->index(), 0);
+    EXPECT_TRUE(find<TirButton>(u"tab-studied"_s)->isSelected());
+}
+
+TEST_F(AppShellTest, anotherControllerRebuildsThePagesAndTheOldOneMayGo)
+{
+    shell();
+    click(u"nav-charts"_s);
+    click(u"tab-planning"_s);
+    auto other = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},
+                                                   sampleState(), clock);
+    shell().setStudy(*other);
+    settle();
+    EXPECT_EQ(shell().pageIndex(), 1);
+    // The pages of the first controller are gone: changing it reaches nothing of the shell.
+    controller().setDailyGoal(55);
+    settle();
+    other->setWallpaper(Wallpaper::plain);
+    settle();
+    EXPECT_EQ(titleBar->calls->last(), u"setColor 181818"_s);
+    dropShell();
 }
 
 TEST_F(AppShellTest, picturesOfBothLayoutsInTwoThemes)

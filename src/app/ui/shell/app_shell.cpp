@@ -5,6 +5,7 @@
 #include "application/online/chat_controller.h"
 #include "application/study/custom_wallpaper_load.h"
 #include "application/study/study_controller.h"
+#include "base/async.h"
 #include "core/asset_bundle.h"
 #include "domain/settings/title_bar_tone.h"
 #include "platform/sessions/compact_window.h"
@@ -85,7 +86,7 @@ QString shellPageTitle(int index)
 
 // Scales the picture to cover the area, cropping what overflows; the old picture stays until a
 // new one arrives.
-void paintCover(QPainter &p, const QRect &area, const QImage &image)
+void shellPaintCover(QPainter &p, const QRect &area, const QImage &image)
 {
     if (image.isNull() || area.isEmpty())
         return;
@@ -119,7 +120,7 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), surfaces(this).canvas());
-        paintCover(p, rect(), _picture);
+        shellPaintCover(p, rect(), _picture);
     }
 
 private:
@@ -214,7 +215,7 @@ private:
 };
 
 // A heading-only page: the subsystem behind it is not part of the app yet.
-QWidget *headingOnlyPage(int index)
+QWidget *shellHeadingOnlyPage(int index)
 {
     auto *page = new QWidget;
     page->setObjectName(u"page-%1"_s.arg(QString::fromUtf16(kShellPages[size_t(index)].key)));
@@ -225,18 +226,18 @@ QWidget *headingOnlyPage(int index)
     return page;
 }
 
-struct TitleBarSource {
+struct ShellTitleSource {
     std::optional<Wallpaper> wallpaper;
     std::shared_ptr<const QByteArray> bytes;
 
     // Identity, not equality: a new picture of the same bytes is painted again.
-    [[nodiscard]] bool same(const TitleBarSource &o) const
+    [[nodiscard]] bool same(const ShellTitleSource &o) const
     {
         return wallpaper == o.wallpaper && bytes == o.bytes;
     }
 };
 
-QString wallpaperAsset(Wallpaper wallpaper, bool blurred)
+QString shellWallpaperAsset(Wallpaper wallpaper, bool blurred)
 {
     const QString name = wallpaper == Wallpaper::mage ? u"mage"_s
         : wallpaper == Wallpaper::tir                 ? u"tir"_s
@@ -281,15 +282,15 @@ struct AppShell::State {
         std::shared_ptr<const QByteArray> bytes;
     };
     std::optional<CustomImages> custom;
-    std::optional<TitleBarSource> titleSource;
+    std::optional<ShellTitleSource> titleSource;
     // Built-in pictures, read once each (a missing one stays null).
     std::map<Wallpaper, QImage> assetPictures;
     QImage assetPicture(Wallpaper wallpaper)
     {
         auto found = assetPictures.find(wallpaper);
         if (found == assetPictures.end())
-            found =
-                assetPictures.emplace(wallpaper, AssetBundle::png(wallpaperAsset(wallpaper, false))).first;
+            found = assetPictures.emplace(wallpaper, AssetBundle::png(shellWallpaperAsset(wallpaper, false)))
+                        .first;
         return found->second;
     }
     std::optional<quint32> nameColor;
@@ -350,6 +351,8 @@ struct AppShell::State {
     void cardsChanged();
     void chatChanged();
     void arrange();
+    /** The window's theme below the shell, with the notices in the lower right corner when wide. */
+    void applyNoticeTheme();
     void refreshBanner();
     void refreshRemoved();
     void refreshNav();
@@ -372,7 +375,7 @@ struct AppShell::State {
     // Window ---------------------------------------------------------------------------------
     void syncTitleBar();
     void refreshWallpaper();
-    static QCoro::Task<> paintTitleBar(QPointer<AppShell> shell, TitleBarSource source);
+    static QCoro::Task<> paintTitleBar(QPointer<AppShell> shell, ShellTitleSource source);
     static QCoro::Task<> paintTitleName(std::shared_ptr<const TitleBarColor> bar, quint32 color);
     using WallpaperReader = decltype(AppShellArgs::readWallpaper);
     static QCoro::Task<> readWallpaper(QPointer<AppShell> shell, QPointer<StudyController> study,
@@ -391,6 +394,8 @@ AppShell::~AppShell()
 {
     State &s = *_state;
     s.unlisten();
+    if (s.args.account)
+        s.args.account->removeListener(s.accountListener);
     if (s.compact) {
         s.compact->removeListener(s.compactListener);
         // Gives the window its normal form back when it is compact.
@@ -724,7 +729,7 @@ QWidget *AppShell::State::buildPage(int index)
             *study, progressTab, [this](ProgressTab tab) { setProgressTab(tab); }, clock, args.textScale);
         return progress;
     default:
-        return headingOnlyPage(index);
+        return shellHeadingOnlyPage(index);
     }
 }
 
@@ -884,7 +889,11 @@ void AppShell::State::refreshCompact()
     }
     auto *layout = static_cast<QVBoxLayout *>(compactHost->layout());
     if (!block) {
-        delete compactPanel;
+        // Possibly inside the panel's own handler (it removed its block): it goes once that returns.
+        if (compactPanel) {
+            compactPanel->hide();
+            compactPanel->deleteLater();
+        }
         compactPanel = nullptr;
         if (!compactHost->findChild<TirButton *>(u"compact-back"_s)) {
             auto *back = new TirButton(u"Voltar ao app"_s, TirButtonKind::text);
@@ -895,7 +904,11 @@ void AppShell::State::refreshCompact()
         }
         return;
     }
-    delete compactHost->findChild<TirButton *>(u"compact-back"_s);
+    if (auto *back = compactHost->findChild<TirButton *>(u"compact-back"_s)) {
+        back->setObjectName(QString());
+        back->hide();
+        back->deleteLater();
+    }
     SessionCompactPanelArgs panelArgs{.block = *block,
                                       .onExit = [this] { (void)compact->leave(); },
                                       .busy = compact->isSwitching(),
@@ -930,9 +943,8 @@ void AppShell::State::arrange()
             if (density)
                 density->setCompact(isWide && !largeText);
         }
-        if (const TirThemeRef theme = tirThemeOf(q))
-            setTirTheme(root, isWide ? tirNoticeInCorner(*theme, size.width()) : theme);
     }
+    applyNoticeTheme();
     sidebar->setFixedWidth(AppShell::sidebarWidth(size.width()));
     if (tall != isTall) {
         tall = isTall;
@@ -948,6 +960,12 @@ void AppShell::State::arrange()
         }
     }
     removed->arrange(size, args.textScale);
+}
+
+void AppShell::State::applyNoticeTheme()
+{
+    const TirThemeRef theme = tirThemeOf(q);
+    setTirTheme(root, theme && wide.value_or(false) ? tirNoticeInCorner(*theme, q->width()) : theme);
 }
 
 // Navigation -------------------------------------------------------------------------------------
@@ -1054,7 +1072,7 @@ void AppShell::State::syncTitleBar()
         nameColor = name;
         (void)paintTitleName(args.titleBar, name);
     }
-    TitleBarSource source;
+    ShellTitleSource source;
     if (preferences.wallpaper == Wallpaper::custom) {
         if (loadedWallpaperRevision != study->wallpaperRevision())
             return;
@@ -1080,7 +1098,7 @@ QCoro::Task<> AppShell::State::paintTitleName(std::shared_ptr<const TitleBarColo
     }
 }
 
-QCoro::Task<> AppShell::State::paintTitleBar(QPointer<AppShell> shell, TitleBarSource source)
+QCoro::Task<> AppShell::State::paintTitleBar(QPointer<AppShell> shell, ShellTitleSource source)
 {
     quint32 tone = kPlainTitleBarTone;
     if (source.wallpaper != Wallpaper::plain) {
@@ -1088,7 +1106,7 @@ QCoro::Task<> AppShell::State::paintTitleBar(QPointer<AppShell> shell, TitleBarS
         if (source.bytes)
             bytes = *source.bytes;
         else if (source.wallpaper)
-            bytes = AssetBundle::load(wallpaperAsset(*source.wallpaper, false));
+            bytes = AssetBundle::load(shellWallpaperAsset(*source.wallpaper, false));
         if (bytes) {
             try {
                 tone = co_await titleBarToneOfImage(*bytes);
@@ -1149,10 +1167,15 @@ QCoro::Task<> AppShell::State::readWallpaper(QPointer<AppShell> shell, QPointer<
     }
     std::optional<CustomImages> images;
     if (files) {
-        QImage background;
-        QImage blurred;
-        background.loadFromData(files->image(), "PNG");
-        blurred.loadFromData(files->blurred(), "PNG");
+        const auto decode = [](QByteArray bytes) {
+            QImage image;
+            image.loadFromData(bytes, "PNG");
+            return image;
+        };
+        QCoro::Task<QImage> decodeBackground = runInWorker(decode, files->image());
+        const QImage background = co_await std::move(decodeBackground);
+        QCoro::Task<QImage> decodeBlurred = runInWorker(decode, files->blurred());
+        const QImage blurred = co_await std::move(decodeBlurred);
         if (!background.isNull())
             images = CustomImages{background, blurred, std::make_shared<const QByteArray>(files->image())};
     }
@@ -1166,6 +1189,14 @@ QCoro::Task<> AppShell::State::readWallpaper(QPointer<AppShell> shell, QPointer<
     s.custom = std::move(images);
     s.refreshWallpaper();
     s.syncTitleBar();
+}
+
+void AppShell::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A new theme above the shell reaches it as a palette change.
+    if (event->type() == QEvent::PaletteChange && _state->root)
+        _state->applyNoticeTheme();
 }
 
 void AppShell::resizeEvent(QResizeEvent *event)

@@ -64,6 +64,7 @@ public:
     [[nodiscard]] int pageIndex() const;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -14,12 +14,12 @@ namespace tirven {
 
 namespace {
 
-constexpr QRgb kNavInk = 0xFFECEAF2;
-constexpr QRgb kNavSelectedFill = 0x1AFFFFFF;
-constexpr QRgb kNavHoverFill = 0x0FFFFFFF;
-constexpr qreal kNavRadius = 12;
+constexpr QRgb kShellNavInk = 0xFFECEAF2;
+constexpr QRgb kShellNavSelectedFill = 0x1AFFFFFF;
+constexpr QRgb kShellNavHoverFill = 0x0FFFFFFF;
+constexpr qreal kShellNavRadius = 12;
 
-QFont navLabelFont(const QWidget *widget, qreal size, int weight)
+QFont shellNavFont(const QWidget *widget, qreal size, int weight)
 {
     QFont font = widget->font();
     font.setPixelSize(int(size));
@@ -27,22 +27,22 @@ QFont navLabelFont(const QWidget *widget, qreal size, int weight)
     return font;
 }
 
-void paintNavBox(QPainter &p, const QRectF &box, bool selected, bool hovered, bool focused,
+void shellNavBox(QPainter &p, const QRectF &box, bool selected, bool hovered, bool focused,
                  const QColor &accent)
 {
     QPainterPath shape;
-    shape.addRoundedRect(box, kNavRadius, kNavRadius);
+    shape.addRoundedRect(box, kShellNavRadius, kShellNavRadius);
     if (selected)
-        p.fillPath(shape, QColor::fromRgba(kNavSelectedFill));
+        p.fillPath(shape, QColor::fromRgba(kShellNavSelectedFill));
     if (hovered)
-        p.fillPath(shape, QColor::fromRgba(kNavHoverFill));
+        p.fillPath(shape, QColor::fromRgba(kShellNavHoverFill));
     if (focused) {
         p.setPen(QPen(accent, 1.5));
         p.drawPath(shape);
     }
 }
 
-void paintBackArrow(QPainter &p, qreal side, const QColor &color)
+void shellNavBackArrow(QPainter &p, qreal side, const QColor &color)
 {
     p.save();
     p.scale(side / 24, side / 24);
@@ -99,10 +99,10 @@ void ShellNavButton::setBadge(int count, bool chat)
     _badge->setAccessibleName(navBadgeAccessibleText(count, chat));
     const QColor accent = brandAccent(this);
     if (_form == Form::row) {
-        _badge->setFont(navLabelFont(this, 14, 800));
+        _badge->setFont(shellNavFont(this, 14, 800));
         _badge->setStyleSheet(u"color: %1; background: transparent;"_s.arg(accent.name(QColor::HexArgb)));
     } else {
-        _badge->setFont(navLabelFont(this, 11, 700));
+        _badge->setFont(shellNavFont(this, 11, 700));
         _badge->setStyleSheet(u"color: #FF10151E; background: %1; border-radius: 8px; padding: 0 4px;"_s.arg(
             accent.name(QColor::HexArgb)));
     }
@@ -114,7 +114,7 @@ void ShellNavButton::setBadge(int count, bool chat)
 
 QSize ShellNavButton::sizeHint() const
 {
-    const QFontMetrics metrics(navLabelFont(this, _form == Form::row ? 14 : 12, 500));
+    const QFontMetrics metrics(shellNavFont(this, _form == Form::row ? 14 : 12, 500));
     if (_form == Form::row) {
         const int badge = _badge->isVisible() ? 8 + _badge->sizeHint().width() : 0;
         return QSize(12 + 18 + 8 + metrics.horizontalAdvance(text()) + badge + 12,
@@ -151,19 +151,19 @@ void ShellNavButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor accent = brandAccent(this);
-    const QColor ink = QColor::fromRgba(kNavInk);
+    const QColor ink = QColor::fromRgba(kShellNavInk);
     const QColor iconColor = _selected ? accent : ink;
     if (_form == Form::row) {
-        paintNavBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _selected, underMouse(), hasFocus(),
+        shellNavBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _selected, underMouse(), hasFocus(),
                     accent);
         p.save();
         p.translate(12, (height() - 18) / 2.0);
         if (_glyph)
             TirNavIcon::paint(p, 18, *_glyph, iconColor);
         else
-            paintBackArrow(p, 18, iconColor);
+            shellNavBackArrow(p, 18, iconColor);
         p.restore();
-        p.setFont(navLabelFont(this, 14, 500));
+        p.setFont(shellNavFont(this, 14, 500));
         p.setPen(ink);
         const int right = _badge->isVisible() ? _badge->x() - 8 : width() - 12;
         const QRect textBox(12 + 18 + 8, 0, std::max(0, right - 38), height());
@@ -172,13 +172,13 @@ void ShellNavButton::paintEvent(QPaintEvent *)
         return;
     }
     const QRectF pill((width() - 56) / 2.0, 6, 56, 30);
-    paintNavBox(p, pill, _selected, underMouse(), hasFocus(), accent);
+    shellNavBox(p, pill, _selected, underMouse(), hasFocus(), accent);
     p.save();
     p.translate(width() / 2.0 - 12, 9);
     if (_glyph)
         TirNavIcon::paint(p, 24, *_glyph, iconColor);
     p.restore();
-    p.setFont(navLabelFont(this, 12, _selected ? 700 : 500));
+    p.setFont(shellNavFont(this, 12, _selected ? 700 : 500));
     p.setPen(_selected ? accent : ink);
     const QRect textBox(2, 40, width() - 4, height() - 42);
     p.drawText(textBox, Qt::AlignHCenter | Qt::AlignTop,
@@ -218,10 +218,10 @@ void ShellSettingsGear::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor accent = brandAccent(this);
-    paintNavBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _selected, underMouse(), hasFocus(),
+    shellNavBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _selected, underMouse(), hasFocus(),
                 accent);
     p.translate((width() - 18) / 2.0, (height() - 18) / 2.0);
-    TirNavIcon::paint(p, 18, TirNavGlyph::settings, _selected ? accent : QColor::fromRgba(kNavInk));
+    TirNavIcon::paint(p, 18, TirNavGlyph::settings, _selected ? accent : QColor::fromRgba(kShellNavInk));
 }
 
 } // namespace tirven

@@ -493,6 +493,8 @@ QWidget *AppShell::State::buildFrame()
         book->setAccessibleName(u"Tirven"_s);
         book->setFixedSize(30, 30);
         const QImage picture = AssetBundle::png(u"assets/branding/tirven-book-pixel.png"_s);
+        // Not among the assets yet: the title stands alone rather than after an empty slot.
+        book->setVisible(!picture.isNull());
         if (!picture.isNull())
             book->setPixmap(QPixmap::fromImage(picture.scaledToWidth(128, Qt::SmoothTransformation))
                                 .scaled(30, 30, Qt::KeepAspectRatio, Qt::SmoothTransformation));

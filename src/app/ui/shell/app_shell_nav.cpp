@@ -89,6 +89,10 @@ void ShellNavButton::setSelected(bool selected)
 
 void ShellNavButton::setBadge(int count, bool chat)
 {
+    if (_badgeCount == count && _badgeChat == chat)
+        return;
+    _badgeCount = count;
+    _badgeChat = chat;
     _badge->setObjectName(chat ? u"nav-chat-unread"_s : u"nav-cards-waiting"_s);
     if (count <= 0) {
         _badge->hide();

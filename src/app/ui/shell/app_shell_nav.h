@@ -43,6 +43,8 @@ private:
     std::optional<TirNavGlyph> _glyph;
     Form _form;
     bool _selected = false;
+    int _badgeCount = -1;
+    bool _badgeChat = false;
     QLabel *_badge;
 };
 

@@ -397,12 +397,12 @@ TEST_F(AppShellTest, anotherControllerRebuildsThePagesAndTheOldOneMayGo)
     dropShell();
 }
 
-TEST_F(AppShellTest, picturesOfBothLayoutsInTwoThemes)
+TEST_F(AppShellTest, picturesOfBothLayoutsInEveryTheme)
 {
     controller().removedDisciplines().setValue({u"Química"_s});
-    for (AppTheme t : {AppTheme::black, AppTheme::navy}) {
+    for (AppTheme t : {AppTheme::black, AppTheme::navy, AppTheme::green, AppTheme::white}) {
         theme = t;
-        const QString name = t == AppTheme::black ? u"black"_s : u"navy"_s;
+        const QString name = QString::number(int(t));
         shell();
         saveWidgetPng(shell(), u"app-shell-1280-"_s + name, QSize(1280, 800));
         EXPECT_TRUE(shown(u"removed-folders-notice"_s));

@@ -19,6 +19,7 @@
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_undo_scope.h"
+#include "ui/pages/flashcards/flashcards_page.h"
 #include "ui/pages/planning/planning_page.h"
 #include "ui/pages/sessions/session_compact_panel.h"
 #include "ui/pages/sessions/session_style.h"
@@ -730,6 +731,8 @@ QWidget *AppShell::State::buildPage(int index)
         progress = new ProgressPage(
             *study, progressTab, [this](ProgressTab tab) { setProgressTab(tab); }, clock, args.textScale);
         return progress;
+    case 3:
+        return new FlashcardsPage(*study);
     default:
         return shellHeadingOnlyPage(index);
     }

@@ -3,8 +3,11 @@
 // colours and a custom wallpaper read that became stale.
 #include "ui/shell/app_shell.h"
 
+#include "application/flashcards/flashcard_controller.h"
 #include "base/async.h"
+#include "base/errors.h"
 #include "base/messenger_link.h"
+#include "data/flashcards/flashcard_store.h"
 #include "data/settings/wallpaper_store.h"
 #include "domain/settings/title_bar_tone.h"
 #include "platform/sessions/compact_window.h"
@@ -196,6 +199,12 @@ TEST_F(AppShellTest, waitingCardsBadgeAndReviewRequestFollowTheRunningBlock)
     FlashcardController cards(store, clock, [this] { return clock.now(); });
     (void)cards.load();
     settle();
+    // The flashcards page takes each request as it comes on screen: the requests are seen here.
+    QList<CardScope> requests;
+    cards.addListener([&] {
+        if (cards.reviewRequest())
+            requests.append(*cards.reviewRequest());
+    });
     controller().setFlashcards(&cards);
     shell();
     EXPECT_FALSE(shown(u"nav-cards-waiting"_s)) << "no block running";
@@ -210,15 +219,87 @@ TEST_F(AppShellTest, waitingCardsBadgeAndReviewRequestFollowTheRunningBlock)
 
     click(u"nav-flashcards"_s);
     EXPECT_EQ(shell().pageIndex(), 3);
-    ASSERT_TRUE(cards.reviewRequest().has_value());
-    EXPECT_EQ(cards.reviewRequest()->disciplineId, u"a"_s);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].disciplineId, u"a"_s);
 
     // A request made from elsewhere brings the flashcards page forward.
-    (void)cards.takeReviewRequest();
     click(u"nav-sessions"_s);
     cards.requestReview(CardScope{.disciplineId = u"b"_s, .topicId = std::nullopt});
     settle();
     EXPECT_EQ(shell().pageIndex(), 3);
+    controller().setFlashcards(nullptr);
+}
+
+// Fails every load, as a library written by a newer app or a damaged file does.
+class ShellTestUnreadableCards final : public FlashcardStore {
+public:
+    QCoro::Task<FlashcardLibraryRef> load() override
+    {
+        throw FormatError(u"Arquivo ilegível."_s);
+        co_return makeRef<FlashcardLibrary>();
+    }
+    QCoro::Task<> save(FlashcardLibraryRef) override { co_return; }
+};
+
+TEST_F(AppShellTest, flashcardsPageTakesTheReviewRequestOnceAndShowsTheSaveError)
+{
+    QStringList log;
+    auto store = std::make_shared<LoggingFlashcardStore>(
+        makeRef<FlashcardLibrary>(library({}, {card(u"c1"_s, u"a"_s), card(u"c2"_s, u"b"_s)})), log);
+    FlashcardController cards(store, clock, [this] { return clock.now(); });
+    (void)cards.load();
+    settle();
+    controller().setFlashcards(&cards);
+    shell();
+
+    cards.requestReview(CardScope{.disciplineId = u"a"_s, .topicId = std::nullopt});
+    settle();
+    EXPECT_EQ(shell().pageIndex(), 3);
+    EXPECT_FALSE(cards.reviewRequest().has_value()) << "the page on screen takes it";
+
+    // Later changes of the library no longer pull the window back to the flashcards.
+    click(u"nav-sessions"_s);
+    store->failures = 1;
+    cards.removeDiscipline(u"b"_s);
+    settle();
+    EXPECT_EQ(shell().pageIndex(), 0);
+
+    // A request made while another page is shown waits for the page, which takes it on arrival.
+    cards.requestReview(CardScope{.disciplineId = u"a"_s, .topicId = std::nullopt});
+    settle();
+    EXPECT_EQ(shell().pageIndex(), 3);
+    EXPECT_FALSE(cards.reviewRequest().has_value());
+
+    clock.advance(FlashcardController::kSaveDelayMs);
+    settle();
+    ASSERT_EQ(log, QStringList{u"cards-failed"_s});
+    auto *error = find<QLabel>(u"flashcards-error"_s);
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isVisibleTo(&shell()));
+    EXPECT_EQ(error->text(), u"Não foi possível salvar os flashcards."_s);
+    EXPECT_EQ(error->accessibleName(), error->text());
+    (void)cards.flush();
+    settle();
+    EXPECT_FALSE(cards.saveError().has_value());
+    EXPECT_FALSE(error->isVisibleTo(&shell())) << "a good write clears it";
+    controller().setFlashcards(nullptr);
+}
+
+TEST_F(AppShellTest, flashcardsPageShowsTheLoadError)
+{
+    FlashcardController cards(std::make_shared<ShellTestUnreadableCards>(), clock,
+                              [this] { return clock.now(); });
+    (void)cards.load();
+    settle();
+    ASSERT_TRUE(cards.loadError().has_value());
+    controller().setFlashcards(&cards);
+    shell();
+    click(u"nav-flashcards"_s);
+    auto *error = find<QLabel>(u"flashcards-error"_s);
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isVisibleTo(&shell()));
+    EXPECT_EQ(error->text(), *cards.loadError());
+    saveWidgetPng(shell(), u"app-shell-1280-flashcards-error"_s, QSize(1280, 800));
     controller().setFlashcards(nullptr);
 }
 

@@ -4,13 +4,21 @@
 #pragma once
 
 #include "base/clock.h"
+#include "domain/settings/wallpaper_files.h"
+
+#include <QCoroTask>
+#include <QPointer>
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace tirven {
 
+class AccountController;
+class ChatController;
 class CompactWindow;
 class SiteBlockerController;
 class StudyController;
@@ -25,6 +33,14 @@ struct AppShellArgs {
     std::shared_ptr<const CompactWindow> compactWindow;
     std::shared_ptr<const TitleBarColor> titleBar;
     Clock *clock = nullptr;
+    /** The online account and its chat; none without the online service (no badge, no sign-in). */
+    AccountController *account = nullptr;
+    ChatController *chat = nullptr;
+    /** The text scaler's factor for a font size of 1. */
+    qreal textScale = 1;
+    /** Reads the custom wallpaper of one revision; none reads the controller's wallpaper store. */
+    std::function<QCoro::Task<std::optional<WallpaperFiles>>(QPointer<StudyController>, qint64)>
+        readWallpaper;
 };
 
 class AppShell final : public QWidget {
@@ -36,6 +52,20 @@ public:
 
     /** Follows another study controller (the app root was given a new one). */
     void setStudy(StudyController &study);
+
+    /** The wide layout (sidebar) is used from a window width of 900. */
+    [[nodiscard]] static bool isWide(qreal width) { return width >= 900; }
+    /** The sidebar's width in a window `width` wide. */
+    [[nodiscard]] static int sidebarWidth(qreal width) { return width >= 1200 ? 260 : 224; }
+    /** From 750 high only the sidebar's upper part scrolls; below it the whole sidebar does. */
+    [[nodiscard]] static bool isTall(qreal height) { return height >= 750; }
+
+    /** The page shown (0 sessions … 5 settings). */
+    [[nodiscard]] int pageIndex() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     struct State;

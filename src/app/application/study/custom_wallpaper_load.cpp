@@ -1,0 +1,40 @@
+#include "application/study/custom_wallpaper_load.h"
+
+#include "application/study/study_controller.h"
+#include "data/settings/wallpaper_store.h"
+#include "platform/settings/wallpaper_import.h"
+
+namespace tirven {
+
+QCoro::Task<std::optional<WallpaperFiles>> loadCustomWallpaper(QPointer<StudyController> controller,
+                                                               qint64 revision)
+{
+    if (!controller || !controller->wallpaperStore())
+        co_return std::nullopt;
+    // A copy: the store's copies share its chain, and nothing of the controller is held across the waits.
+    const FileWallpaperStore store = *controller->wallpaperStore();
+    std::optional<WallpaperFiles> files;
+    try {
+        files = co_await store.read();
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (!files)
+        co_return std::nullopt;
+    try {
+        std::optional<WallpaperFiles> refreshed = co_await refreshGlassCopy(*files);
+        if (refreshed && controller && controller->wallpaperRevision() == revision) {
+            files = refreshed;
+            try {
+                co_await store.write(*refreshed);
+            } catch (...) {
+                // The copy is made again at the next read.
+            }
+        }
+    } catch (...) {
+        // The stored pair stays in use.
+    }
+    co_return files;
+}
+
+} // namespace tirven

@@ -1,0 +1,1213 @@
+#include "ui/shell/app_shell.h"
+
+#include "application/flashcards/flashcard_controller.h"
+#include "application/online/account_controller.h"
+#include "application/online/chat_controller.h"
+#include "application/study/custom_wallpaper_load.h"
+#include "application/study/study_controller.h"
+#include "base/async.h"
+#include "core/asset_bundle.h"
+#include "domain/settings/title_bar_tone.h"
+#include "platform/sessions/compact_window.h"
+#include "platform/settings/title_bar_color.h"
+#include "ui/kit/lazy_section_deck.h"
+#include "ui/kit/local_profile_badge.h"
+#include "ui/kit/page_area.h"
+#include "ui/kit/page_heading.h"
+#include "ui/kit/surfaces.h"
+#include "ui/kit/tir_button.h"
+#include "ui/kit/tir_notice.h"
+#include "ui/kit/tir_notice_host.h"
+#include "ui/kit/tir_undo_scope.h"
+#include "ui/pages/flashcards/flashcards_page.h"
+#include "ui/pages/planning/planning_page.h"
+#include "ui/pages/sessions/session_compact_panel.h"
+#include "ui/pages/sessions/session_style.h"
+#include "ui/pages/sessions/sessions_page.h"
+#include "ui/pages/update/update_scroll_button.h"
+#include "ui/shell/app_shell_nav.h"
+#include "ui/shell/compact_mode.h"
+#include "ui/shell/progress_page.h"
+#include "ui/shell/removed_folders_notice.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+constexpr int kShellSettingsPage = 5;
+
+struct ShellPageNames {
+    TirNavGlyph glyph;
+    const char16_t *shortLabel;
+    const char16_t *longLabel;
+    const char16_t *key;
+};
+
+constexpr std::array<ShellPageNames, 6> kShellPages{{
+    {TirNavGlyph::sessions, u"Sessões", u"Sessões de concentração", u"sessions"},
+    {TirNavGlyph::charts, u"Gráficos", u"Gráficos", u"charts"},
+    {TirNavGlyph::notes, u"Notas", u"Anotações", u"notes"},
+    {TirNavGlyph::flashcards, u"Flashcards", u"Flashcards", u"flashcards"},
+    {TirNavGlyph::network, u"Rede", u"Rede de estudos", u"network"},
+    {TirNavGlyph::settings, u"Ajustes", u"Configurações", u"settings"},
+}};
+
+enum class ShellSettingsSection { profile, account, personalization, backup, about };
+
+struct ShellSectionNames {
+    ShellSettingsSection section;
+    const char16_t *name;
+    const char16_t *label;
+};
+
+constexpr std::array<ShellSectionNames, 5> kShellSections{{
+    {ShellSettingsSection::profile, u"profile", u"Seu perfil local"},
+    {ShellSettingsSection::account, u"account", u"Conta Tirven"},
+    {ShellSettingsSection::personalization, u"personalization", u"Personalização"},
+    {ShellSettingsSection::backup, u"backup", u"Cópia de segurança"},
+    {ShellSettingsSection::about, u"about", u"Atualizações e licenças"},
+}};
+
+QString shellPageTitle(int index)
+{
+    return QString::fromUtf16(kShellPages[size_t(index)].longLabel);
+}
+
+// Scales the picture to cover the area, cropping what overflows; the old picture stays until a
+// new one arrives.
+void shellPaintCover(QPainter &p, const QRect &area, const QImage &image)
+{
+    if (image.isNull() || area.isEmpty())
+        return;
+    const QSizeF scaled = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target(area.x() + (area.width() - scaled.width()) / 2,
+                        area.y() + (area.height() - scaled.height()) / 2, scaled.width(), scaled.height());
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, image);
+}
+
+// The window's background: the canvas tone with the wallpaper picture over it.
+class ShellBackground final : public QWidget {
+public:
+    explicit ShellBackground(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(u"app-background-layer"_s);
+        setAttribute(Qt::WA_StyledBackground, false);
+    }
+    void setPicture(const QImage &picture)
+    {
+        if (picture.cacheKey() == _picture.cacheKey())
+            return;
+        _picture = picture;
+        update();
+    }
+    [[nodiscard]] const QImage &picture() const { return _picture; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), surfaces(this).canvas());
+        shellPaintCover(p, rect(), _picture);
+    }
+
+private:
+    QImage _picture;
+};
+
+// A page inside the page deck: the sessions page fills the area when it lays out its own fixed
+// columns; every other page scrolls inside the padding, with the page area told its height.
+class ShellPageBody final : public QWidget {
+public:
+    ShellPageBody(int index, QWidget *page, SessionsPage *sessions, QWidget *parent = nullptr)
+        : QWidget(parent)
+        , _sessions(index == 0)
+        , _sessionsPage(sessions)
+        , _page(page)
+        , _scroll(new QScrollArea(this))
+        , _area(new PageArea(this))
+    {
+        setObjectName(u"page-body-%1"_s.arg(index));
+        _scroll->setObjectName(u"page-scroll-%1"_s.arg(index));
+        _scroll->setFrameShape(QFrame::NoFrame);
+        _scroll->setWidgetResizable(true);
+        _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        _scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+        _scroll->viewport()->setAutoFillBackground(false);
+        _holder = new QWidget;
+        _holder->setAutoFillBackground(false);
+        _holderLayout = new QVBoxLayout(_holder);
+        _holderLayout->setContentsMargins(24, 24, 24, 24);
+        _area->attach(_holder);
+        _holderLayout->addWidget(_page);
+        _scroll->setWidget(_holder);
+        // The scroll area fills what it holds; the wallpaper must show through.
+        _holder->setAutoFillBackground(false);
+    }
+    void setLook(int padding, qreal textScale)
+    {
+        _padding = padding;
+        _textScale = textScale;
+        arrange();
+    }
+    [[nodiscard]] bool direct() const { return _direct; }
+    [[nodiscard]] QWidget *page() const { return _page; }
+    [[nodiscard]] PageArea *area() const { return _area; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { arrange(); }
+
+private:
+    void arrange()
+    {
+        const QSizeF size = this->size();
+        const bool direct = _sessions && SessionsPage::hasFixedColumns(size, _textScale);
+        if (direct != _direct || !_arranged) {
+            _arranged = true;
+            _direct = direct;
+            if (direct) {
+                _holderLayout->removeWidget(_page);
+                _page->setParent(this);
+                _scroll->hide();
+            } else {
+                _page->setParent(_holder);
+                _holderLayout->addWidget(_page);
+                _scroll->show();
+            }
+            _page->show();
+            if (_sessionsPage)
+                _sessionsPage->setBoundedHeight(direct);
+        }
+        if (_direct) {
+            _page->setGeometry(rect());
+            return;
+        }
+        _holderLayout->setContentsMargins(_padding, _padding, _padding, _padding);
+        _scroll->setGeometry(rect());
+        const QSizeF inner(std::max(0.0, size.width() - 2 * _padding),
+                           std::max(0.0, size.height() - 2 * _padding));
+        _area->set(inner.height(), PlanningPage::hasFixedColumns(inner, _textScale));
+    }
+
+    bool _sessions;
+    QPointer<SessionsPage> _sessionsPage;
+    QWidget *_page;
+    QScrollArea *_scroll;
+    QWidget *_holder;
+    QVBoxLayout *_holderLayout;
+    PageArea *_area;
+    int _padding = 24;
+    qreal _textScale = 1;
+    bool _direct = false;
+    bool _arranged = false;
+};
+
+// A heading-only page: the subsystem behind it is not part of the app yet.
+QWidget *shellHeadingOnlyPage(int index)
+{
+    auto *page = new QWidget;
+    page->setObjectName(u"page-%1"_s.arg(QString::fromUtf16(kShellPages[size_t(index)].key)));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new PageHeading(shellPageTitle(index)));
+    column->addStretch(1);
+    return page;
+}
+
+struct ShellTitleSource {
+    std::optional<Wallpaper> wallpaper;
+    std::shared_ptr<const QByteArray> bytes;
+
+    // Identity, not equality: a new picture of the same bytes is painted again.
+    [[nodiscard]] bool same(const ShellTitleSource &o) const
+    {
+        return wallpaper == o.wallpaper && bytes == o.bytes;
+    }
+};
+
+QString shellWallpaperAsset(Wallpaper wallpaper, bool blurred)
+{
+    const QString name = wallpaper == Wallpaper::mage ? u"mage"_s
+        : wallpaper == Wallpaper::tir                 ? u"tir"_s
+                                                      : u"library"_s;
+    return u"assets/branding/tirven-background-%1%2.png"_s.arg(name, blurred ? u"-blur"_s : QString());
+}
+
+} // namespace
+
+struct AppShell::State {
+    AppShell *q;
+    AppShellArgs args;
+    Clock &clock;
+    QPointer<StudyController> study;
+
+    int pageIndex = 0;
+    ProgressTab progressTab = ProgressTab::studied;
+    int returnPage = 0;
+    ShellSettingsSection section = ShellSettingsSection::profile;
+    int waitingCards = 0;
+    int unread = 0;
+    std::optional<bool> wide;
+    std::optional<bool> tall;
+
+    ListenerId studyListener = 0;
+    ListenerId completionListener = 0;
+    ListenerId removedListener = 0;
+    ListenerId saveListener = 0;
+    ListenerId cardsListener = 0;
+    ListenerId chatListener = 0;
+    ListenerId accountListener = 0;
+    QPointer<FlashcardController> cards;
+
+    std::unique_ptr<CompactMode> compact;
+    ListenerId compactListener = 0;
+
+    std::optional<qint64> requestedWallpaperRevision;
+    std::optional<qint64> loadedWallpaperRevision;
+    struct CustomImages {
+        QImage background;
+        QImage blurred;
+        std::shared_ptr<const QByteArray> bytes;
+    };
+    std::optional<CustomImages> custom;
+    std::optional<ShellTitleSource> titleSource;
+    // Built-in pictures, read once each (a missing one stays null).
+    std::map<Wallpaper, QImage> assetPictures;
+    QImage assetPicture(Wallpaper wallpaper)
+    {
+        auto found = assetPictures.find(wallpaper);
+        if (found == assetPictures.end())
+            found = assetPictures.emplace(wallpaper, AssetBundle::png(shellWallpaperAsset(wallpaper, false)))
+                        .first;
+        return found->second;
+    }
+    std::optional<quint32> nameColor;
+
+    TirUndoScope *undoScope = nullptr;
+    QWidget *root = nullptr;
+    LazySectionDeck *modeDeck = nullptr;
+    QWidget *frame = nullptr;
+    ShellBackground *background = nullptr;
+    QWidget *appBar = nullptr;
+    TirButton *signIn = nullptr;
+    QWidget *bottomBar = nullptr;
+    std::array<ShellNavButton *, 6> bottomButtons{};
+    QWidget *sidebar = nullptr;
+    QScrollArea *sidebarScroll = nullptr;
+    QVBoxLayout *sidebarTop = nullptr;
+    QVBoxLayout *sidebarOuter = nullptr;
+    QWidget *sidebarBottom = nullptr;
+    QWidget *pagesList = nullptr;
+    QWidget *settingsList = nullptr;
+    std::array<ShellNavButton *, 5> sideButtons{};
+    QList<std::pair<ShellSettingsSection, ShellNavButton *>> sectionButtons;
+    ShellSettingsGear *gear = nullptr;
+    LocalProfileBadge *profile = nullptr;
+    QLabel *saveBanner = nullptr;
+    RemovedFoldersNotice *removed = nullptr;
+    LazySectionDeck *pageDeck = nullptr;
+    QVBoxLayout *pageColumnLayout = nullptr;
+    std::map<int, ShellPageBody *> bodies;
+    QList<QPointer<SessionControlDensity>> densities;
+    ProgressPage *progress = nullptr;
+    SessionsPage *sessions = nullptr;
+    QWidget *compactHost = nullptr;
+    SessionCompactPanel *compactPanel = nullptr;
+    TirNoticeHost *notices = nullptr;
+
+    State(AppShell *shell, AppShellArgs a)
+        : q(shell)
+        , args(std::move(a))
+        , clock(args.clock ? *args.clock : systemClock())
+        , study(args.study)
+    {
+    }
+
+    // Construction ---------------------------------------------------------------------------
+    void build();
+    QWidget *buildFrame();
+    QWidget *buildSidebar();
+    QWidget *buildPage(int index);
+    void listen();
+    void unlisten();
+    void makePageDeck();
+    /** Pages built for another controller go; the current one is built again when shown. */
+    void resetPages();
+
+    // Shell updates --------------------------------------------------------------------------
+    void studyChanged();
+    void cardsChanged();
+    void chatChanged();
+    void arrange();
+    /** The window's theme below the shell, with the notices in the lower right corner when wide. */
+    void applyNoticeTheme();
+    void refreshBanner();
+    void refreshRemoved();
+    void refreshNav();
+    void refreshCompact();
+    [[nodiscard]] int computeWaitingCards() const;
+    [[nodiscard]] std::optional<CardScope> waitingScope() const;
+
+    // Navigation -----------------------------------------------------------------------------
+    void dropFocus() const;
+    void navigate(int target);
+    void openPage(int target);
+    void openFlashcards();
+    void openDisciplineCards(const QString &disciplineId);
+    void openPlanning();
+    void openSettings(std::optional<ShellSettingsSection> section = std::nullopt);
+    void showSettingsSection(ShellSettingsSection section);
+    void leaveSettings();
+    void setProgressTab(ProgressTab tab);
+
+    // Window ---------------------------------------------------------------------------------
+    void syncTitleBar();
+    void refreshWallpaper();
+    static QCoro::Task<> paintTitleBar(QPointer<AppShell> shell, ShellTitleSource source);
+    static QCoro::Task<> paintTitleName(std::shared_ptr<const TitleBarColor> bar, quint32 color);
+    using WallpaperReader = decltype(AppShellArgs::readWallpaper);
+    static QCoro::Task<> readWallpaper(QPointer<AppShell> shell, QPointer<StudyController> study,
+                                       qint64 revision, WallpaperReader reader);
+};
+
+AppShell::AppShell(AppShellArgs args, QWidget *parent)
+    : QWidget(parent)
+    , _state(std::make_unique<State>(this, std::move(args)))
+{
+    setObjectName(u"app-shell"_s);
+    _state->build();
+}
+
+AppShell::~AppShell()
+{
+    State &s = *_state;
+    s.unlisten();
+    if (s.args.account)
+        s.args.account->removeListener(s.accountListener);
+    if (s.compact) {
+        s.compact->removeListener(s.compactListener);
+        // Gives the window its normal form back when it is compact.
+        s.compact.reset();
+    }
+    // The controls call back into the state: they go before it does.
+    delete s.undoScope;
+    s.undoScope = nullptr;
+}
+
+int AppShell::pageIndex() const
+{
+    return _state->pageIndex;
+}
+
+void AppShell::setStudy(StudyController &study)
+{
+    State &s = *_state;
+    if (s.study == &study)
+        return;
+    s.unlisten();
+    s.study = &study;
+    s.args.study = &study;
+    s.custom.reset();
+    s.requestedWallpaperRevision.reset();
+    s.loadedWallpaperRevision.reset();
+    s.compact->setController(study);
+    if (s.frame)
+        s.resetPages();
+    s.listen();
+    s.studyChanged();
+}
+
+void AppShell::State::build()
+{
+    auto *outer = new QVBoxLayout(q);
+    outer->setContentsMargins(0, 0, 0, 0);
+    root = new QWidget;
+    root->setObjectName(u"app-shell-root"_s);
+    undoScope = new TirUndoScope(root, q);
+    outer->addWidget(undoScope);
+    auto *rootLayout = new QVBoxLayout(root);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    background = new ShellBackground(root);
+    modeDeck = new LazySectionDeck(
+        [this](int index) -> QWidget * {
+            if (index == 0)
+                return buildFrame();
+            compactHost = new QWidget;
+            compactHost->setObjectName(u"compact-host"_s);
+            new QVBoxLayout(compactHost);
+            return compactHost;
+        },
+        0, false, false);
+    modeDeck->setObjectName(u"app-mode"_s);
+    rootLayout->addWidget(modeDeck);
+    background->lower();
+    notices = new TirNoticeHost(root, clock);
+
+    compact = std::make_unique<CompactMode>(
+        *study, args.compactWindow,
+        CompactMode::Args{
+            .isTopmost =
+                [this] {
+                    const QWidget *modal = QApplication::activeModalWidget();
+                    return !modal || modal == q->window();
+                },
+            .showNotice = [this](const QString &text) { notices->showNotice(text, {}, {}, 4'000); },
+            .dropFocus = [this] { dropFocus(); }},
+        clock);
+    compactListener = compact->addListener([this] { refreshCompact(); });
+    listen();
+    studyChanged();
+}
+
+QWidget *AppShell::State::buildFrame()
+{
+    frame = new QWidget;
+    frame->setObjectName(u"app-frame"_s);
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    appBar = new QWidget;
+    appBar->setObjectName(u"narrow-app-bar"_s);
+    appBar->setAutoFillBackground(true);
+    {
+        QPalette palette = appBar->palette();
+        palette.setColor(QPalette::Window, surfaces(q).inset());
+        appBar->setPalette(palette);
+        auto *row = new QHBoxLayout(appBar);
+        row->setContentsMargins(16, 8, 16, 8);
+        auto *book = new QLabel;
+        book->setObjectName(u"bar-book"_s);
+        book->setAccessibleName(u"Tirven"_s);
+        book->setFixedSize(30, 30);
+        const QImage picture = AssetBundle::png(u"assets/branding/tirven-book-pixel.png"_s);
+        // Not among the assets yet: the title stands alone rather than after an empty slot.
+        book->setVisible(!picture.isNull());
+        if (!picture.isNull())
+            book->setPixmap(QPixmap::fromImage(picture.scaledToWidth(128, Qt::SmoothTransformation))
+                                .scaled(30, 30, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        row->addWidget(book);
+        row->addSpacing(8);
+        auto *title = new QLabel(u"Tirven"_s);
+        title->setObjectName(u"bar-title"_s);
+        QFont font = title->font();
+        font.setPixelSize(16);
+        title->setFont(font);
+        title->setStyleSheet(u"color: #ECEAF2;"_s);
+        row->addWidget(title, 1);
+        if (args.account) {
+            signIn = new TirButton(u"Entrar"_s, TirButtonKind::text);
+            signIn->setObjectName(u"bar-sign-in"_s);
+            signIn->setAccessibleName(u"Entrar"_s);
+            QObject::connect(signIn, &QAbstractButton::clicked, q, [account = QPointer(args.account)] {
+                if (account)
+                    (void)account->signIn();
+            });
+            row->addWidget(signIn);
+        }
+    }
+    column->addWidget(appBar);
+
+    auto *body = new QWidget;
+    body->setObjectName(u"app-body"_s);
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    sidebar = buildSidebar();
+    row->addWidget(sidebar);
+
+    auto *pageColumn = new QWidget;
+    pageColumn->setObjectName(u"page-column"_s);
+    auto *pages = new QVBoxLayout(pageColumn);
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->setSpacing(0);
+    saveBanner = new QLabel;
+    saveBanner->setObjectName(u"save-error-banner"_s);
+    saveBanner->setWordWrap(true);
+    saveBanner->setContentsMargins(16, 16, 16, 16);
+    saveBanner->setStyleSheet(u"background: #532D2D; color: #ECEAF2;"_s);
+    saveBanner->hide();
+    pages->addWidget(saveBanner);
+    removed = new RemovedFoldersNotice({}, [this] {
+        if (study)
+            study->removedDisciplines().setValue({});
+    });
+    removed->hide();
+    pages->addWidget(removed);
+    pageColumnLayout = pages;
+    makePageDeck();
+    row->addWidget(pageColumn, 1);
+    column->addWidget(body, 1);
+
+    bottomBar = new QWidget;
+    bottomBar->setObjectName(u"narrow-bottom-bar"_s);
+    bottomBar->setAutoFillBackground(true);
+    {
+        QPalette palette = bottomBar->palette();
+        palette.setColor(QPalette::Window, surfaces(q).panel());
+        bottomBar->setPalette(palette);
+        auto *bar = new QHBoxLayout(bottomBar);
+        bar->setContentsMargins(4, 0, 4, 0);
+        bar->setSpacing(0);
+        for (int i = 0; i < 6; ++i) {
+            const ShellPageNames &names = kShellPages[size_t(i)];
+            auto *button =
+                new ShellNavButton(u"bar-nav-%1"_s.arg(QString::fromUtf16(names.key)), names.glyph,
+                                   QString::fromUtf16(names.shortLabel), ShellNavButton::Form::column);
+            QObject::connect(button, &QAbstractButton::clicked, q, [this, i] { openPage(i); });
+            bottomButtons[size_t(i)] = button;
+            bar->addWidget(button, 1);
+        }
+    }
+    column->addWidget(bottomBar);
+    return frame;
+}
+
+void AppShell::State::makePageDeck()
+{
+    pageDeck = new LazySectionDeck(
+        [this](int index) -> QWidget * {
+            auto *density =
+                new SessionControlDensity(wide.value_or(true) && args.textScale <= 1.3, buildPage(index));
+            density->setObjectName(u"session-density-%1"_s.arg(index));
+            densities.append(density);
+            auto *body = new ShellPageBody(index, density, index == 0 ? sessions : nullptr);
+            bodies[index] = body;
+            body->setLook(wide.value_or(true) ? 24 : 16, args.textScale);
+            return body;
+        },
+        pageIndex, false, true);
+    pageDeck->setObjectName(u"section-transition"_s);
+    pageColumnLayout->addWidget(pageDeck, 1);
+}
+
+void AppShell::State::resetPages()
+{
+    delete pageDeck;
+    bodies.clear();
+    densities.clear();
+    sessions = nullptr;
+    progress = nullptr;
+    delete compactPanel;
+    compactPanel = nullptr;
+    makePageDeck();
+}
+
+QWidget *AppShell::State::buildSidebar()
+{
+    auto *box = new QWidget;
+    box->setObjectName(u"desktop-sidebar"_s);
+    box->setAttribute(Qt::WA_StyledBackground, true);
+    box->setStyleSheet(
+        u"#desktop-sidebar { background: rgba(0, 0, 0, 140); border-right: 1px solid %1; }"_s.arg(
+            surfaces(q).border().name()));
+    sidebarOuter = new QVBoxLayout(box);
+    sidebarOuter->setContentsMargins(0, 0, 1, 0);
+    sidebarOuter->setSpacing(0);
+    sidebarScroll = new QScrollArea;
+    sidebarScroll->setObjectName(u"sidebar-scroll"_s);
+    sidebarScroll->setFrameShape(QFrame::NoFrame);
+    sidebarScroll->setWidgetResizable(true);
+    sidebarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sidebarScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    sidebarScroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    sidebarTop = new QVBoxLayout(content);
+    sidebarTop->setContentsMargins(0, 12, 0, 0);
+    sidebarTop->setSpacing(0);
+
+    pagesList = new QWidget;
+    pagesList->setObjectName(u"sidebar-pages"_s);
+    auto *pageColumn = new QVBoxLayout(pagesList);
+    pageColumn->setContentsMargins(4, 0, 12, 0);
+    pageColumn->setSpacing(8);
+    for (int i = 0; i < 5; ++i) {
+        const ShellPageNames &names = kShellPages[size_t(i)];
+        auto *button = new ShellNavButton(u"nav-%1"_s.arg(QString::fromUtf16(names.key)), names.glyph,
+                                          QString::fromUtf16(names.longLabel), ShellNavButton::Form::row);
+        QObject::connect(button, &QAbstractButton::clicked, q, [this, i] { openPage(i); });
+        sideButtons[size_t(i)] = button;
+        pageColumn->addWidget(button);
+    }
+    sidebarTop->addWidget(pagesList);
+
+    settingsList = new QWidget;
+    settingsList->setObjectName(u"sidebar-settings"_s);
+    auto *settingsColumn = new QVBoxLayout(settingsList);
+    settingsColumn->setContentsMargins(4, 0, 12, 0);
+    settingsColumn->setSpacing(8);
+    auto *back = new ShellNavButton(u"settings-back"_s, std::nullopt, u"Voltar"_s, ShellNavButton::Form::row);
+    QObject::connect(back, &QAbstractButton::clicked, q, [this] { leaveSettings(); });
+    settingsColumn->addWidget(back);
+    for (const ShellSectionNames &names : kShellSections) {
+        if (names.section == ShellSettingsSection::account && !args.account)
+            continue;
+        auto *button =
+            new ShellNavButton(u"settings-nav-%1"_s.arg(QString::fromUtf16(names.name)), std::nullopt,
+                               QString::fromUtf16(names.label), ShellNavButton::Form::row);
+        const ShellSettingsSection section = names.section;
+        QObject::connect(button, &QAbstractButton::clicked, q,
+                         [this, section] { showSettingsSection(section); });
+        sectionButtons.append({section, button});
+        settingsColumn->addWidget(button);
+    }
+    settingsList->hide();
+    sidebarTop->addWidget(settingsList);
+    sidebarTop->addStretch(1);
+    sidebarScroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    sidebarOuter->addWidget(sidebarScroll, 1);
+
+    sidebarBottom = new QWidget;
+    sidebarBottom->setObjectName(u"sidebar-bottom"_s);
+    auto *bottom = new QVBoxLayout(sidebarBottom);
+    bottom->setContentsMargins(8, 4, 8, 12);
+    bottom->setSpacing(8);
+    if (args.update) {
+        auto *update = new UpdateScrollButton(*args.update);
+        bottom->addWidget(update, 0, Qt::AlignLeft);
+    }
+    auto *divider = new QFrame;
+    divider->setObjectName(u"sidebar-divider"_s);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(u"background: rgba(255, 255, 255, 30);"_s);
+    bottom->addWidget(divider);
+    auto *corner = new QHBoxLayout;
+    corner->setSpacing(4);
+    profile = new LocalProfileBadge(study ? study->state()->profile() : LocalProfile{},
+                                    [this] { openSettings(ShellSettingsSection::profile); });
+    profile->setObjectName(u"sidebar-profile"_s);
+    corner->addWidget(profile, 1);
+    gear = new ShellSettingsGear;
+    QObject::connect(gear, &QAbstractButton::clicked, q, [this] {
+        if (pageIndex == kShellSettingsPage)
+            leaveSettings();
+        else
+            openSettings();
+    });
+    corner->addWidget(gear);
+    bottom->addLayout(corner);
+    sidebarOuter->addWidget(sidebarBottom);
+    return box;
+}
+
+QWidget *AppShell::State::buildPage(int index)
+{
+    switch (index) {
+    case 0: {
+        const StudyPreferences &preferences = study->state()->preferences();
+        sessions = new SessionsPage(SessionsPageArgs{
+            .controller = study,
+            .openDisciplineCards = [this](const QString &id) { openDisciplineCards(id); },
+            .siteBlocker = args.siteBlocker,
+            .openPlanning = [this] { openPlanning(); },
+            .view = sessionViewNamed(preferences.sessionView).value_or(SessionView::cards),
+            .changeView =
+                [this](SessionView view) {
+                    if (study)
+                        study->setSessionView(sessionViewName(view));
+                },
+            .enterCompact = [this](const QString &blockId) { (void)compact->enter(blockId); },
+            .clock = &clock,
+            .textScale = args.textScale,
+        });
+        return sessions;
+    }
+    case 1:
+        progress = new ProgressPage(
+            *study, progressTab, [this](ProgressTab tab) { setProgressTab(tab); }, clock, args.textScale);
+        return progress;
+    case 3:
+        return new FlashcardsPage(*study);
+    default:
+        return shellHeadingOnlyPage(index);
+    }
+}
+
+void AppShell::State::listen()
+{
+    StudyController *c = study;
+    if (!c)
+        return;
+    studyListener = c->addListener([this] { studyChanged(); });
+    completionListener = c->completion().addListener([this] { refreshCompact(); });
+    removedListener = c->removedDisciplines().addListener([this] { refreshRemoved(); });
+    saveListener = c->saveStatus().addListener([this] { refreshBanner(); });
+    cards = c->flashcards();
+    if (cards)
+        cardsListener = cards->addListener([this] { cardsChanged(); });
+    if (args.chat)
+        chatListener = args.chat->addListener([this] { chatChanged(); });
+    if (args.account && !accountListener)
+        accountListener = args.account->addListener([this] { refreshNav(); });
+}
+
+void AppShell::State::unlisten()
+{
+    if (StudyController *c = study) {
+        c->removeListener(studyListener);
+        c->completion().removeListener(completionListener);
+        c->removedDisciplines().removeListener(removedListener);
+        c->saveStatus().removeListener(saveListener);
+    }
+    if (cards)
+        cards->removeListener(cardsListener);
+    if (args.chat)
+        args.chat->removeListener(chatListener);
+    studyListener = completionListener = removedListener = saveListener = cardsListener = chatListener = 0;
+    cards = nullptr;
+}
+
+void AppShell::State::studyChanged()
+{
+    if (!study)
+        return;
+    if (sessions)
+        sessions->setView(
+            sessionViewNamed(study->state()->preferences().sessionView).value_or(SessionView::cards));
+    if (profile)
+        profile->setProfile(study->state()->profile());
+    waitingCards = computeWaitingCards();
+    unread = args.chat ? args.chat->unread() : 0;
+    refreshBanner();
+    refreshRemoved();
+    refreshNav();
+    refreshCompact();
+    refreshWallpaper();
+    syncTitleBar();
+}
+
+std::optional<CardScope> AppShell::State::waitingScope() const
+{
+    if (!study || !cards || cards->loadError())
+        return std::nullopt;
+    const StudyBlockRef running = study->activeBlock();
+    if (!running)
+        return std::nullopt;
+    return CardScope{.disciplineId = running->disciplineId, .topicId = std::nullopt};
+}
+
+int AppShell::State::computeWaitingCards() const
+{
+    const std::optional<CardScope> scope = waitingScope();
+    if (!scope)
+        return 0;
+    const CardCounts counts = cards->overview().of(*scope);
+    return int(counts.fresh + counts.learning + counts.review);
+}
+
+void AppShell::State::cardsChanged()
+{
+    if (cards && cards->reviewRequest())
+        navigate(3);
+    const int waiting = computeWaitingCards();
+    if (waiting != waitingCards) {
+        waitingCards = waiting;
+        refreshNav();
+    }
+}
+
+void AppShell::State::chatChanged()
+{
+    const int count = args.chat ? args.chat->unread() : 0;
+    if (count != unread) {
+        unread = count;
+        refreshNav();
+    }
+}
+
+void AppShell::State::refreshBanner()
+{
+    if (!saveBanner || !study)
+        return;
+    const std::optional<QString> &error = study->saveError();
+    saveBanner->setText(error.value_or(QString()));
+    saveBanner->setAccessibleName(error.value_or(QString()));
+    saveBanner->setVisible(error.has_value());
+}
+
+void AppShell::State::refreshRemoved()
+{
+    if (!removed || !study)
+        return;
+    const QStringList names = study->removedDisciplines().value();
+    if (!names.isEmpty())
+        removed->setNames(names);
+    removed->setVisible(!names.isEmpty());
+    removed->arrange(q->size(), args.textScale);
+}
+
+void AppShell::State::refreshNav()
+{
+    if (!sidebar)
+        return;
+    const bool settingsOpen = pageIndex == kShellSettingsPage;
+    for (int i = 0; i < 5; ++i)
+        sideButtons[size_t(i)]->setSelected(i == pageIndex);
+    for (int i = 0; i < 6; ++i)
+        bottomButtons[size_t(i)]->setSelected(i == pageIndex);
+    sideButtons[3]->setBadge(waitingCards, false);
+    bottomButtons[3]->setBadge(waitingCards, false);
+    sideButtons[4]->setBadge(unread, true);
+    bottomButtons[4]->setBadge(unread, true);
+    for (const auto &[section, button] : sectionButtons)
+        button->setSelected(section == this->section);
+    pagesList->setVisible(!settingsOpen);
+    settingsList->setVisible(settingsOpen);
+    gear->setSelected(settingsOpen);
+    if (signIn && args.account) {
+        const AccountStatus status = args.account->status();
+        signIn->setVisible(status == AccountStatus::signedOut || status == AccountStatus::signingIn);
+    }
+}
+
+void AppShell::State::refreshCompact()
+{
+    if (!compact)
+        return;
+    const std::optional<QString> &blockId = compact->blockId();
+    if (!blockId) {
+        modeDeck->setIndex(0);
+        return;
+    }
+    modeDeck->setIndex(1);
+    StudyBlockRef block;
+    if (study) {
+        for (const StudyBlockRef &b : study->state()->blocks()) {
+            if (b->id == *blockId)
+                block = b;
+        }
+    }
+    auto *layout = static_cast<QVBoxLayout *>(compactHost->layout());
+    if (!block) {
+        // Possibly inside the panel's own handler (it removed its block): it goes once that returns.
+        if (compactPanel) {
+            compactPanel->hide();
+            compactPanel->deleteLater();
+        }
+        compactPanel = nullptr;
+        if (!compactHost->findChild<TirButton *>(u"compact-back"_s)) {
+            auto *back = new TirButton(u"Voltar ao app"_s, TirButtonKind::text);
+            back->setObjectName(u"compact-back"_s);
+            back->setAccessibleName(u"Voltar ao app"_s);
+            QObject::connect(back, &QAbstractButton::clicked, q, [this] { (void)compact->leave(); });
+            layout->addWidget(back, 0, Qt::AlignCenter);
+        }
+        return;
+    }
+    if (auto *back = compactHost->findChild<TirButton *>(u"compact-back"_s)) {
+        back->setObjectName(QString());
+        back->hide();
+        back->deleteLater();
+    }
+    SessionCompactPanelArgs panelArgs{.block = *block,
+                                      .onExit = [this] { (void)compact->leave(); },
+                                      .busy = compact->isSwitching(),
+                                      .current = compact->isCurrent(),
+                                      .error = compact->error()};
+    if (!compactPanel) {
+        compactPanel = new SessionCompactPanel(*study, std::move(panelArgs));
+        compactPanel->setObjectName(u"compact-panel"_s);
+        layout->addWidget(compactPanel);
+    } else {
+        compactPanel->setArgs(std::move(panelArgs));
+    }
+}
+
+void AppShell::State::arrange()
+{
+    const QSize size = q->size();
+    const bool isWide = AppShell::isWide(size.width());
+    const bool isTall = AppShell::isTall(size.height());
+    background->setGeometry(root->rect());
+    if (!frame)
+        return;
+    const bool largeText = args.textScale > 1.3;
+    if (wide != isWide) {
+        wide = isWide;
+        sidebar->setVisible(isWide);
+        appBar->setVisible(!isWide);
+        bottomBar->setVisible(!isWide);
+        for (auto &[index, body] : bodies)
+            body->setLook(isWide ? 24 : 16, args.textScale);
+        for (const QPointer<SessionControlDensity> &density : densities) {
+            if (density)
+                density->setCompact(isWide && !largeText);
+        }
+    }
+    applyNoticeTheme();
+    sidebar->setFixedWidth(AppShell::sidebarWidth(size.width()));
+    if (tall != isTall) {
+        tall = isTall;
+        // Tall: only the upper part scrolls; otherwise the whole sidebar scrolls as one.
+        auto *content = sidebarScroll->widget();
+        auto *contentLayout = static_cast<QVBoxLayout *>(content->layout());
+        if (isTall) {
+            contentLayout->removeWidget(sidebarBottom);
+            sidebarOuter->addWidget(sidebarBottom);
+        } else {
+            sidebarOuter->removeWidget(sidebarBottom);
+            contentLayout->addWidget(sidebarBottom);
+        }
+    }
+    removed->arrange(size, args.textScale);
+}
+
+void AppShell::State::applyNoticeTheme()
+{
+    const TirThemeRef theme = tirThemeOf(q);
+    setTirTheme(root, theme && wide.value_or(false) ? tirNoticeInCorner(*theme, q->width()) : theme);
+}
+
+// Navigation -------------------------------------------------------------------------------------
+
+void AppShell::State::dropFocus() const
+{
+    if (QWidget *focused = QApplication::focusWidget(); focused && q->isAncestorOf(focused))
+        focused->clearFocus();
+}
+
+void AppShell::State::navigate(int target)
+{
+    if (target == pageIndex)
+        return;
+    dropFocus();
+    if (study)
+        (void)study->flush();
+    if (target == kShellSettingsPage)
+        returnPage = pageIndex;
+    pageIndex = target;
+    pageDeck->setIndex(target);
+    refreshNav();
+    if (args.chat)
+        args.chat->setActive(target == 4);
+}
+
+void AppShell::State::openPage(int target)
+{
+    if (target == 3) {
+        openFlashcards();
+        return;
+    }
+    if (target == 2 && target != pageIndex && study) {
+        if (const StudyBlockRef running = study->activeBlock())
+            study->selectDiscipline(running->disciplineId);
+    }
+    navigate(target);
+}
+
+void AppShell::State::openFlashcards()
+{
+    if (const std::optional<CardScope> scope = waitingScope(); scope && computeWaitingCards() > 0)
+        cards->requestReview(*scope);
+    navigate(3);
+}
+
+void AppShell::State::openDisciplineCards(const QString &disciplineId)
+{
+    if (cards && !cards->loadError())
+        cards->requestReview(CardScope{.disciplineId = disciplineId, .topicId = std::nullopt});
+    navigate(3);
+}
+
+void AppShell::State::openPlanning()
+{
+    dropFocus();
+    if (study)
+        (void)study->flush();
+    setProgressTab(ProgressTab::planning);
+    pageIndex = 1;
+    pageDeck->setIndex(1);
+    refreshNav();
+    if (args.chat)
+        args.chat->setActive(false);
+}
+
+void AppShell::State::setProgressTab(ProgressTab tab)
+{
+    progressTab = tab;
+    if (progress)
+        progress->setTab(tab);
+}
+
+void AppShell::State::openSettings(std::optional<ShellSettingsSection> section)
+{
+    if (section)
+        showSettingsSection(*section);
+    navigate(kShellSettingsPage);
+}
+
+void AppShell::State::showSettingsSection(ShellSettingsSection next)
+{
+    if (next == section)
+        return;
+    dropFocus();
+    section = next;
+    refreshNav();
+}
+
+void AppShell::State::leaveSettings()
+{
+    navigate(returnPage);
+}
+
+// Title bar and wallpaper --------------------------------------------------------------------------
+
+void AppShell::State::syncTitleBar()
+{
+    if (!study || !args.titleBar)
+        return;
+    const StudyPreferences &preferences = study->state()->preferences();
+    const quint32 name = accentOf(preferences.brandTheme) & 0xFFFFFF;
+    if (nameColor != name) {
+        nameColor = name;
+        (void)paintTitleName(args.titleBar, name);
+    }
+    ShellTitleSource source;
+    if (preferences.wallpaper == Wallpaper::custom) {
+        if (loadedWallpaperRevision != study->wallpaperRevision())
+            return;
+        if (custom)
+            source.bytes = custom->bytes;
+        else
+            source.wallpaper = Wallpaper::library;
+    } else {
+        source.wallpaper = preferences.wallpaper;
+    }
+    if (titleSource && titleSource->same(source))
+        return;
+    titleSource = source;
+    (void)paintTitleBar(q, source);
+}
+
+QCoro::Task<> AppShell::State::paintTitleName(std::shared_ptr<const TitleBarColor> bar, quint32 color)
+{
+    try {
+        co_await bar->setNameColor(color);
+    } catch (...) {
+        // The bar keeps its colour.
+    }
+}
+
+QCoro::Task<> AppShell::State::paintTitleBar(QPointer<AppShell> shell, ShellTitleSource source)
+{
+    quint32 tone = kPlainTitleBarTone;
+    if (source.wallpaper != Wallpaper::plain) {
+        std::optional<QByteArray> bytes;
+        if (source.bytes)
+            bytes = *source.bytes;
+        else if (source.wallpaper)
+            bytes = AssetBundle::load(shellWallpaperAsset(*source.wallpaper, false));
+        if (bytes) {
+            try {
+                tone = co_await titleBarToneOfImage(*bytes);
+            } catch (...) {
+                tone = kPlainTitleBarTone;
+            }
+        }
+    }
+    if (!shell)
+        co_return;
+    State &s = *shell->_state;
+    // A newer paint has started: only the latest source reaches the bar.
+    if (!s.titleSource || !s.titleSource->same(source))
+        co_return;
+    const std::shared_ptr<const TitleBarColor> bar = s.args.titleBar;
+    try {
+        co_await bar->set(tone);
+    } catch (...) {
+        // The bar keeps its colour.
+    }
+}
+
+void AppShell::State::refreshWallpaper()
+{
+    if (!study)
+        return;
+    const Wallpaper wallpaper = study->state()->preferences().wallpaper;
+    QImage picture;
+    switch (wallpaper) {
+    case Wallpaper::plain:
+        break;
+    case Wallpaper::custom: {
+        const qint64 revision = study->wallpaperRevision();
+        if (requestedWallpaperRevision != revision) {
+            requestedWallpaperRevision = revision;
+            (void)readWallpaper(q, study, revision, args.readWallpaper);
+        }
+        picture = custom ? custom->background : assetPicture(Wallpaper::library);
+        break;
+    }
+    default:
+        picture = assetPicture(wallpaper);
+        break;
+    }
+    background->setPicture(picture);
+}
+
+QCoro::Task<> AppShell::State::readWallpaper(QPointer<AppShell> shell, QPointer<StudyController> study,
+                                             qint64 revision, WallpaperReader reader)
+{
+    std::optional<WallpaperFiles> files;
+    try {
+        QCoro::Task<std::optional<WallpaperFiles>> read =
+            reader ? reader(study, revision) : loadCustomWallpaper(study, revision);
+        files = co_await std::move(read);
+    } catch (...) {
+        files.reset();
+    }
+    std::optional<CustomImages> images;
+    if (files) {
+        const auto decode = [](QByteArray bytes) {
+            QImage image;
+            image.loadFromData(bytes, "PNG");
+            return image;
+        };
+        QCoro::Task<QImage> decodeBackground = runInWorker(decode, files->image());
+        const QImage background = co_await std::move(decodeBackground);
+        QCoro::Task<QImage> decodeBlurred = runInWorker(decode, files->blurred());
+        const QImage blurred = co_await std::move(decodeBlurred);
+        if (!background.isNull())
+            images = CustomImages{background, blurred, std::make_shared<const QByteArray>(files->image())};
+    }
+    if (!shell || !study)
+        co_return;
+    State &s = *shell->_state;
+    // A load that became stale changes nothing: the newer revision's own load takes over.
+    if (s.study != study || study->wallpaperRevision() != revision)
+        co_return;
+    s.loadedWallpaperRevision = revision;
+    s.custom = std::move(images);
+    s.refreshWallpaper();
+    s.syncTitleBar();
+}
+
+void AppShell::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A new theme above the shell reaches it as a palette change.
+    if (event->type() == QEvent::PaletteChange && _state->root)
+        _state->applyNoticeTheme();
+}
+
+void AppShell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _state->arrange();
+}
+
+} // namespace tirven

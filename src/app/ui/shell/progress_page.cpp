@@ -1,0 +1,119 @@
+#include "ui/shell/progress_page.h"
+
+#include "ui/kit/lazy_section_deck.h"
+#include "ui/kit/page_area.h"
+#include "ui/kit/page_heading.h"
+#include "ui/kit/surfaces.h"
+#include "ui/kit/tir_button.h"
+#include "ui/pages/planning/planning_page.h"
+
+#include <QBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+ProgressPage::ProgressPage(StudyController &controller, ProgressTab tab,
+                           std::function<void(ProgressTab)> changeTab, Clock &clock, qreal textScale,
+                           QWidget *parent)
+    : QWidget(parent)
+    , _controller(controller)
+    , _clock(clock)
+    , _textScale(textScale)
+    , _tab(tab)
+    , _changeTab(std::move(changeTab))
+    , _studied(new TirButton(u"Tempo estudado"_s, TirButtonKind::text))
+    , _planningTab(new TirButton(u"Planejamento"_s, TirButtonKind::text))
+{
+    setObjectName(u"progress-page"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *heading = new PageHeading(u"Seu tempo de estudo"_s,
+                                    u"Acompanhe o que você estudou e compare com seu planejamento."_s);
+    heading->setTextScale(textScale);
+    column->addSpacing(24);
+    column->addWidget(heading);
+
+    auto *tabs = new QWidget;
+    tabs->setObjectName(u"progress-tabs"_s);
+    tabs->setAccessibleName(u"Abas do progresso"_s);
+    tabs->setAttribute(Qt::WA_StyledBackground, true);
+    tabs->setStyleSheet(
+        u"#progress-tabs { background: %1; border-radius: 12px; }"_s.arg(surfaces(this).inset().name()));
+    auto *row = new QHBoxLayout(tabs);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(4);
+    _studied->setObjectName(u"tab-studied"_s);
+    _studied->setAccessibleName(u"Tempo estudado"_s);
+    _planningTab->setObjectName(u"tab-planning"_s);
+    _planningTab->setAccessibleName(u"Planejamento"_s);
+    for (TirButton *b : {_studied, _planningTab}) {
+        b->setMinimumHeight(36);
+        row->addWidget(b, 1);
+    }
+    connect(_studied, &QAbstractButton::clicked, this, [this] {
+        if (_changeTab)
+            _changeTab(ProgressTab::studied);
+    });
+    connect(_planningTab, &QAbstractButton::clicked, this, [this] {
+        if (_changeTab)
+            _changeTab(ProgressTab::planning);
+    });
+    column->addWidget(tabs);
+    column->addSpacing(24);
+
+    _deck = new LazySectionDeck(
+        [this](int index) -> QWidget * {
+            if (index == 0) {
+                auto *studied = new QWidget;
+                studied->setObjectName(u"studied"_s);
+                return studied;
+            }
+            _planning = new PlanningPage(
+                PlanningPageArgs{.controller = &_controller, .clock = &_clock, .textScale = _textScale});
+            _planning->setObjectName(u"planning"_s);
+            return _planning;
+        },
+        int(tab), true, true);
+    _deck->setObjectName(u"progress-content-transition"_s);
+    column->addWidget(_deck, 1);
+    setTab(tab);
+}
+
+void ProgressPage::setTab(ProgressTab tab)
+{
+    _tab = tab;
+    _studied->setSelected(tab == ProgressTab::studied);
+    _planningTab->setSelected(tab == ProgressTab::planning);
+    _deck->setIndex(int(tab));
+    fit();
+}
+
+void ProgressPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (PageArea *area = PageArea::of(this)) {
+        // Connected once per area; Qt drops a duplicate unique connection.
+        connect(area, &PageArea::heightChanged, this, &ProgressPage::fit, Qt::UniqueConnection);
+        connect(area, &PageArea::planningFitsChanged, this, &ProgressPage::fit, Qt::UniqueConnection);
+    }
+    fit();
+}
+
+void ProgressPage::fit()
+{
+    const bool fits = _tab == ProgressTab::planning && PageArea::fitsPlanning(this);
+    const std::optional<qreal> height = PageArea::heightOf(this);
+    if (_planning)
+        _planning->setBoundedHeight(fits);
+    if (fits && height) {
+        setFixedHeight(int(*height));
+    } else {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    _deck->setLoose(!fits);
+}
+
+} // namespace tirven

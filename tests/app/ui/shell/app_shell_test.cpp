@@ -1,0 +1,498 @@
+// The main shell on a fake clock, a fake host and a fake title bar: the layouts by width, the
+// removed-folders notice and the save-error banner, the badges and the navigation, the title-bar
+// colours and a custom wallpaper read that became stale.
+#include "ui/shell/app_shell.h"
+
+#include "application/flashcards/flashcard_controller.h"
+#include "base/async.h"
+#include "base/errors.h"
+#include "base/messenger_link.h"
+#include "data/flashcards/flashcard_store.h"
+#include "data/settings/wallpaper_store.h"
+#include "domain/settings/title_bar_tone.h"
+#include "platform/sessions/compact_window.h"
+#include "platform/settings/title_bar_color.h"
+#include "support/builders/controller_fixture.h"
+#include "support/builders/flashcard_builders.h"
+#include "support/fakes/fake_session_host.h"
+#include "support/render.h"
+#include "support/temp_dir.h"
+#include "support/wait_for.h"
+#include "ui/kit/lazy_section_deck.h"
+#include "ui/kit/tir_button.h"
+#include "ui/kit/tir_notice.h"
+#include "ui/kit/tir_theme.h"
+#include "ui/shell/app_shell_nav.h"
+#include "ui/shell/removed_folders_notice.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QLabel>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven::test {
+namespace {
+
+class ShellTestTitleBar final : public TitleBarColor {
+public:
+    QCoro::Task<> set(quint32 rgb) const override
+    {
+        calls->append(u"setColor %1"_s.arg(rgb, 6, 16, QChar(u'0')));
+        co_return;
+    }
+    QCoro::Task<> setNameColor(quint32 rgb) const override
+    {
+        calls->append(u"setNameColor %1"_s.arg(rgb, 6, 16, QChar(u'0')));
+        co_return;
+    }
+    std::shared_ptr<QStringList> calls = std::make_shared<QStringList>();
+};
+
+QByteArray shellTestPng(QColor color)
+{
+    QImage image(64, 36, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class AppShellTest : public ControllerTest {
+protected:
+    AppShell &shell(AppShellArgs extra = {}, StudyController *study = nullptr)
+    {
+        if (!_shell) {
+            _window = std::make_unique<QWidget>();
+            setTirTheme(_window.get(), tirThemeData(BrandTheme::tirven, theme));
+            extra.study = study ? study : &controller();
+            extra.compactWindow = std::make_shared<WindowsCompactWindow>(link.appSide());
+            extra.titleBar = titleBar;
+            extra.clock = &clock;
+            _shell = new AppShell(std::move(extra), _window.get());
+            resize(1280, 800);
+            _window->show();
+            settle();
+        }
+        return *_shell;
+    }
+    void resize(int width, int height)
+    {
+        _window->resize(width, height);
+        _shell->resize(width, height);
+        settle();
+    }
+    template<class T = QWidget>
+    T *find(const QString &key)
+    {
+        return shell().findChild<T *>(key);
+    }
+    bool shown(const QString &key) { return find(key) && find(key)->isVisibleTo(&shell()); }
+    void click(const QString &key)
+    {
+        auto *button = find<QAbstractButton>(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        button->click();
+        settle();
+    }
+    void dropShell()
+    {
+        _window.reset();
+        _shell = nullptr;
+        FakeSessionHost::settle();
+    }
+    void TearDown() override { dropShell(); }
+
+    AppTheme theme = AppTheme::black;
+    MessengerLink link;
+    FakeSessionHost host{link.hostSide(), clock};
+    std::shared_ptr<ShellTestTitleBar> titleBar = std::make_shared<ShellTestTitleBar>();
+
+private:
+    std::unique_ptr<QWidget> _window;
+    AppShell *_shell = nullptr;
+};
+
+TEST(AppShellRules, breakpoints)
+{
+    EXPECT_TRUE(AppShell::isWide(900));
+    EXPECT_FALSE(AppShell::isWide(899.9));
+    EXPECT_EQ(AppShell::sidebarWidth(1200), 260);
+    EXPECT_EQ(AppShell::sidebarWidth(1199.9), 224);
+    EXPECT_TRUE(AppShell::isTall(750));
+    EXPECT_FALSE(AppShell::isTall(749.9));
+    EXPECT_FALSE(RemovedFoldersNotice::isStacked(600, 1.3));
+    EXPECT_TRUE(RemovedFoldersNotice::isStacked(599, 1));
+    EXPECT_TRUE(RemovedFoldersNotice::isStacked(1280, 1.31));
+}
+
+TEST_F(AppShellTest, layoutFollowsTheWindowWidthAndHeight)
+{
+    shell();
+    EXPECT_TRUE(shown(u"desktop-sidebar"_s));
+    EXPECT_FALSE(shown(u"narrow-bottom-bar"_s));
+    EXPECT_FALSE(shown(u"narrow-app-bar"_s));
+    EXPECT_EQ(find(u"desktop-sidebar"_s)->width(), 260);
+    EXPECT_FALSE(find(u"sidebar-scroll"_s)->isAncestorOf(find(u"sidebar-bottom"_s)))
+        << "tall: the corner stays put";
+
+    resize(1000, 700);
+    EXPECT_EQ(find(u"desktop-sidebar"_s)->width(), 224);
+    EXPECT_TRUE(find(u"sidebar-scroll"_s)->isAncestorOf(find(u"sidebar-bottom"_s))) << "short: all scrolls";
+
+    resize(900, 800);
+    EXPECT_TRUE(shown(u"desktop-sidebar"_s));
+    resize(899, 800);
+    EXPECT_FALSE(shown(u"desktop-sidebar"_s));
+    EXPECT_TRUE(shown(u"narrow-bottom-bar"_s));
+    EXPECT_TRUE(shown(u"narrow-app-bar"_s));
+    EXPECT_FALSE(shown(u"bar-sign-in"_s)) << "no online account";
+}
+
+TEST_F(AppShellTest, removedFoldersNoticeNamesTheDisciplinesUntilDismissed)
+{
+    shell();
+    EXPECT_FALSE(shown(u"removed-folders-notice"_s));
+    controller().removedDisciplines().setValue({u"Química"_s});
+    settle();
+    ASSERT_TRUE(shown(u"removed-folders-notice"_s));
+    auto *notice = find<RemovedFoldersNotice>(u"removed-folders-notice"_s);
+    EXPECT_EQ(
+        notice->textLabel()->text(),
+        u"A pasta da disciplina \"Química\" foi apagada, então ela saiu do Tirven com as sessões, o histórico e as anotações."_s);
+    controller().removedDisciplines().setValue({u"Química"_s, u"Física"_s});
+    settle();
+    EXPECT_EQ(
+        notice->textLabel()->text(),
+        u"As pastas destas disciplinas foram apagadas, então elas saíram do Tirven com as sessões, o histórico e as anotações: Química, Física."_s);
+    click(u"removed-folders-dismiss"_s);
+    EXPECT_TRUE(controller().removedDisciplines().value().isEmpty());
+    EXPECT_FALSE(shown(u"removed-folders-notice"_s));
+}
+
+TEST_F(AppShellTest, saveErrorBannerShowsTheErrorUntilTheNextSave)
+{
+    shell();
+    repository.failures = 1;
+    controller().setDailyGoal(45);
+    settle();
+    ASSERT_TRUE(controller().saveError().has_value());
+    ASSERT_TRUE(shown(u"save-error-banner"_s));
+    EXPECT_EQ(find<QLabel>(u"save-error-banner"_s)->text(), *controller().saveError());
+    controller().setDailyGoal(50);
+    settle();
+    EXPECT_FALSE(controller().saveError().has_value());
+    EXPECT_FALSE(shown(u"save-error-banner"_s));
+}
+
+TEST_F(AppShellTest, waitingCardsBadgeAndReviewRequestFollowTheRunningBlock)
+{
+    QStringList log;
+    auto store = std::make_shared<LoggingFlashcardStore>(
+        makeRef<FlashcardLibrary>(library(
+            {},
+            {card(u"c1"_s, u"a"_s), card(u"c2"_s, u"a"_s), card(u"c3"_s, u"a"_s), card(u"c4"_s, u"b"_s)})),
+        log);
+    FlashcardController cards(store, clock, [this] { return clock.now(); });
+    (void)cards.load();
+    settle();
+    // The flashcards page takes each request as it comes on screen: the requests are seen here.
+    QList<CardScope> requests;
+    cards.addListener([&] {
+        if (cards.reviewRequest())
+            requests.append(*cards.reviewRequest());
+    });
+    controller().setFlashcards(&cards);
+    shell();
+    EXPECT_FALSE(shown(u"nav-cards-waiting"_s)) << "no block running";
+
+    controller().start(u"A"_s);
+    settle();
+    auto *badges = find(u"nav-flashcards"_s)->findChild<QLabel *>(u"nav-cards-waiting"_s);
+    ASSERT_NE(badges, nullptr);
+    EXPECT_TRUE(badges->isVisibleTo(&shell()));
+    EXPECT_EQ(badges->text(), u"3"_s);
+    EXPECT_EQ(badges->accessibleName(), u"3 cards esperando"_s);
+
+    click(u"nav-flashcards"_s);
+    EXPECT_EQ(shell().pageIndex(), 3);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].disciplineId, u"a"_s);
+
+    // A request made from elsewhere brings the flashcards page forward.
+    click(u"nav-sessions"_s);
+    cards.requestReview(CardScope{.disciplineId = u"b"_s, .topicId = std::nullopt});
+    settle();
+    EXPECT_EQ(shell().pageIndex(), 3);
+    controller().setFlashcards(nullptr);
+}
+
+// Fails every load, as a library written by a newer app or a damaged file does.
+class ShellTestUnreadableCards final : public FlashcardStore {
+public:
+    QCoro::Task<FlashcardLibraryRef> load() override
+    {
+        throw FormatError(u"Arquivo ilegível."_s);
+        co_return makeRef<FlashcardLibrary>();
+    }
+    QCoro::Task<> save(FlashcardLibraryRef) override { co_return; }
+};
+
+TEST_F(AppShellTest, flashcardsPageTakesTheReviewRequestOnceAndShowsTheSaveError)
+{
+    QStringList log;
+    auto store = std::make_shared<LoggingFlashcardStore>(
+        makeRef<FlashcardLibrary>(library({}, {card(u"c1"_s, u"a"_s), card(u"c2"_s, u"b"_s)})), log);
+    FlashcardController cards(store, clock, [this] { return clock.now(); });
+    (void)cards.load();
+    settle();
+    controller().setFlashcards(&cards);
+    shell();
+
+    cards.requestReview(CardScope{.disciplineId = u"a"_s, .topicId = std::nullopt});
+    settle();
+    EXPECT_EQ(shell().pageIndex(), 3);
+    EXPECT_FALSE(cards.reviewRequest().has_value()) << "the page on screen takes it";
+
+    // Later changes of the library no longer pull the window back to the flashcards.
+    click(u"nav-sessions"_s);
+    store->failures = 1;
+    cards.removeDiscipline(u"b"_s);
+    settle();
+    EXPECT_EQ(shell().pageIndex(), 0);
+
+    // A request made while another page is shown waits for the page, which takes it on arrival.
+    cards.requestReview(CardScope{.disciplineId = u"a"_s, .topicId = std::nullopt});
+    settle();
+    EXPECT_EQ(shell().pageIndex(), 3);
+    EXPECT_FALSE(cards.reviewRequest().has_value());
+
+    clock.advance(FlashcardController::kSaveDelayMs);
+    settle();
+    ASSERT_EQ(log, QStringList{u"cards-failed"_s});
+    auto *error = find<QLabel>(u"flashcards-error"_s);
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isVisibleTo(&shell()));
+    EXPECT_EQ(error->text(), u"Não foi possível salvar os flashcards."_s);
+    EXPECT_EQ(error->accessibleName(), error->text());
+    (void)cards.flush();
+    settle();
+    EXPECT_FALSE(cards.saveError().has_value());
+    EXPECT_FALSE(error->isVisibleTo(&shell())) << "a good write clears it";
+    controller().setFlashcards(nullptr);
+}
+
+TEST_F(AppShellTest, flashcardsPageShowsTheLoadError)
+{
+    FlashcardController cards(std::make_shared<ShellTestUnreadableCards>(), clock,
+                              [this] { return clock.now(); });
+    (void)cards.load();
+    settle();
+    ASSERT_TRUE(cards.loadError().has_value());
+    controller().setFlashcards(&cards);
+    shell();
+    click(u"nav-flashcards"_s);
+    auto *error = find<QLabel>(u"flashcards-error"_s);
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isVisibleTo(&shell()));
+    EXPECT_EQ(error->text(), *cards.loadError());
+    saveWidgetPng(shell(), u"app-shell-1280-flashcards-error"_s, QSize(1280, 800));
+    controller().setFlashcards(nullptr);
+}
+
+TEST_F(AppShellTest, badgeReadsItsCountForAssistiveTechnology)
+{
+    struct Case {
+        int count;
+        bool chat;
+        QString text;
+    } const cases[] = {
+        {1, true, u"1 mensagem não lida"_s},
+        {4, true, u"4 mensagens não lidas"_s},
+        {1, false, u"1 card esperando"_s},
+        {3, false, u"3 cards esperando"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(navBadgeAccessibleText(c.count, c.chat), c.text);
+}
+
+TEST_F(AppShellTest, settingsReturnToThePageTheyWereOpenedFrom)
+{
+    shell();
+    click(u"nav-notes"_s);
+    EXPECT_EQ(shell().pageIndex(), 2);
+    click(u"nav-notes"_s);
+    EXPECT_EQ(shell().pageIndex(), 2);
+    click(u"nav-settings"_s);
+    EXPECT_EQ(shell().pageIndex(), 5);
+    EXPECT_TRUE(shown(u"sidebar-settings"_s));
+    EXPECT_FALSE(shown(u"sidebar-pages"_s));
+    EXPECT_FALSE(find(u"settings-nav-account"_s)) << "no online account";
+    EXPECT_TRUE(find(u"settings-nav-backup"_s));
+    EXPECT_EQ(find(u"nav-settings"_s)->accessibleName(), u"Fechar Configurações"_s);
+    click(u"settings-back"_s);
+    EXPECT_EQ(shell().pageIndex(), 2);
+    click(u"nav-settings"_s);
+    click(u"nav-settings"_s);
+    EXPECT_EQ(shell().pageIndex(), 2);
+    EXPECT_TRUE(shown(u"sidebar-pages"_s));
+}
+
+TEST_F(AppShellTest, notesSelectTheRunningBlocksDiscipline)
+{
+    shell();
+    ASSERT_EQ(controller().selectedDisciplineId(), u"a"_s);
+    controller().start(u"C"_s);
+    settle();
+    click(u"nav-notes"_s);
+    EXPECT_EQ(controller().selectedDisciplineId(), u"b"_s);
+    controller().selectDiscipline(u"a"_s);
+    click(u"nav-notes"_s);
+    EXPECT_EQ(controller().selectedDisciplineId(), u"a"_s) << "already on the notes page";
+    controller().pause();
+}
+
+TEST_F(AppShellTest, titleBarIsPaintedOnlyWhenItsSourceChanges)
+{
+    controller().setWallpaper(Wallpaper::plain);
+    settle();
+    shell();
+    EXPECT_EQ(
+        *titleBar->calls,
+        (QStringList{u"setNameColor %1"_s.arg(accentOf(BrandTheme::tirven) & 0xFFFFFF, 6, 16, QChar(u'0')),
+                     u"setColor 181818"_s}));
+    titleBar->calls->clear();
+
+    controller().setBrandTheme(BrandTheme::crimson);
+    settle();
+    EXPECT_EQ(
+        *titleBar->calls,
+        QStringList{u"setNameColor %1"_s.arg(accentOf(BrandTheme::crimson) & 0xFFFFFF, 6, 16, QChar(u'0'))});
+    titleBar->calls->clear();
+
+    controller().setDailyGoal(40);
+    settle();
+    EXPECT_TRUE(titleBar->calls->isEmpty()) << titleBar->calls->join(u", "_s).toStdString();
+}
+
+TEST_F(AppShellTest, staleCustomWallpaperReadIsDropped)
+{
+    TempDir dir;
+    FileWallpaperStore store(dir.file(u"wallpaper"_s));
+    StudyController study(StudyController::Stores{.repository = repository, .wallpapers = &store},
+                          sampleState(), clock);
+    const QByteArray blue = shellTestPng(QColor(0, 0, 255));
+    const QByteArray green = shellTestPng(QColor(0, 200, 0));
+    (void)study.setCustomWallpaper(WallpaperFiles::make(blue, blue));
+    ASSERT_TRUE(waitFor([&] { return study.wallpaperRevision() == 1; }));
+
+    // The first revision's read takes far longer than the second's, so it ends stale.
+    AppShellArgs args;
+    args.readWallpaper = [this, blue, green](QPointer<StudyController>,
+                                             qint64 revision) -> QCoro::Task<std::optional<WallpaperFiles>> {
+        const bool first = revision == 1;
+        co_await delay(clock, first ? 5'000 : 10);
+        co_return WallpaperFiles::make(first ? blue : green, first ? blue : green);
+    };
+    shell(std::move(args), &study);
+    titleBar->calls->clear();
+    (void)study.setCustomWallpaper(WallpaperFiles::make(green, green));
+    ASSERT_TRUE(waitFor([&] { return study.wallpaperRevision() == 2; }));
+    settle();
+    clock.advance(10);
+    settle();
+    ASSERT_TRUE(waitFor([&] { return !titleBar->calls->isEmpty(); }));
+    clock.advance(5'000);
+    settle();
+    QCoreApplication::processEvents();
+
+    const QString greenTone = u"setColor %1"_s.arg(titleBarTone(0, 200, 0), 6, 16, QChar(u'0'));
+    EXPECT_EQ(*titleBar->calls, QStringList{greenTone});
+    const QImage picture = find(u"app-background-layer"_s)->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(0, 200, 0));
+    dropShell();
+}
+
+TEST_F(AppShellTest, everyVisibleControlHasItsKeyAndNameAndTakesTheFocus)
+{
+    for (const QSize size : {QSize(1280, 800), QSize(899, 800)}) {
+        shell();
+        resize(size.width(), size.height());
+        for (QAbstractButton *button : shell().findChildren<QAbstractButton *>()) {
+            if (!button->isVisibleTo(&shell()))
+                continue;
+            EXPECT_FALSE(button->objectName().isEmpty()) << size.width();
+            EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+            EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << button->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(AppShellTest, ctrlZReachesTheNewestUndoNoticeFromAnywhereInTheWindow)
+{
+    shell();
+    int undone = 0;
+    QWidget *deep = find(u"nav-charts"_s);
+    showUndoNotice(find(u"section-transition"_s), u"Blocos pendentes embaralhados."_s, [&] { ++undone; });
+    settle();
+    deep->setFocus();
+    QTest::keyClick(deep, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(deep, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undone, 1);
+}
+
+TEST_F(AppShellTest, progressPageShowsThePlanningTabWhenAsked)
+{
+    shell();
+    click(u"nav-charts"_s);
+    EXPECT_EQ(shell().pageIndex(), 1);
+    EXPECT_FALSE(find(u"planning"_s)) << "the studied tab first";
+    click(u"tab-planning"_s);
+    ASSERT_TRUE(find(u"planning"_s));
+    EXPECT_TRUE(shown(u"planning"_s));
+    saveWidgetPng(shell(), u"app-shell-1280-planning"_s, QSize(1280, 800));
+    click(u"tab-studied"_s);
+    EXPECT_EQ(find<LazySectionDeck>(u"progress-content-transition"_s)->index(), 0);
+    EXPECT_TRUE(find<TirButton>(u"tab-studied"_s)->isSelected());
+}
+
+TEST_F(AppShellTest, anotherControllerRebuildsThePagesAndTheOldOneMayGo)
+{
+    shell();
+    click(u"nav-charts"_s);
+    click(u"tab-planning"_s);
+    auto other = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},
+                                                   sampleState(), clock);
+    shell().setStudy(*other);
+    settle();
+    EXPECT_EQ(shell().pageIndex(), 1);
+    // The pages of the first controller are gone: changing it reaches nothing of the shell.
+    controller().setDailyGoal(55);
+    settle();
+    other->setWallpaper(Wallpaper::plain);
+    settle();
+    EXPECT_EQ(titleBar->calls->last(), u"setColor 181818"_s);
+    dropShell();
+}
+
+TEST_F(AppShellTest, picturesOfBothLayoutsInEveryTheme)
+{
+    controller().removedDisciplines().setValue({u"Química"_s});
+    for (AppTheme t : {AppTheme::black, AppTheme::navy, AppTheme::green, AppTheme::white}) {
+        theme = t;
+        const QString name = QString::number(int(t));
+        shell();
+        saveWidgetPng(shell(), u"app-shell-1280-"_s + name, QSize(1280, 800));
+        EXPECT_TRUE(shown(u"removed-folders-notice"_s));
+        resize(899, 800);
+        saveWidgetPng(shell(), u"app-shell-899-"_s + name, QSize(899, 800));
+        EXPECT_TRUE(shown(u"narrow-bottom-bar"_s));
+        dropShell();
+    }
+}
+
+} // namespace
+} // namespace tirven::test

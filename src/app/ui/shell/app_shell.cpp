@@ -724,6 +724,7 @@ QWidget *AppShell::State::buildPage(int index)
             .enterCompact = [this](const QString &blockId) { (void)compact->enter(blockId); },
             .clock = &clock,
             .textScale = args.textScale,
+            .messenger = args.messenger,
         });
         return sessions;
     }

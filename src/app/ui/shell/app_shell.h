@@ -18,6 +18,7 @@
 namespace tirven {
 
 class AccountController;
+class BinaryMessenger;
 class ChatController;
 class CompactWindow;
 class SiteBlockerController;
@@ -33,6 +34,8 @@ struct AppShellArgs {
     std::shared_ptr<const CompactWindow> compactWindow;
     std::shared_ptr<const TitleBarColor> titleBar;
     Clock *clock = nullptr;
+    /** The host's channels (the materials panel's clipboard and drops); none: no materials panel. */
+    BinaryMessenger *messenger = nullptr;
     /** The online account and its chat; none without the online service (no badge, no sign-in). */
     AccountController *account = nullptr;
     ChatController *chat = nullptr;

@@ -146,6 +146,7 @@ struct SessionsPage::Parts {
 
     QWidget *side = nullptr;
     QPointer<MaterialsPanel> materials;
+    QPointer<PlanningNoticeBoard> board;
 
     Mode mode = Mode::none;
     QWidget *body = nullptr;
@@ -297,6 +298,8 @@ void SessionsPage::setTextScale(qreal textScale)
         return;
     p.args.textScale = textScale;
     p.heading->setTextScale(textScale);
+    if (p.board)
+        p.board->setTextScale(textScale);
     if (p.materials)
         p.materials->setTextScale(textScale);
     p.restyleTools();
@@ -419,8 +422,10 @@ void SessionsPage::Parts::buildSide()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (controller) {
-        auto *board = new PlanningNoticeBoard(
-            {.controller = controller, .onPlanning = args.openPlanning, .clock = &clock});
+        board = new PlanningNoticeBoard({.controller = controller,
+                                         .onPlanning = args.openPlanning,
+                                         .clock = &clock,
+                                         .textScale = args.textScale});
         column->addWidget(board);
         if (services) {
             column->addSpacing(16);

@@ -2,6 +2,8 @@
 // `floatingNoteMain` for each note window's engine.
 #pragma once
 
+#include "base/clock.h"
+
 #include <QCoro/QCoroTask>
 #include <QStringList>
 
@@ -15,6 +17,8 @@ class Engine;
 struct StartupSteps {
     std::function<QCoro::Task<>()> prepareFonts;
     std::function<void()> registerNotices;
+    /** Time of the controllers and timers. */
+    Clock *clock = &systemClock();
 
     [[nodiscard]] static StartupSteps real();
 };

@@ -23,11 +23,47 @@
 #include "platform/sites/windows_site_blocker.h"
 #include "platform/update/app_updater.h"
 
+#include <QPointer>
+
 using namespace Qt::StringLiterals;
 
 namespace tirven {
 
+namespace {
+
+// The engine's messenger as long as the engine lives: start-up steps and controllers may still
+// call the host after the window went away, and then get no answer instead of a dangling one.
+class AppServicesMessenger final : public BinaryMessenger {
+public:
+    AppServicesMessenger(BinaryMessenger *inner, QObject *owner)
+        : _inner(inner)
+        , _owner(owner)
+    {
+    }
+    QCoro::Task<QByteArray> send(QString channel, QByteArray message) override
+    {
+        if (!_inner || (_ownerGiven && !_owner))
+            return appServicesNoReply();
+        return _inner->send(std::move(channel), std::move(message));
+    }
+    void setMessageHandler(const QString &channel, BinaryMessageHandler handler) override
+    {
+        if (_inner && (!_ownerGiven || _owner))
+            _inner->setMessageHandler(channel, std::move(handler));
+    }
+
+private:
+    static QCoro::Task<QByteArray> appServicesNoReply() { co_return QByteArray(); }
+
+    BinaryMessenger *_inner;
+    QPointer<QObject> _owner;
+    bool _ownerGiven = _owner != nullptr;
+};
+
+} // namespace
+
 struct AppServices::Parts {
+    std::unique_ptr<AppServicesMessenger> messenger;
     bool verify = false;
     Clock *clock = nullptr;
     std::shared_ptr<StorageSession> session;
@@ -76,8 +112,8 @@ QCoro::Task<> appServicesBuild(AppServices::Parts &p, AppServicesArgs &args)
     const std::shared_ptr<DisciplineFolders> folders = session->folders();
 
     const StudyStateRef loaded = co_await repository->load();
-    const DisciplineFolderStart start
-        = co_await openDisciplineFolders(*repository, *folders, loaded, p.clock->now());
+    const DisciplineFolderStart start =
+        co_await openDisciplineFolders(*repository, *folders, loaded, p.clock->now());
 
     p.materials = session->materialStore();
     co_await p.materials->migrate(start.state->materials());
@@ -107,7 +143,7 @@ QCoro::Task<> appServicesBuild(AppServices::Parts &p, AppServicesArgs &args)
     if (p.verify)
         p.blocker = std::make_unique<UnsupportedSiteBlocker>();
     else
-        p.blocker = std::make_unique<WindowsSiteBlocker>(*args.messenger);
+        p.blocker = std::make_unique<WindowsSiteBlocker>(*p.messenger);
     p.siteStore = std::make_unique<FileSiteBlockerStore>(session->file(u"site-blocker.json"_s));
     p.siteBlocker = std::make_unique<SiteBlockerController>(*p.blocker, *p.siteStore, *study, *p.clock);
     co_await p.siteBlocker->load();
@@ -123,8 +159,8 @@ QCoro::Task<> appServicesBuild(AppServices::Parts &p, AppServicesArgs &args)
     co_await noteSymbolRecents().attach(FileSidebarLayoutStore(session->file(u"note-symbol-recents.json"_s)));
 
     if (!p.verify) {
-        const std::shared_ptr<const DataProtector> protector
-            = std::make_shared<WindowsDataProtector>(*args.messenger);
+        const std::shared_ptr<const DataProtector> protector =
+            std::make_shared<WindowsDataProtector>(*p.messenger);
         auto service = std::make_shared<HttpOnlineService>(onlineSiteAddress(), openInBrowser, *p.clock);
         p.account = std::make_unique<AccountController>(
             ChartCompareStore(session->file(QString::fromLatin1(ChartCompareStore::kFileName))),
@@ -140,8 +176,8 @@ QCoro::Task<> appServicesBuild(AppServices::Parts &p, AppServicesArgs &args)
             *p.clock);
         ChatController *chat = p.chat.get();
         chat->setStudying(study->activeBlockId().has_value());
-        p.chatListener
-            = study->addListener([study, chat] { chat->setStudying(study->activeBlockId().has_value()); });
+        p.chatListener =
+            study->addListener([study, chat] { chat->setStudying(study->activeBlockId().has_value()); });
         chat->start();
     }
 }
@@ -150,7 +186,8 @@ QCoro::Task<> appServicesBuild(AppServices::Parts &p, AppServicesArgs &args)
 
 std::unique_ptr<FlashcardController> memoryFlashcards(Clock &clock, std::function<DateTime()> now)
 {
-    return std::make_unique<FlashcardController>(std::make_shared<MemoryFlashcardStore>(), clock, std::move(now));
+    return std::make_unique<FlashcardController>(std::make_shared<MemoryFlashcardStore>(), clock,
+                                                 std::move(now));
 }
 
 AppServices::AppServices(std::unique_ptr<Parts> parts)
@@ -165,6 +202,7 @@ QCoro::Task<std::shared_ptr<AppServices>> AppServices::open(AppServicesArgs args
     auto parts = std::make_unique<Parts>();
     parts->verify = args.verify;
     parts->clock = args.clock;
+    parts->messenger = std::make_unique<AppServicesMessenger>(args.messenger, args.messengerOwner);
     std::exception_ptr failure;
     try {
         co_await appServicesBuild(*parts, args);
@@ -181,15 +219,42 @@ QCoro::Task<std::shared_ptr<AppServices>> AppServices::open(AppServicesArgs args
     co_return std::shared_ptr<AppServices>(new AppServices(std::move(parts)));
 }
 
-StudyController &AppServices::study() const { return *_p->study; }
-SiteBlockerController &AppServices::siteBlocker() const { return *_p->siteBlocker; }
-UpdateController *AppServices::update() const { return _p->update.get(); }
-AccountController *AppServices::account() const { return _p->account.get(); }
-ChatController *AppServices::chat() const { return _p->chat.get(); }
-StorageSession &AppServices::storage() const { return *_p->session; }
-bool AppServices::isVerify() const { return _p->verify; }
-bool AppServices::isDisposed() const { return _p->disposed; }
-bool AppServices::isRescanning() const { return _p->rescanning; }
+StudyController &AppServices::study() const
+{
+    return *_p->study;
+}
+SiteBlockerController &AppServices::siteBlocker() const
+{
+    return *_p->siteBlocker;
+}
+UpdateController *AppServices::update() const
+{
+    return _p->update.get();
+}
+AccountController *AppServices::account() const
+{
+    return _p->account.get();
+}
+ChatController *AppServices::chat() const
+{
+    return _p->chat.get();
+}
+StorageSession &AppServices::storage() const
+{
+    return *_p->session;
+}
+bool AppServices::isVerify() const
+{
+    return _p->verify;
+}
+bool AppServices::isDisposed() const
+{
+    return _p->disposed;
+}
+bool AppServices::isRescanning() const
+{
+    return _p->rescanning;
+}
 
 void AppServices::flushForPause()
 {
@@ -200,7 +265,8 @@ void AppServices::flushForPause()
         (void)cards->flush();
 }
 
-QCoro::Task<> AppServices::rescanFolders(std::shared_ptr<AppServices> services, std::function<bool()> stillMounted)
+QCoro::Task<> AppServices::rescanFolders(std::shared_ptr<AppServices> services,
+                                         std::function<bool()> stillMounted)
 {
     Parts &p = *services->_p;
     if (p.rescanning || p.disposed)

@@ -8,6 +8,7 @@
 #include "base/date_time.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -26,15 +27,18 @@ class StudyController;
 class UpdateController;
 
 /** A flashcard controller over an empty library kept in memory: nothing reaches the disk. */
-[[nodiscard]] std::unique_ptr<FlashcardController> memoryFlashcards(Clock &clock, std::function<DateTime()> now);
+[[nodiscard]] std::unique_ptr<FlashcardController> memoryFlashcards(Clock &clock,
+                                                                    std::function<DateTime()> now);
 
 struct AppServicesArgs {
     /** The isolated start-up check: no site blocking, no updater, no account, no chat. */
     bool verify = false;
     /** The data folder to use; none for the student's own. */
     std::optional<QString> dataFolder;
-    /** The engine's messenger (the host's channels); must outlive the services. */
+    /** The engine's messenger (the host's channels), owned by `messengerOwner`: once that is
+     *  gone, calls get the empty (not implemented) reply. */
     BinaryMessenger *messenger = nullptr;
+    QObject *messengerOwner = nullptr;
     /** Asks the window to close, as the user would (the update's installer start uses it). */
     std::function<void()> quit;
     Clock *clock = &systemClock();

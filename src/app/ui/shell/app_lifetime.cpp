@@ -20,7 +20,8 @@ namespace tirven {
 namespace {
 
 // A free coroutine: the lifetime may be torn down while the exit steps wait.
-QCoro::Task<AppExitResponse> appLifetimeExit(QPointer<AppLifetime> lifetime, std::shared_ptr<AppServices> services)
+QCoro::Task<AppExitResponse> appLifetimeExit(QPointer<AppLifetime> lifetime,
+                                             std::shared_ptr<AppServices> services)
 {
     if (lifetime)
         lifetime->setExiting(true);

@@ -80,6 +80,11 @@ StartupSteps StartupSteps::real()
     return {
         .prepareFonts = [] { return AppFonts::prepare(); },
         .registerNotices = [] { ThirdPartyNotices::registerNotices(); },
+        .dataFolder = [](bool verify) -> std::optional<QString> {
+            if (!verify)
+                return std::nullopt;
+            return appMainCheckFolder();
+        },
     };
 }
 
@@ -115,6 +120,7 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
         AppServicesArgs args{
             .verify = verify,
             .messenger = &binding.messenger(),
+            .messengerOwner = &engine,
             .quit =
                 [alive] {
                     if (alive && alive->rootView())
@@ -122,8 +128,7 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
                 },
             .clock = steps.clock,
         };
-        if (verify)
-            args.dataFolder = appMainCheckFolder();
+        args.dataFolder = steps.dataFolder(verify);
         // On failure the services close the storage session before the error comes back.
         services = co_await AppServices::open(std::move(args));
     } catch (...) {

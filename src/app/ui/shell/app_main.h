@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace tirven {
 
@@ -17,6 +18,9 @@ class Engine;
 struct StartupSteps {
     std::function<QCoro::Task<>()> prepareFonts;
     std::function<void()> registerNotices;
+    /** The data folder for a start: a new "tirven-startup-check-…" folder in verify mode, else
+     *  none (the student's own). */
+    std::function<std::optional<QString>(bool verify)> dataFolder;
     /** Time of the controllers and timers. */
     Clock *clock = &systemClock();
 

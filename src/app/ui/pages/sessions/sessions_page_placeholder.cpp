@@ -13,9 +13,18 @@ SessionsPage::SessionsPage(SessionsPageArgs, QWidget *parent)
 
 SessionsPage::~SessionsPage() = default;
 
-bool SessionsPage::hasFixedColumns(QSizeF, qreal) { return false; }
-void SessionsPage::setView(SessionView) { }
-void SessionsPage::setBoundedHeight(bool) { }
-void SessionsPage::setTextScale(qreal) { }
+bool SessionsPage::hasFixedColumns(QSizeF, qreal)
+{
+    return false;
+}
+void SessionsPage::setView(SessionView)
+{
+}
+void SessionsPage::setBoundedHeight(bool)
+{
+}
+void SessionsPage::setTextScale(qreal)
+{
+}
 
 } // namespace tirven

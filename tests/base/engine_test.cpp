@@ -69,7 +69,8 @@ TEST(EngineAppEvents, lifecycleReachesEveryObserverOncePerChange)
     const std::vector<AppLifecycleState> all{AppLifecycleState::inactive, AppLifecycleState::paused,
                                              AppLifecycleState::resumed};
     EXPECT_EQ(a.states, all);
-    EXPECT_EQ(b.states, (std::vector<AppLifecycleState>{AppLifecycleState::inactive, AppLifecycleState::paused}));
+    EXPECT_EQ(b.states,
+              (std::vector<AppLifecycleState>{AppLifecycleState::inactive, AppLifecycleState::paused}));
 }
 
 TEST(EngineAppEvents, anObserverRemovedWhileOthersAreToldIsNotTold)
@@ -99,8 +100,10 @@ TEST(EngineAppEvents, exitGoesOnOnlyWhenNoObserverCancels)
     const std::vector<Case> cases{
         {"no observer", {}, AppExitResponse::exit, {}},
         {"all exit", {AppExitResponse::exit, AppExitResponse::exit}, AppExitResponse::exit, {1, 1}},
-        {"first cancels, second not asked", {AppExitResponse::cancel, AppExitResponse::exit},
-         AppExitResponse::cancel, {1, 0}},
+        {"first cancels, second not asked",
+         {AppExitResponse::cancel, AppExitResponse::exit},
+         AppExitResponse::cancel,
+         {1, 0}},
         {"last cancels", {AppExitResponse::exit, AppExitResponse::cancel}, AppExitResponse::cancel, {1, 1}},
     };
     for (const Case &c : cases) {

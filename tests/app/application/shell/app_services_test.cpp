@@ -97,7 +97,8 @@ TEST(AppServices, rescanKeepsADatedCopyBeforeDroppingDisciplines)
 
     EXPECT_EQ(servicesNames(study.state()), QStringList{u"Geografia"_s});
     EXPECT_EQ(study.removedDisciplines().value(), QStringList{u"História"_s});
-    const QStringList copies = QDir(f.data.path()).entryList({u"study.antes-de-apagar-pastas-20260302-09*.json"_s});
+    const QStringList copies =
+        QDir(f.data.path()).entryList({u"study.antes-de-apagar-pastas-20260302-09*.json"_s});
     ASSERT_EQ(copies.size(), 1);
     const QString copy = f.data.file(copies.constFirst());
     QFile kept(copy);

@@ -5,6 +5,7 @@
 #include "base/engine.h"
 #include "base/files.h"
 #include "data/study/storage_session.h"
+#include "support/builders/state_file_fixtures.h"
 #include "support/failures.h"
 #include "support/fakes/fake_clock.h"
 #include "support/fakes/fake_engine.h"
@@ -100,13 +101,8 @@ T startupRun(test::FakeClock &clock, QCoro::Task<T> task)
     return test::syncWait(std::move(task));
 }
 
-constexpr char kStartupValidState[] = R"({
-  "format": "tirven-daxo",
-  "schemaVersion": 34,
-  "appVersion": "1.0.0",
-  "savedAt": "2026-01-01T10:00:00.000Z",
-  "data": {}
-})";
+// A state file of an earlier version, which the program reads and migrates.
+constexpr const char *kStartupValidState = test::kStudyFileV6;
 
 } // namespace
 
@@ -158,7 +154,7 @@ TEST(AppStartup, refusalsShowTheErrorScreenAndChangeNothing)
         QString failure;
     };
     QByteArray newer = kStartupValidState;
-    newer.replace("\"schemaVersion\": 34", "\"schemaVersion\": 35");
+    newer.replace("\"schemaVersion\": 6", "\"schemaVersion\": 35");
     const QList<Case> cases{
         {"newer schema",
          {{u"study.json"_s, newer}},
@@ -169,7 +165,8 @@ TEST(AppStartup, refusalsShowTheErrorScreenAndChangeNothing)
          u"O arquivo de estudo não pôde ser lido. Ele foi preservado. Use uma cópia de segurança para recuperar."_s},
         {"newer discipline-folder layout",
          {{u"study.json"_s, kStartupValidState},
-          {u"disciplinas/pastas.json"_s, R"({"format":"tirven-discipline-folders","version":3,"folders":{}})"}},
+          {u"disciplinas/pastas.json"_s,
+           R"({"format":"tirven-discipline-folders","version":3,"folders":{}})"}},
          u"A pasta de disciplinas é de uma versão mais nova do Tirven."_s},
     };
     for (const Case &c : cases) {
@@ -232,7 +229,8 @@ TEST(AppStartup, closingSavesTheRunAndThePendingEditForTheNextStart)
     QString disciplineId;
     {
         test::FakeEngine engine(test::builtAssetFolder());
-        test::syncWait(tirven::main(engine, {u"--verify-startup-isolated"_s}, startupStepsOn(data.path(), clock)));
+        test::syncWait(
+            tirven::main(engine, {u"--verify-startup-isolated"_s}, startupStepsOn(data.path(), clock)));
         ASSERT_NE(engine.rootView(), nullptr);
         ASSERT_EQ(engine.rootView()->objectName(), u"app-lifetime"_s);
         StudyController &study = static_cast<AppLifetime *>(engine.rootView())->services()->study();
@@ -249,7 +247,8 @@ TEST(AppStartup, closingSavesTheRunAndThePendingEditForTheNextStart)
         engine.setRootView(nullptr);
     }
     test::FakeEngine engine(test::builtAssetFolder());
-    test::syncWait(tirven::main(engine, {u"--verify-startup-isolated"_s}, startupStepsOn(data.path(), clock)));
+    test::syncWait(
+        tirven::main(engine, {u"--verify-startup-isolated"_s}, startupStepsOn(data.path(), clock)));
     ASSERT_EQ(engine.rootView()->objectName(), u"app-lifetime"_s);
     auto *lifetime = static_cast<AppLifetime *>(engine.rootView());
     const StudyStateRef state = lifetime->services()->study().state();

@@ -38,7 +38,8 @@ TEST_F(TirvenAppTest, eachThemeChoiceIsBuiltOnceAndOnlyThePairRedraws)
 
     study.setBrandTheme(BrandTheme::moss);
     EXPECT_EQ(app->builtThemes(), 2);
-    EXPECT_EQ(app->selected(), TirvenApp::ThemeChoice(BrandTheme::moss, study.state()->preferences().appTheme));
+    EXPECT_EQ(app->selected(),
+              TirvenApp::ThemeChoice(BrandTheme::moss, study.state()->preferences().appTheme));
     const auto second = app->theme();
     EXPECT_NE(second, first);
 

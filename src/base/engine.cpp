@@ -1,5 +1,7 @@
 #include "base/engine.h"
 
+#include <QPointer>
+
 using namespace Qt::StringLiterals;
 
 namespace tirven {
@@ -7,6 +9,50 @@ namespace tirven {
 QString Engine::platformChannel()
 {
     return u"engine/platform"_s;
+}
+
+void Engine::addAppObserver(AppEventObserver *observer)
+{
+    if (observer && !_appObservers.contains(observer))
+        _appObservers.append(observer);
+}
+
+void Engine::removeAppObserver(AppEventObserver *observer)
+{
+    _appObservers.removeAll(observer);
+}
+
+void Engine::raiseLifecycleState(AppLifecycleState state)
+{
+    if (state == _lifecycle)
+        return;
+    _lifecycle = state;
+    const QPointer<Engine> alive = this;
+    const QList<AppEventObserver *> observers = _appObservers;
+    for (AppEventObserver *observer : observers) {
+        // An observer may remove another one, or the engine, while it is told.
+        if (!alive)
+            return;
+        if (_appObservers.contains(observer))
+            observer->appLifecycleChanged(state);
+    }
+}
+
+QCoro::Task<AppExitResponse> Engine::requestExit()
+{
+    const QPointer<Engine> alive = this;
+    const QList<AppEventObserver *> observers = _appObservers;
+    for (AppEventObserver *observer : observers) {
+        if (!alive)
+            co_return AppExitResponse::exit;
+        if (!alive->_appObservers.contains(observer))
+            continue;
+        QCoro::Task<AppExitResponse> asking = observer->appExitRequested();
+        const AppExitResponse answer = co_await std::move(asking);
+        if (answer == AppExitResponse::cancel)
+            co_return AppExitResponse::cancel;
+    }
+    co_return AppExitResponse::exit;
 }
 
 QByteArray entryPointSymbol(const QString &entryPoint)

@@ -5,12 +5,29 @@
 
 #include "base/binary_messenger.h"
 
+#include <QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 class QWidget;
 
 namespace tirven {
+
+/** Where the window stands: shown and focused, shown without focus, hidden (minimised). */
+enum class AppLifecycleState { resumed, inactive, paused };
+
+/** The app's answer to a close request: the window closes, or stays open. */
+enum class AppExitResponse { exit, cancel };
+
+/** Told about the window's app events; registered with `Engine::addAppObserver`. */
+class AppEventObserver {
+public:
+    virtual ~AppEventObserver() = default;
+    virtual void appLifecycleChanged(AppLifecycleState state) = 0;
+    /** Asked when the user closes the window; the close goes on only on `exit`. */
+    [[nodiscard]] virtual QCoro::Task<AppExitResponse> appExitRequested() = 0;
+};
 
 class Engine : public QObject {
 public:
@@ -27,6 +44,24 @@ public:
 
     /** The channel of the engine's own platform services (JSON method codec). */
     [[nodiscard]] static QString platformChannel();
+
+    // App events: the host raises them, the app observes them. An observer must be removed
+    // before it is destroyed.
+    void addAppObserver(AppEventObserver *observer);
+    void removeAppObserver(AppEventObserver *observer);
+    /** The last state raised; resumed at first. */
+    [[nodiscard]] AppLifecycleState lifecycleState() const { return _lifecycle; }
+    /** Tells every observer when `state` differs from the last one raised. */
+    void raiseLifecycleState(AppLifecycleState state);
+    /**
+     * Asks the observers in turn, each one only while it is still registered; the first `cancel`
+     * ends the request. `exit` when there is none, or when the engine went away meanwhile.
+     */
+    [[nodiscard]] QCoro::Task<AppExitResponse> requestExit();
+
+private:
+    QList<AppEventObserver *> _appObservers;
+    AppLifecycleState _lifecycle = AppLifecycleState::resumed;
 };
 
 /** An exported entry point of the app library: the engine to run on, and the entry-point

@@ -2,9 +2,28 @@
 
 #include "host/title_bar_channel.h"
 
+#include <QCloseEvent>
+#include <QPointer>
+
 using namespace Qt::StringLiterals;
 
 namespace tirven {
+
+namespace {
+
+// A free coroutine: the window may close or go while the app answers.
+QCoro::Task<> hostAskExit(QPointer<HostWindow> window, QPointer<EngineViewController> engine)
+{
+    AppExitResponse answer = AppExitResponse::exit;
+    if (engine) {
+        QCoro::Task<AppExitResponse> asking = engine->requestExit();
+        answer = co_await std::move(asking);
+    }
+    if (window)
+        window->exitAnswered(answer);
+}
+
+} // namespace
 
 HostWindow::HostWindow(EngineProject project)
     : _project(std::move(project))
@@ -64,6 +83,49 @@ bool HostWindow::onWindowCreated()
     });
     _engine->forceRedraw();
     return true;
+}
+
+void HostWindow::changeEvent(QEvent *event)
+{
+    Win32Window::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange)
+        raiseLifecycle();
+}
+
+void HostWindow::raiseLifecycle()
+{
+    if (!_engine)
+        return;
+    AppLifecycleState state = AppLifecycleState::inactive;
+    if (isMinimized())
+        state = AppLifecycleState::paused;
+    else if (isActiveWindow())
+        state = AppLifecycleState::resumed;
+    _engine->raiseLifecycleState(state);
+}
+
+void HostWindow::closeEvent(QCloseEvent *event)
+{
+    if (_exitApproved || !_engine) {
+        Win32Window::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (_exitAsking)
+        return;
+    _exitAsking = true;
+    (void)hostAskExit(this, _engine.get());
+}
+
+void HostWindow::exitAnswered(AppExitResponse answer)
+{
+    _exitAsking = false;
+    if (answer != AppExitResponse::exit)
+        return;
+    _exitApproved = true;
+    // The answer may come within the close event that asked (Qt ignores a close from there).
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void HostWindow::onWindowDestroyed()

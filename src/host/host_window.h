@@ -34,11 +34,20 @@ public:
     void setAlarmSoundPlayer(AlarmSoundPlayer player) { _alarm = std::move(player); }
     void setAttentionFlasher(AttentionFlasher flasher) { _attention = std::move(flasher); }
 
+    /** The app's answer to the close request that is being asked, from the request's end. */
+    void exitAnswered(AppExitResponse answer);
+
 protected:
     bool onWindowCreated() override;
     void onWindowDestroyed() override;
+    /** Activation and minimising reach the app as lifecycle changes. */
+    void changeEvent(QEvent *event) override;
+    /** A close first asks the app; the window closes once the app answers exit. */
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    void raiseLifecycle();
+
     EngineProject _project;
     std::unique_ptr<EngineViewController> _engine;
     AlarmSoundPlayer _alarm = AlarmSoundPlayer::system();
@@ -57,6 +66,8 @@ private:
     std::unique_ptr<SiteBlockerClient> _siteBlocker;
     std::unique_ptr<MethodChannel> _siteBlockerChannel;
     std::function<void()> _shownObserver;
+    bool _exitAsking = false;
+    bool _exitApproved = false;
 };
 
 } // namespace tirven

@@ -80,6 +80,79 @@ TEST(HostWindow, appReachesTheNativeChannels)
     EXPECT_EQ(window.engine(), nullptr);
 }
 
+namespace {
+
+class HostExitObserver final : public AppEventObserver {
+public:
+    void appLifecycleChanged(AppLifecycleState state) override { states.push_back(state); }
+    QCoro::Task<AppExitResponse> appExitRequested() override
+    {
+        ++asked;
+        co_return answer;
+    }
+    AppExitResponse answer = AppExitResponse::cancel;
+    std::vector<AppLifecycleState> states;
+    int asked = 0;
+};
+
+} // namespace
+
+// The app is asked before the window closes; a cancel keeps it open, an exit closes it after the
+// app itself (here the isolated start-up check) has run its exit.
+TEST(HostWindow, closeAsksTheAppAndGoesOnOnlyOnExit)
+{
+    EngineProject project = builtProject();
+    project.arguments = {"--verify-startup-isolated"};
+    HostWindow window(project);
+    bool shown = false;
+    window.setShownObserver([&] { shown = true; });
+    ASSERT_TRUE(window.open(u"Tirven"_s, QPoint(10, 10), QSize(1280, 720)));
+    ASSERT_TRUE(test::waitFor([&] { return shown; }, 10'000));
+    HostExitObserver observer;
+    window.engine()->addAppObserver(&observer);
+
+    window.close();
+    ASSERT_TRUE(test::waitFor([&] { return observer.asked == 1; }));
+    QTest::qWait(50);
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_NE(window.engine(), nullptr);
+
+    // The app's own lifetime mounts once start-up ends; it answers after this observer.
+    ASSERT_TRUE(test::waitFor([&] { return window.engine()->rootView()->objectName() == u"app-lifetime"_s; },
+                              30'000));
+    observer.answer = AppExitResponse::exit;
+    window.engine()->addAppObserver(&observer);
+    window.close();
+    ASSERT_TRUE(test::waitFor([&] { return !window.isVisible(); }, 30'000));
+    EXPECT_EQ(observer.asked, 2);
+    EXPECT_EQ(window.engine(), nullptr);
+}
+
+TEST(HostWindow, minimisingAndActivationReachTheAppAsLifecycle)
+{
+    HostWindow window(builtProject());
+    bool shown = false;
+    window.setShownObserver([&] { shown = true; });
+    ASSERT_TRUE(window.open(u"Tirven"_s, QPoint(10, 10), QSize(1280, 720)));
+    ASSERT_TRUE(test::waitFor([&] { return shown; }, 10'000));
+    HostExitObserver observer;
+    window.engine()->addAppObserver(&observer);
+    window.activateWindow();
+    ASSERT_TRUE(test::waitFor([&] { return window.isActiveWindow(); }));
+    window.showMinimized();
+    ASSERT_TRUE(
+        test::waitFor([&] { return window.engine()->lifecycleState() == AppLifecycleState::paused; }));
+    window.showNormal();
+    window.activateWindow();
+    ASSERT_TRUE(
+        test::waitFor([&] { return window.engine()->lifecycleState() == AppLifecycleState::resumed; }));
+    ASSERT_FALSE(observer.states.empty());
+    EXPECT_EQ(observer.states.back(), AppLifecycleState::resumed);
+    EXPECT_NE(std::find(observer.states.begin(), observer.states.end(), AppLifecycleState::paused),
+              observer.states.end());
+    window.engine()->removeAppObserver(&observer);
+}
+
 TEST(HostWindow, missingAppLibraryFailsTheOpen)
 {
     HostWindow window(EngineProject::forFolder(u"/nowhere"_s));

@@ -49,7 +49,8 @@ QCoro::Task<> NoteSymbolRecents::attach(FileSidebarLayoutStore store)
     if (!self)
         co_return;
     QStringList symbols = decodeNoteSymbolRecents(text);
-    const QStringList uses = *std::exchange(_usesWhileLoading, std::nullopt);
+    // Another attach that overlapped this one may have taken the uses already.
+    const QStringList uses = std::exchange(_usesWhileLoading, std::nullopt).value_or(QStringList());
     for (const QString &symbol : uses)
         symbols = rememberNoteSymbol(symbols, symbol);
     _symbols = symbols;

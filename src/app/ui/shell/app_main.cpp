@@ -1,15 +1,20 @@
 #include "ui/shell/app_main.h"
 
+#include "application/shell/app_services.h"
 #include "base/engine.h"
 #include "base/errors.h"
 #include "core/app_fonts.h"
 #include "core/asset_bundle.h"
 #include "core/third_party_notices.h"
 #include "platform/quiet_binding.h"
+#include "ui/effects/smoke_noise_cache.h"
+#include "ui/shell/app_lifetime.h"
 #include "ui/shell/startup_error_screen.h"
 #include "ui/shell/startup_preview.h"
 
+#include <QDir>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include <coroutine>
 #include <memory>
@@ -58,6 +63,16 @@ private:
     QObject *_engine;
 };
 
+// The isolated check's own empty data folder, left in place for whoever looks at it afterwards.
+QString appMainCheckFolder()
+{
+    QTemporaryDir folder(QDir::tempPath() + u"/tirven-startup-check-XXXXXX"_s);
+    if (!folder.isValid())
+        throw FileSystemError(u"Não foi possível criar a pasta temporária da verificação."_s, folder.path());
+    folder.setAutoRemove(false);
+    return folder.path();
+}
+
 } // namespace
 
 StartupSteps StartupSteps::real()
@@ -65,6 +80,11 @@ StartupSteps StartupSteps::real()
     return {
         .prepareFonts = [] { return AppFonts::prepare(); },
         .registerNotices = [] { ThirdPartyNotices::registerNotices(); },
+        .dataFolder = [](bool verify) -> std::optional<QString> {
+            if (!verify)
+                return std::nullopt;
+            return appMainCheckFolder();
+        },
     };
 }
 
@@ -80,8 +100,7 @@ QCoro::Task<> main(Engine &engine, QStringList arguments)
 
 QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
 {
-    Q_UNUSED(arguments); // read by the storage steps of the start-up
-    QuietBinding::ensureInitialized(engine);
+    QuietBinding &binding = QuietBinding::ensureInitialized(engine);
     AssetBundle::setRoot(engine.assetFolder());
     engine.setRootView(new StartupPreview);
 
@@ -91,15 +110,38 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
     co_await firstFrame;
     if (!alive)
         co_return;
+    const bool verify = verifyStartupIsolated(arguments);
+    std::shared_ptr<AppServices> services;
     std::exception_ptr failure;
     try {
         co_await steps.prepareFonts();
         steps.registerNotices();
+        SmokeNoiseCache::precache();
+        AppServicesArgs args{
+            .verify = verify,
+            .messenger = &binding.messenger(),
+            .messengerOwner = &engine,
+            .quit =
+                [alive] {
+                    if (alive && alive->rootView())
+                        alive->rootView()->window()->close();
+                },
+            .clock = steps.clock,
+        };
+        args.dataFolder = steps.dataFolder(verify);
+        // On failure the services close the storage session before the error comes back.
+        services = co_await AppServices::open(std::move(args));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && alive)
+    if (!alive)
+        co_return;
+    if (failure) {
         engine.setRootView(new StartupErrorScreen(failureText(failure)));
+        co_return;
+    }
+    // From here on the lifetime owns the session: only a permitted exit closes it.
+    engine.setRootView(new AppLifetime(engine, std::move(services), *steps.clock));
 }
 
 QCoro::Task<> floatingNoteMain(Engine &engine)

@@ -2,10 +2,13 @@
 // `floatingNoteMain` for each note window's engine.
 #pragma once
 
+#include "base/clock.h"
+
 #include <QCoro/QCoroTask>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace tirven {
 
@@ -15,6 +18,11 @@ class Engine;
 struct StartupSteps {
     std::function<QCoro::Task<>()> prepareFonts;
     std::function<void()> registerNotices;
+    /** The data folder for a start: a new "tirven-startup-check-…" folder in verify mode, else
+     *  none (the student's own). */
+    std::function<std::optional<QString>(bool verify)> dataFolder;
+    /** Time of the controllers and timers. */
+    Clock *clock = &systemClock();
 
     [[nodiscard]] static StartupSteps real();
 };

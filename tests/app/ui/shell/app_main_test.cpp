@@ -1,9 +1,11 @@
 #include "ui/shell/app_main.h"
 
+#include "base/engine.h"
 #include "base/errors.h"
 #include "support/fakes/fake_engine.h"
 #include "support/render.h"
 #include "support/sync_wait.h"
+#include "support/temp_dir.h"
 #include "ui/shell/startup_preview.h"
 
 #include <QCoreApplication>
@@ -14,10 +16,13 @@
 using namespace Qt::StringLiterals;
 using namespace tirven;
 
-TEST(AppMain, showsThePreviewAndStopsAfterFontsAndNotices)
+TEST(AppMain, showsThePreviewUntilTheAppLifetimeReplacesIt)
 {
     test::FakeEngine engine(test::builtAssetFolder());
-    test::syncWait(tirven::main(engine, {u"--verify-startup-isolated"_s}));
+    test::TempDir data;
+    StartupSteps steps = StartupSteps::real();
+    steps.dataFolder = [&](bool) -> std::optional<QString> { return data.path(); };
+    QCoro::Task<> running = tirven::main(engine, {u"--verify-startup-isolated"_s}, steps);
     ASSERT_NE(engine.rootView(), nullptr);
     EXPECT_EQ(engine.rootView()->objectName(), u"startup-preview"_s);
 
@@ -29,6 +34,11 @@ TEST(AppMain, showsThePreviewAndStopsAfterFontsAndNotices)
     EXPECT_EQ(image.pixel(10, 10), StartupPreview::kBackground);
     EXPECT_EQ(image.pixel(book.left() - 2, book.center().y()), StartupPreview::kBackground);
     EXPECT_NE(image.pixel(book.center()), StartupPreview::kBackground);
+
+    test::syncWait(std::move(running));
+    ASSERT_NE(engine.rootView(), nullptr);
+    EXPECT_EQ(engine.rootView()->objectName(), u"app-lifetime"_s);
+    EXPECT_EQ(test::syncWait(engine.requestExit()), AppExitResponse::exit);
 }
 
 // The host queues the frame of a new root view; the preview draws no text, so its frame goes out
@@ -45,7 +55,9 @@ TEST(AppMain, fontsAreReadAfterTheFrameThatTheHostQueued)
         co_return;
     };
     steps.registerNotices = [&] { order.append(u"notices"_s); };
-    QCoro::Task<> running = tirven::main(engine, {}, steps);
+    test::TempDir data;
+    steps.dataFolder = [&](bool) -> std::optional<QString> { return data.path(); };
+    QCoro::Task<> running = tirven::main(engine, {u"--verify-startup-isolated"_s}, steps);
     ASSERT_NE(engine.rootView(), nullptr);
     EXPECT_EQ(engine.rootView()->objectName(), u"startup-preview"_s);
     EXPECT_TRUE(order.isEmpty());

@@ -1,0 +1,146 @@
+#include "ui/shell/app_lifetime.h"
+
+#include "application/shell/app_services.h"
+#include "application/study/study_controller.h"
+#include "platform/quiet_binding.h"
+#include "platform/sessions/compact_window.h"
+#include "platform/sessions/session_alarm_sound.h"
+#include "platform/sessions/session_attention.h"
+#include "platform/settings/title_bar_color.h"
+#include "ui/shell/tirven_app.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+// A free coroutine: the lifetime may be torn down while the exit steps wait.
+QCoro::Task<AppExitResponse> appLifetimeExit(QPointer<AppLifetime> lifetime,
+                                             std::shared_ptr<AppServices> services)
+{
+    if (lifetime)
+        lifetime->setExiting(true);
+    QCoro::Task<bool> exiting = AppServices::exit(services);
+    const bool done = co_await std::move(exiting);
+    if (lifetime && !done)
+        lifetime->setExiting(false);
+    co_return done ? AppExitResponse::exit : AppExitResponse::cancel;
+}
+
+bool appLifetimeIsInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::ContextMenu:
+    case QEvent::Drop:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+AppLifetime::AppLifetime(Engine &engine, std::shared_ptr<AppServices> services, Clock &clock, QWidget *parent)
+    : QWidget(parent)
+    , _engine(&engine)
+    , _services(std::move(services))
+{
+    setObjectName(u"app-lifetime"_s);
+    engine.addAppObserver(this);
+    BinaryMessenger &messenger = QuietBinding::ensureInitialized(engine).messenger();
+    _app = new TirvenApp(TirvenAppArgs{
+        .study = &_services->study(),
+        .siteBlocker = &_services->siteBlocker(),
+        .update = _services->update(),
+        .alarm = std::make_shared<WindowsSessionAlarmSound>(messenger),
+        .compactWindow = std::make_shared<WindowsCompactWindow>(messenger),
+        .attention = std::make_shared<WindowsSessionAttention>(messenger),
+        .titleBar = std::make_shared<WindowsTitleBarColor>(messenger),
+        .clock = &clock,
+    });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_app);
+}
+
+AppLifetime::~AppLifetime()
+{
+    setExiting(false);
+    if (_engine)
+        _engine->removeAppObserver(this);
+    // The screens go first: they still listen to the controllers that are disposed below.
+    delete _app;
+    _app = nullptr;
+    (void)_services->dispose();
+}
+
+void AppLifetime::appLifecycleChanged(AppLifecycleState state)
+{
+    switch (state) {
+    case AppLifecycleState::paused:
+    case AppLifecycleState::inactive:
+        _services->flushForPause();
+        break;
+    case AppLifecycleState::resumed: {
+        const QPointer<AppLifetime> self = this;
+        (void)AppServices::rescanFolders(_services, [self] { return self && self->isMounted(); });
+        break;
+    }
+    }
+}
+
+QCoro::Task<AppExitResponse> AppLifetime::appExitRequested()
+{
+    return appLifetimeExit(this, _services);
+}
+
+void AppLifetime::setExiting(bool exiting)
+{
+    if (exiting == _exiting)
+        return;
+    _exiting = exiting;
+    if (exiting)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool AppLifetime::eventFilter(QObject *watched, QEvent *event)
+{
+    // While the exit runs, nothing of the window takes input: an edit made now would come after
+    // the saves that the exit awaits.
+    if (_exiting && watched->isWidgetType() && appLifetimeIsInput(event->type())) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->window() == window()) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool AppLifetime::isMounted() const
+{
+    return _engine && _engine->rootView() == this && !_services->isDisposed();
+}
+
+} // namespace tirven

@@ -1,0 +1,134 @@
+#include "application/shell/app_services.h"
+
+#include "application/study/study_controller.h"
+#include "base/files.h"
+#include "data/study/file_study_repository.h"
+#include "data/study/storage_session.h"
+#include "support/failures.h"
+#include "support/fakes/fake_clock.h"
+#include "support/sync_wait.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace tirven;
+
+namespace {
+
+struct ServicesFixture {
+    test::TempDir data;
+    test::FakeClock clock;
+
+    ServicesFixture() { clock.setNow(DateTime::parseIso(u"2026-03-02T09:30:15.000")); }
+
+    std::shared_ptr<AppServices> open()
+    {
+        return test::syncWait(AppServices::open(AppServicesArgs{
+            .verify = true,
+            .dataFolder = data.path(),
+            .clock = &clock,
+        }));
+    }
+
+    // The saves wait for their quiet time on the fake clock: let it run while a task is awaited.
+    template<class T>
+    T run(QCoro::Task<T> task)
+    {
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [this] { clock.advance(1'000); });
+        ticks.start(5);
+        return test::syncWait(std::move(task));
+    }
+
+    StudyStateRef onDisk() const
+    {
+        FileStudyRepository repository(data.path(), nullptr);
+        return test::syncWait(repository.load());
+    }
+};
+
+QStringList servicesNames(const StudyStateRef &state)
+{
+    QStringList names;
+    for (const DisciplineRef &discipline : state->disciplines())
+        names << discipline->name;
+    return names;
+}
+
+} // namespace
+
+// An edit made while the exit waits for the saves is on disk when the exit answers, and the data
+// folder is free only then.
+TEST(AppServices, exitSavesWhatChangedWhileItRanAndReleasesTheFolderLast)
+{
+    ServicesFixture f;
+    std::shared_ptr<AppServices> services = f.open();
+    StudyController &study = services->study();
+    const QString id = study.createDiscipline(u"Leituras"_s, 0xFF3366CC);
+    QCoro::Task<bool> exiting = AppServices::exit(services);
+    study.editDiscipline(id, u"Leituras livres"_s, 0, 0xFF3366CC);
+
+    EXPECT_TRUE(f.run(std::move(exiting)));
+    EXPECT_TRUE(services->isDisposed());
+    EXPECT_FALSE(services->storage().isLocked());
+    EXPECT_EQ(servicesNames(f.onDisk()), QStringList{u"Leituras livres"_s});
+}
+
+// Returning to the window after a discipline folder was deleted drops that discipline, but only
+// after the same dated copy of the state file that start-up keeps.
+TEST(AppServices, rescanKeepsADatedCopyBeforeDroppingDisciplines)
+{
+    ServicesFixture f;
+    std::shared_ptr<AppServices> services = f.open();
+    StudyController &study = services->study();
+    study.createDiscipline(u"História"_s, 0xFF3366CC);
+    study.createDiscipline(u"Geografia"_s, 0xFF33CC66);
+    f.run(AppServices::rescanFolders(services, [] { return true; })); // makes the folders
+    ASSERT_EQ(study.state()->disciplines().size(), 2);
+    const QString historyFolder = f.data.file(u"disciplinas/História"_s);
+    ASSERT_TRUE(QDir(historyFolder).exists());
+
+    ASSERT_TRUE(QDir(historyFolder).removeRecursively());
+    f.run(AppServices::rescanFolders(services, [] { return true; }));
+
+    EXPECT_EQ(servicesNames(study.state()), QStringList{u"Geografia"_s});
+    EXPECT_EQ(study.removedDisciplines().value(), QStringList{u"História"_s});
+    const QStringList copies =
+        QDir(f.data.path()).entryList({u"study.antes-de-apagar-pastas-20260302-09*.json"_s});
+    ASSERT_EQ(copies.size(), 1);
+    const QString copy = f.data.file(copies.constFirst());
+    QFile kept(copy);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray keptBytes = kept.readAll();
+    EXPECT_TRUE(keptBytes.contains(u"História"_s.toUtf8()));
+    EXPECT_TRUE(keptBytes.contains("Geografia"));
+    f.run(services->dispose());
+}
+
+// Nothing is dropped while the window is being torn down, and one rescan runs at a time.
+TEST(AppServices, rescanDropsNothingOnceUnmountedAndRunsOneAtATime)
+{
+    ServicesFixture f;
+    std::shared_ptr<AppServices> services = f.open();
+    StudyController &study = services->study();
+    study.createDiscipline(u"Artes"_s, 0xFF3366CC);
+    f.run(AppServices::rescanFolders(services, [] { return true; }));
+    ASSERT_TRUE(QDir(f.data.file(u"disciplinas/Artes"_s)).removeRecursively());
+
+    QCoro::Task<> first = AppServices::rescanFolders(services, [] { return false; });
+    EXPECT_TRUE(services->isRescanning());
+    bool secondAsked = false;
+    test::syncWait(AppServices::rescanFolders(services, [&] {
+        secondAsked = true;
+        return true;
+    }));
+    f.run(std::move(first));
+    EXPECT_FALSE(secondAsked);
+    EXPECT_FALSE(services->isRescanning());
+    EXPECT_EQ(servicesNames(study.state()), QStringList{u"Artes"_s});
+    f.run(services->dispose());
+}

@@ -1,0 +1,261 @@
+// The whole start-up on a prepared data folder: the error screen for each refusal with every file
+// left as it was, and a run that is closed through the exit request and started again.
+#include "application/shell/app_services.h"
+#include "application/study/study_controller.h"
+#include "base/engine.h"
+#include "base/files.h"
+#include "data/study/storage_session.h"
+#include "support/builders/state_file_fixtures.h"
+#include "support/failures.h"
+#include "support/fakes/fake_clock.h"
+#include "support/fakes/fake_engine.h"
+#include "support/sync_wait.h"
+#include "support/temp_dir.h"
+#include "ui/shell/app_lifetime.h"
+#include "ui/shell/app_main.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QMap>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace tirven;
+
+namespace {
+
+// Points the XDG data folder at a folder of the test for the test's length.
+class StartupHome {
+public:
+    StartupHome()
+        : _previous(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(_dir.path()));
+    }
+    ~StartupHome() { qputenv("XDG_DATA_HOME", _previous); }
+    StartupHome(const StartupHome &) = delete;
+    StartupHome &operator=(const StartupHome &) = delete;
+
+    /** The student's data folder as the storage session finds it. */
+    [[nodiscard]] QString folder() const { return _dir.path() + u"/Tirven/tirven-daxo-development"_s; }
+    void write(const QString &relative, const QByteArray &bytes) const
+    {
+        _dir.write(u"Tirven/tirven-daxo-development/"_s + relative, bytes);
+    }
+
+private:
+    test::TempDir _dir;
+    QByteArray _previous;
+};
+
+QMap<QString, QByteArray> startupSnapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        const QString relative = QDir(folder).relativeFilePath(path);
+        if (it.fileInfo().isDir())
+            files.insert(relative + u'/', {});
+        else if (file.open(QIODevice::ReadOnly))
+            files.insert(relative, file.readAll());
+    }
+    return files;
+}
+
+QString startupErrorText(Engine &engine)
+{
+    QWidget *root = engine.rootView();
+    if (!root || root->objectName() != u"startup-error"_s)
+        return u"(no error screen)"_s;
+    auto *label = root->findChild<QLabel *>(u"startup-error-text"_s);
+    return label ? label->text() : u"(no text)"_s;
+}
+
+QString startupScreenText(const QString &failure)
+{
+    return u"Não foi possível abrir o Tirven.\n\n"_s + failure + u"\n\nOs dados foram preservados."_s;
+}
+
+StartupSteps startupStepsOn(std::optional<QString> folder, Clock &clock)
+{
+    StartupSteps steps = StartupSteps::real();
+    steps.dataFolder = [folder](bool) { return folder; };
+    steps.clock = &clock;
+    return steps;
+}
+
+// The saves wait for their quiet time on the fake clock: let it run while a task is awaited.
+template<class T>
+T startupRun(test::FakeClock &clock, QCoro::Task<T> task)
+{
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&clock] { clock.advance(1'000); });
+    ticks.start(5);
+    return test::syncWait(std::move(task));
+}
+
+// A state file of an earlier version, which the program reads and migrates.
+constexpr const char *kStartupValidState = test::kStudyFileV6;
+
+} // namespace
+
+// Only the exact argument starts the isolated check: no updater, no account, no chat, and a
+// site blocker that reports itself unavailable.
+TEST(AppStartup, theArgumentsDecideTheIsolatedCheck)
+{
+    struct Case {
+        QStringList arguments;
+        bool verify;
+    };
+    const QList<Case> cases{
+        {{}, false},
+        {{u"--verify-startup-isolated"_s}, true},
+        {{u"--outro"_s, u"--verify-startup-isolated"_s}, true},
+        {{u"--verify-startup-isolatedx"_s}, false},
+        {{u"--Verify-Startup-Isolated"_s}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        test::TempDir data;
+        test::FakeClock clock;
+        StartupSteps steps = startupStepsOn(data.path(), clock);
+        std::optional<bool> askedVerify;
+        steps.dataFolder = [&](bool verify) -> std::optional<QString> {
+            askedVerify = verify;
+            return data.path();
+        };
+        test::FakeEngine engine(test::builtAssetFolder());
+        test::syncWait(tirven::main(engine, c.arguments, steps));
+        EXPECT_EQ(askedVerify, c.verify);
+        ASSERT_EQ(engine.rootView()->objectName(), u"app-lifetime"_s);
+        const AppServices &services = *static_cast<AppLifetime *>(engine.rootView())->services();
+        EXPECT_EQ(services.isVerify(), c.verify);
+        EXPECT_EQ(services.update() == nullptr, c.verify);
+        EXPECT_EQ(services.account() == nullptr, c.verify);
+        EXPECT_EQ(services.chat() == nullptr, c.verify);
+        engine.setRootView(nullptr);
+    }
+}
+
+// Each refusal of the stored data: the error screen with the refusal's text, no file changed,
+// and the data folder free again.
+TEST(AppStartup, refusalsShowTheErrorScreenAndChangeNothing)
+{
+    struct Case {
+        const char *name;
+        QMap<QString, QByteArray> files;
+        QString failure;
+    };
+    QByteArray newer = kStartupValidState;
+    newer.replace("\"schemaVersion\": 6", "\"schemaVersion\": 35");
+    const QList<Case> cases{
+        {"newer schema",
+         {{u"study.json"_s, newer}},
+         u"Estes dados usam o formato 35. Abra uma versão mais recente do Tirven; nenhum arquivo foi substituído."_s},
+        {"damaged state with a valid previous one",
+         {{u"study.json"_s, QByteArray(kStartupValidState).left(40)},
+          {u"study.previous.json"_s, kStartupValidState}},
+         u"O arquivo de estudo não pôde ser lido. Ele foi preservado. Use uma cópia de segurança para recuperar."_s},
+        {"newer discipline-folder layout",
+         {{u"study.json"_s, kStartupValidState},
+          {u"disciplinas/pastas.json"_s,
+           R"({"format":"tirven-discipline-folders","version":3,"folders":{}})"}},
+         u"A pasta de disciplinas é de uma versão mais nova do Tirven."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartupHome home;
+        for (auto it = c.files.begin(); it != c.files.end(); ++it)
+            home.write(it.key(), it.value());
+        home.write(u"session.lock"_s, {});
+        const QMap<QString, QByteArray> before = startupSnapshot(home.folder());
+
+        test::FakeEngine engine(test::builtAssetFolder());
+        test::syncWait(tirven::main(engine, {}));
+        EXPECT_EQ(startupErrorText(engine), startupScreenText(c.failure));
+        EXPECT_EQ(startupSnapshot(home.folder()), before);
+        LockFile lock;
+        EXPECT_TRUE(lock.tryLock(home.folder() + u"/session.lock"_s));
+    }
+}
+
+TEST(AppStartup, aSecondInstanceIsRefusedAndTheFirstOnesFilesStayAsTheyAre)
+{
+    StartupHome home;
+    home.write(u"study.json"_s, kStartupValidState);
+    home.write(u"session.lock"_s, {});
+    LockFile first;
+    ASSERT_TRUE(first.tryLock(home.folder() + u"/session.lock"_s));
+    const QMap<QString, QByteArray> before = startupSnapshot(home.folder());
+
+    test::FakeEngine engine(test::builtAssetFolder());
+    test::syncWait(tirven::main(engine, {}));
+    EXPECT_EQ(startupErrorText(engine),
+              startupScreenText(u"Tirven já está aberto ou a pasta de dados está indisponível."_s));
+    EXPECT_EQ(startupSnapshot(home.folder()), before);
+    EXPECT_TRUE(first.isLocked());
+
+    // The isolated check starts all the same, on a folder of its own.
+    test::FakeEngine check(test::builtAssetFolder());
+    test::syncWait(tirven::main(check, {u"--verify-startup-isolated"_s}));
+    ASSERT_NE(check.rootView(), nullptr);
+    ASSERT_EQ(check.rootView()->objectName(), u"app-lifetime"_s);
+    auto *lifetime = static_cast<AppLifetime *>(check.rootView());
+    const QString checkFolder = lifetime->services()->storage().directory();
+    EXPECT_TRUE(QFileInfo(checkFolder).fileName().startsWith(u"tirven-startup-check-"_s));
+    EXPECT_EQ(lifetime->services()->update(), nullptr);
+    EXPECT_EQ(lifetime->services()->account(), nullptr);
+    EXPECT_EQ(lifetime->services()->chat(), nullptr);
+    EXPECT_EQ(test::syncWait(check.requestExit()), AppExitResponse::exit);
+    check.setRootView(nullptr);
+    QDir(checkFolder).removeRecursively();
+    EXPECT_EQ(startupSnapshot(home.folder()), before);
+}
+
+// A block runs five minutes on the fake clock, a rename is made and the window is closed at once:
+// the next start finds the rename and the block's study entry.
+TEST(AppStartup, closingSavesTheRunAndThePendingEditForTheNextStart)
+{
+    test::TempDir data;
+    test::FakeClock clock;
+    clock.setNow(DateTime::parseIso(u"2026-03-02T09:00:00.000"));
+    QString disciplineId;
+    {
+        test::FakeEngine engine(test::builtAssetFolder());
+        test::syncWait(
+            tirven::main(engine, {u"--verify-startup-isolated"_s}, startupStepsOn(data.path(), clock)));
+        ASSERT_NE(engine.rootView(), nullptr);
+        ASSERT_EQ(engine.rootView()->objectName(), u"app-lifetime"_s);
+        StudyController &study = static_cast<AppLifetime *>(engine.rootView())->services()->study();
+        disciplineId = study.createDiscipline(u"Leituras"_s, 0xFF3366CC);
+        ASSERT_TRUE(study.addStudyBlock(25, disciplineId, study.queueRevision(), std::nullopt));
+        study.start(study.state()->blocks().constFirst()->id);
+        clock.advance(5 * 60'000);
+        study.editDiscipline(disciplineId, u"Leituras livres"_s, 0, 0xFF3366CC);
+
+        EXPECT_EQ(startupRun(clock, engine.requestExit()), AppExitResponse::exit);
+        EXPECT_FALSE(study.activeBlockId().has_value());
+        LockFile lock;
+        EXPECT_TRUE(lock.tryLock(data.file(u"session.lock"_s)));
+        engine.setRootView(nullptr);
+    }
+    test::FakeEngine engine(test::builtAssetFolder());
+    test::syncWait(
+        tirven::main(engine, {u"--verify-startup-isolated"_s}, startupStepsOn(data.path(), clock)));
+    ASSERT_EQ(engine.rootView()->objectName(), u"app-lifetime"_s);
+    auto *lifetime = static_cast<AppLifetime *>(engine.rootView());
+    const StudyStateRef state = lifetime->services()->study().state();
+    ASSERT_EQ(state->disciplines().size(), 1);
+    EXPECT_EQ(state->disciplines().constFirst()->name, u"Leituras livres"_s);
+    ASSERT_EQ(state->entries().size(), 1);
+    EXPECT_EQ(state->entries().constFirst()->disciplineId, disciplineId);
+    EXPECT_EQ(state->entries().constFirst()->durationMs, 5 * 60'000);
+    EXPECT_EQ(startupRun(clock, engine.requestExit()), AppExitResponse::exit);
+}

@@ -76,6 +76,9 @@ AppLifetime::AppLifetime(Engine &engine, std::shared_ptr<AppServices> services, 
         .attention = std::make_shared<WindowsSessionAttention>(messenger),
         .titleBar = std::make_shared<WindowsTitleBarColor>(messenger),
         .clock = &clock,
+        .messenger = &messenger,
+        .account = _services->account(),
+        .chat = _services->chat(),
     });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -58,6 +58,9 @@ TirvenApp::TirvenApp(TirvenAppArgs args, QWidget *parent)
         .compactWindow = _args.compactWindow,
         .titleBar = _args.titleBar,
         .clock = _args.clock,
+        .messenger = _args.messenger,
+        .account = _args.account,
+        .chat = _args.chat,
     });
     _completion = new SessionCompletionHost(*_args.study, _args.alarm, _args.attention, _shell, *_args.clock);
     auto *scope = new TirUndoScope(_completion);

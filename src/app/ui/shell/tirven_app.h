@@ -16,7 +16,10 @@
 
 namespace tirven {
 
+class AccountController;
 class AppShell;
+class BinaryMessenger;
+class ChatController;
 class CompactWindow;
 class FlashcardController;
 class SessionAlarmSound;
@@ -38,6 +41,11 @@ struct TirvenAppArgs {
     std::shared_ptr<const SessionAttention> attention;
     std::shared_ptr<const TitleBarColor> titleBar;
     Clock *clock = &systemClock();
+    /** The host's channels, for the pages that reach them (the materials panel). */
+    BinaryMessenger *messenger = nullptr;
+    /** The online account and its chat; none in verify mode. */
+    AccountController *account = nullptr;
+    ChatController *chat = nullptr;
 };
 
 class TirvenApp final : public QWidget {

@@ -4,7 +4,10 @@
 // through the controls, and pictures of both layouts and views in the four themes.
 #include "ui/pages/sessions/sessions_page.h"
 
+#include "application/sites/site_blocker_controller.h"
 #include "base/messenger_link.h"
+#include "data/sites/site_blocker_store.h"
+#include "platform/sites/unsupported_site_blocker.h"
 #include "ui/kit/entrance_reveal.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/surfaces.h"
@@ -305,7 +308,6 @@ TEST_F(SessionsPageTest, layoutWidthsInBothLayouts)
     open({}, {2000, 900});
     const SessionsPage::ColumnWidths wide = SessionsPage::columnWidths(page->width(), false);
     EXPECT_EQ(find(u"sessions-queue-column"_s)->width(), qRound(wide.queue));
-    // 1077 px of cards: four columns.
     // 1078 px of cards: three columns (four need 1080), the three blocks side by side.
     const int wrapWidth = find(u"sessions-queue-wrap"_s)->width();
     EXPECT_EQ(SessionsPage::queueColumns(wrapWidth, SessionView::cards), 3);
@@ -354,12 +356,23 @@ TEST_F(SessionsPageTest, theListScrollbarFollowsTheQueueAlone)
     EXPECT_EQ(bar->value(), 40);
 }
 
+// The blocker's list, in memory.
+class SessionsSiteList final : public SiteBlockerStore {
+public:
+    QCoro::Task<QList<BlockedSite>> load() override { co_return QList<BlockedSite>(); }
+    QCoro::Task<> save(QList<BlockedSite>) override { co_return; }
+};
+
 TEST_F(SessionsPageTest, everyControlHasItsKeyAnAccessibleNameAndIsReachedWithTab)
 {
-    open({}, {1200, 900});
+    UnsupportedSiteBlocker client;
+    SessionsSiteList list;
+    SiteBlockerController blocker(client, list, controller(), clock);
+    open({.siteBlocker = &blocker}, {1200, 900});
     // The tiles' focus wells follow the tools in the keyboard's path.
-    const QStringList keys{u"sessions-add-discipline"_s, u"sessions-shuffle"_s,   u"sessions-reset-all"_s,
-                           u"sessions-view-cards"_s,     u"sessions-view-list"_s, u"block-surface-A"_s};
+    const QStringList keys{u"sessions-add-discipline"_s, u"sessions-shuffle"_s,    u"sessions-reset-all"_s,
+                           u"site-blocker-lock"_s,       u"sessions-view-cards"_s, u"sessions-view-list"_s,
+                           u"block-surface-A"_s};
     for (const QString &key : keys) {
         QWidget *w = find(key);
         ASSERT_NE(w, nullptr) << key.toStdString();
@@ -373,6 +386,9 @@ TEST_F(SessionsPageTest, everyControlHasItsKeyAnAccessibleNameAndIsReachedWithTa
     }
     for (const QString &key : keys)
         EXPECT_TRUE(reached.contains(key)) << key.toStdString();
+    delete window;
+    window = nullptr;
+    blocker.dispose();
 }
 
 TEST_F(SessionsPageTest, onlyBlocksAddedAfterTheFirstBuildPlayTheirEntrance)

@@ -659,6 +659,7 @@ void BlockTile::build()
                 },
                 [this] { (void)editBlock(); });
             target.setFocusNode(_holder);
+            _holder->setAccessibleName(name.isEmpty() ? u"Bloco"_s : u"Bloco de "_s + name);
             _dim = new SessionFocusDim(_holder, _clock);
             _row = new SessionDragRow(*_controller, _block->id, name, tileColor(), _dim, _clock);
             return _row;

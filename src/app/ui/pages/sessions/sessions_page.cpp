@@ -707,7 +707,8 @@ void SessionsPage::Parts::arrange(bool force)
         panelsScroll = sessionsScroll(u"sessions-panels-scroll"_s, u"Painéis"_s);
         panelsContent = new QWidget;
         auto *panelsColumn = new QVBoxLayout(panelsContent);
-        panelsColumn->setContentsMargins(0, 12, 24, 24);
+        // No right padding of its own: the list's scrollbar edge after it is the 24 px margin.
+        panelsColumn->setContentsMargins(0, 12, 0, 24);
         panelsColumn->addWidget(side);
         panelsScroll->setWidget(panelsContent);
         panelsContent->setAutoFillBackground(false);

@@ -4,6 +4,10 @@
 // through the controls, and pictures of both layouts and views in the four themes.
 #include "ui/pages/sessions/sessions_page.h"
 
+#include "application/sites/site_blocker_controller.h"
+#include "base/messenger_link.h"
+#include "data/sites/site_blocker_store.h"
+#include "platform/sites/unsupported_site_blocker.h"
 #include "ui/kit/entrance_reveal.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/surfaces.h"
@@ -11,6 +15,7 @@
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_theme.h"
 #include "ui/kit/tir_undo_scope.h"
+#include "ui/pages/planning/planning_notice_board.h"
 #include "ui/pages/sessions/block_tile.h"
 #include "ui/pages/sessions/sessions_page_parts.h"
 #include "ui/pages/study/materials_panel.h"
@@ -303,7 +308,6 @@ TEST_F(SessionsPageTest, layoutWidthsInBothLayouts)
     open({}, {2000, 900});
     const SessionsPage::ColumnWidths wide = SessionsPage::columnWidths(page->width(), false);
     EXPECT_EQ(find(u"sessions-queue-column"_s)->width(), qRound(wide.queue));
-    // 1077 px of cards: four columns.
     // 1078 px of cards: three columns (four need 1080), the three blocks side by side.
     const int wrapWidth = find(u"sessions-queue-wrap"_s)->width();
     EXPECT_EQ(SessionsPage::queueColumns(wrapWidth, SessionView::cards), 3);
@@ -315,6 +319,13 @@ TEST_F(SessionsPageTest, layoutWidthsInBothLayouts)
     window->resize(1200, 800);
     settleUi();
     EXPECT_EQ(find(u"sessions-queue-column"_s)->width(), 552);
+    // The side column is the rest less a 24 px right margin (a = 1128, side 624), and it
+    // ends where the heading does.
+    QWidget *sideColumn = find(u"sessions-side"_s);
+    QWidget *heading = find(u"sessions-heading"_s);
+    EXPECT_EQ(sideColumn->width(), 624);
+    EXPECT_EQ(sideColumn->mapTo(window, QPoint(sideColumn->width(), 0)).x(),
+              heading->mapTo(window, QPoint(heading->width(), 0)).x());
     auto *list = find<QScrollArea>(u"sessions-list-scroll"_s);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -345,18 +356,28 @@ TEST_F(SessionsPageTest, theListScrollbarFollowsTheQueueAlone)
     EXPECT_EQ(bar->value(), 40);
 }
 
+// The blocker's list, in memory.
+class SessionsSiteList final : public SiteBlockerStore {
+public:
+    QCoro::Task<QList<BlockedSite>> load() override { co_return QList<BlockedSite>(); }
+    QCoro::Task<> save(QList<BlockedSite>) override { co_return; }
+};
+
 TEST_F(SessionsPageTest, everyControlHasItsKeyAnAccessibleNameAndIsReachedWithTab)
 {
-    open({}, {1200, 900});
-    QStringList keys{u"sessions-add-discipline"_s, u"sessions-shuffle"_s, u"sessions-reset-all"_s,
-                     u"sessions-view-cards"_s, u"sessions-view-list"_s};
+    UnsupportedSiteBlocker client;
+    SessionsSiteList list;
+    SiteBlockerController blocker(client, list, controller(), clock);
+    open({.siteBlocker = &blocker}, {1200, 900});
+    // The tiles' focus wells follow the tools in the keyboard's path.
+    const QStringList keys{u"sessions-add-discipline"_s, u"sessions-shuffle"_s,    u"sessions-reset-all"_s,
+                           u"site-blocker-lock"_s,       u"sessions-view-cards"_s, u"sessions-view-list"_s,
+                           u"block-surface-A"_s};
     for (const QString &key : keys) {
         QWidget *w = find(key);
         ASSERT_NE(w, nullptr) << key.toStdString();
         EXPECT_FALSE(w->accessibleName().isEmpty()) << key.toStdString();
     }
-    // The tiles follow the tools in the keyboard's path.
-    keys.append(u"block-surface-A"_s);
     QSet<QString> reached;
     find(u"sessions-add-discipline"_s)->setFocus();
     for (int i = 0; i < 60 && QApplication::focusWidget(); ++i) {
@@ -365,6 +386,9 @@ TEST_F(SessionsPageTest, everyControlHasItsKeyAnAccessibleNameAndIsReachedWithTa
     }
     for (const QString &key : keys)
         EXPECT_TRUE(reached.contains(key)) << key.toStdString();
+    delete window;
+    window = nullptr;
+    blocker.dispose();
 }
 
 TEST_F(SessionsPageTest, onlyBlocksAddedAfterTheFirstBuildPlayTheirEntrance)
@@ -511,6 +535,88 @@ TEST_F(SessionsEmptyTest, anEmptyQueueShowsTheEmptyStateAndShuffleWaitsForTwoPen
     // The empty state's button opens the block editor.
     click(u"sessions-empty-add"_s);
     EXPECT_NE(find(u"block-editor"_s), nullptr);
+}
+
+// The side column's materials panel comes with the host's services; without them the page goes
+// on with the notice board alone.
+TEST_F(SessionsPageTest, theMaterialsPanelComesWithTheHostsServicesAndWorksThroughThem)
+{
+    {
+        // No controller at all: the heading and its tools stand, and nothing they offer breaks.
+        SessionsPageCanvas bare;
+        auto *lone = new SessionsPage({.clock = &clock}, &bare);
+        auto *layout = new QVBoxLayout(&bare);
+        layout->addWidget(lone);
+        bare.resize(1200, 800);
+        bare.show();
+        settleUi();
+        EXPECT_NE(bare.findChild<QWidget *>(u"sessions-heading"_s), nullptr);
+        EXPECT_EQ(bare.findChild<MaterialsPanel *>(), nullptr);
+        EXPECT_EQ(bare.findChild<QWidget *>(u"sessions-queue-wrap"_s), nullptr);
+        QTest::mouseClick(bare.findChild<QAbstractButton *>(u"sessions-add-discipline"_s), Qt::LeftButton);
+        lone->setView(SessionView::list);
+        lone->setBoundedHeight(true);
+        bare.resize(800, 600);
+        settleUi();
+        EXPECT_EQ(bare.findChild<QWidget *>(u"block-editor"_s), nullptr);
+    }
+
+    // Neither services nor a messenger: the board alone; the queue still works.
+    open();
+    EXPECT_EQ(window->findChild<MaterialsPanel *>(), nullptr);
+    EXPECT_NE(window->findChild<PlanningNoticeBoard *>(), nullptr);
+    controller().selectDiscipline(u"a"_s);
+    click(u"sessions-shuffle"_s);
+    settle();
+    EXPECT_EQ(notice(), u"Blocos pendentes embaralhados."_s);
+
+    {
+        // A messenger alone: the system's services over it, and the panel takes drops.
+        MessengerLink link;
+        delete window;
+        window = nullptr;
+        open({.messenger = &link.appSide()});
+        auto *panel = window->findChild<MaterialsPanel *>();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_NE(panel->dropRegion(), nullptr);
+        delete window;
+        window = nullptr;
+    }
+
+    // Given services: the panel shows the selected discipline and adds through the picker.
+    int picked = 0;
+    const auto services = std::make_shared<const MaterialsPanelServices>(MaterialsPanelServices{
+        .picker = [&picked]() -> QCoro::Task<QList<ImportedStudyMaterial>> {
+            ++picked;
+            co_return {};
+        },
+        .pdfOpener = [](StudyMaterial, QByteArray) -> QCoro::Task<> { co_return; },
+        .exportFiles = FileSelectorMaterialExportFiles(
+            [](QString, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }),
+        .pasteReader = []() -> QCoro::Task<QList<ImportedStudyMaterial>> { co_return {}; },
+        .fileReader = [](QStringList) -> QCoro::Task<QList<ImportedStudyMaterial>> { co_return {}; },
+        .folderFiles =
+            TemporaryMaterialFolderFiles([] { return QString(); }, [](const QString &) { return false; }),
+    });
+    open({.materialServices = services});
+    auto *panel = window->findChild<MaterialsPanel *>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->dropRegion(), nullptr);
+    controller().selectDiscipline(u"b"_s);
+    settleUi();
+    QWidget *subject = find(u"material-subject"_s);
+    ASSERT_NE(subject, nullptr);
+    QString nameOfB;
+    for (const DisciplineRef &d : state().disciplines()) {
+        if (d->id == u"b"_s)
+            nameOfB = d->name;
+    }
+    ASSERT_FALSE(nameOfB.isEmpty());
+    EXPECT_EQ(subject->accessibleName(), nameOfB);
+    click(u"material-add"_s);
+    EXPECT_EQ(picked, 1);
+    EXPECT_FALSE(panel->isBusy());
 }
 
 // Pictures -------------------------------------------------------------------------------------

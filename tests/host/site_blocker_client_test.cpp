@@ -14,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <mutex>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -217,6 +220,47 @@ TEST_F(SiteBlockerClientTest, aPromptAnsweredAfterTheConnectWaitStillStartsTheSe
     client.stop();
     EXPECT_TRUE(test::waitFor([&] { return blockerText(client.status(), u"phase"_s) != u"ready"_s; }));
     EXPECT_TRUE(test::waitFor([] { return socketsLeft().empty(); }));
+}
+
+TEST_F(SiteBlockerClientTest, destroyingTheClientLeavesNoThreadBehind)
+{
+    // The helper never connects and the install never ends: both threads would wait 180 s.
+    // Every copy of the seams that a thread holds keeps `spawned` alive; a client gone with its
+    // threads leaves none of them.
+    struct Spawned {
+        std::mutex mutex;
+        std::vector<pid_t> pids;
+    };
+    const auto spawned = std::make_shared<Spawned>();
+    {
+        SiteBlockerClient client(testSystem([spawned](const std::string &, const std::vector<std::string> &) {
+            std::string program = "/bin/sleep";
+            std::string seconds = "60";
+            char *argv[] = {program.data(), seconds.data(), nullptr};
+            pid_t pid = -1;
+            if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+                return ElevatedStart{};
+            std::lock_guard lock(spawned->mutex);
+            spawned->pids.push_back(pid);
+            return ElevatedStart{.outcome = ElevatedStart::Outcome::Started,
+                                 .process = std::make_shared<HelperProcess>(pid),
+                                 .prompting = true};
+        }));
+        ASSERT_TRUE(client.start(false).isEmpty());
+        ASSERT_TRUE(client.install().isEmpty());
+        ASSERT_TRUE(test::waitFor([&] {
+            std::lock_guard lock(spawned->mutex);
+            return spawned->pids.size() == 2;
+        }));
+        EXPECT_EQ(blockerText(client.status(), u"phase"_s), u"starting"_s);
+        EXPECT_EQ(*client.helper().find(u"working"_s), Value(true));
+    }
+    EXPECT_EQ(spawned.use_count(), 1);
+    for (const pid_t pid : spawned->pids) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    EXPECT_TRUE(socketsLeft().empty());
 }
 
 TEST_F(SiteBlockerClientTest, aSessionTheAppStopsRenewingEndsAndClearsTheBlock)

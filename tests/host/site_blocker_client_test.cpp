@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <mutex>
@@ -193,10 +194,15 @@ TEST_F(SiteBlockerClientTest, aOneShotSessionBlocksWhileItRunsAndGivesBackTheFil
 
 TEST_F(SiteBlockerClientTest, aPromptAnsweredAfterTheConnectWaitStillStartsTheSession)
 {
-    // The helper starts only when the prompt is answered, here 30 s later on a clock that runs
-    // fifty times faster than the real one: three times the plain wait for the helper's call.
-    SiteBlockerSystem system =
-        testSystem([](const std::string &program, const std::vector<std::string> &arguments) {
+    // The helper starts only when the prompt is answered, 0.6 s later in real time. While the
+    // prompt is up the session clock runs fifty times faster, so the answer comes about 30 s
+    // later on it: three times the plain wait for the helper's call. The session itself then runs
+    // at the real pace, so that a busy machine does not make the helper look silent.
+    const blocker::SessionClock real = blocker::SessionClock::system();
+    const auto promptOpened = std::make_shared<std::atomic<std::int64_t>>(-1);
+    SiteBlockerSystem system = testSystem(
+        [real, promptOpened](const std::string &program, const std::vector<std::string> &arguments) {
+            promptOpened->store(real.now());
             std::vector<std::string> argv{"/bin/sh", "-c", "sleep 0.6; exec \"$0\" \"$@\"", program};
             argv.insert(argv.end(), arguments.begin(), arguments.end());
             std::vector<char *> pointers;
@@ -210,15 +216,16 @@ TEST_F(SiteBlockerClientTest, aPromptAnsweredAfterTheConnectWaitStillStartsTheSe
                                  .process = std::make_shared<HelperProcess>(pid),
                                  .prompting = true};
         });
-    const blocker::SessionClock real = blocker::SessionClock::system();
-    system.clock = {.now = [real] { return real.now() * 50; },
-                    .sleep = [real](int ms) { real.sleep(std::max(1, ms / 50)); }};
+    system.clock.now = [real, promptOpened] {
+        const std::int64_t now = real.now();
+        const std::int64_t opened = promptOpened->load();
+        return opened < 0 ? now : now + 49 * std::clamp<std::int64_t>(now - opened, 0, 600);
+    };
     SiteBlockerClient client(std::move(system));
     ASSERT_TRUE(client.start(false).isEmpty());
     ASSERT_TRUE(reachesPhase(client, u"ready"_s)) << blockerText(client.status(), u"error"_s).toStdString();
-    // The fast clock leaves the helper's own stop too little time to confirm: only its end counts.
     client.stop();
-    EXPECT_TRUE(test::waitFor([&] { return blockerText(client.status(), u"phase"_s) != u"ready"_s; }));
+    EXPECT_TRUE(reachesPhase(client, u"stopped"_s)) << blockerText(client.status(), u"error"_s).toStdString();
     EXPECT_TRUE(test::waitFor([] { return socketsLeft().empty(); }));
 }
 

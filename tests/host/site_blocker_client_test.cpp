@@ -270,6 +270,21 @@ TEST_F(SiteBlockerClientTest, destroyingTheClientLeavesNoThreadBehind)
     EXPECT_TRUE(socketsLeft().empty());
 }
 
+TEST_F(SiteBlockerClientTest, aClientThatGoesAwayStillStopsItsSessionAndGivesBackTheFile)
+{
+    {
+        SiteBlockerClient client(testSystem());
+        ASSERT_TRUE(client.start(false).isEmpty());
+        ASSERT_TRUE(reachesPhase(client, u"ready"_s))
+            << blockerText(client.status(), u"error"_s).toStdString();
+        ASSERT_TRUE(client.set("a.com").isEmpty());
+        ASSERT_TRUE(test::waitFor([&] { return blockerText(client.status(), u"applied"_s) == u"a.com"_s; }));
+    }
+    // Gone only once the helper confirmed its stop: the block is already lifted.
+    EXPECT_EQ(sandbox().hosts(), kOriginalHostsFile);
+    EXPECT_TRUE(test::waitFor([] { return socketsLeft().empty(); }));
+}
+
 TEST_F(SiteBlockerClientTest, aSessionTheAppStopsRenewingEndsAndClearsTheBlock)
 {
     SiteBlockerClient client(testSystem());

@@ -44,9 +44,10 @@ bool runtimeFolderIsPrivate()
 
 // A one-shot helper that ends is reaped here, after its session, so that it leaves no zombie;
 // it is never ended from this side.
-void reapWhenEnded(HelperProcess &process, const blocker::SessionClock &clock)
+void reapWhenEnded(HelperProcess &process, const blocker::SessionClock &clock,
+                   const std::atomic<bool> &closing)
 {
-    for (int waited = 0; waited < 30'000 && process.running(); waited += 100)
+    for (int waited = 0; waited < 30'000 && !closing.load() && process.running(); waited += 100)
         clock.sleep(100);
 }
 
@@ -134,7 +135,7 @@ bool driveHelperSession(SiteBlockerState &state, int fd, const blocker::SessionC
 }
 
 void runOneShotSession(std::shared_ptr<SiteBlockerState> state, std::string helperPath,
-                       SiteBlockerSystem system)
+                       SiteBlockerSystem system, std::shared_ptr<const std::atomic<bool>> closing)
 {
     const std::string guid = blocker::newBracedGuid();
     if (guid.empty()) {
@@ -179,7 +180,7 @@ void runOneShotSession(std::shared_ptr<SiteBlockerState> state, std::string help
         client = blocker::acceptClient(listener);
         if (client >= 0)
             break;
-        if (system.clock.now() >= deadline || !helper.running())
+        if (closing->load() || system.clock.now() >= deadline || !helper.running())
             break;
         system.clock.sleep(50);
     }
@@ -203,10 +204,11 @@ void runOneShotSession(std::shared_ptr<SiteBlockerState> state, std::string help
         setSessionError(*state, kNotConnected);
     }
     blocker::closeFd(client);
-    reapWhenEnded(helper, system.clock);
+    reapWhenEnded(helper, system.clock, *closing);
 }
 
-void runServiceSession(std::shared_ptr<SiteBlockerState> state, SiteBlockerSystem system)
+void runServiceSession(std::shared_ptr<SiteBlockerState> state, SiteBlockerSystem system,
+                       std::shared_ptr<const std::atomic<bool>> closing)
 {
     std::string folder;
     std::unique_ptr<blocker::ServiceManager> manager = system.serviceManager();
@@ -216,7 +218,7 @@ void runServiceSession(std::shared_ptr<SiteBlockerState> state, SiteBlockerSyste
     if (blocker::helperFolderPath(folder) && manager
         && manager->lookup(commandLine) == blocker::ServiceManager::Lookup::Present
         && blocker::isOurService(commandLine, folder)) {
-        for (int query = 0; query < 100 && !running; ++query) {
+        for (int query = 0; query < 100 && !running && !closing->load(); ++query) {
             blocker::ServiceStatus status;
             if (!manager->queryStatus(status))
                 break;
@@ -256,7 +258,7 @@ void runServiceSession(std::shared_ptr<SiteBlockerState> state, SiteBlockerSyste
         if (result == blocker::ConnectResult::Failed)
             break;
         busy = result == blocker::ConnectResult::Busy;
-        if (system.clock.now() - firstTry >= 5000)
+        if (closing->load() || system.clock.now() - firstTry >= 5000)
             break;
         system.clock.sleep(100);
     }

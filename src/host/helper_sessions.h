@@ -14,9 +14,11 @@ void setSessionError(SiteBlockerState &state, const std::string &text);
 /** Drives the protocol on a connected socket; true when the helper answered "STOPPED". */
 [[nodiscard]] bool driveHelperSession(SiteBlockerState &state, int fd, const blocker::SessionClock &clock);
 
-/** The thread bodies of the two kinds of session. */
+/** The thread bodies of the two kinds of session. Once `closing` is set, the waits for the
+ *  helper's connection, for the service and for the helper's end give up at once. */
 void runOneShotSession(std::shared_ptr<SiteBlockerState> state, std::string helperPath,
-                       SiteBlockerSystem system);
-void runServiceSession(std::shared_ptr<SiteBlockerState> state, SiteBlockerSystem system);
+                       SiteBlockerSystem system, std::shared_ptr<const std::atomic<bool>> closing);
+void runServiceSession(std::shared_ptr<SiteBlockerState> state, SiteBlockerSystem system,
+                       std::shared_ptr<const std::atomic<bool>> closing);
 
 } // namespace tirven

@@ -76,6 +76,7 @@ SiteBlockerClient::SiteBlockerClient(SiteBlockerSystem system)
     : _system(std::move(system))
     , _state(std::make_shared<SiteBlockerState>())
     , _task(std::make_shared<SiteBlockerTask>())
+    , _closing(std::make_shared<std::atomic<bool>>(false))
 {
 }
 
@@ -119,9 +120,12 @@ QString SiteBlockerClient::start(bool persistent)
         // Each thread keeps its own reference: late writes of an old session never reach a
         // newer one.
         if (persistent)
-            std::thread(runServiceSession, next, _system).detach();
+            startWorker(
+                [next, system = _system, closing = _closing] { runServiceSession(next, system, closing); });
         else
-            std::thread(runOneShotSession, next, helperPath, _system).detach();
+            startWorker([next, helperPath, system = _system, closing = _closing] {
+                runOneShotSession(next, helperPath, system, closing);
+            });
     } catch (const std::system_error &) {
         return u"Não foi possível iniciar o auxiliar. Verifique se o pacote está completo."_s;
     }
@@ -205,8 +209,30 @@ std::string SiteBlockerClient::helperInstallState()
 void SiteBlockerClient::shutdown()
 {
     stop();
+    _closing->store(true);
+    for (Worker &worker : _workers)
+        worker.thread.join();
+    _workers.clear();
     _state.reset();
     _task.reset();
+}
+
+void SiteBlockerClient::startWorker(std::function<void()> body)
+{
+    // Threads that already ended are joined here, so that the list stays short.
+    std::erase_if(_workers, [](Worker &worker) {
+        if (!worker.ended->load())
+            return false;
+        worker.thread.join();
+        return true;
+    });
+    _workers.reserve(_workers.size() + 1); // the thread, once started, must find its place
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([body = std::move(body), ended] {
+        body();
+        ended->store(true);
+    });
+    _workers.push_back({std::move(thread), std::move(ended)});
 }
 
 QString SiteBlockerClient::startHelperTask(std::vector<std::string> arguments)
@@ -225,13 +251,14 @@ QString SiteBlockerClient::startHelperTask(std::vector<std::string> arguments)
     }
     const bool install = !arguments.empty() && arguments.front() == "--install";
     const auto run = [](std::shared_ptr<SiteBlockerTask> task, std::string path,
-                        std::vector<std::string> arguments, bool install, SiteBlockerSystem system) {
+                        std::vector<std::string> arguments, bool install, SiteBlockerSystem system,
+                        std::shared_ptr<const std::atomic<bool>> closing) {
         std::string message;
         const ElevatedStart started = system.elevator(path, arguments);
         if (started.outcome == ElevatedStart::Outcome::Started && started.process) {
             int code = 1; // also when the helper outlives the wait; it is left running then
             const std::int64_t deadline = system.clock.now() + 180'000;
-            while (system.clock.now() < deadline) {
+            while (!closing->load() && system.clock.now() < deadline) {
                 if (const std::optional<int> ended = started.process->exitCode()) {
                     code = *ended;
                     break;
@@ -250,7 +277,9 @@ QString SiteBlockerClient::startHelperTask(std::vector<std::string> arguments)
         task->message = message;
     };
     try {
-        std::thread(run, _task, *path, std::move(arguments), install, _system).detach();
+        startWorker([run, task = _task, path = *path, arguments = std::move(arguments), install,
+                     system = _system,
+                     closing = _closing] { run(task, path, arguments, install, system, closing); });
     } catch (const std::system_error &) {
         std::lock_guard lock(_task->mutex);
         _task->working = false;

@@ -1,7 +1,8 @@
 // The host's end of tirvenapp/site-blocker: the state of the current blocking session, the one
 // install or removal task, and the helper's installation state. Calls return at once; sessions
-// and tasks run on detached threads that report into shared, mutex-guarded state, and a
-// session ends by itself when the app stops renewing its 5 s lease.
+// and tasks run on threads of the client that report into shared, mutex-guarded state, and a
+// session ends by itself when the app stops renewing its 5 s lease. The client joins its threads
+// when it goes away: none of them outlives it.
 #pragma once
 
 #include "host/helper_elevation.h"
@@ -11,10 +12,13 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tirven {
 
@@ -70,18 +74,29 @@ public:
     [[nodiscard]] QString uninstall();
     /** "missing", "update" or "ready". */
     [[nodiscard]] std::string helperInstallState();
-    /** Stops the session; a running session thread finishes on its own reference. */
+    /** Stops the session and waits for the client's threads: a session still sends its stop and
+     *  waits for the helper's answer as usual, every other wait ends at once. */
     void shutdown();
 
     /** Handles a call of tirvenapp/site-blocker. */
     [[nodiscard]] MethodReply handle(const MethodCall &call);
 
 private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+
     [[nodiscard]] QString startHelperTask(std::vector<std::string> arguments);
+    /** Runs `body` on a new thread of the client; throws std::system_error when none starts. */
+    void startWorker(std::function<void()> body);
 
     SiteBlockerSystem _system;
     std::shared_ptr<SiteBlockerState> _state;
     std::shared_ptr<SiteBlockerTask> _task;
+    /** Set once the client goes away; its threads stop waiting. */
+    std::shared_ptr<std::atomic<bool>> _closing;
+    std::vector<Worker> _workers;
 };
 
 /** The user's text for an exit code of an elevated install or removal. */

@@ -14,9 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <filesystem>
+#include <mutex>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -190,10 +194,15 @@ TEST_F(SiteBlockerClientTest, aOneShotSessionBlocksWhileItRunsAndGivesBackTheFil
 
 TEST_F(SiteBlockerClientTest, aPromptAnsweredAfterTheConnectWaitStillStartsTheSession)
 {
-    // The helper starts only when the prompt is answered, here 30 s later on a clock that runs
-    // fifty times faster than the real one: three times the plain wait for the helper's call.
-    SiteBlockerSystem system =
-        testSystem([](const std::string &program, const std::vector<std::string> &arguments) {
+    // The helper starts only when the prompt is answered, 0.6 s later in real time. While the
+    // prompt is up the session clock runs fifty times faster, so the answer comes about 30 s
+    // later on it: three times the plain wait for the helper's call. The session itself then runs
+    // at the real pace, so that a busy machine does not make the helper look silent.
+    const blocker::SessionClock real = blocker::SessionClock::system();
+    const auto promptOpened = std::make_shared<std::atomic<std::int64_t>>(-1);
+    SiteBlockerSystem system = testSystem(
+        [real, promptOpened](const std::string &program, const std::vector<std::string> &arguments) {
+            promptOpened->store(real.now());
             std::vector<std::string> argv{"/bin/sh", "-c", "sleep 0.6; exec \"$0\" \"$@\"", program};
             argv.insert(argv.end(), arguments.begin(), arguments.end());
             std::vector<char *> pointers;
@@ -207,15 +216,72 @@ TEST_F(SiteBlockerClientTest, aPromptAnsweredAfterTheConnectWaitStillStartsTheSe
                                  .process = std::make_shared<HelperProcess>(pid),
                                  .prompting = true};
         });
-    const blocker::SessionClock real = blocker::SessionClock::system();
-    system.clock = {.now = [real] { return real.now() * 50; },
-                    .sleep = [real](int ms) { real.sleep(std::max(1, ms / 50)); }};
+    system.clock.now = [real, promptOpened] {
+        const std::int64_t now = real.now();
+        const std::int64_t opened = promptOpened->load();
+        return opened < 0 ? now : now + 49 * std::clamp<std::int64_t>(now - opened, 0, 600);
+    };
     SiteBlockerClient client(std::move(system));
     ASSERT_TRUE(client.start(false).isEmpty());
     ASSERT_TRUE(reachesPhase(client, u"ready"_s)) << blockerText(client.status(), u"error"_s).toStdString();
-    // The fast clock leaves the helper's own stop too little time to confirm: only its end counts.
     client.stop();
-    EXPECT_TRUE(test::waitFor([&] { return blockerText(client.status(), u"phase"_s) != u"ready"_s; }));
+    EXPECT_TRUE(reachesPhase(client, u"stopped"_s)) << blockerText(client.status(), u"error"_s).toStdString();
+    EXPECT_TRUE(test::waitFor([] { return socketsLeft().empty(); }));
+}
+
+TEST_F(SiteBlockerClientTest, destroyingTheClientLeavesNoThreadBehind)
+{
+    // The helper never connects and the install never ends: both threads would wait 180 s.
+    // Every copy of the seams that a thread holds keeps `spawned` alive; a client gone with its
+    // threads leaves none of them.
+    struct Spawned {
+        std::mutex mutex;
+        std::vector<pid_t> pids;
+    };
+    const auto spawned = std::make_shared<Spawned>();
+    {
+        SiteBlockerClient client(testSystem([spawned](const std::string &, const std::vector<std::string> &) {
+            std::string program = "/bin/sleep";
+            std::string seconds = "60";
+            char *argv[] = {program.data(), seconds.data(), nullptr};
+            pid_t pid = -1;
+            if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+                return ElevatedStart{};
+            std::lock_guard lock(spawned->mutex);
+            spawned->pids.push_back(pid);
+            return ElevatedStart{.outcome = ElevatedStart::Outcome::Started,
+                                 .process = std::make_shared<HelperProcess>(pid),
+                                 .prompting = true};
+        }));
+        ASSERT_TRUE(client.start(false).isEmpty());
+        ASSERT_TRUE(client.install().isEmpty());
+        ASSERT_TRUE(test::waitFor([&] {
+            std::lock_guard lock(spawned->mutex);
+            return spawned->pids.size() == 2;
+        }));
+        EXPECT_EQ(blockerText(client.status(), u"phase"_s), u"starting"_s);
+        EXPECT_EQ(*client.helper().find(u"working"_s), Value(true));
+    }
+    EXPECT_EQ(spawned.use_count(), 1);
+    for (const pid_t pid : spawned->pids) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    EXPECT_TRUE(socketsLeft().empty());
+}
+
+TEST_F(SiteBlockerClientTest, aClientThatGoesAwayStillStopsItsSessionAndGivesBackTheFile)
+{
+    {
+        SiteBlockerClient client(testSystem());
+        ASSERT_TRUE(client.start(false).isEmpty());
+        ASSERT_TRUE(reachesPhase(client, u"ready"_s))
+            << blockerText(client.status(), u"error"_s).toStdString();
+        ASSERT_TRUE(client.set("a.com").isEmpty());
+        ASSERT_TRUE(test::waitFor([&] { return blockerText(client.status(), u"applied"_s) == u"a.com"_s; }));
+    }
+    // Gone only once the helper confirmed its stop: the block is already lifted.
+    EXPECT_EQ(sandbox().hosts(), kOriginalHostsFile);
     EXPECT_TRUE(test::waitFor([] { return socketsLeft().empty(); }));
 }
 

@@ -531,5 +531,33 @@ TEST_F(ChatControllerTest, removingAFriendForgetsTheConversation)
     EXPECT_EQ(posted(u"/api/amigos/remover"_s).value(0).body, R"({"codigo":"BIA"})");
 }
 
+TEST_F(ChatControllerTest, unreadCountsTheListedFriendsOnlyAndFollowsTheList)
+{
+    // ZECA is no longer a friend: his conversation stays in the book but not in the count.
+    site.onJson(u"GET /api/mensagens"_s,
+                pageJson({incomingJson(1, u"a"_s), incomingJson(2, u"b"_s, u"ZECA"_s),
+                          incomingJson(3, u"c"_s, u"ZECA"_s)},
+                         3));
+    started(false);
+    ASSERT_FALSE(account->friends());
+    EXPECT_EQ(chat->unread(), 3);
+
+    int notified = 0;
+    chat->addListener([&notified] { ++notified; });
+    test::syncWait(account->loadFriends());
+    ASSERT_TRUE(account->friends());
+    EXPECT_EQ(chat->unread(), 1);
+    EXPECT_GT(notified, 0);
+    EXPECT_EQ(chat->conversation(u"ZECA"_s).size(), 2);
+
+    site.onJson(u"GET /api/amigos"_s,
+                R"({"amigos":[{"nome":"Bia","codigo":"BIA"},{"nome":"Zeca","codigo":"ZECA"}]})");
+    test::syncWait(account->loadFriends());
+    EXPECT_EQ(chat->unread(), 3);
+    site.onJson(u"GET /api/amigos"_s, R"({"amigos":[]})");
+    test::syncWait(account->loadFriends());
+    EXPECT_EQ(chat->unread(), 0);
+}
+
 } // namespace
 } // namespace tirven

@@ -14,6 +14,7 @@
 #include "platform/settings/title_bar_color.h"
 #include "support/builders/controller_fixture.h"
 #include "support/builders/flashcard_builders.h"
+#include "support/failures.h"
 #include "support/fakes/fake_session_host.h"
 #include "support/render.h"
 #include "support/temp_dir.h"
@@ -171,6 +172,18 @@ TEST_F(AppShellTest, removedFoldersNoticeNamesTheDisciplinesUntilDismissed)
     click(u"removed-folders-dismiss"_s);
     EXPECT_TRUE(controller().removedDisciplines().value().isEmpty());
     EXPECT_FALSE(shown(u"removed-folders-notice"_s));
+}
+
+TEST(RemovedFoldersNoticeText, showsADisciplineNameExactlyAsWritten)
+{
+    // A name is the student's own text: markup in it is shown, never applied.
+    for (const QString &name : {u"<b>Química</b>"_s, u"Física <br> & <i>ótica</i>"_s}) {
+        RemovedFoldersNotice notice({name}, {});
+        QLabel *label = notice.textLabel();
+        label->setSelection(0, int(label->text().size()));
+        EXPECT_EQ(label->selectedText(), RemovedFoldersNotice::textFor({name}));
+        EXPECT_TRUE(label->selectedText().contains(name)) << label->selectedText().toStdString();
+    }
 }
 
 TEST_F(AppShellTest, saveErrorBannerShowsTheErrorUntilTheNextSave)

@@ -21,6 +21,7 @@ FlashcardsPage::FlashcardsPage(StudyController &study, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new PageHeading(u"Flashcards"_s));
     _error->setObjectName(u"flashcards-error"_s);
+    _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _error->setContentsMargins(16, 16, 16, 16);
     _error->setStyleSheet(u"background: #532D2D; color: #ECEAF2;"_s);

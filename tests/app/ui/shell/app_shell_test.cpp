@@ -20,6 +20,7 @@
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "ui/kit/lazy_section_deck.h"
+#include "ui/kit/motion.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_theme.h"
@@ -306,8 +307,10 @@ TEST_F(AppShellTest, flashcardsPageShowsTheLoadError)
     settle();
     ASSERT_TRUE(cards.loadError().has_value());
     controller().setFlashcards(&cards);
+    setReducedMotion(true); // the picture shows the page, not its fade
     shell();
     click(u"nav-flashcards"_s);
+    setReducedMotion(false);
     auto *error = find<QLabel>(u"flashcards-error"_s);
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->isVisibleTo(&shell()));

@@ -6,6 +6,7 @@
 #include "application/flashcards/flashcard_controller.h"
 #include "base/async.h"
 #include "base/errors.h"
+#include "base/file_steps.h"
 #include "base/messenger_link.h"
 #include "data/flashcards/flashcard_store.h"
 #include "data/settings/wallpaper_store.h"
@@ -30,7 +31,12 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -429,6 +435,72 @@ TEST_F(AppShellTest, staleCustomWallpaperReadIsDropped)
     EXPECT_EQ(*titleBar->calls, QStringList{greenTone});
     const QImage picture = find(u"app-background-layer"_s)->grab().toImage();
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(0, 200, 0));
+    dropShell();
+}
+
+// The file writes of one picture wait until they are let go, as on a slow disk.
+class ShellTestHeldWrites final : public FileSteps {
+public:
+    explicit ShellTestHeldWrites(QByteArray held)
+        : _held(std::move(held))
+    {
+    }
+    void write(TempFile &file, const QByteArray &bytes) override
+    {
+        if (bytes == _held) {
+            entered = true;
+            while (!released)
+                QThread::msleep(1);
+        }
+        FileSteps::write(file, bytes);
+    }
+    std::atomic<bool> entered = false;
+    std::atomic<bool> released = false;
+
+private:
+    const QByteArray _held;
+};
+
+TEST_F(AppShellTest, wallpaperChosenWhileTheOldGlassCopyIsMadeAgainIsKept)
+{
+    TempDir dir;
+    const QByteArray blue = shellTestPng(QColor(0, 0, 255));
+    const QByteArray green = shellTestPng(QColor(0, 200, 0));
+    auto steps = std::make_shared<ShellTestHeldWrites>(green);
+    const auto letGo = qScopeGuard([&] { steps->released = true; });
+    FileWallpaperStore store(dir.file(u"wallpaper"_s), steps);
+    StudyController study(StudyController::Stores{.repository = repository, .wallpapers = &store},
+                          sampleState(), clock);
+    shell({}, &study);
+    // The student picks another picture as soon as the shell starts reading the first one; the
+    // new picture's write is slow.
+    bool pickedAgain = false;
+    const ListenerId picker = study.addListener([&] {
+        if (study.wallpaperRevision() == 1 && !pickedAgain) {
+            pickedAgain = true;
+            (void)study.setCustomWallpaper(WallpaperFiles::make(green, green));
+        }
+    });
+    // Its glass copy has not the width made for this picture: the first read makes it again.
+    (void)study.setCustomWallpaper(WallpaperFiles::make(blue, blue));
+    ASSERT_TRUE(waitFor([&] { return steps->entered.load(); }));
+    ASSERT_TRUE(pickedAgain);
+    // The first read's glass copy is made meanwhile (on a worker, hence the real wait), and
+    // whatever it writes is queued. Were it slower, the test could only pass, never fail wrongly.
+    QTest::qWait(100);
+    ASSERT_TRUE(waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() <= 1; }));
+    settle();
+    steps->released = true;
+    ASSERT_TRUE(waitFor([&] { return study.wallpaperRevision() == 2; }));
+    ASSERT_TRUE(waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    settle();
+
+    Started read(store.read());
+    ASSERT_TRUE(waitFor([&] { return read.done(); }));
+    const std::optional<WallpaperFiles> stored = read.value();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(stored->image() == green) << "the new picture stays";
+    study.removeListener(picker);
     dropShell();
 }
 

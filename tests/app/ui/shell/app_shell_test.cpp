@@ -160,6 +160,16 @@ TEST_F(AppShellTest, layoutFollowsTheWindowWidthAndHeight)
     EXPECT_FALSE(shown(u"bar-sign-in"_s)) << "no online account";
 }
 
+TEST_F(AppShellTest, narrowBarsFollowAnAppThemeChosenLater)
+{
+    shell();
+    resize(899, 800);
+    setTirTheme(shell().parentWidget(), tirThemeData(BrandTheme::tirven, AppTheme::white));
+    settle();
+    EXPECT_EQ(find(u"narrow-app-bar"_s)->palette().color(QPalette::Window), QColor(0xFF1F2126u));
+    EXPECT_EQ(find(u"narrow-bottom-bar"_s)->palette().color(QPalette::Window), QColor(0xFF25282Eu));
+}
+
 TEST_F(AppShellTest, removedFoldersNoticeNamesTheDisciplinesUntilDismissed)
 {
     shell();

@@ -733,7 +733,7 @@ QWidget *AppShell::State::buildPage(int index)
             *study, progressTab, [this](ProgressTab tab) { setProgressTab(tab); }, clock, args.textScale);
         return progress;
     case 3:
-        return new FlashcardsPage(*study);
+        return new FlashcardsPage(study->flashcards());
     default:
         return shellHeadingOnlyPage(index);
     }

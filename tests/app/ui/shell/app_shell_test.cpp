@@ -568,8 +568,12 @@ TEST_F(AppShellTest, anotherControllerRebuildsThePagesAndTheOldOneMayGo)
     settle();
     EXPECT_EQ(shell().pageIndex(), 1);
     // The pages of the first controller are gone: changing it reaches nothing of the shell.
+    titleBar->calls->clear();
     controller().setDailyGoal(55);
+    controller().setBrandTheme(BrandTheme::crimson);
+    controller().setWallpaper(Wallpaper::plain);
     settle();
+    EXPECT_TRUE(titleBar->calls->isEmpty()) << titleBar->calls->join(u", "_s).toStdString();
     other->setWallpaper(Wallpaper::plain);
     settle();
     EXPECT_EQ(titleBar->calls->last(), u"setColor 181818"_s);

@@ -26,7 +26,9 @@ QCoro::Task<std::optional<WallpaperFiles>> loadCustomWallpaper(QPointer<StudyCon
         if (refreshed && controller && controller->wallpaperRevision() == revision) {
             files = refreshed;
             try {
-                co_await store.write(*refreshed);
+                // A picture chosen meanwhile may already be on its way to the disk, before the
+                // revision moves: the store writes the copy only over the picture it was made for.
+                (void)co_await store.writeGlassCopy(*refreshed);
             } catch (...) {
                 // The copy is made again at the next read.
             }

@@ -50,6 +50,16 @@ void writePair(const QString &folder, const QString &imagePath, const QString &b
                          {.readBack = true, .steps = steps.get()});
 }
 
+// Checked and written in one step of the store's chain, so no other write comes in between.
+bool writeWallpaperGlassPair(const QString &folder, const QString &imagePath, const QString &blurredPath,
+                             const WallpaperFiles &files, const std::shared_ptr<FileSteps> &steps)
+{
+    if (!QFileInfo::exists(imagePath) || readWhole(imagePath) != files.image())
+        return false;
+    writePair(folder, imagePath, blurredPath, files, steps);
+    return true;
+}
+
 } // namespace
 
 FileWallpaperStore::FileWallpaperStore(QString folder, std::shared_ptr<FileSteps> steps)
@@ -88,6 +98,17 @@ QCoro::Task<> FileWallpaperStore::write(WallpaperFiles files) const
         return runInWorker(writePair, folder, image, blurred, files, steps);
     };
     co_await _chain.run(std::move(operation));
+}
+
+QCoro::Task<bool> FileWallpaperStore::writeGlassCopy(WallpaperFiles files) const
+{
+    WallpaperFiles::validate(files.image());
+    WallpaperFiles::validate(files.blurred());
+    auto operation = [folder = _folder, image = imagePath(), blurred = blurredPath(),
+                      files = std::move(files), steps = _steps] {
+        return runInWorker(writeWallpaperGlassPair, folder, image, blurred, files, steps);
+    };
+    co_return co_await _chain.run(std::move(operation));
 }
 
 } // namespace tirven

@@ -30,6 +30,10 @@ public:
     /** Writes both files, then puts the picture in place and then the glass copy. A failure before
      *  the renames replaces neither. */
     [[nodiscard]] QCoro::Task<> write(WallpaperFiles files) const;
+    /** Writes a glass copy made again for the stored picture (`files.image()`), only while that
+     *  picture is still the stored one: a wallpaper written meanwhile is never replaced by the old
+     *  one. True when it was written. */
+    [[nodiscard]] QCoro::Task<bool> writeGlassCopy(WallpaperFiles files) const;
 
 private:
     QString _folder;

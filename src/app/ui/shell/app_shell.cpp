@@ -295,6 +295,7 @@ struct AppShell::State {
         return found->second;
     }
     std::optional<quint32> nameColor;
+    QColor sidebarBorder;
 
     TirUndoScope *undoScope = nullptr;
     QWidget *root = nullptr;
@@ -354,6 +355,8 @@ struct AppShell::State {
     void arrange();
     /** The window's theme below the shell, with the notices in the lower right corner when wide. */
     void applyNoticeTheme();
+    /** The bars' and the sidebar's tones of the window's current app theme. */
+    void applyBarTones();
     void refreshBanner();
     void refreshRemoved();
     void refreshNav();
@@ -573,6 +576,7 @@ QWidget *AppShell::State::buildFrame()
         }
     }
     column->addWidget(bottomBar);
+    applyBarTones();
     return frame;
 }
 
@@ -611,9 +615,6 @@ QWidget *AppShell::State::buildSidebar()
     auto *box = new QWidget;
     box->setObjectName(u"desktop-sidebar"_s);
     box->setAttribute(Qt::WA_StyledBackground, true);
-    box->setStyleSheet(
-        u"#desktop-sidebar { background: rgba(0, 0, 0, 140); border-right: 1px solid %1; }"_s.arg(
-            surfaces(q).border().name()));
     sidebarOuter = new QVBoxLayout(box);
     sidebarOuter->setContentsMargins(0, 0, 1, 0);
     sidebarOuter->setSpacing(0);
@@ -733,7 +734,7 @@ QWidget *AppShell::State::buildPage(int index)
             *study, progressTab, [this](ProgressTab tab) { setProgressTab(tab); }, clock, args.textScale);
         return progress;
     case 3:
-        return new FlashcardsPage(*study);
+        return new FlashcardsPage(study->flashcards());
     default:
         return shellHeadingOnlyPage(index);
     }
@@ -972,6 +973,27 @@ void AppShell::State::applyNoticeTheme()
 {
     const TirThemeRef theme = tirThemeOf(q);
     setTirTheme(root, theme && wide.value_or(false) ? tirNoticeInCorner(*theme, q->width()) : theme);
+    applyBarTones();
+}
+
+void AppShell::State::applyBarTones()
+{
+    if (!frame)
+        return;
+    const AppSurfaces tones = surfaces(q);
+    for (const auto &[bar, color] : {std::pair{appBar, tones.inset()}, std::pair{bottomBar, tones.panel()}}) {
+        QPalette palette = bar->palette();
+        if (palette.color(QPalette::Window) == color)
+            continue;
+        palette.setColor(QPalette::Window, color);
+        bar->setPalette(palette);
+    }
+    if (sidebarBorder != tones.border()) {
+        sidebarBorder = tones.border();
+        sidebar->setStyleSheet(
+            u"#desktop-sidebar { background: rgba(0, 0, 0, 140); border-right: 1px solid %1; }"_s.arg(
+                sidebarBorder.name()));
+    }
 }
 
 // Navigation -------------------------------------------------------------------------------------

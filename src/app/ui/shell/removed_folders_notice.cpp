@@ -63,6 +63,8 @@ RemovedFoldersNotice::RemovedFoldersNotice(const QStringList &names, std::functi
     setObjectName(u"removed-folders-notice"_s);
     setAccessibleName(u"Pastas apagadas"_s);
     _text->setObjectName(u"removed-folders-text"_s);
+    // The names are the student's own text: shown as written, never read as markup.
+    _text->setTextFormat(Qt::PlainText);
     _text->setWordWrap(true);
     _text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _text->setStyleSheet(u"color: #ECEAF2; background: transparent;"_s);

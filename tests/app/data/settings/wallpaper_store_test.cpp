@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 using namespace Qt::StringLiterals;
@@ -53,6 +54,24 @@ TEST_F(WallpaperStoreTest, writesBothFilesThenReadsThemBack)
     const WallpaperFiles next = WallpaperFiles::make(png(4, 4, 0xffffffff), png(3, 3, 0xff000000));
     test::syncWait(store.write(next));
     EXPECT_EQ(test::syncWait(store.read())->image(), next.image());
+}
+
+TEST_F(WallpaperStoreTest, glassCopyIsWrittenOnlyOverThePictureItWasMadeFor)
+{
+    const WallpaperFiles glass = WallpaperFiles::make(pair.image(), png(4, 3, 0xff445566));
+    EXPECT_FALSE(test::syncWait(store.writeGlassCopy(glass))) << "nothing stored";
+    EXPECT_FALSE(QFileInfo::exists(store.imagePath()));
+
+    test::syncWait(store.write(pair));
+    EXPECT_TRUE(test::syncWait(store.writeGlassCopy(glass)));
+    EXPECT_EQ(temp.read(u"data/wallpaper/wallpaper-blur.png"_s), glass.blurred());
+
+    // Another picture was stored meanwhile: it stays with its own glass copy.
+    const WallpaperFiles next = WallpaperFiles::make(png(4, 4, 0xffffffff), png(3, 3, 0xff000000));
+    test::syncWait(store.write(next));
+    EXPECT_FALSE(test::syncWait(store.writeGlassCopy(glass)));
+    EXPECT_EQ(temp.read(u"data/wallpaper/wallpaper.png"_s), next.image());
+    EXPECT_EQ(temp.read(u"data/wallpaper/wallpaper-blur.png"_s), next.blurred());
 }
 
 TEST_F(WallpaperStoreTest, aMissingOrBrokenFileReadsAsNone)

@@ -6,6 +6,7 @@
 #include "application/flashcards/flashcard_controller.h"
 #include "base/async.h"
 #include "base/errors.h"
+#include "base/file_steps.h"
 #include "base/messenger_link.h"
 #include "data/flashcards/flashcard_store.h"
 #include "data/settings/wallpaper_store.h"
@@ -14,11 +15,13 @@
 #include "platform/settings/title_bar_color.h"
 #include "support/builders/controller_fixture.h"
 #include "support/builders/flashcard_builders.h"
+#include "support/failures.h"
 #include "support/fakes/fake_session_host.h"
 #include "support/render.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "ui/kit/lazy_section_deck.h"
+#include "ui/kit/motion.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_theme.h"
@@ -28,7 +31,12 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -152,6 +160,16 @@ TEST_F(AppShellTest, layoutFollowsTheWindowWidthAndHeight)
     EXPECT_FALSE(shown(u"bar-sign-in"_s)) << "no online account";
 }
 
+TEST_F(AppShellTest, narrowBarsFollowAnAppThemeChosenLater)
+{
+    shell();
+    resize(899, 800);
+    setTirTheme(shell().parentWidget(), tirThemeData(BrandTheme::tirven, AppTheme::white));
+    settle();
+    EXPECT_EQ(find(u"narrow-app-bar"_s)->palette().color(QPalette::Window), QColor(0xFF1F2126u));
+    EXPECT_EQ(find(u"narrow-bottom-bar"_s)->palette().color(QPalette::Window), QColor(0xFF25282Eu));
+}
+
 TEST_F(AppShellTest, removedFoldersNoticeNamesTheDisciplinesUntilDismissed)
 {
     shell();
@@ -171,6 +189,18 @@ TEST_F(AppShellTest, removedFoldersNoticeNamesTheDisciplinesUntilDismissed)
     click(u"removed-folders-dismiss"_s);
     EXPECT_TRUE(controller().removedDisciplines().value().isEmpty());
     EXPECT_FALSE(shown(u"removed-folders-notice"_s));
+}
+
+TEST(RemovedFoldersNoticeText, showsADisciplineNameExactlyAsWritten)
+{
+    // A name is the student's own text: markup in it is shown, never applied.
+    for (const QString &name : {u"<b>Química</b>"_s, u"Física <br> & <i>ótica</i>"_s}) {
+        RemovedFoldersNotice notice({name}, {});
+        QLabel *label = notice.textLabel();
+        label->setSelection(0, int(label->text().size()));
+        EXPECT_EQ(label->selectedText(), RemovedFoldersNotice::textFor({name}));
+        EXPECT_TRUE(label->selectedText().contains(name)) << label->selectedText().toStdString();
+    }
 }
 
 TEST_F(AppShellTest, saveErrorBannerShowsTheErrorUntilTheNextSave)
@@ -293,8 +323,10 @@ TEST_F(AppShellTest, flashcardsPageShowsTheLoadError)
     settle();
     ASSERT_TRUE(cards.loadError().has_value());
     controller().setFlashcards(&cards);
+    setReducedMotion(true); // the picture shows the page, not its fade
     shell();
     click(u"nav-flashcards"_s);
+    setReducedMotion(false);
     auto *error = find<QLabel>(u"flashcards-error"_s);
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->isVisibleTo(&shell()));
@@ -416,6 +448,72 @@ TEST_F(AppShellTest, staleCustomWallpaperReadIsDropped)
     dropShell();
 }
 
+// The file writes of one picture wait until they are let go, as on a slow disk.
+class ShellTestHeldWrites final : public FileSteps {
+public:
+    explicit ShellTestHeldWrites(QByteArray held)
+        : _held(std::move(held))
+    {
+    }
+    void write(TempFile &file, const QByteArray &bytes) override
+    {
+        if (bytes == _held) {
+            entered = true;
+            while (!released)
+                QThread::msleep(1);
+        }
+        FileSteps::write(file, bytes);
+    }
+    std::atomic<bool> entered = false;
+    std::atomic<bool> released = false;
+
+private:
+    const QByteArray _held;
+};
+
+TEST_F(AppShellTest, wallpaperChosenWhileTheOldGlassCopyIsMadeAgainIsKept)
+{
+    TempDir dir;
+    const QByteArray blue = shellTestPng(QColor(0, 0, 255));
+    const QByteArray green = shellTestPng(QColor(0, 200, 0));
+    auto steps = std::make_shared<ShellTestHeldWrites>(green);
+    const auto letGo = qScopeGuard([&] { steps->released = true; });
+    FileWallpaperStore store(dir.file(u"wallpaper"_s), steps);
+    StudyController study(StudyController::Stores{.repository = repository, .wallpapers = &store},
+                          sampleState(), clock);
+    shell({}, &study);
+    // The student picks another picture as soon as the shell starts reading the first one; the
+    // new picture's write is slow.
+    bool pickedAgain = false;
+    const ListenerId picker = study.addListener([&] {
+        if (study.wallpaperRevision() == 1 && !pickedAgain) {
+            pickedAgain = true;
+            (void)study.setCustomWallpaper(WallpaperFiles::make(green, green));
+        }
+    });
+    // Its glass copy has not the width made for this picture: the first read makes it again.
+    (void)study.setCustomWallpaper(WallpaperFiles::make(blue, blue));
+    ASSERT_TRUE(waitFor([&] { return steps->entered.load(); }));
+    ASSERT_TRUE(pickedAgain);
+    // The first read's glass copy is made meanwhile (on a worker, hence the real wait), and
+    // whatever it writes is queued. Were it slower, the test could only pass, never fail wrongly.
+    QTest::qWait(100);
+    ASSERT_TRUE(waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() <= 1; }));
+    settle();
+    steps->released = true;
+    ASSERT_TRUE(waitFor([&] { return study.wallpaperRevision() == 2; }));
+    ASSERT_TRUE(waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    settle();
+
+    Started read(store.read());
+    ASSERT_TRUE(waitFor([&] { return read.done(); }));
+    const std::optional<WallpaperFiles> stored = read.value();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(stored->image() == green) << "the new picture stays";
+    study.removeListener(picker);
+    dropShell();
+}
+
 TEST_F(AppShellTest, everyVisibleControlHasItsKeyAndNameAndTakesTheFocus)
 {
     for (const QSize size : {QSize(1280, 800), QSize(899, 800)}) {
@@ -470,8 +568,12 @@ TEST_F(AppShellTest, anotherControllerRebuildsThePagesAndTheOldOneMayGo)
     settle();
     EXPECT_EQ(shell().pageIndex(), 1);
     // The pages of the first controller are gone: changing it reaches nothing of the shell.
+    titleBar->calls->clear();
     controller().setDailyGoal(55);
+    controller().setBrandTheme(BrandTheme::crimson);
+    controller().setWallpaper(Wallpaper::plain);
     settle();
+    EXPECT_TRUE(titleBar->calls->isEmpty()) << titleBar->calls->join(u", "_s).toStdString();
     other->setWallpaper(Wallpaper::plain);
     settle();
     EXPECT_EQ(titleBar->calls->last(), u"setColor 181818"_s);

@@ -1,7 +1,6 @@
 #include "ui/pages/flashcards/flashcards_page.h"
 
 #include "application/flashcards/flashcard_controller.h"
-#include "application/study/study_controller.h"
 #include "ui/kit/page_heading.h"
 
 #include <QBoxLayout>
@@ -11,9 +10,9 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-FlashcardsPage::FlashcardsPage(StudyController &study, QWidget *parent)
+FlashcardsPage::FlashcardsPage(FlashcardController *cards, QWidget *parent)
     : QWidget(parent)
-    , _cards(study.flashcards())
+    , _cards(cards)
     , _error(new QLabel)
 {
     setObjectName(u"page-flashcards"_s);
@@ -21,6 +20,7 @@ FlashcardsPage::FlashcardsPage(StudyController &study, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new PageHeading(u"Flashcards"_s));
     _error->setObjectName(u"flashcards-error"_s);
+    _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _error->setContentsMargins(16, 16, 16, 16);
     _error->setStyleSheet(u"background: #532D2D; color: #ECEAF2;"_s);

@@ -13,11 +13,11 @@ class QLabel;
 namespace tirven {
 
 class FlashcardController;
-class StudyController;
 
 class FlashcardsPage final : public QWidget {
 public:
-    explicit FlashcardsPage(StudyController &study, QWidget *parent = nullptr);
+    /** `cards` is the study controller's flashcard controller, or null when the app runs without it. */
+    explicit FlashcardsPage(FlashcardController *cards, QWidget *parent = nullptr);
     ~FlashcardsPage() override;
 
     /** The load or save error shown (key "flashcards-error"), hidden while there is none. */

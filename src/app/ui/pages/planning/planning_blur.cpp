@@ -105,7 +105,9 @@ void paintBlurred(QPainter &painter, const QRectF &bounds, double sigma,
     // A blur this wide keeps no detail finer than a pixel or two of its own: the layer is drawn
     // and blurred at a coarser grain, so that a frame of the rail stays cheap, then enlarged.
     const double ratio = device->devicePixelRatioF();
-    const int coarse = std::max(1, int(sigma * scale * ratio / kBlurGrain));
+    // At most a million device pixels a layer pixel: beyond that the layer is one pixel anyway.
+    const double grain = sigma * scale * ratio / kBlurGrain;
+    const int coarse = grain >= 2 ? int(std::min(grain, 1e6)) : 1;
     const double layerRatio = ratio / coarse;
     const QSize pixels(int(std::ceil(area.width() * layerRatio)), int(std::ceil(area.height() * layerRatio)));
     QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -125,7 +127,8 @@ void paintBlurred(QPainter &painter, const QRectF &bounds, double sigma,
     // pixels and the smooth enlargement's tent of twice that, k²/4 of variance together): the blur makes up
     // the rest.
     const double deviceSigma = sigma * scale * ratio;
-    planningBlur(layer, std::sqrt(std::max(0.0, deviceSigma * deviceSigma - coarse * coarse / 4.0)) / coarse);
+    planningBlur(layer,
+                 std::sqrt(std::max(0.0, deviceSigma * deviceSigma - double(coarse) * coarse / 4)) / coarse);
     painter.save();
     painter.resetTransform();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

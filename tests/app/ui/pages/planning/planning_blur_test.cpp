@@ -125,3 +125,43 @@ TEST(PlanningBlur, anImageOverItsOwnLinesIsBlurredInPlace)
 
 } // namespace
 } // namespace tirven
+
+namespace tirven {
+namespace {
+
+TEST(PlanningBlur, paintingBlurredAtAnyRatioOrScaleKeepsToTheDevice)
+{
+    // Odd ratios, devices of a pixel or a sliver, drawings far larger than the device or wholly
+    // off it, and a painter scaled up a million times.
+    const QRectF drawings[] = {{-1e9, -1e9, 2e9, 2e9}, {2, 2, 1, 1}, {5000, 5000, 3, 3}, {-40, 0, 1, 1}};
+    for (const double ratio : {0.5, 1.0, 1.25, 1.5, 3.0, 7.3}) {
+        for (const QSize size : {QSize(1, 1), QSize(7, 5), QSize(3, 301)}) {
+            for (const double zoom : {1.0, 1e6}) {
+                for (const QRectF &drawing : drawings) {
+                    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(ratio);
+                    image.fill(Qt::transparent);
+                    {
+                        QPainter painter(&image);
+                        painter.scale(zoom, zoom);
+                        paintBlurred(painter, drawing, 3,
+                                     [&](QPainter &layer) { layer.fillRect(drawing, Qt::green); });
+                    }
+                    // Far off the device, nothing of the drawing's halo reaches it.
+                    if (drawing.left() > 1000)
+                        EXPECT_EQ(image,
+                                  [&] {
+                                      QImage clear(size, QImage::Format_ARGB32_Premultiplied);
+                                      clear.setDevicePixelRatio(ratio);
+                                      clear.fill(Qt::transparent);
+                                      return clear;
+                                  }())
+                            << ratio << " " << zoom;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tirven

@@ -75,12 +75,6 @@ TEST(PlanningBlur, aBlurredStrokeKeepsItsSpreadAtEveryPixelRatio)
     }
 }
 
-} // namespace
-} // namespace tirven
-
-namespace tirven {
-namespace {
-
 TEST(PlanningBlur, oddTinyAndHugeBlursStayInsideTheImage)
 {
     // Every size from a single pixel up, blurred by less than a pixel up to far more than the
@@ -97,8 +91,9 @@ TEST(PlanningBlur, oddTinyAndHugeBlursStayInsideTheImage)
                     const QRgb p = image.pixel(x, y);
                     EXPECT_LE(qRed(p), qAlpha(p)) << size.width() << "x" << size.height() << " " << sigma;
                     // Spread far wider than the image, the one pixel leaves nothing behind.
-                    if (sigma > 1e4)
+                    if (sigma > 1e4) {
                         EXPECT_EQ(qAlpha(p), 0) << size.width() << "x" << size.height() << " " << sigma;
+                    }
                 }
             }
         }
@@ -123,12 +118,6 @@ TEST(PlanningBlur, anImageOverItsOwnLinesIsBlurredInPlace)
     }
 }
 
-} // namespace
-} // namespace tirven
-
-namespace tirven {
-namespace {
-
 TEST(PlanningBlur, paintingBlurredAtAnyRatioOrScaleKeepsToTheDevice)
 {
     // Odd ratios, devices of a pixel or a sliver, drawings far larger than the device or wholly
@@ -148,15 +137,12 @@ TEST(PlanningBlur, paintingBlurredAtAnyRatioOrScaleKeepsToTheDevice)
                                      [&](QPainter &layer) { layer.fillRect(drawing, Qt::green); });
                     }
                     // Far off the device, nothing of the drawing's halo reaches it.
-                    if (drawing.left() > 1000)
-                        EXPECT_EQ(image,
-                                  [&] {
-                                      QImage clear(size, QImage::Format_ARGB32_Premultiplied);
-                                      clear.setDevicePixelRatio(ratio);
-                                      clear.fill(Qt::transparent);
-                                      return clear;
-                                  }())
-                            << ratio << " " << zoom;
+                    if (drawing.left() > 1000) {
+                        QImage clear(size, QImage::Format_ARGB32_Premultiplied);
+                        clear.setDevicePixelRatio(ratio);
+                        clear.fill(Qt::transparent);
+                        EXPECT_EQ(image, clear) << ratio << " " << zoom;
+                    }
                 }
             }
         }

@@ -506,12 +506,6 @@ TEST(PlanningWrapRowLayout, controlsRunOnToANewLineWhenTheWidthRunsOut)
     }
 }
 
-} // namespace
-} // namespace tirven
-
-namespace tirven {
-namespace {
-
 TEST_F(PlanningPageTest, legendFadesLeaveNoTimerRunningOnceStill)
 {
     // A still page repaints nothing: every fade, however it was interrupted, ends its timer.

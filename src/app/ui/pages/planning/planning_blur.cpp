@@ -105,7 +105,7 @@ void paintBlurred(QPainter &painter, const QRectF &bounds, double sigma,
     // A blur this wide keeps no detail finer than a pixel or two of its own: the layer is drawn
     // and blurred at a coarser grain, so that a frame of the rail stays cheap, then enlarged.
     const double ratio = device->devicePixelRatioF();
-    // At most a million device pixels a layer pixel: beyond that the layer is one pixel anyway.
+    // At most a million device pixels a layer pixel: beyond that any device's layer is one pixel anyway.
     const double grain = sigma * scale * ratio / kBlurGrain;
     const int coarse = grain >= 2 ? int(std::min(grain, 1e6)) : 1;
     const double layerRatio = ratio / coarse;

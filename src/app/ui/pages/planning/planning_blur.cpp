@@ -15,44 +15,48 @@ namespace {
 // The blur, in layer pixels, from which the layer is drawn at a coarser grain.
 constexpr double kBlurGrain = 1.5;
 
-// Widths of three box filters whose succession has the variance of a Gaussian of `sigma`: odd
+// Past this no pixel of any image keeps a single level of what it held: wider blurs all give nothing.
+constexpr double kBlurWidest = 1e15;
+
+// Radii of three box filters whose succession has the variance of a Gaussian of `sigma`: odd
 // widths, the narrower ones first, chosen as in Kovesi's "Fast almost-Gaussian filtering" (2010).
-std::array<int, 3> blurBoxes(double sigma)
+// Worked out in floating point: a wide blur's widths squared do not fit an int.
+std::array<qint64, 3> blurBoxes(double sigma)
 {
     constexpr int n = 3;
     const double ideal = std::sqrt(12 * sigma * sigma / n + 1);
-    int lower = int(std::floor(ideal));
-    if (lower % 2 == 0)
-        --lower;
-    const int upper = lower + 2;
-    const double m = (12 * sigma * sigma - n * lower * lower - 4 * n * lower - 3 * n) / (-4.0 * lower - 4);
-    const int useLower = int(std::lround(m));
-    std::array<int, 3> sizes{};
+    double lower = std::floor(ideal);
+    if (std::fmod(lower, 2) == 0)
+        lower -= 1;
+    const double upper = lower + 2;
+    const double m = (12 * sigma * sigma - n * lower * lower - 4 * n * lower - 3 * n) / (-4 * lower - 4);
+    const double useLower = std::round(m);
+    std::array<qint64, 3> radii{};
     for (int i = 0; i < n; ++i)
-        sizes[size_t(i)] = i < useLower ? lower : upper;
-    return sizes;
+        radii[size_t(i)] = qint64(((i < useLower ? lower : upper) - 1) / 2);
+    return radii;
 }
 
-// One box pass of radius `r` along `count` pixels `stride` bytes apart, from `in` to `out`, the
-// four channels together.
-void blurBoxLine(const quint8 *in, quint8 *out, int count, qsizetype stride, int r)
+// One box pass of radius `r` along `count` pixels, from `in` to `out`, each with its own distance
+// in bytes from one pixel to the next, the four channels together.
+void blurBoxLine(const quint8 *in, qsizetype inStride, quint8 *out, qsizetype outStride, int count, qint64 r)
 {
-    const int width = 2 * r + 1;
-    std::array<int, 4> sum{};
+    const qint64 width = 2 * r + 1;
+    std::array<qint64, 4> sum{};
     // The window starts over [−r, r] around pixel 0; pixels outside the line count as 0.
-    for (int i = 0; i <= std::min(r, count - 1); ++i) {
+    for (qint64 i = 0; i <= std::min<qint64>(r, count - 1); ++i) {
         for (int c = 0; c < 4; ++c)
-            sum[size_t(c)] += in[i * stride + c];
+            sum[size_t(c)] += in[i * inStride + c];
     }
     for (int i = 0; i < count; ++i) {
-        const int enter = i + r + 1;
-        const int leave = i - r;
+        const qint64 enter = i + r + 1;
+        const qint64 leave = i - r;
         for (int c = 0; c < 4; ++c) {
-            out[i * stride + c] = quint8((sum[size_t(c)] + width / 2) / width);
+            out[i * outStride + c] = quint8((sum[size_t(c)] + width / 2) / width);
             if (enter < count)
-                sum[size_t(c)] += in[enter * stride + c];
+                sum[size_t(c)] += in[enter * inStride + c];
             if (leave >= 0)
-                sum[size_t(c)] -= in[leave * stride + c];
+                sum[size_t(c)] -= in[leave * inStride + c];
         }
     }
 }
@@ -63,22 +67,24 @@ void planningBlur(QImage &image, double sigma)
 {
     if (!(sigma >= 0.5) || image.isNull())
         return;
+    sigma = std::min(sigma, kBlurWidest);
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = image.width();
     const int h = image.height();
-    QImage scratch(w, h, QImage::Format_ARGB32_Premultiplied);
+    // Writable before its lines are measured: a copy made now may lay them out anew.
+    quint8 *to = image.bits();
     const qsizetype line = image.bytesPerLine();
-    for (const int size : blurBoxes(sigma)) {
-        const int r = (size - 1) / 2;
+    QImage scratch(w, h, QImage::Format_ARGB32_Premultiplied);
+    quint8 *mid = scratch.bits();
+    const qsizetype scratchLine = scratch.bytesPerLine();
+    for (const qint64 r : blurBoxes(sigma)) {
         if (r <= 0)
             continue;
         for (int y = 0; y < h; ++y)
-            blurBoxLine(image.constScanLine(y), scratch.scanLine(y), w, 4, r);
-        const quint8 *from = scratch.constBits();
-        quint8 *to = image.bits();
+            blurBoxLine(to + y * line, 4, mid + y * scratchLine, 4, w, r);
         for (int x = 0; x < w; ++x)
-            blurBoxLine(from + qsizetype(x) * 4, to + qsizetype(x) * 4, h, line, r);
+            blurBoxLine(mid + qsizetype(x) * 4, scratchLine, to + qsizetype(x) * 4, line, h, r);
     }
 }
 
@@ -99,7 +105,9 @@ void paintBlurred(QPainter &painter, const QRectF &bounds, double sigma,
     // A blur this wide keeps no detail finer than a pixel or two of its own: the layer is drawn
     // and blurred at a coarser grain, so that a frame of the rail stays cheap, then enlarged.
     const double ratio = device->devicePixelRatioF();
-    const int coarse = std::max(1, int(sigma * scale * ratio / kBlurGrain));
+    // At most a million device pixels a layer pixel: beyond that any device's layer is one pixel anyway.
+    const double grain = sigma * scale * ratio / kBlurGrain;
+    const int coarse = grain >= 2 ? int(std::min(grain, 1e6)) : 1;
     const double layerRatio = ratio / coarse;
     const QSize pixels(int(std::ceil(area.width() * layerRatio)), int(std::ceil(area.height() * layerRatio)));
     QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -119,7 +127,8 @@ void paintBlurred(QPainter &painter, const QRectF &bounds, double sigma,
     // pixels and the smooth enlargement's tent of twice that, k²/4 of variance together): the blur makes up
     // the rest.
     const double deviceSigma = sigma * scale * ratio;
-    planningBlur(layer, std::sqrt(std::max(0.0, deviceSigma * deviceSigma - coarse * coarse / 4.0)) / coarse);
+    planningBlur(layer,
+                 std::sqrt(std::max(0.0, deviceSigma * deviceSigma - double(coarse) * coarse / 4)) / coarse);
     painter.save();
     painter.resetTransform();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -506,5 +506,31 @@ TEST(PlanningWrapRowLayout, controlsRunOnToANewLineWhenTheWidthRunsOut)
     }
 }
 
+TEST_F(PlanningPageTest, legendFadesLeaveNoTimerRunningOnceStill)
+{
+    // A still page repaints nothing: every fade, however it was interrupted, ends its timer.
+    open(test::sampleState());
+    setReducedMotion(false);
+    clock.advance(1000);
+    const int idle = clock.pendingTimers();
+    auto *rowA = page->findChild<QWidget *>(u"planning-select-a"_s);
+    auto *rowB = page->findChild<QWidget *>(u"planning-select-b"_s);
+    sendPointer(rowA, QEvent::Enter);
+    clock.advance(100);
+    EXPECT_GT(clock.pendingTimers(), idle);
+    sendPointer(rowA, QEvent::Leave);
+    sendPointer(rowB, QEvent::Enter);
+    sendPointer(rowB, QEvent::Leave);
+    sendPointer(rowA, QEvent::Enter);
+    clock.advance(10);
+    page->allocation()->rebuild();
+    settle();
+    clock.advance(320);
+    EXPECT_EQ(clock.pendingTimers(), idle);
+    sendPointer(page->findChild<QWidget *>(u"planning-select-a"_s), QEvent::Leave);
+    clock.advance(320);
+    EXPECT_EQ(clock.pendingTimers(), idle);
+}
+
 } // namespace
 } // namespace tirven

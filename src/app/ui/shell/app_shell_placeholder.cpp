@@ -13,6 +13,8 @@ AppShell::AppShell(AppShellArgs, QWidget *parent)
 
 AppShell::~AppShell() = default;
 
-void AppShell::setStudy(StudyController &) { }
+void AppShell::setStudy(StudyController &)
+{
+}
 
 } // namespace tirven

@@ -18,8 +18,14 @@ bool SessionsPage::hasFixedColumns(QSizeF, qreal)
     return false;
 }
 
-void SessionsPage::setView(SessionView) { }
-void SessionsPage::setBoundedHeight(bool) { }
-void SessionsPage::setTextScale(qreal) { }
+void SessionsPage::setView(SessionView)
+{
+}
+void SessionsPage::setBoundedHeight(bool)
+{
+}
+void SessionsPage::setTextScale(qreal)
+{
+}
 
 } // namespace tirven

@@ -4,13 +4,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QTimer>
-
-#include <dlfcn.h>
-
-#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace tirven;
@@ -52,13 +47,6 @@ int main(int argc, char **argv)
 
     EngineProject project = EngineProject::forFolder(QCoreApplication::applicationDirPath() + u"/data"_s);
     project.arguments = arguments;
-    // The app library and its own dependencies are mapped, relocated and initialised on a worker
-    // while this thread makes the window; the engine's load then finds the library in place. The
-    // handle is never closed: the library stays for the life of the process in any case. A
-    // library that cannot be loaded is left to the engine, which reports it.
-    std::jthread preload([library = QFile::encodeName(project.appLibrary)] {
-        (void)dlopen(library.constData(), RTLD_LAZY | RTLD_LOCAL);
-    });
 
     auto window = std::make_unique<HostWindow>(project);
     if (!window->open(u"Tirven"_s, QPoint(10, 10), QSize(1280, 720)))

@@ -19,7 +19,8 @@ TEST(TintedImage, scalesEachChannelByTheTintAndKeepsAlpha)
         {"black stays black", qRgba(0, 0, 0, 255), QColor(121, 186, 255), qRgba(0, 0, 0, 255)},
         // Premultiplied to 128 per channel first, then 128 * 200 / 255 = 100 (rounded down).
         {"half-transparent white", qRgba(255, 255, 255, 128), QColor(200, 100, 0), qRgba(100, 50, 0, 128)},
-        {"each channel its own factor", qRgba(255, 102, 51, 255), QColor(51, 255, 102), qRgba(51, 102, 20, 255)},
+        {"each channel its own factor", qRgba(255, 102, 51, 255), QColor(51, 255, 102),
+         qRgba(51, 102, 20, 255)},
         {"transparent stays empty", qRgba(0, 0, 0, 0), QColor(255, 255, 255), qRgba(0, 0, 0, 0)},
     };
     for (const Case &c : cases) {

@@ -80,17 +80,21 @@ void runToFirstFrame(benchmark::State &state, const std::vector<FirstFrameRun> &
     environment.insert(u"XDG_RUNTIME_DIR"_s, dir.path());
     double cpuMs = 0;
     std::vector<std::vector<double>> frameMs(runs.size());
+    bool failed = false;
     for (auto _ : state) {
-        for (size_t i = 0; i < runs.size(); ++i) {
+        for (size_t i = 0; i < runs.size() && !failed; ++i) {
             const std::optional<double> ms = firstFrameMs(runs[i], environment, shot, cpuMs);
-            if (!ms) {
-                state.SkipWithError("a program did not save its first frame with its time");
-                return;
-            }
-            frameMs[i].push_back(*ms);
+            if (ms)
+                frameMs[i].push_back(*ms);
+            else
+                failed = true;
+        }
+        if (failed) {
+            state.SkipWithError("a program did not save its first frame with its time");
+            break;
         }
     }
-    if (frameMs.front().empty())
+    if (failed || frameMs.front().empty())
         return;
     state.counters["first_frame_p50_ms"] = median(frameMs.front());
     if (runs.size() == 1) {

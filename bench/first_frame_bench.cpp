@@ -3,7 +3,10 @@
 // closes the window) against a bare Qt window of the same size that does the same, started by
 // this program. Both run offscreen. Reported: the median time to the first frame and the CPU
 // time of a whole run of the child process (start, frame, picture, exit); tirvenToBareWindow
-// runs both in turns and gives the ratio of their medians.
+// runs both in turns and gives the ratio of their medians. Both stop their clocks at the same event,
+// when the first frame has been painted into the window (host/first_frame_clock.h).
+
+#include "host/first_frame_clock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -136,42 +139,28 @@ void tirvenToBareWindow(benchmark::State &state)
 }
 BENCHMARK(tirvenToBareWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
-// A window that fills itself with one colour and notes when its first frame was painted.
+// A window that fills itself with one colour. Its first frame is timed, saved and closed as the
+// program does with its own.
 class BareWindow final : public QWidget {
-public:
-    explicit BareWindow(const QElapsedTimer &sinceStart)
-        : _sinceStart(sinceStart)
-    {
-    }
-
-    qint64 firstFrameNs = -1;
-
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), QColor(0x0F, 0x0F, 0x12));
-        if (firstFrameNs >= 0)
-            return;
-        firstFrameNs = _sinceStart.nsecsElapsed();
-        // Saved as the program saves its own first frame, then closed.
-        QTimer::singleShot(0, this, [this] {
-            QImage shot = grab().toImage();
-            shot.setText(u"first-frame-ns"_s, QString::number(firstFrameNs));
-            if (!shot.save(qEnvironmentVariable("TIRVEN_SCREENSHOT")))
-                std::fprintf(stderr, "Screenshot not saved\n");
-            close();
-        });
-    }
-
-private:
-    const QElapsedTimer &_sinceStart;
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0x0F, 0x0F, 0x12)); }
 };
 
 int bareWindow(int argc, char **argv, const QElapsedTimer &sinceStart)
 {
     QApplication application(argc, argv);
-    BareWindow window(sinceStart);
+    BareWindow window;
     window.resize(1280, 720);
+    window.winId(); // the native window, still hidden, as the program makes its own
+    new tirven::FirstFrameClock(&window, window.windowHandle(), sinceStart, [&window](qint64 ns) {
+        QTimer::singleShot(0, &window, [&window, ns] {
+            QImage shot = window.grab().toImage();
+            shot.setText(u"first-frame-ns"_s, QString::number(ns));
+            if (!shot.save(qEnvironmentVariable("TIRVEN_SCREENSHOT")))
+                std::fprintf(stderr, "Screenshot not saved\n");
+            window.close();
+        });
+    });
     window.show();
     return QApplication::exec();
 }

@@ -76,17 +76,18 @@ TEST(FirstFrameClock, stopsOnceTheWholeWindowHasPaintedItsFirstFrame)
 
 TEST(FirstFrameClock, hostWindowStopsAfterItIsShownAndHasPainted)
 {
-    HostWindow window(EngineProject::forFolder(QFileInfo(QStringLiteral(TIRVEN_HOST_PROGRAM)).absolutePath()
-                                               + u"/data"_s));
+    // All outlive the window, which owns the watch.
+    QElapsedTimer clock;
+    clock.start();
     std::vector<QString> log;
     FirstFrameClockPaints paints(log);
+    HostWindow window(
+        EngineProject::forFolder(QFileInfo(QStringLiteral(TIRVEN_HOST_PROGRAM)).absolutePath() + u"/data"_s));
     window.setObjectName(u"host"_s);
     window.installEventFilter(&paints);
     window.setShownObserver([&] { log.push_back(u"shown"_s); });
     ASSERT_TRUE(window.open(u"Tirven"_s, QPoint(10, 10), QSize(1280, 720)));
 
-    QElapsedTimer clock;
-    clock.start();
     bool stopped = false;
     std::vector<QString> atClock;
     new FirstFrameClock(&window, window.windowHandle(), clock, [&](qint64) {

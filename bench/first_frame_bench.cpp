@@ -2,7 +2,11 @@
 // screenshot development aid, which saves a picture of the first frame with the time it took and
 // closes the window) against a bare Qt window of the same size that does the same, started by
 // this program. Both run offscreen. Reported: the median time to the first frame and the CPU
-// time of a whole run of the child process (start, frame, picture, exit).
+// time of a whole run of the child process (start, frame, picture, exit); tirvenToBareWindow
+// runs both in turns and gives the ratio of their medians. Both stop their clocks at the same event,
+// when the first frame has been painted into the window (host/first_frame_clock.h).
+
+#include "host/first_frame_clock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -35,8 +40,40 @@ double childrenCpuMs()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// Starts `program` once per iteration and waits for it to save its first frame and exit.
-void runToFirstFrame(benchmark::State &state, const QString &program, const QStringList &arguments)
+struct FirstFrameRun {
+    QString program;
+    QStringList arguments;
+};
+
+// Runs a program to its first frame; the child's CPU time goes to `cpuMs`. Nothing on failure.
+std::optional<double> firstFrameMs(const FirstFrameRun &run, const QProcessEnvironment &environment,
+                                   const QString &shot, double &cpuMs)
+{
+    QFile::remove(shot);
+    const double cpuBefore = childrenCpuMs();
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(run.program, run.arguments);
+    if (!process.waitForFinished(60'000) || process.exitCode() != 0 || !QFile::exists(shot))
+        return std::nullopt;
+    cpuMs += childrenCpuMs() - cpuBefore;
+    bool read = false;
+    const qint64 ns = QImageReader(shot, "png").text(u"first-frame-ns"_s).toLongLong(&read);
+    if (!read)
+        return std::nullopt;
+    return double(ns) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Starts each of `runs` in turn once per iteration and waits for it to save its first frame and
+// exit. Taking turns keeps a change of the machine's load from falling on one program only.
+void runToFirstFrame(benchmark::State &state, const std::vector<FirstFrameRun> &runs)
 {
     QTemporaryDir dir;
     const QString shot = dir.filePath(u"first-frame.png"_s);
@@ -45,85 +82,85 @@ void runToFirstFrame(benchmark::State &state, const QString &program, const QStr
     environment.insert(u"TIRVEN_SCREENSHOT"_s, shot);
     environment.insert(u"XDG_RUNTIME_DIR"_s, dir.path());
     double cpuMs = 0;
-    std::vector<double> frameMs;
+    std::vector<std::vector<double>> frameMs(runs.size());
+    bool failed = false;
     for (auto _ : state) {
-        QFile::remove(shot);
-        const double cpuBefore = childrenCpuMs();
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(program, arguments);
-        if (!process.waitForFinished(60'000) || process.exitCode() != 0 || !QFile::exists(shot)) {
-            state.SkipWithError("the program did not save its first frame");
+        for (size_t i = 0; i < runs.size() && !failed; ++i) {
+            const std::optional<double> ms = firstFrameMs(runs[i], environment, shot, cpuMs);
+            if (ms)
+                frameMs[i].push_back(*ms);
+            else
+                failed = true;
+        }
+        if (failed) {
+            state.SkipWithError("a program did not save its first frame with its time");
             break;
         }
-        cpuMs += childrenCpuMs() - cpuBefore;
-        bool read = false;
-        const qint64 ns = QImageReader(shot, "png").text(u"first-frame-ns"_s).toLongLong(&read);
-        if (!read) {
-            state.SkipWithError("the picture does not tell the time of the first frame");
-            break;
-        }
-        frameMs.push_back(double(ns) / 1e6);
     }
-    if (frameMs.empty())
+    if (failed || frameMs.front().empty())
         return;
-    std::sort(frameMs.begin(), frameMs.end());
-    state.counters["first_frame_p50_ms"] = frameMs[frameMs.size() / 2];
-    state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["first_frame_p50_ms"] = median(frameMs.front());
+    if (runs.size() == 1) {
+        state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    } else {
+        state.counters["bare_first_frame_p50_ms"] = median(frameMs.back());
+        state.counters["ratio_to_bare"] = median(frameMs.front()) / median(frameMs.back());
+    }
+}
+
+FirstFrameRun tirvenRun()
+{
+    // TIRVEN_BENCH_PROGRAM names another build of the program, to compare with this one.
+    const QString other = qEnvironmentVariable("TIRVEN_BENCH_PROGRAM");
+    return {other.isEmpty() ? QStringLiteral(TIRVEN_HOST_PROGRAM) : other, {u"--verify-startup-isolated"_s}};
+}
+
+FirstFrameRun bareRun()
+{
+    return {QCoreApplication::applicationFilePath(), {u"--bare-window"_s}};
 }
 
 void tirvenFirstFrame(benchmark::State &state)
 {
-    // TIRVEN_BENCH_PROGRAM names another build of the program, to compare with this one.
-    const QString other = qEnvironmentVariable("TIRVEN_BENCH_PROGRAM");
-    runToFirstFrame(state, other.isEmpty() ? QStringLiteral(TIRVEN_HOST_PROGRAM) : other,
-                    {u"--verify-startup-isolated"_s});
+    runToFirstFrame(state, {tirvenRun()});
 }
 BENCHMARK(tirvenFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 void bareWindowFirstFrame(benchmark::State &state)
 {
-    runToFirstFrame(state, QCoreApplication::applicationFilePath(), {u"--bare-window"_s});
+    runToFirstFrame(state, {bareRun()});
 }
 BENCHMARK(bareWindowFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-// A window that fills itself with one colour and notes when its first frame was painted.
+// The program and the bare window in turns: the ratio of their medians within one run.
+void tirvenToBareWindow(benchmark::State &state)
+{
+    runToFirstFrame(state, {tirvenRun(), bareRun()});
+}
+BENCHMARK(tirvenToBareWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
+// A window that fills itself with one colour. Its first frame is timed, saved and closed as the
+// program does with its own.
 class BareWindow final : public QWidget {
-public:
-    explicit BareWindow(const QElapsedTimer &sinceStart)
-        : _sinceStart(sinceStart)
-    {
-    }
-
-    qint64 firstFrameNs = -1;
-
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), QColor(0x0F, 0x0F, 0x12));
-        if (firstFrameNs >= 0)
-            return;
-        firstFrameNs = _sinceStart.nsecsElapsed();
-        // Saved as the program saves its own first frame, then closed.
-        QTimer::singleShot(0, this, [this] {
-            QImage shot = grab().toImage();
-            shot.setText(u"first-frame-ns"_s, QString::number(firstFrameNs));
-            if (!shot.save(qEnvironmentVariable("TIRVEN_SCREENSHOT")))
-                std::fprintf(stderr, "Screenshot not saved\n");
-            close();
-        });
-    }
-
-private:
-    const QElapsedTimer &_sinceStart;
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0x0F, 0x0F, 0x12)); }
 };
 
 int bareWindow(int argc, char **argv, const QElapsedTimer &sinceStart)
 {
     QApplication application(argc, argv);
-    BareWindow window(sinceStart);
+    BareWindow window;
     window.resize(1280, 720);
+    window.winId(); // the native window, still hidden, as the program makes its own
+    new tirven::FirstFrameClock(&window, window.windowHandle(), sinceStart, [&window](qint64 ns) {
+        QTimer::singleShot(0, &window, [&window, ns] {
+            QImage shot = window.grab().toImage();
+            shot.setText(u"first-frame-ns"_s, QString::number(ns));
+            if (!shot.save(qEnvironmentVariable("TIRVEN_SCREENSHOT")))
+                std::fprintf(stderr, "Screenshot not saved\n");
+            window.close();
+        });
+    });
     window.show();
     return QApplication::exec();
 }

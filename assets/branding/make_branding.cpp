@@ -2,6 +2,7 @@
 // host can tint it) and the closed book of the start-up preview. Our own drawings, made at
 // build time: make_branding <output folder> [display font file]
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
@@ -9,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+
+#include <png.h>
 
 #include <cstdio>
 
@@ -180,6 +183,30 @@ QImage updateScrollArrow()
     return image;
 }
 
+// Written without row filters: the app decodes these pictures before its first frame, and
+// undoing the filters would cost more than the whole rest of their decoding. Same pixels, a few
+// kilobytes more.
+bool savePng(const QImage &picture, const QString &fileName)
+{
+    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(pixels.width());
+    image.height = png_uint_32(pixels.height());
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    image.format = PNG_FORMAT_BGRA;
+#else
+    image.format = PNG_FORMAT_ARGB;
+#endif
+    image.flags = PNG_IMAGE_FLAG_FAST;
+    const QByteArray path = QFile::encodeName(fileName);
+    const bool ok = png_image_write_to_file(&image, path.constData(), 0, pixels.constBits(),
+                                            png_int_32(pixels.bytesPerLine()), nullptr)
+        != 0;
+    png_image_free(&image);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -197,9 +224,9 @@ int main(int argc, char **argv)
             family = QFontDatabase::applicationFontFamilies(id).front();
     }
     QDir().mkpath(output);
-    const bool ok = wordmark(family).save(output + u"/tirven-wordmark.png"_s)
-        && closedBook().save(output + u"/tirven-closed-book.png"_s)
-        && updateScroll().save(output + u"/update-scroll.png"_s)
-        && updateScrollArrow().save(output + u"/update-scroll-arrow.png"_s);
+    const bool ok = savePng(wordmark(family), output + u"/tirven-wordmark.png"_s)
+        && savePng(closedBook(), output + u"/tirven-closed-book.png"_s)
+        && savePng(updateScroll(), output + u"/update-scroll.png"_s)
+        && savePng(updateScrollArrow(), output + u"/update-scroll-arrow.png"_s);
     return ok ? 0 : 1;
 }

@@ -1,14 +1,17 @@
 #include "host/win32_window.h"
 
+#include "base/png_reader.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontMetrics>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWindow>
 
+#include <array>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -63,13 +66,19 @@ Qt::Edges edgesOf(HitCode hit)
 QImage tintedImage(const QImage &image, QColor tint)
 {
     QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int r = tint.red(), g = tint.green(), b = tint.blue();
+    // Premultiplied channels scale the same way as straight ones. The products are looked up:
+    // the wordmark is tinted before the window's first frame.
+    std::array<uchar, 256> red{}, green{}, blue{};
+    for (int v = 0; v < 256; ++v) {
+        red[v] = uchar(v * tint.red() / 255);
+        green[v] = uchar(v * tint.green() / 255);
+        blue[v] = uchar(v * tint.blue() / 255);
+    }
     for (int y = 0; y < out.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
             const QRgb p = line[x];
-            // Premultiplied channels scale the same way as straight ones.
-            line[x] = qRgba(qRed(p) * r / 255, qGreen(p) * g / 255, qBlue(p) * b / 255, qAlpha(p));
+            line[x] = qRgba(red[qRed(p)], green[qGreen(p)], blue[qBlue(p)], qAlpha(p));
         }
     }
     return out;
@@ -195,11 +204,15 @@ void Win32Window::loadWordmark(const QString &fileName)
 {
     _wordmark = {};
     _tintedWordmark = {};
-    // Read as PNG outright: guessing the format would load every image-format plugin.
-    QImageReader reader(fileName, "png");
-    reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
-    if (!image.isNull() && image.width() > 0 && image.height() > 0) {
+    // Decoded outright: Qt's image reader would first look through every image-format plugin.
+    QFile file(fileName);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    PngReader reader(bytes);
+    QImage image;
+    if (reader.isValid())
+        image = QImage(reader.width(), reader.height(),
+                       reader.hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (!image.isNull() && reader.read(image.bits(), image.bytesPerLine())) {
         _wordmark = image;
         _tintedWordmark = tintedImage(_wordmark, _nameColor);
     }

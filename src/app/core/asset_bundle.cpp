@@ -1,9 +1,10 @@
 #include "core/asset_bundle.h"
 
+#include "base/png_reader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 
 namespace tirven {
 
@@ -34,9 +35,17 @@ QString AssetBundle::path(const QString &relative)
 
 QImage AssetBundle::png(const QString &relative)
 {
-    QImageReader reader(path(relative), "png");
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
+    const std::optional<QByteArray> bytes = load(relative);
+    if (!bytes)
+        return {};
+    PngReader reader(*bytes);
+    if (!reader.isValid())
+        return {};
+    QImage image(reader.width(), reader.height(),
+                 reader.hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull() || !reader.read(image.bits(), image.bytesPerLine()))
+        return {};
+    return image;
 }
 
 std::optional<QByteArray> AssetBundle::load(const QString &relative)

@@ -20,8 +20,8 @@ public:
     [[nodiscard]] static QString path(const QString &relative);
     /** The bytes of `relative`, or nothing when it cannot be read. */
     [[nodiscard]] static std::optional<QByteArray> load(const QString &relative);
-    /** The PNG picture `relative`, read as PNG whatever its bytes, so that no image-format plugin
-     *  is loaded to guess its format; a null image when it cannot be read. */
+    /** The PNG picture `relative` in 32 bits (ARGB32, or RGB32 without alpha), decoded without
+     *  Qt's image-format plugins; a null image when it cannot be read. */
     [[nodiscard]] static QImage png(const QString &relative);
 };
 

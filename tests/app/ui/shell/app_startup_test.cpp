@@ -11,6 +11,7 @@
 #include "support/fakes/fake_engine.h"
 #include "support/sync_wait.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 #include "ui/shell/app_lifetime.h"
 #include "ui/shell/app_main.h"
 
@@ -258,4 +259,32 @@ TEST(AppStartup, closingSavesTheRunAndThePendingEditForTheNextStart)
     EXPECT_EQ(state->entries().constFirst()->disciplineId, disciplineId);
     EXPECT_EQ(state->entries().constFirst()->durationMs, 5 * 60'000);
     EXPECT_EQ(startupRun(clock, engine.requestExit()), AppExitResponse::exit);
+}
+
+// The engine may tear the window's view down without asking for an exit (the host goes away): the
+// last saves still land, on a repository that is still there, and the data folder stays locked
+// until they have.
+TEST(AppStartup, aViewTornDownWithoutAnExitWritesTheLastEditBeforeTheFolderIsFree)
+{
+    test::TempDir data;
+    test::FakeClock clock;
+    clock.setNow(DateTime::parseIso(u"2026-03-02T09:00:00.000"));
+    test::FakeEngine engine(test::builtAssetFolder());
+    test::syncWait(
+        tirven::main(engine, {u"--verify-startup-isolated"_s}, startupStepsOn(data.path(), clock)));
+    ASSERT_EQ(engine.rootView()->objectName(), u"app-lifetime"_s);
+    StudyController &study = static_cast<AppLifetime *>(engine.rootView())->services()->study();
+    const QString id = study.createDiscipline(u"Leituras"_s, 0xFF3366CC);
+    clock.advance(0); // that save is under way now
+    study.editDiscipline(id, u"Leituras livres"_s, 0, 0xFF3366CC); // and this one waits for it
+
+    engine.setRootView(nullptr);
+    LockFile lock;
+    EXPECT_FALSE(lock.tryLock(data.file(u"session.lock"_s)));
+    const auto onDisk = [&] {
+        QFile file(data.file(u"study.json"_s));
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("Leituras livres");
+    };
+    EXPECT_TRUE(test::waitFor(onDisk));
+    EXPECT_TRUE(test::waitFor([&] { return lock.tryLock(data.file(u"session.lock"_s)); }));
 }

@@ -18,7 +18,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QTimer>
 
@@ -287,4 +290,33 @@ TEST(AppStartup, aViewTornDownWithoutAnExitWritesTheLastEditBeforeTheFolderIsFre
     };
     EXPECT_TRUE(test::waitFor(onDisk));
     EXPECT_TRUE(test::waitFor([&] { return lock.tryLock(data.file(u"session.lock"_s)); }));
+}
+
+// While the exit runs the window takes no input of any kind: keys, and the text that an input
+// method (accents, dead keys) commits into the focused field.
+TEST(AppStartup, theWindowTakesNoInputWhileTheExitRuns)
+{
+    test::TempDir data;
+    test::FakeClock clock;
+    test::FakeEngine engine(test::builtAssetFolder());
+    test::syncWait(
+        tirven::main(engine, {u"--verify-startup-isolated"_s}, startupStepsOn(data.path(), clock)));
+    ASSERT_EQ(engine.rootView()->objectName(), u"app-lifetime"_s);
+    auto *lifetime = static_cast<AppLifetime *>(engine.rootView());
+    auto *field = new QLineEdit(lifetime);
+    const auto type = [field] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, u"a"_s);
+        QCoreApplication::sendEvent(field, &press);
+        QInputMethodEvent commit;
+        commit.setCommitString(u"é"_s);
+        QCoreApplication::sendEvent(field, &commit);
+    };
+    type();
+    EXPECT_EQ(field->text(), u"aé"_s);
+
+    lifetime->setExiting(true);
+    type();
+    EXPECT_EQ(field->text(), u"aé"_s);
+    lifetime->setExiting(false);
+    EXPECT_EQ(startupRun(clock, engine.requestExit()), AppExitResponse::exit);
 }

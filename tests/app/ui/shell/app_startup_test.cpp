@@ -105,6 +105,11 @@ T startupRun(test::FakeClock &clock, QCoro::Task<T> task)
     return test::syncWait(std::move(task));
 }
 
+QCoro::Task<> startupNothing()
+{
+    co_return;
+}
+
 // A state file of an earlier version, which the program reads and migrates.
 constexpr const char *kStartupValidState = test::kStudyFileV6;
 
@@ -319,4 +324,21 @@ TEST(AppStartup, theWindowTakesNoInputWhileTheExitRuns)
     EXPECT_EQ(field->text(), u"aé"_s);
     lifetime->setExiting(false);
     EXPECT_EQ(startupRun(clock, engine.requestExit()), AppExitResponse::exit);
+}
+
+// The window may go while the fonts load (the user closed it during start-up): the start-up ends
+// quietly, without reaching into the engine that went with it, and leaves the data folder free.
+TEST(AppStartup, anEngineGoneWhileTheFontsLoadEndsTheStartUp)
+{
+    test::TempDir data;
+    test::FakeClock clock;
+    auto *engine = new test::FakeEngine(test::builtAssetFolder());
+    StartupSteps steps = startupStepsOn(data.path(), clock);
+    steps.prepareFonts = [engine]() -> QCoro::Task<> {
+        delete engine;
+        return startupNothing();
+    };
+    test::syncWait(tirven::main(*engine, {u"--verify-startup-isolated"_s}, steps));
+    LockFile lock;
+    EXPECT_TRUE(lock.tryLock(data.file(u"session.lock"_s)));
 }

@@ -105,14 +105,18 @@ void SessionFocusDim::retarget()
     _motion.run(0, 1, gentleDuration(kFocusDimMs));
 }
 
+QRect SessionFocusDim::scaledBox(QSize full, double scale)
+{
+    const QSizeF whole(full);
+    const QSizeF shrunk = whole * scale;
+    return QRectF(QPointF((whole.width() - shrunk.width()) / 2, (whole.height() - shrunk.height()) / 2),
+                  shrunk)
+        .toRect();
+}
+
 void SessionFocusDim::place()
 {
-    const QSizeF full = size();
-    const double s = scale();
-    const QSizeF shrunk = full * s;
-    const QRectF box(QPointF((full.width() - shrunk.width()) / 2, (full.height() - shrunk.height()) / 2),
-                     shrunk);
-    _scaled->setGeometry(box.toRect());
+    _scaled->setGeometry(scaledBox(size(), scale()));
     _film->setGeometry(_scaled->rect());
     _rehearsal->setGeometry(_scaled->rect());
     // The film and the rehearsal stay above the tile. Raising restacks and repaints, and this

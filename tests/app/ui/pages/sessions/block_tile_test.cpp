@@ -574,6 +574,47 @@ TEST_F(BlockTileScrollTest, holdingThePointerInTheBottomBandScrollsDown)
     settleUi();
 }
 
+// A long queue lays out only the tiles in sight; the others must still ask for their right size
+// at once (the list places them by it) and show their content laid out at their width once they
+// come into sight.
+TEST_F(BlockTileScrollTest, tilesOutOfSightKeepTheirSizeAndCatchUpWhenScrolledIntoSight)
+{
+    BlockTile *a = queue->tile(u"A"_s);
+    BlockTile *c = queue->tile(u"C"_s);
+    QWidget *viewport = scroll->viewport();
+    ASSERT_GE(c->mapTo(viewport, QPoint()).y(), viewport->height());
+    // The content fills the tile (no block runs, so nothing is dimmed or shrunk).
+    const auto fills = [](BlockTile *tile) { return tile->surface()->size() == tile->size(); };
+    // The row's controls went under its title.
+    const auto stacked = [&](const QString &id) {
+        QWidget *title = window.findChild<QWidget *>(u"block-title-"_s + id);
+        QWidget *play = window.findChild<QWidget *>(u"block-start-"_s + id);
+        return play->mapTo(&window, QPoint()).y() >= title->mapTo(&window, QPoint(0, title->height())).y();
+    };
+    ASSERT_TRUE(fills(a));
+    ASSERT_FALSE(stacked(u"A"_s));
+
+    // Narrower, rows still side by side; then so narrow that the controls stack.
+    for (const int width : {900, 560}) {
+        window.resize(width, 700);
+        settleUi();
+        EXPECT_TRUE(fills(a)) << width;
+        EXPECT_EQ(c->sizeHint(), a->sizeHint()) << width;
+        EXPECT_EQ(c->minimumSizeHint(), a->minimumSizeHint()) << width;
+        EXPECT_EQ(c->height(), a->height()) << width;
+    }
+    EXPECT_TRUE(stacked(u"A"_s));
+
+    // Scrolled into sight, C shows its content at its width, stacked, and keeps its size.
+    const QSize before = c->size();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settleUi();
+    ASSERT_LT(c->mapTo(viewport, QPoint()).y(), viewport->height());
+    EXPECT_TRUE(fills(c));
+    EXPECT_TRUE(stacked(u"C"_s));
+    EXPECT_EQ(c->size(), before);
+}
+
 TEST(BlockTileRules, rowsNarrowerThanTheThresholdStackTheControls)
 {
     EXPECT_TRUE(BlockTile::stacksControls(539, false));

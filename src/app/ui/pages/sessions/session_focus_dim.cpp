@@ -139,6 +139,15 @@ QSize SessionFocusDim::minimumSizeHint() const
     return _child ? _child->minimumSizeHint() : QSize();
 }
 
+bool SessionFocusDim::event(QEvent *event)
+{
+    // The dim has no layout of its own: when the tile inside asks for another size (a row whose
+    // controls went under its title), pass the request on so the list gives the tile its height.
+    if (event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::event(event);
+}
+
 void SessionFocusDim::resizeEvent(QResizeEvent *)
 {
     place();

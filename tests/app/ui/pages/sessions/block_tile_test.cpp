@@ -514,6 +514,34 @@ TEST_F(BlockTileTest, aWindowNarrowedBelow900PixelsCancelsTheDragAndDisablesIt)
     EXPECT_EQ(notice(), u"<none>"_s);
 }
 
+// Below the threshold a row's controls go under its title: the tile grows to hold both, and
+// shrinks back when the window widens again.
+TEST_F(BlockTileTest, aNarrowRowGrowsToHoldItsControlsUnderItsTitle)
+{
+    // The title and the play control both whole inside the tile, the title at its full height,
+    // and the control under the title (stacked) or beside it.
+    const auto fitsWhole = [&](const QString &id, bool stacked) {
+        QWidget *tile = queue->tile(id)->surface();
+        auto *title = window.findChild<QLabel *>(u"block-title-"_s + id);
+        QWidget *play = window.findChild<QWidget *>(u"block-start-"_s + id);
+        const QRect titleBox(title->mapTo(tile, QPoint()), title->size());
+        const QRect playBox(play->mapTo(tile, QPoint()), play->size());
+        return tile->rect().contains(titleBox) && tile->rect().contains(playBox)
+            && (stacked ? playBox.top() > titleBox.bottom() : playBox.left() > titleBox.right())
+            && title->height() >= title->sizeHint().height();
+    };
+    const auto allFit = [&](bool stacked) {
+        return fitsWhole(u"A"_s, stacked) && fitsWhole(u"B"_s, stacked) && fitsWhole(u"C"_s, stacked);
+    };
+    ASSERT_TRUE(allFit(false));
+    const int wide = queue->tile(u"A"_s)->height();
+    window.resize(560, 700);
+    EXPECT_TRUE(test::waitFor([&] { return allFit(true); }));
+    EXPECT_GT(queue->tile(u"A"_s)->height(), wide);
+    window.resize(1000, 700);
+    EXPECT_TRUE(test::waitFor([&] { return allFit(false) && queue->tile(u"A"_s)->height() == wide; }));
+}
+
 class BlockTileCardsTest : public BlockTileTest {
 protected:
     BlockTileCardsTest() { cards = true; }

@@ -182,6 +182,19 @@ protected:
         return inWindow(s, QPointF(40, s->height() * 0.75));
     }
 
+    // The row's title and play control both whole inside the tile, apart, the title at its full
+    // height: what a row shows once it has its height, side by side or stacked.
+    bool showsWhole(const QString &id)
+    {
+        QWidget *tile = queue->tile(id)->surface();
+        auto *title = window.findChild<QLabel *>(u"block-title-"_s + id);
+        QWidget *play = window.findChild<QWidget *>(u"block-start-"_s + id);
+        const QRect titleBox(title->mapTo(tile, QPoint()), title->size());
+        const QRect playBox(play->mapTo(tile, QPoint()), play->size());
+        return tile->rect().contains(titleBox) && tile->rect().contains(playBox)
+            && !titleBox.intersects(playBox) && title->height() >= title->sizeHint().height();
+    }
+
     bool _was = reducedMotion();
     bool cards = false;
     bool scrolled = false;
@@ -518,20 +531,17 @@ TEST_F(BlockTileTest, aWindowNarrowedBelow900PixelsCancelsTheDragAndDisablesIt)
 // shrinks back when the window widens again.
 TEST_F(BlockTileTest, aNarrowRowGrowsToHoldItsControlsUnderItsTitle)
 {
-    // The title and the play control both whole inside the tile, the title at its full height,
-    // and the control under the title (stacked) or beside it.
-    const auto fitsWhole = [&](const QString &id, bool stacked) {
-        QWidget *tile = queue->tile(id)->surface();
-        auto *title = window.findChild<QLabel *>(u"block-title-"_s + id);
-        QWidget *play = window.findChild<QWidget *>(u"block-start-"_s + id);
-        const QRect titleBox(title->mapTo(tile, QPoint()), title->size());
-        const QRect playBox(play->mapTo(tile, QPoint()), play->size());
-        return tile->rect().contains(titleBox) && tile->rect().contains(playBox)
-            && (stacked ? playBox.top() > titleBox.bottom() : playBox.left() > titleBox.right())
-            && title->height() >= title->sizeHint().height();
-    };
+    // Under the title (stacked) or beside it.
     const auto allFit = [&](bool stacked) {
-        return fitsWhole(u"A"_s, stacked) && fitsWhole(u"B"_s, stacked) && fitsWhole(u"C"_s, stacked);
+        for (const QString &id : {u"A"_s, u"B"_s, u"C"_s}) {
+            auto *title = window.findChild<QLabel *>(u"block-title-"_s + id);
+            QWidget *play = window.findChild<QWidget *>(u"block-start-"_s + id);
+            const int playTop = play->mapTo(&window, QPoint()).y();
+            const int titleBottom = title->mapTo(&window, QPoint(0, title->height())).y();
+            if (!showsWhole(id) || (playTop >= titleBottom) != stacked)
+                return false;
+        }
+        return true;
     };
     ASSERT_TRUE(allFit(false));
     const int wide = queue->tile(u"A"_s)->height();
@@ -641,6 +651,44 @@ TEST_F(BlockTileScrollTest, tilesOutOfSightKeepTheirSizeAndCatchUpWhenScrolledIn
     EXPECT_TRUE(fills(c));
     EXPECT_TRUE(stacked(u"C"_s));
     EXPECT_EQ(c->size(), before);
+}
+
+// A tile out of sight may keep its content as last laid out, but never its height: at every
+// width across the threshold, dimmed by a running block or not, the tile below the viewport is
+// as high as the one in sight, and so are the places the drop targets measure.
+TEST_F(BlockTileScrollTest, aTileOutOfSightNeverKeepsAStaleHeight)
+{
+    BlockTile *b = queue->tile(u"B"_s);
+    BlockTile *c = queue->tile(u"C"_s);
+    QWidget *viewport = scroll->viewport();
+    const auto seen = [&](BlockTile *tile) {
+        const int top = tile->mapTo(viewport, QPoint()).y();
+        return top < viewport->height() && top + tile->height() > 0;
+    };
+    auto *targetB = window.findChild<SessionOrderTarget *>(u"session-order-B"_s);
+    auto *targetC = window.findChild<SessionOrderTarget *>(u"session-order-C"_s);
+    for (const bool running : {false, true}) {
+        if (running) {
+            controller().start(u"A"_s);
+            settleUi();
+            ASSERT_LT(b->surface()->width(), b->width()); // dimmed, and so shrunk
+        }
+        for (int width = 600; width <= 680; width += 3) {
+            window.resize(width, 700);
+            ASSERT_TRUE(seen(b)) << width;
+            ASSERT_FALSE(seen(c)) << width;
+            EXPECT_TRUE(test::waitFor(
+                [&] {
+                    return showsWhole(u"B"_s) && c->height() == b->height()
+                        && targetB->restingGlobalRect().height() == b->height()
+                        && targetC->restingGlobalRect().height() == c->height();
+                },
+                1'000))
+                << width << (running ? " running" : "") << " B " << b->height() << " C " << c->height();
+        }
+        window.resize(1000, 700);
+        settleUi();
+    }
 }
 
 TEST(BlockTileRules, rowsNarrowerThanTheThresholdStackTheControls)

@@ -691,6 +691,32 @@ TEST_F(BlockTileScrollTest, aTileOutOfSightNeverKeepsAStaleHeight)
     }
 }
 
+// Tab into a tile below the viewport scrolls it into sight, and it shows its content laid out at
+// its width, stacked as its width asks.
+TEST_F(BlockTileScrollTest, tabbingIntoATileOutOfSightBringsItIntoSightLaidOut)
+{
+    BlockTile *c = queue->tile(u"C"_s);
+    QWidget *viewport = scroll->viewport();
+    for (const int width : {900, 600}) {
+        scroll->verticalScrollBar()->setValue(0);
+        window.resize(width, 700);
+        settleUi();
+        ASSERT_GE(c->mapTo(viewport, QPoint()).y(), viewport->height());
+        if (width == 900)
+            ASSERT_NE(c->surface()->size(), c->size()); // still as laid out at the first width
+        QWidget *target = surfaceOf(u"C"_s);
+        surfaceOf(u"A"_s)->setFocus();
+        for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), target) << width;
+        settleUi();
+        const QRect inView(c->mapTo(viewport, QPoint()), c->size());
+        EXPECT_TRUE(viewport->rect().contains(inView)) << width;
+        EXPECT_EQ(c->surface()->size(), c->size()) << width;
+        EXPECT_TRUE(test::waitFor([&] { return showsWhole(u"C"_s); }, 1'000)) << width;
+    }
+}
+
 TEST(BlockTileRules, rowsNarrowerThanTheThresholdStackTheControls)
 {
     EXPECT_TRUE(BlockTile::stacksControls(539, false));

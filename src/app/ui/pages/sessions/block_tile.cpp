@@ -24,6 +24,7 @@
 #include "ui/pages/sessions/session_style.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -471,6 +472,32 @@ QCoro::Task<> tileFocus(QPointer<QWidget> context, QList<FocusAlertRow> rows)
 
 } // namespace
 
+namespace {
+
+// Whether assistive technology listens: asked of the platform once, then followed as it changes.
+class TileAccessWatch final : public QAccessible::ActivationObserver {
+public:
+    TileAccessWatch()
+        : _active(QAccessible::isActive())
+    {
+        QAccessible::installActivationObserver(this);
+    }
+    ~TileAccessWatch() override { QAccessible::removeActivationObserver(this); }
+    void accessibilityActiveChanged(bool active) override { _active = active; }
+    [[nodiscard]] bool active() const { return _active; }
+
+private:
+    bool _active;
+};
+
+bool tileAccessListening()
+{
+    static TileAccessWatch watch;
+    return watch.active() || QAccessible::isActive();
+}
+
+} // namespace
+
 // The tile's layout ----------------------------------------------------------------------------
 
 // Lays the tile's content over the whole tile. A tile resized while it is scrolled out of sight
@@ -739,7 +766,8 @@ bool BlockTile::inSight() const
 
 bool BlockTile::defersLayout(const QRect &next, const QRect &applied) const
 {
-    if (next.height() != applied.height() || inSight())
+    // Assistive technology reads the places of tiles out of sight too: with it listening, never.
+    if (next.height() != applied.height() || tileAccessListening() || inSight())
         return false;
     // A row whose controls would move under the title (or back) changes its height: now.
     const auto *row = static_cast<const TileRowBody *>(_rowBody);

@@ -19,6 +19,7 @@
 #include "support/render.h"
 #include "support/wait_for.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -715,6 +716,25 @@ TEST_F(BlockTileScrollTest, tabbingIntoATileOutOfSightBringsItIntoSightLaidOut)
         EXPECT_EQ(c->surface()->size(), c->size()) << width;
         EXPECT_TRUE(test::waitFor([&] { return showsWhole(u"C"_s); }, 1'000)) << width;
     }
+}
+
+// With assistive technology listening, what it is told of a tile out of sight lies on the tile:
+// the content follows every new width at once.
+TEST_F(BlockTileScrollTest, assistiveTechnologyIsToldWhereATileOutOfSightReallyIs)
+{
+    BlockTile *c = queue->tile(u"C"_s);
+    const bool was = QAccessible::isActive();
+    QAccessible::setActive(true);
+    window.resize(900, 700);
+    settleUi();
+    ASSERT_GE(c->mapTo(scroll->viewport(), QPoint()).y(), scroll->viewport()->height());
+    const QRect tile(c->mapToGlobal(QPoint()), c->size());
+    for (const QString &key : {u"block-surface-C"_s, u"block-title-C"_s, u"block-start-C"_s}) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(window.findChild<QWidget *>(key));
+        ASSERT_NE(node, nullptr) << key.toStdString();
+        EXPECT_TRUE(tile.contains(node->rect())) << key.toStdString();
+    }
+    QAccessible::setActive(was);
 }
 
 TEST(BlockTileRules, rowsNarrowerThanTheThresholdStackTheControls)

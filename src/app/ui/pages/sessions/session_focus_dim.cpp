@@ -3,6 +3,7 @@
 #include "ui/effects/play_look_rehearsal.h"
 #include "ui/kit/motion.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 

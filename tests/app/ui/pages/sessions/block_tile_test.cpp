@@ -703,8 +703,9 @@ TEST_F(BlockTileScrollTest, tabbingIntoATileOutOfSightBringsItIntoSightLaidOut)
         window.resize(width, 700);
         settleUi();
         ASSERT_GE(c->mapTo(viewport, QPoint()).y(), viewport->height());
-        if (width == 900)
+        if (width == 900) {
             ASSERT_NE(c->surface()->size(), c->size()); // still as laid out at the first width
+        }
         QWidget *target = surfaceOf(u"C"_s);
         surfaceOf(u"A"_s)->setFocus();
         for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i)

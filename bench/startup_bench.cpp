@@ -109,15 +109,16 @@ QProcessEnvironment startupEnvironment(const QTemporaryDir &scratch, const QStri
 }
 
 // Runs a program to the frame it times and saves; nothing when it fails or does not save it.
-std::optional<double> startupMs(const StartupRun &run, const QProcessEnvironment &environment, const QString &shot)
+std::optional<double> startupMs(const StartupRun &run, const QProcessEnvironment &environment,
+                                const QString &shot)
 {
     QFile::remove(shot);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(run.program, run.arguments);
-    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0
-        || !QFile::exists(shot))
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0 || !QFile::exists(shot))
         return std::nullopt;
     bool read = false;
     const qint64 ns = QImageReader(shot, "png").text(u"first-frame-ns"_s).toLongLong(&read);
@@ -204,7 +205,7 @@ void programIdleMemory(benchmark::State &state)
             kb = residentKb(process.processId());
         }
         const bool finished = process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit
-                              && process.exitCode() == 0;
+            && process.exitCode() == 0;
         if (!kb || !finished) {
             state.SkipWithError("the program did not show its sessions page and stay idle");
             return;

@@ -98,7 +98,8 @@ void shellPaintCover(QPainter &p, const QRect &area, const QImage &image)
     p.drawImage(target, image);
 }
 
-// The window's background: the canvas tone with the wallpaper picture over it.
+// The window's background: the canvas tone with the wallpaper picture over it. It fills its
+// parent whenever that is resized: the parent is laid out after the shell when the window shows.
 class ShellBackground final : public QWidget {
 public:
     explicit ShellBackground(QWidget *parent)
@@ -106,6 +107,7 @@ public:
     {
         setObjectName(u"app-background-layer"_s);
         setAttribute(Qt::WA_StyledBackground, false);
+        parent->installEventFilter(this);
     }
     void setPicture(const QImage &picture)
     {
@@ -117,6 +119,12 @@ public:
     [[nodiscard]] const QImage &picture() const { return _picture; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);

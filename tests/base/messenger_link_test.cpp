@@ -39,7 +39,7 @@ TEST(MessengerLink, unansweredSendersResumeWithAnEmptyReply)
     {
         auto answer = std::make_shared<std::optional<QByteArray>>();
         MessengerLink link;
-        link.hostSide().setMessageHandler(QStringLiteral("channel"), [](const QByteArray &, BinaryReply) { });
+        link.hostSide().setMessageHandler(QStringLiteral("channel"), [](const QByteArray &, BinaryReply) {});
         test::syncWait(sendAndKeep(link.appSide(), answer));
         ASSERT_TRUE(answer->has_value());
         EXPECT_TRUE(answer->value().isEmpty());
@@ -47,8 +47,9 @@ TEST(MessengerLink, unansweredSendersResumeWithAnEmptyReply)
     {
         auto answer = std::make_shared<std::optional<QByteArray>>();
         MessengerLink link;
-        link.hostSide().setMessageHandler(QStringLiteral("channel"),
-                                          [](const QByteArray &message, BinaryReply reply) { reply(message + "!"); });
+        link.hostSide().setMessageHandler(
+            QStringLiteral("channel"),
+            [](const QByteArray &message, BinaryReply reply) { reply(message + "!"); });
         test::syncWait(sendAndKeep(link.appSide(), answer));
         ASSERT_TRUE(answer->has_value());
         EXPECT_EQ(answer->value(), QByteArrayLiteral("hello!"));

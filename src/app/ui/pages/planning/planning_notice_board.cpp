@@ -16,6 +16,7 @@
 #include "ui/kit/tir_icon_button.h"
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_notice_host.h"
+#include "ui/pages/insights/daily_study_chart.h"
 #include "ui/pages/planning/planning_glyph.h"
 #include "ui/pages/planning/planning_rule.h"
 #include "ui/pages/planning/planning_text.h"
@@ -363,6 +364,12 @@ PlanningNoticeBoard::PlanningNoticeBoard(PlanningNoticeBoardArgs args, QWidget *
 {
     setObjectName(u"planning-notice-board-root"_s);
     setMouseTracking(true);
+    if (!_args.dailyChart) {
+        // Today's chart on the board's controller, unless the owner places its own.
+        _args.dailyChart = [this](qreal extent, bool adaptive) -> QWidget * {
+            return _controller ? new DailyStudyChart(*_controller, extent, adaptive, _clock) : nullptr;
+        };
+    }
     _area = new QWidget;
     _area->setObjectName(u"notice-board-strings"_s);
     _area->setAccessibleName(u"Quadro de avisos"_s);

@@ -25,7 +25,7 @@ struct PlanningNoticeBoardArgs {
     /** Opens the planning tab; the goal and every notice call it. */
     std::function<void()> onPlanning;
     Clock *clock = nullptr;
-    /** Today's study chart at a ring size, adaptive or not; none leaves its place empty. */
+    /** Today's study chart at a ring size, adaptive or not; none shows the board's own. */
     std::function<QWidget *(qreal extent, bool adaptive)> dailyChart;
     /** The text scaler's factor for a font size of 1: the board's text grows with it. */
     qreal textScale = 1;

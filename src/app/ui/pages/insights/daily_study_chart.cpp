@@ -11,10 +11,10 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -182,9 +182,8 @@ DailyChartDay DailyChartDay::of(const StudyState &state, const DisciplineTimes &
         if (ms > 0)
             day.ranked.append({id, ms});
     }
-    std::sort(day.ranked.begin(), day.ranked.end(), [](const Entry &a, const Entry &b) {
-        return a.ms != b.ms ? a.ms > b.ms : a.id < b.id;
-    });
+    std::sort(day.ranked.begin(), day.ranked.end(),
+              [](const Entry &a, const Entry &b) { return a.ms != b.ms ? a.ms > b.ms : a.id < b.id; });
     day.goalMinutes = state.preferences().dailyGoalMinutes;
     day.progress = DailyGoal::progress(day.total, day.goalMinutes);
     day.percent = DailyGoal::percent(day.total, day.goalMinutes);
@@ -230,7 +229,9 @@ QColor DailyStudyChart::ringColor(qint64 totalMs, int goalMinutes)
 /** The square of the rings: paints them and turns the pointer into a hovered discipline. */
 class DailyRingsView final : public QWidget {
 public:
-    DailyRingsView(DailyStudyChart &chart, qreal extent) : _chart(chart), _extent(extent)
+    DailyRingsView(DailyStudyChart &chart, qreal extent)
+        : _chart(chart)
+        , _extent(extent)
     {
         setObjectName(u"daily-rings-hover"_s);
         setFixedSize(int(std::ceil(extent)), int(std::ceil(extent)));
@@ -284,8 +285,11 @@ protected:
 class DailyBarFace final : public QWidget {
 public:
     DailyBarFace(QString name, qint64 ms, qint64 total, QColor color)
-        : _name(std::move(name)), _time(formatStudy(ms)), _share(dailySharePercent(ms, total)),
-          _fraction(total > 0 ? double(ms) / double(total) : 0.0), _color(std::move(color))
+        : _name(std::move(name))
+        , _time(formatStudy(ms))
+        , _share(dailySharePercent(ms, total))
+        , _fraction(total > 0 ? double(ms) / double(total) : 0.0)
+        , _color(std::move(color))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -321,7 +325,8 @@ protected:
         const double shareW = QFontMetricsF(shareFont).horizontalAdvance(_share);
         p.setFont(shareFont);
         p.setPen(QColor::fromRgba(kDailyGrey));
-        p.drawText(QRectF(width - shareW - 1, 0, shareW + 1, rowH), Qt::AlignRight | Qt::AlignVCenter, _share);
+        p.drawText(QRectF(width - shareW - 1, 0, shareW + 1, rowH), Qt::AlignRight | Qt::AlignVCenter,
+                   _share);
         p.setFont(timeFont);
         p.setPen(_color);
         p.drawText(QRectF(width - shareW - 8 - valueW, 0, valueW, rowH), Qt::AlignRight | Qt::AlignVCenter,
@@ -350,7 +355,9 @@ class DailyBar final : public QWidget {
 public:
     static constexpr int kHeight = 4 + 20 + 4 + 3 + 4;
 
-    DailyBar(DailyStudyChart &chart, const QString &id, QWidget *face, QColor color) : _chart(chart), _id(id)
+    DailyBar(DailyStudyChart &chart, const QString &id, QWidget *face, QColor color)
+        : _chart(chart)
+        , _id(id)
     {
         setObjectName(u"daily-bar-"_s + id);
         setFixedHeight(kHeight);
@@ -388,8 +395,12 @@ private:
 class DailyChartContent final : public QWidget {
 public:
     DailyChartContent(DailyStudyChart &chart, const StudyState &state, DisciplineTimes totals)
-        : _chart(chart), day(DailyChartDay::of(state, totals))
+        : _chart(chart)
+        , day(DailyChartDay::of(state, totals))
     {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         const qreal extent = chart.extent();
         _rings = new DailyRingsView(chart, extent);
         _rings->setParent(this);
@@ -432,16 +443,16 @@ public:
             for (qsizetype i = 0; i < std::min<qsizetype>(kDailyBarsShown, day.ranked.size()); ++i) {
                 const DailyChartDay::Entry &e = day.ranked[i];
                 const QColor color = dailyColor(state, e.id);
-                auto *bar = new DailyBar(chart, e.id, new DailyBarFace(dailyName(state, e.id), e.ms, day.total, color),
-                                         color);
+                auto *bar = new DailyBar(
+                    chart, e.id, new DailyBarFace(dailyName(state, e.id), e.ms, day.total, color), color);
                 _bars.append({e.id, bar});
                 list->addWidget(bar);
             }
             const qsizetype more = day.ranked.size() - kDailyBarsShown;
             if (more > 0)
-                list->addWidget(dailyText(more == 1 ? u"e mais 1 disciplina"_s
-                                                    : u"e mais %1 disciplinas"_s.arg(more),
-                                          TirFonts::text(12), QColor::fromRgba(kDailyGrey), u"daily-bars-more"_s));
+                list->addWidget(
+                    dailyText(more == 1 ? u"e mais 1 disciplina"_s : u"e mais %1 disciplinas"_s.arg(more),
+                              TirFonts::text(12), QColor::fromRgba(kDailyGrey), u"daily-bars-more"_s));
             column->addWidget(bars);
         }
         column->addStretch(1);
@@ -503,6 +514,13 @@ public:
         return l->hasHeightForWidth() ? l->heightForWidth(width) : l->sizeHint().height();
     }
     [[nodiscard]] int preferredWidth() const { return _rings->width() + 16 + 260; }
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override { return heightAt(width); }
+    [[nodiscard]] QSize sizeHint() const override { return {preferredWidth(), heightAt(preferredWidth())}; }
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        return {_rings->width(), heightAt(_rings->width())};
+    }
     [[nodiscard]] const DailyRingsPainter &ringsPainter() const { return _rings->painter; }
 
     DailyStudyChart &_chart;
@@ -551,12 +569,12 @@ private:
 
 DailyStudyChart::DailyStudyChart(StudyController &controller, qreal extent, bool adaptive, Clock &clock,
                                  QWidget *parent)
-    : QWidget(parent), _controller(&controller), _extent(std::max<qreal>(50, extent)), _adaptive(adaptive)
+    : QWidget(parent)
+    , _controller(&controller)
+    , _extent(std::max<qreal>(50, extent))
+    , _adaptive(adaptive)
 {
     setObjectName(u"daily-summary-panel"_s);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(8, 8, 8, 8);
     // Midnight, resume and every change of the controller outside; each second of a running
@@ -566,8 +584,8 @@ DailyStudyChart::DailyStudyChart(StudyController &controller, qreal extent, bool
         [this] {
             if (!_controller)
                 return static_cast<QWidget *>(nullptr);
-            return static_cast<QWidget *>(
-                new SessionClockRegion(*_controller, [this] { return build(); }, !reducedMotion()));
+            return static_cast<QWidget *>(new SessionClockRegion(
+                *_controller, [this] { return build(); }, !reducedMotion()));
         },
         clock);
     root->addWidget(day);
@@ -582,7 +600,6 @@ QWidget *DailyStudyChart::build()
     auto *content = new DailyChartContent(*this, *_controller->state(), _controller->todayStudyTotals());
     _content = content;
     updateLabel();
-    updateGeometry();
     return content;
 }
 
@@ -610,23 +627,10 @@ const DailyRingsPainter &DailyStudyChart::ringsPainter() const
 void DailyStudyChart::updateLabel()
 {
     const DailyChartDay &d = _content->day;
-    QString label = QString::number(d.percent) + u"% da meta diária de "_s + shortGoal(d.goalMinutes) + u". "_s
-        + formatStudy(d.total) + u" estudado hoje. "_s;
+    QString label = QString::number(d.percent) + u"% da meta diária de "_s + shortGoal(d.goalMinutes)
+        + u". "_s + formatStudy(d.total) + u" estudado hoje. "_s;
     label += d.total == 0 ? u"Nenhum tempo estudado hoje"_s : _content->names.join(u'\n');
     setAccessibleName(label);
-}
-
-int DailyStudyChart::heightForWidth(int width) const
-{
-    if (!_content)
-        return int(std::ceil(_extent)) + 16;
-    return _content->heightAt(std::max(0, width - 16)) + 16;
-}
-
-QSize DailyStudyChart::sizeHint() const
-{
-    const int w = (_content ? _content->preferredWidth() : int(std::ceil(_extent)) + 276) + 16;
-    return {w, heightForWidth(w)};
 }
 
 } // namespace tirven

@@ -89,10 +89,6 @@ public:
     [[nodiscard]] const DailyChartDay &day() const;
     [[nodiscard]] const DailyRingsPainter &ringsPainter() const;
 
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override;
-    [[nodiscard]] QSize sizeHint() const override;
-
 private:
     [[nodiscard]] QWidget *build();
     void updateLabel();

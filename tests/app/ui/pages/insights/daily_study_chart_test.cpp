@@ -78,12 +78,12 @@ TEST(DailyChartRules, ringGeometryAndHitTest)
         {above(band - 0.5), 0},
         {above(band + 0.5), 1},
         {above(4 * band + 1), 4},
-        {QPointF(70 + 69, 70), 0},           // the right end of the goal ring, a quarter round
-        {QPointF(70, 70 + 69), 0},           // straight down: half round
-        {QPointF(1, 70), 0},                 // the left end: the end of the sweep
+        {QPointF(70 + 69, 70), 0}, // the right end of the goal ring, a quarter round
+        {QPointF(70, 70 + 69), 0}, // straight down: half round
+        {QPointF(1, 70), 0}, // the left end: the end of the sweep
         {QPointF(70 - 30, 70 - 30), std::nullopt}, // the open quarter
-        {QPointF(1, 1), std::nullopt},       // outside the outer circle
-        {QPointF(70, 70), std::nullopt},     // the centre, inside every ring
+        {QPointF(1, 1), std::nullopt}, // outside the outer circle
+        {QPointF(70, 70), std::nullopt}, // the centre, inside every ring
     };
     for (const auto &c : cases)
         EXPECT_EQ(DailyRingsPainter::ringAt(c.at, 140, 5), c.ring) << c.at.x() << "," << c.at.y();
@@ -107,12 +107,16 @@ protected:
     DailyStudyChart &open(const QList<std::pair<QString, int>> &minutes, int goalMinutes = 120)
     {
         StudyState::Fields fields;
-        for (const QString &id : {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s, u"h"_s})
-            fields.disciplines.append(test::discipline(id, u"Disciplina "_s + id.toUpper(),
-                                                       0xFF000000 | (0x102030u * quint32(id[0].unicode() - 'a' + 1))));
+        const quint32 colors[] = {0xFF73D2EA, 0xFFB597EE, 0xFFE77F4D, 0xFF6FD08C,
+                                  0xFFF2C94C, 0xFFEB6F92, 0xFF9CCFD8, 0xFFC4A7E7};
+        for (int i = 0; i < 8; ++i) {
+            const QString id(QChar(u'a' + i));
+            fields.disciplines.append(test::discipline(id, u"Disciplina "_s + id.toUpper(), colors[i]));
+        }
         for (const auto &[id, m] : minutes)
             fields.entries.append(test::entry(id, DateTime::local(2026, 3, 7, 5, 0), m * 60'000LL));
-        fields.entries.append(test::entry(u"a"_s, DateTime::local(2026, 3, 6, 9, 0), 600 * 60'000LL)); // yesterday
+        fields.entries.append(
+            test::entry(u"a"_s, DateTime::local(2026, 3, 6, 9, 0), 600 * 60'000LL)); // yesterday
         fields.blocks = {test::block(u"B"_s, u"b"_s, 3'600'000)};
         fields.preferences.dailyGoalMinutes = goalMinutes;
         controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},
@@ -142,8 +146,8 @@ protected:
     {
         QStringList ids;
         for (const QWidget *w : window->findChildren<QWidget *>()) {
-            if (w->objectName().startsWith(u"daily-bar-"_s) && !w->objectName().startsWith(u"daily-bar-lit-"_s)
-                && w->isVisible())
+            if (w->objectName().startsWith(u"daily-bar-"_s)
+                && !w->objectName().startsWith(u"daily-bar-lit-"_s) && w->isVisible())
                 ids.append(w->objectName().mid(10));
         }
         return ids;
@@ -157,7 +161,8 @@ protected:
     {
         QWidget *rings = window->findChild<QWidget *>(u"daily-rings-hover"_s);
         ASSERT_TRUE(rings);
-        QMouseEvent move(QEvent::MouseMove, at, rings->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, rings->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(rings, &move);
     }
     void enterBar(const QString &id, bool enter)
@@ -192,13 +197,15 @@ TEST_F(DailyChartTest, noStudyToday)
     // Only the goal ring, with nothing to fill it.
     ASSERT_EQ(c.ringsPainter().rings.size(), 1);
     EXPECT_EQ(c.ringsPainter().rings[0].fraction, 0);
-    EXPECT_EQ(c.accessibleName(), u"0% da meta diária de 1h30. 0min estudado hoje. Nenhum tempo estudado hoje"_s);
+    EXPECT_EQ(c.accessibleName(),
+              u"0% da meta diária de 1h30. 0min estudado hoje. Nenhum tempo estudado hoje"_s);
 }
 
 TEST_F(DailyChartTest, ringsAndBarsOfTheDay)
 {
     // Six disciplines: b and c tie and go by id; x was removed but still counts.
-    DailyStudyChart &c = open({{u"x"_s, 3}, {u"c"_s, 20}, {u"a"_s, 40}, {u"e"_s, 5}, {u"b"_s, 20}, {u"d"_s, 10}});
+    DailyStudyChart &c =
+        open({{u"x"_s, 3}, {u"c"_s, 20}, {u"a"_s, 40}, {u"e"_s, 5}, {u"b"_s, 20}, {u"d"_s, 10}});
     const DailyChartDay &day = c.day();
     QStringList ranked;
     for (const auto &e : day.ranked)
@@ -212,7 +219,7 @@ TEST_F(DailyChartTest, ringsAndBarsOfTheDay)
     EXPECT_DOUBLE_EQ(rings[0].fraction, 98.0 / 120);
     EXPECT_EQ(rings[0].color, DailyStudyChart::ringColor(98 * 60'000, 120));
     EXPECT_DOUBLE_EQ(rings[1].fraction, 40.0 / 98);
-    EXPECT_EQ(rings[1].color.rgba(), 0xFF000000 | 0x102030u);
+    EXPECT_EQ(rings[1].color.rgba(), 0xFF73D2EAu);
     EXPECT_DOUBLE_EQ(rings[4].fraction, 10.0 / 98);
 
     EXPECT_EQ(barIds(), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}));
@@ -230,7 +237,13 @@ TEST_F(DailyChartTest, ringsAndBarsOfTheDay)
 
 TEST_F(DailyChartTest, overflowLineAndAMetGoal)
 {
-    open({{u"a"_s, 30}, {u"b"_s, 20}, {u"c"_s, 10}, {u"d"_s, 9}, {u"e"_s, 8}, {u"f"_s, 7}, {u"g"_s, 6},
+    open({{u"a"_s, 30},
+          {u"b"_s, 20},
+          {u"c"_s, 10},
+          {u"d"_s, 9},
+          {u"e"_s, 8},
+          {u"f"_s, 7},
+          {u"g"_s, 6},
           {u"h"_s, 5}},
          60);
     EXPECT_EQ(text(u"daily-bars-more"_s), u"e mais 3 disciplinas"_s);
@@ -242,7 +255,8 @@ TEST_F(DailyChartTest, overflowLineAndAMetGoal)
 
 TEST_F(DailyChartTest, hoverIsSharedBetweenRingAndBar)
 {
-    DailyStudyChart &c = open({{u"x"_s, 3}, {u"c"_s, 20}, {u"a"_s, 40}, {u"e"_s, 5}, {u"b"_s, 20}, {u"d"_s, 10}});
+    DailyStudyChart &c =
+        open({{u"x"_s, 3}, {u"c"_s, 20}, {u"a"_s, 40}, {u"e"_s, 5}, {u"b"_s, 20}, {u"d"_s, 10}});
     const double band = 8.68 + 3.472;
 
     // The second ring is the first discipline: its bar lights and the texts follow it.
@@ -254,8 +268,9 @@ TEST_F(DailyChartTest, hoverIsSharedBetweenRingAndBar)
     EXPECT_EQ(text(u"daily-goal-percent"_s), u"40,8%"_s);
     EXPECT_EQ(text(u"daily-studied-total"_s), u"40min"_s);
     EXPECT_EQ(text(u"daily-goal-caption"_s), u"de 1h 38min hoje"_s);
-    EXPECT_EQ(window->findChild<QLabel *>(u"daily-goal-percent"_s)->palette().color(QPalette::WindowText).rgba(),
-              0xFF000000 | 0x102030u);
+    EXPECT_EQ(
+        window->findChild<QLabel *>(u"daily-goal-percent"_s)->palette().color(QPalette::WindowText).rgba(),
+        0xFF73D2EAu);
 
     // The goal ring and the open quarter hover nothing.
     moveOverRings(QPointF(70, 2));
@@ -322,8 +337,11 @@ TEST_F(DailyChartTest, theBoardShowsTheChartByDefault)
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->extent(), 140);
         EXPECT_TRUE(shown->adaptive());
+        // Placed, and tall enough for its rings.
+        EXPECT_GE(shown->height(), 140) << shown->height();
         EXPECT_EQ(barIds(), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"x"_s}));
-        EXPECT_FALSE(test::saveWidgetPng(*window, u"daily-chart-board-"_s + QString::number(int(theme))).isEmpty());
+        EXPECT_FALSE(
+            test::saveWidgetPng(*window, u"daily-chart-board-"_s + QString::number(int(theme))).isEmpty());
     }
 }
 

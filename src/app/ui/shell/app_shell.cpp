@@ -160,7 +160,8 @@ public:
         _holderLayout = new QVBoxLayout(_holder);
         _holderLayout->setContentsMargins(24, 24, 24, 24);
         _area->attach(_holder);
-        _holderLayout->addWidget(_page);
+        // The page is placed once the body has its size (see arrange()).
+        _page->setParent(this);
         _scroll->setWidget(_holder);
         // The scroll area fills what it holds; the wallpaper must show through.
         _holder->setAutoFillBackground(false);
@@ -176,11 +177,20 @@ public:
     [[nodiscard]] PageArea *area() const { return _area; }
 
 protected:
-    void resizeEvent(QResizeEvent *) override { arrange(); }
+    void resizeEvent(QResizeEvent *) override
+    {
+        _sized = true;
+        arrange();
+    }
 
 private:
     void arrange()
     {
+        // Until the body is given its size the choice between the scroll view and the direct
+        // place would be made on a provisional size; moving the page's whole tree into the
+        // scroll view (which carries a style sheet) and back out restyles every widget in it.
+        if (!_sized)
+            return;
         const QSizeF size = this->size();
         const bool direct = _sessions && SessionsPage::hasFixedColumns(size, _textScale);
         if (direct != _direct || !_arranged) {
@@ -221,6 +231,7 @@ private:
     qreal _textScale = 1;
     bool _direct = false;
     bool _arranged = false;
+    bool _sized = false;
 };
 
 // A heading-only page: the subsystem behind it is not part of the app yet.

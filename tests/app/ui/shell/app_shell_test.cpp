@@ -169,6 +169,31 @@ TEST_F(AppShellTest, layoutFollowsTheWindowWidthAndHeight)
     EXPECT_FALSE(shown(u"bar-sign-in"_s)) << "no online account";
 }
 
+// With room for its columns the sessions page fills its area itself; without it the page scrolls
+// like the others. The window's layout sizes the shell as it shows, as in the app.
+TEST_F(AppShellTest, sessionsPageTakesItsPlaceFromTheSizeItIsGiven)
+{
+    inLayout = true;
+    shell();
+    QWidget *page = find(u"sessions-page"_s);
+    ASSERT_NE(page, nullptr);
+    QWidget *scroll = find(u"page-scroll-0"_s);
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->isAncestorOf(page)) << "wide and tall: its own columns";
+    EXPECT_TRUE(page->isVisibleTo(&shell()));
+    EXPECT_EQ(page->geometry(), find(u"page-body-0"_s)->rect());
+
+    resize(1280, 400);
+    EXPECT_TRUE(scroll->isAncestorOf(page)) << "short: it scrolls";
+    EXPECT_TRUE(page->isVisibleTo(&shell()));
+    EXPECT_TRUE(scroll->isVisibleTo(&shell()));
+
+    resize(1280, 800);
+    EXPECT_FALSE(scroll->isAncestorOf(page));
+    EXPECT_TRUE(page->isVisibleTo(&shell()));
+    EXPECT_FALSE(scroll->isVisibleTo(&shell()));
+}
+
 // The wallpaper layer lies under the whole shell, also when the window's layout sizes the shell
 // as it is shown and its inner parts are laid out after it.
 TEST_F(AppShellTest, backgroundCoversTheShellLaidOutByItsWindow)

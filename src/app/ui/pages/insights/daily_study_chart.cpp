@@ -7,9 +7,10 @@
 #include "ui/kit/formatters.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/tir_fonts.h"
-#include "ui/pages/sessions/session_clock_region.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -66,10 +67,9 @@ QString dailySharePercent(qint64 ms, qint64 total)
     return dailyShare(ms, total) + u"%"_s;
 }
 
-QString dailyEntryLabel(const StudyState &state, const DailyChartDay::Entry &e, qint64 total)
+QString dailyEntryLabel(const DailyChartDay::Entry &e, qint64 total)
 {
-    return dailyName(state, e.id) + u": "_s + formatStudy(e.ms) + u" · "_s + dailyShare(e.ms, total)
-        + u"% do dia"_s;
+    return e.name + u": "_s + formatStudy(e.ms) + u" · "_s + dailyShare(e.ms, total) + u"% do dia"_s;
 }
 
 QLabel *dailyText(const QString &text, const QFont &font, const QColor &color, const QString &key)
@@ -85,9 +85,41 @@ QLabel *dailyText(const QString &text, const QFont &font, const QColor &color, c
 
 void dailyRecolor(QLabel *label, const QColor &color)
 {
+    if (label->palette().color(QPalette::WindowText) == color)
+        return;
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color);
     label->setPalette(p);
+}
+
+/** The width of `text` with tabular figures: every digit takes the widest digit's advance. */
+double dailyTabularWidth(const QFontMetricsF &metrics, const QString &text)
+{
+    double digit = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d)
+        digit = std::max(digit, metrics.horizontalAdvance(QChar(d)));
+    double width = 0;
+    for (const QChar c : text)
+        width += c.isDigit() ? digit : metrics.horizontalAdvance(c);
+    return width;
+}
+
+/** Draws `text` with tabular figures, right-aligned and centred on the height of `box`, so that a
+ *  running time does not shift sideways as its digits change. */
+void dailyDrawTabular(QPainter &painter, const QRectF &box, const QString &text)
+{
+    const QFontMetricsF metrics(painter.font());
+    double digit = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d)
+        digit = std::max(digit, metrics.horizontalAdvance(QChar(d)));
+    double x = box.right() - dailyTabularWidth(metrics, text);
+    const double baseline = box.center().y() + (metrics.ascent() - metrics.descent()) / 2;
+    for (const QChar c : text) {
+        const double advance = metrics.horizontalAdvance(c);
+        const double cell = c.isDigit() ? digit : advance;
+        painter.drawText(QPointF(x + (cell - advance) / 2, baseline), QString(c));
+        x += cell;
+    }
 }
 
 double dailyRho(double r, double w, double g, int i)
@@ -180,7 +212,8 @@ DailyChartDay DailyChartDay::of(const StudyState &state, const DisciplineTimes &
     for (const auto &[id, ms] : totals) {
         day.total += ms;
         if (ms > 0)
-            day.ranked.append({id, ms});
+            day.ranked.append(
+                {.id = id, .ms = ms, .name = dailyName(state, id), .color = dailyColor(state, id)});
     }
     std::sort(day.ranked.begin(), day.ranked.end(),
               [](const Entry &a, const Entry &b) { return a.ms != b.ms ? a.ms > b.ms : a.id < b.id; });
@@ -190,7 +223,7 @@ DailyChartDay DailyChartDay::of(const StudyState &state, const DisciplineTimes &
     day.rings.append({day.progress, DailyStudyChart::ringColor(day.total, day.goalMinutes)});
     for (qsizetype i = 0; i < std::min<qsizetype>(kDailyRingsShown, day.ranked.size()); ++i) {
         const Entry &e = day.ranked[i];
-        day.rings.append({day.total > 0 ? double(e.ms) / double(day.total) : 0.0, dailyColor(state, e.id)});
+        day.rings.append({day.total > 0 ? double(e.ms) / double(day.total) : 0.0, e.color});
     }
     return day;
 }
@@ -237,20 +270,30 @@ public:
         setFixedSize(int(std::ceil(extent)), int(std::ceil(extent)));
         setMouseTracking(true);
     }
-    DailyRingsPainter painter;
+    /** Takes `next` and repaints only when it paints differently. */
+    void setPainter(DailyRingsPainter next)
+    {
+        if (!_painted || _painter.differs(next)) {
+            _painter = std::move(next);
+            _painted = true;
+            update();
+        }
+    }
+    [[nodiscard]] const DailyRingsPainter &painter() const { return _painter; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        painter.paint(p, _extent);
+        _painter.paint(p, _extent);
     }
     void mouseMoveEvent(QMouseEvent *event) override
     {
+        const DailyChartDay &day = _chart.day();
         const std::optional<int> c =
-            DailyRingsPainter::ringAt(event->position(), _extent, int(_chart.day().rings.size()));
-        if (c && *c >= 1 && *c - 1 < _chart.day().ranked.size())
-            _chart.hover(_chart.day().ranked[*c - 1].id);
+            DailyRingsPainter::ringAt(event->position(), _extent, int(day.rings.size()));
+        if (c && *c >= 1 && *c - 1 < day.ranked.size())
+            _chart.hover(day.ranked[*c - 1].id);
         else
             _chart.hover(std::nullopt);
     }
@@ -259,6 +302,8 @@ protected:
 private:
     DailyStudyChart &_chart;
     qreal _extent;
+    DailyRingsPainter _painter;
+    bool _painted = false;
 };
 
 /** The tint behind the hovered bar. */
@@ -280,18 +325,27 @@ protected:
     }
 };
 
+/** What one bar shows. */
+struct DailyBarValues {
+    QString name;
+    QString time;
+    QString share;
+    double fraction = 0;
+    QColor color;
+    friend bool operator==(const DailyBarValues &, const DailyBarValues &) = default;
+};
+
 /** One discipline's row: dot, name, time and share, and the track under them. The row sits 8 px
  *  inside its DailyBar, so that the hovered bar's tint reaches 8 px beyond it on each side. */
 class DailyBarFace final : public QWidget {
 public:
-    DailyBarFace(QString name, qint64 ms, qint64 total, QColor color)
-        : _name(std::move(name))
-        , _time(formatStudy(ms))
-        , _share(dailySharePercent(ms, total))
-        , _fraction(total > 0 ? double(ms) / double(total) : 0.0)
-        , _color(std::move(color))
+    DailyBarFace() { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    void setValues(DailyBarValues values)
     {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (values == _values)
+            return;
+        _values = std::move(values);
+        update();
     }
 
 protected:
@@ -302,7 +356,7 @@ protected:
         const double width = this->width();
         constexpr double rowH = 20;
         p.setPen(Qt::NoPen);
-        p.setBrush(_color);
+        p.setBrush(_values.color);
         p.drawEllipse(QRectF(0, rowH / 2 - 4, 8, 8));
         const double rest = std::max(0.0, width - 8 - 8 - 8);
         const double nameW = rest * 3 / 5;
@@ -310,52 +364,47 @@ protected:
         const QFont nameFont = TirFonts::text(13, 500);
         p.setFont(nameFont);
         p.setPen(QColor::fromRgba(kDailyTotal));
-        const QString name = QFontMetricsF(nameFont).elidedText(_name, Qt::ElideRight, nameW);
+        const QString name = QFontMetricsF(nameFont).elidedText(_values.name, Qt::ElideRight, nameW);
         p.drawText(QRectF(16, 0, nameW, rowH), Qt::AlignLeft | Qt::AlignVCenter, name);
         // The time and the share, scaled down together to fit their two parts of the width.
         QFont timeFont = TirFonts::text(13, 600);
         QFont shareFont = TirFonts::text(12);
-        const double natural = QFontMetricsF(timeFont).horizontalAdvance(_time) + 8
-            + QFontMetricsF(shareFont).horizontalAdvance(_share);
+        const double natural = dailyTabularWidth(QFontMetricsF(timeFont), _values.time) + 8
+            + QFontMetricsF(shareFont).horizontalAdvance(_values.share);
         if (natural > valueW && natural > 0) {
             const double k = std::max(0.3, valueW / natural);
             timeFont.setPixelSize(std::max(1, int(13 * k)));
             shareFont.setPixelSize(std::max(1, int(12 * k)));
         }
-        const double shareW = QFontMetricsF(shareFont).horizontalAdvance(_share);
+        const double shareW = QFontMetricsF(shareFont).horizontalAdvance(_values.share);
         p.setFont(shareFont);
         p.setPen(QColor::fromRgba(kDailyGrey));
         p.drawText(QRectF(width - shareW - 1, 0, shareW + 1, rowH), Qt::AlignRight | Qt::AlignVCenter,
-                   _share);
+                   _values.share);
         p.setFont(timeFont);
-        p.setPen(_color);
-        p.drawText(QRectF(width - shareW - 8 - valueW, 0, valueW, rowH), Qt::AlignRight | Qt::AlignVCenter,
-                   _time);
+        p.setPen(_values.color);
+        dailyDrawTabular(p, QRectF(width - shareW - 8 - valueW, 0, valueW, rowH), _values.time);
         // The track.
         const QRectF track(0, rowH + 4, width, 3);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(kDailyTrack));
         p.drawRoundedRect(track, 1.5, 1.5);
-        const double filled = std::clamp(_fraction, 0.0, 1.0) * width;
+        const double filled = std::clamp(_values.fraction, 0.0, 1.0) * width;
         if (filled > 0) {
-            p.setBrush(_color);
+            p.setBrush(_values.color);
             p.drawRoundedRect(QRectF(0, track.y(), filled, 3), 1.5, 1.5);
         }
     }
 
 private:
-    QString _name;
-    QString _time;
-    QString _share;
-    double _fraction;
-    QColor _color;
+    DailyBarValues _values;
 };
 
 class DailyBar final : public QWidget {
 public:
     static constexpr int kHeight = 4 + 20 + 4 + 3 + 4;
 
-    DailyBar(DailyStudyChart &chart, const QString &id, QWidget *face, QColor color)
+    DailyBar(DailyStudyChart &chart, const QString &id)
         : _chart(chart)
         , _id(id)
     {
@@ -363,13 +412,20 @@ public:
         setFixedHeight(kHeight);
         _lit = new DailyBarLit(this);
         _lit->setObjectName(u"daily-bar-lit-"_s + id);
-        _lit->color = std::move(color);
         _lit->hide();
-        face->setParent(this);
-        _face = face;
+        _face = new DailyBarFace;
+        _face->setParent(this);
+    }
+    [[nodiscard]] const QString &id() const { return _id; }
+    void setValues(DailyBarValues values)
+    {
+        if (_lit->color != values.color) {
+            _lit->color = values.color;
+            _lit->update();
+        }
+        _face->setValues(std::move(values));
     }
     void setLit(bool lit) { _lit->setVisible(lit); }
-    [[nodiscard]] bool isLit() const { return _lit->isVisible(); }
 
 protected:
     void resizeEvent(QResizeEvent *) override
@@ -388,15 +444,80 @@ private:
     DailyStudyChart &_chart;
     QString _id;
     DailyBarLit *_lit = nullptr;
-    QWidget *_face = nullptr;
+    DailyBarFace *_face = nullptr;
 };
 
-/** One rebuild's widgets: the ring square and the column of the summary line and the bars. */
+/** The total and the goal (or the hovered discipline's time and the day's): side by side with
+ *  their bottoms aligned, the second under the first when both do not fit on one line. */
+class DailySummaryLine final : public QWidget {
+public:
+    static constexpr int kGap = 8;
+
+    DailySummaryLine(QLabel *first, QLabel *second)
+        : _first(first)
+        , _second(second)
+    {
+        setObjectName(u"daily-summary-line"_s);
+        first->setParent(this);
+        second->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    /** Takes new texts: places them again and tells the column when the size changed. */
+    void relayout()
+    {
+        updateGeometry();
+        place();
+    }
+    [[nodiscard]] bool wraps(int width) const { return oneLineWidth() > width; }
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        const QSize a = _first->sizeHint();
+        const QSize b = _second->sizeHint();
+        return wraps(width) ? a.height() + b.height() : std::max(a.height(), b.height());
+    }
+    [[nodiscard]] QSize sizeHint() const override { return {oneLineWidth(), heightForWidth(oneLineWidth())}; }
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        const int w = std::max(_first->sizeHint().width(), _second->sizeHint().width());
+        return {w, heightForWidth(w)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { place(); }
+
+private:
+    [[nodiscard]] int oneLineWidth() const
+    {
+        return _first->sizeHint().width() + kGap + _second->sizeHint().width();
+    }
+    void place()
+    {
+        const QSize a = _first->sizeHint();
+        const QSize b = _second->sizeHint();
+        if (wraps(width())) {
+            _first->setGeometry(0, 0, a.width(), a.height());
+            _second->setGeometry(0, a.height(), b.width(), b.height());
+        } else {
+            const int h = std::max(a.height(), b.height());
+            _first->setGeometry(0, h - a.height(), a.width(), a.height());
+            _second->setGeometry(a.width() + kGap, h - b.height(), b.width(), b.height());
+        }
+    }
+
+    QLabel *_first;
+    QLabel *_second;
+};
+
+/** The chart's widgets, kept for its whole life: the ring square and the column of the summary line
+ *  and the bars. Each refresh gives them new values; the bars are built again only when the
+ *  disciplines that get one change. */
 class DailyChartContent final : public QWidget {
 public:
-    DailyChartContent(DailyStudyChart &chart, const StudyState &state, DisciplineTimes totals)
+    explicit DailyChartContent(DailyStudyChart &chart)
         : _chart(chart)
-        , day(DailyChartDay::of(state, totals))
     {
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
@@ -417,51 +538,35 @@ public:
         _percent->setGeometry(QRectF(0.14 * extent, 0.14 * extent, side, side).toAlignedRect());
 
         _column = new QWidget(this);
-        auto *column = new QVBoxLayout(_column);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(8);
-        auto *summary = new QWidget;
-        summary->setObjectName(u"daily-summary-line"_s);
-        auto *line = new QHBoxLayout(summary);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
+        _columnLayout = new QVBoxLayout(_column);
+        _columnLayout->setContentsMargins(0, 0, 0, 0);
+        _columnLayout->setSpacing(8);
         _studied = dailyText({}, TirFonts::text(16, 700), {}, u"daily-studied-total"_s);
         _caption = dailyText({}, TirFonts::text(12), QColor::fromRgba(kDailyGrey), u"daily-goal-caption"_s);
-        line->addWidget(_studied, 0, Qt::AlignBottom);
-        line->addWidget(_caption, 0, Qt::AlignBottom);
-        line->addStretch(1);
-        column->addWidget(summary);
-        if (day.ranked.isEmpty()) {
-            column->addWidget(dailyText(u"Nenhum tempo estudado hoje."_s, TirFonts::text(13),
-                                        QColor::fromRgba(kDailyGrey), u"daily-bars-empty"_s));
-        } else {
-            auto *bars = new QWidget;
-            bars->setObjectName(u"daily-bars"_s);
-            auto *list = new QVBoxLayout(bars);
-            list->setContentsMargins(0, 0, 0, 0);
-            list->setSpacing(0);
-            for (qsizetype i = 0; i < std::min<qsizetype>(kDailyBarsShown, day.ranked.size()); ++i) {
-                const DailyChartDay::Entry &e = day.ranked[i];
-                const QColor color = dailyColor(state, e.id);
-                auto *bar = new DailyBar(
-                    chart, e.id, new DailyBarFace(dailyName(state, e.id), e.ms, day.total, color), color);
-                _bars.append({e.id, bar});
-                list->addWidget(bar);
-            }
-            const qsizetype more = day.ranked.size() - kDailyBarsShown;
-            if (more > 0)
-                list->addWidget(
-                    dailyText(more == 1 ? u"e mais 1 disciplina"_s : u"e mais %1 disciplinas"_s.arg(more),
-                              TirFonts::text(12), QColor::fromRgba(kDailyGrey), u"daily-bars-more"_s));
-            column->addWidget(bars);
+        _summary = new DailySummaryLine(_studied, _caption);
+        _columnLayout->addWidget(_summary);
+        _columnLayout->addStretch(1);
+    }
+
+    void setDay(DailyChartDay next)
+    {
+        day = std::move(next);
+        QStringList shown;
+        for (qsizetype i = 0; i < std::min<qsizetype>(kDailyBarsShown, day.ranked.size()); ++i)
+            shown.append(day.ranked[i].id);
+        const qsizetype more = day.ranked.size() - kDailyBarsShown;
+        if (!_section || shown != _shown || (more > 0) != bool(_more))
+            buildSection(shown, more > 0);
+        for (qsizetype i = 0; i < _bars.size(); ++i) {
+            const DailyChartDay::Entry &e = day.ranked[i];
+            _bars[i]->setValues({.name = e.name,
+                                 .time = formatStudy(e.ms),
+                                 .share = dailySharePercent(e.ms, day.total),
+                                 .fraction = day.total > 0 ? double(e.ms) / double(day.total) : 0.0,
+                                 .color = e.color});
         }
-        column->addStretch(1);
-        names.reserve(day.ranked.size());
-        for (const DailyChartDay::Entry &e : day.ranked)
-            names.append(dailyEntryLabel(state, e, day.total));
-        colors.reserve(day.ranked.size());
-        for (const DailyChartDay::Entry &e : day.ranked)
-            colors.append(dailyColor(state, e.id));
+        if (_more)
+            _more->setText(more == 1 ? u"e mais 1 disciplina"_s : u"e mais %1 disciplinas"_s.arg(more));
         applyHover();
     }
 
@@ -469,21 +574,17 @@ public:
     void applyHover()
     {
         const std::optional<int> highlight = day.highlight(_chart.hovered());
-        DailyRingsPainter next{.rings = day.rings, .highlight = highlight};
-        if (_rings->painter.differs(next) || _rings->painter.rings.isEmpty()) {
-            _rings->painter = std::move(next);
-            _rings->update();
-        }
-        qsizetype lit = -1;
+        const QSize summaryBefore = _summary->sizeHint();
+        _rings->setPainter({.rings = day.rings, .highlight = highlight});
+        const DailyChartDay::Entry *lit = nullptr;
         if (highlight)
-            for (qsizetype k = 0; k < day.ranked.size(); ++k)
-                if (day.ranked[k].id == *_chart.hovered())
-                    lit = k;
-        if (lit >= 0) {
-            const DailyChartDay::Entry &e = day.ranked[lit];
-            setPercent(dailySharePercent(e.ms, day.total), colors[lit]);
-            _studied->setText(formatStudy(e.ms));
-            dailyRecolor(_studied, colors[lit]);
+            for (const DailyChartDay::Entry &e : day.ranked)
+                if (e.id == *_chart.hovered())
+                    lit = &e;
+        if (lit) {
+            setPercent(dailySharePercent(lit->ms, day.total), lit->color);
+            _studied->setText(formatStudy(lit->ms));
+            dailyRecolor(_studied, lit->color);
             _caption->setText(u"de "_s + formatStudy(day.total) + u" hoje"_s);
         } else {
             setPercent(QString::number(day.percent) + u"%"_s, day.rings.front().color);
@@ -491,8 +592,12 @@ public:
             dailyRecolor(_studied, QColor::fromRgba(kDailyTotal));
             _caption->setText(u"meta "_s + shortGoal(day.goalMinutes));
         }
-        for (const auto &[id, bar] : _bars)
-            bar->setLit(lit >= 0 && id == day.ranked[lit].id);
+        if (_summary->sizeHint() != summaryBefore) {
+            _summary->relayout();
+            relayout();
+        }
+        for (DailyBar *bar : _bars)
+            bar->setLit(lit && bar->id() == lit->id);
     }
 
     [[nodiscard]] bool besideAt(int width) const
@@ -510,8 +615,8 @@ public:
     }
     [[nodiscard]] int columnHeight(int width) const
     {
-        QLayout *l = _column->layout();
-        return l->hasHeightForWidth() ? l->heightForWidth(width) : l->sizeHint().height();
+        return _columnLayout->hasHeightForWidth() ? _columnLayout->heightForWidth(width)
+                                                  : _columnLayout->sizeHint().height();
     }
     [[nodiscard]] int preferredWidth() const { return _rings->width() + 16 + 260; }
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
@@ -521,29 +626,65 @@ public:
     {
         return {_rings->width(), heightAt(_rings->width())};
     }
-    [[nodiscard]] const DailyRingsPainter &ringsPainter() const { return _rings->painter; }
+    [[nodiscard]] const DailyRingsPainter &ringsPainter() const { return _rings->painter(); }
 
-    DailyStudyChart &_chart;
     DailyChartDay day;
-    QStringList names;
-    QList<QColor> colors;
 
 protected:
-    void resizeEvent(QResizeEvent *) override
+    void resizeEvent(QResizeEvent *) override { place(); }
+
+private:
+    /** The bars of `shown` (or the text that stands for none), and the overflow line. */
+    void buildSection(const QStringList &shown, bool more)
+    {
+        if (_section) {
+            // Later: the pointer may be inside one of the old bars right now.
+            _columnLayout->removeWidget(_section);
+            _section->hide();
+            _section->deleteLater();
+        }
+        _bars.clear();
+        _more = nullptr;
+        _shown = shown;
+        if (shown.isEmpty()) {
+            _section = dailyText(u"Nenhum tempo estudado hoje."_s, TirFonts::text(13),
+                                 QColor::fromRgba(kDailyGrey), u"daily-bars-empty"_s);
+        } else {
+            _section = new QWidget;
+            _section->setObjectName(u"daily-bars"_s);
+            auto *list = new QVBoxLayout(_section);
+            list->setContentsMargins(0, 0, 0, 0);
+            list->setSpacing(0);
+            for (const QString &id : shown) {
+                auto *bar = new DailyBar(_chart, id);
+                _bars.append(bar);
+                list->addWidget(bar);
+            }
+            if (more) {
+                _more = dailyText({}, TirFonts::text(12), QColor::fromRgba(kDailyGrey), u"daily-bars-more"_s);
+                list->addWidget(_more);
+            }
+        }
+        _columnLayout->insertWidget(1, _section);
+        relayout();
+    }
+    void relayout()
+    {
+        updateGeometry();
+        place();
+    }
+    void place()
     {
         const int w = width();
         const int extent = _rings->width();
+        _rings->move(0, 0);
         if (besideAt(w)) {
-            _rings->move(0, 0);
             const int columnW = std::max(0, w - extent - 16);
             _column->setGeometry(extent + 16, 0, columnW, std::max(columnHeight(columnW), height()));
         } else {
-            _rings->move(0, 0);
-            _column->setGeometry(0, extent + 12, w, std::max(0, height() - extent - 12));
+            _column->setGeometry(0, extent + 12, w, std::max(columnHeight(w), height() - extent - 12));
         }
     }
-
-private:
     void setPercent(const QString &text, const QColor &color)
     {
         // As large as the box allows, down to fit its width.
@@ -552,18 +693,50 @@ private:
         const double natural = QFontMetricsF(font).horizontalAdvance(text);
         if (natural > side)
             font.setPixelSize(std::max(1, int(font.pixelSize() * side / natural)));
-        _percent->setFont(font);
+        if (_percent->font() != font)
+            _percent->setFont(font);
         _percent->setText(text);
         dailyRecolor(_percent, color);
     }
 
+    DailyStudyChart &_chart;
     DailyRingsView *_rings = nullptr;
     QLabel *_percent = nullptr;
     QWidget *_column = nullptr;
+    QVBoxLayout *_columnLayout = nullptr;
     QLabel *_studied = nullptr;
     QLabel *_caption = nullptr;
-    QList<std::pair<QString, DailyBar *>> _bars;
+    DailySummaryLine *_summary = nullptr;
+    /** The bars and the overflow line, or the text shown instead. */
+    QPointer<QWidget> _section;
+    QStringList _shown;
+    QList<DailyBar *> _bars;
+    QLabel *_more = nullptr;
 };
+
+namespace {
+
+/** The chart as one node: its label reads the whole day, and its parts stay out of the way. */
+class DailyChartAccessible final : public QAccessibleWidget {
+public:
+    explicit DailyChartAccessible(QWidget *chart)
+        : QAccessibleWidget(chart, QAccessible::Chart)
+    {
+    }
+    [[nodiscard]] int childCount() const override { return 0; }
+    [[nodiscard]] QAccessibleInterface *child(int) const override { return nullptr; }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    [[nodiscard]] QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+};
+
+QAccessibleInterface *dailyChartAccessible(const QString &, QObject *object)
+{
+    if (auto *chart = qobject_cast<DailyStudyChart *>(object))
+        return new DailyChartAccessible(chart);
+    return nullptr;
+}
+
+} // namespace
 
 // The chart ------------------------------------------------------------------------------------------
 
@@ -571,36 +744,60 @@ DailyStudyChart::DailyStudyChart(StudyController &controller, qreal extent, bool
                                  QWidget *parent)
     : QWidget(parent)
     , _controller(&controller)
+    , _clock(clock)
     , _extent(std::max<qreal>(50, extent))
     , _adaptive(adaptive)
 {
+    static const bool dailyChartFactory = [] {
+        QAccessible::installFactory(dailyChartAccessible);
+        return true;
+    }();
+    Q_UNUSED(dailyChartFactory);
     setObjectName(u"daily-summary-panel"_s);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(8, 8, 8, 8);
-    // Midnight, resume and every change of the controller outside; each second of a running
-    // block inside.
-    auto *day = new CalendarDayRegion(
-        &controller,
-        [this] {
-            if (!_controller)
-                return static_cast<QWidget *>(nullptr);
-            return static_cast<QWidget *>(new SessionClockRegion(
-                *_controller, [this] { return build(); }, !reducedMotion()));
-        },
-        clock);
-    root->addWidget(day);
+    _content = new DailyChartContent(*this);
+    root->addWidget(_content);
+
+    connect(&controller, &ChangeNotifier::changed, this, &DailyStudyChart::refresh);
+    // A chart out of sight, or with animations off, keeps its second until the next change.
+    _ticks = controller.secondTicks().addListener([this] {
+        if (isVisible() && !reducedMotion())
+            refresh();
+    });
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) {
+                refresh();
+                scheduleMidnight();
+            }
+        });
+    scheduleMidnight();
+    refresh();
 }
 
-DailyStudyChart::~DailyStudyChart() = default;
+DailyStudyChart::~DailyStudyChart()
+{
+    _midnight.cancel();
+    if (_controller)
+        _controller->secondTicks().removeListener(_ticks);
+}
 
-QWidget *DailyStudyChart::build()
+void DailyStudyChart::scheduleMidnight()
+{
+    _midnight.cancel();
+    _midnight = _clock.singleShot(CalendarDayRegion::msToNextMidnight(_clock.now()), [this] {
+        refresh();
+        scheduleMidnight();
+    });
+}
+
+void DailyStudyChart::refresh()
 {
     if (!_controller)
-        return nullptr;
-    auto *content = new DailyChartContent(*this, *_controller->state(), _controller->todayStudyTotals());
-    _content = content;
+        return;
+    _content->setDay(DailyChartDay::of(*_controller->state(), _controller->todayStudyTotals()));
     updateLabel();
-    return content;
 }
 
 void DailyStudyChart::hover(const std::optional<QString> &id)
@@ -608,20 +805,17 @@ void DailyStudyChart::hover(const std::optional<QString> &id)
     if (id == _hovered)
         return;
     _hovered = id;
-    if (_content)
-        _content->applyHover();
+    _content->applyHover();
 }
 
 const DailyChartDay &DailyStudyChart::day() const
 {
-    static const DailyChartDay none;
-    return _content ? _content->day : none;
+    return _content->day;
 }
 
 const DailyRingsPainter &DailyStudyChart::ringsPainter() const
 {
-    static const DailyRingsPainter none;
-    return _content ? _content->ringsPainter() : none;
+    return _content->ringsPainter();
 }
 
 void DailyStudyChart::updateLabel()
@@ -629,8 +823,17 @@ void DailyStudyChart::updateLabel()
     const DailyChartDay &d = _content->day;
     QString label = QString::number(d.percent) + u"% da meta diária de "_s + shortGoal(d.goalMinutes)
         + u". "_s + formatStudy(d.total) + u" estudado hoje. "_s;
-    label += d.total == 0 ? u"Nenhum tempo estudado hoje"_s : _content->names.join(u'\n');
-    setAccessibleName(label);
+    if (d.total == 0) {
+        label += u"Nenhum tempo estudado hoje"_s;
+    } else {
+        QStringList entries;
+        entries.reserve(d.ranked.size());
+        for (const DailyChartDay::Entry &e : d.ranked)
+            entries.append(dailyEntryLabel(e, d.total));
+        label += entries.join(u'\n');
+    }
+    if (label != accessibleName())
+        setAccessibleName(label);
 }
 
 } // namespace tirven

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "base/listenable.h"
 
 #include <QColor>
 #include <QList>
@@ -53,6 +54,9 @@ struct DailyChartDay {
     struct Entry {
         QString id;
         qint64 ms = 0;
+        /** The discipline's name and colour, or those of a removed discipline. */
+        QString name;
+        QColor color;
     };
     qint64 total = 0;
     int goalMinutes = 30;
@@ -68,6 +72,10 @@ struct DailyChartDay {
     [[nodiscard]] qint64 msOf(const QString &id) const;
 };
 
+/** The chart follows its controller, each second of a running block while animations run, the
+ *  local midnight and the app's return to the foreground. It keeps its widgets and updates their
+ *  values; only a change in the disciplines that get bars builds the bars again. Assistive
+ *  technology meets it as one node whose label reads the whole day. */
 class DailyStudyChart final : public QWidget {
     Q_OBJECT
 
@@ -89,15 +97,21 @@ public:
     [[nodiscard]] const DailyChartDay &day() const;
     [[nodiscard]] const DailyRingsPainter &ringsPainter() const;
 
+    /** Reads the controller again and shows today as it is now. */
+    void refresh();
+
 private:
-    [[nodiscard]] QWidget *build();
+    void scheduleMidnight();
     void updateLabel();
 
     QPointer<StudyController> _controller;
+    Clock &_clock;
     qreal _extent;
     bool _adaptive;
     std::optional<QString> _hovered;
-    QPointer<DailyChartContent> _content;
+    DailyChartContent *_content = nullptr;
+    ListenerId _ticks = 0;
+    Timer _midnight;
 };
 
 } // namespace tirven

@@ -517,8 +517,8 @@ QWidget *PlanningNoticeBoard::build()
     auto *verseColumn = new QVBoxLayout(verseBlock);
     verseColumn->setContentsMargins(0, 0, 0, 0);
     verseColumn->setSpacing(6);
-    QLabel *verseText = planningLabel(verse.text, planningDisplayFont(16 * ts), QColor(0xEC, 0xEA, 0xF2),
-                                      u"notice-board-verse-text"_s);
+    QLabel *verseText = planningLinedLabel(verse.text, planningDisplayFont(16 * ts), QColor(0xEC, 0xEA, 0xF2),
+                                           u"notice-board-verse-text"_s, 1.3);
     verseText->setAlignment(Qt::AlignRight);
     verseColumn->addWidget(verseText);
     QLabel *reference =

@@ -2,16 +2,99 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
+#include <QRegularExpression>
+#include <QTextLayout>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-QLabel *planningLabel(const QString &text, const QFont &font, const QColor &color, const QString &key)
+namespace {
+
+/** A wrapping plain-text label whose lines stand a fixed multiple of the font size apart, which a
+ *  plain label cannot do. */
+class PlanningLinedText final : public QLabel {
+public:
+    PlanningLinedText(const QString &text, qreal lineHeight)
+        : QLabel(text)
+        , _lineHeight(lineHeight)
+    {
+    }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        QTextLayout layout(shownText(), font());
+        return int(std::ceil(lay(layout, width)));
+    }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        // One line as long as the text, as a label that may wrap asks for.
+        const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(shownText()))) + 1;
+        return {width, heightForWidth(width)};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        double word = 0;
+        for (const QString &part : text().split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts))
+            word = std::max(word, metrics.horizontalAdvance(part));
+        const int width = int(std::ceil(word)) + 1;
+        return {width, heightForWidth(width)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QTextLayout layout(shownText(), font());
+        lay(layout, width());
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        layout.draw(&painter, QPointF(0, 0));
+    }
+
+private:
+    [[nodiscard]] QString shownText() const
+    {
+        QString shown = text();
+        shown.replace(u'\n', QChar::LineSeparator);
+        return shown;
+    }
+    [[nodiscard]] double advance() const
+    {
+        const QFont f = font();
+        const double size = f.pixelSize() > 0 ? f.pixelSize() : QFontMetricsF(f).height();
+        return _lineHeight * size;
+    }
+    /** Breaks the text into lines `width` wide, each centred in its line box; returns the height. */
+    double lay(QTextLayout &layout, int width) const
+    {
+        QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        const double step = advance();
+        double y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            line.setPosition(QPointF(0, y + (step - line.height()) / 2));
+            y += step;
+        }
+        layout.endLayout();
+        return y;
+    }
+
+    qreal _lineHeight;
+};
+
+QLabel *planningStyled(QLabel *label, const QFont &font, const QColor &color, const QString &key)
 {
-    auto *label = new QLabel(text);
     label->setFont(font);
     label->setWordWrap(true);
     QPalette p = label->palette();
@@ -19,9 +102,22 @@ QLabel *planningLabel(const QString &text, const QFont &font, const QColor &colo
     label->setPalette(p);
     if (!key.isEmpty()) {
         label->setObjectName(key);
-        label->setAccessibleName(text);
+        label->setAccessibleName(label->text());
     }
     return label;
+}
+
+} // namespace
+
+QLabel *planningLabel(const QString &text, const QFont &font, const QColor &color, const QString &key)
+{
+    return planningStyled(new QLabel(text), font, color, key);
+}
+
+QLabel *planningLinedLabel(const QString &text, const QFont &font, const QColor &color, const QString &key,
+                           qreal lineHeight)
+{
+    return planningStyled(new PlanningLinedText(text, lineHeight), font, color, key);
 }
 
 QFont planningDisplayFont(qreal pixelSize)

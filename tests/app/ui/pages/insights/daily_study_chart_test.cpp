@@ -11,6 +11,7 @@
 #include "support/render.h"
 #include "support/system_zone.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
@@ -117,7 +118,7 @@ protected:
             fields.entries.append(test::entry(id, DateTime::local(2026, 3, 7, 5, 0), m * 60'000LL));
         fields.entries.append(
             test::entry(u"a"_s, DateTime::local(2026, 3, 6, 9, 0), 600 * 60'000LL)); // yesterday
-        fields.blocks = {test::block(u"B"_s, u"b"_s, 3'600'000)};
+        fields.blocks = {test::block(u"B"_s, u"b"_s, 3'600'000), test::block(u"C"_s, u"c"_s, 3'600'000)};
         fields.preferences.dailyGoalMinutes = goalMinutes;
         controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},
                                                        makeRef<StudyState>(std::move(fields)), clock);
@@ -233,6 +234,12 @@ TEST_F(DailyChartTest, ringsAndBarsOfTheDay)
               "Disciplina B: 20min · 20,4% do dia\nDisciplina C: 20min · 20,4% do dia\n"
               "Disciplina D: 10min · 10,2% do dia\nDisciplina E: 5min · 5,1% do dia\n"
               "Disciplina removida: 3min · 3,1% do dia"_s);
+    // One node for assistive technology: the label above, none of the parts.
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(&c);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->text(QAccessible::Name), c.accessibleName());
+    EXPECT_EQ(node->childCount(), 0);
+    EXPECT_EQ(node->childAt(c.mapToGlobal(QPoint(80, 80)).x(), c.mapToGlobal(QPoint(80, 80)).y()), nullptr);
 }
 
 TEST_F(DailyChartTest, overflowLineAndAMetGoal)
@@ -317,6 +324,75 @@ TEST_F(DailyChartTest, followsTheControllerAndStartsOverAtMidnight)
     EXPECT_EQ(text(u"daily-bars-empty"_s), u"Nenhum tempo estudado hoje."_s);
     // The hovered discipline has no time now: nothing is highlighted.
     EXPECT_EQ(c.ringsPainter().highlight, std::nullopt);
+}
+
+TEST_F(DailyChartTest, aRunningSecondUpdatesInPlaceAndKeepsTheHover)
+{
+    DailyStudyChart &c = open({{u"a"_s, 40}, {u"b"_s, 5}});
+    // Three rings at 140: w = 11.2, g = 4.48; the first discipline's band starts 15.68 deep.
+    moveOverRings(QPointF(70, 15.68 + 2));
+    ASSERT_EQ(c.hovered(), u"a"_s);
+    const QPointer<QWidget> rings = window->findChild<QWidget *>(u"daily-rings-hover"_s);
+    const QPointer<QWidget> barA = window->findChild<QWidget *>(u"daily-bar-a"_s);
+    const QPointer<QWidget> barB = window->findChild<QWidget *>(u"daily-bar-b"_s);
+    const QPointer<QWidget> studied = window->findChild<QWidget *>(u"daily-studied-total"_s);
+    ASSERT_TRUE(rings && barA && barB && studied);
+
+    controller->start(u"B"_s); // block B studies discipline b: the same disciplines keep their bars
+    const qint64 before = 45 * 60'000;
+    // With animations off a second does not move the chart; with them on, every second does,
+    // though the controller says nothing until its next checkpoint.
+    clock.advance(1'000);
+    settle();
+    EXPECT_EQ(c.day().total, before);
+    setReducedMotion(false);
+    clock.advance(1'000);
+    settle();
+    EXPECT_EQ(c.day().total, before + 2'000);
+    for (int i = 0; i < 70; ++i)
+        clock.advance(1'000);
+    settle();
+    EXPECT_EQ(c.day().total, before + 72'000);
+    EXPECT_EQ(text(u"daily-goal-caption"_s), u"de 46min hoje"_s);
+
+    // The same widgets, and the hover with them.
+    EXPECT_EQ(window->findChild<QWidget *>(u"daily-rings-hover"_s), rings.data());
+    EXPECT_EQ(window->findChild<QWidget *>(u"daily-bar-a"_s), barA.data());
+    EXPECT_EQ(window->findChild<QWidget *>(u"daily-bar-b"_s), barB.data());
+    EXPECT_EQ(window->findChild<QWidget *>(u"daily-studied-total"_s), studied.data());
+    EXPECT_EQ(c.hovered(), u"a"_s);
+    EXPECT_EQ(c.ringsPainter().highlight, 1);
+    EXPECT_TRUE(lit(u"a"_s));
+    EXPECT_EQ(text(u"daily-goal-percent"_s), u"86,6%"_s); // 40 of 46,2 minutes
+
+    // Another discipline gets a bar: the bars are built again, the hover stays.
+    controller->pause();
+    controller->start(u"C"_s);
+    clock.advance(60'000);
+    controller->pause();
+    settle();
+    EXPECT_EQ(barIds(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    EXPECT_TRUE(barA.isNull());
+    EXPECT_EQ(window->findChild<QWidget *>(u"daily-rings-hover"_s), rings.data());
+    EXPECT_TRUE(lit(u"a"_s));
+}
+
+TEST_F(DailyChartTest, theSummaryLineWrapsWhenNarrow)
+{
+    open({{u"a"_s, 40}, {u"b"_s, 58}});
+    auto *line = window->findChild<QWidget *>(u"daily-summary-line"_s);
+    auto *studied = window->findChild<QWidget *>(u"daily-studied-total"_s);
+    auto *caption = window->findChild<QWidget *>(u"daily-goal-caption"_s);
+    ASSERT_TRUE(line && studied && caption);
+    // Wide: side by side, 8 px apart, bottoms aligned.
+    EXPECT_EQ(caption->x(), studied->geometry().right() + 1 + 8);
+    EXPECT_EQ(caption->geometry().bottom(), studied->geometry().bottom());
+    const int oneLine = line->height();
+    // Narrower than both texts: the caption goes under the total.
+    line->resize(studied->width() + 4, line->heightForWidth(studied->width() + 4));
+    EXPECT_EQ(caption->x(), 0);
+    EXPECT_EQ(caption->y(), studied->geometry().bottom() + 1);
+    EXPECT_GT(line->height(), oneLine);
 }
 
 TEST_F(DailyChartTest, theBoardShowsTheChartByDefault)

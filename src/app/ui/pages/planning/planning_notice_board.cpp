@@ -39,6 +39,13 @@ namespace tirven {
 
 namespace {
 
+/** Whether the board built from `a` would show what it shows built from `b`, on the same day. */
+bool boardShowsSame(const StudyState &a, const StudyState &b)
+{
+    return a.milestones() == b.milestones() && a.goal() == b.goal() && a.goalDate() == b.goalDate()
+        && a.preferences().hideGoalCountdown == b.preferences().hideGoalCountdown;
+}
+
 constexpr QRgb kBoardGrey = 0xFFA9B1C0;
 constexpr QRgb kBoardRed = 0xFFEE8383;
 constexpr QRgb kBoardAmber = 0xFFF2CA66;
@@ -388,8 +395,16 @@ PlanningNoticeBoard::PlanningNoticeBoard(PlanningNoticeBoardArgs args, QWidget *
         painter.wasAllDone = _wasAllDone;
         return painter;
     });
+    // The region rebuilds at midnight and when the app comes back; a change of the controller
+    // rebuilds only when it touches what the board shows, so that a running block's checkpoints
+    // leave the board, and today's chart with the pointer on it, as they are.
     _region = new CalendarDayRegion(
-        _controller, [this] { return build(); }, _clock);
+        nullptr, [this] { return build(); }, _clock);
+    if (_controller)
+        connect(_controller, &ChangeNotifier::changed, this, [this] {
+            if (!_controller || !_builtFrom || !boardShowsSame(*_builtFrom, *_controller->state()))
+                _region->resume();
+        });
     areaLayout->addWidget(_region);
     _rail->lower();
     connect(&_strings, &ChangeNotifier::changed, _rail, [this] { _rail->update(); });
@@ -438,6 +453,7 @@ QList<RailMark> PlanningNoticeBoard::railMarks() const
 QWidget *PlanningNoticeBoard::build()
 {
     const StudyStateRef state = _controller ? _controller->state() : makeRef<StudyState>();
+    _builtFrom = state;
     const DateTime now = _clock.now();
     _notices = boardNotices(*state, now);
     QHash<QString, QPointer<QWidget>> keys;

@@ -83,6 +83,8 @@ private:
     QWidget *_area = nullptr;
     QWidget *_rail = nullptr;
     CalendarDayRegion *_region = nullptr;
+    /** The state the content was last built from. */
+    StudyStateRef _builtFrom;
     QPointer<QWidget> _goalKey;
     QHash<QString, QPointer<QWidget>> _rowKeys;
     QList<PlanningNotice> _notices;

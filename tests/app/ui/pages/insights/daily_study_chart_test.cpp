@@ -395,10 +395,53 @@ TEST_F(DailyChartTest, theSummaryLineWrapsWhenNarrow)
     EXPECT_GT(line->height(), oneLine);
 }
 
+TEST_F(DailyChartTest, theBoardKeepsItsChartWhileABlockRuns)
+{
+    open({{u"a"_s, 40}, {u"b"_s, 5}});
+    window.reset();
+    window = std::make_unique<QWidget>();
+    setTirTheme(window.get(), tirThemeData(BrandTheme::tirven, AppTheme::navy));
+    auto *layout = new QVBoxLayout(window.get());
+    auto *board = new PlanningNoticeBoard({.controller = controller.get(), .clock = &clock});
+    layout->addWidget(board);
+    window->resize(720, 620);
+    window->show();
+    QApplication::processEvents();
+    const QPointer<DailyStudyChart> shown = window->findChild<DailyStudyChart *>();
+    ASSERT_TRUE(shown);
+    enterBar(u"b"_s, true);
+    ASSERT_EQ(shown->hovered(), u"b"_s);
+
+    // The controller's checkpoints while a block runs change nothing the board shows.
+    setReducedMotion(false);
+    controller->start(u"B"_s);
+    clock.advance(12'000);
+    settle();
+    EXPECT_EQ(window->findChild<DailyStudyChart *>(), shown.data());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->day().total, 45 * 60'000 + 12'000);
+    EXPECT_EQ(shown->hovered(), u"b"_s);
+    EXPECT_TRUE(lit(u"b"_s));
+
+    // A new milestone does: the board is built again with it.
+    controller->pause();
+    controller->addMilestone(u"Simulado"_s, DateTime::local(2026, 3, 20));
+    settle();
+    const QWidget *notices = window->findChild<QWidget *>(u"notice-board-notices"_s);
+    ASSERT_TRUE(notices);
+    // Beside the notices the rings shrink with the width and the chart keeps its arrangement.
+    ASSERT_GE(notices->width(), 560);
+    const auto *beside = window->findChild<DailyStudyChart *>();
+    ASSERT_TRUE(beside);
+    EXPECT_DOUBLE_EQ(beside->extent(), 140 * PlanningNoticeBoard::besideRings(notices->width()));
+    EXPECT_FALSE(beside->adaptive());
+    EXPECT_FALSE(test::saveWidgetPng(*window, u"daily-chart-board-beside"_s).isEmpty());
+}
+
 TEST_F(DailyChartTest, theBoardShowsTheChartByDefault)
 {
     const QList<std::pair<QString, int>> minutes = {{u"a"_s, 40}, {u"b"_s, 25}, {u"c"_s, 10}, {u"x"_s, 4}};
-    for (const AppTheme theme : {AppTheme::navy, AppTheme::white}) {
+    for (const AppTheme theme : kAppThemes) {
         open(minutes);
         window.reset();
         window = std::make_unique<QWidget>();

@@ -444,6 +444,26 @@ TEST_F(NoticeBoardTest, goalAndVerseShareTheRowThreeToTwoAndTheDateLineWraps)
     }
 }
 
+TEST_F(NoticeBoardTest, verseLinesStandOnePointThreeApart)
+{
+    open({boardMilestone(u"a"_s, DateTime::local(2026, 3, 12))}, DateTime::local(2026, 11, 8));
+    auto *verse = window->findChild<QLabel *>(u"notice-board-verse-text"_s);
+    ASSERT_TRUE(verse);
+    // One line box is 1.3 times the font size; a narrow verse takes whole boxes.
+    for (const qreal scale : {1.0, 1.5}) {
+        board->setTextScale(scale);
+        settle();
+        verse = window->findChild<QLabel *>(u"notice-board-verse-text"_s);
+        const double box = 1.3 * 16 * scale;
+        EXPECT_EQ(verse->heightForWidth(4000), qCeil(box)) << scale;
+        const int narrow = verse->heightForWidth(120);
+        const int lines = qRound(narrow / box);
+        EXPECT_GE(lines, 3) << scale;
+        EXPECT_EQ(narrow, qCeil(lines * box)) << scale;
+        EXPECT_GE(verse->height(), verse->heightForWidth(verse->width())) << scale;
+    }
+}
+
 TEST_F(NoticeBoardTest, textFollowsTheTextScale)
 {
     open({boardMilestone(u"a"_s, DateTime::local(2026, 3, 12))}, DateTime::local(2026, 11, 8));

@@ -242,6 +242,16 @@ protected:
         arrange(width(), true);
         updateGeometry();
     }
+    bool event(QEvent *event) override
+    {
+        // A part grew or shrank (the chart's summary line wrapping as the pointer moves): place
+        // the parts again and let the board know.
+        if (event->type() == QEvent::LayoutRequest && _list) {
+            arrange(width(), true);
+            updateGeometry();
+        }
+        return QWidget::event(event);
+    }
 
 private:
     struct Mode {
@@ -295,7 +305,7 @@ private:
             const int listH = listHeight(listW);
             const int chartX = indent + listW + 24;
             const int chartW = std::max(0, w - chartX - 16);
-            const int chartH = _chartWidget ? _chartWidget->sizeHint().height() : 0;
+            const int chartH = _chartWidget ? chartHeight(chartW) : 0;
             const int h = std::max(listH, chartH);
             if (place) {
                 _list->setGeometry(indent, 0, std::max(0, listW), listH);
@@ -308,18 +318,22 @@ private:
         }
         const int listW = std::max(0, w - indent);
         const int listH = listHeight(listW);
-        const int chartH = _chartWidget ? _chartWidget->heightForWidth(w) > 0
-                ? _chartWidget->heightForWidth(w)
-                : _chartWidget->sizeHint().height()
-                                        : 0;
+        const int chartW = _chartWidget ? std::min(w, _chartWidget->sizeHint().width()) : 0;
+        const int chartH = _chartWidget ? chartHeight(chartW) : 0;
         if (place) {
             _list->setGeometry(indent, 0, listW, listH);
             _divider->setGeometry(0, listH + 16, w, 1);
             if (_chartWidget)
-                _chartWidget->setGeometry(0, listH + 33, std::min(w, _chartWidget->sizeHint().width()),
-                                          chartH);
+                _chartWidget->setGeometry(0, listH + 33, chartW, chartH);
         }
         return listH + 33 + chartH;
+    }
+
+    /** The chart's height at the width it is given: its summary line may wrap there. */
+    [[nodiscard]] int chartHeight(int width) const
+    {
+        const int h = _chartWidget->hasHeightForWidth() ? _chartWidget->heightForWidth(width) : -1;
+        return h > 0 ? h : _chartWidget->sizeHint().height();
     }
 
     [[nodiscard]] int listHeight(int width) const

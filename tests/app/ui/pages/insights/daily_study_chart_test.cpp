@@ -397,7 +397,8 @@ TEST_F(DailyChartTest, theSummaryLineWrapsWhenNarrow)
 
 TEST_F(DailyChartTest, theBoardKeepsItsChartWhileABlockRuns)
 {
-    open({{u"a"_s, 40}, {u"b"_s, 5}});
+    // Five disciplines: the column of bars is taller than the rings. Discipline a has two entries.
+    open({{u"a"_s, 55}, {u"a"_s, 30}, {u"b"_s, 30}, {u"c"_s, 3}, {u"d"_s, 2}, {u"e"_s, 1}});
     window.reset();
     window = std::make_unique<QWidget>();
     setTirTheme(window.get(), tirThemeData(BrandTheme::tirven, AppTheme::navy));
@@ -419,7 +420,7 @@ TEST_F(DailyChartTest, theBoardKeepsItsChartWhileABlockRuns)
     settle();
     EXPECT_EQ(window->findChild<DailyStudyChart *>(), shown.data());
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->day().total, 45 * 60'000 + 12'000);
+    EXPECT_EQ(shown->day().total, 121 * 60'000 + 12'000);
     EXPECT_EQ(shown->hovered(), u"b"_s);
     EXPECT_TRUE(lit(u"b"_s));
 
@@ -431,10 +432,20 @@ TEST_F(DailyChartTest, theBoardKeepsItsChartWhileABlockRuns)
     ASSERT_TRUE(notices);
     // Beside the notices the rings shrink with the width and the chart keeps its arrangement.
     ASSERT_GE(notices->width(), 560);
-    const auto *beside = window->findChild<DailyStudyChart *>();
+    auto *beside = window->findChild<DailyStudyChart *>();
     ASSERT_TRUE(beside);
     EXPECT_DOUBLE_EQ(beside->extent(), 140 * PlanningNoticeBoard::besideRings(notices->width()));
     EXPECT_FALSE(beside->adaptive());
+    // Pointed at, the summary line wraps in the narrow column, and the board makes room for it.
+    const int before = beside->height();
+    enterBar(u"a"_s, true);
+    settle();
+    const auto *studied = window->findChild<QWidget *>(u"daily-studied-total"_s);
+    const auto *caption = window->findChild<QWidget *>(u"daily-goal-caption"_s);
+    EXPECT_EQ(caption->x(), 0);
+    EXPECT_EQ(caption->y(), studied->geometry().bottom() + 1);
+    EXPECT_GT(beside->height(), before);
+    EXPECT_EQ(beside->height(), beside->heightForWidth(beside->width()));
     EXPECT_FALSE(test::saveWidgetPng(*window, u"daily-chart-board-beside"_s).isEmpty());
 }
 

@@ -68,6 +68,44 @@ QLabel *tileLabel(const QString &text, const QFont &font, const QColor &color, c
     return label;
 }
 
+// The discipline name. Wrapped in the compact list, its height for a width is asked for by every
+// layout above it on each pass, and each answer lays the text out again: kept per width, for the
+// text and font it was measured with.
+class TileTitle final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        if (_heightsFor != std::pair(text(), wordWrap())) {
+            _heights.clear();
+            _heightsFor = {text(), wordWrap()};
+        }
+        for (const auto &[w, h] : _heights) {
+            if (w == width)
+                return h;
+        }
+        const int height = QLabel::heightForWidth(width);
+        // A few widths: the row's own and those its layouts try on the way.
+        if (_heights.size() >= 4)
+            _heights.removeFirst();
+        _heights.append({width, height});
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            _heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QList<std::pair<int, int>> _heights;
+    mutable std::pair<QString, bool> _heightsFor;
+};
+
 // The icons of the tile that the kit does not draw: replay and picture in picture.
 class TileGlyph final : public TirPaintedIcon {
 public:
@@ -915,10 +953,13 @@ QWidget *BlockTile::titleRow()
     h->setSpacing(0);
     h->addWidget(new TileDot(tileColor()), 0, Qt::AlignVCenter);
     h->addSpacing(8 - 3);
-    QLabel *title =
-        tileLabel(name, TirFonts::text(compactList ? 13 : 15, 700),
-                  hasFinishedLook() ? sessionFinishedText() : QColor::fromRgba(TirColors::lightInk),
-                  u"block-title-"_s + _block->id);
+    auto *title = new TileTitle(name);
+    title->setObjectName(u"block-title-"_s + _block->id);
+    title->setFont(TirFonts::text(compactList ? 13 : 15, 700));
+    QPalette titleColors = title->palette();
+    titleColors.setColor(QPalette::WindowText,
+                         hasFinishedLook() ? sessionFinishedText() : QColor::fromRgba(TirColors::lightInk));
+    title->setPalette(titleColors);
     title->setToolTip(name);
     title->setAccessibleName(isRunning() ? name + u", em andamento"_s : name);
     title->setMinimumWidth(0);

@@ -151,14 +151,15 @@ private:
     Kind _kind;
 };
 
-// The tile's glowing dot.
-class TileDot final : public QWidget {
+// The title row, which paints the tile's glowing dot in the room its layout leaves at the left
+// (a widget of its own would be one more to visit on every frame).
+class TileTitleRow final : public QWidget {
 public:
-    explicit TileDot(QColor color)
+    static constexpr int kDot = 14;
+
+    explicit TileTitleRow(QColor color)
         : _color(std::move(color))
     {
-        setFixedSize(14, 14);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
 protected:
@@ -166,9 +167,11 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QSizeF box = size();
+        // Where the layout would centre a box of the dot's size.
+        const QPointF at(0, (height() - kDot) / 2);
+        const QSizeF box(kDot, kDot);
         const QColor color = _color;
-        SessionPictureCache::paint(painter, QPointF(0, 0), box,
+        SessionPictureCache::paint(painter, at, box,
                                    u"tile-dot-"_s + QString::number(quint64(color.rgba64()), 16),
                                    [box, color](QPainter &into) {
                                        into.setPen(Qt::NoPen);
@@ -461,33 +464,47 @@ TirButtonStyle tileButtonStyle(bool compact, qreal iconSize)
 }
 
 // An icon button of the tile. At rest its circle is the same on every tile of the queue: it is
-// copied from a kept picture rather than filled again on each frame.
+// copied from a kept picture rather than filled again on each frame. The button paints its icon
+// itself, so that a tile has one widget less to visit per button on every frame; the tile never
+// changes an icon in place (a new look builds new buttons), so the button's own repaints suffice.
 class TileIconButton final : public TirIconButton {
 public:
-    using TirIconButton::TirIconButton;
+    explicit TileIconButton(TirPaintedIcon *icon)
+        : TirIconButton(icon)
+    {
+        icon->hide();
+    }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
+        refreshIcon();
+        QPainter painter(this);
         const TirButtonStyle style = buttonStyle();
         const TirStates s = states();
         const QColor fill = style.backgroundAt(s);
         if (!style.circle || style.overlayAt(s).alpha() > 0 || style.sideAt(s) || fill.alpha() == 0) {
-            TirIconButton::paintEvent(event);
-            return;
+            paintBox(painter, style);
+        } else {
+            const QSizeF side = size();
+            SessionPictureCache::paint(painter, QPointF(0, 0), side,
+                                       u"tile-circle-"_s + QString::number(quint64(fill.rgba64()), 16),
+                                       [side, fill](QPainter &into) {
+                                           QPainterPath shape;
+                                           shape.addEllipse(QRectF(QPointF(0, 0), side));
+                                           into.setRenderHint(QPainter::Antialiasing);
+                                           into.setPen(Qt::NoPen);
+                                           into.fillPath(shape, fill);
+                                       });
         }
-        refreshIcon();
-        QPainter painter(this);
-        const QSizeF side = size();
-        SessionPictureCache::paint(painter, QPointF(0, 0), side,
-                                   u"tile-circle-"_s + QString::number(quint64(fill.rgba64()), 16),
-                                   [side, fill](QPainter &into) {
-                                       QPainterPath shape;
-                                       shape.addEllipse(QRectF(QPointF(0, 0), side));
-                                       into.setRenderHint(QPainter::Antialiasing);
-                                       into.setPen(Qt::NoPen);
-                                       into.fillPath(shape, fill);
-                                   });
+        // The icon as its own widget would paint it: centred, turned by its motion.
+        const TirPaintedIcon *glyph = icon();
+        const qreal iconSide = glyph->iconSize();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(QRectF(glyph->geometry()).center());
+        painter.setTransform(glyph->motion(), true);
+        painter.translate(-iconSide / 2, -iconSide / 2);
+        glyph->paintIcon(painter, iconSide, glyph->color());
     }
 };
 
@@ -985,12 +1002,11 @@ QWidget *BlockTile::titleRow()
     const DisciplineRef d = discipline();
     const QString name = d ? d->name : QString();
     const bool compactList = isCompactList();
-    auto *row = new QWidget;
+    auto *row = new TileTitleRow(tileColor());
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
-    h->addWidget(new TileDot(tileColor()), 0, Qt::AlignVCenter);
-    h->addSpacing(8 - 3);
+    h->addSpacing(TileTitleRow::kDot + 8 - 3);
     auto *title = new TileTitle(name);
     title->setObjectName(u"block-title-"_s + _block->id);
     title->setFont(TirFonts::text(compactList ? 13 : 15, 700));

@@ -32,7 +32,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QScrollBar>
 
 #include <cmath>

@@ -87,7 +87,9 @@ void SessionPictureCache::paint(QPainter &painter, const QPointF &origin, const 
     if (!entry) {
         const QSize pixels(int(std::ceil(size.width() * ratio + phase.x())) + 2 * kPictureMargin,
                            int(std::ceil(size.height() * ratio + phase.y())) + 2 * kPictureMargin);
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        // A picture that would crowd out most of the others is painted afresh each time.
+        const bool tooLarge = qint64(pixels.width()) * pixels.height() * 4 > kPictureBudget / 4;
+        QImage image = tooLarge ? QImage() : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         if (image.isNull()) {
             painter.save();
             painter.translate(origin);

@@ -141,5 +141,21 @@ TEST(SessionPictureCache, paintersACopyCannotServeGetAFreshPaint)
     }
 }
 
+// A picture too large to keep beside the others is painted afresh, the same as kept ones.
+TEST(SessionPictureCache, aPictureTooLargeToKeepIsPaintedAfresh)
+{
+    SessionPictureCache::clear();
+    QImage painted(2000, 1000, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::black);
+    {
+        QPainter painter(&painted);
+        SessionPictureCache::paint(painter, QPointF(0, 0), QSizeF(2000, 1000), u"large"_s,
+                                   [](QPainter &p) { p.fillRect(QRectF(10, 10, 1980, 980), Qt::white); });
+    }
+    EXPECT_EQ(SessionPictureCache::kept(), 0);
+    EXPECT_EQ(painted.pixel(1000, 500), qRgb(255, 255, 255));
+    EXPECT_EQ(painted.pixel(5, 5), qRgb(0, 0, 0));
+}
+
 } // namespace
 } // namespace tirven

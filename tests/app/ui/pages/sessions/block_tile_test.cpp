@@ -613,6 +613,24 @@ TEST_F(BlockTileScrollTest, holdingThePointerInTheBottomBandScrollsDown)
     settleUi();
 }
 
+// A tile scrolled out of the list's viewport still has a place on the screen, under whatever lies
+// there: a drop on that place must not land on it.
+TEST_F(BlockTileScrollTest, aDropOnATileScrolledOutOfSightMovesNothing)
+{
+    QWidget *viewport = scroll->viewport();
+    QWidget *c = surfaceOf(u"C"_s);
+    const QRect seen(viewport->mapTo(&window, QPoint()), viewport->size());
+    const QRect cBox(c->mapTo(&window, QPoint()), c->size());
+    // A point of C's place below the viewport, still inside the window.
+    const QPoint below(cBox.left() + 40, std::max(cBox.top(), seen.bottom() + 1) + 2);
+    ASSERT_TRUE(cBox.contains(below));
+    ASSERT_FALSE(seen.contains(below));
+    ASSERT_TRUE(window.rect().contains(below));
+    drag(titleOf(u"A"_s), below);
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    EXPECT_EQ(notice(), u"<none>"_s);
+}
+
 // A long queue lays out only the tiles in sight; the others must still ask for their right size
 // at once (the list places them by it) and show their content laid out at their width once they
 // come into sight.

@@ -473,6 +473,34 @@ TEST_F(DisciplineEditorTest, aWindowClosedUnderTheRemovalQuestionRemovesNothing)
     EXPECT_EQ(test::blockIds(*controller.state()).size(), 3);
 }
 
+TEST_F(DisciplineEditorTest, aWindowClosedWhileTheRemovalSavesIsLeftAlone)
+{
+    auto *other = new QWidget;
+    setTirTheme(other, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+    other->resize(900, 900);
+    other->show();
+    settle();
+    auto task = editDisciplineDialog(other, controller, *controller.state()->discipline(u"a"_s));
+    settle();
+    QTest::mouseClick(other->findChild<QAbstractButton *>(u"discipline-editor-delete"_s), Qt::LeftButton);
+    settle();
+    QTest::mouseClick(other->findChild<QAbstractButton *>(u"discipline-removal-sure"_s), Qt::LeftButton);
+    QTest::mouseClick(other->findChild<QAbstractButton *>(u"discipline-removal-accept"_s), Qt::LeftButton);
+    settle();
+    // The discipline is dropped and the removal waits for its save; the editor goes meanwhile.
+    ASSERT_EQ(controller.state()->discipline(u"a"_s), nullptr);
+    ASSERT_NE(other->findChild<QWidget *>(u"discipline-editor-save"_s), nullptr);
+    delete other;
+    for (int round = 0; round < 5; ++round) {
+        clock.advance(0);
+        settle();
+    }
+    test::syncWait(std::move(task));
+    // The removal still ends in the controller; nothing of the gone editor is touched (ASan).
+    EXPECT_EQ(controller.state()->discipline(u"a"_s), nullptr);
+    EXPECT_EQ(test::blockIds(*controller.state()), QStringList{u"C"_s});
+}
+
 TEST_F(DisciplineEditorTest, picturesInEveryTheme)
 {
     for (const AppTheme theme : kAppThemes) {

@@ -13,7 +13,8 @@ QCoro::Task<> confirmThenRemoveDiscipline(QPointer<QWidget> owner, QPointer<Stud
 {
     if (!owner)
         co_return;
-    QCoro::Task<bool> asking = disciplineRemovalConfirm(owner, removal.name, removal.footprint, removal.flashcards);
+    QCoro::Task<bool> asking =
+        disciplineRemovalConfirm(owner, removal.name, removal.footprint, removal.flashcards);
     const bool yes = co_await std::move(asking);
     if (!owner || steps.closing() || !yes)
         co_return;

@@ -47,6 +47,7 @@ struct DisciplineRemovalSteps {
  */
 [[nodiscard]] QCoro::Task<> confirmThenRemoveDiscipline(QPointer<QWidget> owner,
                                                         QPointer<StudyController> controller,
-                                                        DisciplineRemoval removal, DisciplineRemovalSteps steps);
+                                                        DisciplineRemoval removal,
+                                                        DisciplineRemovalSteps steps);
 
 } // namespace tirven

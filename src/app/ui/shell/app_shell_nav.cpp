@@ -17,6 +17,7 @@ namespace {
 constexpr QRgb kShellNavInk = 0xFFECEAF2;
 constexpr QRgb kShellNavSelectedFill = 0x1AFFFFFF;
 constexpr QRgb kShellNavHoverFill = 0x0FFFFFFF;
+constexpr QRgb kShellNavPillInk = 0xFF10151E;
 constexpr qreal kShellNavRadius = 12;
 
 QFont shellNavFont(const QWidget *widget, qreal size, int weight)
@@ -52,6 +53,43 @@ void shellNavBackArrow(QPainter &p, qreal side, const QColor &color)
     p.restore();
 }
 
+/**
+ * A nav button's count. It reads the brand accent each time it paints, so a change of theme shows
+ * at once (setTirTheme repaints every widget of its scope); a style sheet would keep the old one.
+ */
+class ShellNavBadgeLabel final : public QLabel {
+public:
+    ShellNavBadgeLabel(bool pill, QWidget *parent)
+        : QLabel(parent)
+        , _pill(pill)
+    {
+        setAlignment(Qt::AlignCenter);
+        if (_pill)
+            setContentsMargins(4, 0, 4, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = brandAccent(this);
+        if (_pill) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), 8, 8);
+            p.fillPath(shape, accent);
+            p.setPen(QColor::fromRgba(kShellNavPillInk));
+        } else {
+            p.setPen(accent);
+        }
+        p.setFont(font());
+        p.drawText(contentsRect(), int(alignment()), text());
+    }
+
+private:
+    bool _pill;
+};
+
 } // namespace
 
 QString navBadgeAccessibleText(int count, bool chat)
@@ -66,7 +104,7 @@ ShellNavButton::ShellNavButton(const QString &key, std::optional<TirNavGlyph> gl
     : QAbstractButton(parent)
     , _glyph(glyph)
     , _form(form)
-    , _badge(new QLabel(this))
+    , _badge(new ShellNavBadgeLabel(form == Form::column, this))
 {
     setObjectName(key);
     setText(label);
@@ -75,7 +113,6 @@ ShellNavButton::ShellNavButton(const QString &key, std::optional<TirNavGlyph> gl
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     _badge->hide();
-    _badge->setAlignment(Qt::AlignCenter);
 }
 
 void ShellNavButton::setSelected(bool selected)
@@ -101,15 +138,7 @@ void ShellNavButton::setBadge(int count, bool chat)
     }
     _badge->setText(QString::number(count));
     _badge->setAccessibleName(navBadgeAccessibleText(count, chat));
-    const QColor accent = brandAccent(this);
-    if (_form == Form::row) {
-        _badge->setFont(shellNavFont(this, 14, 800));
-        _badge->setStyleSheet(u"color: %1; background: transparent;"_s.arg(accent.name(QColor::HexArgb)));
-    } else {
-        _badge->setFont(shellNavFont(this, 11, 700));
-        _badge->setStyleSheet(u"color: #FF10151E; background: %1; border-radius: 8px; padding: 0 4px;"_s.arg(
-            accent.name(QColor::HexArgb)));
-    }
+    _badge->setFont(_form == Form::row ? shellNavFont(this, 14, 800) : shellNavFont(this, 11, 700));
     _badge->adjustSize();
     _badge->show();
     placeBadge();

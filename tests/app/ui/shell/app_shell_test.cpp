@@ -22,6 +22,7 @@
 #include "support/wait_for.h"
 #include "ui/kit/lazy_section_deck.h"
 #include "ui/kit/motion.h"
+#include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_theme.h"
@@ -240,6 +241,41 @@ TEST_F(AppShellTest, removedFoldersNoticeNamesTheDisciplinesUntilDismissed)
     click(u"removed-folders-dismiss"_s);
     EXPECT_TRUE(controller().removedDisciplines().value().isEmpty());
     EXPECT_FALSE(shown(u"removed-folders-notice"_s));
+}
+
+TEST(ShellNavBadge, takesANewBrandColourAtOnceInBothForms)
+{
+    const auto pixelsOf = [](QWidget *badge, const QColor &color) {
+        const QImage image = badge->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) == color.rgba();
+        }
+        return count;
+    };
+    for (const auto form : {ShellNavButton::Form::row, ShellNavButton::Form::column}) {
+        QWidget window;
+        const TirThemeRef before = tirThemeData(BrandTheme::tirven, AppTheme::navy);
+        const TirThemeRef after = tirThemeData(BrandTheme::crimson, AppTheme::navy);
+        ASSERT_NE(brandAccent(before.get()), brandAccent(after.get()));
+        setTirTheme(&window, before);
+        auto *button =
+            new ShellNavButton(u"nav-flashcards"_s, TirNavGlyph::flashcards, u"Cards"_s, form, &window);
+        button->resize(form == ShellNavButton::Form::row ? 220 : 72, 64);
+        button->setBadge(12, false);
+        window.show();
+        QApplication::processEvents();
+        QLabel *badge = button->badge();
+        EXPECT_GT(pixelsOf(badge, brandAccent(before.get())), 0);
+
+        // Only the theme changes, not the count.
+        setTirTheme(&window, after);
+        QApplication::processEvents();
+        EXPECT_GT(pixelsOf(badge, brandAccent(after.get())), 0) << int(form);
+        EXPECT_EQ(pixelsOf(badge, brandAccent(before.get())), 0) << int(form);
+        saveWidgetPng(*button, u"nav-badge-crimson-"_s + QString::number(int(form)));
+    }
 }
 
 TEST(RemovedFoldersNoticeText, showsADisciplineNameExactlyAsWritten)

@@ -21,6 +21,7 @@
 #include "ui/kit/tir_form_icon.h"
 #include "ui/kit/tir_icon_button.h"
 #include "ui/pages/sessions/session_dialog_parts.h"
+#include "ui/pages/study/discipline_removal_steps.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -554,47 +555,45 @@ QCoro::Task<> DisciplineEditor::remove()
 {
     if (_busy)
         co_return;
-    QPointer<StudyController> controller = _controller;
-    if (!controller || !controller->state()->discipline(_discipline.id)) {
+    if (!_controller || !_controller->state()->discipline(_discipline.id)) {
         stale();
         co_return;
     }
     const QString id = _discipline.id;
-    const qint64 revision = _revision;
-    const DisciplineFootprint footprint = disciplineFootprint(*controller->state(), id);
-    const qint64 cards = disciplineFlashcardCount(*controller, id);
-    QPointer<DisciplineEditor> self(this);
-    QCoro::Task<bool> asking = disciplineRemovalConfirm(this, _discipline.name, footprint, cards);
-    const bool yes = co_await std::move(asking);
-    if (!self || _route.isClosing() || !yes)
-        co_return;
-    if (!controller) {
-        stale();
-        co_return;
-    }
-    _busy = true;
-    refreshActions();
-    bool removed = false;
-    try {
-        QCoro::Task<bool> removing = controller->removeDiscipline(id, revision);
-        removed = co_await std::move(removing);
-    } catch (const Error &error) {
-        if (!self)
-            co_return;
-        _busy = false;
-        refreshActions();
-        setError(error.message());
-        co_return;
-    }
-    if (!self || _route.isClosing())
-        co_return;
-    if (removed) {
-        _route.pop(true);
-        co_return;
-    }
-    _busy = false;
-    refreshActions();
-    stale();
+    DisciplineRemoval removal{
+        .id = id,
+        .name = _discipline.name,
+        .revision = _revision,
+        .footprint = disciplineFootprint(*_controller->state(), id),
+        .flashcards = disciplineFlashcardCount(*_controller, id),
+    };
+    // The steps run only while this editor lives (the flow checks it first).
+    DisciplineRemovalSteps steps{
+        .closing = [this] { return _route.isClosing(); },
+        .started =
+            [this] {
+                _busy = true;
+                refreshActions();
+            },
+        .failed =
+            [this](const QString &message) {
+                _busy = false;
+                refreshActions();
+                setError(message);
+            },
+        .ended =
+            [this](bool removed) {
+                if (removed) {
+                    _route.pop(true);
+                    return;
+                }
+                _busy = false;
+                refreshActions();
+                stale();
+            },
+    };
+    QCoro::Task<> flow = confirmThenRemoveDiscipline(this, _controller, std::move(removal), std::move(steps));
+    co_await std::move(flow);
 }
 
 void DisciplineEditor::setActions(TirFormButton *remove, TirFormButton *cancel, TirFormButton *save)

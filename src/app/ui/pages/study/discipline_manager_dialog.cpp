@@ -24,6 +24,7 @@
 #include "ui/kit/tir_painted_icon.h"
 #include "ui/pages/sessions/session_dialog_parts.h"
 #include "ui/pages/study/discipline_editor_dialog.h"
+#include "ui/pages/study/discipline_removal_steps.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -819,39 +820,38 @@ QCoro::Task<> DisciplineManager::remove()
     const std::optional<CatalogDiscipline> row = selectedRow();
     if (_busy || !_controller || !row || !row->discipline || row->master)
         co_return;
-    QPointer<StudyController> controller = _controller;
-    const qint64 revision = controller->dataRevision();
     const QString id = row->discipline->id;
-    const DisciplineFootprint footprint = disciplineFootprint(*controller->state(), id);
-    QPointer<DisciplineManager> self(this);
-    QCoro::Task<bool> asking = disciplineRemovalConfirm(this, row->name, footprint, row->flashcards);
-    const bool yes = co_await std::move(asking);
-    if (!self || _route.isClosing() || !yes)
-        co_return;
-    if (!controller) {
-        stale();
-        co_return;
-    }
-    _busy = true;
-    refresh();
-    bool removed = false;
-    try {
-        QCoro::Task<bool> removing = controller->removeDiscipline(id, revision);
-        removed = co_await std::move(removing);
-    } catch (const Error &error) {
-        if (!self)
-            co_return;
-        _busy = false;
-        setError(error.message());
-        co_return;
-    }
-    if (!self || _route.isClosing())
-        co_return;
-    _busy = false;
-    if (removed)
-        showRow(std::nullopt);
-    else
-        stale();
+    DisciplineRemoval removal{
+        .id = id,
+        .name = row->name,
+        .revision = _controller->dataRevision(),
+        .footprint = disciplineFootprint(*_controller->state(), id),
+        .flashcards = row->flashcards,
+    };
+    // The steps run only while this manager lives (the flow checks it first).
+    DisciplineRemovalSteps steps{
+        .closing = [this] { return _route.isClosing(); },
+        .started =
+            [this] {
+                _busy = true;
+                refresh();
+            },
+        .failed =
+            [this](const QString &message) {
+                _busy = false;
+                setError(message);
+            },
+        .ended =
+            [this](bool removed) {
+                _busy = false;
+                if (removed)
+                    showRow(std::nullopt);
+                else
+                    stale();
+            },
+    };
+    QCoro::Task<> flow = confirmThenRemoveDiscipline(this, _controller, std::move(removal), std::move(steps));
+    co_await std::move(flow);
 }
 
 QCoro::Task<> DisciplineManager::clearMaterials()

@@ -4,6 +4,7 @@
 #include "ui/kit/tir_colors.h"
 #include "ui/pages/sessions/session_style.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -61,6 +62,22 @@ QList<QRect> materialTabRects(int width, bool compact)
     for (int i = 0; i < 4; ++i)
         rects << QRect((i % 2) * (each + kGap), (i / 2) * (height + kGap), each, height);
     return rects;
+}
+
+int materialTabTextSize(QFont font, const QString &text, QSize box, int pixelSize)
+{
+    if (box.isEmpty())
+        return 0;
+    const int smallest = std::max(1, std::min(pixelSize, kMinTabTextSize));
+    for (int size = pixelSize; size >= smallest; --size) {
+        font.setPixelSize(size);
+        // A word wider than the box stays whole on its line, so the needed width shows it.
+        const QRect needed =
+            QFontMetrics(font).boundingRect(QRect(QPoint(), box), Qt::AlignCenter | Qt::TextWordWrap, text);
+        if (needed.width() <= box.width() && needed.height() <= box.height())
+            return size;
+    }
+    return 0;
 }
 
 std::pair<qsizetype, qsizetype> materialRowWindow(qsizetype count, int rowHeight, int offset, int viewport)
@@ -179,6 +196,32 @@ QSize PanelTab::sizeHint() const
     return {fontMetrics().horizontalAdvance(text()) + 16, 38};
 }
 
+QRect PanelTab::textBox() const
+{
+    return rect().adjusted(4, 0, -4, -4);
+}
+
+QFont PanelTab::labelFont(int pixelSize) const
+{
+    QFont f = font();
+    f.setPixelSize(std::max(1, pixelSize));
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+void PanelTab::setTextSize(int pixelSize)
+{
+    const bool whole =
+        materialTabTextSize(labelFont(pixelSize), text(), textBox().size(), pixelSize) == pixelSize;
+    const QString tip = whole ? QString() : text();
+    if (pixelSize == _textSize && whole == _whole && toolTip() == tip)
+        return;
+    _textSize = pixelSize;
+    _whole = whole;
+    setToolTip(tip);
+    update();
+}
+
 PanelTabArea::PanelTabArea(QWidget *parent)
     : QWidget(parent)
 {
@@ -232,8 +275,35 @@ void PanelTabArea::arrange()
     const QList<QRect> rects = materialTabRects(width(), isCompact());
     for (qsizetype i = 0; i < _tabs.size() && i < rects.size(); ++i)
         _tabs[i]->setGeometry(rects[i]);
+    fitLabels();
     if (height() != heightForWidth(width()))
         updateGeometry();
+}
+
+void PanelTabArea::fitLabels()
+{
+    QStringList texts;
+    QList<QSize> boxes;
+    for (const PanelTab *tab : std::as_const(_tabs)) {
+        texts << tab->text();
+        boxes << tab->textBox().size();
+    }
+    if (texts == _fittedTexts && boxes == _fittedBoxes && _fittedScale == _textScale && _fittedFont == font())
+        return;
+    _fittedTexts = texts;
+    _fittedBoxes = boxes;
+    _fittedScale = _textScale;
+    _fittedFont = font();
+    // One size for every tab, the largest at which each label stands whole, so that the row reads
+    // evenly; a label that fits at no size is cut at the smallest.
+    const int base = std::max(1, qRound(13 * _textScale));
+    int size = base;
+    for (qsizetype i = 0; i < _tabs.size(); ++i) {
+        const int fits = materialTabTextSize(_tabs[i]->labelFont(base), texts[i], boxes[i], size);
+        size = fits > 0 ? fits : std::min(size, kMinTabTextSize);
+    }
+    for (PanelTab *tab : std::as_const(_tabs))
+        tab->setTextSize(size);
 }
 
 void PanelTabArea::resizeEvent(QResizeEvent *event)
@@ -242,19 +312,28 @@ void PanelTabArea::resizeEvent(QResizeEvent *event)
     arrange();
 }
 
+void PanelTabArea::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitLabels();
+}
+
 void PanelTab::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QFont f = font();
-    f.setPixelSize(qRound(13 * _textScale));
+    QFont f = labelFont(_textSize > 0 ? _textSize : qRound(13 * _textScale));
     f.setWeight(_selected ? QFont::DemiBold : QFont::Normal);
     painter.setFont(f);
     const QColor muted = QColor::fromRgba(TirColors::muted);
     painter.setPen(_selected ? QColor(Qt::white) : (underMouse() ? muted.lighter(125) : muted));
-    const QRect box = rect().adjusted(4, 0, -4, -4);
-    painter.drawText(box, Qt::AlignCenter,
-                     painter.fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+    const QRect box = textBox();
+    if (_whole)
+        painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, text());
+    else
+        painter.drawText(box, Qt::AlignCenter,
+                         painter.fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
     if (_selected)
         painter.fillRect(QRectF(0, height() - 2, width(), 2), brandAccent(this));
 }

@@ -6,6 +6,7 @@
 #include "ui/kit/tir_painted_icon.h"
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QList>
 #include <QRect>
 #include <QWidget>
@@ -38,6 +39,14 @@ inline constexpr int kMaxRowSearchWidth = 320;
  */
 [[nodiscard]] QList<QRect> materialTabRects(int width, bool compact);
 
+/** A tab's label does not shrink below this size; past it the label is cut with an ellipsis. */
+inline constexpr int kMinTabTextSize = 10;
+/**
+ * The largest pixel size from `pixelSize` down to kMinTabTextSize at which `text` in `font` stands
+ * whole in `box`, on one line or wrapped at its spaces; 0 when it does so at none of them.
+ */
+[[nodiscard]] int materialTabTextSize(QFont font, const QString &text, QSize box, int pixelSize);
+
 /**
  * The rows [first, last) a list builds when scrolled to `offset` in a box `viewport` high: those
  * on screen and one more on each side, so that the focus can move on to the next row by key.
@@ -59,7 +68,11 @@ private:
     Kind _kind;
 };
 
-/** A category tab: its label and count, underlined in the accent while selected. */
+/**
+ * A category tab: its label and count, underlined in the accent while selected. The label shrinks
+ * (to the size its area gives every tab) and wraps to stand whole in a narrow tab; only below the
+ * smallest size is it cut, and then its tooltip reads it whole.
+ */
 class PanelTab final : public QAbstractButton {
 public:
     explicit PanelTab(QWidget *parent = nullptr);
@@ -68,11 +81,23 @@ public:
     void setTextScale(qreal scale);
     [[nodiscard]] QSize sizeHint() const override;
 
+    /** Where the label is drawn. */
+    [[nodiscard]] QRect textBox() const;
+    /** The label's font at `pixelSize`, in the (wider) weight of the selected tab. */
+    [[nodiscard]] QFont labelFont(int pixelSize) const;
+    /** The size the label is drawn at; 0 until the area has placed the tab. */
+    [[nodiscard]] int textSize() const { return _textSize; }
+    /** Whether the label stands whole at that size (else it is cut and its tooltip reads it). */
+    [[nodiscard]] bool showsWholeText() const { return _whole; }
+    void setTextSize(int pixelSize);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     bool _selected = false;
+    bool _whole = true;
+    int _textSize = 0;
     qreal _textScale = 1;
 };
 
@@ -96,10 +121,18 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void fitLabels();
+
     QList<PanelTab *> _tabs;
     qreal _textScale = 1;
+    // What the labels' common size was last fitted to: texts and boxes, scale and font.
+    QStringList _fittedTexts;
+    QList<QSize> _fittedBoxes;
+    qreal _fittedScale = 0;
+    QFont _fittedFont;
 };
 
 /** One file: its type square, name (two lines at most) and extension · size · category. */

@@ -69,6 +69,14 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         settle();
     }
+    // The removal's saves wait on the clock.
+    void letSavesLand()
+    {
+        for (int round = 0; round < 5; ++round) {
+            clock.advance(0);
+            settle();
+        }
+    }
     static void settle()
     {
         for (int round = 0; round < 3; ++round) {
@@ -98,6 +106,26 @@ protected:
         return label && label->isVisibleTo(&window) ? label->text() : QString();
     }
     DisciplineEditor *editor() const { return find<DisciplineEditor>(u"discipline-editor"_s); }
+    struct OwnWindow {
+        QWidget *window;
+        QCoro::Task<> editing;
+    };
+    // An editor of "a" in a window of its own, its delete pressed; the test deletes the window.
+    OwnWindow deleteInOwnWindow()
+    {
+        auto *other = new QWidget;
+        setTirTheme(other, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+        other->resize(900, 900);
+        other->show();
+        settle();
+        QCoro::Task<> editing =
+            editDisciplineDialog(other, controller, *controller.state()->discipline(u"a"_s));
+        settle();
+        if (auto *remove = other->findChild<QAbstractButton *>(u"discipline-editor-delete"_s))
+            QTest::mouseClick(remove, Qt::LeftButton);
+        settle();
+        return {other, std::move(editing)};
+    }
     bool isOpen() const
     {
         const DisciplineEditor *e = editor();
@@ -442,10 +470,7 @@ TEST_F(DisciplineEditorTest, deletingAsksFirstAndAStaleRevisionKeepsTheDisciplin
     click(u"discipline-editor-delete"_s);
     click(u"discipline-removal-sure"_s);
     click(u"discipline-removal-accept"_s);
-    for (int round = 0; round < 5; ++round) {
-        clock.advance(0);
-        settle();
-    }
+    letSavesLand();
     test::syncWait(std::move(again));
     EXPECT_EQ(controller.state()->discipline(u"a"_s), nullptr);
     EXPECT_EQ(test::blockIds(*controller.state()), QStringList{u"C"_s});
@@ -453,17 +478,7 @@ TEST_F(DisciplineEditorTest, deletingAsksFirstAndAStaleRevisionKeepsTheDisciplin
 
 TEST_F(DisciplineEditorTest, aWindowClosedUnderTheRemovalQuestionRemovesNothing)
 {
-    auto *other = new QWidget;
-    setTirTheme(other, tirThemeData(BrandTheme::tirven, AppTheme::navy));
-    other->resize(900, 900);
-    other->show();
-    settle();
-    auto task = editDisciplineDialog(other, controller, *controller.state()->discipline(u"a"_s));
-    settle();
-    auto *remove = other->findChild<QAbstractButton *>(u"discipline-editor-delete"_s);
-    ASSERT_NE(remove, nullptr);
-    QTest::mouseClick(remove, Qt::LeftButton);
-    settle();
+    auto [other, task] = deleteInOwnWindow();
     ASSERT_NE(other->findChild<QWidget *>(u"discipline-removal-confirm"_s), nullptr);
     // The editor and its question go with the window; the waiting removal wakes to nothing.
     delete other;
@@ -471,6 +486,24 @@ TEST_F(DisciplineEditorTest, aWindowClosedUnderTheRemovalQuestionRemovesNothing)
     test::syncWait(std::move(task));
     EXPECT_NE(controller.state()->discipline(u"a"_s), nullptr);
     EXPECT_EQ(test::blockIds(*controller.state()).size(), 3);
+}
+
+TEST_F(DisciplineEditorTest, aWindowClosedWhileTheRemovalSavesIsLeftAlone)
+{
+    auto [other, task] = deleteInOwnWindow();
+    ASSERT_NE(other->findChild<QWidget *>(u"discipline-removal-confirm"_s), nullptr);
+    QTest::mouseClick(other->findChild<QAbstractButton *>(u"discipline-removal-sure"_s), Qt::LeftButton);
+    QTest::mouseClick(other->findChild<QAbstractButton *>(u"discipline-removal-accept"_s), Qt::LeftButton);
+    settle();
+    // The discipline is dropped and the removal waits for its save; the editor goes meanwhile.
+    ASSERT_EQ(controller.state()->discipline(u"a"_s), nullptr);
+    ASSERT_NE(other->findChild<QWidget *>(u"discipline-editor-save"_s), nullptr);
+    delete other;
+    letSavesLand();
+    test::syncWait(std::move(task));
+    // The removal still ends in the controller; nothing of the gone editor is touched (ASan).
+    EXPECT_EQ(controller.state()->discipline(u"a"_s), nullptr);
+    EXPECT_EQ(test::blockIds(*controller.state()), QStringList{u"C"_s});
 }
 
 TEST_F(DisciplineEditorTest, picturesInEveryTheme)

@@ -437,6 +437,77 @@ TEST_F(MaterialsPanelTest, tabsStandTwoARowUnlessTheControlsAreCompact)
     EXPECT_EQ(panel->findChild<QWidget *>(u"material-tabs-well"_s)->height(), 38);
 }
 
+TEST_F(MaterialsPanelTest, tabLabelsStandWholeInTheSessionsSideColumnAtEveryTextScale)
+{
+    // Two-digit counts, in a 380-pixel glass card of a wide window: the tightest labels.
+    for (int batch = 0; batch < 2; ++batch) {
+        QList<ImportedStudyMaterial> files;
+        for (int i = 0; i < 6; ++i)
+            files.append(
+                {panelPdf(char('d' + batch * 6 + i)), u"Prova %1.pdf"_s.arg(batch * 6 + i), u"pdf"_s});
+        ASSERT_TRUE(test::syncWait(controller->addLibraryMaterials(
+            files, MaterialCategory::mock, u"d1"_s, controller->dataRevision(), [] { return true; })));
+    }
+    delete panel;
+    panel =
+        new MaterialsPanel({.controller = controller.get(), .glass = true, .services = services()}, &window);
+    window.resize(1280, 900);
+    panel->show();
+    // 380: two tabs a row; 398: the tab area reaches 350 and the compact row holds all four.
+    for (const int width : {380, 398}) {
+        panel->setGeometry(10, 10, width, 860);
+        settle();
+        const QList<PanelTab *> tabs = panel->findChild<PanelTabArea *>(u"material-tabs-well"_s)->tabs();
+        ASSERT_EQ(tabs.size(), 4);
+        ASSERT_EQ(tabs[2]->text(), u"Simulados 12"_s);
+        for (const qreal scale : {1.0, 1.3, 1.31, 1.5, 2.0, 3.0}) {
+            panel->setTextScale(scale);
+            settle();
+            EXPECT_EQ(tabs[3]->y() == 0, width == 398 && scale <= 1.3) << width << " " << scale;
+            const int size = tabs[0]->textSize();
+            EXPECT_GE(size, kMinTabTextSize) << width << " " << scale;
+            EXPECT_LE(size, qRound(13 * scale)) << width << " " << scale;
+            for (const PanelTab *tab : tabs) {
+                const std::string what =
+                    QString(tab->text() + u" %1 px at %2"_s.arg(width).arg(scale)).toStdString();
+                EXPECT_EQ(tab->textSize(), size) << what; // one size for the whole row
+                EXPECT_TRUE(tab->showsWholeText()) << what;
+                EXPECT_TRUE(tab->toolTip().isEmpty()) << what;
+                // Measured apart from the tab: the wrapped label fits its box.
+                const QRect box = tab->textBox();
+                const QRect needed = QFontMetrics(tab->labelFont(size))
+                                         .boundingRect(QRect(QPoint(), box.size()),
+                                                       Qt::AlignCenter | Qt::TextWordWrap, tab->text());
+                EXPECT_LE(needed.width(), box.width()) << what;
+                EXPECT_LE(needed.height(), box.height()) << what;
+            }
+            if (scale == 1.0 || scale == 2.0) {
+                for (AppTheme theme : kAppThemes) {
+                    setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+                    settle();
+                    const QString name = u"materials-panel-%1-x%2-"_s.arg(width).arg(scale) + nameOf(theme);
+                    EXPECT_FALSE(QImage(test::saveWidgetPng(*panel, name)).isNull());
+                }
+            }
+        }
+    }
+    const QList<PanelTab *> tabs = panel->findChild<PanelTabArea *>(u"material-tabs-well"_s)->tabs();
+    // A wide tab keeps the full size and one line.
+    panel->setTextScale(1);
+    panel->resize(900, 860);
+    settle();
+    EXPECT_EQ(tabs[0]->textSize(), 13);
+
+    // Too narrow for any size: the label is cut and its tooltip reads it whole.
+    panel->resize(90, 860);
+    settle();
+    const auto cut =
+        std::find_if(tabs.begin(), tabs.end(), [](const PanelTab *t) { return !t->showsWholeText(); });
+    ASSERT_NE(cut, tabs.end());
+    EXPECT_EQ((*cut)->textSize(), kMinTabTextSize);
+    EXPECT_EQ((*cut)->toolTip(), (*cut)->text());
+}
+
 TEST_F(MaterialsPanelTest, onlyTheRowsOnScreenAreBuilt)
 {
     for (int batch = 0; batch < 4; ++batch) {

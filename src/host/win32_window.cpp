@@ -111,6 +111,8 @@ QImage tintedImage(const QImage &image, QColor tint)
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
             const QRgb p = line[x];
+            if (p == 0)
+                continue; // clear stays clear, and most of the wordmark is
             line[x] = qRgba(red[qRed(p)], green[qGreen(p)], blue[qBlue(p)], qAlpha(p));
         }
     }

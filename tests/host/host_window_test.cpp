@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 #include <QPainter>
-#include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -298,18 +297,36 @@ TEST(Win32Window, wordmarkFollowsItsColourAndTheWindowsSize)
     EXPECT_LE(largestDifference(shot, expectedBand(window, wordmark, QColor(250, 120, 40)), narrowed), 1);
 }
 
+namespace {
+
+class SolidView final : public QWidget {
+public:
+    SolidView(QColor color, QWidget *parent)
+        : QWidget(parent)
+        , _color(color)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), _color); }
+
+private:
+    QColor _color;
+};
+
+} // namespace
+
 TEST(Win32Window, opaqueContentAndTheFrameAroundItAreBothPainted)
 {
     Win32Window window;
     window.resize(400, 200);
     window.setCaptionColor(QColor(30, 42, 59));
+    // Content as the app mounts it: a plain view holding an opaque view that fills it.
     auto *content = new QWidget;
-    content->setAttribute(Qt::WA_OpaquePaintEvent);
-    content->setAutoFillBackground(true);
-    QPalette palette = content->palette();
-    palette.setColor(QPalette::Window, QColor(200, 10, 10));
-    content->setPalette(palette);
     window.setContent(content);
+    auto *view = new SolidView(QColor(200, 10, 10), content);
+    view->setGeometry(content->rect());
     window.show();
 
     const QImage image = window.grab().toImage();
@@ -328,13 +345,12 @@ TEST(Win32Window, contentThatPaintsNothingShowsTheCaptionColour)
     window.resize(400, 200);
     window.setCaptionColor(QColor(30, 42, 59));
     auto *content = new QWidget;
-    auto *partial = new QWidget(content); // opaque, but over a corner only
-    partial->setAttribute(Qt::WA_OpaquePaintEvent);
-    partial->setAutoFillBackground(true);
-    partial->setGeometry(0, 0, 20, 20);
+    auto *corner = new SolidView(QColor(200, 10, 10), content); // opaque, over a corner only
+    corner->setGeometry(0, 0, 20, 20);
     window.setContent(content);
     window.show();
 
     const QImage image = window.grab().toImage();
     EXPECT_EQ(image.pixelColor(window.contentArea().center()), QColor(30, 42, 59));
+    EXPECT_EQ(image.pixelColor(window.contentArea().topLeft() + QPoint(5, 5)), QColor(200, 10, 10));
 }

@@ -6,24 +6,20 @@
 // runs both in turns and gives the ratio of their medians. Both stop their clocks at the same event,
 // when the first frame has been painted into the window (host/first_frame_clock.h).
 
-#include "host/first_frame_clock.h"
+#include "support/bare_window.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
-#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -139,32 +135,6 @@ void tirvenToBareWindow(benchmark::State &state)
 }
 BENCHMARK(tirvenToBareWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
-// A window that fills itself with one colour. Its first frame is timed, saved and closed as the
-// program does with its own.
-class BareWindow final : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0x0F, 0x0F, 0x12)); }
-};
-
-int bareWindow(int argc, char **argv, const QElapsedTimer &sinceStart)
-{
-    QApplication application(argc, argv);
-    BareWindow window;
-    window.resize(1280, 720);
-    window.winId(); // the native window, still hidden, as the program makes its own
-    new tirven::FirstFrameClock(&window, window.windowHandle(), sinceStart, [&window](qint64 ns) {
-        QTimer::singleShot(0, &window, [&window, ns] {
-            QImage shot = window.grab().toImage();
-            shot.setText(u"first-frame-ns"_s, QString::number(ns));
-            if (!shot.save(qEnvironmentVariable("TIRVEN_SCREENSHOT")))
-                std::fprintf(stderr, "Screenshot not saved\n");
-            window.close();
-        });
-    });
-    window.show();
-    return QApplication::exec();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -172,7 +142,7 @@ int main(int argc, char **argv)
     QElapsedTimer sinceStart;
     sinceStart.start();
     if (argc == 2 && std::strcmp(argv[1], "--bare-window") == 0)
-        return bareWindow(argc, argv, sinceStart);
+        return tirven::bench::bareWindow(argc, argv, sinceStart);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -10,6 +10,7 @@
 #include "data/flashcards/flashcard_store.h"
 #include "data/folders/discipline_folders.h"
 #include "domain/flashcards/card_review_index.h"
+#include "support/study_year.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,9 +27,6 @@ using namespace Qt::StringLiterals;
 using namespace tirven;
 
 namespace {
-
-constexpr int kDisciplines = 10;
-constexpr int kTopicsPerDiscipline = 10;
 
 // Runs a task to its end on a local event loop.
 template<class T>
@@ -76,68 +74,10 @@ void await(QCoro::Task<> task)
         std::rethrow_exception(error);
 }
 
-QString disciplineId(int d)
-{
-    return u"disciplina-"_s + QString::number(d);
-}
-
-// New cards, learning steps and reviews due over the coming weeks; a fifth with styled fronts.
-FlashcardLibraryRef makeLibrary(const DateTime &now, int cardCount)
-{
-    FlashcardLibrary library;
-    for (int d = 0; d < kDisciplines; ++d) {
-        for (int t = 0; t < kTopicsPerDiscipline; ++t) {
-            FlashcardTopic topic{.id = u"topic-%1-%2"_s.arg(d).arg(t),
-                                 .disciplineId = disciplineId(d),
-                                 .name = u"Assunto %1"_s.arg(t)};
-            if (t % 3 != 0)
-                topic.parentId = u"topic-%1-%2"_s.arg(d).arg(t - t % 3);
-            library.topics.append(makeRef<FlashcardTopic>(std::move(topic)));
-        }
-    }
-    NoteStyle bold;
-    bold.bold = true;
-    for (int i = 0; i < cardCount; ++i) {
-        const int d = i % kDisciplines;
-        const int kind = (i / kDisciplines) % 10; // 0-3 new, 4-8 review, 9 learning
-        const int spread = (i / kDisciplines) % 40;
-        Flashcard card;
-        card.id = u"card-%1-%2"_s.arg(1'767'225'600'000'000LL + i, 0, 36).arg(i, 0, 36);
-        card.disciplineId = disciplineId(d);
-        if (i % 4 != 0)
-            card.topicId = u"topic-%1-%2"_s.arg(d).arg(i % kTopicsPerDiscipline);
-        if (i % 5 == 0) {
-            card.front = NoteDocument::make({NoteRun(u"Qual é a fórmula de "_s), NoteRun(u"Bhaskara"_s, bold),
-                                             NoteRun(u" para o caso %1?"_s.arg(i))});
-        } else {
-            card.front = NoteDocument::plain(u"Pergunta número %1 sobre a matéria da semana"_s.arg(i));
-        }
-        card.back = NoteDocument::plain(u"Resposta da pergunta %1, com uma explicação curta."_s.arg(i));
-        card.created = (now - Duration::fromDays(60) + Duration::fromSeconds(i)).toUtc();
-        if (kind >= 4) {
-            const bool learning = kind == 9;
-            const DateTime due = learning ? now - Duration::fromMinutes(spread % 30)
-                                          : now + Duration::fromHours(spread * 12 - 24);
-            card.memory =
-                CardMemory{.phase = learning ? CardPhase::learning : CardPhase::review,
-                           .intervalDays = learning ? std::nullopt : std::optional<qint64>(1 + i % 30),
-                           .due = due.toUtc(),
-                           .last = (due - Duration::fromDays(3)).toUtc()};
-            for (int a = 0; a < 3; ++a) {
-                card.answers.append(CardAnswer{.time = (due - Duration::fromDays(3 + a)).toUtc(),
-                                               .rating = kCardRatings[std::size_t((i + a) % 4)]});
-            }
-        }
-        library.cards.append(makeRef<Flashcard>(std::move(card)));
-    }
-    library.newPerDay = 200;
-    return makeRef<FlashcardLibrary>(std::move(library));
-}
-
 void answerNextAndCount(benchmark::State &state)
 {
-    auto store =
-        std::make_shared<MemoryFlashcardStore>(makeLibrary(systemClock().now(), int(state.range(0))));
+    auto store = std::make_shared<MemoryFlashcardStore>(
+        bench::flashcardLibrary(systemClock().now(), int(state.range(0))));
     FlashcardController controller(store, systemClock());
     await(controller.load());
     const CardRating ratings[] = {CardRating::good, CardRating::easy, CardRating::hard, CardRating::again};
@@ -145,7 +85,7 @@ void answerNextAndCount(benchmark::State &state)
     ms.reserve(1'000);
     int answer = 0;
     for (auto _ : state) {
-        const CardScope scope{disciplineId(answer % kDisciplines), std::nullopt};
+        const CardScope scope{bench::yearDisciplineId(answer % bench::kLibraryDisciplines), std::nullopt};
         const auto start = std::chrono::steady_clock::now();
         const FlashcardRef card = controller.next(scope);
         if (card)
@@ -175,7 +115,7 @@ BENCHMARK(answerNextAndCount)
 void loadLibrary(benchmark::State &state)
 {
     const QString base = makeTempFolder(u"tirven-flashcard-bench-"_s);
-    const FlashcardLibraryRef library = makeLibrary(systemClock().now(), int(state.range(0)));
+    const FlashcardLibraryRef library = bench::flashcardLibrary(systemClock().now(), int(state.range(0)));
     {
         DisciplineFlashcardStore writer(base, std::make_shared<DisciplineFolders>(base));
         await(writer.save(library));
@@ -210,7 +150,7 @@ BENCHMARK(loadLibrary)
 void indexLibrary(benchmark::State &state)
 {
     const DateTime now = systemClock().now();
-    const FlashcardLibraryRef library = makeLibrary(now, int(state.range(0)));
+    const FlashcardLibraryRef library = bench::flashcardLibrary(now, int(state.range(0)));
     for (auto _ : state) {
         CardReviewIndex index;
         index.rebuild(*library, now);

@@ -57,7 +57,7 @@ StudyStateRef queueBenchState(int blocks)
 }
 
 // Builds the queue once, then each iteration lays it out at a new width and paints it.
-void queueLayoutAndPaint(benchmark::State &state)
+void queueFrames(benchmark::State &state, bool compact)
 {
     const int count = int(state.range(0));
     QueueBenchRepository repository;
@@ -70,7 +70,7 @@ void queueLayoutAndPaint(benchmark::State &state)
     auto *column = new QVBoxLayout(list);
     column->setSpacing(8);
     for (const StudyBlockRef &block : controller.state()->blocks())
-        column->addWidget(new BlockTile(controller, block, {.compact = false}));
+        column->addWidget(new BlockTile(controller, block, {.compact = compact}));
     // As on the page: the queue scrolls inside the window.
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -92,11 +92,23 @@ void queueLayoutAndPaint(benchmark::State &state)
     controller.pause();
 }
 
+void queueLayoutAndPaint(benchmark::State &state)
+{
+    queueFrames(state, false);
+}
+
+// The same with the small controls of wide windows, whose titles may wrap.
+void compactQueueLayoutAndPaint(benchmark::State &state)
+{
+    queueFrames(state, true);
+}
+
 } // namespace
 
 // Arguments: blocks, and whether each frame lays the queue out again at a new width (1) or only
 // paints it (0).
 BENCHMARK(queueLayoutAndPaint)->Args({200, 0})->Args({200, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(compactQueueLayoutAndPaint)->Args({200, 0})->Args({200, 1})->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -5,6 +5,7 @@
 #include "data/folders/discipline_folder_sync.h"
 #include "data/study/file_study_repository.h"
 #include "data/study/state_file_codec.h"
+#include "support/study_year.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -56,49 +57,9 @@ public:
     QCoro::Task<> sync(QList<DisciplineRef>) override { co_return; }
 };
 
-StudyStateRef oneYearState()
-{
-    StudyState::Fields fields;
-    Notebooks notebooks;
-    const QString paragraph =
-        u"Revisão de cinemática: velocidade média é a razão entre deslocamento e tempo. "_s;
-    QString pageText;
-    while (pageText.size() < 2'000)
-        pageText += paragraph;
-    pageText.truncate(2'000);
-    for (int d = 0; d < 30; ++d) {
-        const QString id = u"disciplina-%1"_s.arg(d);
-        fields.disciplines.append(
-            makeRef<Discipline>(Discipline{.id = id,
-                                           .name = u"Disciplina %1"_s.arg(d),
-                                           .color = 0xFF000000u + quint32(d) * 0x050403u,
-                                           .plannedMinutes = 120}));
-        Notebook pages;
-        for (int p = 0; p < 10; ++p)
-            pages.append(makeRef<NotePage>(NotePage{.id = u"p%1"_s.arg(p),
-                                                    .title = u"Página %1"_s.arg(p + 1),
-                                                    .document = NoteDocument::plain(pageText)}));
-        notebooks.insert(id, pages);
-    }
-    fields.notebooks = notebooks;
-    for (int b = 0; b < 200; ++b)
-        fields.blocks.append(makeRef<StudyBlock>(StudyBlock{.id = u"bloco-%1"_s.arg(b),
-                                                            .disciplineId = u"disciplina-%1"_s.arg(b % 30),
-                                                            .plannedMs = 1'500'000,
-                                                            .spentMs = (b % 5) * 300'000}));
-    const qint64 start = DateTime::utc(2025, 3, 1).ms();
-    for (int e = 0; e < 5'000; ++e)
-        fields.entries.append(
-            makeRef<StudyEntry>(StudyEntry{.disciplineId = u"disciplina-%1"_s.arg(e % 30),
-                                           .startedAt = DateTime::fromMs(start + qint64(e) * 6'300'000, true),
-                                           .durationMs = 1'500'000 + e}));
-    fields.goal = u"Medicina na federal"_s;
-    return makeRef<StudyState>(std::move(fields));
-}
-
 const StudyStateRef &yearState()
 {
-    static const StudyStateRef state = oneYearState();
+    static const StudyStateRef state = bench::oneYearState();
     return state;
 }
 

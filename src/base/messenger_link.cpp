@@ -1,7 +1,9 @@
 #include "base/messenger_link.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QThread>
 
 #include <coroutine>
 
@@ -26,6 +28,32 @@ struct PendingReply {
     }
 };
 
+// Held by every copy of a message on its way and of its reply, never by the sender: when the last
+// copy goes unanswered (the link closed, or a handler let go of its reply), the sender resumes
+// with an empty reply, as for a channel without a handler, on the UI thread.
+struct UnansweredGuard {
+    std::shared_ptr<PendingReply> pending;
+
+    explicit UnansweredGuard(std::shared_ptr<PendingReply> reply)
+        : pending(std::move(reply))
+    {
+    }
+    UnansweredGuard(const UnansweredGuard &) = delete;
+    UnansweredGuard &operator=(const UnansweredGuard &) = delete;
+    ~UnansweredGuard()
+    {
+        if (pending->done)
+            return;
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread()) {
+            QMetaObject::invokeMethod(
+                app, [pending = pending] { pending->complete({}); }, Qt::QueuedConnection);
+            return;
+        }
+        pending->complete({});
+    }
+};
+
 // A plain pointer (the sender's frame keeps the reply alive): g++ 12 may destroy a temporary
 // awaiter twice, which a shared_ptr member would not survive.
 struct ReplyAwaiter {
@@ -47,22 +75,27 @@ public:
 
     void setPeer(End *peer) { _peer = peer; }
 
+    void close() { _closed = true; }
+
     QCoro::Task<QByteArray> send(QString channel, QByteArray message) override
     {
+        if (_closed)
+            co_return QByteArray();
         auto pending = std::make_shared<PendingReply>();
         QPointer<QObject> context = _context;
         End *peer = _peer;
         // The reply travels back through the event loop too, so the sender resumes on a
         // clean stack whatever the handler does.
-        BinaryReply reply = [context, pending](const QByteArray &bytes) {
+        BinaryReply reply = [context, pending,
+                             guard = std::make_shared<UnansweredGuard>(pending)](const QByteArray &bytes) {
             if (!context || pending->done)
                 return;
             QMetaObject::invokeMethod(
-                context, [pending, bytes] { pending->complete(bytes); }, Qt::QueuedConnection);
+                context, [pending, guard, bytes] { pending->complete(bytes); }, Qt::QueuedConnection);
         };
         QMetaObject::invokeMethod(
             _context,
-            [peer, channel, message, reply] {
+            [peer, channel, message, reply = std::move(reply)] {
                 const auto handler = peer->_handlers.value(channel);
                 if (!handler) {
                     reply({});
@@ -91,6 +124,7 @@ public:
 private:
     QObject *_context;
     End *_peer = nullptr;
+    bool _closed = false;
     QHash<QString, BinaryMessageHandler> _handlers;
 };
 
@@ -102,7 +136,14 @@ MessengerLink::MessengerLink()
     _app->setPeer(_host.get());
 }
 
-MessengerLink::~MessengerLink() = default;
+MessengerLink::~MessengerLink()
+{
+    // Senders whose messages or replies are still queued resume now with an empty reply; what
+    // they send next gets one at once.
+    _host->close();
+    _app->close();
+    QCoreApplication::removePostedEvents(&_context);
+}
 
 BinaryMessenger &MessengerLink::hostSide()
 {

@@ -26,7 +26,8 @@ public:
 
 private:
     class End;
-    // Owns the queued deliveries: destroying the link drops the ones not yet delivered.
+    // Owns the queued deliveries: destroying the link drops the ones not yet delivered, and
+    // their senders resume with an empty reply.
     QObject _context;
     std::unique_ptr<End> _host;
     std::unique_ptr<End> _app;

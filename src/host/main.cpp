@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace tirven;
 
@@ -17,21 +19,29 @@ namespace {
 // picture of the window once its first frame is on screen and then closes it normally
 // (scripts/run uses it on machines without a display; the smoke test uses it to see a whole
 // start). The picture's "first-frame-ns" text gives the time from the start of main to the first
-// frame painted into the window (bench/first_frame_bench reads it).
+// frame painted into the window (bench/first_frame_bench reads it). With
+// TIRVEN_SCREENSHOT_OF=<object name> the picture and the time are those of the first frame in
+// which a widget of that name painted (e.g. "sessions-page", past the start-up preview); with
+// TIRVEN_SCREENSHOT_HOLD_MS=<ms> the window stays open that long after the picture (the start-up
+// benchmark reads the idle memory meanwhile).
 void takeScreenshotAtFirstFrame(HostWindow &window, const QElapsedTimer &sinceStart)
 {
     const QString path = qEnvironmentVariable("TIRVEN_SCREENSHOT");
     if (path.isEmpty())
         return;
-    new FirstFrameClock(&window, window.windowHandle(), sinceStart, [&window, path](qint64 ns) {
-        QTimer::singleShot(0, &window, [&window, path, ns] {
-            QImage shot = window.grab().toImage();
-            shot.setText(u"first-frame-ns"_s, QString::number(ns));
-            if (!shot.save(path))
-                qWarning("Screenshot not saved: %s", qUtf8Printable(path));
-            window.close();
-        });
-    });
+    const int holdMs = std::max(0, qEnvironmentVariableIntValue("TIRVEN_SCREENSHOT_HOLD_MS"));
+    new FirstFrameClock(
+        &window, window.windowHandle(), sinceStart,
+        [&window, path, holdMs](qint64 ns) {
+            QTimer::singleShot(0, &window, [&window, path, holdMs, ns] {
+                QImage shot = window.grab().toImage();
+                shot.setText(u"first-frame-ns"_s, QString::number(ns));
+                if (!shot.save(path))
+                    qWarning("Screenshot not saved: %s", qUtf8Printable(path));
+                QTimer::singleShot(holdMs, &window, &QWidget::close);
+            });
+        },
+        qEnvironmentVariable("TIRVEN_SCREENSHOT_OF"));
 }
 
 } // namespace

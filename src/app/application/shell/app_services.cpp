@@ -299,38 +299,31 @@ QCoro::Task<bool> AppServices::exit(std::shared_ptr<AppServices> services)
         co_return true;
     StudyController &study = *p.study;
     study.acknowledgeSession();
-    study.pause();
-    co_await study.flush();
-    if (p.disposed)
-        co_return true;
-    if (study.saveError())
-        co_return false;
-    if (FlashcardController *cards = study.flashcards()) {
-        co_await cards->flush();
+    // Two rounds of saving: before the blocker stops, and after it for what changed meanwhile.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            const bool stopped = co_await p.siteBlocker->shutdown();
+            if (p.disposed)
+                co_return true;
+            if (!stopped)
+                co_return false;
+            // The steps above took time in which the state and the cards could still change: save
+            // them again, then dispose (the controllers' last saves) while the folder is still
+            // locked.
+        }
+        study.pause();
+        co_await study.flush();
         if (p.disposed)
             co_return true;
-        if (cards->saveError())
+        if (study.saveError())
             co_return false;
-    }
-    const bool stopped = co_await p.siteBlocker->shutdown();
-    if (p.disposed)
-        co_return true;
-    if (!stopped)
-        co_return false;
-    // The steps above took time in which the state and the cards could still change: save them
-    // again, then dispose (the controllers' last saves) while the folder is still locked.
-    study.pause();
-    co_await study.flush();
-    if (p.disposed)
-        co_return true;
-    if (study.saveError())
-        co_return false;
-    if (FlashcardController *cards = study.flashcards()) {
-        co_await cards->flush();
-        if (p.disposed)
-            co_return true;
-        if (cards->saveError())
-            co_return false;
+        if (FlashcardController *cards = study.flashcards()) {
+            co_await cards->flush();
+            if (p.disposed)
+                co_return true;
+            if (cards->saveError())
+                co_return false;
+        }
     }
     co_await services->dispose();
     co_await p.session->close();

@@ -32,6 +32,13 @@ QCoro::Task<AppExitResponse> appLifetimeExit(QPointer<AppLifetime> lifetime,
     co_return done ? AppExitResponse::exit : AppExitResponse::cancel;
 }
 
+// Holds the services until their last saves have ended: the session (the repository those saves
+// write through, and the folder's lock) goes only after them.
+QCoro::Task<> appLifetimeDispose(std::shared_ptr<AppServices> services)
+{
+    co_await services->dispose();
+}
+
 bool appLifetimeIsInput(QEvent::Type type)
 {
     switch (type) {
@@ -42,6 +49,7 @@ bool appLifetimeIsInput(QEvent::Type type)
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+    case QEvent::InputMethod:
     case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
     case QEvent::TouchBegin:
@@ -93,7 +101,7 @@ AppLifetime::~AppLifetime()
     // The screens go first: they still listen to the controllers that are disposed below.
     delete _app;
     _app = nullptr;
-    (void)_services->dispose();
+    (void)appLifetimeDispose(_services);
 }
 
 void AppLifetime::appLifecycleChanged(AppLifecycleState state)

@@ -100,7 +100,7 @@ QCoro::Task<> main(Engine &engine, QStringList arguments)
 
 QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
 {
-    QuietBinding &binding = QuietBinding::ensureInitialized(engine);
+    QuietBinding::ensureInitialized(engine);
     AssetBundle::setRoot(engine.assetFolder());
     engine.setRootView(new StartupPreview);
 
@@ -115,11 +115,14 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
     std::exception_ptr failure;
     try {
         co_await steps.prepareFonts();
+        // The window may have gone while the fonts loaded, and its engine with it.
+        if (!alive)
+            co_return;
         steps.registerNotices();
         SmokeNoiseCache::precache();
         AppServicesArgs args{
             .verify = verify,
-            .messenger = &binding.messenger(),
+            .messenger = &QuietBinding::ensureInitialized(engine).messenger(),
             .messengerOwner = &engine,
             .quit =
                 [alive] {

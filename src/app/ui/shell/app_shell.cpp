@@ -98,7 +98,8 @@ void shellPaintCover(QPainter &p, const QRect &area, const QImage &image)
     p.drawImage(target, image);
 }
 
-// The window's background: the canvas tone with the wallpaper picture over it.
+// The window's background: the canvas tone with the wallpaper picture over it. It fills its
+// parent whenever that is resized: the parent is laid out after the shell when the window shows.
 class ShellBackground final : public QWidget {
 public:
     explicit ShellBackground(QWidget *parent)
@@ -106,6 +107,7 @@ public:
     {
         setObjectName(u"app-background-layer"_s);
         setAttribute(Qt::WA_StyledBackground, false);
+        parent->installEventFilter(this);
     }
     void setPicture(const QImage &picture)
     {
@@ -117,6 +119,12 @@ public:
     [[nodiscard]] const QImage &picture() const { return _picture; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -152,7 +160,8 @@ public:
         _holderLayout = new QVBoxLayout(_holder);
         _holderLayout->setContentsMargins(24, 24, 24, 24);
         _area->attach(_holder);
-        _holderLayout->addWidget(_page);
+        // The page is placed once the body has its size (see arrange()).
+        _page->setParent(this);
         _scroll->setWidget(_holder);
         // The scroll area fills what it holds; the wallpaper must show through.
         _holder->setAutoFillBackground(false);
@@ -168,11 +177,20 @@ public:
     [[nodiscard]] PageArea *area() const { return _area; }
 
 protected:
-    void resizeEvent(QResizeEvent *) override { arrange(); }
+    void resizeEvent(QResizeEvent *) override
+    {
+        _sized = true;
+        arrange();
+    }
 
 private:
     void arrange()
     {
+        // Until the body is given its size the choice between the scroll view and the direct
+        // place would be made on a provisional size; moving the page's whole tree into the
+        // scroll view (which carries a style sheet) and back out restyles every widget in it.
+        if (!_sized)
+            return;
         const QSizeF size = this->size();
         const bool direct = _sessions && SessionsPage::hasFixedColumns(size, _textScale);
         if (direct != _direct || !_arranged) {
@@ -213,6 +231,7 @@ private:
     qreal _textScale = 1;
     bool _direct = false;
     bool _arranged = false;
+    bool _sized = false;
 };
 
 // A heading-only page: the subsystem behind it is not part of the app yet.

@@ -132,3 +132,24 @@ TEST(AppServices, rescanDropsNothingOnceUnmountedAndRunsOneAtATime)
     EXPECT_EQ(servicesNames(study.state()), QStringList{u"Artes"_s});
     f.run(services->dispose());
 }
+
+// A save that fails cancels the exit: the controllers keep running and the folder stays locked,
+// and a later exit, once the file can be written, saves the edit and releases it.
+TEST(AppServices, aFailedSaveCancelsTheExitAndKeepsTheFolder)
+{
+    ServicesFixture f;
+    std::shared_ptr<AppServices> services = f.open();
+    StudyController &study = services->study();
+    f.data.write(u"study.json.next/blocked"_s, "x"); // the new state cannot be written
+    study.createDiscipline(u"Química"_s, 0xFF3366CC);
+
+    EXPECT_FALSE(f.run(AppServices::exit(services)));
+    EXPECT_TRUE(study.saveError().has_value());
+    EXPECT_FALSE(services->isDisposed());
+    EXPECT_TRUE(services->storage().isLocked());
+
+    ASSERT_TRUE(QDir(f.data.file(u"study.json.next"_s)).removeRecursively());
+    EXPECT_TRUE(f.run(AppServices::exit(services)));
+    EXPECT_FALSE(services->storage().isLocked());
+    EXPECT_EQ(servicesNames(f.onDisk()), QStringList{u"Química"_s});
+}

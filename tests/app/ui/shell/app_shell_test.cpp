@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <QVBoxLayout>
 
 #include <atomic>
 
@@ -81,6 +82,12 @@ protected:
             extra.titleBar = titleBar;
             extra.clock = &clock;
             _shell = new AppShell(std::move(extra), _window.get());
+            if (inLayout) {
+                // As in the app: a layout of the window gives the shell its size when it shows.
+                auto *column = new QVBoxLayout(_window.get());
+                column->setContentsMargins(0, 0, 0, 0);
+                column->addWidget(_shell);
+            }
             resize(1280, 800);
             _window->show();
             settle();
@@ -90,7 +97,8 @@ protected:
     void resize(int width, int height)
     {
         _window->resize(width, height);
-        _shell->resize(width, height);
+        if (!inLayout)
+            _shell->resize(width, height);
         settle();
     }
     template<class T = QWidget>
@@ -115,6 +123,7 @@ protected:
     void TearDown() override { dropShell(); }
 
     AppTheme theme = AppTheme::black;
+    bool inLayout = false;
     MessengerLink link;
     FakeSessionHost host{link.hostSide(), clock};
     std::shared_ptr<ShellTestTitleBar> titleBar = std::make_shared<ShellTestTitleBar>();
@@ -158,6 +167,48 @@ TEST_F(AppShellTest, layoutFollowsTheWindowWidthAndHeight)
     EXPECT_TRUE(shown(u"narrow-bottom-bar"_s));
     EXPECT_TRUE(shown(u"narrow-app-bar"_s));
     EXPECT_FALSE(shown(u"bar-sign-in"_s)) << "no online account";
+}
+
+// With room for its columns the sessions page fills its area itself; without it the page scrolls
+// like the others. The window's layout sizes the shell as it shows, as in the app.
+TEST_F(AppShellTest, sessionsPageTakesItsPlaceFromTheSizeItIsGiven)
+{
+    inLayout = true;
+    shell();
+    QWidget *page = find(u"sessions-page"_s);
+    ASSERT_NE(page, nullptr);
+    QWidget *scroll = find(u"page-scroll-0"_s);
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->isAncestorOf(page)) << "wide and tall: its own columns";
+    EXPECT_TRUE(page->isVisibleTo(&shell()));
+    EXPECT_EQ(page->geometry(), find(u"page-body-0"_s)->rect());
+
+    resize(1280, 400);
+    EXPECT_TRUE(scroll->isAncestorOf(page)) << "short: it scrolls";
+    EXPECT_TRUE(page->isVisibleTo(&shell()));
+    EXPECT_TRUE(scroll->isVisibleTo(&shell()));
+
+    resize(1280, 800);
+    EXPECT_FALSE(scroll->isAncestorOf(page));
+    EXPECT_TRUE(page->isVisibleTo(&shell()));
+    EXPECT_FALSE(scroll->isVisibleTo(&shell()));
+}
+
+// The wallpaper layer lies under the whole shell, also when the window's layout sizes the shell
+// as it is shown and its inner parts are laid out after it.
+TEST_F(AppShellTest, backgroundCoversTheShellLaidOutByItsWindow)
+{
+    inLayout = true;
+    shell(); // shown at 1280 x 800
+    for (const QSize size : {QSize(1280, 800), QSize(1000, 760), QSize(800, 600)}) {
+        if (size != QSize(1280, 800))
+            resize(size.width(), size.height());
+        const QWidget *background = find(u"app-background-layer"_s);
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(shell().size(), size);
+        EXPECT_EQ(background->size(), size) << size.width() << "x" << size.height();
+        EXPECT_EQ(background->mapTo(&shell(), QPoint(0, 0)), QPoint(0, 0));
+    }
 }
 
 TEST_F(AppShellTest, narrowBarsFollowAnAppThemeChosenLater)

@@ -11,13 +11,17 @@
 #include "support/fakes/fake_engine.h"
 #include "support/sync_wait.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 #include "ui/shell/app_lifetime.h"
 #include "ui/shell/app_main.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QTimer>
 
@@ -99,6 +103,11 @@ T startupRun(test::FakeClock &clock, QCoro::Task<T> task)
     QObject::connect(&ticks, &QTimer::timeout, [&clock] { clock.advance(1'000); });
     ticks.start(5);
     return test::syncWait(std::move(task));
+}
+
+QCoro::Task<> startupNothing()
+{
+    co_return;
 }
 
 // A state file of an earlier version, which the program reads and migrates.
@@ -258,4 +267,78 @@ TEST(AppStartup, closingSavesTheRunAndThePendingEditForTheNextStart)
     EXPECT_EQ(state->entries().constFirst()->disciplineId, disciplineId);
     EXPECT_EQ(state->entries().constFirst()->durationMs, 5 * 60'000);
     EXPECT_EQ(startupRun(clock, engine.requestExit()), AppExitResponse::exit);
+}
+
+// The engine may tear the window's view down without asking for an exit (the host goes away): the
+// last saves still land, on a repository that is still there, and the data folder stays locked
+// until they have.
+TEST(AppStartup, aViewTornDownWithoutAnExitWritesTheLastEditBeforeTheFolderIsFree)
+{
+    test::TempDir data;
+    test::FakeClock clock;
+    clock.setNow(DateTime::parseIso(u"2026-03-02T09:00:00.000"));
+    test::FakeEngine engine(test::builtAssetFolder());
+    test::syncWait(
+        tirven::main(engine, {u"--verify-startup-isolated"_s}, startupStepsOn(data.path(), clock)));
+    ASSERT_EQ(engine.rootView()->objectName(), u"app-lifetime"_s);
+    StudyController &study = static_cast<AppLifetime *>(engine.rootView())->services()->study();
+    const QString id = study.createDiscipline(u"Leituras"_s, 0xFF3366CC);
+    clock.advance(0); // that save is under way now
+    study.editDiscipline(id, u"Leituras livres"_s, 0, 0xFF3366CC); // and this one waits for it
+
+    engine.setRootView(nullptr);
+    LockFile lock;
+    EXPECT_FALSE(lock.tryLock(data.file(u"session.lock"_s)));
+    const auto onDisk = [&] {
+        QFile file(data.file(u"study.json"_s));
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("Leituras livres");
+    };
+    EXPECT_TRUE(test::waitFor(onDisk));
+    EXPECT_TRUE(test::waitFor([&] { return lock.tryLock(data.file(u"session.lock"_s)); }));
+}
+
+// While the exit runs the window takes no input of any kind: keys, and the text that an input
+// method (accents, dead keys) commits into the focused field.
+TEST(AppStartup, theWindowTakesNoInputWhileTheExitRuns)
+{
+    test::TempDir data;
+    test::FakeClock clock;
+    test::FakeEngine engine(test::builtAssetFolder());
+    test::syncWait(
+        tirven::main(engine, {u"--verify-startup-isolated"_s}, startupStepsOn(data.path(), clock)));
+    ASSERT_EQ(engine.rootView()->objectName(), u"app-lifetime"_s);
+    auto *lifetime = static_cast<AppLifetime *>(engine.rootView());
+    auto *field = new QLineEdit(lifetime);
+    const auto type = [field] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, u"a"_s);
+        QCoreApplication::sendEvent(field, &press);
+        QInputMethodEvent commit;
+        commit.setCommitString(u"é"_s);
+        QCoreApplication::sendEvent(field, &commit);
+    };
+    type();
+    EXPECT_EQ(field->text(), u"aé"_s);
+
+    lifetime->setExiting(true);
+    type();
+    EXPECT_EQ(field->text(), u"aé"_s);
+    lifetime->setExiting(false);
+    EXPECT_EQ(startupRun(clock, engine.requestExit()), AppExitResponse::exit);
+}
+
+// The window may go while the fonts load (the user closed it during start-up): the start-up ends
+// quietly, without reaching into the engine that went with it, and leaves the data folder free.
+TEST(AppStartup, anEngineGoneWhileTheFontsLoadEndsTheStartUp)
+{
+    test::TempDir data;
+    test::FakeClock clock;
+    auto *engine = new test::FakeEngine(test::builtAssetFolder());
+    StartupSteps steps = startupStepsOn(data.path(), clock);
+    steps.prepareFonts = [engine]() -> QCoro::Task<> {
+        delete engine;
+        return startupNothing();
+    };
+    test::syncWait(tirven::main(*engine, {u"--verify-startup-isolated"_s}, steps));
+    LockFile lock;
+    EXPECT_TRUE(lock.tryLock(data.file(u"session.lock"_s)));
 }

@@ -23,6 +23,8 @@
 #include "ui/pages/sessions/session_reorder.h"
 #include "ui/pages/sessions/session_style.h"
 
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -30,6 +32,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QScrollBar>
 
 #include <cmath>
 
@@ -168,12 +171,14 @@ protected:
         const QTransform toDevice = painter.deviceTransform();
         const qreal ratio = toDevice.m11();
         const bool plainScale = toDevice.type() <= QTransform::TxScale && toDevice.m22() == ratio;
-        // The rounded wash costs far more to fill than to copy, and a queue repaints many tiles
-        // at once: it is kept per look once the tile has been painted twice at one size and
-        // pixel ratio, and copied after. A tile being resized paints it directly, as does one at
-        // a fractional ratio, where the copy would not fall on whole pixels.
-        if (!plainScale || ratio < 1 || _washSize != size() || _washRatio != ratio
-            || ratio != std::round(ratio)) {
+        // A plain wash costs about as much to fill as to copy, so only the running tile's, with
+        // its soft shadow, is kept (a whole tile's pixels: a kept wash per tile of a long queue
+        // would cost far more memory than it saves time). It is kept per look once the tile has
+        // been painted twice at one size and pixel ratio, and copied after. A tile being resized
+        // paints it directly, as does one at a fractional ratio, where the copy would not fall on
+        // whole pixels.
+        if (decoration.shadows.isEmpty() || !plainScale || ratio < 1 || _washSize != size()
+            || _washRatio != ratio || ratio != std::round(ratio)) {
             _wash = QPixmap();
             _washSize = size();
             _washRatio = ratio;
@@ -370,6 +375,9 @@ public:
         _layout->addWidget(_controls, 0, Qt::AlignRight | Qt::AlignVCenter);
     }
 
+    [[nodiscard]] bool isStacked() const { return _layout->direction() == QBoxLayout::TopToBottom; }
+    [[nodiscard]] bool isCompactList() const { return _compactList; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
@@ -464,6 +472,106 @@ QCoro::Task<> tileFocus(QPointer<QWidget> context, QList<FocusAlertRow> rows)
 
 } // namespace
 
+namespace {
+
+// Whether assistive technology listens: asked of the platform once, then followed as it changes.
+class TileAccessWatch final : public QAccessible::ActivationObserver {
+public:
+    TileAccessWatch()
+        : _active(QAccessible::isActive())
+    {
+        QAccessible::installActivationObserver(this);
+    }
+    ~TileAccessWatch() override { QAccessible::removeActivationObserver(this); }
+    void accessibilityActiveChanged(bool active) override { _active = active; }
+    [[nodiscard]] bool active() const { return _active; }
+
+private:
+    bool _active;
+};
+
+bool tileAccessListening()
+{
+    static TileAccessWatch watch;
+    return watch.active() || QAccessible::isActive();
+}
+
+} // namespace
+
+// The tile's layout ----------------------------------------------------------------------------
+
+// Lays the tile's content over the whole tile. A tile resized while it is scrolled out of sight
+// keeps its content as it was laid out when the new size changes nothing but the width, and
+// the content would keep its arrangement (`defers`): a long queue laid out again at a new width
+// then costs only the tiles in sight. The content catches up once the tile comes into sight
+// (`settle`). The tile's own geometry, which the drop targets measure, is always current.
+class BlockTile::LazyLayout final : public QLayout {
+public:
+    using Defers = std::function<bool(const QRect &next, const QRect &applied)>;
+
+    LazyLayout(QWidget *tile, Defers defers)
+        : QLayout(tile)
+        , _defers(std::move(defers))
+    {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(0);
+    }
+    ~LazyLayout() override { delete _item; }
+
+    [[nodiscard]] bool isStale() const { return _stale; }
+    void settle()
+    {
+        if (!_stale)
+            return;
+        _stale = false;
+        const QRect rect = geometry();
+        if (_item && rect.isValid()) {
+            _applied = rect;
+            _item->setGeometry(rect);
+        }
+    }
+
+    void addItem(QLayoutItem *item) override
+    {
+        delete std::exchange(_item, item);
+        // New content has never been laid out: its first place is never put off.
+        _applied = QRect();
+    }
+    [[nodiscard]] int count() const override { return _item ? 1 : 0; }
+    [[nodiscard]] QLayoutItem *itemAt(int index) const override { return index == 0 ? _item : nullptr; }
+    QLayoutItem *takeAt(int index) override { return index == 0 ? std::exchange(_item, nullptr) : nullptr; }
+    [[nodiscard]] QSize sizeHint() const override { return _item ? _item->sizeHint() : QSize(); }
+    [[nodiscard]] QSize minimumSize() const override { return _item ? _item->minimumSize() : QSize(); }
+    [[nodiscard]] QSize maximumSize() const override
+    {
+        return _item ? _item->maximumSize() : QSize(QLAYOUTSIZE_MAX, QLAYOUTSIZE_MAX);
+    }
+    [[nodiscard]] Qt::Orientations expandingDirections() const override
+    {
+        return _item ? _item->expandingDirections() : Qt::Orientations();
+    }
+    [[nodiscard]] bool hasHeightForWidth() const override { return _item && _item->hasHeightForWidth(); }
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        return _item ? _item->heightForWidth(width) : -1;
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        _stale = true;
+        if (_item && _applied.isValid() && _defers && _defers(rect, _applied))
+            return;
+        settle();
+    }
+
+private:
+    Defers _defers;
+    QLayoutItem *_item = nullptr;
+    // Where the content was last laid out.
+    QRect _applied;
+    bool _stale = false;
+};
+
 // The accent stripe ----------------------------------------------------------------------------
 
 SessionAccentStripe::SessionAccentStripe(QColor color, bool cardView, qreal opacity, QWidget *parent)
@@ -493,16 +601,20 @@ void SessionAccentStripe::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Clipped to the tile's rounded corners.
-    if (const QWidget *host = parentWidget()) {
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(host->rect()).translated(-QPointF(pos())), BlockTile::kRadius,
-                            BlockTile::kRadius);
-        painter.setClipPath(clip);
-    }
     QColor c = _color;
     c.setAlphaF(c.alphaF() * _opacity);
-    painter.fillRect(rect(), c);
+    const QWidget *host = parentWidget();
+    if (!host) {
+        painter.fillRect(rect(), c);
+        return;
+    }
+    // The tile's rounded shape, cut to the strip: a rectangular clip is far cheaper than a
+    // clip by the rounded outline.
+    painter.setClipRect(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(c);
+    painter.drawRoundedRect(QRectF(host->rect()).translated(-QPointF(pos())), BlockTile::kRadius,
+                            BlockTile::kRadius);
 }
 
 // The tile --------------------------------------------------------------------------------------
@@ -524,8 +636,8 @@ BlockTile::BlockTile(StudyController &controller, StudyBlockRef block, BlockTile
     , _clock(_args.clock ? *_args.clock : systemClock())
 {
     setObjectName(u"block-tile-"_s + _block->id);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    _layout = new LazyLayout(
+        this, [this](const QRect &next, const QRect &applied) { return defersLayout(next, applied); });
     _listener = controller.addListener([this] { controllerChanged(); });
     build();
 }
@@ -627,8 +739,69 @@ bool BlockTile::event(QEvent *event)
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
         if (_key && !(*_key == keyNow()))
             build();
+        watchScrolls();
+        settleIfSeen();
+    } else if (event->type() == QEvent::Move) {
+        settleIfSeen();
     }
     return QWidget::event(event);
+}
+
+bool BlockTile::inSight() const
+{
+    // Clipped by the viewport of every list that scrolls the tile; outside any, always in sight.
+    QRect seen = rect();
+    for (const QWidget *w = this; w->parentWidget() && !w->isWindow(); w = w->parentWidget()) {
+        seen.translate(w->pos());
+        const QWidget *parent = w->parentWidget();
+        if (const auto *scroll = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget());
+            scroll && scroll->viewport() == parent) {
+            seen &= parent->rect();
+            if (seen.isEmpty())
+                return false;
+        }
+    }
+    return true;
+}
+
+bool BlockTile::defersLayout(const QRect &next, const QRect &applied) const
+{
+    // Assistive technology reads the places of tiles out of sight too: with it listening, never.
+    if (next.height() != applied.height() || tileAccessListening() || inSight())
+        return false;
+    // A row whose controls would move under the title (or back) changes its height: now.
+    const auto *row = static_cast<const TileRowBody *>(_rowBody);
+    if (!row)
+        return true;
+    if (!_dim)
+        return false;
+    const int padding = row->isCompactList() ? 16 + 8 : 16 + 16;
+    const int width = SessionFocusDim::scaledBox(next.size(), _dim->scale()).width() - padding;
+    return stacksControls(width, row->isCompactList()) == row->isStacked();
+}
+
+void BlockTile::settleIfSeen()
+{
+    if (_layout && _layout->isStale() && inSight())
+        _layout->settle();
+}
+
+void BlockTile::watchScrolls()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(_scrollWatch))
+        disconnect(connection);
+    _scrollWatch.clear();
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        auto *scroll = qobject_cast<QAbstractScrollArea *>(w);
+        if (!scroll || !scroll->viewport()->isAncestorOf(this))
+            continue;
+        for (QScrollBar *bar : {scroll->verticalScrollBar(), scroll->horizontalScrollBar()}) {
+            _scrollWatch.append(
+                connect(bar, &QAbstractSlider::valueChanged, this, [this] { settleIfSeen(); }));
+            _scrollWatch.append(
+                connect(bar, &QAbstractSlider::rangeChanged, this, [this] { settleIfSeen(); }));
+        }
+    }
 }
 
 void BlockTile::updateDim()
@@ -647,6 +820,7 @@ void BlockTile::build()
         _target->deleteLater();
     }
     _key = keyNow();
+    _rowBody = nullptr;
     const DisciplineRef d = discipline();
     const QString name = d ? d->name : QString();
     _target =
@@ -692,7 +866,8 @@ QWidget *BlockTile::buildSurface()
         padded->addSpacing(16);
         padded->addWidget(controlsRow(), 0, Qt::AlignHCenter);
     } else {
-        padded->addWidget(new TileRowBody(titleRow(), controlsRow(), compactList));
+        _rowBody = new TileRowBody(titleRow(), controlsRow(), compactList);
+        padded->addWidget(_rowBody);
     }
 
     auto *edit = new SessionEditGesture(

@@ -128,7 +128,14 @@ private:
         bool operator==(const Key &other) const;
     };
 
+    class LazyLayout;
+
     [[nodiscard]] Key keyNow() const;
+    /** Whether some of the tile lies inside the viewports of the lists that scroll it. */
+    [[nodiscard]] bool inSight() const;
+    [[nodiscard]] bool defersLayout(const QRect &next, const QRect &applied) const;
+    void settleIfSeen();
+    void watchScrolls();
     void build();
     void rebuildSurface();
     QWidget *buildSurface();
@@ -155,6 +162,9 @@ private:
     SessionFocusDim *_dim = nullptr;
     QWidget *_holder = nullptr;
     QPointer<QWidget> _surface;
+    QWidget *_rowBody = nullptr;
+    LazyLayout *_layout = nullptr;
+    QList<QMetaObject::Connection> _scrollWatch;
     ListenerId _listener = 0;
 };
 

@@ -48,6 +48,8 @@ QueueMotionSlot::QueueMotionSlot(QWidget *tile, int index, qreal shift, Clock &c
         setMaximumSize(_tile->maximumSize());
         if (parent)
             _tile->setParent(parent);
+        // The tile is not in the layout: when it asks for another size, the slot asks for it.
+        _tile->installEventFilter(this);
     }
 }
 
@@ -125,6 +127,13 @@ QSize QueueMotionSlot::sizeHint() const
 QSize QueueMotionSlot::minimumSizeHint() const
 {
     return _tile ? _tile->minimumSizeHint() : QSize();
+}
+
+bool QueueMotionSlot::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _tile && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool QueueMotionSlot::event(QEvent *event)

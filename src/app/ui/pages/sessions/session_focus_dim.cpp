@@ -3,6 +3,7 @@
 #include "ui/effects/play_look_rehearsal.h"
 #include "ui/kit/motion.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -105,14 +106,18 @@ void SessionFocusDim::retarget()
     _motion.run(0, 1, gentleDuration(kFocusDimMs));
 }
 
+QRect SessionFocusDim::scaledBox(QSize full, double scale)
+{
+    const QSizeF whole(full);
+    const QSizeF shrunk = whole * scale;
+    return QRectF(QPointF((whole.width() - shrunk.width()) / 2, (whole.height() - shrunk.height()) / 2),
+                  shrunk)
+        .toRect();
+}
+
 void SessionFocusDim::place()
 {
-    const QSizeF full = size();
-    const double s = scale();
-    const QSizeF shrunk = full * s;
-    const QRectF box(QPointF((full.width() - shrunk.width()) / 2, (full.height() - shrunk.height()) / 2),
-                     shrunk);
-    _scaled->setGeometry(box.toRect());
+    _scaled->setGeometry(scaledBox(size(), scale()));
     _film->setGeometry(_scaled->rect());
     _rehearsal->setGeometry(_scaled->rect());
     // The film and the rehearsal stay above the tile. Raising restacks and repaints, and this
@@ -133,6 +138,15 @@ QSize SessionFocusDim::sizeHint() const
 QSize SessionFocusDim::minimumSizeHint() const
 {
     return _child ? _child->minimumSizeHint() : QSize();
+}
+
+bool SessionFocusDim::event(QEvent *event)
+{
+    // The dim has no layout of its own: when the tile inside asks for another size (a row whose
+    // controls went under its title), pass the request on so the list gives the tile its height.
+    if (event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::event(event);
 }
 
 void SessionFocusDim::resizeEvent(QResizeEvent *)

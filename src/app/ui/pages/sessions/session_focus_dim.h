@@ -24,11 +24,14 @@ public:
     /** Where the dim wants to rest: film alpha and scale for the flags. */
     [[nodiscard]] static double targetFilmAlpha(bool dimmed, bool hovered);
     [[nodiscard]] static double targetScale(bool dimmed, bool hovered);
+    /** Where the tile is shown inside a dim of size `full` at `scale`: centred, whole pixels. */
+    [[nodiscard]] static QRect scaledBox(QSize full, double scale);
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;

@@ -114,9 +114,19 @@ void SessionDecoration::paint(QPainter &painter, const QRectF &rect) const
     QLinearGradient wash(rect.left(), 0, rect.right(), 0);
     wash.setStops(gradient);
     const QRectF inner = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(Qt::NoPen);
     painter.setBrush(wash);
-    painter.setPen(QPen(border, 1));
     painter.drawRoundedRect(inner, radius, radius);
+    // The 1 px border, filled as a ring around the wash's edge: the same pixels as a stroke of
+    // the edge, at a small part of the cost of stroking a curved outline.
+    if (border.alpha() > 0) {
+        QPainterPath ring;
+        ring.setFillRule(Qt::OddEvenFill);
+        ring.addRoundedRect(inner.adjusted(-0.5, -0.5, 0.5, 0.5), radius + 0.5, radius + 0.5);
+        ring.addRoundedRect(inner.adjusted(0.5, 0.5, -0.5, -0.5), std::max<qreal>(radius - 0.5, 0),
+                            std::max<qreal>(radius - 0.5, 0));
+        painter.fillPath(ring, border);
+    }
     painter.restore();
 }
 

@@ -19,6 +19,7 @@
 #include "support/render.h"
 #include "support/wait_for.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -180,6 +181,19 @@ protected:
     {
         QWidget *s = surfaceOf(id);
         return inWindow(s, QPointF(40, s->height() * 0.75));
+    }
+
+    // The row's title and play control both whole inside the tile, apart, the title at its full
+    // height: what a row shows once it has its height, side by side or stacked.
+    bool showsWhole(const QString &id)
+    {
+        QWidget *tile = queue->tile(id)->surface();
+        auto *title = window.findChild<QLabel *>(u"block-title-"_s + id);
+        QWidget *play = window.findChild<QWidget *>(u"block-start-"_s + id);
+        const QRect titleBox(title->mapTo(tile, QPoint()), title->size());
+        const QRect playBox(play->mapTo(tile, QPoint()), play->size());
+        return tile->rect().contains(titleBox) && tile->rect().contains(playBox)
+            && !titleBox.intersects(playBox) && title->height() >= title->sizeHint().height();
     }
 
     bool _was = reducedMotion();
@@ -514,6 +528,31 @@ TEST_F(BlockTileTest, aWindowNarrowedBelow900PixelsCancelsTheDragAndDisablesIt)
     EXPECT_EQ(notice(), u"<none>"_s);
 }
 
+// Below the threshold a row's controls go under its title: the tile grows to hold both, and
+// shrinks back when the window widens again.
+TEST_F(BlockTileTest, aNarrowRowGrowsToHoldItsControlsUnderItsTitle)
+{
+    // Under the title (stacked) or beside it.
+    const auto allFit = [&](bool stacked) {
+        for (const QString &id : {u"A"_s, u"B"_s, u"C"_s}) {
+            auto *title = window.findChild<QLabel *>(u"block-title-"_s + id);
+            QWidget *play = window.findChild<QWidget *>(u"block-start-"_s + id);
+            const int playTop = play->mapTo(&window, QPoint()).y();
+            const int titleBottom = title->mapTo(&window, QPoint(0, title->height())).y();
+            if (!showsWhole(id) || (playTop >= titleBottom) != stacked)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(allFit(false));
+    const int wide = queue->tile(u"A"_s)->height();
+    window.resize(560, 700);
+    EXPECT_TRUE(test::waitFor([&] { return allFit(true); }));
+    EXPECT_GT(queue->tile(u"A"_s)->height(), wide);
+    window.resize(1000, 700);
+    EXPECT_TRUE(test::waitFor([&] { return allFit(false) && queue->tile(u"A"_s)->height() == wide; }));
+}
+
 class BlockTileCardsTest : public BlockTileTest {
 protected:
     BlockTileCardsTest() { cards = true; }
@@ -572,6 +611,131 @@ TEST_F(BlockTileScrollTest, holdingThePointerInTheBottomBandScrollsDown)
     QTest::keyClick(&window, Qt::Key_Escape);
     QTest::mouseRelease(window.findChild<QLabel *>(u"block-title-A"_s), Qt::LeftButton);
     settleUi();
+}
+
+// A long queue lays out only the tiles in sight; the others must still ask for their right size
+// at once (the list places them by it) and show their content laid out at their width once they
+// come into sight.
+TEST_F(BlockTileScrollTest, tilesOutOfSightKeepTheirSizeAndCatchUpWhenScrolledIntoSight)
+{
+    BlockTile *a = queue->tile(u"A"_s);
+    BlockTile *c = queue->tile(u"C"_s);
+    QWidget *viewport = scroll->viewport();
+    ASSERT_GE(c->mapTo(viewport, QPoint()).y(), viewport->height());
+    // The content fills the tile (no block runs, so nothing is dimmed or shrunk).
+    const auto fills = [](BlockTile *tile) { return tile->surface()->size() == tile->size(); };
+    // The row's controls went under its title.
+    const auto stacked = [&](const QString &id) {
+        QWidget *title = window.findChild<QWidget *>(u"block-title-"_s + id);
+        QWidget *play = window.findChild<QWidget *>(u"block-start-"_s + id);
+        return play->mapTo(&window, QPoint()).y() >= title->mapTo(&window, QPoint(0, title->height())).y();
+    };
+    ASSERT_TRUE(fills(a));
+    ASSERT_FALSE(stacked(u"A"_s));
+
+    // Narrower, rows still side by side; then so narrow that the controls stack.
+    for (const int width : {900, 560}) {
+        window.resize(width, 700);
+        settleUi();
+        EXPECT_TRUE(fills(a)) << width;
+        EXPECT_EQ(c->sizeHint(), a->sizeHint()) << width;
+        EXPECT_EQ(c->minimumSizeHint(), a->minimumSizeHint()) << width;
+        EXPECT_EQ(c->height(), a->height()) << width;
+    }
+    EXPECT_TRUE(stacked(u"A"_s));
+
+    // Scrolled into sight, C shows its content at its width, stacked, and keeps its size.
+    const QSize before = c->size();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settleUi();
+    ASSERT_LT(c->mapTo(viewport, QPoint()).y(), viewport->height());
+    EXPECT_TRUE(fills(c));
+    EXPECT_TRUE(stacked(u"C"_s));
+    EXPECT_EQ(c->size(), before);
+}
+
+// A tile out of sight may keep its content as last laid out, but never its height: at every
+// width across the threshold, dimmed by a running block or not, the tile below the viewport is
+// as high as the one in sight, and so are the places the drop targets measure.
+TEST_F(BlockTileScrollTest, aTileOutOfSightNeverKeepsAStaleHeight)
+{
+    BlockTile *b = queue->tile(u"B"_s);
+    BlockTile *c = queue->tile(u"C"_s);
+    QWidget *viewport = scroll->viewport();
+    const auto seen = [&](BlockTile *tile) {
+        const int top = tile->mapTo(viewport, QPoint()).y();
+        return top < viewport->height() && top + tile->height() > 0;
+    };
+    auto *targetB = window.findChild<SessionOrderTarget *>(u"session-order-B"_s);
+    auto *targetC = window.findChild<SessionOrderTarget *>(u"session-order-C"_s);
+    for (const bool running : {false, true}) {
+        if (running) {
+            controller().start(u"A"_s);
+            settleUi();
+            ASSERT_LT(b->surface()->width(), b->width()); // dimmed, and so shrunk
+        }
+        for (int width = 600; width <= 680; width += 3) {
+            window.resize(width, 700);
+            ASSERT_TRUE(seen(b)) << width;
+            ASSERT_FALSE(seen(c)) << width;
+            EXPECT_TRUE(test::waitFor(
+                [&] {
+                    return showsWhole(u"B"_s) && c->height() == b->height()
+                        && targetB->restingGlobalRect().height() == b->height()
+                        && targetC->restingGlobalRect().height() == c->height();
+                },
+                1'000))
+                << width << (running ? " running" : "") << " B " << b->height() << " C " << c->height();
+        }
+        window.resize(1000, 700);
+        settleUi();
+    }
+}
+
+// Tab into a tile below the viewport scrolls it into sight, and it shows its content laid out at
+// its width, stacked as its width asks.
+TEST_F(BlockTileScrollTest, tabbingIntoATileOutOfSightBringsItIntoSightLaidOut)
+{
+    BlockTile *c = queue->tile(u"C"_s);
+    QWidget *viewport = scroll->viewport();
+    for (const int width : {900, 600}) {
+        scroll->verticalScrollBar()->setValue(0);
+        window.resize(width, 700);
+        settleUi();
+        ASSERT_GE(c->mapTo(viewport, QPoint()).y(), viewport->height());
+        if (width == 900) {
+            ASSERT_NE(c->surface()->size(), c->size()); // still as laid out at the first width
+        }
+        QWidget *target = surfaceOf(u"C"_s);
+        surfaceOf(u"A"_s)->setFocus();
+        for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), target) << width;
+        settleUi();
+        const QRect inView(c->mapTo(viewport, QPoint()), c->size());
+        EXPECT_TRUE(viewport->rect().contains(inView)) << width;
+        EXPECT_EQ(c->surface()->size(), c->size()) << width;
+        EXPECT_TRUE(test::waitFor([&] { return showsWhole(u"C"_s); }, 1'000)) << width;
+    }
+}
+
+// With assistive technology listening, what it is told of a tile out of sight lies on the tile:
+// the content follows every new width at once.
+TEST_F(BlockTileScrollTest, assistiveTechnologyIsToldWhereATileOutOfSightReallyIs)
+{
+    BlockTile *c = queue->tile(u"C"_s);
+    const bool was = QAccessible::isActive();
+    QAccessible::setActive(true);
+    window.resize(900, 700);
+    settleUi();
+    ASSERT_GE(c->mapTo(scroll->viewport(), QPoint()).y(), scroll->viewport()->height());
+    const QRect tile(c->mapToGlobal(QPoint()), c->size());
+    for (const QString &key : {u"block-surface-C"_s, u"block-title-C"_s, u"block-start-C"_s}) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(window.findChild<QWidget *>(key));
+        ASSERT_NE(node, nullptr) << key.toStdString();
+        EXPECT_TRUE(tile.contains(node->rect())) << key.toStdString();
+    }
+    QAccessible::setActive(was);
 }
 
 TEST(BlockTileRules, rowsNarrowerThanTheThresholdStackTheControls)

@@ -48,7 +48,8 @@ QList<QByteArray> networkModuleNeededLibraries(const QString &path)
         if (dynamic.sh_type != SHT_DYNAMIC)
             continue;
         const Elf64_Shdr strings = section(dynamic.sh_link);
-        for (quint64 offset = dynamic.sh_offset; offset + sizeof(Elf64_Dyn) <= dynamic.sh_offset + dynamic.sh_size
+        for (quint64 offset = dynamic.sh_offset;
+             offset + sizeof(Elf64_Dyn) <= dynamic.sh_offset + dynamic.sh_size
              && at(offset, sizeof(Elf64_Dyn));
              offset += sizeof(Elf64_Dyn)) {
             Elf64_Dyn entry{};
@@ -77,7 +78,8 @@ TEST(AppNetworkModule, theAppLibraryNeedsNoNetworkLibraryAndTheModuleDoes)
     ASSERT_TRUE(app.contains("libQt6Widgets.so.6")) << "the reader found the app's libraries";
     for (const QByteArray &name : app)
         EXPECT_FALSE(name.contains("Network")) << name.constData();
-    EXPECT_TRUE(networkModuleNeededLibraries(QStringLiteral(TIRVEN_NETWORK_MODULE)).contains("libQt6Network.so.6"));
+    EXPECT_TRUE(
+        networkModuleNeededLibraries(QStringLiteral(TIRVEN_NETWORK_MODULE)).contains("libQt6Network.so.6"));
 }
 
 TEST(AppNetworkModule, servesTheLoopbackAndRunsAnExchangeAgainstIt)
@@ -90,7 +92,8 @@ TEST(AppNetworkModule, servesTheLoopbackAndRunsAnExchangeAgainstIt)
     const std::unique_ptr<LoopbackHeadServer> server =
         module->makeLoopbackHeadServer([&lines](const QByteArray &requestLine) {
             lines << requestLine;
-            return QByteArrayLiteral("HTTP/1.1 201 Created\r\nContent-Length: 5\r\nConnection: close\r\n\r\ndone!");
+            return QByteArrayLiteral(
+                "HTTP/1.1 201 Created\r\nContent-Length: 5\r\nConnection: close\r\n\r\ndone!");
         });
     ASSERT_TRUE(server);
     ASSERT_TRUE(server->listen());

@@ -1,7 +1,6 @@
 #include "host/engine_view_controller.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QLibrary>
 #include <QResizeEvent>
 #include <QTimer>
@@ -128,13 +127,11 @@ void EngineViewController::drawFrame()
 {
     if (!_view || !_root)
         return;
-    if (_view->isVisible()) {
+    // Hidden (the window waits for this frame to be shown), the view has nowhere to draw: a
+    // picture made off screen would be thrown away, and the window's first paint, right after the
+    // callbacks show it, is the frame.
+    if (_view->isVisible())
         _view->repaint();
-    } else {
-        // Hidden: draw the frame off screen, as the window's first picture.
-        QImage frame(_view->size().expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
-        _view->render(&frame);
-    }
     auto callbacks = std::exchange(_frameCallbacks, {});
     for (auto &callback : callbacks)
         callback();

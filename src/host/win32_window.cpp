@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGraphicsEffect>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWindow>
@@ -61,6 +63,37 @@ Qt::Edges edgesOf(HitCode hit)
     }
 }
 
+// Whether every pixel of `widget` is painted by itself or by a visible child covering it: what
+// lies under it is never seen.
+bool coveredByOpaqueView(const QWidget &widget)
+{
+    if (widget.graphicsEffect() || !widget.mask().isEmpty())
+        return false;
+    if (widget.testAttribute(Qt::WA_OpaquePaintEvent)
+        || (widget.autoFillBackground() && widget.palette().brush(widget.backgroundRole()).isOpaque()))
+        return true;
+    const QRect area = widget.rect();
+    for (const QWidget *child : widget.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisibleTo(&widget) && !child->isWindow() && child->geometry().contains(area)
+            && coveredByOpaqueView(*child))
+            return true;
+    }
+    return false;
+}
+
+// `image` drawn at `size` with smooth sampling, as the painter would draw it scaled in place.
+QImage frameScaledWordmark(const QImage &image, QSize size)
+{
+    if (size.isEmpty())
+        return {};
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), size), image);
+    return out;
+}
+
 } // namespace
 
 QImage tintedImage(const QImage &image, QColor tint)
@@ -78,6 +111,8 @@ QImage tintedImage(const QImage &image, QColor tint)
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
             const QRgb p = line[x];
+            if (p == 0)
+                continue; // clear stays clear, and most of the wordmark is
             line[x] = qRgba(red[qRed(p)], green[qGreen(p)], blue[qBlue(p)], qAlpha(p));
         }
     }
@@ -179,6 +214,7 @@ void Win32Window::setNameColor(QColor color)
     _nameColor = color;
     if (!_wordmark.isNull())
         _tintedWordmark = tintedImage(_wordmark, _nameColor);
+    _shownWordmark = {};
     invalidateCaption();
 }
 
@@ -204,6 +240,7 @@ void Win32Window::loadWordmark(const QString &fileName)
 {
     _wordmark = {};
     _tintedWordmark = {};
+    _shownWordmark = {};
     // Decoded outright: Qt's image reader would first look through every image-format plugin.
     QFile file(fileName);
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -361,26 +398,37 @@ void Win32Window::leaveEvent(QEvent *event)
     invalidateCaption();
 }
 
-void Win32Window::paintEvent(QPaintEvent *)
+void Win32Window::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const qreal dpr = devicePixelRatioF();
     painter.scale(1 / dpr, 1 / dpr);
     const CaptionLayout geometry = layout();
-    const QSize client(int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
+    const QRect client(0, 0, int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
 
-    // The frame around the content: borders in the caption colour, a one-unit outline.
-    painter.fillRect(QRect(QPoint(0, 0), client), _captionColor);
+    // The frame around the content in the caption colour, with a one-unit outline. Only what is
+    // exposed and not under an opaque content view is filled; the content paints over the rest.
+    const QRegion exposed = event->region();
+    QRegion frame = exposed;
+    if (_content && _content->isVisibleTo(this) && coveredByOpaqueView(*_content))
+        frame -= _content->geometry();
+    for (const QRect &area : frame) {
+        const QRectF physical(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr);
+        painter.fillRect(physical.toAlignedRect() & client, _captionColor);
+    }
     if (!isMaximized() && !isFullScreen()) {
         const int line = std::max(1, scaledForDpi(1, dpi()));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(borderColor());
-        QPainterPath outline;
-        outline.addRect(QRectF(QPoint(0, 0), client));
-        outline.addRect(QRectF(line, line, client.width() - 2 * line, client.height() - 2 * line));
-        painter.drawPath(outline);
+        const int side = std::max(0, client.height() - 2 * line);
+        const QColor border = borderColor();
+        painter.fillRect(QRect(0, 0, client.width(), line), border);
+        painter.fillRect(QRect(0, client.height() - line, client.width(), line), border);
+        painter.fillRect(QRect(0, line, line, side), border);
+        painter.fillRect(QRect(client.width() - line, line, line, side), border);
     }
-    paintCaption(painter, geometry);
+    const QRectF band = QRectF(geometry.band());
+    if (exposed.intersects(
+            QRectF(band.x() / dpr, band.y() / dpr, band.width() / dpr, band.height() / dpr).toAlignedRect()))
+        paintCaption(painter, geometry);
 }
 
 void Win32Window::paintCaption(QPainter &painter, const CaptionLayout &geometry)
@@ -391,9 +439,12 @@ void Win32Window::paintCaption(QPainter &painter, const CaptionLayout &geometry)
 
     if (!_tintedWordmark.isNull()) {
         painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // Scaled once per size rather than smoothly on every paint.
+        const QRect target = geometry.wordmarkRect(_tintedWordmark.size());
+        if (_shownWordmark.size() != target.size())
+            _shownWordmark = frameScaledWordmark(_tintedWordmark, target.size());
         painter.setOpacity(_active ? 1.0 : 0.5);
-        painter.drawImage(geometry.wordmarkRect(_tintedWordmark.size()), _tintedWordmark);
+        painter.drawImage(target.topLeft(), _shownWordmark);
         painter.restore();
     } else {
         QFont font(u"Manrope"_s);

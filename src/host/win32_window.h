@@ -89,6 +89,7 @@ private:
     QColor _nameColor{121, 186, 255};
     QImage _wordmark;
     QImage _tintedWordmark; // the wordmark in the name colour, made when either changes
+    QImage _shownWordmark; // the tinted wordmark at the size it was last drawn
 };
 
 /** `image` with its red, green and blue multiplied by `tint`'s (alpha kept). */

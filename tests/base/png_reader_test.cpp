@@ -93,6 +93,16 @@ TEST(PngReader, refusesDamagedDataAndShortRows)
     (void)pngReaderDecode(cut, 0, &ok);
     EXPECT_FALSE(ok);
 
+    // A byte of the compressed pixels changed: the chunk's checksum no longer matches.
+    QByteArray flipped = good;
+    const qsizetype data = flipped.indexOf("IDAT") + 4;
+    ASSERT_GT(data, 4);
+    flipped[data + 10] = char(flipped[data + 10] ^ 0x20);
+    PngReader damaged(flipped);
+    ASSERT_TRUE(damaged.isValid());
+    (void)pngReaderDecode(damaged, 0, &ok);
+    EXPECT_FALSE(ok);
+
     // Rows narrower than the picture are refused before anything is written.
     PngReader narrow(good);
     std::vector<uchar> rows(size_t(36 * 4 * 11));

@@ -5,10 +5,14 @@
 #include "support/wait_for.h"
 
 #include <QFileInfo>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 using namespace tirven;
@@ -233,4 +237,120 @@ TEST(Win32Window, paintsTheCaptionBandAndItsHover)
     EXPECT_EQ(image.pixelColor(minimise.left() + 2, 3), QColor(51, 63, 80)); // hover: +21
     EXPECT_EQ(image.pixelColor(0, 100), QColor(48, 60, 77)); // border: +18
     EXPECT_EQ(window.contentArea(), QRect(4, 40, 392, 156));
+}
+
+namespace {
+
+// The largest difference of any channel between `shot` and `expected` over `area`.
+int largestDifference(const QImage &shot, const QImage &expected, const QRect &area)
+{
+    int largest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor a = shot.pixelColor(x, y);
+            const QColor b = expected.pixelColor(x, y);
+            largest = std::max({largest, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                std::abs(a.blue() - b.blue())});
+        }
+    }
+    return largest;
+}
+
+// The caption band as the window is meant to look: the wordmark in `tint`, scaled smoothly.
+QImage expectedBand(const Win32Window &window, const QImage &wordmark, QColor tint)
+{
+    QImage band(window.width(), 40, QImage::Format_ARGB32_Premultiplied);
+    band.fill(window.captionColor());
+    QPainter painter(&band);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(window.layout().wordmarkRect(wordmark.size()), tintedImage(wordmark, tint));
+    return band;
+}
+
+} // namespace
+
+TEST(Win32Window, wordmarkFollowsItsColourAndTheWindowsSize)
+{
+    const QString file = builtProject().assetFolder + u"/assets/branding/tirven-wordmark.png"_s;
+    const QImage wordmark(file);
+    ASSERT_FALSE(wordmark.isNull());
+    Win32Window window;
+    window.resize(600, 300);
+    window.setCaptionColor(QColor(30, 42, 59));
+    window.loadWordmark(file);
+    window.show();
+    const QRect mark = window.layout().wordmarkRect(wordmark.size());
+    ASSERT_FALSE(mark.isEmpty());
+
+    QImage shot = window.grab().toImage();
+    EXPECT_LE(largestDifference(shot, expectedBand(window, wordmark, window.nameColor()), mark), 1);
+
+    window.setNameColor(QColor(250, 120, 40));
+    shot = window.grab().toImage();
+    EXPECT_LE(largestDifference(shot, expectedBand(window, wordmark, QColor(250, 120, 40)), mark), 1);
+
+    // Narrower than the wordmark's title area: it shrinks to fit.
+    window.resize(200, 300);
+    const QRect narrowed = window.layout().wordmarkRect(wordmark.size());
+    ASSERT_LT(narrowed.width(), mark.width());
+    shot = window.grab().toImage();
+    EXPECT_LE(largestDifference(shot, expectedBand(window, wordmark, QColor(250, 120, 40)), narrowed), 1);
+}
+
+namespace {
+
+class SolidView final : public QWidget {
+public:
+    SolidView(QColor color, QWidget *parent)
+        : QWidget(parent)
+        , _color(color)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), _color); }
+
+private:
+    QColor _color;
+};
+
+} // namespace
+
+TEST(Win32Window, opaqueContentAndTheFrameAroundItAreBothPainted)
+{
+    Win32Window window;
+    window.resize(400, 200);
+    window.setCaptionColor(QColor(30, 42, 59));
+    // Content as the app mounts it: a plain view holding an opaque view that fills it.
+    auto *content = new QWidget;
+    window.setContent(content);
+    auto *view = new SolidView(QColor(200, 10, 10), content);
+    view->setGeometry(content->rect());
+    window.show();
+
+    const QImage image = window.grab().toImage();
+    const QRect area = window.contentArea();
+    EXPECT_EQ(image.pixelColor(area.center()), QColor(200, 10, 10));
+    EXPECT_EQ(image.pixelColor(200, 3), QColor(30, 42, 59)); // band
+    for (const QPoint border : {QPoint(0, 100), QPoint(399, 100), QPoint(200, 0), QPoint(200, 199)})
+        EXPECT_EQ(image.pixelColor(border), QColor(48, 60, 77)) << border.x() << ',' << border.y();
+    for (const QPoint inside : {QPoint(1, 100), QPoint(398, 100), QPoint(200, 198), QPoint(2, 198)})
+        EXPECT_EQ(image.pixelColor(inside), QColor(30, 42, 59)) << inside.x() << ',' << inside.y();
+}
+
+TEST(Win32Window, contentThatPaintsNothingShowsTheCaptionColour)
+{
+    Win32Window window;
+    window.resize(400, 200);
+    window.setCaptionColor(QColor(30, 42, 59));
+    auto *content = new QWidget;
+    auto *corner = new SolidView(QColor(200, 10, 10), content); // opaque, over a corner only
+    corner->setGeometry(0, 0, 20, 20);
+    window.setContent(content);
+    window.show();
+
+    const QImage image = window.grab().toImage();
+    EXPECT_EQ(image.pixelColor(window.contentArea().center()), QColor(30, 42, 59));
+    EXPECT_EQ(image.pixelColor(window.contentArea().topLeft() + QPoint(5, 5)), QColor(200, 10, 10));
 }

@@ -1,11 +1,9 @@
 #include "platform/online/sign_in_callback_server.h"
 
 #include "base/errors.h"
+#include "platform/loopback_head_server.h"
 #include "platform/online/online_service.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -14,19 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-namespace {
-
-// A browser's request head is far below this; anything longer is not a callback.
-constexpr qsizetype kMaxRequestHead = 16 * 1024;
-
-} // namespace
-
 SignInCallbackServer::SignInCallbackServer(QString state, QObject *parent)
     : QObject(parent)
     , _state(std::move(state))
-    , _server(new QTcpServer(this))
+    , _server(makeLoopbackHeadServer([this](const QByteArray &requestLine) { return answer(requestLine); }))
 {
-    connect(_server, &QTcpServer::newConnection, this, &SignInCallbackServer::accept);
 }
 
 SignInCallbackServer::~SignInCallbackServer()
@@ -36,25 +26,19 @@ SignInCallbackServer::~SignInCallbackServer()
 
 void SignInCallbackServer::listen()
 {
-    if (!_server->listen(QHostAddress(QHostAddress::LocalHost), 0))
+    if (!_server || !_server->listen())
         throw Error(u"Não foi possível abrir a porta local da entrada."_s);
 }
 
 quint16 SignInCallbackServer::port() const
 {
-    return _server->serverPort();
+    return _server ? _server->port() : 0;
 }
 
 void SignInCallbackServer::close()
 {
-    _server->close();
-    const QList<QTcpSocket *> sockets = _pending.keys();
-    _pending.clear();
-    for (QTcpSocket *socket : sockets) {
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-    }
+    if (_server)
+        _server->close();
 }
 
 void SignInCallbackServer::fail(std::exception_ptr failure)
@@ -71,42 +55,7 @@ QByteArray SignInCallbackServer::page(const QString &message)
         .toUtf8();
 }
 
-void SignInCallbackServer::accept()
-{
-    while (QTcpSocket *socket = _server->nextPendingConnection()) {
-        socket->setParent(this);
-        _pending.insert(socket, {});
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            if (_pending.remove(socket))
-                socket->deleteLater();
-        });
-        read(socket);
-    }
-}
-
-void SignInCallbackServer::read(QTcpSocket *socket)
-{
-    auto it = _pending.find(socket);
-    if (it == _pending.end())
-        return;
-    it->append(socket->readAll());
-    const qsizetype end = it->indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (it->size() > kMaxRequestHead) {
-            _pending.erase(it);
-            socket->abort();
-            socket->deleteLater();
-        }
-        return;
-    }
-    const QByteArray head = it->left(end);
-    _pending.erase(it);
-    const qsizetype lineEnd = head.indexOf("\r\n");
-    answer(socket, lineEnd < 0 ? head : head.left(lineEnd));
-}
-
-void SignInCallbackServer::answer(QTcpSocket *socket, const QByteArray &requestLine)
+QByteArray SignInCallbackServer::answer(const QByteArray &requestLine)
 {
     // "GET /volta?estado=…&codigo=… HTTP/1.1", whatever the method.
     const QList<QByteArray> parts = requestLine.split(' ');
@@ -122,23 +71,22 @@ void SignInCallbackServer::answer(QTcpSocket *socket, const QByteArray &requestL
         : code                     ? u"Pronto! Pode fechar esta aba e voltar ao Tirven."_s
                                    : u"A entrada não terminou. Volte ao Tirven e tente de novo."_s;
     const QByteArray body = page(message);
-    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
-                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-    socket->disconnectFromHost();
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    if (socket->state() == QAbstractSocket::UnconnectedState)
-        socket->deleteLater();
+    const QByteArray response =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    // Settling only posts the news, so the browser has its page before anyone hears of it.
     if (!valid)
-        return;
+        return response;
     if (code) {
         settle(code, nullptr);
-        return;
+        return response;
     }
     const QString erro = query.queryItemValue(u"erro"_s, QUrl::FullyDecoded);
     settle(std::nullopt,
            std::make_exception_ptr(OnlineException(
                erro == u"cancelado"_s ? u"Entrada cancelada no Google."_s
                                       : u"O Google não confirmou a conta. Tente de novo."_s)));
+    return response;
 }
 
 void SignInCallbackServer::settle(std::optional<QString> code, std::exception_ptr failure)

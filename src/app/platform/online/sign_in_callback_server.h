@@ -4,17 +4,16 @@
 // or the failure that callback reports. Cancel and time-out settle it from outside.
 #pragma once
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
-class QTcpServer;
-class QTcpSocket;
-
 namespace tirven {
+
+class LoopbackHeadServer;
 
 class SignInCallbackServer final : public QObject {
     Q_OBJECT
@@ -46,14 +45,11 @@ Q_SIGNALS:
     void settled();
 
 private:
-    void accept();
-    void read(QTcpSocket *socket);
-    void answer(QTcpSocket *socket, const QByteArray &requestLine);
+    QByteArray answer(const QByteArray &requestLine);
     void settle(std::optional<QString> code, std::exception_ptr failure);
 
     QString _state;
-    QTcpServer *_server = nullptr;
-    QHash<QTcpSocket *, QByteArray> _pending;
+    std::unique_ptr<LoopbackHeadServer> _server;
     bool _settled = false;
     std::optional<QString> _code;
     std::exception_ptr _failure;

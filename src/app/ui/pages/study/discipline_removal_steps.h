@@ -27,8 +27,8 @@ struct DisciplineRemoval {
 };
 
 /**
- * The dialog's side of the flow. The flow calls a step only while the dialog is alive, and the
- * steps after the confirmation only while its route is not closing.
+ * The dialog's side of the flow. The flow calls a step only while the dialog is alive; `started`
+ * and `ended` only while its route is not closing, `failed` also while it closes.
  */
 struct DisciplineRemovalSteps {
     /** Whether the dialog's route is closing. */

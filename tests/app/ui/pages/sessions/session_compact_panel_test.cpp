@@ -8,6 +8,7 @@
 #include "support/render.h"
 #include "support/wait_for.h"
 #include "ui/kit/surfaces.h"
+#include "ui/kit/tir_dialog_route.h"
 #include "ui/kit/tir_theme.h"
 #include "ui/pages/sessions/session_clock_region.h"
 
@@ -68,10 +69,19 @@ protected:
         return flags;
     }
     /** The open confirmation's button, once the dialog is up. */
+    // The button of the dialog now asking: an earlier dialog can still be fading out (its
+    // animation runs on real time) with a button of the same key.
     QAbstractButton *dialogButton(const QString &key)
     {
         QApplication::processEvents();
-        return window.findChild<QAbstractButton *>(key);
+        for (QAbstractButton *button : window.findChildren<QAbstractButton *>(key)) {
+            QObject *route = button->parent();
+            while (route && !qobject_cast<TirDialogRoute *>(route))
+                route = route->parent();
+            if (!route || !static_cast<TirDialogRoute *>(route)->isClosing())
+                return button;
+        }
+        return nullptr;
     }
 
     QWidget window;

@@ -68,18 +68,30 @@ QLabel *tileLabel(const QString &text, const QFont &font, const QColor &color, c
     return label;
 }
 
+// What the title's height for a width was measured with, besides its font and style.
+struct TileTitleMeasure {
+    QString text;
+    bool wrap = false;
+    int margin = 0;
+    int indent = -1;
+
+    friend bool operator==(const TileTitleMeasure &, const TileTitleMeasure &) = default;
+};
+
 // The discipline name. Wrapped in the compact list, its height for a width is asked for by every
 // layout above it on each pass, and each answer lays the text out again: kept per width, for the
-// text and font it was measured with.
+// text, font and room it was measured with.
 class TileTitle final : public QLabel {
 public:
     using QLabel::QLabel;
 
     [[nodiscard]] int heightForWidth(int width) const override
     {
-        if (_heightsFor != std::pair(text(), wordWrap())) {
+        // Margin and indent change without an event.
+        const TileTitleMeasure measure{text(), wordWrap(), margin(), indent()};
+        if (_heightsFor != measure) {
             _heights.clear();
-            _heightsFor = {text(), wordWrap()};
+            _heightsFor = measure;
         }
         for (const auto &[w, h] : _heights) {
             if (w == width)
@@ -96,14 +108,15 @@ public:
 protected:
     void changeEvent(QEvent *event) override
     {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::ContentsRectChange)
             _heights.clear();
         QLabel::changeEvent(event);
     }
 
 private:
     mutable QList<std::pair<int, int>> _heights;
-    mutable std::pair<QString, bool> _heightsFor;
+    mutable TileTitleMeasure _heightsFor;
 };
 
 // The icons of the tile that the kit does not draw: replay and picture in picture.

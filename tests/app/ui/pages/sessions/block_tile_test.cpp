@@ -13,6 +13,7 @@
 #include "ui/kit/tir_undo_scope.h"
 #include "ui/pages/sessions/queue_motion_slot.h"
 #include "ui/pages/sessions/session_focus_dim.h"
+#include "ui/pages/sessions/session_picture_cache.h"
 #include "ui/pages/sessions/session_reorder.h"
 
 #include "support/builders/controller_fixture.h"
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -894,6 +896,8 @@ TEST_F(BlockTilePictures, theKeptWashFollowsTheWidth)
     QApplication::processEvents();
     const QImage narrow = kept->grab().toImage();
     EXPECT_NE(narrow.size(), wide.size());
+    // Tiles share their kept pictures: the fresh tile must not find the kept one's.
+    SessionPictureCache::clear();
     PictureCanvas freshWindow;
     const QImage fresh = placed(freshWindow, 520)->grab().toImage();
     EXPECT_EQ(narrow, fresh);
@@ -947,10 +951,12 @@ TEST_F(BlockTilePictures, theKeptWashFollowsTheRatioItIsDrawnAt)
     // Painted more than once at its size and ratio: the wash is kept.
     wash(shown, ratio);
     wash(shown, ratio);
+    const QImage kept = wash(shown, 2 * ratio);
+    // Tiles share their kept pictures: the unpainted tile must not find the shown one's.
+    SessionPictureCache::clear();
     PictureCanvas unpaintedWindow;
     BlockTile *unpainted = placed(unpaintedWindow, false);
     const QImage expected = wash(unpainted, 2 * ratio);
-    const QImage kept = wash(shown, 2 * ratio);
     ASSERT_FALSE(expected.isNull());
     EXPECT_EQ(kept.size(), expected.size());
     EXPECT_EQ(kept, expected);
@@ -1007,6 +1013,38 @@ TEST_F(BlockTileCompactTitleTest, aTitleWrappedToTwoLinesAboveStackedControlsSho
             << width << ": title " << title->height() << " of " << twoLines << ", tile " << tile->height();
         // The name needs both lines at this width.
         EXPECT_GT(QFontMetrics(title->font()).horizontalAdvance(title->text()), title->width());
+    }
+}
+
+// The title keeps its height per width; whatever changes its room or its text must give the
+// height a plain label would have after the same change.
+TEST_F(BlockTileCompactTitleTest, theTitleMeasuresAfreshAfterAnyChangeOfItsTextOrRoom)
+{
+    struct Case {
+        const char *name;
+        std::function<void(QLabel &)> change;
+    };
+    const Case cases[] = {
+        {"text", [](QLabel &l) { l.setText(l.text() + u" e Mecânica dos Sólidos"_s); }},
+        {"font", [](QLabel &l) { l.setFont(QFont(l.font().family(), 22)); }},
+        {"wrap", [](QLabel &l) { l.setWordWrap(false); }},
+        {"contents margins", [](QLabel &l) { l.setContentsMargins(30, 12, 30, 12); }},
+        {"margin", [](QLabel &l) { l.setMargin(14); }},
+        {"indent", [](QLabel &l) { l.setIndent(60); }},
+    };
+    for (const Case &c : cases) {
+        BlockTile tile(controller(), test::blockOf(state(), u"A"_s), {.compact = true, .clock = &clock});
+        auto *title = tile.findChild<QLabel *>(u"block-title-A"_s);
+        ASSERT_NE(title, nullptr);
+        QLabel plain(title->text());
+        plain.setFont(title->font());
+        plain.setWordWrap(title->wordWrap());
+        for (const int width : {140, 220})
+            EXPECT_EQ(title->heightForWidth(width), plain.heightForWidth(width)) << c.name << " before";
+        c.change(*title);
+        c.change(plain);
+        for (const int width : {140, 220})
+            EXPECT_EQ(title->heightForWidth(width), plain.heightForWidth(width)) << c.name << " at " << width;
     }
 }
 

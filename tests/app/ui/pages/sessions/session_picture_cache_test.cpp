@@ -91,6 +91,28 @@ TEST(SessionPictureCache, aCopyCoversThePixelsOfAFreshPaintWhereverItLands)
     }
 }
 
+// A window moved to a screen of another pixel ratio and back: each ratio gets its own picture,
+// never one kept for another ratio.
+TEST(SessionPictureCache, aPictureKeptAtOneRatioIsNeverCopiedAtAnother)
+{
+    SessionPictureCache::clear();
+    for (const qreal ratio : {1.0, 2.0, 1.0}) {
+        QImage fresh = pictureCanvas(ratio);
+        {
+            QPainter painter(&fresh);
+            painter.translate(6, 4);
+            drawPictureSample(painter);
+        }
+        QImage copied = pictureCanvas(ratio);
+        {
+            QPainter painter(&copied);
+            SessionPictureCache::paint(painter, QPointF(6, 4), kPictureBox, u"sample"_s, drawPictureSample);
+        }
+        EXPECT_LE(largestChannelGap(copied, fresh), 1) << "ratio " << ratio;
+    }
+    EXPECT_EQ(SessionPictureCache::kept(), 2);
+}
+
 TEST(SessionPictureCache, looksSizesAndPlacesAreKeptApart)
 {
     SessionPictureCache::clear();

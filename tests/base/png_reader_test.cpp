@@ -116,4 +116,101 @@ TEST(PngReader, refusesDamagedDataAndShortRows)
     EXPECT_FALSE(ok);
 }
 
+// A PNG chunk with its length and CRC.
+QByteArray pngReaderChunk(const char *type, const QByteArray &data)
+{
+    QByteArray body = QByteArray(type, 4) + data;
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : body) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    QByteArray chunk;
+    const auto put = [&chunk](quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk.append(char((value >> shift) & 0xFF));
+    };
+    put(quint32(data.size()));
+    chunk += body;
+    put(crc);
+    return chunk;
+}
+
+QByteArray pngReaderHeader(quint32 width, quint32 height, quint8 depth, quint8 colour)
+{
+    QByteArray data;
+    for (const quint32 value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            data.append(char((value >> shift) & 0xFF));
+    data += QByteArray::fromRawData("\0\0\0", 3).prepend(char(colour)).prepend(char(depth));
+    return pngReaderChunk("IHDR", data);
+}
+
+// A whole file of 8-bit RGBA rows (each starting with its filter byte), compressed as given.
+QByteArray pngReaderFile(const QByteArray &header, const QByteArray &zlibStream, bool end = true)
+{
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + header + pngReaderChunk("IDAT", zlibStream)
+        + (end ? pngReaderChunk("IEND", {}) : QByteArray());
+}
+
+// zlib's own stream of `raw` (qCompress puts the length in front of it).
+QByteArray pngReaderDeflate(const QByteArray &raw)
+{
+    return qCompress(raw).mid(4);
+}
+
+TEST(PngReader, refusesEveryDamagedFileCleanly)
+{
+    // 4 x 3 RGBA, filter byte 0 on each row.
+    const QByteArray rows = QByteArray(3 * (1 + 4 * 4), '\0');
+    const QByteArray header = pngReaderHeader(4, 3, 8, 6);
+    const QByteArray whole = pngReaderFile(header, pngReaderDeflate(rows));
+    {
+        PngReader reader(whole);
+        ASSERT_TRUE(reader.isValid());
+        bool ok = false;
+        (void)pngReaderDecode(reader, 0, &ok);
+        ASSERT_TRUE(ok) << "the sound file behind the damaged ones decodes";
+    }
+    QByteArray badHeaderCrc = whole;
+    badHeaderCrc[8 + 8 + 13] = char(badHeaderCrc[8 + 8 + 13] ^ 1);
+    QByteArray garbledStream = pngReaderDeflate(rows);
+    garbledStream[2] = char(0xFF);
+    garbledStream[3] = char(0xFF);
+
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"header cut short", whole.left(8 + 8 + 6)},
+        {"no data after the header", whole.left(8 + 8 + 13 + 4)},
+        {"data cut in its chunk", whole.left(8 + 25 + 8 + 5)},
+        {"no end chunk", pngReaderFile(header, pngReaderDeflate(rows), false)},
+        {"header checksum wrong", badHeaderCrc},
+        {"bit depth that does not exist", pngReaderFile(pngReaderHeader(4, 3, 7, 6), pngReaderDeflate(rows))},
+        {"colour type that does not exist",
+         pngReaderFile(pngReaderHeader(4, 3, 8, 5), pngReaderDeflate(rows))},
+        {"width of zero", pngReaderFile(pngReaderHeader(0, 3, 8, 6), pngReaderDeflate(rows))},
+        {"width past any row size",
+         pngReaderFile(pngReaderHeader(0x7FFFFFFF, 1, 8, 6), pngReaderDeflate(rows))},
+        {"two rows of three", pngReaderFile(header, pngReaderDeflate(rows.left(2 * 17)))},
+        {"a row cut short", pngReaderFile(header, pngReaderDeflate(rows.left(3 * 17 - 1)))},
+        {"unknown row filter",
+         pngReaderFile(header, pngReaderDeflate(QByteArray(rows).replace(17, 1, "\x09")))},
+        {"compressed stream garbled, checksums right", pngReaderFile(header, garbledStream)},
+        {"stream that is not zlib", pngReaderFile(header, rows)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PngReader reader(c.bytes);
+        if (!reader.isValid())
+            continue; // refused on its header
+        std::vector<uchar> pixels(size_t(reader.width()) * 4 * size_t(reader.height()));
+        EXPECT_FALSE(reader.read(pixels.data(), qsizetype(reader.width()) * 4));
+    }
+}
+
 } // namespace

@@ -14,8 +14,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -63,7 +65,21 @@ TEST(DailyChartRules, ringGeometryAndHitTest)
     const auto [w, g] = DailyRingsPainter::metrics(81.2, 5);
     EXPECT_NEAR(w, 5.0344, 1e-9);
     EXPECT_NEAR(g, 0.4 * 5.0344, 1e-9);
-    EXPECT_GT(40.6 - w / 2 - 4 * (w + g), w);
+    // The innermost of the five is painted, and the pointer finds it.
+    const DailyRingsPainter five{.rings = {{1, QColor(Qt::red)},
+                                           {1, QColor(Qt::green)},
+                                           {1, QColor(Qt::blue)},
+                                           {1, QColor(Qt::yellow)},
+                                           {1, QColor(Qt::magenta)}}};
+    QImage image(82, 82, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        five.paint(painter, 81.2);
+    }
+    const double innermost = 40.6 - w / 2 - 4 * (w + g); // the centre radius of ring 4
+    EXPECT_EQ(image.pixel(40, int(40.6 - innermost)), 0xFFFF00FFu);
+    EXPECT_EQ(DailyRingsPainter::ringAt(QPointF(40.6, 40.6 - innermost), 81.2, 5), 4);
     // The bounds of the stroke: never thinner than 4, never thicker than 0.16 × r.
     EXPECT_DOUBLE_EQ(DailyRingsPainter::metrics(140, 1).first, 0.16 * 70);
     EXPECT_DOUBLE_EQ(DailyRingsPainter::metrics(50, 5).first, 4);

@@ -410,13 +410,16 @@ PlanningNoticeBoard::PlanningNoticeBoard(PlanningNoticeBoardArgs args, QWidget *
         return painter;
     });
     // The region rebuilds at midnight and when the app comes back; a change of the controller
-    // rebuilds only when it touches what the board shows, so that a running block's checkpoints
-    // leave the board, and today's chart with the pointer on it, as they are.
+    // rebuilds only when it touches what the board shows or comes on another day than the one
+    // the board shows (the midnight timer runs late after the machine slept or its clock was set),
+    // so that a running block's checkpoints leave the board, and today's chart with the pointer
+    // on it, as they are.
     _region = new CalendarDayRegion(
         nullptr, [this] { return build(); }, _clock);
     if (_controller)
         connect(_controller, &ChangeNotifier::changed, this, [this] {
-            if (!_controller || !_builtFrom || !boardShowsSame(*_builtFrom, *_controller->state()))
+            if (!_controller || !_builtFrom || !boardShowsSame(*_builtFrom, *_controller->state())
+                || calendarOrdinal(_clock.now()) != _builtDay)
                 _region->resume();
         });
     areaLayout->addWidget(_region);
@@ -469,6 +472,7 @@ QWidget *PlanningNoticeBoard::build()
     const StudyStateRef state = _controller ? _controller->state() : makeRef<StudyState>();
     _builtFrom = state;
     const DateTime now = _clock.now();
+    _builtDay = calendarOrdinal(now);
     _notices = boardNotices(*state, now);
     QHash<QString, QPointer<QWidget>> keys;
     for (const PlanningNotice &n : std::as_const(_notices))

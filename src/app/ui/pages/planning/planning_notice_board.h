@@ -83,8 +83,9 @@ private:
     QWidget *_area = nullptr;
     QWidget *_rail = nullptr;
     CalendarDayRegion *_region = nullptr;
-    /** The state the content was last built from. */
+    /** The state the content was last built from, and the local day it was built on. */
     StudyStateRef _builtFrom;
+    qint64 _builtDay = 0;
     QPointer<QWidget> _goalKey;
     QHash<QString, QPointer<QWidget>> _rowKeys;
     QList<PlanningNotice> _notices;

@@ -500,7 +500,6 @@ TEST_F(DailyChartTest, theBoardsTextScaleReachesTheChart)
 {
     // Six disciplines: five bars and the overflow line.
     open({{u"a"_s, 55}, {u"b"_s, 30}, {u"c"_s, 12}, {u"d"_s, 6}, {u"e"_s, 3}, {u"f"_s, 1}});
-    controller->addMilestone(u"Simulado"_s, DateTime::local(2026, 3, 20));
     const auto showBoard = [this](qreal textScale, AppTheme theme) {
         window = std::make_unique<QWidget>();
         setTirTheme(window.get(), tirThemeData(BrandTheme::tirven, theme));
@@ -511,6 +510,20 @@ TEST_F(DailyChartTest, theBoardsTextScaleReachesTheChart)
         window->show();
         settle();
     };
+    const auto pixels = [this](const QString &key) {
+        const auto *label = window->findChild<QLabel *>(key);
+        return label ? label->font().pixelSize() : -1;
+    };
+
+    // No notices: the chart stands under the empty text, at the page's scale.
+    showBoard(1.5, AppTheme::navy);
+    ASSERT_TRUE(window->findChild<QLabel *>(u"notice-board-empty"_s));
+    EXPECT_EQ(pixels(u"daily-studied-total"_s), 24);
+    const auto *firstBar = window->findChild<QWidget *>(u"daily-bar-a"_s);
+    ASSERT_TRUE(firstBar);
+    EXPECT_EQ(firstBar->height(), 4 + 30 + 4 + 3 + 4);
+
+    controller->addMilestone(u"Simulado"_s, DateTime::local(2026, 3, 20));
     const auto notices = [this] { return window->findChild<QWidget *>(u"notice-board-notices"_s); };
     // Gives the notices exactly `w`: the board's margins around them do not depend on the width.
     const auto placeAt = [this, &notices](int w) {
@@ -518,10 +531,6 @@ TEST_F(DailyChartTest, theBoardsTextScaleReachesTheChart)
         window->resize(w + margins, window->height());
         settle();
         settle();
-    };
-    const auto pixels = [this](const QString &key) {
-        const auto *label = window->findChild<QLabel *>(key);
-        return label ? label->font().pixelSize() : -1;
     };
 
     const struct {

@@ -127,6 +127,12 @@ double dailyRho(double r, double w, double g, int i)
     return r - w / 2 - i * (w + g);
 }
 
+/** The height of a bar's row of texts, which grows with them. */
+double dailyRowHeight(qreal textScale)
+{
+    return std::ceil(20 * textScale);
+}
+
 } // namespace
 
 QString shortGoal(int minutes)
@@ -339,7 +345,11 @@ struct DailyBarValues {
  *  inside its DailyBar, so that the hovered bar's tint reaches 8 px beyond it on each side. */
 class DailyBarFace final : public QWidget {
 public:
-    DailyBarFace() { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    explicit DailyBarFace(qreal textScale)
+        : _textScale(textScale)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     void setValues(DailyBarValues values)
     {
         if (values == _values)
@@ -354,27 +364,28 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const double width = this->width();
-        constexpr double rowH = 20;
+        const qreal ts = _textScale;
+        const double rowH = dailyRowHeight(ts);
         p.setPen(Qt::NoPen);
         p.setBrush(_values.color);
         p.drawEllipse(QRectF(0, rowH / 2 - 4, 8, 8));
         const double rest = std::max(0.0, width - 8 - 8 - 8);
         const double nameW = rest * 3 / 5;
         const double valueW = rest * 2 / 5;
-        const QFont nameFont = TirFonts::text(13, 500);
+        const QFont nameFont = TirFonts::text(13 * ts, 500);
         p.setFont(nameFont);
         p.setPen(QColor::fromRgba(kDailyTotal));
         const QString name = QFontMetricsF(nameFont).elidedText(_values.name, Qt::ElideRight, nameW);
         p.drawText(QRectF(16, 0, nameW, rowH), Qt::AlignLeft | Qt::AlignVCenter, name);
         // The time and the share, scaled down together to fit their two parts of the width.
-        QFont timeFont = TirFonts::text(13, 600);
-        QFont shareFont = TirFonts::text(12);
+        QFont timeFont = TirFonts::text(13 * ts, 600);
+        QFont shareFont = TirFonts::text(12 * ts);
         const double natural = dailyTabularWidth(QFontMetricsF(timeFont), _values.time) + 8
             + QFontMetricsF(shareFont).horizontalAdvance(_values.share);
         if (natural > valueW && natural > 0) {
             const double k = std::max(0.3, valueW / natural);
-            timeFont.setPixelSize(std::max(1, int(13 * k)));
-            shareFont.setPixelSize(std::max(1, int(12 * k)));
+            timeFont.setPixelSize(std::max(1, int(13 * ts * k)));
+            shareFont.setPixelSize(std::max(1, int(12 * ts * k)));
         }
         const double shareW = QFontMetricsF(shareFont).horizontalAdvance(_values.share);
         p.setFont(shareFont);
@@ -397,23 +408,28 @@ protected:
     }
 
 private:
+    qreal _textScale;
     DailyBarValues _values;
 };
 
 class DailyBar final : public QWidget {
 public:
-    static constexpr int kHeight = 4 + 20 + 4 + 3 + 4;
+    /** 4 px above, the row, 4 px, the 3 px track and 4 px below. */
+    [[nodiscard]] static int heightFor(qreal textScale)
+    {
+        return 4 + int(dailyRowHeight(textScale)) + 4 + 3 + 4;
+    }
 
     DailyBar(DailyStudyChart &chart, const QString &id)
         : _chart(chart)
         , _id(id)
     {
         setObjectName(u"daily-bar-"_s + id);
-        setFixedHeight(kHeight);
+        setFixedHeight(heightFor(chart.textScale()));
         _lit = new DailyBarLit(this);
         _lit->setObjectName(u"daily-bar-lit-"_s + id);
         _lit->hide();
-        _face = new DailyBarFace;
+        _face = new DailyBarFace(chart.textScale());
         _face->setParent(this);
     }
     [[nodiscard]] const QString &id() const { return _id; }
@@ -541,8 +557,10 @@ public:
         _columnLayout = new QVBoxLayout(_column);
         _columnLayout->setContentsMargins(0, 0, 0, 0);
         _columnLayout->setSpacing(8);
-        _studied = dailyText({}, TirFonts::text(16, 700), {}, u"daily-studied-total"_s);
-        _caption = dailyText({}, TirFonts::text(12), QColor::fromRgba(kDailyGrey), u"daily-goal-caption"_s);
+        const qreal ts = chart.textScale();
+        _studied = dailyText({}, TirFonts::text(16 * ts, 700), {}, u"daily-studied-total"_s);
+        _caption =
+            dailyText({}, TirFonts::text(12 * ts), QColor::fromRgba(kDailyGrey), u"daily-goal-caption"_s);
         _summary = new DailySummaryLine(_studied, _caption);
         _columnLayout->addWidget(_summary);
         _columnLayout->addStretch(1);
@@ -618,7 +636,10 @@ public:
         return _columnLayout->hasHeightForWidth() ? _columnLayout->heightForWidth(width)
                                                   : _columnLayout->sizeHint().height();
     }
-    [[nodiscard]] int preferredWidth() const { return _rings->width() + 16 + 260; }
+    [[nodiscard]] int preferredWidth() const
+    {
+        return _rings->width() + 16 + int(std::ceil(260 * _chart.textScale()));
+    }
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override { return heightAt(width); }
     [[nodiscard]] QSize sizeHint() const override { return {preferredWidth(), heightAt(preferredWidth())}; }
@@ -647,7 +668,7 @@ private:
         _more = nullptr;
         _shown = shown;
         if (shown.isEmpty()) {
-            _section = dailyText(u"Nenhum tempo estudado hoje."_s, TirFonts::text(13),
+            _section = dailyText(u"Nenhum tempo estudado hoje."_s, TirFonts::text(13 * _chart.textScale()),
                                  QColor::fromRgba(kDailyGrey), u"daily-bars-empty"_s);
         } else {
             _section = new QWidget;
@@ -661,7 +682,8 @@ private:
                 list->addWidget(bar);
             }
             if (more) {
-                _more = dailyText({}, TirFonts::text(12), QColor::fromRgba(kDailyGrey), u"daily-bars-more"_s);
+                _more = dailyText({}, TirFonts::text(12 * _chart.textScale()), QColor::fromRgba(kDailyGrey),
+                                  u"daily-bars-more"_s);
                 list->addWidget(_more);
             }
         }
@@ -687,10 +709,12 @@ private:
     }
     void setPercent(const QString &text, const QColor &color)
     {
-        // As large as the box allows, down to fit its width.
+        // Grown with the text, then down to fit the box: a larger text scale must not push the
+        // percentage out of the open quarter or cut it at the top.
         const double side = 0.31 * _chart.extent();
-        QFont font = TirFonts::text(std::max(1.0, side * 0.55), 700);
-        const double natural = QFontMetricsF(font).horizontalAdvance(text);
+        QFont font = TirFonts::text(std::max(1.0, side * 0.55 * _chart.textScale()), 700);
+        const QFontMetricsF metrics(font);
+        const double natural = std::max(metrics.horizontalAdvance(text), metrics.height());
         if (natural > side)
             font.setPixelSize(std::max(1, int(font.pixelSize() * side / natural)));
         if (_percent->font() != font)
@@ -742,11 +766,19 @@ QAccessibleInterface *dailyChartAccessible(const QString &, QObject *object)
 
 DailyStudyChart::DailyStudyChart(StudyController &controller, qreal extent, bool adaptive, Clock &clock,
                                  QWidget *parent)
+    : DailyStudyChart(controller, extent, adaptive, 1, clock, parent)
+{
+}
+
+DailyStudyChart::DailyStudyChart(StudyController &controller, qreal extent, bool adaptive, qreal textScale,
+                                 Clock &clock, QWidget *parent)
     : QWidget(parent)
     , _controller(&controller)
     , _clock(clock)
     , _extent(std::max<qreal>(50, extent))
     , _adaptive(adaptive)
+    // A scale that is not a positive number would leave texts of no size.
+    , _textScale(std::isfinite(textScale) && textScale > 0 ? textScale : 1)
 {
     static const bool dailyChartFactory = [] {
         QAccessible::installFactory(dailyChartAccessible);

@@ -83,6 +83,10 @@ public:
     /** `extent` is the side of the rings' square, at least 50. */
     DailyStudyChart(StudyController &controller, qreal extent = 140, bool adaptive = true,
                     Clock &clock = systemClock(), QWidget *parent = nullptr);
+    /** As above, with every text and the bars' rows grown by `textScale` (the text scaler's factor
+     *  for a font size of 1); the rings keep `extent`. */
+    DailyStudyChart(StudyController &controller, qreal extent, bool adaptive, qreal textScale,
+                    Clock &clock = systemClock(), QWidget *parent = nullptr);
     ~DailyStudyChart() override;
 
     /** Red to amber to green with the goal's progress. */
@@ -90,6 +94,7 @@ public:
 
     [[nodiscard]] qreal extent() const { return _extent; }
     [[nodiscard]] bool adaptive() const { return _adaptive; }
+    [[nodiscard]] qreal textScale() const { return _textScale; }
     [[nodiscard]] const std::optional<QString> &hovered() const { return _hovered; }
     /** Points at a discipline (or at nothing); the chart follows only when it changes. */
     void hover(const std::optional<QString> &id);
@@ -108,6 +113,7 @@ private:
     Clock &_clock;
     qreal _extent;
     bool _adaptive;
+    qreal _textScale;
     std::optional<QString> _hovered;
     DailyChartContent *_content = nullptr;
     ListenerId _ticks = 0;

@@ -214,7 +214,8 @@ private:
 class BoardNoticeSection final : public QWidget {
 public:
     using RowFactory = std::function<QWidget *(const PlanningNotice &, qreal textScale)>;
-    using ChartFactory = std::function<QWidget *(qreal extent, bool adaptive)>;
+    /** The chart at a ring size, adaptive or not, and the row's text factor (1 when stacked). */
+    using ChartFactory = std::function<QWidget *(qreal extent, bool adaptive, qreal textScale)>;
 
     BoardNoticeSection(QList<PlanningNotice> notices, RowFactory rows, ChartFactory chart)
         : _notices(std::move(notices))
@@ -278,7 +279,7 @@ private:
         p.setColor(QPalette::Window, QColor::fromRgbF(1, 1, 1, 0.08));
         _divider->setPalette(p);
         _chartWidget = _chart
-            ? _chart(mode.beside ? 140 * PlanningNoticeBoard::besideRings(w) : 140, !mode.beside)
+            ? _chart(mode.beside ? 140 * PlanningNoticeBoard::besideRings(w) : 140, !mode.beside, text)
             : nullptr;
         if (_chartWidget)
             _chartWidget->setParent(this);
@@ -387,8 +388,9 @@ PlanningNoticeBoard::PlanningNoticeBoard(PlanningNoticeBoardArgs args, QWidget *
     setMouseTracking(true);
     if (!_args.dailyChart) {
         // Today's chart on the board's controller, unless the owner places its own.
-        _args.dailyChart = [this](qreal extent, bool adaptive) -> QWidget * {
-            return _controller ? new DailyStudyChart(*_controller, extent, adaptive, _clock) : nullptr;
+        _args.dailyChart = [this](qreal extent, bool adaptive, qreal textScale) -> QWidget * {
+            return _controller ? new DailyStudyChart(*_controller, extent, adaptive, textScale, _clock)
+                               : nullptr;
         };
     }
     _area = new QWidget;
@@ -410,13 +412,16 @@ PlanningNoticeBoard::PlanningNoticeBoard(PlanningNoticeBoardArgs args, QWidget *
         return painter;
     });
     // The region rebuilds at midnight and when the app comes back; a change of the controller
-    // rebuilds only when it touches what the board shows, so that a running block's checkpoints
-    // leave the board, and today's chart with the pointer on it, as they are.
+    // rebuilds only when it touches what the board shows or comes on another day than the one
+    // the board shows (the midnight timer runs late after the machine slept or its clock was set),
+    // so that a running block's checkpoints leave the board, and today's chart with the pointer
+    // on it, as they are.
     _region = new CalendarDayRegion(
         nullptr, [this] { return build(); }, _clock);
     if (_controller)
         connect(_controller, &ChangeNotifier::changed, this, [this] {
-            if (!_controller || !_builtFrom || !boardShowsSame(*_builtFrom, *_controller->state()))
+            if (!_controller || !_builtFrom || !boardShowsSame(*_builtFrom, *_controller->state())
+                || calendarOrdinal(_clock.now()) != _builtDay)
                 _region->resume();
         });
     areaLayout->addWidget(_region);
@@ -469,6 +474,7 @@ QWidget *PlanningNoticeBoard::build()
     const StudyStateRef state = _controller ? _controller->state() : makeRef<StudyState>();
     _builtFrom = state;
     const DateTime now = _clock.now();
+    _builtDay = calendarOrdinal(now);
     _notices = boardNotices(*state, now);
     QHash<QString, QPointer<QWidget>> keys;
     for (const PlanningNotice &n : std::as_const(_notices))
@@ -575,7 +581,7 @@ QWidget *PlanningNoticeBoard::build()
             1);
         column->addLayout(empty);
         if (_args.dailyChart) {
-            if (QWidget *chart = _args.dailyChart(140, true))
+            if (QWidget *chart = _args.dailyChart(140, true, ts))
                 column->addWidget(chart, 0, Qt::AlignLeft);
         }
     } else {
@@ -651,7 +657,13 @@ QWidget *PlanningNoticeBoard::build()
             line->addWidget(check, 0, Qt::AlignVCenter);
             return press;
         };
-        column->addWidget(new BoardNoticeSection(_notices, row, _args.dailyChart));
+        // Beside the notices the chart's texts shrink with the row's, on top of the page's scale.
+        BoardNoticeSection::ChartFactory chart;
+        if (_args.dailyChart)
+            chart = [make = _args.dailyChart, ts](qreal extent, bool adaptive, qreal rowText) {
+                return make(extent, adaptive, ts * rowText);
+            };
+        column->addWidget(new BoardNoticeSection(_notices, row, std::move(chart)));
     }
     column->addStretch(1);
     if (_rail)

@@ -25,8 +25,9 @@ struct PlanningNoticeBoardArgs {
     /** Opens the planning tab; the goal and every notice call it. */
     std::function<void()> onPlanning;
     Clock *clock = nullptr;
-    /** Today's study chart at a ring size, adaptive or not; none shows the board's own. */
-    std::function<QWidget *(qreal extent, bool adaptive)> dailyChart;
+    /** Today's study chart at a ring size, adaptive or not, with its texts at a text scale (the
+     *  board's, times the shrinking of the row beside the notices); none shows the board's own. */
+    std::function<QWidget *(qreal extent, bool adaptive, qreal textScale)> dailyChart;
     /** The text scaler's factor for a font size of 1: the board's text grows with it. */
     qreal textScale = 1;
 };
@@ -83,8 +84,9 @@ private:
     QWidget *_area = nullptr;
     QWidget *_rail = nullptr;
     CalendarDayRegion *_region = nullptr;
-    /** The state the content was last built from. */
+    /** The state the content was last built from, and the local day it was built on. */
     StudyStateRef _builtFrom;
+    qint64 _builtDay = 0;
     QPointer<QWidget> _goalKey;
     QHash<QString, QPointer<QWidget>> _rowKeys;
     QList<PlanningNotice> _notices;

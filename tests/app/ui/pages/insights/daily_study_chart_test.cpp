@@ -14,9 +14,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -63,7 +67,21 @@ TEST(DailyChartRules, ringGeometryAndHitTest)
     const auto [w, g] = DailyRingsPainter::metrics(81.2, 5);
     EXPECT_NEAR(w, 5.0344, 1e-9);
     EXPECT_NEAR(g, 0.4 * 5.0344, 1e-9);
-    EXPECT_GT(40.6 - w / 2 - 4 * (w + g), w);
+    // The innermost of the five is painted, and the pointer finds it.
+    const DailyRingsPainter five{.rings = {{1, QColor(Qt::red)},
+                                           {1, QColor(Qt::green)},
+                                           {1, QColor(Qt::blue)},
+                                           {1, QColor(Qt::yellow)},
+                                           {1, QColor(Qt::magenta)}}};
+    QImage image(82, 82, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        five.paint(painter, 81.2);
+    }
+    const double innermost = 40.6 - w / 2 - 4 * (w + g); // the centre radius of ring 4
+    EXPECT_EQ(image.pixel(40, int(40.6 - innermost)), 0xFFFF00FFu);
+    EXPECT_EQ(DailyRingsPainter::ringAt(QPointF(40.6, 40.6 - innermost), 81.2, 5), 4);
     // The bounds of the stroke: never thinner than 4, never thicker than 0.16 × r.
     EXPECT_DOUBLE_EQ(DailyRingsPainter::metrics(140, 1).first, 0.16 * 70);
     EXPECT_DOUBLE_EQ(DailyRingsPainter::metrics(50, 5).first, 4);
@@ -472,6 +490,120 @@ TEST_F(DailyChartTest, theBoardShowsTheChartByDefault)
         EXPECT_EQ(barIds(), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"x"_s}));
         EXPECT_FALSE(
             test::saveWidgetPng(*window, u"daily-chart-board-"_s + QString::number(int(theme))).isEmpty());
+    }
+}
+
+// The board hands the chart its text scale: the page's when the chart stands under the notices,
+// times the row's shrinking beside them. The texts and the bars' rows grow with it, the rings keep
+// their extent, and the chart is as tall as its grown texts need at the width it gets.
+TEST_F(DailyChartTest, theBoardsTextScaleReachesTheChart)
+{
+    // Six disciplines: five bars and the overflow line.
+    open({{u"a"_s, 55}, {u"b"_s, 30}, {u"c"_s, 12}, {u"d"_s, 6}, {u"e"_s, 3}, {u"f"_s, 1}});
+    const auto showBoard = [this](qreal textScale, AppTheme theme) {
+        window = std::make_unique<QWidget>();
+        setTirTheme(window.get(), tirThemeData(BrandTheme::tirven, theme));
+        auto *layout = new QVBoxLayout(window.get());
+        layout->addWidget(new PlanningNoticeBoard(
+            {.controller = controller.get(), .clock = &clock, .textScale = textScale}));
+        window->resize(720, 1100);
+        window->show();
+        settle();
+    };
+    const auto pixels = [this](const QString &key) {
+        const auto *label = window->findChild<QLabel *>(key);
+        return label ? label->font().pixelSize() : -1;
+    };
+
+    // No notices: the chart stands under the empty text, at the page's scale.
+    showBoard(1.5, AppTheme::navy);
+    ASSERT_TRUE(window->findChild<QLabel *>(u"notice-board-empty"_s));
+    EXPECT_EQ(pixels(u"daily-studied-total"_s), 24);
+    const auto *firstBar = window->findChild<QWidget *>(u"daily-bar-a"_s);
+    ASSERT_TRUE(firstBar);
+    EXPECT_EQ(firstBar->height(), 4 + 30 + 4 + 3 + 4);
+
+    controller->addMilestone(u"Simulado"_s, DateTime::local(2026, 3, 20));
+    const auto notices = [this] { return window->findChild<QWidget *>(u"notice-board-notices"_s); };
+    // Gives the notices exactly `w`: the board's margins around them do not depend on the width.
+    const auto placeAt = [this, &notices](int w) {
+        const int margins = window->width() - notices()->width();
+        window->resize(w + margins, window->height());
+        settle();
+        settle();
+    };
+
+    const struct {
+        const char *name;
+        int w;
+        qreal ambient;
+        qreal scale;
+        qreal extent;
+    } cases[] = {
+        {"stacked at 1", 500, 1, 1, 140},
+        {"stacked at 1.5", 500, 1.5, 1.5, 140},
+        {"beside at 560, ambient 1", 560, 1, 0.86, 81.2},
+        {"beside at 560, ambient 1.3", 560, 1.3, 1.3 * 0.86, 81.2},
+        {"beside at 680, ambient 1", 680, 1, 1, 140},
+        {"beside at 680, ambient 1.3", 680, 1.3, 1.3, 140},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        showBoard(c.ambient, AppTheme::navy);
+        placeAt(c.w);
+        ASSERT_EQ(notices()->width(), c.w);
+        auto *shown = window->findChild<DailyStudyChart *>();
+        ASSERT_TRUE(shown);
+        EXPECT_NEAR(shown->extent(), c.extent, 1e-9);
+        EXPECT_EQ(shown->adaptive(), c.w < 560);
+        EXPECT_NEAR(shown->textScale(), c.scale, 1e-9);
+
+        EXPECT_EQ(pixels(u"daily-studied-total"_s), qRound(16 * c.scale));
+        EXPECT_EQ(pixels(u"daily-goal-caption"_s), qRound(12 * c.scale));
+        EXPECT_EQ(pixels(u"daily-bars-more"_s), qRound(12 * c.scale));
+        // A bar's row of texts, 20 px at scale 1, grows with them; its gaps and track do not.
+        for (const QString &id : barIds()) {
+            const auto *bar = window->findChild<QWidget *>(u"daily-bar-"_s + id);
+            EXPECT_EQ(bar->height(), 4 + qCeil(20 * c.scale) + 4 + 3 + 4) << id.toStdString();
+        }
+        // The percentage stays in its box in the open quarter, whole.
+        const auto *percent = window->findChild<QLabel *>(u"daily-goal-percent"_s);
+        ASSERT_TRUE(percent);
+        const QFontMetricsF pm(percent->font());
+        EXPECT_LE(pm.horizontalAdvance(percent->text()), percent->width() + 1)
+            << percent->text().toStdString();
+        EXPECT_LE(pm.height(), percent->height() + 1);
+
+        // Nothing is cut: the chart has the height it needs at its width, and every text lies whole
+        // inside it.
+        EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+        for (const QLabel *label : shown->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label == percent)
+                continue;
+            const QRect at(label->mapTo(shown, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(shown->rect().contains(at)) << label->objectName().toStdString();
+            EXPECT_GE(label->height(), label->sizeHint().height()) << label->objectName().toStdString();
+        }
+        // The same chart at scale 1 needs less height at the same width when the texts grow.
+        DailyStudyChart plain(*controller, shown->extent(), shown->adaptive(), 1.0, clock);
+        const int plainH = plain.heightForWidth(shown->width());
+        if (c.scale > 1)
+            EXPECT_GT(shown->heightForWidth(shown->width()), plainH);
+        else if (c.scale < 1)
+            EXPECT_LT(shown->heightForWidth(shown->width()), plainH);
+        else
+            EXPECT_EQ(shown->heightForWidth(shown->width()), plainH);
+    }
+
+    // For a person to look at: text scale 1.5, stacked and beside, in a dark and a light theme.
+    for (const AppTheme theme : {AppTheme::navy, AppTheme::white}) {
+        showBoard(1.5, theme);
+        for (const int w : {500, 680}) {
+            placeAt(w);
+            EXPECT_FALSE(
+                test::saveWidgetPng(*window, u"daily-chart-board-scale-1.5-%1-%2"_s.arg(int(theme)).arg(w))
+                    .isEmpty());
+        }
     }
 }
 

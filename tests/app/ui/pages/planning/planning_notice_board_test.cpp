@@ -233,6 +233,20 @@ TEST_F(NoticeBoardTest, timingLinesAndStatusColours)
     EXPECT_EQ(planning, 2);
 }
 
+// The wall clock passed midnight while the midnight timer did not (the machine slept, or its clock
+// was set): the controller's next change shows the new day, though it touches nothing on the board.
+TEST_F(NoticeBoardTest, aChangeOnAnotherDayShowsThatDay)
+{
+    open({boardMilestone(u"m"_s, DateTime::local(2026, 3, 8))}, DateTime::local(2026, 3, 10));
+    EXPECT_EQ(text(u"notice-timing-m"_s), u"Amanhã"_s);
+    EXPECT_EQ(text(u"daily-countdown"_s), u"Faltam 3 dias"_s);
+    clock.setNow(DateTime::local(2026, 3, 8, 7, 0));
+    controller->setDailyGoal(45);
+    settle();
+    EXPECT_EQ(text(u"notice-timing-m"_s), u"Hoje"_s);
+    EXPECT_EQ(text(u"daily-countdown"_s), u"Faltam 2 dias"_s);
+}
+
 TEST_F(NoticeBoardTest, countdownAndItsToggle)
 {
     open({}, DateTime::local(2026, 3, 8));

@@ -243,11 +243,14 @@ SessionsPage::SessionsPage(SessionsPageArgs args, QWidget *parent)
             systemMaterialsPanelServices(*p.args.messenger, this));
 
     p.buildTools();
-    p.heading = new PageHeading(u"Sessões de concentração"_s, QString(), p.tools, 0);
+    // The lasting pieces wait in the page, out of sight, until it has its size and arranges them.
+    p.heading = new PageHeading(u"Sessões de concentração"_s, QString(), p.tools, 0, this);
+    p.heading->hide();
     p.heading->setObjectName(u"sessions-heading"_s);
     p.heading->setTextScale(p.args.textScale);
 
-    p.queueArea = new QWidget;
+    p.queueArea = new QWidget(this);
+    p.queueArea->hide();
     p.queueArea->setObjectName(u"sessions-queue"_s);
     p.queueAreaLayout = new QVBoxLayout(p.queueArea);
     p.queueAreaLayout->setContentsMargins(0, 0, 0, 0);
@@ -256,8 +259,8 @@ SessionsPage::SessionsPage(SessionsPageArgs args, QWidget *parent)
 
     if (p.controller)
         p.listener = p.controller->addListener([this] { _parts->sync(); });
+    // Arranged once the page has its size (the first resize comes before the first show).
     p.sync();
-    p.arrange(true);
 }
 
 SessionsPage::~SessionsPage()
@@ -288,7 +291,8 @@ void SessionsPage::setBoundedHeight(bool bounded)
     if (_parts->args.boundedHeight == bounded)
         return;
     _parts->args.boundedHeight = bounded;
-    _parts->arrange(true);
+    if (_parts->mode != Parts::Mode::none)
+        _parts->arrange(true);
 }
 
 void SessionsPage::setTextScale(qreal textScale)
@@ -317,6 +321,8 @@ bool SessionsPage::event(QEvent *event)
     // The density of the tools follows the window the page is in.
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
         _parts->restyleTools();
+    if (event->type() == QEvent::Show && _parts->mode == Parts::Mode::none)
+        _parts->arrange(false);
     return QWidget::event(event);
 }
 
@@ -416,7 +422,8 @@ void SessionsPage::Parts::pressShuffle()
 
 void SessionsPage::Parts::buildSide()
 {
-    side = new QWidget;
+    side = new QWidget(&page);
+    side->hide();
     side->setObjectName(u"sessions-side"_s);
     auto *column = new QVBoxLayout(side);
     column->setContentsMargins(0, 0, 0, 0);
@@ -480,10 +487,13 @@ void SessionsPage::Parts::sync()
         if (!overview) {
             overview = new SessionOverview(*controller, args.openDisciplineCards);
             overview->setObjectName(u"sessions-overview"_s);
+            // Placed by the next arrangement.
+            overview->setParent(&page);
+            overview->hide();
         }
         syncQueue(blocks, alertIds());
     }
-    if (hadOverview != (overview != nullptr) || (tirChanged && mode == Mode::bounded))
+    if (mode != Mode::none && (hadOverview != (overview != nullptr) || (tirChanged && mode == Mode::bounded)))
         arrange(true);
 }
 
@@ -666,6 +676,11 @@ void SessionsPage::Parts::arrange(bool force)
     panelsScroll = nullptr;
     panelsContent = nullptr;
     sideColumnBox = nullptr;
+
+    // The heading picks its arrangement (tools beside or below the title) from its width: given
+    // the width it is about to take, the first layout already has its height right.
+    heading->resize(std::max(0, page.width() - (mode == Mode::bounded ? 48 : 0)), heading->height());
+    heading->setTextScale(args.textScale);
 
     auto *root = new QVBoxLayout(&page);
     root->setSpacing(0);

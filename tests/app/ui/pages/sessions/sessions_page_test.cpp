@@ -17,6 +17,7 @@
 #include "ui/kit/tir_undo_scope.h"
 #include "ui/pages/planning/planning_notice_board.h"
 #include "ui/pages/sessions/block_tile.h"
+#include "ui/pages/sessions/session_reorder.h"
 #include "ui/pages/sessions/sessions_page_parts.h"
 #include "ui/pages/study/materials_panel.h"
 
@@ -354,6 +355,80 @@ TEST_F(SessionsPageTest, theListScrollbarFollowsTheQueueAlone)
     EXPECT_EQ(list->verticalScrollBar()->value(), 40);
     find<QScrollArea>(u"sessions-panels-scroll"_s)->verticalScrollBar()->setValue(30);
     EXPECT_EQ(bar->value(), 40);
+}
+
+// A queue far longer than the list: only the tiles near sight are built with the page, the
+// others wait in cells as tall as their tiles and come when the list scrolls to them, when the
+// keyboard reaches them, when a drag measures the queue and when assistive technology listens.
+TEST_F(SessionsPageTest, aLongQueueBuildsItsTilesAsTheyAreNeeded)
+{
+    for (int i = 0; i < 60; ++i)
+        controller().repeatBlock(*state().blocks().first());
+    open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
+    const QStringList ids = test::blockIds(state());
+    const auto cell = [this](const QString &id) { return find<SessionsCell>(u"session-order-"_s + id); };
+    const auto builtCount = [&] {
+        return std::count_if(ids.begin(), ids.end(),
+                             [&](const QString &id) { return cell(id)->hasContent(); });
+    };
+    const qsizetype atStart = builtCount();
+    EXPECT_GE(atStart, 5);
+    EXPECT_LT(atStart, ids.size() / 2);
+    const qsizetype firstWaiting =
+        std::find_if(ids.begin(), ids.end(), [&](const QString &id) { return !cell(id)->hasContent(); })
+        - ids.begin();
+    ASSERT_LT(firstWaiting, ids.size());
+    EXPECT_EQ(find(u"block-surface-"_s + ids[firstWaiting]), nullptr);
+    // The list is as long as it will be: the waiting cells are as tall as the built rows.
+    EXPECT_EQ(cell(ids.last())->height(), cell(ids[1])->height());
+    EXPECT_EQ(cell(ids.last())->geometry().top() - cell(ids[ids.size() - 2])->geometry().top(),
+              cell(ids[2])->geometry().top() - cell(ids[1])->geometry().top());
+
+    // Tab from the last built tile goes on into the next block's tile, and back again.
+    QWidget *before = find(u"block-surface-"_s + ids[firstWaiting - 1]);
+    ASSERT_NE(before, nullptr);
+    before->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 12 && !cell(ids[firstWaiting])->isAncestorOf(QApplication::focusWidget()); ++i) {
+        ASSERT_TRUE(cell(ids[firstWaiting - 1])->isAncestorOf(QApplication::focusWidget()))
+            << QApplication::focusWidget()->objectName().toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settleUi();
+    }
+    EXPECT_TRUE(cell(ids[firstWaiting])->hasContent());
+    EXPECT_EQ(QApplication::focusWidget(), find(u"block-surface-"_s + ids[firstWaiting]));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    settleUi();
+    EXPECT_TRUE(cell(ids[firstWaiting - 1])->isAncestorOf(QApplication::focusWidget()));
+
+    // Scrolling to the end builds the tiles that come into sight.
+    auto *bar = find<QScrollBar>(u"sessions-list-scrollbar"_s);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_FALSE(cell(ids.last())->hasContent());
+    bar->setValue(bar->maximum());
+    settleUi();
+    EXPECT_TRUE(cell(ids.last())->hasContent());
+    EXPECT_NE(find(u"block-surface-"_s + ids.last()), nullptr);
+    EXPECT_LT(builtCount(), ids.size());
+
+    // A drag measures every tile of the queue.
+    auto *area = window->findChild<SessionReorderArea *>();
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(area->activity().begin(std::make_shared<SessionBlockDrag>(
+        SessionBlockDrag{.controller = &controller(), .blockId = ids[0]})));
+    settleUi();
+    EXPECT_EQ(builtCount(), ids.size());
+    area->activity().cancel();
+
+    // Assistive technology reads them all too.
+    delete window;
+    window = nullptr;
+    settleUi();
+    open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
+    ASSERT_LT(builtCount(), ids.size());
+    QAccessible::setActive(true);
+    settleUi();
+    EXPECT_EQ(builtCount(), ids.size());
+    QAccessible::setActive(false);
 }
 
 // The blocker's list, in memory.

@@ -24,6 +24,7 @@
 #include "support/builders/controller_fixture.h"
 #include "support/render.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -466,9 +467,20 @@ TEST_F(SessionsPageTest, everyControlHasItsKeyAnAccessibleNameAndIsReachedWithTa
     blocker.dispose();
 }
 
+// Holds every animation at its start, however long the machine takes between two checks.
+class SessionsStillAnimations final : public QAnimationDriver {
+public:
+    SessionsStillAnimations() { install(); }
+    ~SessionsStillAnimations() override { uninstall(); }
+    SessionsStillAnimations(const SessionsStillAnimations &) = delete;
+    SessionsStillAnimations &operator=(const SessionsStillAnimations &) = delete;
+    [[nodiscard]] qint64 elapsed() const override { return 0; }
+};
+
 TEST_F(SessionsPageTest, onlyBlocksAddedAfterTheFirstBuildPlayTheirEntrance)
 {
     setReducedMotion(false);
+    const SessionsStillAnimations still;
     open();
     const auto reveal = [this](const QString &id) {
         auto *cell = find<SessionsCell>(u"session-order-"_s + id);

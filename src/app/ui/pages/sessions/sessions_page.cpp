@@ -138,9 +138,9 @@ private:
     bool _active;
 };
 
-// The tiles within this many viewport heights above and below the visible part of the queue are
-// built; those further away wait in their cells.
-constexpr int kSessionsBuildReach = 1;
+// The tiles within this share of a viewport's height above and below the visible part of the
+// queue are built; those further away wait in their cells.
+constexpr qreal kSessionsBuildReach = 0.5;
 // The height of a cell whose like has never been built (cards, rows).
 constexpr int kSessionsGuessCard = 276;
 constexpr int kSessionsGuessRow = 66;
@@ -748,7 +748,7 @@ void SessionsPage::Parts::buildNearView()
         if (!scroll || scroll->viewport() != viewport)
             continue;
         bars.append(scroll->verticalScrollBar());
-        const int margin = viewport->height() * kSessionsBuildReach;
+        const int margin = int(viewport->height() * kSessionsBuildReach);
         const QRect seen(wrap->mapFrom(viewport, QPoint(0, 0)), viewport->size());
         reach &= seen.adjusted(-viewport->width(), -margin, viewport->width(), margin);
     }

@@ -253,12 +253,22 @@ void SessionsCell::placeStops()
 {
     _stopsPending = false;
     // Content made after the cell joins the window's keyboard path at its end; its stops belong
-    // where the cell stands, in their own order.
+    // where the cell stands, in their own order. Content just made is the path's last stretch;
+    // otherwise the whole path is searched.
     QWidget *top = window();
     QList<QWidget *> stops;
-    for (QWidget *w = top->nextInFocusChain(); w != top; w = w->nextInFocusChain()) {
-        if (w->focusPolicy() != Qt::NoFocus && isAncestorOf(w))
-            stops.append(w);
+    bool found = false;
+    for (QWidget *w = top->previousInFocusChain(); w != top && isAncestorOf(w);
+         w = w->previousInFocusChain()) {
+        found = true;
+        if (w->focusPolicy() != Qt::NoFocus)
+            stops.prepend(w);
+    }
+    if (!found) {
+        for (QWidget *w = top->nextInFocusChain(); w != top; w = w->nextInFocusChain()) {
+            if (w->focusPolicy() != Qt::NoFocus && isAncestorOf(w))
+                stops.append(w);
+        }
     }
     if (stops.isEmpty())
         return;
@@ -312,7 +322,12 @@ bool SessionsCell::eventFilter(QObject *watched, QEvent *event)
         // New content: its stops are placed once it is complete.
         _stopsPending = true;
         QMetaObject::invokeMethod(
-            this, [this] { placeStops(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (_stopsPending)
+                    placeStops();
+            },
+            Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }

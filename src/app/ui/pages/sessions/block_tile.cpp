@@ -20,6 +20,7 @@
 #include "ui/pages/sessions/session_glyph.h"
 #include "ui/pages/sessions/session_hover_reveal.h"
 #include "ui/pages/sessions/session_hover_scope.h"
+#include "ui/pages/sessions/session_picture_cache.h"
 #include "ui/pages/sessions/session_reorder.h"
 #include "ui/pages/sessions/session_style.h"
 
@@ -31,7 +32,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QScrollBar>
 
 #include <cmath>
@@ -68,6 +68,57 @@ QLabel *tileLabel(const QString &text, const QFont &font, const QColor &color, c
     return label;
 }
 
+// What the title's height for a width was measured with, besides its font and style.
+struct TileTitleMeasure {
+    QString text;
+    bool wrap = false;
+    int margin = 0;
+    int indent = -1;
+
+    friend bool operator==(const TileTitleMeasure &, const TileTitleMeasure &) = default;
+};
+
+// The discipline name. Wrapped in the compact list, its height for a width is asked for by every
+// layout above it on each pass, and each answer lays the text out again: kept per width, for the
+// text, font and room it was measured with.
+class TileTitle final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        // Margin and indent change without an event.
+        const TileTitleMeasure measure{text(), wordWrap(), margin(), indent()};
+        if (_heightsFor != measure) {
+            _heights.clear();
+            _heightsFor = measure;
+        }
+        for (const auto &[w, h] : _heights) {
+            if (w == width)
+                return h;
+        }
+        const int height = QLabel::heightForWidth(width);
+        // A few widths: the row's own and those its layouts try on the way.
+        if (_heights.size() >= 4)
+            _heights.removeFirst();
+        _heights.append({width, height});
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::ContentsRectChange)
+            _heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QList<std::pair<int, int>> _heights;
+    mutable TileTitleMeasure _heightsFor;
+};
+
 // The icons of the tile that the kit does not draw: replay and picture in picture.
 class TileGlyph final : public TirPaintedIcon {
 public:
@@ -80,12 +131,22 @@ public:
 
     void paintIcon(QPainter &painter, qreal side, const QColor &color) const override
     {
+        const Kind kind = _kind;
+        SessionPictureCache::paint(painter, QPointF(0, 0), QSizeF(side, side),
+                                   u"tile-glyph-%1-"_s.arg(int(kind))
+                                       + QString::number(quint64(color.rgba64()), 16),
+                                   [side, kind, color](QPainter &into) { paint(into, side, kind, color); });
+    }
+
+private:
+    static void paint(QPainter &painter, qreal side, Kind kind, const QColor &color)
+    {
         painter.save();
         scaleToIconGrid(painter, side);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
-        if (_kind == Kind::replay) {
+        if (kind == Kind::replay) {
             QPainterPath arc;
             arc.arcMoveTo(QRectF(4, 4, 16, 16), 100);
             arc.arcTo(QRectF(4, 4, 16, 16), 100, 300);
@@ -99,18 +160,18 @@ public:
         painter.restore();
     }
 
-private:
     Kind _kind;
 };
 
-// The tile's glowing dot.
-class TileDot final : public QWidget {
+// The title row, which paints the tile's glowing dot in the room its layout leaves at the left
+// (a widget of its own would be one more to visit on every frame).
+class TileTitleRow final : public QWidget {
 public:
-    explicit TileDot(QColor color)
+    static constexpr int kDot = 14;
+
+    explicit TileTitleRow(QColor color)
         : _color(std::move(color))
     {
-        setFixedSize(14, 14);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
 protected:
@@ -118,19 +179,47 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        QColor glow = _color;
-        glow.setAlphaF(0.1);
-        painter.setBrush(glow);
-        const QPointF c = QRectF(rect()).center();
-        painter.drawEllipse(c, 7, 7);
-        painter.setBrush(_color);
-        painter.drawEllipse(c, 4, 4);
+        // Where the layout would centre a box of the dot's size.
+        const QPointF at(0, (height() - kDot) / 2);
+        const QSizeF box(kDot, kDot);
+        const QColor color = _color;
+        SessionPictureCache::paint(painter, at, box,
+                                   u"tile-dot-"_s + QString::number(quint64(color.rgba64()), 16),
+                                   [box, color](QPainter &into) {
+                                       into.setPen(Qt::NoPen);
+                                       QColor glow = color;
+                                       glow.setAlphaF(0.1);
+                                       into.setBrush(glow);
+                                       const QPointF c = QRectF(QPointF(0, 0), box).center();
+                                       into.drawEllipse(c, 7, 7);
+                                       into.setBrush(color);
+                                       into.drawEllipse(c, 4, 4);
+                                   });
     }
 
 private:
     QColor _color;
 };
+
+// Names a decoration's pixels: equal names paint equal washes at equal sizes.
+QString washLook(const SessionDecoration &decoration)
+{
+    QString look = u"tile-wash-"_s;
+    const auto colour = [&look](const QColor &c) { look += QString::number(quint64(c.rgba64()), 16) + u' '; };
+    for (const QGradientStop &stop : decoration.gradient) {
+        look += QString::number(stop.first, 'g', 17) + u':';
+        colour(stop.second);
+    }
+    look += u'|';
+    colour(decoration.border);
+    look += QString::number(decoration.radius, 'g', 17);
+    for (const SessionShadow &shadow : decoration.shadows) {
+        look += u'|';
+        colour(shadow.color);
+        look += QString::number(shadow.blurRadius, 'g', 17) + u' ' + QString::number(shadow.dy, 'g', 17);
+    }
+    return look;
+}
 
 // The tile's background: the session decoration, repainted each second while the block runs.
 class TileDecoration final : public QWidget {
@@ -164,46 +253,15 @@ protected:
     {
         const SessionDecoration decoration = sessionDecoration(
             _color, _running, {.finished = _finished, .progress = progress()}, TirColors::hairline());
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QSizeF box = size();
         QPainter painter(this);
-        // The ratio of the device actually drawn on, which a render into an image may set apart
-        // from the screen's, times any scale of the painter.
-        const QTransform toDevice = painter.deviceTransform();
-        const qreal ratio = toDevice.m11();
-        const bool plainScale = toDevice.type() <= QTransform::TxScale && toDevice.m22() == ratio;
-        // A plain wash costs about as much to fill as to copy, so only the running tile's, with
-        // its soft shadow, is kept (a whole tile's pixels: a kept wash per tile of a long queue
-        // would cost far more memory than it saves time). It is kept per look once the tile has
-        // been painted twice at one size and pixel ratio, and copied after. A tile being resized
-        // paints it directly, as does one at a fractional ratio, where the copy would not fall on
-        // whole pixels.
-        if (decoration.shadows.isEmpty() || !plainScale || ratio < 1 || _washSize != size()
-            || _washRatio != ratio || ratio != std::round(ratio)) {
-            _wash = QPixmap();
-            _washSize = size();
-            _washRatio = ratio;
-            painter.setRenderHint(QPainter::Antialiasing);
-            decoration.paint(painter, box);
-            return;
-        }
-        if (_wash.isNull() || !(_washLook == decoration)) {
-            QPixmap wash(size() * ratio);
-            wash.setDevicePixelRatio(ratio);
-            wash.fill(Qt::transparent);
-            QPainter into(&wash);
-            into.setRenderHint(QPainter::Antialiasing);
-            decoration.paint(into, box);
-            into.end();
-            _wash = std::move(wash);
-            _washLook = decoration;
-        }
-        painter.drawPixmap(0, 0, _wash);
-    }
-    void hideEvent(QHideEvent *event) override
-    {
-        QWidget::hideEvent(event);
-        _wash = QPixmap();
-        _washSize = {};
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Tiles of one discipline and state share their wash: each look is filled once per size
+        // and copied after, which keeps the large anti-aliased fills out of every frame.
+        SessionPictureCache::paint(
+            painter, QPointF(0, 0), box, washLook(decoration), [decoration, box](QPainter &into) {
+                decoration.paint(into, QRectF(QPointF(0, 0), box).adjusted(0.5, 0.5, -0.5, -0.5));
+            });
     }
     void resizeEvent(QResizeEvent *event) override
     {
@@ -221,11 +279,6 @@ private:
     bool _running;
     bool _finished;
     ListenerId _ticks = 0;
-    // The wash as last painted and what it was painted for.
-    QPixmap _wash;
-    QSize _washSize;
-    qreal _washRatio = 0;
-    SessionDecoration _washLook;
 };
 
 // The focusable well over the whole tile: a tap selects the discipline, F2 edits the block.
@@ -422,10 +475,55 @@ TirButtonStyle tileButtonStyle(bool compact, qreal iconSize)
     return style;
 }
 
+// An icon button of the tile. At rest its circle is the same on every tile of the queue: it is
+// copied from a kept picture rather than filled again on each frame. The button paints its icon
+// itself, so that a tile has one widget less to visit per button on every frame; the tile never
+// changes an icon in place (a new look builds new buttons), so the button's own repaints suffice.
+class TileIconButton final : public TirIconButton {
+public:
+    explicit TileIconButton(TirPaintedIcon *icon)
+        : TirIconButton(icon)
+    {
+        icon->hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        refreshIcon();
+        QPainter painter(this);
+        const TirButtonStyle style = buttonStyle();
+        const TirStates s = states();
+        const QColor fill = style.backgroundAt(s);
+        if (!style.circle || style.overlayAt(s).alpha() > 0 || style.sideAt(s) || fill.alpha() == 0) {
+            paintBox(painter, style);
+        } else {
+            const QSizeF side = size();
+            SessionPictureCache::paint(painter, QPointF(0, 0), side,
+                                       u"tile-circle-"_s + QString::number(quint64(fill.rgba64()), 16),
+                                       [side, fill](QPainter &into) {
+                                           QPainterPath shape;
+                                           shape.addEllipse(QRectF(QPointF(0, 0), side));
+                                           into.setRenderHint(QPainter::Antialiasing);
+                                           into.setPen(Qt::NoPen);
+                                           into.fillPath(shape, fill);
+                                       });
+        }
+        // The icon as its own widget would paint it: centred, turned by its motion.
+        const TirPaintedIcon *glyph = icon();
+        const qreal iconSide = glyph->iconSize();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(QRectF(glyph->geometry()).center());
+        painter.setTransform(glyph->motion(), true);
+        painter.translate(-iconSide / 2, -iconSide / 2);
+        glyph->paintIcon(painter, iconSide, glyph->color());
+    }
+};
+
 TirIconButton *tileButton(TirPaintedIcon *icon, const QString &key, const QString &tip,
                           const TirButtonStyle &style)
 {
-    auto *button = new TirIconButton(icon);
+    auto *button = new TileIconButton(icon);
     button->setButtonStyle(style);
     button->setObjectName(key);
     button->setToolTip(tip);
@@ -609,12 +707,19 @@ void SessionAccentStripe::paintEvent(QPaintEvent *)
         return;
     }
     // The tile's rounded shape, cut to the strip: a rectangular clip is far cheaper than a
-    // clip by the rounded outline.
-    painter.setClipRect(rect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(c);
-    painter.drawRoundedRect(QRectF(host->rect()).translated(-QPointF(pos())), BlockTile::kRadius,
-                            BlockTile::kRadius);
+    // clip by the rounded outline. Every tile of a size has the same strip in its colour.
+    const QRectF shape = QRectF(host->rect()).translated(-QPointF(pos()));
+    const QSizeF box = size();
+    SessionPictureCache::paint(painter, QPointF(0, 0), box,
+                               u"tile-stripe-"_s + QString::number(quint64(c.rgba64()), 16) + u' '
+                                   + QString::number(shape.x()) + u' ' + QString::number(shape.y()) + u' '
+                                   + QString::number(shape.width()) + u' ' + QString::number(shape.height()),
+                               [box, shape, c](QPainter &into) {
+                                   into.setClipRect(QRectF(QPointF(0, 0), box));
+                                   into.setPen(Qt::NoPen);
+                                   into.setBrush(c);
+                                   into.drawRoundedRect(shape, BlockTile::kRadius, BlockTile::kRadius);
+                               });
 }
 
 // The tile --------------------------------------------------------------------------------------
@@ -909,16 +1014,18 @@ QWidget *BlockTile::titleRow()
     const DisciplineRef d = discipline();
     const QString name = d ? d->name : QString();
     const bool compactList = isCompactList();
-    auto *row = new QWidget;
+    auto *row = new TileTitleRow(tileColor());
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
-    h->addWidget(new TileDot(tileColor()), 0, Qt::AlignVCenter);
-    h->addSpacing(8 - 3);
-    QLabel *title =
-        tileLabel(name, TirFonts::text(compactList ? 13 : 15, 700),
-                  hasFinishedLook() ? sessionFinishedText() : QColor::fromRgba(TirColors::lightInk),
-                  u"block-title-"_s + _block->id);
+    h->addSpacing(TileTitleRow::kDot + 8 - 3);
+    auto *title = new TileTitle(name);
+    title->setObjectName(u"block-title-"_s + _block->id);
+    title->setFont(TirFonts::text(compactList ? 13 : 15, 700));
+    QPalette titleColors = title->palette();
+    titleColors.setColor(QPalette::WindowText,
+                         hasFinishedLook() ? sessionFinishedText() : QColor::fromRgba(TirColors::lightInk));
+    title->setPalette(titleColors);
     title->setToolTip(name);
     title->setAccessibleName(isRunning() ? name + u", em andamento"_s : name);
     title->setMinimumWidth(0);

@@ -2,6 +2,7 @@
 
 #include "ui/effects/play_look_rehearsal.h"
 #include "ui/kit/motion.h"
+#include "ui/pages/sessions/session_picture_cache.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -32,11 +33,18 @@ protected:
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
         QColor film(Qt::black);
         film.setAlphaF(alpha);
-        painter.setBrush(film);
-        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+        // Every dimmed tile of a size wears the same film: filled once, copied after.
+        const QSizeF box = size();
+        SessionPictureCache::paint(painter, QPointF(0, 0), box,
+                                   QStringLiteral("session-dim-film-")
+                                       + QString::number(quint64(film.rgba64()), 16),
+                                   [box, film](QPainter &into) {
+                                       into.setPen(Qt::NoPen);
+                                       into.setBrush(film);
+                                       into.drawRoundedRect(QRectF(QPointF(0, 0), box), 12, 12);
+                                   });
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "ui/pages/sessions/session_glyph.h"
 
+#include "ui/pages/sessions/session_picture_cache.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -21,7 +23,12 @@ void SessionGlyph::setKind(Kind kind)
 
 void SessionGlyph::paintIcon(QPainter &painter, qreal side, const QColor &color) const
 {
-    paint(painter, side, _kind, color);
+    // Every tile of the queue shows the same few glyphs: painted once, then copied.
+    const Kind kind = _kind;
+    SessionPictureCache::paint(painter, QPointF(0, 0), QSizeF(side, side),
+                               QStringLiteral("session-glyph-%1-").arg(int(kind))
+                                   + QString::number(quint64(color.rgba64()), 16),
+                               [side, kind, color](QPainter &into) { paint(into, side, kind, color); });
 }
 
 void SessionGlyph::paint(QPainter &painter, qreal side, Kind kind, const QColor &color)

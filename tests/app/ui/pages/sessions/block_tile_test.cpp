@@ -13,6 +13,7 @@
 #include "ui/kit/tir_undo_scope.h"
 #include "ui/pages/sessions/queue_motion_slot.h"
 #include "ui/pages/sessions/session_focus_dim.h"
+#include "ui/pages/sessions/session_picture_cache.h"
 #include "ui/pages/sessions/session_reorder.h"
 
 #include "support/builders/controller_fixture.h"
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -613,6 +615,24 @@ TEST_F(BlockTileScrollTest, holdingThePointerInTheBottomBandScrollsDown)
     settleUi();
 }
 
+// A tile scrolled out of the list's viewport still has a place on the screen, under whatever lies
+// there: a drop on that place must not land on it.
+TEST_F(BlockTileScrollTest, aDropOnATileScrolledOutOfSightMovesNothing)
+{
+    QWidget *viewport = scroll->viewport();
+    QWidget *c = surfaceOf(u"C"_s);
+    const QRect seen(viewport->mapTo(&window, QPoint()), viewport->size());
+    const QRect cBox(c->mapTo(&window, QPoint()), c->size());
+    // A point of C's place below the viewport, still inside the window.
+    const QPoint below(cBox.left() + 40, std::max(cBox.top(), seen.bottom() + 1) + 2);
+    ASSERT_TRUE(cBox.contains(below));
+    ASSERT_FALSE(seen.contains(below));
+    ASSERT_TRUE(window.rect().contains(below));
+    drag(titleOf(u"A"_s), below);
+    EXPECT_EQ(test::blockIds(state()), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    EXPECT_EQ(notice(), u"<none>"_s);
+}
+
 // A long queue lays out only the tiles in sight; the others must still ask for their right size
 // at once (the list places them by it) and show their content laid out at their width once they
 // come into sight.
@@ -876,6 +896,8 @@ TEST_F(BlockTilePictures, theKeptWashFollowsTheWidth)
     QApplication::processEvents();
     const QImage narrow = kept->grab().toImage();
     EXPECT_NE(narrow.size(), wide.size());
+    // Tiles share their kept pictures: the fresh tile must not find the kept one's.
+    SessionPictureCache::clear();
     PictureCanvas freshWindow;
     const QImage fresh = placed(freshWindow, 520)->grab().toImage();
     EXPECT_EQ(narrow, fresh);
@@ -929,14 +951,101 @@ TEST_F(BlockTilePictures, theKeptWashFollowsTheRatioItIsDrawnAt)
     // Painted more than once at its size and ratio: the wash is kept.
     wash(shown, ratio);
     wash(shown, ratio);
+    const QImage kept = wash(shown, 2 * ratio);
+    // Tiles share their kept pictures: the unpainted tile must not find the shown one's.
+    SessionPictureCache::clear();
     PictureCanvas unpaintedWindow;
     BlockTile *unpainted = placed(unpaintedWindow, false);
     const QImage expected = wash(unpainted, 2 * ratio);
-    const QImage kept = wash(shown, 2 * ratio);
     ASSERT_FALSE(expected.isNull());
     EXPECT_EQ(kept.size(), expected.size());
     EXPECT_EQ(kept, expected);
     setReducedMotion(motionWas);
+}
+
+} // namespace
+} // namespace tirven
+
+namespace tirven {
+namespace {
+
+// A compact row too narrow for its controls beside the title, with a name that wraps: the row
+// must grow to show both lines of the title and the controls under them, at every width, also
+// after the window narrows.
+class BlockTileCompactTitleTest : public test::ControllerTest {
+protected:
+    BlockTileCompactTitleTest()
+        : ControllerTest(makeRef<StudyState>(StudyState::Fields{
+            .disciplines = {test::discipline(
+                u"a"_s, u"Cálculo Diferencial e Integral para Engenharia Civil"_s, 0xFF73D2EA)},
+            .blocks = {test::block(u"A"_s, u"a"_s, 60'000), test::block(u"B"_s, u"a"_s, 60'000)}}))
+    {
+    }
+};
+
+TEST_F(BlockTileCompactTitleTest, aTitleWrappedToTwoLinesAboveStackedControlsShowsBothLines)
+{
+    QWidget window;
+    setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *tile =
+        new BlockTile(controller(), test::blockOf(state(), u"A"_s), {.compact = true, .clock = &clock});
+    layout->addWidget(tile);
+    layout->addStretch(1);
+    // Another block runs: this tile is dimmed, its content drawn a little smaller.
+    controller().start(u"B"_s);
+    for (const int width : {300, 260, 320}) {
+        window.resize(width, 400);
+        window.show();
+        auto *title = window.findChild<QLabel *>(u"block-title-A"_s);
+        QWidget *play = window.findChild<QWidget *>(u"block-start-A"_s);
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(play, nullptr);
+        const int twoLines = 2 * QFontMetrics(title->font()).lineSpacing();
+        EXPECT_TRUE(test::waitFor([&] {
+            QApplication::processEvents();
+            const int titleBottom = title->mapTo(tile, QPoint(0, title->height())).y();
+            const int playTop = play->mapTo(tile, QPoint()).y();
+            return title->height() >= twoLines && playTop >= titleBottom
+                && tile->rect().contains(QRect(play->mapTo(tile, QPoint()), play->size()));
+        })) << "width "
+            << width << ": title " << title->height() << " of " << twoLines << ", tile " << tile->height();
+        // The name needs both lines at this width.
+        EXPECT_GT(QFontMetrics(title->font()).horizontalAdvance(title->text()), title->width());
+    }
+}
+
+// The title keeps its height per width; whatever changes its room or its text must give the
+// height a plain label would have after the same change.
+TEST_F(BlockTileCompactTitleTest, theTitleMeasuresAfreshAfterAnyChangeOfItsTextOrRoom)
+{
+    struct Case {
+        const char *name;
+        std::function<void(QLabel &)> change;
+    };
+    const Case cases[] = {
+        {"text", [](QLabel &l) { l.setText(l.text() + u" e Mecânica dos Sólidos"_s); }},
+        {"font", [](QLabel &l) { l.setFont(QFont(l.font().family(), 22)); }},
+        {"wrap", [](QLabel &l) { l.setWordWrap(false); }},
+        {"contents margins", [](QLabel &l) { l.setContentsMargins(30, 12, 30, 12); }},
+        {"margin", [](QLabel &l) { l.setMargin(14); }},
+        {"indent", [](QLabel &l) { l.setIndent(60); }},
+    };
+    for (const Case &c : cases) {
+        BlockTile tile(controller(), test::blockOf(state(), u"A"_s), {.compact = true, .clock = &clock});
+        auto *title = tile.findChild<QLabel *>(u"block-title-A"_s);
+        ASSERT_NE(title, nullptr);
+        QLabel plain(title->text());
+        plain.setFont(title->font());
+        plain.setWordWrap(title->wordWrap());
+        for (const int width : {140, 220})
+            EXPECT_EQ(title->heightForWidth(width), plain.heightForWidth(width)) << c.name << " before";
+        c.change(*title);
+        c.change(plain);
+        for (const int width : {140, 220})
+            EXPECT_EQ(title->heightForWidth(width), plain.heightForWidth(width)) << c.name << " at " << width;
+    }
 }
 
 } // namespace

@@ -432,6 +432,97 @@ TEST_F(SessionsPageTest, aLongQueueBuildsItsTilesAsTheyAreNeeded)
     QAccessible::setActive(false);
 }
 
+// Discipline "a" with a short name and "u" with a long one; a queue of 80 blocks of both, far
+// longer than the list.
+StudyStateRef sessionsLongQueue()
+{
+    QList<StudyBlockRef> blocks;
+    for (int i = 0; i < 80; ++i)
+        blocks.append(test::block(u"Q%1"_s.arg(i), i % 3 == 2 ? u"u"_s : u"a"_s, 1'800'000));
+    return makeRef<StudyState>(StudyState::Fields{
+        .disciplines = {test::discipline(u"a"_s, u"Química"_s, 0xFF73D2EA),
+                        test::discipline(
+                            u"u"_s,
+                            u"Cálculo Avançado de Várias Variáveis e Equações Diferenciais Ordinárias"_s,
+                            0xFFE77F4D)},
+        .blocks = blocks});
+}
+
+class SessionsLongQueueTest : public SessionsPageTest {
+protected:
+    SessionsLongQueueTest()
+        : SessionsPageTest(sessionsLongQueue())
+    {
+    }
+};
+
+// A waiting cell is as tall as its tile will be, in every look the queue takes (cards, rows side
+// by side or stacked, the compact list), also after a waiting block moves to another discipline,
+// a discipline is renamed or a block starts to run.
+TEST_F(SessionsLongQueueTest, waitingCellsAreAsTallAsTheirTilesInEveryLook)
+{
+    struct Look {
+        const char *name;
+        SessionView view;
+        bool bounded;
+        QSize size;
+    };
+    const Look looks[] = {
+        {"cards", SessionView::cards, true, {1200, 700}},
+        {"compact list", SessionView::list, true, {1200, 700}},
+        {"stacked rows", SessionView::list, true, {800, 700}},
+        {"rows side by side", SessionView::list, false, {880, 700}},
+        {"cards, scrolled page", SessionView::cards, false, {880, 700}},
+    };
+    const QString longName = state().disciplines().last()->name;
+    const auto moveQ78 = [this](const QString &to) {
+        ASSERT_TRUE(controller().updateBlock(*test::blockOf(state(), u"Q78"_s), 30, to,
+                                             controller().dataRevision(), std::nullopt));
+    };
+    struct Edit {
+        const char *name;
+        std::function<void()> apply;
+        std::function<void()> undo;
+    };
+    const Edit edits[] = {
+        {"none", [] {}, [] {}},
+        {"a waiting block moves to the long name", [&] { moveQ78(u"u"_s); }, [&] { moveQ78(u"a"_s); }},
+        {"the long name becomes short",
+         [this] { controller().editDiscipline(u"u"_s, u"Cálculo"_s, 0, 0xFFE77F4D); },
+         [&] { controller().editDiscipline(u"u"_s, longName, 0, 0xFFE77F4D); }},
+        {"a block runs", [this] { controller().start(u"Q1"_s); }, [this] { controller().pause(); }},
+    };
+    for (const Look &look : looks) {
+        for (const Edit &edit : edits) {
+            SCOPED_TRACE(std::string(look.name) + " / " + edit.name);
+            open({.view = look.view, .boundedHeight = look.bounded}, look.size);
+            edit.apply();
+            settleUi();
+            const QStringList ids = test::blockIds(state());
+            const auto cell = [this](const QString &id) {
+                return find<SessionsCell>(u"session-order-"_s + id);
+            };
+            ASSERT_FALSE(cell(u"Q78"_s)->hasContent());
+            const auto heights = [&] {
+                QList<int> all;
+                for (const QString &id : ids)
+                    all.append(cell(id)->height());
+                return all;
+            };
+            const QList<int> waiting = heights();
+            QAccessible::setActive(true);
+            settleUi();
+            QAccessible::setActive(false);
+            ASSERT_TRUE(cell(u"Q78"_s)->hasContent());
+            EXPECT_EQ(heights(), waiting);
+            delete window;
+            window = nullptr;
+            settleUi();
+            edit.undo();
+        }
+    }
+}
+
 // The blocker's list, in memory.
 class SessionsSiteList final : public SiteBlockerStore {
 public:

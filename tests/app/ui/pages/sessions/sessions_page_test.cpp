@@ -523,6 +523,43 @@ TEST_F(SessionsLongQueueTest, waitingCellsAreAsTallAsTheirTilesInEveryLook)
     }
 }
 
+// The keyboard path visits the tiles in queue order: those built with the page, those rebuilt
+// when their block starts or their discipline is renamed, and those built later as the list
+// scrolls to them.
+TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsTheQueueAsTilesAreBuiltAndRebuilt)
+{
+    open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
+    const auto chainOrder = [this] {
+        QStringList seen;
+        for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+            if (w->focusPolicy() == Qt::NoFocus || !w->isVisible())
+                continue;
+            for (QWidget *p = w; p; p = p->parentWidget()) {
+                if (p->objectName().startsWith(u"session-order-"_s)) {
+                    const QString id = p->objectName().mid(14);
+                    if (seen.isEmpty() || seen.last() != id)
+                        seen.append(id);
+                    break;
+                }
+            }
+        }
+        return seen;
+    };
+    const QStringList ids = test::blockIds(state());
+    EXPECT_EQ(chainOrder(), ids);
+    controller().start(u"Q1"_s);
+    settleUi();
+    EXPECT_EQ(chainOrder(), ids);
+    controller().editDiscipline(u"u"_s, u"Cálculo"_s, 0, 0xFFE77F4D);
+    settleUi();
+    EXPECT_EQ(chainOrder(), ids);
+    auto *bar = find<QScrollBar>(u"sessions-list-scrollbar"_s);
+    bar->setValue(bar->maximum() / 2);
+    settleUi();
+    ASSERT_TRUE(find<SessionsCell>(u"session-order-Q40"_s)->hasContent());
+    EXPECT_EQ(chainOrder(), ids);
+}
+
 // The blocker's list, in memory.
 class SessionsSiteList final : public SiteBlockerStore {
 public:

@@ -28,6 +28,7 @@
 #include "ui/pages/study/materials_panel.h"
 #include "ui/pages/study/session_overview.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QPointer>
@@ -110,13 +111,52 @@ TirButtonStyle sessionsViewStyle(bool current, bool compact)
     return style;
 }
 
+// Tells the page when assistive technology starts listening: it reads every tile of the queue,
+// in sight or not.
+class SessionsAccessWatch final : public QAccessible::ActivationObserver {
+public:
+    explicit SessionsAccessWatch(std::function<void()> activated)
+        : _activated(std::move(activated))
+        , _active(QAccessible::isActive())
+    {
+        QAccessible::installActivationObserver(this);
+    }
+    ~SessionsAccessWatch() override { QAccessible::removeActivationObserver(this); }
+    SessionsAccessWatch(const SessionsAccessWatch &) = delete;
+    SessionsAccessWatch &operator=(const SessionsAccessWatch &) = delete;
+
+    [[nodiscard]] bool active() const { return _active || QAccessible::isActive(); }
+    void accessibilityActiveChanged(bool active) override
+    {
+        _active = active;
+        if (active && _activated)
+            _activated();
+    }
+
+private:
+    std::function<void()> _activated;
+    bool _active;
+};
+
+// The tiles within this share of a viewport's height above and below the visible part of the
+// queue are built; those further away wait in their cells.
+constexpr qreal kSessionsBuildReach = 0.5;
+// The height of a cell whose like has never been built (cards, rows).
+constexpr int kSessionsGuessCard = 276;
+constexpr int kSessionsGuessRow = 66;
+
 } // namespace
 
 struct SessionsPage::Parts {
+    // One block of the queue. Its tile is built when it comes near the visible part of the queue
+    // (`box->hasContent()`); until then the cell keeps what the tile will be built from.
     struct Cell {
-        QPointer<QWidget> box;
+        QPointer<SessionsCell> box;
         QPointer<QueueMotionSlot> slot;
         QPointer<BlockTile> tile;
+        StudyBlockRef block;
+        int index = 0;
+        bool alert = false;
     };
     enum class Mode { none, stacked, columns, bounded };
 
@@ -143,6 +183,8 @@ struct SessionsPage::Parts {
     QPointer<SessionsWrap> wrap;
     QPointer<SessionsFinishedHeading> finished;
     std::map<QString, Cell> cells;
+    /** The block ids in queue order. */
+    QStringList order;
 
     QWidget *side = nullptr;
     QPointer<MaterialsPanel> materials;
@@ -161,6 +203,17 @@ struct SessionsPage::Parts {
     /** The chosen character is `tir`: the list scroll leaves more room at its top. */
     bool tirTop = false;
 
+    /** Gone with the parts: callbacks held by the cells and the scroll bars check it first. */
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+    /** The block id of a built cell of each shape, whose height the cells of that shape without a tile take.
+     */
+    QHash<QString, QString> prototypes;
+    /** The scroll bars of the views that scroll the queue, followed to build the tiles coming into sight. */
+    QList<QPointer<QScrollBar>> watchedBars;
+    QList<QMetaObject::Connection> barWatch;
+    std::unique_ptr<SessionsAccessWatch> accessWatch;
+    bool building = false;
+
     Parts(SessionsPage &p, SessionsPageArgs a)
         : page(p)
         , args(std::move(a))
@@ -178,6 +231,16 @@ struct SessionsPage::Parts {
     void syncQueue(const QList<StudyBlockRef> &blocks, const QSet<QString> &alerts);
     void rebuildCells();
     Cell makeCell(const StudyBlockRef &block, int index, bool alert, bool entrance);
+    void buildCell(Cell &cell, bool entrance);
+    void buildNearView();
+    void buildWanted(const QString &blockId);
+    void watchBars(const QList<QScrollBar *> &bars);
+    [[nodiscard]] int estimatedHeight(const QString &blockId, int width) const;
+    /** The built cell of `shape` whose height the others of its shape take, or null. */
+    [[nodiscard]] const Cell *prototypeOf(const QString &shape) const;
+    /** Tiles of one shape are as tall as each other at one width: the alert flag decides, and
+        in the compact list, where a long name takes two lines, the discipline too. */
+    [[nodiscard]] QString shapeOf(const Cell &cell) const;
     void dropCell(Cell &cell);
     void showEmpty(bool empty);
     void arrange(bool force);
@@ -243,21 +306,28 @@ SessionsPage::SessionsPage(SessionsPageArgs args, QWidget *parent)
             systemMaterialsPanelServices(*p.args.messenger, this));
 
     p.buildTools();
-    p.heading = new PageHeading(u"Sessões de concentração"_s, QString(), p.tools, 0);
+    // The lasting pieces wait in the page, out of sight, until it has its size and arranges them.
+    p.heading = new PageHeading(u"Sessões de concentração"_s, QString(), p.tools, 0, this);
+    p.heading->hide();
     p.heading->setObjectName(u"sessions-heading"_s);
     p.heading->setTextScale(p.args.textScale);
 
-    p.queueArea = new QWidget;
+    p.queueArea = new QWidget(this);
+    p.queueArea->hide();
     p.queueArea->setObjectName(u"sessions-queue"_s);
     p.queueAreaLayout = new QVBoxLayout(p.queueArea);
     p.queueAreaLayout->setContentsMargins(0, 0, 0, 0);
     p.queueAreaLayout->setSpacing(0);
     p.buildSide();
 
+    p.accessWatch = std::make_unique<SessionsAccessWatch>([this, alive = std::weak_ptr<int>(p.alive)] {
+        if (!alive.expired())
+            _parts->buildNearView();
+    });
     if (p.controller)
         p.listener = p.controller->addListener([this] { _parts->sync(); });
+    // Arranged once the page has its size (the first resize comes before the first show).
     p.sync();
-    p.arrange(true);
 }
 
 SessionsPage::~SessionsPage()
@@ -288,7 +358,8 @@ void SessionsPage::setBoundedHeight(bool bounded)
     if (_parts->args.boundedHeight == bounded)
         return;
     _parts->args.boundedHeight = bounded;
-    _parts->arrange(true);
+    if (_parts->mode != Parts::Mode::none)
+        _parts->arrange(true);
 }
 
 void SessionsPage::setTextScale(qreal textScale)
@@ -317,6 +388,8 @@ bool SessionsPage::event(QEvent *event)
     // The density of the tools follows the window the page is in.
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
         _parts->restyleTools();
+    if (event->type() == QEvent::Show && _parts->mode == Parts::Mode::none)
+        _parts->arrange(false);
     return QWidget::event(event);
 }
 
@@ -416,7 +489,8 @@ void SessionsPage::Parts::pressShuffle()
 
 void SessionsPage::Parts::buildSide()
 {
-    side = new QWidget;
+    side = new QWidget(&page);
+    side->hide();
     side->setObjectName(u"sessions-side"_s);
     auto *column = new QVBoxLayout(side);
     column->setContentsMargins(0, 0, 0, 0);
@@ -480,10 +554,13 @@ void SessionsPage::Parts::sync()
         if (!overview) {
             overview = new SessionOverview(*controller, args.openDisciplineCards);
             overview->setObjectName(u"sessions-overview"_s);
+            // Placed by the next arrangement.
+            overview->setParent(&page);
+            overview->hide();
         }
         syncQueue(blocks, alertIds());
     }
-    if (hadOverview != (overview != nullptr) || (tirChanged && mode == Mode::bounded))
+    if (mode != Mode::none && (hadOverview != (overview != nullptr) || (tirChanged && mode == Mode::bounded)))
         arrange(true);
 }
 
@@ -520,7 +597,24 @@ void SessionsPage::Parts::showEmpty(bool isEmpty)
         wrap = new SessionsWrap(12, cards() ? 10 : 8, false);
         wrap->setObjectName(u"sessions-queue-wrap"_s);
         wrap->setCellWidth([this](qreal w) { return queueCellWidth(w, queueColumns(w, args.view)); });
+        wrap->setOnPlaced([this, alive = std::weak_ptr<int>(alive)] {
+            if (!alive.expired())
+                buildNearView();
+        });
         reorder = new SessionReorderArea(*controller, cards(), wrap, clock);
+        // A drag measures every tile of the queue: the ones not built yet are built for it.
+        QObject::connect(&reorder->activity(), &ChangeNotifier::changed, &page,
+                         [this, area = QPointer<SessionReorderArea>(reorder)] {
+                             if (!area || !area->activity().current())
+                                 return;
+                             QMetaObject::invokeMethod(
+                                 &page,
+                                 [this, area] {
+                                     if (area && area == reorder && area->activity().current())
+                                         buildNearView();
+                                 },
+                                 Qt::QueuedConnection);
+                         });
         finished = new SessionsFinishedHeading(0, wrap);
         finished->hide();
         queueAreaLayout->addWidget(reorder);
@@ -530,9 +624,28 @@ void SessionsPage::Parts::showEmpty(bool isEmpty)
 SessionsPage::Parts::Cell SessionsPage::Parts::makeCell(const StudyBlockRef &block, int index, bool alert,
                                                         bool entrance)
 {
+    Cell cell{.block = block, .index = index, .alert = alert};
+    const QString id = block->id;
+    const std::weak_ptr<int> token = alive;
+    cell.box = new SessionsCell(
+        id, [this, token, id](int width) { return token.expired() ? 0 : estimatedHeight(id, width); },
+        [this, token, id] {
+            if (!token.expired())
+                buildWanted(id);
+        });
+    // A new block plays its entrance now, wherever it stands.
+    if (entrance)
+        buildCell(cell, true);
+    return cell;
+}
+
+void SessionsPage::Parts::buildCell(Cell &cell, bool entrance)
+{
+    if (!cell.box || cell.box->hasContent() || !controller || !reorder)
+        return;
     const QPointer<StudyController> owner = controller;
     BlockTileArgs tileArgs{
-        .focusAlert = alert,
+        .focusAlert = cell.alert,
         .cardView = cards(),
         .onEnterCompact = args.enterCompact,
         .focusRows =
@@ -551,11 +664,106 @@ SessionsPage::Parts::Cell SessionsPage::Parts::makeCell(const StudyBlockRef &blo
             },
         .clock = &clock,
     };
-    auto *tile = new BlockTile(*controller, block, std::move(tileArgs));
-    auto *slot = new QueueMotionSlot(tile, index, reorder->activity().shiftOf(block->id), clock);
-    new SessionDragShift(*reorder, block->id, *slot);
-    auto *box = new SessionsCell(block->id, new EntranceReveal(entrance, slot));
-    return {box, slot, tile};
+    auto *tile = new BlockTile(*controller, cell.block, std::move(tileArgs));
+    auto *slot = new QueueMotionSlot(tile, cell.index, reorder->activity().shiftOf(cell.block->id), clock);
+    new SessionDragShift(*reorder, cell.block->id, *slot);
+    cell.slot = slot;
+    cell.tile = tile;
+    // The tile makes its content anew when what it shows changes.
+    cell.box->followContent(tile);
+    cell.box->setContent(new EntranceReveal(entrance, slot));
+    const QString shape = shapeOf(cell);
+    if (!prototypeOf(shape))
+        prototypes.insert(shape, cell.block->id);
+}
+
+const SessionsPage::Parts::Cell *SessionsPage::Parts::prototypeOf(const QString &shape) const
+{
+    // An edit may have given the cell another shape since, or taken it out of the queue.
+    const auto found = cells.find(prototypes.value(shape));
+    if (found == cells.end() || shapeOf(found->second) != shape || !found->second.box
+        || !found->second.box->hasContent())
+        return nullptr;
+    return &found->second;
+}
+
+QString SessionsPage::Parts::shapeOf(const Cell &cell) const
+{
+    const bool compactList = !cards() && compactSessionControls(&page);
+    return (cell.alert ? u"!"_s : u"-"_s) + (compactList ? cell.block->disciplineId : QString());
+}
+
+int SessionsPage::Parts::estimatedHeight(const QString &blockId, int width) const
+{
+    const auto found = cells.find(blockId);
+    if (found != cells.end()) {
+        if (const Cell *prototype = prototypeOf(shapeOf(found->second)))
+            return prototype->box->contentHeight(width);
+    }
+    return cards() ? kSessionsGuessCard : kSessionsGuessRow;
+}
+
+void SessionsPage::Parts::buildWanted(const QString &blockId)
+{
+    const auto found = cells.find(blockId);
+    if (found != cells.end())
+        buildCell(found->second, false);
+}
+
+void SessionsPage::Parts::watchBars(const QList<QScrollBar *> &bars)
+{
+    bool same = bars.size() == watchedBars.size();
+    for (qsizetype i = 0; same && i < bars.size(); ++i)
+        same = watchedBars[i] == bars[i];
+    if (same)
+        return;
+    for (const QMetaObject::Connection &c : std::as_const(barWatch))
+        QObject::disconnect(c);
+    barWatch.clear();
+    watchedBars.clear();
+    for (QScrollBar *bar : bars) {
+        watchedBars.append(bar);
+        const auto look = [this, token = std::weak_ptr<int>(alive)] {
+            if (!token.expired())
+                buildNearView();
+        };
+        barWatch.append(QObject::connect(bar, &QAbstractSlider::valueChanged, &page, look));
+        barWatch.append(QObject::connect(bar, &QAbstractSlider::rangeChanged, &page, look));
+    }
+}
+
+void SessionsPage::Parts::buildNearView()
+{
+    // Only once the queue stands where it is shown: before, every place is provisional.
+    if (building || mode == Mode::none || !wrap || !reorder || !wrap->isVisible())
+        return;
+    building = true;
+    // Assistive technology reads every tile, and a drag measures them all.
+    const bool all = (accessWatch && accessWatch->active()) || reorder->activity().current();
+    QRect reach = wrap->rect();
+    QList<QScrollBar *> bars;
+    for (QWidget *w = wrap; w->parentWidget() && !w->isWindow(); w = w->parentWidget()) {
+        QWidget *viewport = w->parentWidget();
+        const auto *scroll = qobject_cast<const QAbstractScrollArea *>(viewport->parentWidget());
+        if (!scroll || scroll->viewport() != viewport)
+            continue;
+        bars.append(scroll->verticalScrollBar());
+        const int margin = int(viewport->height() * kSessionsBuildReach);
+        const QRect seen(wrap->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+        reach &= seen.adjusted(-viewport->width(), -margin, viewport->width(), margin);
+    }
+    watchBars(bars);
+    // Built in queue order, so that the first cell of each shape is the one whose height the
+    // others take.
+    for (const QString &id : std::as_const(order)) {
+        const auto found = cells.find(id);
+        if (found == cells.end() || !found->second.box || found->second.box->hasContent())
+            continue;
+        Cell &cell = found->second;
+        if (all || !prototypeOf(shapeOf(cell)) || cell.box->geometry().intersects(reach))
+            buildCell(cell, false);
+    }
+    building = false;
 }
 
 void SessionsPage::Parts::dropCell(Cell &cell)
@@ -599,15 +807,22 @@ void SessionsPage::Parts::syncQueue(const QList<StudyBlockRef> &blocks, const QS
             const bool entrance = !firstBuild && !remembered->contains(b->id);
             found = cells.emplace(b->id, makeCell(b, i, alert, entrance)).first;
         } else {
-            if (found->second.tile)
-                found->second.tile->refresh(b, alert);
-            if (found->second.slot)
-                found->second.slot->setPlace(i, reorder->activity().shiftOf(b->id));
+            Cell &cell = found->second;
+            cell.block = b;
+            cell.index = i;
+            cell.alert = alert;
+            if (cell.tile)
+                cell.tile->refresh(b, alert);
+            if (cell.slot)
+                cell.slot->setPlace(i, reorder->activity().shiftOf(b->id));
         }
-        items.append(SessionsWrap::Item{found->second.box, false});
+        items.append(SessionsWrap::Item{found->second.box.data(), false});
     }
     if (tail >= blocks.size())
         finished->hide();
+    order.clear();
+    for (const StudyBlockRef &b : blocks)
+        order.append(b->id);
     sessionsRememberShown(controller, std::move(ids));
     wrap->setItems(std::move(items));
 }
@@ -666,6 +881,11 @@ void SessionsPage::Parts::arrange(bool force)
     panelsScroll = nullptr;
     panelsContent = nullptr;
     sideColumnBox = nullptr;
+
+    // The heading picks its arrangement (tools beside or below the title) from its width: given
+    // the width it is about to take, the first layout already has its height right.
+    heading->resize(std::max(0, page.width() - (mode == Mode::bounded ? 48 : 0)), heading->height());
+    heading->setTextScale(args.textScale);
 
     auto *root = new QVBoxLayout(&page);
     root->setSpacing(0);

@@ -76,6 +76,11 @@ void SessionsWrap::setCellWidth(std::function<qreal(qreal)> cellWidth)
     relayout();
 }
 
+void SessionsWrap::setOnPlaced(std::function<void()> placed)
+{
+    _placed = std::move(placed);
+}
+
 qreal SessionsWrap::place(qreal width, bool apply) const
 {
     qreal x = 0;
@@ -170,7 +175,11 @@ bool SessionsWrap::event(QEvent *event)
         updateGeometry();
         relayout();
     }
-    return QWidget::event(event);
+    const bool result = QWidget::event(event);
+    // The first placement comes before the wrap is shown.
+    if (event->type() == QEvent::Show && _placed)
+        _placed();
+    return result;
 }
 
 void SessionsWrap::resizeEvent(QResizeEvent *event)
@@ -186,31 +195,115 @@ void SessionsWrap::relayout()
         _height = height;
         updateGeometry();
     }
+    if (_placed)
+        _placed();
 }
 
 // A cell of the queue ---------------------------------------------------------------------------
 
 SessionsCell::SessionsCell(const QString &blockId, EntranceReveal *reveal, QWidget *parent)
     : QWidget(parent)
-    , _reveal(reveal)
 {
     setObjectName(u"session-order-"_s + blockId);
-    _reveal->setParent(this);
-    // The tile and its slot sit inside the reveal, which has no layout: their changes of size
-    // reach the reveal as layout requests, and from here the queue's wrap.
-    _reveal->installEventFilter(this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    setContent(reveal);
+}
+
+SessionsCell::SessionsCell(const QString &blockId, std::function<int(int)> estimate,
+                           std::function<void()> wanted, QWidget *parent)
+    : QWidget(parent)
+    , _estimate(std::move(estimate))
+    , _wanted(std::move(wanted))
+{
+    setObjectName(u"session-order-"_s + blockId);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    // The keyboard's path reaches the tile that is not there yet through its cell.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void SessionsCell::setContent(EntranceReveal *reveal)
+{
+    if (_reveal || !reveal)
+        return;
+    _reveal = reveal;
+    _estimate = nullptr;
+    _wanted = nullptr;
+    _reveal->setParent(this);
+    setFocusPolicy(Qt::NoFocus);
+    // The tile and its slot sit inside the reveal, which has no layout: their changes of size
+    // reach the reveal as layout requests, and from here the queue's wrap.
+    _reveal->installEventFilter(this);
+    _reveal->setGeometry(rect());
+    // Shown, the content may make itself anew for the window it is now in.
+    _reveal->show();
+    placeStops();
+    updateGeometry();
+}
+
+void SessionsCell::followContent(QObject *holder)
+{
+    holder->installEventFilter(this);
+}
+
+void SessionsCell::placeStops()
+{
+    _stopsPending = false;
+    // Content made after the cell joins the window's keyboard path at its end; its stops belong
+    // where the cell stands, in their own order. Content just made is the path's last stretch;
+    // otherwise the whole path is searched.
+    QWidget *top = window();
+    QList<QWidget *> stops;
+    bool found = false;
+    for (QWidget *w = top->previousInFocusChain(); w != top && isAncestorOf(w);
+         w = w->previousInFocusChain()) {
+        found = true;
+        if (w->focusPolicy() != Qt::NoFocus)
+            stops.prepend(w);
+    }
+    if (!found) {
+        for (QWidget *w = top->nextInFocusChain(); w != top; w = w->nextInFocusChain()) {
+            if (w->focusPolicy() != Qt::NoFocus && isAncestorOf(w))
+                stops.append(w);
+        }
+    }
+    if (stops.isEmpty())
+        return;
+    // The order is set only between widgets that take the focus.
+    const Qt::FocusPolicy own = focusPolicy();
+    setFocusPolicy(Qt::TabFocus);
+    QWidget *previous = this;
+    for (QWidget *stop : std::as_const(stops)) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+    setFocusPolicy(own);
+}
+
+int SessionsCell::contentHeight(int width) const
+{
+    if (!_reveal)
+        return -1;
+    const QWidget *child = _reveal->child();
+    const int h =
+        child->hasHeightForWidth() && width > 0 ? child->heightForWidth(width) : child->sizeHint().height();
+    return std::clamp(h, child->minimumHeight(), child->maximumHeight());
 }
 
 int SessionsCell::heightForWidth(int width) const
 {
+    if (!_reveal)
+        return std::max(0, _estimate ? _estimate(width) : 0);
     return _reveal->hasHeightForWidth() ? _reveal->heightForWidth(width) : _reveal->sizeHint().height();
 }
 
 QSize SessionsCell::sizeHint() const
 {
+    if (!_reveal)
+        return {0, heightForWidth(width())};
     return _reveal->sizeHint();
 }
 
@@ -225,13 +318,57 @@ bool SessionsCell::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _reveal && event->type() == QEvent::LayoutRequest)
         updateGeometry();
+    if (watched != _reveal && event->type() == QEvent::ChildAdded && !_stopsPending) {
+        // New content: its stops are placed once it is complete.
+        _stopsPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (_stopsPending)
+                    placeStops();
+            },
+            Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void SessionsCell::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (_reveal || !_wanted)
+        return;
+    // Copied first: the content's arrival clears it.
+    const std::function<void()> wanted = _wanted;
+    wanted();
+    if (!_reveal)
+        return;
+    // The focus goes on into the tile once its controls are shown (a layout shows what it is
+    // given on the next turn of the event loop).
+    QMetaObject::invokeMethod(
+        this, [this, reason = event->reason()] { passFocusIn(reason); }, Qt::QueuedConnection);
+}
+
+void SessionsCell::passFocusIn(Qt::FocusReason reason)
+{
+    if (!hasFocus())
+        return;
+    // Its first stop, or its last one when the focus came backwards.
+    QList<QWidget *> stops;
+    for (QWidget *w = nextInFocusChain(); w != this && isAncestorOf(w); w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this))
+            stops.append(w);
+    }
+    if (stops.isEmpty())
+        return;
+    QWidget *next = reason == Qt::BacktabFocusReason ? stops.last() : stops.first();
+    next->setFocus(reason);
 }
 
 void SessionsCell::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    _reveal->setGeometry(rect());
+    if (_reveal)
+        _reveal->setGeometry(rect());
 }
 
 // The finished heading ---------------------------------------------------------------------------

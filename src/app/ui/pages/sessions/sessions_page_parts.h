@@ -16,14 +16,32 @@ namespace tirven {
 class EntranceReveal;
 class TirGem;
 
-/** One cell of the queue (key "session-order-" and the block id): the block's entrance reveal,
-    as tall as the reveal needs at the cell's width, following its changes of size. */
+/**
+ * One cell of the queue (key "session-order-" and the block id). A cell far from sight holds no
+ * tile yet: it is as tall as its `estimate` says and takes the keyboard focus in the tile's place
+ * until its `content` (the block's entrance reveal) arrives. From then on it is as tall as the
+ * reveal needs at the cell's width, following its changes of size.
+ */
 class SessionsCell final : public QWidget {
 public:
     /** Takes ownership of `reveal`. */
     SessionsCell(const QString &blockId, EntranceReveal *reveal, QWidget *parent = nullptr);
+    /** A cell without its content; `estimate` gives its height at a width, `wanted` is called
+        when the content is needed at once (the keyboard focus arrives). */
+    SessionsCell(const QString &blockId, std::function<int(int width)> estimate, std::function<void()> wanted,
+                 QWidget *parent = nullptr);
 
+    /** The reveal, or null while the cell waits for its content. */
     [[nodiscard]] EntranceReveal *reveal() const { return _reveal; }
+    [[nodiscard]] bool hasContent() const { return _reveal != nullptr; }
+    /** Takes ownership of `reveal`, placed in the focus order where the cell stands. */
+    void setContent(EntranceReveal *reveal);
+    /** Keeps the content's keyboard stops where the cell stands when `holder`, a widget of the
+        content, makes its content anew. */
+    void followContent(QObject *holder);
+    /** The height the content takes at `width` once fully revealed; -1 without content. */
+    [[nodiscard]] int contentHeight(int width) const;
+
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
@@ -32,10 +50,17 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    EntranceReveal *_reveal;
+    void placeStops();
+    void passFocusIn(Qt::FocusReason reason);
+
+    EntranceReveal *_reveal = nullptr;
+    bool _stopsPending = false;
+    std::function<int(int)> _estimate;
+    std::function<void()> _wanted;
 };
 
 /**
@@ -58,6 +83,8 @@ public:
     [[nodiscard]] const QList<Item> &items() const { return _items; }
     void setRunSpacing(qreal runSpacing);
     void setCellWidth(std::function<qreal(qreal width)> cellWidth);
+    /** Called after each placement of the items, with the items at their new places. */
+    void setOnPlaced(std::function<void()> placed);
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
@@ -78,6 +105,7 @@ private:
     qreal _runSpacing;
     bool _centred;
     std::function<qreal(qreal)> _cellWidth;
+    std::function<void()> _placed;
     QList<Item> _items;
     int _height = 0;
 };

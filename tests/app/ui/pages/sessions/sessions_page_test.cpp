@@ -17,12 +17,14 @@
 #include "ui/kit/tir_undo_scope.h"
 #include "ui/pages/planning/planning_notice_board.h"
 #include "ui/pages/sessions/block_tile.h"
+#include "ui/pages/sessions/session_reorder.h"
 #include "ui/pages/sessions/sessions_page_parts.h"
 #include "ui/pages/study/materials_panel.h"
 
 #include "support/builders/controller_fixture.h"
 #include "support/render.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -356,6 +358,208 @@ TEST_F(SessionsPageTest, theListScrollbarFollowsTheQueueAlone)
     EXPECT_EQ(bar->value(), 40);
 }
 
+// A queue far longer than the list: only the tiles near sight are built with the page, the
+// others wait in cells as tall as their tiles and come when the list scrolls to them, when the
+// keyboard reaches them, when a drag measures the queue and when assistive technology listens.
+TEST_F(SessionsPageTest, aLongQueueBuildsItsTilesAsTheyAreNeeded)
+{
+    for (int i = 0; i < 60; ++i)
+        controller().repeatBlock(*state().blocks().first());
+    open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
+    const QStringList ids = test::blockIds(state());
+    const auto cell = [this](const QString &id) { return find<SessionsCell>(u"session-order-"_s + id); };
+    const auto builtCount = [&] {
+        return std::count_if(ids.begin(), ids.end(),
+                             [&](const QString &id) { return cell(id)->hasContent(); });
+    };
+    const qsizetype atStart = builtCount();
+    EXPECT_GE(atStart, 5);
+    EXPECT_LT(atStart, ids.size() / 2);
+    const qsizetype firstWaiting =
+        std::find_if(ids.begin(), ids.end(), [&](const QString &id) { return !cell(id)->hasContent(); })
+        - ids.begin();
+    ASSERT_LT(firstWaiting, ids.size());
+    EXPECT_EQ(find(u"block-surface-"_s + ids[firstWaiting]), nullptr);
+    // The list is as long as it will be: the waiting cells are as tall as the built rows.
+    EXPECT_EQ(cell(ids.last())->height(), cell(ids[1])->height());
+    EXPECT_EQ(cell(ids.last())->geometry().top() - cell(ids[ids.size() - 2])->geometry().top(),
+              cell(ids[2])->geometry().top() - cell(ids[1])->geometry().top());
+
+    // Tab from the last built tile goes on into the next block's tile, and back again.
+    QWidget *before = find(u"block-surface-"_s + ids[firstWaiting - 1]);
+    ASSERT_NE(before, nullptr);
+    before->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 12 && !cell(ids[firstWaiting])->isAncestorOf(QApplication::focusWidget()); ++i) {
+        ASSERT_TRUE(cell(ids[firstWaiting - 1])->isAncestorOf(QApplication::focusWidget()))
+            << QApplication::focusWidget()->objectName().toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settleUi();
+    }
+    EXPECT_TRUE(cell(ids[firstWaiting])->hasContent());
+    EXPECT_EQ(QApplication::focusWidget(), find(u"block-surface-"_s + ids[firstWaiting]));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    settleUi();
+    EXPECT_TRUE(cell(ids[firstWaiting - 1])->isAncestorOf(QApplication::focusWidget()));
+
+    // Scrolling to the end builds the tiles that come into sight.
+    auto *bar = find<QScrollBar>(u"sessions-list-scrollbar"_s);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_FALSE(cell(ids.last())->hasContent());
+    bar->setValue(bar->maximum());
+    settleUi();
+    EXPECT_TRUE(cell(ids.last())->hasContent());
+    EXPECT_NE(find(u"block-surface-"_s + ids.last()), nullptr);
+    EXPECT_LT(builtCount(), ids.size());
+
+    // A drag measures every tile of the queue.
+    auto *area = window->findChild<SessionReorderArea *>();
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(area->activity().begin(std::make_shared<SessionBlockDrag>(
+        SessionBlockDrag{.controller = &controller(), .blockId = ids[0]})));
+    settleUi();
+    EXPECT_EQ(builtCount(), ids.size());
+    area->activity().cancel();
+
+    // Assistive technology reads them all too.
+    delete window;
+    window = nullptr;
+    settleUi();
+    open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
+    ASSERT_LT(builtCount(), ids.size());
+    QAccessible::setActive(true);
+    settleUi();
+    EXPECT_EQ(builtCount(), ids.size());
+    QAccessible::setActive(false);
+}
+
+// Discipline "a" with a short name and "u" with a long one; a queue of 80 blocks of both, far
+// longer than the list.
+StudyStateRef sessionsLongQueue()
+{
+    QList<StudyBlockRef> blocks;
+    for (int i = 0; i < 80; ++i)
+        blocks.append(test::block(u"Q%1"_s.arg(i), i % 3 == 2 ? u"u"_s : u"a"_s, 1'800'000));
+    return makeRef<StudyState>(StudyState::Fields{
+        .disciplines = {test::discipline(u"a"_s, u"Química"_s, 0xFF73D2EA),
+                        test::discipline(
+                            u"u"_s,
+                            u"Cálculo Avançado de Várias Variáveis e Equações Diferenciais Ordinárias"_s,
+                            0xFFE77F4D)},
+        .blocks = blocks});
+}
+
+class SessionsLongQueueTest : public SessionsPageTest {
+protected:
+    SessionsLongQueueTest()
+        : SessionsPageTest(sessionsLongQueue())
+    {
+    }
+};
+
+// A waiting cell is as tall as its tile will be, in every look the queue takes (cards, rows side
+// by side or stacked, the compact list), also after a waiting block moves to another discipline,
+// a discipline is renamed or a block starts to run.
+TEST_F(SessionsLongQueueTest, waitingCellsAreAsTallAsTheirTilesInEveryLook)
+{
+    struct Look {
+        const char *name;
+        SessionView view;
+        bool bounded;
+        QSize size;
+    };
+    const Look looks[] = {
+        {"cards", SessionView::cards, true, {1200, 700}},
+        {"compact list", SessionView::list, true, {1200, 700}},
+        {"stacked rows", SessionView::list, true, {800, 700}},
+        {"rows side by side", SessionView::list, false, {880, 700}},
+        {"cards, scrolled page", SessionView::cards, false, {880, 700}},
+    };
+    const QString longName = state().disciplines().last()->name;
+    const auto moveQ78 = [this](const QString &to) {
+        ASSERT_TRUE(controller().updateBlock(*test::blockOf(state(), u"Q78"_s), 30, to,
+                                             controller().dataRevision(), std::nullopt));
+    };
+    struct Edit {
+        const char *name;
+        std::function<void()> apply;
+        std::function<void()> undo;
+    };
+    const Edit edits[] = {
+        {"none", [] {}, [] {}},
+        {"a waiting block moves to the long name", [&] { moveQ78(u"u"_s); }, [&] { moveQ78(u"a"_s); }},
+        {"the long name becomes short",
+         [this] { controller().editDiscipline(u"u"_s, u"Cálculo"_s, 0, 0xFFE77F4D); },
+         [&] { controller().editDiscipline(u"u"_s, longName, 0, 0xFFE77F4D); }},
+        {"a block runs", [this] { controller().start(u"Q1"_s); }, [this] { controller().pause(); }},
+    };
+    for (const Look &look : looks) {
+        for (const Edit &edit : edits) {
+            SCOPED_TRACE(std::string(look.name) + " / " + edit.name);
+            open({.view = look.view, .boundedHeight = look.bounded}, look.size);
+            edit.apply();
+            settleUi();
+            const QStringList ids = test::blockIds(state());
+            const auto cell = [this](const QString &id) {
+                return find<SessionsCell>(u"session-order-"_s + id);
+            };
+            ASSERT_FALSE(cell(u"Q78"_s)->hasContent());
+            const auto heights = [&] {
+                QList<int> all;
+                for (const QString &id : ids)
+                    all.append(cell(id)->height());
+                return all;
+            };
+            const QList<int> waiting = heights();
+            QAccessible::setActive(true);
+            settleUi();
+            QAccessible::setActive(false);
+            ASSERT_TRUE(cell(u"Q78"_s)->hasContent());
+            EXPECT_EQ(heights(), waiting);
+            delete window;
+            window = nullptr;
+            settleUi();
+            edit.undo();
+        }
+    }
+}
+
+// The keyboard path visits the tiles in queue order: those built with the page, those rebuilt
+// when their block starts or their discipline is renamed, and those built later as the list
+// scrolls to them.
+TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsTheQueueAsTilesAreBuiltAndRebuilt)
+{
+    open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
+    const auto chainOrder = [this] {
+        QStringList seen;
+        for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+            if (w->focusPolicy() == Qt::NoFocus || !w->isVisible())
+                continue;
+            for (QWidget *p = w; p; p = p->parentWidget()) {
+                if (p->objectName().startsWith(u"session-order-"_s)) {
+                    const QString id = p->objectName().mid(14);
+                    if (seen.isEmpty() || seen.last() != id)
+                        seen.append(id);
+                    break;
+                }
+            }
+        }
+        return seen;
+    };
+    const QStringList ids = test::blockIds(state());
+    EXPECT_EQ(chainOrder(), ids);
+    controller().start(u"Q1"_s);
+    settleUi();
+    EXPECT_EQ(chainOrder(), ids);
+    controller().editDiscipline(u"u"_s, u"Cálculo"_s, 0, 0xFFE77F4D);
+    settleUi();
+    EXPECT_EQ(chainOrder(), ids);
+    auto *bar = find<QScrollBar>(u"sessions-list-scrollbar"_s);
+    bar->setValue(bar->maximum() / 2);
+    settleUi();
+    ASSERT_TRUE(find<SessionsCell>(u"session-order-Q40"_s)->hasContent());
+    EXPECT_EQ(chainOrder(), ids);
+}
+
 // The blocker's list, in memory.
 class SessionsSiteList final : public SiteBlockerStore {
 public:
@@ -391,9 +595,20 @@ TEST_F(SessionsPageTest, everyControlHasItsKeyAnAccessibleNameAndIsReachedWithTa
     blocker.dispose();
 }
 
+// Holds every animation at its start, however long the machine takes between two checks.
+class SessionsStillAnimations final : public QAnimationDriver {
+public:
+    SessionsStillAnimations() { install(); }
+    ~SessionsStillAnimations() override { uninstall(); }
+    SessionsStillAnimations(const SessionsStillAnimations &) = delete;
+    SessionsStillAnimations &operator=(const SessionsStillAnimations &) = delete;
+    [[nodiscard]] qint64 elapsed() const override { return 0; }
+};
+
 TEST_F(SessionsPageTest, onlyBlocksAddedAfterTheFirstBuildPlayTheirEntrance)
 {
     setReducedMotion(false);
+    const SessionsStillAnimations still;
     open();
     const auto reveal = [this](const QString &id) {
         auto *cell = find<SessionsCell>(u"session-order-"_s + id);

@@ -146,6 +146,7 @@ protected:
     {
         ShellTestCallOuts callOuts;
         QCoreApplication::instance()->installEventFilter(&callOuts);
+        const auto unhook = qScopeGuard([&] { QCoreApplication::instance()->removeEventFilter(&callOuts); });
         QThreadPool *pool = QThreadPool::globalInstance();
         int quiet = 0;
         for (int round = 0; round < 200 && quiet < 3; ++round) {

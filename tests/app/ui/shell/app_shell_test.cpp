@@ -60,6 +60,18 @@ public:
     std::shared_ptr<QStringList> calls = std::make_shared<QStringList>();
 };
 
+// Counts the results that workers hand back to this thread.
+class ShellTestCallOuts final : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FutureCallOut)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+    int count = 0;
+};
+
 QByteArray shellTestPng(QColor color)
 {
     QImage image(64, 36, QImage::Format_RGB32);
@@ -122,6 +134,30 @@ protected:
         FakeSessionHost::settle();
     }
     void TearDown() override { dropShell(); }
+    /**
+     * Lets the workers (file writes, picture decoding, the title bar's tone) end and the event
+     * loop take their results, round after round, until nothing is left. A worker's result comes
+     * back as a call-out event, posted before the worker ends: once the pool is idle, the next
+     * round takes it. So a round that takes no result back shows that the round before started no
+     * worker; three such rounds in a row end the wait. Only the waits for threads are timed, and
+     * generously: a loaded machine makes the test slower, never wrong.
+     */
+    [[nodiscard]] bool drainWorkers()
+    {
+        ShellTestCallOuts callOuts;
+        QCoreApplication::instance()->installEventFilter(&callOuts);
+        const auto unhook = qScopeGuard([&] { QCoreApplication::instance()->removeEventFilter(&callOuts); });
+        QThreadPool *pool = QThreadPool::globalInstance();
+        int quiet = 0;
+        for (int round = 0; round < 200 && quiet < 3; ++round) {
+            if (!pool->waitForDone(60'000))
+                return false;
+            const int before = callOuts.count;
+            settle();
+            quiet = callOuts.count == before && pool->activeThreadCount() == 0 ? quiet + 1 : 0;
+        }
+        return quiet == 3;
+    }
 
     AppTheme theme = AppTheme::black;
     bool inLayout = false;
@@ -506,7 +542,8 @@ TEST_F(AppShellTest, staleCustomWallpaperReadIsDropped)
     const QByteArray blue = shellTestPng(QColor(0, 0, 255));
     const QByteArray green = shellTestPng(QColor(0, 200, 0));
     (void)study.setCustomWallpaper(WallpaperFiles::make(blue, blue));
-    ASSERT_TRUE(waitFor([&] { return study.wallpaperRevision() == 1; }));
+    ASSERT_TRUE(drainWorkers());
+    ASSERT_EQ(study.wallpaperRevision(), 1);
 
     // The first revision's read takes far longer than the second's, so it ends stale.
     AppShellArgs args;
@@ -517,16 +554,25 @@ TEST_F(AppShellTest, staleCustomWallpaperReadIsDropped)
         co_return WallpaperFiles::make(first ? blue : green, first ? blue : green);
     };
     shell(std::move(args), &study);
+    // Whatever fails below, the first read is let go and run to its end: nothing is left waiting.
+    bool firstLetGo = false;
+    const auto letGo = qScopeGuard([&] {
+        if (!firstLetGo) {
+            clock.advance(5'000);
+            (void)drainWorkers();
+        }
+    });
     titleBar->calls->clear();
     (void)study.setCustomWallpaper(WallpaperFiles::make(green, green));
-    ASSERT_TRUE(waitFor([&] { return study.wallpaperRevision() == 2; }));
-    settle();
+    ASSERT_TRUE(drainWorkers());
+    ASSERT_EQ(study.wallpaperRevision(), 2);
     clock.advance(10);
-    settle();
-    ASSERT_TRUE(waitFor([&] { return !titleBar->calls->isEmpty(); }));
+    ASSERT_TRUE(drainWorkers());
+    ASSERT_FALSE(titleBar->calls->isEmpty()) << "the second revision's picture is shown";
+    // The stale read ends now, its pictures decoded and handed back before anything is checked.
+    firstLetGo = true;
     clock.advance(5'000);
-    settle();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(drainWorkers());
 
     const QString greenTone = u"setColor %1"_s.arg(titleBarTone(0, 200, 0), 6, 16, QChar(u'0'));
     EXPECT_EQ(*titleBar->calls, QStringList{greenTone});

@@ -440,6 +440,15 @@ protected:
         if (_layout->direction() != direction) {
             _layout->setDirection(direction);
             _layout->setAlignment(_controls, stacked ? Qt::AlignRight : (Qt::AlignRight | Qt::AlignVCenter));
+            // The row's height changes with its arrangement. Every box up to the tile learns it
+            // now, at once: left to the layouts, the news climbs one box per event-loop round,
+            // and a row made again on a shown page (its block starts, its discipline is renamed)
+            // would keep its old height, the title clipped, for a dozen rounds.
+            for (QWidget *w = this; w && !w->isWindow(); w = w->parentWidget()) {
+                w->updateGeometry();
+                if (dynamic_cast<BlockTile *>(w))
+                    break;
+            }
         }
     }
     [[nodiscard]] QSize minimumSizeHint() const override

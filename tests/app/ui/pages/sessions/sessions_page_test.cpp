@@ -456,6 +456,60 @@ protected:
     }
 };
 
+// A row built again on the shown page (its block starts, its discipline is renamed) is as tall as
+// the same row built with the page, and its title keeps its height, with the controls stacked
+// under the title (a list narrower than the threshold) and beside it.
+TEST_F(SessionsLongQueueTest, rowsBuiltAgainOnTheShownPageAreAsTallAsRowsBuiltWithIt)
+{
+    const QString longName = state().disciplines().last()->name;
+    struct Edit {
+        const char *name;
+        std::function<void()> apply;
+        std::function<void()> undo;
+    };
+    const Edit edits[] = {
+        {"its block starts", [this] { controller().start(u"Q2"_s); }, [this] { controller().pause(); }},
+        {"its discipline is renamed",
+         [this] { controller().editDiscipline(u"u"_s, u"Cálculo"_s, 0, 0xFFE77F4D); },
+         [this, longName] { controller().editDiscipline(u"u"_s, longName, 0, 0xFFE77F4D); }},
+    };
+    struct Measure {
+        int cell;
+        int title;
+    };
+    const auto measure = [this] {
+        auto *cell = find(u"session-order-Q2"_s);
+        auto *title = find(u"block-title-Q2"_s);
+        EXPECT_NE(cell, nullptr);
+        EXPECT_NE(title, nullptr);
+        if (!cell || !title)
+            return Measure{};
+        EXPECT_GE(title->height(), title->heightForWidth(title->width())) << "the title is clipped";
+        return Measure{cell->height(), title->height()};
+    };
+    // The list is about 400 px wide in the first window and 770 in the second.
+    for (const QSize size : {QSize(800, 700), QSize(1600, 700)}) {
+        for (const Edit &edit : edits) {
+            SCOPED_TRACE(std::to_string(size.width()) + " / " + edit.name);
+            open({.view = SessionView::list, .boundedHeight = true}, size);
+            edit.apply();
+            settleUi();
+            const Measure rebuilt = measure();
+            delete window;
+            window = nullptr;
+            settleUi();
+            open({.view = SessionView::list, .boundedHeight = true}, size);
+            const Measure fresh = measure();
+            EXPECT_EQ(rebuilt.cell, fresh.cell);
+            EXPECT_EQ(rebuilt.title, fresh.title);
+            delete window;
+            window = nullptr;
+            settleUi();
+            edit.undo();
+        }
+    }
+}
+
 // A waiting cell is as tall as its tile will be, in every look the queue takes (cards, rows side
 // by side or stacked, the compact list), also after a waiting block moves to another discipline,
 // a discipline is renamed or a block starts to run.

@@ -416,10 +416,11 @@ private:
 // The list view's body: title and controls side by side, or stacked below the threshold.
 class TileRowBody final : public QWidget {
 public:
-    TileRowBody(QWidget *title, QWidget *controls, bool compactList)
+    TileRowBody(QWidget *title, QWidget *controls, bool compactList, qreal textScale)
         : _title(title)
         , _controls(controls)
         , _compactList(compactList)
+        , _textScale(textScale)
     {
         _layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
         _layout->setContentsMargins(0, 0, 0, 0);
@@ -430,12 +431,13 @@ public:
 
     [[nodiscard]] bool isStacked() const { return _layout->direction() == QBoxLayout::TopToBottom; }
     [[nodiscard]] bool isCompactList() const { return _compactList; }
+    [[nodiscard]] qreal textScale() const { return _textScale; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        const bool stacked = BlockTile::stacksControls(width(), _compactList);
+        const bool stacked = BlockTile::stacksControls(width(), _compactList, _textScale);
         const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
         if (_layout->direction() != direction) {
             _layout->setDirection(direction);
@@ -460,6 +462,7 @@ private:
     QWidget *_title;
     QWidget *_controls;
     bool _compactList;
+    qreal _textScale;
     QBoxLayout *_layout;
 };
 
@@ -891,7 +894,7 @@ bool BlockTile::defersLayout(const QRect &next, const QRect &applied) const
         return false;
     const int padding = row->isCompactList() ? 16 + 8 : 16 + 16;
     const int width = SessionFocusDim::scaledBox(next.size(), _dim->scale()).width() - padding;
-    return stacksControls(width, row->isCompactList()) == row->isStacked();
+    return stacksControls(width, row->isCompactList(), row->textScale()) == row->isStacked();
 }
 
 void BlockTile::settleIfSeen()
@@ -980,7 +983,7 @@ QWidget *BlockTile::buildSurface()
         padded->addSpacing(16);
         padded->addWidget(controlsRow(), 0, Qt::AlignHCenter);
     } else {
-        _rowBody = new TileRowBody(titleRow(), controlsRow(), compactList);
+        _rowBody = new TileRowBody(titleRow(), controlsRow(), compactList, _args.textScale);
         padded->addWidget(_rowBody);
     }
 

@@ -57,6 +57,8 @@ struct BlockTileArgs {
     std::optional<bool> compact;
     /** Times the motions and the double click. */
     Clock *clock = nullptr;
+    /** The app's text scale: a list row stacks its controls below 540 times it. */
+    qreal textScale = 1;
 };
 
 class BlockTile final : public QWidget {

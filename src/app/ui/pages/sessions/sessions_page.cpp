@@ -373,7 +373,12 @@ void SessionsPage::setTextScale(qreal textScale)
         p.board->setTextScale(textScale);
     if (p.materials)
         p.materials->setTextScale(textScale);
+    if (p.overview)
+        p.overview->setTextScale(textScale);
     p.restyleTools();
+    // The tiles take the scale when they are made: every one is made again, and the heights the
+    // waiting cells borrowed from tiles at the old scale go with them.
+    p.rebuildCells();
 }
 
 void SessionsPage::resizeEvent(QResizeEvent *event)
@@ -552,7 +557,7 @@ void SessionsPage::Parts::sync()
     } else {
         showEmpty(false);
         if (!overview) {
-            overview = new SessionOverview(*controller, args.openDisciplineCards);
+            overview = new SessionOverview(*controller, args.openDisciplineCards, args.textScale);
             overview->setObjectName(u"sessions-overview"_s);
             // Placed by the next arrangement.
             overview->setParent(&page);
@@ -663,6 +668,7 @@ void SessionsPage::Parts::buildCell(Cell &cell, bool entrance)
                     (void)editDisciplineDialog(context, *owner, discipline);
             },
         .clock = &clock,
+        .textScale = args.textScale,
     };
     auto *tile = new BlockTile(*controller, cell.block, std::move(tileArgs));
     auto *slot = new QueueMotionSlot(tile, cell.index, reorder->activity().shiftOf(cell.block->id), clock);

@@ -301,10 +301,11 @@ QList<OverviewDetail> overviewCardDetails(qint64 reviews, qint64 fresh, qint64 t
 
 SessionOverview::SessionOverview(StudyController &controller,
                                  std::function<void(const QString &disciplineId)> openFlashcards,
-                                 QWidget *parent)
+                                 qreal textScale, QWidget *parent)
     : QWidget(parent)
     , _controller(&controller)
     , _openFlashcards(std::move(openFlashcards))
+    , _textScale(textScale)
 {
     setObjectName(u"session-overview"_s);
     auto *layout = new QVBoxLayout(this);
@@ -347,6 +348,20 @@ void SessionOverview::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const bool row = width() >= kRowMinWidth;
     if (row != _row || (_content && event->oldSize().width() != width()))
+        rebuild();
+}
+
+bool SessionOverview::isNarrowCard(qreal width, qreal textScale)
+{
+    return width < kNarrowCard * textScale;
+}
+
+void SessionOverview::setTextScale(qreal textScale)
+{
+    if (_textScale == textScale)
+        return;
+    _textScale = textScale;
+    if (_content)
         rebuild();
 }
 
@@ -399,7 +414,7 @@ QWidget *SessionOverview::timeCard(qreal width)
                                            .footnote = formatStudy(o.totalMs) + u" no total"_s,
                                            .footnoteKey = u"overview-time-total"_s,
                                            .detailsKey = u"overview-time-sessions-left"_s,
-                                           .narrow = width < kNarrowCard,
+                                           .narrow = isNarrowCard(width, _textScale),
                                            .valueWidth = width * 0.5});
             card->setObjectName(u"overview-time"_s);
             return card;
@@ -417,7 +432,7 @@ QWidget *SessionOverview::notesCard(qreal width)
                                    .value = QString::number(o.materialCount()),
                                    .valueKey = u"overview-materials-count"_s,
                                    .details = overviewMaterialDetails(o),
-                                   .narrow = width < kNarrowCard,
+                                   .narrow = isNarrowCard(width, _textScale),
                                    .valueWidth = width * 0.5});
     card->setObjectName(u"overview-notes"_s);
     return new OverviewGlass(card);
@@ -446,7 +461,7 @@ QWidget *SessionOverview::flashcardsCard(qreal width)
          .valueKey = u"overview-flashcards-today"_s,
          .valueColor = due >= 1 ? std::optional<QRgb>(brandAccent(this).rgba()) : std::nullopt,
          .details = overviewCardDetails(reviews, fresh, total),
-         .narrow = width < kNarrowCard,
+         .narrow = isNarrowCard(width, _textScale),
          .valueWidth = width * 0.5});
     card->setObjectName(u"overview-flashcards"_s);
     auto *glass = new OverviewGlass(

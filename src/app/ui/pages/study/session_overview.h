@@ -43,12 +43,18 @@ public:
     static constexpr qreal kNarrowCard = 360;
 
     SessionOverview(StudyController &controller,
-                    std::function<void(const QString &disciplineId)> openFlashcards,
+                    std::function<void(const QString &disciplineId)> openFlashcards, qreal textScale = 1,
                     QWidget *parent = nullptr);
     ~SessionOverview() override;
 
     /** Builds the cards again from the controller's state now. */
     void rebuild();
+
+    /** The app's text scale: a card narrower than 360 times it puts its details below. */
+    [[nodiscard]] qreal textScale() const { return _textScale; }
+    void setTextScale(qreal textScale);
+    /** Whether a card `width` wide at `textScale` puts its details below its value. */
+    [[nodiscard]] static bool isNarrowCard(qreal width, qreal textScale);
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -68,6 +74,7 @@ private:
     ListenerId _cardsListener = 0;
     QWidget *_content = nullptr;
     bool _row = true;
+    qreal _textScale = 1;
 };
 
 } // namespace tirven

@@ -983,6 +983,43 @@ protected:
     }
 };
 
+// A list row stacks its controls below 540 times the text scale; the compact list keeps 350 at
+// any scale. The window is the row's width plus the tile's side padding.
+TEST_F(BlockTileCompactTitleTest, theRowThresholdFollowsTheTextScale)
+{
+    struct Case {
+        bool compact;
+        qreal textScale;
+        int rowWidth;
+        bool stacked;
+    };
+    const Case cases[] = {
+        {false, 1.3, 700, true}, {false, 1.29, 700, false}, {false, 1, 539, true},
+        {false, 1, 540, false},  {true, 1.3, 349, true},    {true, 2, 350, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.compact) + " / " + std::to_string(c.textScale) + " / "
+                     + std::to_string(c.rowWidth));
+        QWidget window;
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new BlockTile(controller(), test::blockOf(state(), u"A"_s),
+                                        {.compact = c.compact, .clock = &clock, .textScale = c.textScale}));
+        layout->addStretch(1);
+        window.resize(c.rowWidth + (c.compact ? 16 + 8 : 16 + 16), 400);
+        window.show();
+        QApplication::processEvents();
+        auto *title = window.findChild<QWidget *>(u"block-title-A"_s);
+        auto *play = window.findChild<QWidget *>(u"block-start-A"_s);
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(play, nullptr);
+        const bool stacked =
+            play->mapTo(&window, QPoint()).y() >= title->mapTo(&window, QPoint(0, title->height())).y();
+        EXPECT_EQ(stacked, c.stacked);
+    }
+}
+
 TEST_F(BlockTileCompactTitleTest, aTitleWrappedToTwoLinesAboveStackedControlsShowsBothLines)
 {
     QWidget window;

@@ -20,6 +20,7 @@
 #include "ui/pages/sessions/session_reorder.h"
 #include "ui/pages/sessions/sessions_page_parts.h"
 #include "ui/pages/study/materials_panel.h"
+#include "ui/pages/study/session_overview.h"
 
 #include "support/builders/controller_fixture.h"
 #include "support/render.h"
@@ -574,6 +575,47 @@ TEST_F(SessionsLongQueueTest, waitingCellsAreAsTallAsTheirTilesInEveryLook)
             settleUi();
             edit.undo();
         }
+    }
+}
+
+// A change of the text scale reaches the tiles built already, the ones built later as the list
+// scrolls (a waiting cell is as tall as its tile at the new scale) and the overview cards. The
+// rows are about 800 px wide: beside their title at scale 1, under it at scale 2.
+TEST_F(SessionsLongQueueTest, theTextScaleReachesBuiltAndWaitingTilesAndTheOverview)
+{
+    open({.view = SessionView::list, .boundedHeight = false}, {880, 700});
+    const auto stacked = [this](const QString &id) {
+        auto *title = find(u"block-title-"_s + id);
+        auto *play = find(u"block-start-"_s + id);
+        EXPECT_NE(title, nullptr) << id.toStdString();
+        EXPECT_NE(play, nullptr) << id.toStdString();
+        return title && play
+            && play->mapTo(window, QPoint()).y() >= title->mapTo(window, QPoint(0, title->height())).y();
+    };
+    const auto cell = [this](const QString &id) { return find<SessionsCell>(u"session-order-"_s + id); };
+    const QStringList ids = test::blockIds(state());
+    const auto heights = [&] {
+        QList<int> all;
+        for (const QString &id : ids)
+            all.append(cell(id)->height());
+        return all;
+    };
+    auto *overview = find<SessionOverview>(u"sessions-overview"_s);
+    ASSERT_NE(overview, nullptr);
+    for (const qreal scale : {2.0, 1.0}) {
+        SCOPED_TRACE(scale);
+        page->setTextScale(scale);
+        settleUi();
+        EXPECT_EQ(overview->textScale(), scale);
+        EXPECT_EQ(stacked(u"Q1"_s), scale > 1);
+        ASSERT_FALSE(cell(u"Q78"_s)->hasContent());
+        const QList<int> waiting = heights();
+        QAccessible::setActive(true);
+        settleUi();
+        QAccessible::setActive(false);
+        ASSERT_TRUE(cell(u"Q78"_s)->hasContent());
+        EXPECT_EQ(heights(), waiting);
+        EXPECT_EQ(stacked(u"Q78"_s), scale > 1);
     }
 }
 

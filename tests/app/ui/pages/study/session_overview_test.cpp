@@ -116,6 +116,37 @@ TEST_F(SessionOverviewTest, theLinesOfTheCards)
     EXPECT_EQ(overviewValueRuns(u"< 1min"_s), (QStringList{u"< "_s, u"1"_s, u"min"_s}));
 }
 
+// A card narrower than 360 times the text scale puts its details under its value; a change of
+// the scale lays the cards out again at once. Three cards in a row of 1433 px are 467 px wide.
+TEST_F(SessionOverviewTest, narrowCardsFollowTheTextScale)
+{
+    controller().selectDiscipline(u"u"_s);
+    open(1433);
+    window.layout()->setContentsMargins(0, 0, 0, 0);
+    QApplication::processEvents();
+    ASSERT_EQ(overview->width(), 1433);
+    const auto detailsBelow = [this] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *value = window.findChild<QWidget *>(u"overview-materials-count"_s);
+        auto *details = window.findChild<QWidget *>(u"overview-materials-count-details"_s);
+        EXPECT_NE(value, nullptr);
+        EXPECT_NE(details, nullptr);
+        if (!value || !details)
+            return false;
+        return details->mapTo(&window, QPoint()).y() >= value->mapTo(&window, QPoint(0, value->height())).y();
+    };
+    const struct {
+        qreal textScale;
+        bool narrow;
+    } cases[] = {{1, false}, {1.3, true}, {1.29, false}, {2, true}, {1, false}};
+    for (const auto &c : cases) {
+        overview->setTextScale(c.textScale);
+        EXPECT_EQ(SessionOverview::isNarrowCard(467, c.textScale), c.narrow) << c.textScale;
+        EXPECT_EQ(detailsBelow(), c.narrow) << c.textScale;
+    }
+}
+
 TEST_F(SessionOverviewTest, withoutFlashcardsTheCardShowsZeroAndOpensTheDiscipline)
 {
     controller().selectDiscipline(u"a"_s);

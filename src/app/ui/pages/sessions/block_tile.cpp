@@ -59,6 +59,7 @@ QColor tileAlpha(QRgb rgb, qreal alpha)
 QLabel *tileLabel(const QString &text, const QFont &font, const QColor &color, const QString &key)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(key);
     label->setFont(font);
     QPalette p = label->palette();
@@ -1032,13 +1033,15 @@ QWidget *BlockTile::titleRow()
     h->setSpacing(0);
     h->addSpacing(TileTitleRow::kDot + 8 - 3);
     auto *title = new TileTitle(name);
+    // A name is the student's own text: "<b>" in it is shown, not obeyed.
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(u"block-title-"_s + _block->id);
     title->setFont(TirFonts::text(compactList ? 13 : 15, 700));
     QPalette titleColors = title->palette();
     titleColors.setColor(QPalette::WindowText,
                          hasFinishedLook() ? sessionFinishedText() : QColor::fromRgba(TirColors::lightInk));
     title->setPalette(titleColors);
-    title->setToolTip(name);
+    title->setToolTip(Qt::convertFromPlainText(name, Qt::WhiteSpaceNoWrap));
     title->setAccessibleName(isRunning() ? name + u", em andamento"_s : name);
     title->setMinimumWidth(0);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -29,11 +29,14 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -456,6 +459,21 @@ protected:
     {
     }
 };
+
+// A discipline's name is shown as written, markup and all, in the title and its tooltip.
+TEST_F(SessionsLongQueueTest, aNameThatLooksLikeMarkupIsShownAsWritten)
+{
+    const QString name = u"<b>Cálculo</b> & <i>x</i>"_s;
+    controller().editDiscipline(u"u"_s, name, 0, 0xFFE77F4D);
+    open({.view = SessionView::list, .boundedHeight = false}, {1600, 700});
+    auto *title = find<QLabel>(u"block-title-Q2"_s);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), name);
+    // Obeyed as markup, the tags would vanish and the title would need the room of the bare words.
+    EXPECT_GT(title->sizeHint().width(),
+              1.5 * QFontMetrics(title->font()).horizontalAdvance(u"Cálculo & x"_s));
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(title->toolTip()).toPlainText(), name);
+}
 
 // A row built again on the shown page (its block starts, its discipline is renamed) is as tall as
 // the same row built with the page, and its title keeps its height, with the controls stacked

@@ -6,6 +6,7 @@
 #include "ui/kit/dialogs/discipline_draft_dialog.h"
 #include "ui/kit/dialogs/tir_alert_dialog.h"
 #include "ui/kit/surfaces.h"
+#include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_button_base.h"
 #include "ui/kit/tir_buttons.h"
@@ -179,13 +180,7 @@ BlockSubjectPicker::BlockSubjectPicker(QList<DisciplineRef> disciplines, std::op
     _list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _list->viewport()->setAutoFillBackground(false);
     _list->setAutoFillBackground(false);
-    _list->verticalScrollBar()->setStyleSheet(
-        u"QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255,255,255,0.22); border-radius: 4px; min-height: "
-        "32px; }"
-        "QScrollBar::handle:vertical:hover { background: rgba(255,255,255,0.35); }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"_s);
+    _list->verticalScrollBar()->setStyleSheet(thinScrollBarStyle());
     column->addWidget(_list);
     _empty = sessionDialogLabel(u"Nenhuma disciplina encontrada."_s, 14, 500, TirColors::muted, this, true);
     _empty->setObjectName(u"block-subject-empty"_s);

@@ -7,6 +7,7 @@
 #include "ui/kit/empty_state.h"
 #include "ui/kit/entrance_reveal.h"
 #include "ui/kit/page_heading.h"
+#include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_buttons.h"
 #include "ui/kit/tir_colors.h"
@@ -69,15 +70,6 @@ void sessionsRememberShown(StudyController *controller, QSet<QString> ids)
     shown.insert(controller, std::move(ids));
 }
 
-// The thin scrollbar of the page's columns: a light thumb, no arrows, no track.
-const QString kSessionsScrollBar =
-    u"QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-    "QScrollBar::handle:vertical { background: rgba(255,255,255,0.22); border-radius: 4px; min-height: 32px; "
-    "}"
-    "QScrollBar::handle:vertical:hover { background: rgba(255,255,255,0.35); }"
-    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"_s;
-
 QScrollArea *sessionsScroll(const QString &key, const QString &name)
 {
     auto *scroll = new QScrollArea;
@@ -88,7 +80,7 @@ QScrollArea *sessionsScroll(const QString &key, const QString &name)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setAutoFillBackground(false);
-    scroll->verticalScrollBar()->setStyleSheet(kSessionsScrollBar);
+    scroll->verticalScrollBar()->setStyleSheet(thinScrollBarStyle());
     return scroll;
 }
 
@@ -943,7 +935,7 @@ void SessionsPage::Parts::arrange(bool force)
         listBar = new QScrollBar(Qt::Vertical);
         listBar->setObjectName(u"sessions-list-scrollbar"_s);
         listBar->setAccessibleName(u"Rolar a fila de blocos"_s);
-        listBar->setStyleSheet(kSessionsScrollBar);
+        listBar->setStyleSheet(thinScrollBarStyle());
         QScrollBar *inner = listScroll->verticalScrollBar();
         QObject::connect(inner, &QScrollBar::rangeChanged, listBar, [bar = listBar, inner](int min, int max) {
             bar->setRange(min, max);

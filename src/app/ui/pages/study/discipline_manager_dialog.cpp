@@ -12,6 +12,7 @@
 #include "ui/kit/formatters.h"
 #include "ui/kit/section_title.h"
 #include "ui/kit/surfaces.h"
+#include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_button_base.h"
 #include "ui/kit/tir_buttons.h"
@@ -52,13 +53,6 @@ namespace {
 const QString kManagerStale = u"Algo mudou enquanto esta janela estava aberta. Tente de novo."_s;
 constexpr QRgb kManagerDanger = 0xFFEE8383;
 constexpr QRgb kManagerUsed = 0xFF6FD69A;
-const QString kManagerScrollBar =
-    u"QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-    "QScrollBar::handle:vertical { background: rgba(255,255,255,0.22); border-radius: 4px; min-height: 32px; "
-    "}"
-    "QScrollBar::handle:vertical:hover { background: rgba(255,255,255,0.35); }"
-    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"_s;
 
 QString managerCount(qint64 n, const QString &one, const QString &many)
 {
@@ -259,7 +253,7 @@ QScrollArea *managerScroll(const QString &key, const QString &name, QWidget *par
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setAutoFillBackground(false);
-    scroll->verticalScrollBar()->setStyleSheet(kManagerScrollBar);
+    scroll->verticalScrollBar()->setStyleSheet(thinScrollBarStyle());
     return scroll;
 }
 

@@ -22,4 +22,12 @@ bool httpSchemeAllowed(const QUrl &url)
 #endif
 }
 
+bool httpBodyCutShort(const QByteArray &method, int status, qint64 announcedLength, bool decoded,
+                      qint64 received)
+{
+    const bool bodiless =
+        method == "HEAD" || (status >= 100 && status < 200) || status == 204 || status == 304;
+    return !bodiless && !decoded && announcedLength >= 0 && received < announcedLength;
+}
+
 } // namespace tirven

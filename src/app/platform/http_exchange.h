@@ -76,6 +76,15 @@ using HttpBodyReader = std::function<bool(int status, const QByteArray &piece)>;
  */
 [[nodiscard]] bool httpSchemeAllowed(const QUrl &url);
 
+/**
+ * Whether a reply's body ended before the length its head announced (`announcedLength` < 0 when
+ * it announced none): the connection broke mid-body. The client library may hand such a reply
+ * over as finished when the break races its last read. A reply without a body (to HEAD, 1xx, 204,
+ * 304) or one whose body was decoded on the way never counts.
+ */
+[[nodiscard]] bool httpBodyCutShort(const QByteArray &method, int status, qint64 announcedLength,
+                                    bool decoded, qint64 received);
+
 /** Runs the exchange to its end; the client is closed and every connection dropped on return. */
 [[nodiscard]] QCoro::Task<HttpOutcome> runHttpExchange(HttpExchange exchange, HttpBodyReader reader);
 

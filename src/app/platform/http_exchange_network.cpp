@@ -24,6 +24,8 @@ struct HttpTransferState {
     bool timedOut = false;
     bool cancelled = false;
     bool headSeen = false;
+    /** Body bytes handed to the reader. */
+    qint64 received = 0;
     Timer wait;
 };
 
@@ -66,6 +68,15 @@ int replyStatus(QNetworkReply *reply)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     return status.isValid() ? status.toInt() : 0;
+}
+
+bool replyCutShort(QNetworkReply *reply, const QByteArray &method, qint64 received)
+{
+    bool known = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const bool decoded = !encoding.isEmpty() && encoding != "identity";
+    return httpBodyCutShort(method, replyStatus(reply), known ? announced : -1, decoded, received);
 }
 
 } // namespace
@@ -112,6 +123,7 @@ QCoro::Task<HttpOutcome> runHttpExchange(HttpExchange exchange, HttpBodyReader r
         const QByteArray piece = reply->readAll();
         if (piece.isEmpty())
             return;
+        state->received += piece.size();
         if (!state->reader(replyStatus(reply), piece)) {
             state->stopped = true;
             state->wait.cancel();
@@ -169,6 +181,8 @@ QCoro::Task<HttpOutcome> runHttpExchange(HttpExchange exchange, HttpBodyReader r
         outcome.failure = HttpFailure::timeout;
     else if (isHttpTransportError(reply->error()))
         outcome.failure = httpTransportFailure(reply->error());
+    else if (replyCutShort(reply, exchange.method, shared->received))
+        outcome.failure = HttpFailure::connection;
     else if (outcome.status == 0)
         throw std::runtime_error("HTTP reply without a status");
     co_return outcome;

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QTimer>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -119,14 +121,23 @@ TEST(AppServices, rescanDropsNothingOnceUnmountedAndRunsOneAtATime)
     f.run(AppServices::rescanFolders(services, [] { return true; }));
     ASSERT_TRUE(QDir(f.data.file(u"disciplinas/Artes"_s)).removeRecursively());
 
-    QCoro::Task<> first = AppServices::rescanFolders(services, [] { return false; });
-    EXPECT_TRUE(services->isRescanning());
+    // The second return to the window comes while the first still asks whether the window is
+    // there (its scan may finish before it ever waits, so ask from inside it).
+    bool firstAsked = false;
     bool secondAsked = false;
-    test::syncWait(AppServices::rescanFolders(services, [&] {
-        secondAsked = true;
-        return true;
+    std::optional<QCoro::Task<>> second;
+    f.run(AppServices::rescanFolders(services, [&] {
+        firstAsked = true;
+        EXPECT_TRUE(services->isRescanning());
+        second = AppServices::rescanFolders(services, [&] {
+            secondAsked = true;
+            return true;
+        });
+        return false;
     }));
-    f.run(std::move(first));
+    ASSERT_TRUE(firstAsked);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_TRUE(second->isReady()) << "a rescan while one runs returns at once";
     EXPECT_FALSE(secondAsked);
     EXPECT_FALSE(services->isRescanning());
     EXPECT_EQ(servicesNames(study.state()), QStringList{u"Artes"_s});

@@ -74,9 +74,12 @@ bool replyCutShort(QNetworkReply *reply, const QByteArray &method, qint64 receiv
 {
     bool known = false;
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    // A chunked body ends with its last chunk: a length the head gives beside it does not count.
+    const bool chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
     const bool decoded = !encoding.isEmpty() && encoding != "identity";
-    return httpBodyCutShort(method, replyStatus(reply), known ? announced : -1, decoded, received);
+    return httpBodyCutShort(method, replyStatus(reply), known && !chunked ? announced : -1, decoded,
+                            received);
 }
 
 } // namespace

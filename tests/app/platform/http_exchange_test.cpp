@@ -1,7 +1,13 @@
 // When a finished reply still counts as a broken connection.
 #include "platform/http_exchange.h"
 
+#include "support/fakes/fake_clock.h"
+#include "support/fakes/fake_online_site.h"
+#include "support/sync_wait.h"
+
 #include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
 
 namespace tirven {
 namespace {
@@ -33,6 +39,28 @@ TEST(HttpBodyCutShort, onlyABodyShorterThanItsAnnouncedLengthCounts)
         EXPECT_EQ(httpBodyCutShort(c.method, c.status, c.announced, c.decoded, c.received), c.cutShort)
             << c.what;
     }
+}
+
+// A chunked body ends with its last chunk whatever length the head also gives: such a reply is
+// whole, not a broken connection.
+TEST(HttpExchangeNetwork, aChunkedBodyIsWholeWhateverLengthTheHeadAlsoGives)
+{
+    test::FakeClock clock;
+    test::FakeOnlineSite site;
+    // The site also announces the length of the chunked text as it travels, more than the body.
+    site.on(u"GET /feed"_s,
+            test::FakeReply{.body = "5\r\nhello\r\n0\r\n\r\n", .headers = {"Transfer-Encoding: chunked"}});
+    QUrl url = site.address();
+    url.setPath(u"/feed"_s);
+    QByteArray body;
+    const HttpOutcome outcome = test::syncWait(
+        runHttpExchange(HttpExchange{.url = url, .clock = &clock}, [&body](int, const QByteArray &piece) {
+            body += piece;
+            return true;
+        }));
+    EXPECT_EQ(outcome.failure, HttpFailure::none);
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_EQ(body, QByteArray("hello"));
 }
 
 } // namespace

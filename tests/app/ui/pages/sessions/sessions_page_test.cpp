@@ -637,22 +637,23 @@ TEST_F(SessionsLongQueueTest, theTextScaleReachesBuiltAndWaitingTilesAndTheOverv
     }
 }
 
-// The keyboard path visits the tiles in queue order: those built with the page, those rebuilt
-// when their block starts or their discipline is renamed, and those built later as the list
-// scrolls to them.
+// The keyboard path visits the tiles in queue order, and in each tile the focus well and then its
+// buttons as they stand: in the tiles built with the page, those rebuilt when their block starts
+// or their discipline is renamed, and those built later as the list scrolls to them; a cell still
+// waiting for its tile stands for it.
 TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsTheQueueAsTilesAreBuiltAndRebuilt)
 {
     open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
-    const auto chainOrder = [this] {
+    const auto takesTab = [](const QWidget *w) { return w->focusPolicy() != Qt::NoFocus && w->isVisible(); };
+    // The stops of the queue's cells, in the path's order.
+    const auto path = [this, &takesTab] {
         QStringList seen;
         for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
-            if (w->focusPolicy() == Qt::NoFocus || !w->isVisible())
+            if (!takesTab(w))
                 continue;
             for (QWidget *p = w; p; p = p->parentWidget()) {
                 if (p->objectName().startsWith(u"session-order-"_s)) {
-                    const QString id = p->objectName().mid(14);
-                    if (seen.isEmpty() || seen.last() != id)
-                        seen.append(id);
+                    seen.append(w->objectName());
                     break;
                 }
             }
@@ -660,18 +661,38 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsTheQueueAsTilesAreBuiltAndRe
         return seen;
     };
     const QStringList ids = test::blockIds(state());
-    EXPECT_EQ(chainOrder(), ids);
+    const auto expected = [&] {
+        QStringList keys;
+        for (const QString &id : ids) {
+            if (!find<SessionsCell>(u"session-order-"_s + id)->hasContent()) {
+                keys.append(u"session-order-"_s + id);
+                continue;
+            }
+            for (const QString &key : {u"block-surface-"_s, u"block-focus-"_s, u"block-start-"_s,
+                                       u"block-complete-"_s, u"block-mini-"_s, u"block-reset-"_s}) {
+                const QWidget *stop = find(key + id);
+                if (stop && takesTab(stop))
+                    keys.append(key + id);
+            }
+        }
+        return keys;
+    };
+    ASSERT_TRUE(find<SessionsCell>(u"session-order-Q1"_s)->hasContent());
+    EXPECT_EQ(path(), expected());
+    EXPECT_EQ(path().mid(0, 5),
+              (QStringList{u"block-surface-Q0"_s, u"block-start-Q0"_s, u"block-complete-Q0"_s,
+                           u"block-mini-Q0"_s, u"block-reset-Q0"_s}));
     controller().start(u"Q1"_s);
     settleUi();
-    EXPECT_EQ(chainOrder(), ids);
+    EXPECT_EQ(path(), expected());
     controller().editDiscipline(u"u"_s, u"Cálculo"_s, 0, 0xFFE77F4D);
     settleUi();
-    EXPECT_EQ(chainOrder(), ids);
+    EXPECT_EQ(path(), expected());
     auto *bar = find<QScrollBar>(u"sessions-list-scrollbar"_s);
     bar->setValue(bar->maximum() / 2);
     settleUi();
     ASSERT_TRUE(find<SessionsCell>(u"session-order-Q40"_s)->hasContent());
-    EXPECT_EQ(chainOrder(), ids);
+    EXPECT_EQ(path(), expected());
 }
 
 // The blocker's list, in memory.

@@ -195,6 +195,8 @@ struct SessionsPage::Parts {
     QWidget *panelsContent = nullptr;
     QWidget *sideColumnBox = nullptr;
     std::optional<bool> compact;
+    /** The density the tiles were last made for. */
+    std::optional<bool> tilesCompact;
     /** The chosen character is `tir`: the list scroll leaves more room at its top. */
     bool tirTop = false;
 
@@ -222,6 +224,7 @@ struct SessionsPage::Parts {
     void buildTools();
     void buildSide();
     void restyleTools(bool force = false);
+    void followDensity();
     void sync();
     void syncQueue(const QList<StudyBlockRef> &blocks, const QSet<QString> &alerts);
     void rebuildCells();
@@ -380,14 +383,16 @@ void SessionsPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     _parts->arrange(false);
-    _parts->restyleTools();
+    _parts->followDensity();
 }
 
 bool SessionsPage::event(QEvent *event)
 {
-    // The density of the tools follows the window the page is in.
-    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
-        _parts->restyleTools();
+    // The density of the tools and the tiles follows the window the page is in, or the density
+    // held above the page.
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange
+        || event->type() == sessionDensityChangeEvent())
+        _parts->followDensity();
     if (event->type() == QEvent::Show && _parts->mode == Parts::Mode::none)
         _parts->arrange(false);
     return QWidget::event(event);
@@ -465,6 +470,26 @@ void SessionsPage::Parts::restyleTools(bool force)
     viewCards->setSelected(cards());
     viewList->setSelected(!cards());
     tools->updateGeometry();
+}
+
+void SessionsPage::Parts::followDensity()
+{
+    restyleTools();
+    const bool small = compactSessionControls(&page);
+    if (tilesCompact == small)
+        return;
+    const bool changed = tilesCompact.has_value();
+    tilesCompact = small;
+    if (!changed)
+        return;
+    // The tiles made already take the new density; a waiting cell borrows its height from a
+    // tile of its shape in the new density.
+    for (auto &[id, cell] : cells) {
+        if (cell.tile)
+            cell.tile->refresh(cell.block, cell.alert);
+        else if (cell.box)
+            cell.box->updateGeometry();
+    }
 }
 
 void SessionsPage::Parts::pressShuffle()

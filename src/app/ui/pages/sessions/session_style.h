@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QEvent>
 #include <QGradientStops>
 #include <QList>
 #include <QWidget>

@@ -37,6 +37,41 @@ QList<DashSpan> DashedOutline::dashes(qreal length)
     return spans;
 }
 
+namespace {
+
+// One line or curve of a contour, as a path of its own, and where it starts along the contour.
+struct DashedOutlinePiece {
+    QPainterPath path;
+    qreal start = 0;
+    qreal length = 0;
+};
+
+QList<DashedOutlinePiece> dashedOutlinePieces(const QPainterPath &contour)
+{
+    QList<DashedOutlinePiece> pieces;
+    qreal at = 0;
+    for (int i = 1; i < contour.elementCount(); ++i) {
+        const QPainterPath::Element &e = contour.elementAt(i);
+        QPainterPath piece(contour.elementAt(i - 1));
+        if (e.isLineTo()) {
+            piece.lineTo(e);
+        } else if (e.isCurveTo() && i + 2 < contour.elementCount()) {
+            piece.cubicTo(e, contour.elementAt(i + 1), contour.elementAt(i + 2));
+            i += 2;
+        } else {
+            continue;
+        }
+        const qreal length = piece.length();
+        if (length <= 0)
+            continue;
+        pieces.append({piece, at, length});
+        at += length;
+    }
+    return pieces;
+}
+
+} // namespace
+
 QPainterPath DashedOutline::dashPath(const QSizeF &size)
 {
     const QPainterPath contour = outline(size);
@@ -44,13 +79,27 @@ QPainterPath DashedOutline::dashPath(const QSizeF &size)
     const qreal length = contour.length();
     if (length <= 0)
         return result;
+    // A point at a length along the whole contour costs the measure of every piece before it
+    // (the curves by subdivision), twice: each point is found in its own piece instead. The
+    // points come in order along the contour, so the piece only ever moves on.
+    const QList<DashedOutlinePiece> pieces = dashedOutlinePieces(contour);
+    if (pieces.isEmpty())
+        return result;
+    qsizetype current = 0;
+    const auto pointAt = [&pieces, &current](qreal distance) {
+        while (current + 1 < pieces.size() && distance > pieces[current].start + pieces[current].length)
+            ++current;
+        const DashedOutlinePiece &piece = pieces[current];
+        const qreal along = std::clamp(distance - piece.start, qreal(0), piece.length);
+        return piece.path.pointAtPercent(piece.path.percentAtLength(along));
+    };
     // Each dash follows the curve through a few points; half a unit apart is finer than a pixel.
     for (const DashSpan &dash : dashes(length)) {
-        result.moveTo(contour.pointAtPercent(contour.percentAtLength(dash.from)));
-        const int pieces = std::max(1, int(std::ceil((dash.to - dash.from) / 0.5)));
-        for (int i = 1; i <= pieces; ++i) {
-            const qreal at = dash.from + (dash.to - dash.from) * i / pieces;
-            result.lineTo(contour.pointAtPercent(contour.percentAtLength(at)));
+        result.moveTo(pointAt(dash.from));
+        const int steps = std::max(1, int(std::ceil((dash.to - dash.from) / 0.5)));
+        for (int i = 1; i <= steps; ++i) {
+            const qreal at = dash.from + (dash.to - dash.from) * i / steps;
+            result.lineTo(pointAt(at));
         }
     }
     return result;

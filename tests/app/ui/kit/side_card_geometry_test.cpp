@@ -177,5 +177,32 @@ TEST(DashedOutline, outlineIsTheAreaShrunkAndRounded)
     EXPECT_TRUE(DashedOutline::dashPath(QSizeF(1, 1)).isEmpty());
 }
 
+// Every point of the dashes lies where the outline's own measure along the whole contour puts it,
+// on the straight sides and around the corners, also when the corners meet (a low outline).
+TEST(DashedOutline, dashPointsLieAtTheirLengthAlongTheOutline)
+{
+    for (const QSizeF size : {QSizeF(100, 60), QSizeF(376, 150), QSizeF(300, 20), QSizeF(1200, 900)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "×" + std::to_string(size.height()));
+        const QPainterPath outline = DashedOutline::outline(size);
+        QPainterPath expected;
+        for (const DashSpan &dash : DashedOutline::dashes(outline.length())) {
+            expected.moveTo(outline.pointAtPercent(outline.percentAtLength(dash.from)));
+            const int steps = std::max(1, int(std::ceil((dash.to - dash.from) / 0.5)));
+            for (int i = 1; i <= steps; ++i)
+                expected.lineTo(outline.pointAtPercent(
+                    outline.percentAtLength(dash.from + (dash.to - dash.from) * i / steps)));
+        }
+        const QPainterPath dashes = DashedOutline::dashPath(size);
+        ASSERT_EQ(dashes.elementCount(), expected.elementCount());
+        for (int i = 0; i < dashes.elementCount(); ++i) {
+            const QPainterPath::Element got = dashes.elementAt(i);
+            const QPainterPath::Element want = expected.elementAt(i);
+            EXPECT_EQ(got.type, want.type) << i;
+            EXPECT_NEAR(got.x, want.x, 1e-6) << i;
+            EXPECT_NEAR(got.y, want.y, 1e-6) << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace tirven

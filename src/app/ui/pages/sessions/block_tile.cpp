@@ -854,7 +854,10 @@ void BlockTile::refresh(StudyBlockRef block, bool focusAlert)
 bool BlockTile::event(QEvent *event)
 {
     // The density follows the window: a move into another window or a change of it rebuilds.
-    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
+    if (event->type() == sessionDensityChangeEvent()) {
+        if (_key && !(*_key == keyNow()))
+            build();
+    } else if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
         if (_key && !(*_key == keyNow()))
             build();
         watchScrolls();
@@ -959,6 +962,11 @@ void BlockTile::build()
     layout()->addWidget(_target);
     _surface = buildSurface();
     _holder->layout()->addWidget(_surface);
+    // A layout shows what it is given on the next turn of the event loop, and until then the new
+    // content measures as empty: the waiting cells that borrow this tile's height would shrink to
+    // nothing meanwhile, and all come near sight. On a shown tile it is shown at once.
+    if (isVisible())
+        _target->setVisible(true);
     updateDim();
     if (hadFocus)
         _holder->setFocus();

@@ -2,9 +2,11 @@
 
 #include "ui/kit/tir_colors.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -146,11 +148,23 @@ void SessionControlDensity::setCompact(std::optional<bool> compact)
     if (compact == _compact)
         return;
     _compact = compact;
-    const auto children = findChildren<QWidget *>();
-    for (QWidget *w : children) {
+    // Those that follow it make their content anew, and may drop widgets met later in the list.
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    const QList<QPointer<QWidget>> below(children.begin(), children.end());
+    for (const QPointer<QWidget> &w : below) {
+        if (!w)
+            continue;
         w->updateGeometry();
         w->update();
+        QEvent changed(sessionDensityChangeEvent());
+        QCoreApplication::sendEvent(w, &changed);
     }
+}
+
+QEvent::Type sessionDensityChangeEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
 }
 
 bool compactSessionControlsFor(std::optional<bool> held, qreal windowWidth, qreal textScale)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QEvent>
 #include <QGradientStops>
 #include <QList>
 #include <QWidget>
@@ -62,7 +63,8 @@ struct SessionDecorationArgs {
 
 /**
  * Holds the density of the session controls for everything below it: compact or not, or
- * none to leave the choice to the window width. Wraps one child.
+ * none to leave the choice to the window width. Wraps one child. A change of the value is sent
+ * to every widget below as a `sessionDensityChangeEvent`.
  */
 class SessionControlDensity final : public QWidget {
 public:
@@ -75,6 +77,9 @@ public:
 private:
     std::optional<bool> _compact;
 };
+
+/** The event a `SessionControlDensity` sends to each widget below it when its value changes. */
+[[nodiscard]] QEvent::Type sessionDensityChangeEvent();
 
 /** The rule itself: the held value when there is one, else width ≥ 900 and text scale ≤ 1.3. */
 [[nodiscard]] bool compactSessionControlsFor(std::optional<bool> held, qreal windowWidth, qreal textScale);

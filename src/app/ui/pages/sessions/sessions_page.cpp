@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -149,6 +150,8 @@ struct SessionsPage::Parts {
         StudyBlockRef block;
         int index = 0;
         bool alert = false;
+        /** A block added since the last build: its tile plays the entrance. */
+        bool entering = false;
     };
     enum class Mode { none, stacked, columns, bounded };
 
@@ -192,6 +195,8 @@ struct SessionsPage::Parts {
     QWidget *panelsContent = nullptr;
     QWidget *sideColumnBox = nullptr;
     std::optional<bool> compact;
+    /** The density the tiles were last made for. */
+    std::optional<bool> tilesCompact;
     /** The chosen character is `tir`: the list scroll leaves more room at its top. */
     bool tirTop = false;
 
@@ -219,11 +224,12 @@ struct SessionsPage::Parts {
     void buildTools();
     void buildSide();
     void restyleTools(bool force = false);
+    void followDensity();
     void sync();
     void syncQueue(const QList<StudyBlockRef> &blocks, const QSet<QString> &alerts);
     void rebuildCells();
     Cell makeCell(const StudyBlockRef &block, int index, bool alert, bool entrance);
-    void buildCell(Cell &cell, bool entrance);
+    void buildCell(Cell &cell);
     void buildNearView();
     void buildWanted(const QString &blockId);
     void watchBars(const QList<QScrollBar *> &bars);
@@ -377,14 +383,16 @@ void SessionsPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     _parts->arrange(false);
-    _parts->restyleTools();
+    _parts->followDensity();
 }
 
 bool SessionsPage::event(QEvent *event)
 {
-    // The density of the tools follows the window the page is in.
-    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
-        _parts->restyleTools();
+    // The density of the tools and the tiles follows the window the page is in, or the density
+    // held above the page.
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange
+        || event->type() == sessionDensityChangeEvent())
+        _parts->followDensity();
     if (event->type() == QEvent::Show && _parts->mode == Parts::Mode::none)
         _parts->arrange(false);
     return QWidget::event(event);
@@ -462,6 +470,26 @@ void SessionsPage::Parts::restyleTools(bool force)
     viewCards->setSelected(cards());
     viewList->setSelected(!cards());
     tools->updateGeometry();
+}
+
+void SessionsPage::Parts::followDensity()
+{
+    restyleTools();
+    const bool small = compactSessionControls(&page);
+    if (tilesCompact == small)
+        return;
+    const bool changed = tilesCompact.has_value();
+    tilesCompact = small;
+    if (!changed)
+        return;
+    // The tiles made already take the new density; a waiting cell borrows its height from a
+    // tile of its shape in the new density.
+    for (auto &[id, cell] : cells) {
+        if (cell.tile)
+            cell.tile->refresh(cell.block, cell.alert);
+        else if (cell.box)
+            cell.box->updateGeometry();
+    }
 }
 
 void SessionsPage::Parts::pressShuffle()
@@ -621,7 +649,7 @@ void SessionsPage::Parts::showEmpty(bool isEmpty)
 SessionsPage::Parts::Cell SessionsPage::Parts::makeCell(const StudyBlockRef &block, int index, bool alert,
                                                         bool entrance)
 {
-    Cell cell{.block = block, .index = index, .alert = alert};
+    Cell cell{.block = block, .index = index, .alert = alert, .entering = entrance};
     const QString id = block->id;
     const std::weak_ptr<int> token = alive;
     cell.box = new SessionsCell(
@@ -630,16 +658,14 @@ SessionsPage::Parts::Cell SessionsPage::Parts::makeCell(const StudyBlockRef &blo
             if (!token.expired())
                 buildWanted(id);
         });
-    // A new block plays its entrance now, wherever it stands.
-    if (entrance)
-        buildCell(cell, true);
     return cell;
 }
 
-void SessionsPage::Parts::buildCell(Cell &cell, bool entrance)
+void SessionsPage::Parts::buildCell(Cell &cell)
 {
     if (!cell.box || cell.box->hasContent() || !controller || !reorder)
         return;
+    const bool entrance = std::exchange(cell.entering, false);
     const QPointer<StudyController> owner = controller;
     BlockTileArgs tileArgs{
         .focusAlert = cell.alert,
@@ -662,14 +688,17 @@ void SessionsPage::Parts::buildCell(Cell &cell, bool entrance)
         .clock = &clock,
         .textScale = args.textScale,
     };
-    auto *tile = new BlockTile(*controller, cell.block, std::move(tileArgs));
-    auto *slot = new QueueMotionSlot(tile, cell.index, reorder->activity().shiftOf(cell.block->id), clock);
+    // Made in the cell, where they will stand: the tile takes the density above the page at once
+    // rather than its own, and is not made again when it is first shown.
+    auto *tile = new BlockTile(*controller, cell.block, std::move(tileArgs), cell.box);
+    auto *slot =
+        new QueueMotionSlot(tile, cell.index, reorder->activity().shiftOf(cell.block->id), clock, cell.box);
     new SessionDragShift(*reorder, cell.block->id, *slot);
     cell.slot = slot;
     cell.tile = tile;
     // The tile makes its content anew when what it shows changes.
     cell.box->followContent(tile);
-    cell.box->setContent(new EntranceReveal(entrance, slot));
+    cell.box->setContent(new EntranceReveal(entrance, slot, cell.box));
     const QString shape = shapeOf(cell);
     if (!prototypeOf(shape))
         prototypes.insert(shape, cell.block->id);
@@ -705,7 +734,7 @@ void SessionsPage::Parts::buildWanted(const QString &blockId)
 {
     const auto found = cells.find(blockId);
     if (found != cells.end())
-        buildCell(found->second, false);
+        buildCell(found->second);
 }
 
 void SessionsPage::Parts::watchBars(const QList<QScrollBar *> &bars)
@@ -759,7 +788,7 @@ void SessionsPage::Parts::buildNearView()
             continue;
         Cell &cell = found->second;
         if (all || !prototypeOf(shapeOf(cell)) || cell.box->geometry().intersects(reach))
-            buildCell(cell, false);
+            buildCell(cell);
     }
     building = false;
 }
@@ -792,6 +821,7 @@ void SessionsPage::Parts::syncQueue(const QList<StudyBlockRef> &blocks, const QS
 
     const qsizetype tail = finishedTailStart(blocks, controller->activeBlockId());
     QList<SessionsWrap::Item> items;
+    QStringList entering;
     for (int i = 0; i < blocks.size(); ++i) {
         const StudyBlockRef &b = blocks[i];
         if (i == tail) {
@@ -804,6 +834,8 @@ void SessionsPage::Parts::syncQueue(const QList<StudyBlockRef> &blocks, const QS
         if (found == cells.end()) {
             const bool entrance = !firstBuild && !remembered->contains(b->id);
             found = cells.emplace(b->id, makeCell(b, i, alert, entrance)).first;
+            if (entrance)
+                entering.append(b->id);
         } else {
             Cell &cell = found->second;
             cell.block = b;
@@ -823,6 +855,13 @@ void SessionsPage::Parts::syncQueue(const QList<StudyBlockRef> &blocks, const QS
         order.append(b->id);
     sessionsRememberShown(controller, std::move(ids));
     wrap->setItems(std::move(items));
+    // A new block plays its entrance now, wherever it stands (in the queue, so that its tile is
+    // made where it will stay).
+    for (const QString &id : std::as_const(entering)) {
+        const auto found = cells.find(id);
+        if (found != cells.end())
+            buildCell(found->second);
+    }
 }
 
 void SessionsPage::Parts::rebuildCells()

@@ -257,14 +257,15 @@ void SessionsCell::placeStops()
     // otherwise the whole path is searched.
     QWidget *top = window();
     QList<QWidget *> stops;
-    bool found = false;
+    // The first widget of the content's stretch at the path's end, when it is there.
+    QWidget *stretchStart = nullptr;
     for (QWidget *w = top->previousInFocusChain(); w != top && isAncestorOf(w);
          w = w->previousInFocusChain()) {
-        found = true;
+        stretchStart = w;
         if (w->focusPolicy() != Qt::NoFocus)
             stops.prepend(w);
     }
-    if (!found) {
+    if (!stretchStart) {
         for (QWidget *w = top->nextInFocusChain(); w != top; w = w->nextInFocusChain()) {
             if (w->focusPolicy() != Qt::NoFocus && isAncestorOf(w))
                 stops.append(w);
@@ -275,11 +276,21 @@ void SessionsCell::placeStops()
     // The order is set only between widgets that take the focus.
     const Qt::FocusPolicy own = focusPolicy();
     setFocusPolicy(Qt::TabFocus);
+    // Before it moves a stop, Qt walks back from it to the nearest widget that takes the focus.
+    // Behind the stretch lie the widgets that take none of every content placed before (their
+    // stops have left the path's end): the stretch's first widget, a stop for the while, ends
+    // each walk inside the stretch. (A focus proxy would take the policy too: no fence there.)
+    const bool fence =
+        stretchStart && stretchStart->focusPolicy() == Qt::NoFocus && !stretchStart->focusProxy();
+    if (fence)
+        stretchStart->setFocusPolicy(Qt::TabFocus);
     QWidget *previous = this;
     for (QWidget *stop : std::as_const(stops)) {
         QWidget::setTabOrder(previous, stop);
         previous = stop;
     }
+    if (fence)
+        stretchStart->setFocusPolicy(Qt::NoFocus);
     setFocusPolicy(own);
 }
 

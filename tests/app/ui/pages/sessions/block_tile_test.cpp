@@ -15,6 +15,7 @@
 #include "ui/pages/sessions/session_focus_dim.h"
 #include "ui/pages/sessions/session_picture_cache.h"
 #include "ui/pages/sessions/session_reorder.h"
+#include "ui/pages/sessions/session_style.h"
 
 #include "support/builders/controller_fixture.h"
 #include "support/render.h"
@@ -1017,6 +1018,35 @@ TEST_F(BlockTileCompactTitleTest, theRowThresholdFollowsTheTextScale)
         const bool stacked =
             play->mapTo(&window, QPoint()).y() >= title->mapTo(&window, QPoint(0, title->height())).y();
         EXPECT_EQ(stacked, c.stacked);
+    }
+}
+
+// A tile without a density of its own takes the one held above it, and makes itself anew in the
+// other form whenever that changes (the window is too narrow to decide for itself).
+TEST_F(BlockTileCompactTitleTest, aTileFollowsTheDensityHeldAboveIt)
+{
+    QWidget window;
+    setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *density = new SessionControlDensity(
+        true, new BlockTile(controller(), test::blockOf(state(), u"A"_s), {.clock = &clock}));
+    layout->addWidget(density);
+    layout->addStretch(1);
+    window.resize(600, 400);
+    window.show();
+    // The compact row holds the small actions; the full-size one only the reset button.
+    const auto compactShown = [&window] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto minis = window.findChildren<QWidget *>(u"block-mini-A"_s);
+        return std::any_of(minis.begin(), minis.end(), [](const QWidget *w) { return w->isVisible(); });
+    };
+    QApplication::processEvents();
+    EXPECT_TRUE(compactShown());
+    for (const bool compact : {false, true}) {
+        density->setCompact(compact);
+        QApplication::processEvents();
+        EXPECT_EQ(compactShown(), compact);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "ui/pages/planning/planning_notice_board.h"
 #include "ui/pages/sessions/block_tile.h"
 #include "ui/pages/sessions/session_reorder.h"
+#include "ui/pages/sessions/session_style.h"
 #include "ui/pages/sessions/sessions_page_parts.h"
 #include "ui/pages/study/materials_panel.h"
 #include "ui/pages/study/session_overview.h"
@@ -129,6 +130,11 @@ protected:
         extra.changeView = [this](SessionView v) { chosen.append(v); };
         const bool scrolls = !extra.boundedHeight;
         page = new SessionsPage(std::move(extra));
+        // As the shell holds it: a density above the page; without one the window's width decides.
+        QWidget *content = page;
+        density = nullptr;
+        if (heldDensity)
+            content = density = new SessionControlDensity(heldDensity, page);
         auto *outer = new QVBoxLayout(window);
         outer->setContentsMargins(0, 0, 0, 0);
         if (scrolls) {
@@ -137,10 +143,10 @@ protected:
             scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidget(page);
+            scroll->setWidget(content);
             outer->addWidget(new TirUndoScope(scroll));
         } else {
-            outer->addWidget(new TirUndoScope(page));
+            outer->addWidget(new TirUndoScope(content));
         }
         host = new TirNoticeHost(window, clock);
         window->resize(size);
@@ -192,6 +198,9 @@ protected:
     bool _wasReduced = reducedMotion();
     QWidget *window = nullptr;
     SessionsPage *page = nullptr;
+    /** Set before `open`: the density held above the page. */
+    std::optional<bool> heldDensity;
+    SessionControlDensity *density = nullptr;
     TirNoticeHost *host = nullptr;
     QList<SessionView> chosen;
 };
@@ -637,22 +646,99 @@ TEST_F(SessionsLongQueueTest, theTextScaleReachesBuiltAndWaitingTilesAndTheOverv
     }
 }
 
-// The keyboard path visits the tiles in queue order: those built with the page, those rebuilt
-// when their block starts or their discipline is renamed, and those built later as the list
-// scrolls to them.
+// A change of the controls' density reaches the tiles built already and those built later as the
+// list scrolls, whether it comes from the window's width or from a density held above the page;
+// a waiting cell is then as tall as its tile in the new form.
+TEST_F(SessionsLongQueueTest, aChangeOfDensityReachesBuiltAndLaterTiles)
+{
+    // A compact row holds the small actions; a full-size one has no "Mini cronômetro" button.
+    const auto compactRow = [this](const QString &id) {
+        EXPECT_NE(find(u"block-start-"_s + id), nullptr) << id.toStdString();
+        return find(u"block-mini-"_s + id) != nullptr;
+    };
+    // The heading's tools follow it too: 36 px tall when compact, 40 otherwise.
+    const auto compactTools = [this] {
+        auto *cards = find<TirButtonBase>(u"sessions-view-cards"_s);
+        EXPECT_NE(cards, nullptr);
+        return cards && cards->buttonStyle().minimumSize.height() == 36;
+    };
+    const auto cell = [this](const QString &id) { return find<SessionsCell>(u"session-order-"_s + id); };
+    struct Way {
+        const char *name;
+        std::optional<bool> held;
+        std::function<void(bool compact)> apply;
+    };
+    const Way ways[] = {
+        {"the window's width", std::nullopt,
+         [this](bool compact) { window->resize(compact ? 1200 : 880, 700); }},
+        {"a density held above the page", true, [this](bool compact) { density->setCompact(compact); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        heldDensity = way.held;
+        open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
+        ASSERT_TRUE(compactRow(u"Q0"_s));
+        ASSERT_FALSE(cell(u"Q79"_s)->hasContent());
+
+        ASSERT_TRUE(compactTools());
+
+        way.apply(false);
+        settleUi();
+        EXPECT_FALSE(compactTools());
+        EXPECT_FALSE(compactRow(u"Q0"_s));
+        auto *bar = find<QScrollBar>(u"sessions-list-scrollbar"_s);
+        ASSERT_NE(bar, nullptr);
+        bar->setValue(bar->maximum());
+        settleUi();
+        ASSERT_TRUE(cell(u"Q79"_s)->hasContent());
+        EXPECT_FALSE(compactRow(u"Q79"_s));
+
+        way.apply(true);
+        settleUi();
+        EXPECT_TRUE(compactTools());
+        EXPECT_TRUE(compactRow(u"Q0"_s));
+        EXPECT_TRUE(compactRow(u"Q79"_s));
+        const QStringList ids = test::blockIds(state());
+        const auto heights = [&] {
+            QList<int> all;
+            for (const QString &id : ids)
+                all.append(cell(id)->height());
+            return all;
+        };
+        const auto stillWaiting =
+            std::find_if(ids.begin(), ids.end(), [&](const QString &id) { return !cell(id)->hasContent(); });
+        ASSERT_NE(stillWaiting, ids.end());
+        const QString waitingId = *stillWaiting;
+        const QList<int> waiting = heights();
+        QAccessible::setActive(true);
+        settleUi();
+        QAccessible::setActive(false);
+        EXPECT_EQ(heights(), waiting);
+        EXPECT_TRUE(compactRow(waitingId));
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+    heldDensity.reset();
+}
+
+// The keyboard path visits the tiles in queue order, and in each tile the focus well and then its
+// buttons as they stand: in the tiles built with the page, those rebuilt when their block starts
+// or their discipline is renamed, and those built later as the list scrolls to them; a cell still
+// waiting for its tile stands for it.
 TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsTheQueueAsTilesAreBuiltAndRebuilt)
 {
     open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
-    const auto chainOrder = [this] {
+    const auto takesTab = [](const QWidget *w) { return w->focusPolicy() != Qt::NoFocus && w->isVisible(); };
+    // The stops of the queue's cells, in the path's order.
+    const auto path = [this, &takesTab] {
         QStringList seen;
         for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
-            if (w->focusPolicy() == Qt::NoFocus || !w->isVisible())
+            if (!takesTab(w))
                 continue;
             for (QWidget *p = w; p; p = p->parentWidget()) {
                 if (p->objectName().startsWith(u"session-order-"_s)) {
-                    const QString id = p->objectName().mid(14);
-                    if (seen.isEmpty() || seen.last() != id)
-                        seen.append(id);
+                    seen.append(w->objectName());
                     break;
                 }
             }
@@ -660,18 +746,38 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsTheQueueAsTilesAreBuiltAndRe
         return seen;
     };
     const QStringList ids = test::blockIds(state());
-    EXPECT_EQ(chainOrder(), ids);
+    const auto expected = [&] {
+        QStringList keys;
+        for (const QString &id : ids) {
+            if (!find<SessionsCell>(u"session-order-"_s + id)->hasContent()) {
+                keys.append(u"session-order-"_s + id);
+                continue;
+            }
+            for (const QString &key : {u"block-surface-"_s, u"block-focus-"_s, u"block-start-"_s,
+                                       u"block-complete-"_s, u"block-mini-"_s, u"block-reset-"_s}) {
+                const QWidget *stop = find(key + id);
+                if (stop && takesTab(stop))
+                    keys.append(key + id);
+            }
+        }
+        return keys;
+    };
+    ASSERT_TRUE(find<SessionsCell>(u"session-order-Q1"_s)->hasContent());
+    EXPECT_EQ(path(), expected());
+    EXPECT_EQ(path().mid(0, 5),
+              (QStringList{u"block-surface-Q0"_s, u"block-start-Q0"_s, u"block-complete-Q0"_s,
+                           u"block-mini-Q0"_s, u"block-reset-Q0"_s}));
     controller().start(u"Q1"_s);
     settleUi();
-    EXPECT_EQ(chainOrder(), ids);
+    EXPECT_EQ(path(), expected());
     controller().editDiscipline(u"u"_s, u"Cálculo"_s, 0, 0xFFE77F4D);
     settleUi();
-    EXPECT_EQ(chainOrder(), ids);
+    EXPECT_EQ(path(), expected());
     auto *bar = find<QScrollBar>(u"sessions-list-scrollbar"_s);
     bar->setValue(bar->maximum() / 2);
     settleUi();
     ASSERT_TRUE(find<SessionsCell>(u"session-order-Q40"_s)->hasContent());
-    EXPECT_EQ(chainOrder(), ids);
+    EXPECT_EQ(path(), expected());
 }
 
 // The blocker's list, in memory.

@@ -467,6 +467,16 @@ protected:
         : SessionsPageTest(sessionsLongQueue())
     {
     }
+
+    SessionsCell *cell(const QString &id) { return find<SessionsCell>(u"session-order-"_s + id); }
+
+    QList<int> cellHeights(const QStringList &ids)
+    {
+        QList<int> all;
+        for (const QString &id : ids)
+            all.append(cell(id)->height());
+        return all;
+    }
 };
 
 // A discipline's name is shown as written, markup and all, in the title and its tooltip.
@@ -581,22 +591,13 @@ TEST_F(SessionsLongQueueTest, waitingCellsAreAsTallAsTheirTilesInEveryLook)
             edit.apply();
             settleUi();
             const QStringList ids = test::blockIds(state());
-            const auto cell = [this](const QString &id) {
-                return find<SessionsCell>(u"session-order-"_s + id);
-            };
             ASSERT_FALSE(cell(u"Q78"_s)->hasContent());
-            const auto heights = [&] {
-                QList<int> all;
-                for (const QString &id : ids)
-                    all.append(cell(id)->height());
-                return all;
-            };
-            const QList<int> waiting = heights();
+            const QList<int> waiting = cellHeights(ids);
             QAccessible::setActive(true);
             settleUi();
             QAccessible::setActive(false);
             ASSERT_TRUE(cell(u"Q78"_s)->hasContent());
-            EXPECT_EQ(heights(), waiting);
+            EXPECT_EQ(cellHeights(ids), waiting);
             delete window;
             window = nullptr;
             settleUi();
@@ -619,14 +620,7 @@ TEST_F(SessionsLongQueueTest, theTextScaleReachesBuiltAndWaitingTilesAndTheOverv
         return title && play
             && play->mapTo(window, QPoint()).y() >= title->mapTo(window, QPoint(0, title->height())).y();
     };
-    const auto cell = [this](const QString &id) { return find<SessionsCell>(u"session-order-"_s + id); };
     const QStringList ids = test::blockIds(state());
-    const auto heights = [&] {
-        QList<int> all;
-        for (const QString &id : ids)
-            all.append(cell(id)->height());
-        return all;
-    };
     auto *overview = find<SessionOverview>(u"sessions-overview"_s);
     ASSERT_NE(overview, nullptr);
     for (const qreal scale : {2.0, 1.0}) {
@@ -636,12 +630,12 @@ TEST_F(SessionsLongQueueTest, theTextScaleReachesBuiltAndWaitingTilesAndTheOverv
         EXPECT_EQ(overview->textScale(), scale);
         EXPECT_EQ(stacked(u"Q1"_s), scale > 1);
         ASSERT_FALSE(cell(u"Q78"_s)->hasContent());
-        const QList<int> waiting = heights();
+        const QList<int> waiting = cellHeights(ids);
         QAccessible::setActive(true);
         settleUi();
         QAccessible::setActive(false);
         ASSERT_TRUE(cell(u"Q78"_s)->hasContent());
-        EXPECT_EQ(heights(), waiting);
+        EXPECT_EQ(cellHeights(ids), waiting);
         EXPECT_EQ(stacked(u"Q78"_s), scale > 1);
     }
 }
@@ -662,7 +656,6 @@ TEST_F(SessionsLongQueueTest, aChangeOfDensityReachesBuiltAndLaterTiles)
         EXPECT_NE(cards, nullptr);
         return cards && cards->buttonStyle().minimumSize.height() == 36;
     };
-    const auto cell = [this](const QString &id) { return find<SessionsCell>(u"session-order-"_s + id); };
     struct Way {
         const char *name;
         std::optional<bool> held;
@@ -699,21 +692,15 @@ TEST_F(SessionsLongQueueTest, aChangeOfDensityReachesBuiltAndLaterTiles)
         EXPECT_TRUE(compactRow(u"Q0"_s));
         EXPECT_TRUE(compactRow(u"Q79"_s));
         const QStringList ids = test::blockIds(state());
-        const auto heights = [&] {
-            QList<int> all;
-            for (const QString &id : ids)
-                all.append(cell(id)->height());
-            return all;
-        };
         const auto stillWaiting =
             std::find_if(ids.begin(), ids.end(), [&](const QString &id) { return !cell(id)->hasContent(); });
         ASSERT_NE(stillWaiting, ids.end());
         const QString waitingId = *stillWaiting;
-        const QList<int> waiting = heights();
+        const QList<int> waiting = cellHeights(ids);
         QAccessible::setActive(true);
         settleUi();
         QAccessible::setActive(false);
-        EXPECT_EQ(heights(), waiting);
+        EXPECT_EQ(cellHeights(ids), waiting);
         EXPECT_TRUE(compactRow(waitingId));
         delete window;
         window = nullptr;

@@ -227,6 +227,8 @@ struct SessionsPage::Parts {
     void followDensity();
     void sync();
     void syncQueue(const QList<StudyBlockRef> &blocks, const QSet<QString> &alerts);
+    /** Puts the cells' keyboard stops in queue order after the order changed from `before`. */
+    void placeQueueStops(const QStringList &before);
     void rebuildCells();
     Cell makeCell(const StudyBlockRef &block, int index, bool alert, bool entrance);
     void buildCell(Cell &cell);
@@ -850,17 +852,45 @@ void SessionsPage::Parts::syncQueue(const QList<StudyBlockRef> &blocks, const QS
     }
     if (tail >= blocks.size())
         finished->hide();
-    order.clear();
+    const QStringList before = std::exchange(order, {});
     for (const StudyBlockRef &b : blocks)
         order.append(b->id);
     sessionsRememberShown(controller, std::move(ids));
     wrap->setItems(std::move(items));
+    if (order != before)
+        placeQueueStops(before);
     // A new block plays its entrance now, wherever it stands (in the queue, so that its tile is
     // made where it will stay).
     for (const QString &id : std::as_const(entering)) {
         const auto found = cells.find(id);
         if (found != cells.end())
             buildCell(found->second);
+    }
+}
+
+void SessionsPage::Parts::placeQueueStops(const QStringList &before)
+{
+    // The queue's stretch of the keyboard path begins after the stop ahead of the cell that stood
+    // first; cells all made anew joined the path in queue order.
+    QWidget *anchor = nullptr;
+    for (const QString &id : before) {
+        const auto found = cells.find(id);
+        if (found == cells.end() || !found->second.box)
+            continue;
+        SessionsCell *first = found->second.box;
+        QWidget *top = first->window();
+        anchor = first->previousInFocusChain();
+        while (anchor != top && anchor->focusPolicy() == Qt::NoFocus)
+            anchor = anchor->previousInFocusChain();
+        break;
+    }
+    if (!anchor)
+        return;
+    // Each cell after the one before it: only the cells whose neighbours changed move.
+    for (const QString &id : std::as_const(order)) {
+        const auto found = cells.find(id);
+        if (found != cells.end() && found->second.box)
+            anchor = found->second.box->placeAfter(anchor);
     }
 }
 

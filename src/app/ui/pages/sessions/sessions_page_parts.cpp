@@ -294,6 +294,43 @@ void SessionsCell::placeStops()
     setFocusPolicy(own);
 }
 
+QWidget *SessionsCell::placeAfter(QWidget *anchor)
+{
+    // The content's stops follow the cell in the path once placed.
+    QList<QWidget *> stops;
+    for (QWidget *w = nextInFocusChain(); w != this && isAncestorOf(w); w = w->nextInFocusChain()) {
+        if (w->focusPolicy() != Qt::NoFocus)
+            stops.append(w);
+    }
+    QWidget *last = stops.isEmpty() ? this : stops.last();
+    if (!anchor || anchor == this || isAncestorOf(anchor) || anchor->window() != window())
+        return last;
+    // In place when no other stop stands between the anchor and the cell.
+    QWidget *next = anchor->nextInFocusChain();
+    while (next != this && next != anchor && next->focusPolicy() == Qt::NoFocus)
+        next = next->nextInFocusChain();
+    if (next == this)
+        return last;
+    // The order is set only between widgets that take the focus. Qt walks back from each widget
+    // it moves to the nearest one that takes the focus: from the cell, past the widgets without
+    // stops of the content before it; from each stop, past those of the cell's old neighbour.
+    const Qt::FocusPolicy anchorOwn = anchor->focusPolicy();
+    const Qt::FocusPolicy own = focusPolicy();
+    if (anchorOwn == Qt::NoFocus)
+        anchor->setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(anchor, this);
+    QWidget *previous = this;
+    for (QWidget *stop : std::as_const(stops)) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+    setFocusPolicy(own);
+    if (anchorOwn == Qt::NoFocus)
+        anchor->setFocusPolicy(anchorOwn);
+    return last;
+}
+
 int SessionsCell::contentHeight(int width) const
 {
     if (!_reveal)

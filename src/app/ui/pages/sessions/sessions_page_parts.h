@@ -39,6 +39,10 @@ public:
     /** Keeps the content's keyboard stops where the cell stands when `holder`, a widget of the
         content, makes its content anew. */
     void followContent(QObject *holder);
+    /** Places the cell and its content's keyboard stops in the path right after `anchor`, a
+        widget of the same window, unless they stand there already. Returns the last of them (the
+        cell itself while its content's stops are not placed). */
+    QWidget *placeAfter(QWidget *anchor);
     /** The height the content takes at `width` once fully revealed; -1 without content. */
     [[nodiscard]] int contentHeight(int width) const;
 

@@ -477,6 +477,45 @@ protected:
             all.append(cell(id)->height());
         return all;
     }
+
+    static bool takesTab(const QWidget *w) { return w->focusPolicy() != Qt::NoFocus && w->isVisible(); }
+
+    /** The keys of the window's keyboard stops in the path's order, those of the queue's cells
+        alone when `queueOnly`. */
+    QStringList keyboardPath(bool queueOnly = true) const
+    {
+        QStringList seen;
+        for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+            if (!takesTab(w))
+                continue;
+            bool inQueue = false;
+            for (QWidget *p = w; p && !inQueue; p = p->parentWidget())
+                inQueue = p->objectName().startsWith(u"session-order-"_s);
+            if (inQueue || !queueOnly)
+                seen.append(w->objectName());
+        }
+        return seen;
+    }
+
+    /** The queue's stops as they should stand: in queue order, the focus well and the tile's
+        buttons, or the cell of a tile not built yet. */
+    QStringList expectedQueuePath()
+    {
+        QStringList keys;
+        for (const QString &id : test::blockIds(state())) {
+            if (!cell(id)->hasContent()) {
+                keys.append(u"session-order-"_s + id);
+                continue;
+            }
+            for (const QString &key : {u"block-surface-"_s, u"block-focus-"_s, u"block-start-"_s,
+                                       u"block-complete-"_s, u"block-mini-"_s, u"block-reset-"_s}) {
+                const QWidget *stop = find(key + id);
+                if (stop && takesTab(stop))
+                    keys.append(key + id);
+            }
+        }
+        return keys;
+    }
 };
 
 // A discipline's name is shown as written, markup and all, in the title and its tooltip.
@@ -716,55 +755,117 @@ TEST_F(SessionsLongQueueTest, aChangeOfDensityReachesBuiltAndLaterTiles)
 TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsTheQueueAsTilesAreBuiltAndRebuilt)
 {
     open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
-    const auto takesTab = [](const QWidget *w) { return w->focusPolicy() != Qt::NoFocus && w->isVisible(); };
-    // The stops of the queue's cells, in the path's order.
-    const auto path = [this, &takesTab] {
-        QStringList seen;
-        for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
-            if (!takesTab(w))
-                continue;
-            for (QWidget *p = w; p; p = p->parentWidget()) {
-                if (p->objectName().startsWith(u"session-order-"_s)) {
-                    seen.append(w->objectName());
-                    break;
-                }
-            }
-        }
-        return seen;
-    };
-    const QStringList ids = test::blockIds(state());
-    const auto expected = [&] {
-        QStringList keys;
-        for (const QString &id : ids) {
-            if (!find<SessionsCell>(u"session-order-"_s + id)->hasContent()) {
-                keys.append(u"session-order-"_s + id);
-                continue;
-            }
-            for (const QString &key : {u"block-surface-"_s, u"block-focus-"_s, u"block-start-"_s,
-                                       u"block-complete-"_s, u"block-mini-"_s, u"block-reset-"_s}) {
-                const QWidget *stop = find(key + id);
-                if (stop && takesTab(stop))
-                    keys.append(key + id);
-            }
-        }
-        return keys;
-    };
-    ASSERT_TRUE(find<SessionsCell>(u"session-order-Q1"_s)->hasContent());
-    EXPECT_EQ(path(), expected());
-    EXPECT_EQ(path().mid(0, 5),
+    ASSERT_TRUE(cell(u"Q1"_s)->hasContent());
+    EXPECT_EQ(keyboardPath(), expectedQueuePath());
+    EXPECT_EQ(keyboardPath().mid(0, 5),
               (QStringList{u"block-surface-Q0"_s, u"block-start-Q0"_s, u"block-complete-Q0"_s,
                            u"block-mini-Q0"_s, u"block-reset-Q0"_s}));
     controller().start(u"Q1"_s);
     settleUi();
-    EXPECT_EQ(path(), expected());
+    EXPECT_EQ(keyboardPath(), expectedQueuePath());
     controller().editDiscipline(u"u"_s, u"Cálculo"_s, 0, 0xFFE77F4D);
     settleUi();
-    EXPECT_EQ(path(), expected());
+    EXPECT_EQ(keyboardPath(), expectedQueuePath());
     auto *bar = find<QScrollBar>(u"sessions-list-scrollbar"_s);
     bar->setValue(bar->maximum() / 2);
     settleUi();
-    ASSERT_TRUE(find<SessionsCell>(u"session-order-Q40"_s)->hasContent());
-    EXPECT_EQ(path(), expected());
+    ASSERT_TRUE(cell(u"Q40"_s)->hasContent());
+    EXPECT_EQ(keyboardPath(), expectedQueuePath());
+}
+
+// A block moved in the queue is reached with Tab where it now stands, whether a tile or a waiting
+// cell moves, past built tiles or waiting cells, to either end; the queue's stretch of the path
+// stays between the same stops, and Alt+Up keeps the focus on the moved tile.
+TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsTheQueueAsBlocksMove)
+{
+    open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
+    ASSERT_TRUE(cell(u"Q1"_s)->hasContent());
+    // The first cell still waiting for its tile, with a built tile before it.
+    const auto firstWaiting = [this] {
+        const QStringList ids = test::blockIds(state());
+        for (qsizetype i = 1; i < ids.size(); ++i) {
+            if (!cell(ids[i])->hasContent() && cell(ids[i - 1])->hasContent())
+                return ids[i];
+        }
+        ADD_FAILURE() << "no waiting cell after a tile";
+        return QString();
+    };
+    ASSERT_EQ(keyboardPath(), expectedQueuePath());
+    // The stops just before and after the queue's stretch of the whole path.
+    const auto around = [this] {
+        const QStringList whole = keyboardPath(false);
+        const QStringList queue = keyboardPath();
+        const qsizetype first = queue.isEmpty() ? -1 : whole.indexOf(queue.first());
+        const qsizetype after = first + queue.size();
+        return QStringList{first > 0 ? whole[first - 1] : QString(),
+                           after < whole.size() ? whole[after] : QString()};
+    };
+    const QStringList outside = around();
+
+    struct Move {
+        const char *name;
+        std::function<void()> apply;
+    };
+    const Move moves[] = {
+        {"Alt+Up on a focused tile",
+         [this] {
+             find(u"block-surface-Q1"_s)->setFocus();
+             QTest::keyClick(find(u"block-surface-Q1"_s), Qt::Key_Up, Qt::AltModifier);
+         }},
+        {"Alt+Down on a focused tile",
+         [this] {
+             find(u"block-surface-Q1"_s)->setFocus();
+             QTest::keyClick(find(u"block-surface-Q1"_s), Qt::Key_Down, Qt::AltModifier);
+         }},
+        {"a built tile past a waiting cell",
+         [&] {
+             const QStringList order = test::blockIds(state());
+             controller().moveBlock(order.at(order.indexOf(firstWaiting()) - 1), 1);
+         }},
+        {"a waiting cell past a built tile", [&] { controller().moveBlock(firstWaiting(), -1); }},
+        {"a waiting cell past another",
+         [this] {
+             ASSERT_FALSE(cell(u"Q69"_s)->hasContent() || cell(u"Q70"_s)->hasContent());
+             controller().moveBlock(u"Q70"_s, -1);
+         }},
+        {"a waiting cell to the front",
+         [this] {
+             ASSERT_FALSE(cell(u"Q75"_s)->hasContent());
+             const QStringList order = test::blockIds(state());
+             ASSERT_TRUE(controller()
+                             .placeBlock(u"Q75"_s, order.first(), false, order, controller().dataRevision())
+                             .has_value());
+         }},
+        {"a tile to the end",
+         [this] {
+             const QStringList order = test::blockIds(state());
+             ASSERT_TRUE(controller()
+                             .placeBlock(u"Q3"_s, order.last(), true, order, controller().dataRevision())
+                             .has_value());
+         }},
+    };
+    for (const Move &move : moves) {
+        SCOPED_TRACE(move.name);
+        const QStringList before = test::blockIds(state());
+        move.apply();
+        settleUi();
+        ASSERT_NE(test::blockIds(state()), before);
+        EXPECT_EQ(keyboardPath(), expectedQueuePath());
+        EXPECT_EQ(around(), outside);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), find(u"block-surface-Q1"_s));
+    // Tab goes on from the moved tile into its own buttons and then to the block now after it.
+    const QStringList order = test::blockIds(state());
+    const QString next = order.at(order.indexOf(u"Q1"_s) + 1);
+    QSet<QString> reached;
+    for (int i = 0; i < 8 && QApplication::focusWidget(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.insert(QApplication::focusWidget()->objectName());
+        if (QApplication::focusWidget()->objectName().endsWith(next))
+            break;
+    }
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), u"block-surface-"_s + next);
+    EXPECT_TRUE(reached.contains(u"block-reset-Q1"_s));
 }
 
 // The blocker's list, in memory.

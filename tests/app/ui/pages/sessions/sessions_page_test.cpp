@@ -820,7 +820,9 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsTheQueueAsBlocksMove)
         {"a built tile past a waiting cell",
          [&] {
              const QStringList order = test::blockIds(state());
-             controller().moveBlock(order.at(order.indexOf(firstWaiting()) - 1), 1);
+             const qsizetype waiting = order.indexOf(firstWaiting());
+             ASSERT_GT(waiting, 0);
+             controller().moveBlock(order[waiting - 1], 1);
          }},
         {"a waiting cell past a built tile", [&] { controller().moveBlock(firstWaiting(), -1); }},
         {"a waiting cell past another",
@@ -857,15 +859,18 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsTheQueueAsBlocksMove)
     // Tab goes on from the moved tile into its own buttons and then to the block now after it.
     const QStringList order = test::blockIds(state());
     const QString next = order.at(order.indexOf(u"Q1"_s) + 1);
-    QSet<QString> reached;
-    for (int i = 0; i < 8 && QApplication::focusWidget(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        reached.insert(QApplication::focusWidget()->objectName());
-        if (QApplication::focusWidget()->objectName().endsWith(next))
+    QStringList reached;
+    for (int i = 0; i < 8; ++i) {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (focused->objectName().endsWith(u"-"_s + next))
             break;
+        QTest::keyClick(focused, Qt::Key_Tab);
+        reached.append(focused->objectName());
     }
     EXPECT_EQ(QApplication::focusWidget()->objectName(), u"block-surface-"_s + next);
-    EXPECT_TRUE(reached.contains(u"block-reset-Q1"_s));
+    EXPECT_TRUE(reached.startsWith(u"block-surface-Q1"_s) && reached.last() == u"block-reset-Q1"_s)
+        << reached.join(u' ').toStdString();
 }
 
 // The blocker's list, in memory.

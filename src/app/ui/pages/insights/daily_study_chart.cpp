@@ -35,23 +35,15 @@ constexpr int kDailyBarsShown = 5;
 constexpr int kDailyRingsShown = 4;
 constexpr double kDailySweep = 1.5 * std::numbers::pi;
 
-DisciplineRef dailyDiscipline(const StudyState &state, const QString &id)
-{
-    for (const DisciplineRef &d : state.disciplines())
-        if (d && d->id == id)
-            return d;
-    return {};
-}
-
 QString dailyName(const StudyState &state, const QString &id)
 {
-    const DisciplineRef d = dailyDiscipline(state, id);
+    const DisciplineRef d = state.discipline(id);
     return d ? d->name : u"Disciplina removida"_s;
 }
 
 QColor dailyColor(const StudyState &state, const QString &id)
 {
-    const DisciplineRef d = dailyDiscipline(state, id);
+    const DisciplineRef d = state.discipline(id);
     return QColor::fromRgba(d ? d->color : kDailyGrey);
 }
 

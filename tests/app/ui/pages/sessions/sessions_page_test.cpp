@@ -901,7 +901,7 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsAMoveMadeTogetherWithRemoval
     EXPECT_EQ(QApplication::focusWidget(), find(u"block-surface-Q2"_s));
 
     // Finished blocks go behind the heading at the queue's end.
-    for (const QString id : {u"Q4"_s, u"Q1"_s}) {
+    for (const QString &id : {u"Q4"_s, u"Q1"_s}) {
         controller().start(id);
         controller().completeBlock(id);
         settleUi();

@@ -158,9 +158,10 @@ void runOneShotSession(std::shared_ptr<SiteBlockerState> state, std::string help
     };
     const ElevatedStart started = system.elevator(helperPath, {guid, std::to_string(::getpid())});
     if (started.outcome != ElevatedStart::Outcome::Started || !started.process) {
+        // The socket goes first: once the app sees the error, nothing of the session is left.
+        closeListener();
         setSessionError(*state,
                         started.outcome == ElevatedStart::Outcome::Cancelled ? kCancelled : kNotStarted);
-        closeListener();
         return;
     }
     HelperProcess &helper = *started.process;

@@ -28,10 +28,18 @@ Received readMessage(int fd, std::size_t limit)
 {
     Received received;
     std::vector<char> buffer(limit + 1);
+    bool resetSeen = false;
     for (;;) {
         const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
         if (n < 0 && errno == EINTR)
             continue;
+        // A peer that closed while a message of ours lay unread on its side resets the
+        // connection. The reset is reported once, ahead of the replies it wrote before it
+        // left: read on, so that its last word (an error, a STOPPED) is not lost.
+        if (n < 0 && errno == ECONNRESET && !resetSeen) {
+            resetSeen = true;
+            continue;
+        }
         if (n < 0) {
             received.status = (errno == EAGAIN || errno == EWOULDBLOCK) ? Received::Status::Nothing
                                                                         : Received::Status::Failed;

@@ -351,9 +351,22 @@ TEST_F(SiteBlockerClientTest, theServiceIsInstalledUsedAndRemoved)
     // A second window finds the service busy.
     SiteBlockerClient second(testSystem());
     ASSERT_TRUE(second.start(true).isEmpty());
-    ASSERT_TRUE(reachesPhase(second, u"error"_s));
+    // The first window goes on renewing its lease meanwhile, as the app does: a lapsed lease
+    // would end its session and free the service before the second one gives up.
+    const bool secondRefused = test::waitFor(
+        [&] {
+            (void)client.status();
+            return blockerText(second.status(), u"phase"_s) == u"error"_s;
+        },
+        10'000);
+    ASSERT_TRUE(secondRefused) << "second: " << blockerText(second.status(), u"phase"_s).toStdString()
+                               << ", first: " << blockerText(client.status(), u"phase"_s).toStdString();
     EXPECT_EQ(blockerText(second.status(), u"error"_s),
               u"O bloqueador já está em uso em outra janela do Tirven."_s);
+    // The refused window left the running session and its block alone.
+    EXPECT_EQ(blockerText(client.status(), u"phase"_s), u"ready"_s);
+    EXPECT_EQ(blockerText(client.status(), u"applied"_s), u"a.com"_s);
+    EXPECT_NE(sandbox().hosts(), kOriginalHostsFile);
 
     client.stop();
     ASSERT_TRUE(reachesPhase(client, u"stopped"_s));

@@ -873,6 +873,59 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsTheQueueAsBlocksMove)
         << reached.join(u' ').toStdString();
 }
 
+// Blocks removed and added in the same change as a move: the queue's stops still stand in queue
+// order, between the same stops of the page as before.
+TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsAMoveMadeTogetherWithRemovalsAndAdditions)
+{
+    open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
+    ASSERT_TRUE(cell(u"Q1"_s)->hasContent());
+    ASSERT_EQ(keyboardPath(), expectedQueuePath());
+    const auto around = [this] {
+        const QStringList whole = keyboardPath(false);
+        const QStringList queue = keyboardPath();
+        const qsizetype first = queue.isEmpty() ? -1 : whole.indexOf(queue.first());
+        const qsizetype after = first + queue.size();
+        return QStringList{first > 0 ? whole[first - 1] : QString(),
+                           after < whole.size() ? whole[after] : QString()};
+    };
+    const QStringList outside = around();
+    find(u"block-surface-Q2"_s)->setFocus();
+    const StudyBlock copy = *state().blocks().at(3);
+    controller().removeBlock(u"Q0"_s);
+    controller().repeatBlock(copy);
+    controller().moveBlock(u"Q2"_s, -1);
+    controller().moveBlock(u"Q5"_s, 1);
+    settleUi();
+    EXPECT_EQ(keyboardPath(), expectedQueuePath());
+    EXPECT_EQ(around(), outside);
+    EXPECT_EQ(QApplication::focusWidget(), find(u"block-surface-Q2"_s));
+
+    // Finished blocks go behind the heading at the queue's end.
+    for (const QString &id : {u"Q4"_s, u"Q1"_s}) {
+        controller().start(id);
+        controller().completeBlock(id);
+        settleUi();
+        SCOPED_TRACE(id.toStdString());
+        ASSERT_EQ(test::blockIds(state()).last(), id);
+        ASSERT_TRUE(find(u"sessions-finished-heading"_s)->isVisible());
+        EXPECT_EQ(keyboardPath(), expectedQueuePath());
+        EXPECT_EQ(around(), outside);
+    }
+
+    // Every block of the queue removed and others added in one change.
+    QList<StudyBlock> kept;
+    for (const StudyBlockRef &b : state().blocks().mid(0, 3))
+        kept.append(*b);
+    for (const QString &id : test::blockIds(state()))
+        controller().removeBlock(id);
+    for (const StudyBlock &b : kept)
+        controller().repeatBlock(b);
+    settleUi();
+    ASSERT_EQ(state().blocks().size(), 3);
+    EXPECT_EQ(keyboardPath(), expectedQueuePath());
+    EXPECT_EQ(around(), outside);
+}
+
 // The blocker's list, in memory.
 class SessionsSiteList final : public SiteBlockerStore {
 public:

@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -516,6 +517,17 @@ protected:
         }
         return keys;
     }
+
+    /** The stops just before and after the queue's stretch of the whole keyboard path. */
+    QStringList queueNeighbours() const
+    {
+        const QStringList whole = keyboardPath(false);
+        const QStringList queue = keyboardPath();
+        const qsizetype first = queue.isEmpty() ? -1 : whole.indexOf(queue.first());
+        const qsizetype after = first + queue.size();
+        return QStringList{first > 0 ? whole[first - 1] : QString(),
+                           after < whole.size() ? whole[after] : QString()};
+    }
 };
 
 // A discipline's name is shown as written, markup and all, in the title and its tooltip.
@@ -791,16 +803,7 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsTheQueueAsBlocksMove)
         return QString();
     };
     ASSERT_EQ(keyboardPath(), expectedQueuePath());
-    // The stops just before and after the queue's stretch of the whole path.
-    const auto around = [this] {
-        const QStringList whole = keyboardPath(false);
-        const QStringList queue = keyboardPath();
-        const qsizetype first = queue.isEmpty() ? -1 : whole.indexOf(queue.first());
-        const qsizetype after = first + queue.size();
-        return QStringList{first > 0 ? whole[first - 1] : QString(),
-                           after < whole.size() ? whole[after] : QString()};
-    };
-    const QStringList outside = around();
+    const QStringList outside = queueNeighbours();
 
     struct Move {
         const char *name;
@@ -853,7 +856,7 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsTheQueueAsBlocksMove)
         settleUi();
         ASSERT_NE(test::blockIds(state()), before);
         EXPECT_EQ(keyboardPath(), expectedQueuePath());
-        EXPECT_EQ(around(), outside);
+        EXPECT_EQ(queueNeighbours(), outside);
     }
     EXPECT_EQ(QApplication::focusWidget(), find(u"block-surface-Q1"_s));
     // Tab goes on from the moved tile into its own buttons and then to the block now after it.
@@ -871,6 +874,55 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsTheQueueAsBlocksMove)
     EXPECT_EQ(QApplication::focusWidget()->objectName(), u"block-surface-"_s + next);
     EXPECT_TRUE(reached.startsWith(u"block-surface-Q1"_s) && reached.last() == u"block-reset-Q1"_s)
         << reached.join(u' ').toStdString();
+}
+
+// Every tile made anew (another view, another text scale, another density) keeps the queue's
+// stretch of the keyboard path in queue order and between the same stops outside the queue, and
+// so does an Alt+Up that follows.
+TEST_F(SessionsLongQueueTest, theKeyboardPathKeepsTheQueueInPlaceWhenEveryTileIsMadeAnew)
+{
+    struct Way {
+        const char *name;
+        SessionView view;
+        std::function<void()> apply;
+    };
+    const Way ways[] = {
+        {"list to cards", SessionView::list, [this] { page->setView(SessionView::cards); }},
+        {"cards to list", SessionView::cards, [this] { page->setView(SessionView::list); }},
+        {"a text-scale change", SessionView::list, [this] { page->setTextScale(1.5); }},
+        // A narrower window takes the controls out of their compact form.
+        {"a change of density", SessionView::list, [this] { window->resize(880, 700); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        open({.view = way.view, .boundedHeight = true}, {1200, 700});
+        ASSERT_EQ(keyboardPath(), expectedQueuePath());
+        const QStringList outside = queueNeighbours();
+        ASSERT_FALSE(outside.contains(QString()));
+        const QPointer<QWidget> madeBefore = find(u"block-surface-Q0"_s);
+        ASSERT_FALSE(madeBefore.isNull());
+
+        way.apply();
+        settleUi();
+        ASSERT_TRUE(madeBefore.isNull());
+        EXPECT_EQ(keyboardPath(), expectedQueuePath());
+        EXPECT_EQ(queueNeighbours(), outside);
+
+        const QString second = test::blockIds(state()).at(1);
+        QWidget *surface = find(u"block-surface-"_s + second);
+        ASSERT_NE(surface, nullptr);
+        surface->setFocus();
+        QTest::keyClick(surface, Qt::Key_Up, Qt::AltModifier);
+        settleUi();
+        ASSERT_EQ(test::blockIds(state()).first(), second);
+        EXPECT_EQ(keyboardPath(), expectedQueuePath());
+        EXPECT_EQ(queueNeighbours(), outside);
+        EXPECT_EQ(QApplication::focusWidget(), find(u"block-surface-"_s + second));
+
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
 }
 
 // The blocker's list, in memory.

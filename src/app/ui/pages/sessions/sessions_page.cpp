@@ -826,6 +826,7 @@ void SessionsPage::Parts::syncQueue(const QList<StudyBlockRef> &blocks, const QS
     QList<SessionsWrap::Item> items;
     QStringList entering;
     QPointer<const SessionsCell> firstMade;
+    bool kept = false;
     for (int i = 0; i < blocks.size(); ++i) {
         const StudyBlockRef &b = blocks[i];
         if (i == tail) {
@@ -843,6 +844,7 @@ void SessionsPage::Parts::syncQueue(const QList<StudyBlockRef> &blocks, const QS
             if (entrance)
                 entering.append(b->id);
         } else {
+            kept = true;
             Cell &cell = found->second;
             cell.block = b;
             cell.index = i;
@@ -861,7 +863,10 @@ void SessionsPage::Parts::syncQueue(const QList<StudyBlockRef> &blocks, const QS
         order.append(b->id);
     sessionsRememberShown(controller, std::move(ids));
     wrap->setItems(std::move(items));
-    if (order != before || firstMade)
+    // Cells all made now before the page's first arrangement stand in queue order already, and the
+    // arrangement puts the queue area, with all it holds, where it belongs.
+    const bool arrangedLater = mode == Mode::none && !kept;
+    if ((order != before || firstMade) && !arrangedLater)
         placeQueueStops(firstMade.data());
     // A new block plays its entrance now, wherever it stands (in the queue, so that its tile is
     // made where it will stay).
@@ -874,10 +879,6 @@ void SessionsPage::Parts::syncQueue(const QList<StudyBlockRef> &blocks, const QS
 
 void SessionsPage::Parts::placeQueueStops(const SessionsCell *firstMade)
 {
-    // Before the first arrangement nothing stands in its place yet: the arrangement puts the queue
-    // area, with all it holds, where it belongs.
-    if (mode == Mode::none)
-        return;
     // Cells made now joined the end of the window's path, in queue order. Before it moves a
     // widget, Qt walks back from it to the nearest one that takes the focus: the widget ahead of
     // the first of them takes it for the while, which ends each walk there rather than across the

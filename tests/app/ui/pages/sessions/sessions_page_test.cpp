@@ -131,6 +131,8 @@ protected:
         extra.changeView = [this](SessionView v) { chosen.append(v); };
         const bool scrolls = !extra.boundedHeight;
         page = new SessionsPage(std::move(extra));
+        if (beforeShown)
+            beforeShown();
         // As the shell holds it: a density above the page; without one the window's width decides.
         QWidget *content = page;
         density = nullptr;
@@ -199,6 +201,8 @@ protected:
     bool _wasReduced = reducedMotion();
     QWidget *window = nullptr;
     SessionsPage *page = nullptr;
+    /** Set before `open`: called once the page is made, before it is first shown. */
+    std::function<void()> beforeShown;
     /** Set before `open`: the density held above the page. */
     std::optional<bool> heldDensity;
     SessionControlDensity *density = nullptr;
@@ -923,6 +927,16 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathKeepsTheQueueInPlaceWhenEveryTileIs
         window = nullptr;
         settleUi();
     }
+}
+
+// A block moved before the page is first shown and arranged is reached with Tab where it stands.
+TEST_F(SessionsLongQueueTest, aBlockMovedBeforeThePageIsShownIsReachedWhereItStands)
+{
+    beforeShown = [this] { controller().moveBlock(u"Q2"_s, -1); };
+    open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
+    ASSERT_EQ(test::blockIds(state()).mid(0, 3), (QStringList{u"Q0"_s, u"Q2"_s, u"Q1"_s}));
+    EXPECT_EQ(keyboardPath(), expectedQueuePath());
+    EXPECT_EQ(queueNeighbours(), (QStringList{u"sessions-list-scroll"_s, u"sessions-panels-scroll"_s}));
 }
 
 // The blocker's list, in memory.

@@ -227,8 +227,9 @@ struct SessionsPage::Parts {
     void followDensity();
     void sync();
     void syncQueue(const QList<StudyBlockRef> &blocks, const QSet<QString> &alerts);
-    /** Puts the cells' keyboard stops in queue order after the order changed from `before`. */
-    void placeQueueStops(const QStringList &before);
+    /** Puts the cells' keyboard stops in queue order where the queue area stands in the path,
+        after the order changed or cells were made (`firstMade`, the first of them in queue order). */
+    void placeQueueStops(const SessionsCell *firstMade);
     void rebuildCells();
     Cell makeCell(const StudyBlockRef &block, int index, bool alert, bool entrance);
     void buildCell(Cell &cell);
@@ -824,6 +825,8 @@ void SessionsPage::Parts::syncQueue(const QList<StudyBlockRef> &blocks, const QS
     const qsizetype tail = finishedTailStart(blocks, controller->activeBlockId());
     QList<SessionsWrap::Item> items;
     QStringList entering;
+    QPointer<const SessionsCell> firstMade;
+    bool kept = false;
     for (int i = 0; i < blocks.size(); ++i) {
         const StudyBlockRef &b = blocks[i];
         if (i == tail) {
@@ -836,9 +839,12 @@ void SessionsPage::Parts::syncQueue(const QList<StudyBlockRef> &blocks, const QS
         if (found == cells.end()) {
             const bool entrance = !firstBuild && !remembered->contains(b->id);
             found = cells.emplace(b->id, makeCell(b, i, alert, entrance)).first;
+            if (!firstMade)
+                firstMade = found->second.box;
             if (entrance)
                 entering.append(b->id);
         } else {
+            kept = true;
             Cell &cell = found->second;
             cell.block = b;
             cell.index = i;
@@ -857,8 +863,11 @@ void SessionsPage::Parts::syncQueue(const QList<StudyBlockRef> &blocks, const QS
         order.append(b->id);
     sessionsRememberShown(controller, std::move(ids));
     wrap->setItems(std::move(items));
-    if (order != before)
-        placeQueueStops(before);
+    // Cells all made now before the page's first arrangement stand in queue order already, and the
+    // arrangement puts the queue area, with all it holds, where it belongs.
+    const bool arrangedLater = mode == Mode::none && !kept;
+    if ((order != before || firstMade) && !arrangedLater)
+        placeQueueStops(firstMade.data());
     // A new block plays its entrance now, wherever it stands (in the queue, so that its tile is
     // made where it will stay).
     for (const QString &id : std::as_const(entering)) {
@@ -868,30 +877,28 @@ void SessionsPage::Parts::syncQueue(const QList<StudyBlockRef> &blocks, const QS
     }
 }
 
-void SessionsPage::Parts::placeQueueStops(const QStringList &before)
+void SessionsPage::Parts::placeQueueStops(const SessionsCell *firstMade)
 {
-    // The queue's stretch of the keyboard path begins after the stop ahead of the cell that stood
-    // first; cells all made anew joined the path in queue order.
-    QWidget *anchor = nullptr;
-    for (const QString &id : before) {
-        const auto found = cells.find(id);
-        if (found == cells.end() || !found->second.box)
-            continue;
-        SessionsCell *first = found->second.box;
-        QWidget *top = first->window();
-        anchor = first->previousInFocusChain();
-        while (anchor != top && anchor->focusPolicy() == Qt::NoFocus)
-            anchor = anchor->previousInFocusChain();
-        break;
-    }
-    if (!anchor)
-        return;
-    // Each cell after the one before it: only the cells whose neighbours changed move.
+    // Cells made now joined the end of the window's path, in queue order. Before it moves a
+    // widget, Qt walks back from it to the nearest one that takes the focus: the widget ahead of
+    // the first of them takes it for the while, which ends each walk there rather than across the
+    // widgets without stops that every tile made before left at the path's end.
+    QWidget *fence = firstMade ? firstMade->previousInFocusChain() : nullptr;
+    if (fence && (fence->focusPolicy() != Qt::NoFocus || fence->focusProxy() || fence->isWindow()))
+        fence = nullptr;
+    if (fence)
+        fence->setFocusPolicy(Qt::TabFocus);
+    // The queue's stretch of the path begins right after the queue area, which stays where the
+    // page put it whatever becomes of the cells (a change of view makes every one anew). Each cell
+    // follows the one before it: only the cells whose neighbours changed move.
+    QWidget *anchor = queueArea;
     for (const QString &id : std::as_const(order)) {
         const auto found = cells.find(id);
         if (found != cells.end() && found->second.box)
             anchor = found->second.box->placeAfter(anchor);
     }
+    if (fence)
+        fence->setFocusPolicy(Qt::NoFocus);
 }
 
 void SessionsPage::Parts::rebuildCells()

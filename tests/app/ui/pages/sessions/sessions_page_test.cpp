@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -130,6 +131,8 @@ protected:
         extra.changeView = [this](SessionView v) { chosen.append(v); };
         const bool scrolls = !extra.boundedHeight;
         page = new SessionsPage(std::move(extra));
+        if (beforeShown)
+            beforeShown();
         // As the shell holds it: a density above the page; without one the window's width decides.
         QWidget *content = page;
         density = nullptr;
@@ -198,6 +201,8 @@ protected:
     bool _wasReduced = reducedMotion();
     QWidget *window = nullptr;
     SessionsPage *page = nullptr;
+    /** Set before `open`: called once the page is made, before it is first shown. */
+    std::function<void()> beforeShown;
     /** Set before `open`: the density held above the page. */
     std::optional<bool> heldDensity;
     SessionControlDensity *density = nullptr;
@@ -516,6 +521,17 @@ protected:
         }
         return keys;
     }
+
+    /** The stops just before and after the queue's stretch of the whole keyboard path. */
+    QStringList queueNeighbours() const
+    {
+        const QStringList whole = keyboardPath(false);
+        const QStringList queue = keyboardPath();
+        const qsizetype first = queue.isEmpty() ? -1 : whole.indexOf(queue.first());
+        const qsizetype after = first + queue.size();
+        return QStringList{first > 0 ? whole[first - 1] : QString(),
+                           after < whole.size() ? whole[after] : QString()};
+    }
 };
 
 // A discipline's name is shown as written, markup and all, in the title and its tooltip.
@@ -791,16 +807,7 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsTheQueueAsBlocksMove)
         return QString();
     };
     ASSERT_EQ(keyboardPath(), expectedQueuePath());
-    // The stops just before and after the queue's stretch of the whole path.
-    const auto around = [this] {
-        const QStringList whole = keyboardPath(false);
-        const QStringList queue = keyboardPath();
-        const qsizetype first = queue.isEmpty() ? -1 : whole.indexOf(queue.first());
-        const qsizetype after = first + queue.size();
-        return QStringList{first > 0 ? whole[first - 1] : QString(),
-                           after < whole.size() ? whole[after] : QString()};
-    };
-    const QStringList outside = around();
+    const QStringList outside = queueNeighbours();
 
     struct Move {
         const char *name;
@@ -853,7 +860,7 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsTheQueueAsBlocksMove)
         settleUi();
         ASSERT_NE(test::blockIds(state()), before);
         EXPECT_EQ(keyboardPath(), expectedQueuePath());
-        EXPECT_EQ(around(), outside);
+        EXPECT_EQ(queueNeighbours(), outside);
     }
     EXPECT_EQ(QApplication::focusWidget(), find(u"block-surface-Q1"_s));
     // Tab goes on from the moved tile into its own buttons and then to the block now after it.
@@ -880,15 +887,7 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsAMoveMadeTogetherWithRemoval
     open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
     ASSERT_TRUE(cell(u"Q1"_s)->hasContent());
     ASSERT_EQ(keyboardPath(), expectedQueuePath());
-    const auto around = [this] {
-        const QStringList whole = keyboardPath(false);
-        const QStringList queue = keyboardPath();
-        const qsizetype first = queue.isEmpty() ? -1 : whole.indexOf(queue.first());
-        const qsizetype after = first + queue.size();
-        return QStringList{first > 0 ? whole[first - 1] : QString(),
-                           after < whole.size() ? whole[after] : QString()};
-    };
-    const QStringList outside = around();
+    const QStringList outside = queueNeighbours();
     find(u"block-surface-Q2"_s)->setFocus();
     const StudyBlock copy = *state().blocks().at(3);
     controller().removeBlock(u"Q0"_s);
@@ -897,7 +896,7 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsAMoveMadeTogetherWithRemoval
     controller().moveBlock(u"Q5"_s, 1);
     settleUi();
     EXPECT_EQ(keyboardPath(), expectedQueuePath());
-    EXPECT_EQ(around(), outside);
+    EXPECT_EQ(queueNeighbours(), outside);
     EXPECT_EQ(QApplication::focusWidget(), find(u"block-surface-Q2"_s));
 
     // Finished blocks go behind the heading at the queue's end.
@@ -909,7 +908,7 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsAMoveMadeTogetherWithRemoval
         ASSERT_EQ(test::blockIds(state()).last(), id);
         ASSERT_TRUE(find(u"sessions-finished-heading"_s)->isVisible());
         EXPECT_EQ(keyboardPath(), expectedQueuePath());
-        EXPECT_EQ(around(), outside);
+        EXPECT_EQ(queueNeighbours(), outside);
     }
 
     // Every block of the queue removed and others added in one change.
@@ -923,7 +922,66 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsAMoveMadeTogetherWithRemoval
     settleUi();
     ASSERT_EQ(state().blocks().size(), 3);
     EXPECT_EQ(keyboardPath(), expectedQueuePath());
-    EXPECT_EQ(around(), outside);
+    EXPECT_EQ(queueNeighbours(), outside);
+}
+
+// Every tile made anew (another view, another text scale, another density) keeps the queue's
+// stretch of the keyboard path in queue order and between the same stops outside the queue, and
+// so does an Alt+Up that follows.
+TEST_F(SessionsLongQueueTest, theKeyboardPathKeepsTheQueueInPlaceWhenEveryTileIsMadeAnew)
+{
+    struct Way {
+        const char *name;
+        SessionView view;
+        std::function<void()> apply;
+    };
+    const Way ways[] = {
+        {"list to cards", SessionView::list, [this] { page->setView(SessionView::cards); }},
+        {"cards to list", SessionView::cards, [this] { page->setView(SessionView::list); }},
+        {"a text-scale change", SessionView::list, [this] { page->setTextScale(1.5); }},
+        // A narrower window takes the controls out of their compact form.
+        {"a change of density", SessionView::list, [this] { window->resize(880, 700); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        open({.view = way.view, .boundedHeight = true}, {1200, 700});
+        ASSERT_EQ(keyboardPath(), expectedQueuePath());
+        const QStringList outside = queueNeighbours();
+        ASSERT_FALSE(outside.contains(QString()));
+        const QPointer<QWidget> madeBefore = find(u"block-surface-Q0"_s);
+        ASSERT_FALSE(madeBefore.isNull());
+
+        way.apply();
+        settleUi();
+        ASSERT_TRUE(madeBefore.isNull());
+        EXPECT_EQ(keyboardPath(), expectedQueuePath());
+        EXPECT_EQ(queueNeighbours(), outside);
+
+        const QString second = test::blockIds(state()).at(1);
+        QWidget *surface = find(u"block-surface-"_s + second);
+        ASSERT_NE(surface, nullptr);
+        surface->setFocus();
+        QTest::keyClick(surface, Qt::Key_Up, Qt::AltModifier);
+        settleUi();
+        ASSERT_EQ(test::blockIds(state()).first(), second);
+        EXPECT_EQ(keyboardPath(), expectedQueuePath());
+        EXPECT_EQ(queueNeighbours(), outside);
+        EXPECT_EQ(QApplication::focusWidget(), find(u"block-surface-"_s + second));
+
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+}
+
+// A block moved before the page is first shown and arranged is reached with Tab where it stands.
+TEST_F(SessionsLongQueueTest, aBlockMovedBeforeThePageIsShownIsReachedWhereItStands)
+{
+    beforeShown = [this] { controller().moveBlock(u"Q2"_s, -1); };
+    open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
+    ASSERT_EQ(test::blockIds(state()).mid(0, 3), (QStringList{u"Q0"_s, u"Q2"_s, u"Q1"_s}));
+    EXPECT_EQ(keyboardPath(), expectedQueuePath());
+    EXPECT_EQ(queueNeighbours(), (QStringList{u"sessions-list-scroll"_s, u"sessions-panels-scroll"_s}));
 }
 
 // The blocker's list, in memory.

@@ -194,16 +194,18 @@ TEST_F(SiteBlockerClientTest, aOneShotSessionBlocksWhileItRunsAndGivesBackTheFil
 
 TEST_F(SiteBlockerClientTest, aPromptAnsweredAfterTheConnectWaitStillStartsTheSession)
 {
-    // The helper starts only when the prompt is answered, 0.6 s later in real time. While the
-    // prompt is up the session clock runs fifty times faster, so the answer comes about 30 s
-    // later on it: three times the plain wait for the helper's call. The session itself then runs
-    // at the real pace, so that a busy machine does not make the helper look silent.
+    // The helper starts only when the prompt is answered, 3.5 s later in real time. While the
+    // prompt is up the session clock runs four times faster, so the answer comes about 14 s later
+    // on it, past the plain 10 s wait for the helper's call. The session itself then runs at the
+    // real pace, so that a busy machine does not make the helper look silent. The speed-up stays
+    // small because the app's lease runs on the same clock: the test renews it only as it polls,
+    // and a stall of the test of over 1.25 s while the prompt is up would end the session.
     const blocker::SessionClock real = blocker::SessionClock::system();
     const auto promptOpened = std::make_shared<std::atomic<std::int64_t>>(-1);
     SiteBlockerSystem system = testSystem(
         [real, promptOpened](const std::string &program, const std::vector<std::string> &arguments) {
             promptOpened->store(real.now());
-            std::vector<std::string> argv{"/bin/sh", "-c", "sleep 0.6; exec \"$0\" \"$@\"", program};
+            std::vector<std::string> argv{"/bin/sh", "-c", "sleep 3.5; exec \"$0\" \"$@\"", program};
             argv.insert(argv.end(), arguments.begin(), arguments.end());
             std::vector<char *> pointers;
             for (std::string &argument : argv)
@@ -219,7 +221,7 @@ TEST_F(SiteBlockerClientTest, aPromptAnsweredAfterTheConnectWaitStillStartsTheSe
     system.clock.now = [real, promptOpened] {
         const std::int64_t now = real.now();
         const std::int64_t opened = promptOpened->load();
-        return opened < 0 ? now : now + 49 * std::clamp<std::int64_t>(now - opened, 0, 600);
+        return opened < 0 ? now : now + 3 * std::clamp<std::int64_t>(now - opened, 0, 3'500);
     };
     SiteBlockerClient client(std::move(system));
     ASSERT_TRUE(client.start(false).isEmpty());

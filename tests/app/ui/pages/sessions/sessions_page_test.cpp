@@ -939,6 +939,85 @@ TEST_F(SessionsLongQueueTest, aBlockMovedBeforeThePageIsShownIsReachedWhereItSta
     EXPECT_EQ(queueNeighbours(), (QStringList{u"sessions-list-scroll"_s, u"sessions-panels-scroll"_s}));
 }
 
+// The overview's and the notice board's stops stand where those widgets stand in the page, in
+// reading order between the same stops, however often they make their content anew: another
+// discipline, another goal, another width, an Alt+Up in the queue.
+TEST_F(SessionsLongQueueTest, theOverviewAndTheNoticeBoardKeepTheirPlaceInTheKeyboardPath)
+{
+    // The page's stretch of the path, the queue's (checked on its own) as one stop.
+    const auto pagePath = [this] {
+        const QStringList queue = keyboardPath();
+        QStringList path;
+        for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+            if (!takesTab(w) || !page->isAncestorOf(w))
+                continue;
+            if (!queue.contains(w->objectName()))
+                path.append(w->objectName());
+            else if (w->objectName() == queue.first())
+                path.append(u"<queue>"_s);
+        }
+        return path;
+    };
+    const QStringList tools{u"sessions-add-discipline"_s, u"sessions-shuffle"_s, u"sessions-reset-all"_s,
+                            u"sessions-view-cards"_s, u"sessions-view-list"_s};
+    const QStringList board{u"daily-goal-open"_s, u"daily-countdown-toggle"_s};
+    struct Layout {
+        const char *name;
+        bool bounded;
+        QStringList path;
+    };
+    const Layout layouts[] = {
+        {"bounded", true,
+         tools
+             + QStringList{u"overview-flashcards-open"_s, u"sessions-list-scroll"_s, u"<queue>"_s,
+                           u"sessions-panels-scroll"_s}
+             + board},
+        {"scrolling", false, tools + QStringList{u"overview-flashcards-open"_s, u"<queue>"_s} + board},
+    };
+    struct Step {
+        const char *name;
+        bool remakesBoard;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"another discipline", false,
+         [this] {
+             controller().selectDiscipline(controller().selectedDiscipline()->id == u"u"_s ? u"a"_s : u"u"_s);
+         }},
+        {"another goal", true,
+         [this] { controller().setGoal(state().goal() + u"Passar em medicina"_s, std::nullopt); }},
+        {"a wider window", false, [this] { window->resize(1400, 700); }},
+        {"an Alt+Up in the queue", false,
+         [this] {
+             QWidget *surface = find(u"block-surface-Q3"_s);
+             ASSERT_NE(surface, nullptr);
+             surface->setFocus();
+             QTest::keyClick(surface, Qt::Key_Up, Qt::AltModifier);
+         }},
+    };
+    for (const Layout &layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        open({.view = SessionView::list, .boundedHeight = layout.bounded}, {1200, 700});
+        EXPECT_EQ(pagePath(), layout.path);
+        for (const Step &step : steps) {
+            SCOPED_TRACE(step.name);
+            const QPointer<QWidget> cards = find(u"overview-flashcards-open"_s);
+            const QPointer<QWidget> goal = find(u"daily-goal-open"_s);
+            ASSERT_FALSE(cards.isNull() || goal.isNull());
+            step.apply();
+            settleUi();
+            // The step made the content anew.
+            ASSERT_TRUE(cards.isNull());
+            ASSERT_EQ(goal.isNull(), step.remakesBoard);
+            EXPECT_EQ(pagePath(), layout.path);
+            EXPECT_EQ(keyboardPath(), expectedQueuePath());
+        }
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+}
+
 // The blocker's list, in memory.
 class SessionsSiteList final : public SiteBlockerStore {
 public:

@@ -882,7 +882,7 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsTheQueueAsBlocksMove)
 
 // Every tile made anew (another view, another text scale, another density) keeps the queue's
 // stretch of the keyboard path in queue order and between the same stops outside the queue, and
-// so does an Alt+Up that follows.
+// so does an Alt+Up that follows, in the bounded and in the scrolling layout.
 TEST_F(SessionsLongQueueTest, theKeyboardPathKeepsTheQueueInPlaceWhenEveryTileIsMadeAnew)
 {
     struct Way {
@@ -897,36 +897,38 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathKeepsTheQueueInPlaceWhenEveryTileIs
         // A narrower window takes the controls out of their compact form.
         {"a change of density", SessionView::list, [this] { window->resize(880, 700); }},
     };
-    for (const Way &way : ways) {
-        SCOPED_TRACE(way.name);
-        open({.view = way.view, .boundedHeight = true}, {1200, 700});
-        ASSERT_EQ(keyboardPath(), expectedQueuePath());
-        const QStringList outside = queueNeighbours();
-        ASSERT_FALSE(outside.contains(QString()));
-        const QPointer<QWidget> madeBefore = find(u"block-surface-Q0"_s);
-        ASSERT_FALSE(madeBefore.isNull());
+    for (const bool bounded : {true, false})
+        for (const Way &way : ways) {
+            SCOPED_TRACE(bounded ? "bounded" : "scrolling");
+            SCOPED_TRACE(way.name);
+            open({.view = way.view, .boundedHeight = bounded}, {1200, 700});
+            ASSERT_EQ(keyboardPath(), expectedQueuePath());
+            const QStringList outside = queueNeighbours();
+            ASSERT_FALSE(outside.contains(QString()));
+            const QPointer<QWidget> madeBefore = find(u"block-surface-Q0"_s);
+            ASSERT_FALSE(madeBefore.isNull());
 
-        way.apply();
-        settleUi();
-        ASSERT_TRUE(madeBefore.isNull());
-        EXPECT_EQ(keyboardPath(), expectedQueuePath());
-        EXPECT_EQ(queueNeighbours(), outside);
+            way.apply();
+            settleUi();
+            ASSERT_TRUE(madeBefore.isNull());
+            EXPECT_EQ(keyboardPath(), expectedQueuePath());
+            EXPECT_EQ(queueNeighbours(), outside);
 
-        const QString second = test::blockIds(state()).at(1);
-        QWidget *surface = find(u"block-surface-"_s + second);
-        ASSERT_NE(surface, nullptr);
-        surface->setFocus();
-        QTest::keyClick(surface, Qt::Key_Up, Qt::AltModifier);
-        settleUi();
-        ASSERT_EQ(test::blockIds(state()).first(), second);
-        EXPECT_EQ(keyboardPath(), expectedQueuePath());
-        EXPECT_EQ(queueNeighbours(), outside);
-        EXPECT_EQ(QApplication::focusWidget(), find(u"block-surface-"_s + second));
+            const QString second = test::blockIds(state()).at(1);
+            QWidget *surface = find(u"block-surface-"_s + second);
+            ASSERT_NE(surface, nullptr);
+            surface->setFocus();
+            QTest::keyClick(surface, Qt::Key_Up, Qt::AltModifier);
+            settleUi();
+            ASSERT_EQ(test::blockIds(state()).first(), second);
+            EXPECT_EQ(keyboardPath(), expectedQueuePath());
+            EXPECT_EQ(queueNeighbours(), outside);
+            EXPECT_EQ(QApplication::focusWidget(), find(u"block-surface-"_s + second));
 
-        delete window;
-        window = nullptr;
-        settleUi();
-    }
+            delete window;
+            window = nullptr;
+            settleUi();
+        }
 }
 
 // A block moved before the page is first shown and arranged is reached with Tab where it stands.

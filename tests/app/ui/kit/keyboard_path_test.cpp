@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -108,7 +109,8 @@ TEST_F(KeyboardPathTest, aMoveRefusedLeavesThePathAndThePoliciesAsTheyWere)
         std::function<void(QWidget *content)> arrange;
     };
     const Case cases[] = {
-        {"a holder with a focus proxy", [this](QWidget *) { holder->setFocusProxy(window.findChild<QWidget *>(u"after"_s)); }},
+        {"a holder with a focus proxy",
+         [this](QWidget *) { holder->setFocusProxy(window.findChild<QWidget *>(u"after"_s)); }},
         {"content followed by later widgets", [this](QWidget *) { button(u"later"_s, &window); }},
     };
     for (const Case &c : cases) {

@@ -32,9 +32,9 @@ void placeContentInKeyboardPath(QWidget *holder, QWidget *content)
             return;
     }
     // The order is set only between widgets that take the focus, and before it moves a widget Qt
-    // walks back from it to the nearest one that does, taking every widget it crosses out of the
-    // path. So every widget involved takes the focus for the while: each walk is one step long,
-    // nothing is lost, and the whole stretch moves one widget at a time.
+    // walks the path from it to the nearest one that does. So every widget involved takes the
+    // focus for the while: each walk is one step long and the whole stretch moves one widget at a
+    // time, in its own order.
     QList<Qt::FocusPolicy> own;
     own.reserve(stretch.size());
     for (QWidget *w : std::as_const(stretch)) {

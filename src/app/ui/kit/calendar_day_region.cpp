@@ -1,5 +1,7 @@
 #include "ui/kit/calendar_day_region.h"
 
+#include "ui/kit/keyboard_path.h"
+
 #include <QGuiApplication>
 #include <QVBoxLayout>
 
@@ -83,8 +85,10 @@ void CalendarDayRegion::rebuild()
         _content->deleteLater();
     }
     _content = _builder ? _builder() : nullptr;
-    if (_content)
+    if (_content) {
         _layout->addWidget(_content);
+        placeContentInKeyboardPath(this, _content);
+    }
 }
 
 } // namespace tirven

@@ -1,6 +1,7 @@
 #include "ui/pages/sessions/session_clock_region.h"
 
 #include "application/study/study_controller.h"
+#include "ui/kit/keyboard_path.h"
 
 #include <QVBoxLayout>
 
@@ -58,8 +59,10 @@ void SessionClockRegion::rebuild()
         _content->deleteLater();
     }
     _content = next;
-    if (_content)
+    if (_content) {
         layout()->addWidget(_content);
+        placeContentInKeyboardPath(this, _content);
+    }
     _building = false;
 }
 

@@ -4,6 +4,7 @@
 #include "application/study/study_controller.h"
 #include "domain/flashcards/card_overview.h"
 #include "ui/kit/formatters.h"
+#include "ui/kit/keyboard_path.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
@@ -391,6 +392,8 @@ void SessionOverview::rebuild()
     box->addWidget(notesCard(cardWidth), 1);
     box->addWidget(flashcardsCard(cardWidth), 1);
     layout()->addWidget(_content);
+    // The cards' stops belong where the overview stands, not at the end of the window's path.
+    placeContentInKeyboardPath(this, _content);
 }
 
 QWidget *SessionOverview::timeCard(qreal width)

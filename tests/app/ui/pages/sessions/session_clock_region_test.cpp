@@ -4,6 +4,7 @@
 #include "support/builders/controller_fixture.h"
 
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -93,6 +94,63 @@ TEST_F(SessionClockRegionTest, aButtonOfTheContentMayAskForTheRebuildItself)
     EXPECT_NE(region->content(), first);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_NE(region->content(), nullptr);
+}
+
+// Content made anew keeps its keyboard stops where the region stands, in their own order, however
+// it was made again: at a second of the running block or at the owner's asking.
+TEST_F(SessionClockRegionTest, theContentsKeyboardStopsStayWhereTheRegionStands)
+{
+    auto *column = new QVBoxLayout(&_window);
+    const auto button = [](const QString &key) {
+        auto *b = new QPushButton(key);
+        b->setObjectName(key);
+        return b;
+    };
+    column->addWidget(button(u"before"_s));
+    int builds = 0;
+    auto *live = new SessionClockRegion(
+        controller(),
+        [&] {
+            ++builds;
+            auto *content = new QWidget;
+            auto *row = new QHBoxLayout(content);
+            row->addWidget(new QLabel(QString::number(builds)));
+            row->addWidget(button(u"pause"_s));
+            row->addWidget(button(u"done"_s));
+            return content;
+        },
+        true, &_window);
+    column->addWidget(live);
+    column->addWidget(button(u"after"_s));
+    _window.show();
+    const auto path = [this] {
+        QStringList keys;
+        for (QWidget *w = _window.nextInFocusChain(); w != &_window; w = w->nextInFocusChain()) {
+            if (w->focusPolicy() != Qt::NoFocus && w->isVisible())
+                keys.append(w->objectName());
+        }
+        return keys;
+    };
+    // The content made now is shown and the old one gone.
+    const auto shown = [this] {
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const QStringList expected{u"before"_s, u"pause"_s, u"done"_s, u"after"_s};
+    shown();
+    EXPECT_EQ(path(), expected);
+
+    controller().start(u"A"_s);
+    clock.advance(2'000);
+    shown();
+    ASSERT_EQ(builds, 3);
+    EXPECT_EQ(path(), expected);
+    live->rebuild();
+    shown();
+    ASSERT_EQ(builds, 4);
+    EXPECT_EQ(path(), expected);
+    controller().pause();
+    settle();
 }
 
 } // namespace

@@ -927,7 +927,7 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsAMoveMadeTogetherWithRemoval
 
 // Every tile made anew (another view, another text scale, another density) keeps the queue's
 // stretch of the keyboard path in queue order and between the same stops outside the queue, and
-// so does an Alt+Up that follows.
+// so does an Alt+Up that follows, in the bounded and in the scrolling layout.
 TEST_F(SessionsLongQueueTest, theKeyboardPathKeepsTheQueueInPlaceWhenEveryTileIsMadeAnew)
 {
     struct Way {
@@ -942,36 +942,38 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathKeepsTheQueueInPlaceWhenEveryTileIs
         // A narrower window takes the controls out of their compact form.
         {"a change of density", SessionView::list, [this] { window->resize(880, 700); }},
     };
-    for (const Way &way : ways) {
-        SCOPED_TRACE(way.name);
-        open({.view = way.view, .boundedHeight = true}, {1200, 700});
-        ASSERT_EQ(keyboardPath(), expectedQueuePath());
-        const QStringList outside = queueNeighbours();
-        ASSERT_FALSE(outside.contains(QString()));
-        const QPointer<QWidget> madeBefore = find(u"block-surface-Q0"_s);
-        ASSERT_FALSE(madeBefore.isNull());
+    for (const bool bounded : {true, false})
+        for (const Way &way : ways) {
+            SCOPED_TRACE(bounded ? "bounded" : "scrolling");
+            SCOPED_TRACE(way.name);
+            open({.view = way.view, .boundedHeight = bounded}, {1200, 700});
+            ASSERT_EQ(keyboardPath(), expectedQueuePath());
+            const QStringList outside = queueNeighbours();
+            ASSERT_FALSE(outside.contains(QString()));
+            const QPointer<QWidget> madeBefore = find(u"block-surface-Q0"_s);
+            ASSERT_FALSE(madeBefore.isNull());
 
-        way.apply();
-        settleUi();
-        ASSERT_TRUE(madeBefore.isNull());
-        EXPECT_EQ(keyboardPath(), expectedQueuePath());
-        EXPECT_EQ(queueNeighbours(), outside);
+            way.apply();
+            settleUi();
+            ASSERT_TRUE(madeBefore.isNull());
+            EXPECT_EQ(keyboardPath(), expectedQueuePath());
+            EXPECT_EQ(queueNeighbours(), outside);
 
-        const QString second = test::blockIds(state()).at(1);
-        QWidget *surface = find(u"block-surface-"_s + second);
-        ASSERT_NE(surface, nullptr);
-        surface->setFocus();
-        QTest::keyClick(surface, Qt::Key_Up, Qt::AltModifier);
-        settleUi();
-        ASSERT_EQ(test::blockIds(state()).first(), second);
-        EXPECT_EQ(keyboardPath(), expectedQueuePath());
-        EXPECT_EQ(queueNeighbours(), outside);
-        EXPECT_EQ(QApplication::focusWidget(), find(u"block-surface-"_s + second));
+            const QString second = test::blockIds(state()).at(1);
+            QWidget *surface = find(u"block-surface-"_s + second);
+            ASSERT_NE(surface, nullptr);
+            surface->setFocus();
+            QTest::keyClick(surface, Qt::Key_Up, Qt::AltModifier);
+            settleUi();
+            ASSERT_EQ(test::blockIds(state()).first(), second);
+            EXPECT_EQ(keyboardPath(), expectedQueuePath());
+            EXPECT_EQ(queueNeighbours(), outside);
+            EXPECT_EQ(QApplication::focusWidget(), find(u"block-surface-"_s + second));
 
-        delete window;
-        window = nullptr;
-        settleUi();
-    }
+            delete window;
+            window = nullptr;
+            settleUi();
+        }
 }
 
 // A block moved before the page is first shown and arranged is reached with Tab where it stands.
@@ -982,6 +984,85 @@ TEST_F(SessionsLongQueueTest, aBlockMovedBeforeThePageIsShownIsReachedWhereItSta
     ASSERT_EQ(test::blockIds(state()).mid(0, 3), (QStringList{u"Q0"_s, u"Q2"_s, u"Q1"_s}));
     EXPECT_EQ(keyboardPath(), expectedQueuePath());
     EXPECT_EQ(queueNeighbours(), (QStringList{u"sessions-list-scroll"_s, u"sessions-panels-scroll"_s}));
+}
+
+// The overview's and the notice board's stops stand where those widgets stand in the page, in
+// reading order between the same stops, however often they make their content anew: another
+// discipline, another goal, another width, an Alt+Up in the queue.
+TEST_F(SessionsLongQueueTest, theOverviewAndTheNoticeBoardKeepTheirPlaceInTheKeyboardPath)
+{
+    // The page's stretch of the path, the queue's (checked on its own) as one stop.
+    const auto pagePath = [this] {
+        const QStringList queue = keyboardPath();
+        QStringList path;
+        for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+            if (!takesTab(w) || !page->isAncestorOf(w))
+                continue;
+            if (!queue.contains(w->objectName()))
+                path.append(w->objectName());
+            else if (w->objectName() == queue.first())
+                path.append(u"<queue>"_s);
+        }
+        return path;
+    };
+    const QStringList tools{u"sessions-add-discipline"_s, u"sessions-shuffle"_s, u"sessions-reset-all"_s,
+                            u"sessions-view-cards"_s, u"sessions-view-list"_s};
+    const QStringList board{u"daily-goal-open"_s, u"daily-countdown-toggle"_s};
+    struct Layout {
+        const char *name;
+        bool bounded;
+        QStringList path;
+    };
+    const Layout layouts[] = {
+        {"bounded", true,
+         tools
+             + QStringList{u"overview-flashcards-open"_s, u"sessions-list-scroll"_s, u"<queue>"_s,
+                           u"sessions-panels-scroll"_s}
+             + board},
+        {"scrolling", false, tools + QStringList{u"overview-flashcards-open"_s, u"<queue>"_s} + board},
+    };
+    struct Step {
+        const char *name;
+        bool remakesBoard;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"another discipline", false,
+         [this] {
+             controller().selectDiscipline(controller().selectedDiscipline()->id == u"u"_s ? u"a"_s : u"u"_s);
+         }},
+        {"another goal", true,
+         [this] { controller().setGoal(state().goal() + u"Passar em medicina"_s, std::nullopt); }},
+        {"a wider window", false, [this] { window->resize(1400, 700); }},
+        {"an Alt+Up in the queue", false,
+         [this] {
+             QWidget *surface = find(u"block-surface-Q3"_s);
+             ASSERT_NE(surface, nullptr);
+             surface->setFocus();
+             QTest::keyClick(surface, Qt::Key_Up, Qt::AltModifier);
+         }},
+    };
+    for (const Layout &layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        open({.view = SessionView::list, .boundedHeight = layout.bounded}, {1200, 700});
+        EXPECT_EQ(pagePath(), layout.path);
+        for (const Step &step : steps) {
+            SCOPED_TRACE(step.name);
+            const QPointer<QWidget> cards = find(u"overview-flashcards-open"_s);
+            const QPointer<QWidget> goal = find(u"daily-goal-open"_s);
+            ASSERT_FALSE(cards.isNull() || goal.isNull());
+            step.apply();
+            settleUi();
+            // The step made the content anew.
+            ASSERT_TRUE(cards.isNull());
+            ASSERT_EQ(goal.isNull(), step.remakesBoard);
+            EXPECT_EQ(pagePath(), layout.path);
+            EXPECT_EQ(keyboardPath(), expectedQueuePath());
+        }
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
 }
 
 // The blocker's list, in memory.

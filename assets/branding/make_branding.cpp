@@ -1,5 +1,6 @@
 // Draws the branding pictures of the asset bundle: the wordmark of the title bar (white, so the
-// host can tint it) and the closed book of the start-up preview. Our own drawings, made at
+// host can tint it), the closed book of the start-up preview, the update scroll and the brand
+// crystal with its highlight. Our own drawings, made at
 // build time: make_branding <output folder> [display font file]
 #include <QDir>
 #include <QFile>
@@ -186,6 +187,65 @@ QImage updateScrollArrow()
 // Written without row filters: the app decodes these pictures before its first frame, and
 // undoing the filters would cost more than the whole rest of their decoding. Same pixels, a few
 // kilobytes more.
+// The brand crystal, 27 wide for 43 high at four times its 21-unit use: facets in greys from
+// white to a dim grey, so that multiplied by a colour it shows that colour lit from the upper left.
+constexpr int kCrystalWidth = 108;
+constexpr int kCrystalHeight = 172;
+
+struct CrystalPoints {
+    QPointF top{54, 2};
+    QPointF bottom{54, 170};
+    QPointF left{3, 62};
+    QPointF right{105, 62};
+    QPointF innerLeft{29, 70};
+    QPointF front{54, 78};
+    QPointF innerRight{79, 70};
+};
+
+QImage crystal()
+{
+    const CrystalPoints c;
+    QImage image(kCrystalWidth, kCrystalHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const struct {
+        QPolygonF facet;
+        int grey;
+    } facets[] = {
+        {{c.top, c.left, c.innerLeft}, 255},      {{c.top, c.innerLeft, c.front}, 232},
+        {{c.top, c.front, c.innerRight}, 200},    {{c.top, c.innerRight, c.right}, 168},
+        {{c.left, c.innerLeft, c.bottom}, 196},   {{c.innerLeft, c.front, c.bottom}, 172},
+        {{c.front, c.innerRight, c.bottom}, 146}, {{c.innerRight, c.right, c.bottom}, 118},
+    };
+    for (const auto &f : facets) {
+        p.setBrush(QColor(f.grey, f.grey, f.grey));
+        p.drawPolygon(f.facet);
+    }
+    return image;
+}
+
+// The crystal's highlight, drawn over it in white: a glint on the upper left facet and the
+// facet edges catching the light.
+QImage crystalLight()
+{
+    const CrystalPoints c;
+    QImage image(kCrystalWidth, kCrystalHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 210));
+    p.drawPolygon(QPolygonF{QPointF(50, 12), QPointF(20, 56), QPointF(27, 60), QPointF(52, 20)});
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 255, 255, 90), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF{c.left, c.innerLeft, c.front, c.innerRight, c.right});
+    p.drawLine(c.top, c.front);
+    p.drawLine(c.front, c.bottom);
+    return image;
+}
+
 bool savePng(const QImage &picture, const QString &fileName)
 {
     const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
@@ -227,6 +287,8 @@ int main(int argc, char **argv)
     const bool ok = savePng(wordmark(family), output + u"/tirven-wordmark.png"_s)
         && savePng(closedBook(), output + u"/tirven-closed-book.png"_s)
         && savePng(updateScroll(), output + u"/update-scroll.png"_s)
-        && savePng(updateScrollArrow(), output + u"/update-scroll-arrow.png"_s);
+        && savePng(updateScrollArrow(), output + u"/update-scroll-arrow.png"_s)
+        && savePng(crystal(), output + u"/tirven-crystal.png"_s)
+        && savePng(crystalLight(), output + u"/tirven-crystal-light.png"_s);
     return ok ? 0 : 1;
 }

@@ -1,19 +1,21 @@
-// The thin scrollbar of scrolling lists and columns: a light thumb, no arrows, no track.
+// The thin scrollbar of scrolling lists and columns: a light rounded thumb, no arrows, no track.
+// Drawn by a style of its own, so the bar needs no style sheet (see widget_colors.h).
 #pragma once
 
-#include <QString>
+#include <QColor>
+
+class QScrollBar;
 
 namespace tirven {
 
-[[nodiscard]] inline QString thinScrollBarStyle()
-{
-    return QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255,255,255,0.22); border-radius: 4px; min-height: "
-        "32px; }"
-        "QScrollBar::handle:vertical:hover { background: rgba(255,255,255,0.35); }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
-}
+struct ThinScrollBarLook {
+    int thickness = 8;
+    int minimumThumb = 32;
+    QColor thumb = QColor(255, 255, 255, 56);
+    QColor hoveredThumb = QColor(255, 255, 255, 89);
+};
+
+/** Gives `bar` the thin look; the style it draws with belongs to the bar. */
+void makeThinScrollBar(QScrollBar *bar, const ThinScrollBarLook &look = {});
 
 } // namespace tirven

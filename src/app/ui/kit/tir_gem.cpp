@@ -1,11 +1,9 @@
 #include "ui/kit/tir_gem.h"
 
+#include "core/asset_bundle.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/tir_colors.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -21,15 +19,10 @@ namespace {
 // The crystal's aspect: 27 wide for 43 high.
 constexpr qreal kAspect = 27.0 / 43.0;
 
-// Assets lie beside the program, or in its "data" folder beside the app library.
-QImage loadBesideProgram(const QString &assetPath)
+// The pictures come from the asset bundle that the program ships with.
+QImage loadFromBundle(const QString &assetPath)
 {
-    const QDir dir(QCoreApplication::applicationDirPath());
-    for (const QString &candidate : {dir.filePath(u"data/"_s + assetPath), dir.filePath(assetPath)}) {
-        if (QFile::exists(candidate))
-            return QImage(candidate);
-    }
-    return {};
+    return AssetBundle::png(assetPath);
 }
 
 struct GemImages {
@@ -39,7 +32,7 @@ struct GemImages {
 
 TirGem::ImageSource &imageSource()
 {
-    static TirGem::ImageSource source = loadBesideProgram;
+    static TirGem::ImageSource source = loadFromBundle;
     return source;
 }
 
@@ -139,7 +132,7 @@ QSize TirGem::sizeHint() const
 
 void TirGem::setImageSource(ImageSource source)
 {
-    imageSource() = source ? std::move(source) : ImageSource(loadBesideProgram);
+    imageSource() = source ? std::move(source) : ImageSource(loadFromBundle);
     cachedImages().reset();
 }
 

@@ -1,5 +1,7 @@
 #include "ui/kit/tir_line_icon.h"
 
+#include "ui/kit/tir_shield_icon.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -48,6 +50,51 @@ void TirLineIcon::paint(QPainter &painter, qreal side, TirLineGlyph glyph, const
         body.cubicTo(15.8, 14, 19.5, 15.2, 19.5, 20);
         body.closeSubpath();
         painter.drawPath(body);
+        break;
+    }
+    case TirLineGlyph::accountCircle: {
+        painter.drawEllipse(QPointF(12, 12), 9, 9);
+        painter.drawEllipse(QPointF(12, 10), 3, 3);
+        QPainterPath shoulders;
+        shoulders.moveTo(6.6, 18.4);
+        shoulders.cubicTo(8, 16, 10, 15, 12, 15);
+        shoulders.cubicTo(14, 15, 16, 16, 17.4, 18.4);
+        painter.drawPath(shoulders);
+        break;
+    }
+    case TirLineGlyph::palette: {
+        QPainterPath blob;
+        blob.moveTo(12, 3);
+        blob.cubicTo(7, 3, 3, 7, 3, 12);
+        blob.cubicTo(3, 17, 7, 21, 12, 21);
+        blob.cubicTo(13.1, 21, 13.8, 20.2, 13.8, 19.2);
+        blob.cubicTo(13.8, 18.4, 13, 17.6, 13, 16.7);
+        blob.cubicTo(13, 15.7, 13.7, 15, 14.7, 15);
+        blob.lineTo(16.5, 15);
+        blob.cubicTo(19, 15, 21, 13, 21, 10.5);
+        blob.cubicTo(21, 6.4, 17, 3, 12, 3);
+        blob.closeSubpath();
+        painter.drawPath(blob);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        for (const QPointF dot : {QPointF(7, 12), QPointF(9.5, 8), QPointF(14.5, 8), QPointF(17, 11.5)})
+            painter.drawEllipse(dot, 1.4, 1.4);
+        break;
+    }
+    case TirLineGlyph::shield:
+        // The site blocker's shield, empty: one shield drawing across the app.
+        painter.restore();
+        TirShieldIcon::paint(painter, side, color, 0);
+        return;
+    case TirLineGlyph::update: {
+        // A clock whose rim turns back into an arrow: time to bring the program up to date.
+        QPainterPath rim;
+        const QRectF circle(3.5, 3.5, 17, 17);
+        rim.arcMoveTo(circle, 135);
+        rim.arcTo(circle, 135, 300);
+        painter.drawPath(rim);
+        painter.drawPolyline(QList<QPointF>{{4.2, 4.6}, {5.6, 6.5}, {7.8, 5.6}});
+        painter.drawPolyline(QList<QPointF>{{12, 7.5}, {12, 12}, {15, 14}});
         break;
     }
     }

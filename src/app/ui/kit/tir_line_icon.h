@@ -1,12 +1,12 @@
-// Small stroked icons of the shared dialogs and page pieces (calendar, upward
-// arrow, person outline), drawn on the 24-unit icon grid.
+// Small stroked icons of the shared dialogs, page pieces and settings sections (calendar, upward
+// arrow, person outline, account circle, palette, shield, update), drawn on the 24-unit icon grid.
 #pragma once
 
 #include "ui/kit/tir_painted_icon.h"
 
 namespace tirven {
 
-enum class TirLineGlyph { calendar, arrowUpward, personOutline };
+enum class TirLineGlyph { calendar, arrowUpward, personOutline, accountCircle, palette, shield, update };
 
 class TirLineIcon final : public TirPaintedIcon {
 public:

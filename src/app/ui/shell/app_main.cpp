@@ -8,10 +8,12 @@
 #include "core/third_party_notices.h"
 #include "platform/quiet_binding.h"
 #include "ui/effects/smoke_noise_cache.h"
+#include "ui/kit/tir_fonts.h"
 #include "ui/shell/app_lifetime.h"
 #include "ui/shell/startup_error_screen.h"
 #include "ui/shell/startup_preview.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -73,6 +75,13 @@ QString appMainCheckFolder()
     return folder.path();
 }
 
+// Every widget without a font of its own, top-level popups (menus, calendars, tooltips) and
+// Qt's own dialogs included, takes the kit's text font once its files are loaded.
+void useKitFont()
+{
+    QApplication::setFont(TirFonts::text(14));
+}
+
 } // namespace
 
 StartupSteps StartupSteps::real()
@@ -118,6 +127,7 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
         // The window may have gone while the fonts loaded, and its engine with it.
         if (!alive)
             co_return;
+        useKitFont();
         steps.registerNotices();
         SmokeNoiseCache::precache();
         AppServicesArgs args{
@@ -152,6 +162,7 @@ QCoro::Task<> floatingNoteMain(Engine &engine)
     QuietBinding::ensureInitialized(engine);
     AssetBundle::setRoot(engine.assetFolder());
     co_await AppFonts::prepare();
+    useKitFont();
 }
 
 } // namespace tirven

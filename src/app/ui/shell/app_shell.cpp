@@ -16,9 +16,11 @@
 #include "ui/kit/page_heading.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
+#include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_undo_scope.h"
+#include "ui/kit/widget_colors.h"
 #include "ui/pages/flashcards/flashcards_page.h"
 #include "ui/pages/planning/planning_page.h"
 #include "ui/pages/sessions/session_compact_panel.h"
@@ -70,14 +72,15 @@ struct ShellSectionNames {
     ShellSettingsSection section;
     const char16_t *name;
     const char16_t *label;
+    TirLineGlyph icon;
 };
 
 constexpr std::array<ShellSectionNames, 5> kShellSections{{
-    {ShellSettingsSection::profile, u"profile", u"Seu perfil local"},
-    {ShellSettingsSection::account, u"account", u"Conta Tirven"},
-    {ShellSettingsSection::personalization, u"personalization", u"Personalização"},
-    {ShellSettingsSection::backup, u"backup", u"Cópia de segurança"},
-    {ShellSettingsSection::about, u"about", u"Atualizações e licenças"},
+    {ShellSettingsSection::profile, u"profile", u"Seu perfil local", TirLineGlyph::personOutline},
+    {ShellSettingsSection::account, u"account", u"Conta Tirven", TirLineGlyph::accountCircle},
+    {ShellSettingsSection::personalization, u"personalization", u"Personalização", TirLineGlyph::palette},
+    {ShellSettingsSection::backup, u"backup", u"Cópia de segurança", TirLineGlyph::shield},
+    {ShellSettingsSection::about, u"about", u"Atualizações e licenças", TirLineGlyph::update},
 }};
 
 QString shellPageTitle(int index)
@@ -97,6 +100,33 @@ void shellPaintCover(QPainter &p, const QRect &area, const QImage &image)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, image);
 }
+
+// The desktop sidebar's box: a dark veil over the wallpaper and a hairline on its right edge in
+// the theme's border tone. Painted rather than styled: a style sheet here would restyle every
+// control inside the sidebar and wipe the colours and fonts they set on themselves.
+class ShellSidebarBox final : public QWidget {
+public:
+    ShellSidebarBox() { setObjectName(u"desktop-sidebar"_s); }
+    void setBorder(const QColor &color)
+    {
+        if (color == _border)
+            return;
+        _border = color;
+        update();
+    }
+    [[nodiscard]] QColor border() const { return _border; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 140));
+        p.fillRect(QRect(width() - 1, 0, 1, height()), _border);
+    }
+
+private:
+    QColor _border;
+};
 
 // The window's background: the canvas tone with the wallpaper picture over it. It fills its
 // parent whenever that is resized: the parent is laid out after the shell when the window shows.
@@ -153,7 +183,6 @@ public:
         _scroll->setFrameShape(QFrame::NoFrame);
         _scroll->setWidgetResizable(true);
         _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        _scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
         _scroll->viewport()->setAutoFillBackground(false);
         _holder = new QWidget;
         _holder->setAutoFillBackground(false);
@@ -188,7 +217,7 @@ private:
     {
         // Until the body is given its size the choice between the scroll view and the direct
         // place would be made on a provisional size; moving the page's whole tree into the
-        // scroll view (which carries a style sheet) and back out restyles every widget in it.
+        // scroll view and back out lays out and polishes every widget in it again.
         if (!_sized)
             return;
         const QSizeF size = this->size();
@@ -314,7 +343,6 @@ struct AppShell::State {
         return found->second;
     }
     std::optional<quint32> nameColor;
-    QColor sidebarBorder;
 
     TirUndoScope *undoScope = nullptr;
     QWidget *root = nullptr;
@@ -528,7 +556,7 @@ QWidget *AppShell::State::buildFrame()
         QFont font = title->font();
         font.setPixelSize(16);
         title->setFont(font);
-        title->setStyleSheet(u"color: #ECEAF2;"_s);
+        setTextColor(title, QColor::fromRgba(TirColors::lightInk));
         row->addWidget(title, 1);
         if (args.account) {
             signIn = new TirButton(u"Entrar"_s, TirButtonKind::text);
@@ -560,7 +588,8 @@ QWidget *AppShell::State::buildFrame()
     saveBanner->setObjectName(u"save-error-banner"_s);
     saveBanner->setWordWrap(true);
     saveBanner->setContentsMargins(16, 16, 16, 16);
-    saveBanner->setStyleSheet(u"background: #532D2D; color: #ECEAF2;"_s);
+    setFillColor(saveBanner, QColor::fromRgb(0x532D2D));
+    setTextColor(saveBanner, QColor::fromRgba(TirColors::lightInk));
     saveBanner->hide();
     pages->addWidget(saveBanner);
     removed = new RemovedFoldersNotice({}, [this] {
@@ -631,9 +660,7 @@ void AppShell::State::resetPages()
 
 QWidget *AppShell::State::buildSidebar()
 {
-    auto *box = new QWidget;
-    box->setObjectName(u"desktop-sidebar"_s);
-    box->setAttribute(Qt::WA_StyledBackground, true);
+    auto *box = new ShellSidebarBox;
     sidebarOuter = new QVBoxLayout(box);
     sidebarOuter->setContentsMargins(0, 0, 1, 0);
     sidebarOuter->setSpacing(0);
@@ -642,7 +669,6 @@ QWidget *AppShell::State::buildSidebar()
     sidebarScroll->setFrameShape(QFrame::NoFrame);
     sidebarScroll->setWidgetResizable(true);
     sidebarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sidebarScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     sidebarScroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
@@ -670,14 +696,15 @@ QWidget *AppShell::State::buildSidebar()
     auto *settingsColumn = new QVBoxLayout(settingsList);
     settingsColumn->setContentsMargins(4, 0, 12, 0);
     settingsColumn->setSpacing(8);
-    auto *back = new ShellNavButton(u"settings-back"_s, std::nullopt, u"Voltar"_s, ShellNavButton::Form::row);
+    auto *back =
+        new ShellNavButton(u"settings-back"_s, ShellBackArrow{}, u"Voltar"_s, ShellNavButton::Form::row);
     QObject::connect(back, &QAbstractButton::clicked, q, [this] { leaveSettings(); });
     settingsColumn->addWidget(back);
     for (const ShellSectionNames &names : kShellSections) {
         if (names.section == ShellSettingsSection::account && !args.account)
             continue;
         auto *button =
-            new ShellNavButton(u"settings-nav-%1"_s.arg(QString::fromUtf16(names.name)), std::nullopt,
+            new ShellNavButton(u"settings-nav-%1"_s.arg(QString::fromUtf16(names.name)), names.icon,
                                QString::fromUtf16(names.label), ShellNavButton::Form::row);
         const ShellSettingsSection section = names.section;
         QObject::connect(button, &QAbstractButton::clicked, q,
@@ -704,7 +731,7 @@ QWidget *AppShell::State::buildSidebar()
     auto *divider = new QFrame;
     divider->setObjectName(u"sidebar-divider"_s);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(u"background: rgba(255, 255, 255, 30);"_s);
+    setFillColor(divider, QColor(255, 255, 255, 30));
     bottom->addWidget(divider);
     auto *corner = new QHBoxLayout;
     corner->setSpacing(4);
@@ -1007,12 +1034,7 @@ void AppShell::State::applyBarTones()
         palette.setColor(QPalette::Window, color);
         bar->setPalette(palette);
     }
-    if (sidebarBorder != tones.border()) {
-        sidebarBorder = tones.border();
-        sidebar->setStyleSheet(
-            u"#desktop-sidebar { background: rgba(0, 0, 0, 140); border-right: 1px solid %1; }"_s.arg(
-                sidebarBorder.name()));
-    }
+    static_cast<ShellSidebarBox *>(sidebar)->setBorder(tones.border());
 }
 
 // Navigation -------------------------------------------------------------------------------------

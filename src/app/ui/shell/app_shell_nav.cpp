@@ -99,10 +99,20 @@ QString navBadgeAccessibleText(int count, bool chat)
     return count == 1 ? u"1 card esperando"_s : u"%1 cards esperando"_s.arg(count);
 }
 
-ShellNavButton::ShellNavButton(const QString &key, std::optional<TirNavGlyph> glyph, const QString &label,
-                               Form form, QWidget *parent)
+void paintShellNavIcon(QPainter &painter, qreal side, const ShellNavIcon &icon, const QColor &color)
+{
+    if (const auto *page = std::get_if<TirNavGlyph>(&icon))
+        TirNavIcon::paint(painter, side, *page, color);
+    else if (const auto *section = std::get_if<TirLineGlyph>(&icon))
+        TirLineIcon::paint(painter, side, *section, color);
+    else
+        shellNavBackArrow(painter, side, color);
+}
+
+ShellNavButton::ShellNavButton(const QString &key, ShellNavIcon icon, const QString &label, Form form,
+                               QWidget *parent)
     : QAbstractButton(parent)
-    , _glyph(glyph)
+    , _icon(icon)
     , _form(form)
     , _badge(new ShellNavBadgeLabel(form == Form::column, this))
 {
@@ -191,10 +201,7 @@ void ShellNavButton::paintEvent(QPaintEvent *)
                     accent);
         p.save();
         p.translate(12, (height() - 18) / 2.0);
-        if (_glyph)
-            TirNavIcon::paint(p, 18, *_glyph, iconColor);
-        else
-            shellNavBackArrow(p, 18, iconColor);
+        paintShellNavIcon(p, 18, _icon, iconColor);
         p.restore();
         p.setFont(shellNavFont(this, 14, 500));
         p.setPen(ink);
@@ -208,8 +215,7 @@ void ShellNavButton::paintEvent(QPaintEvent *)
     shellNavBox(p, pill, _selected, underMouse(), hasFocus(), accent);
     p.save();
     p.translate(width() / 2.0 - 12, 9);
-    if (_glyph)
-        TirNavIcon::paint(p, 24, *_glyph, iconColor);
+    paintShellNavIcon(p, 24, _icon, iconColor);
     p.restore();
     p.setFont(shellNavFont(this, 12, _selected ? 700 : 500));
     p.setPen(_selected ? accent : ink);

@@ -2,27 +2,40 @@
 // row or the bottom bar's column), and the settings gear of the sidebar's profile corner.
 #pragma once
 
+#include "ui/kit/tir_line_icon.h"
 #include "ui/kit/tir_nav_icon.h"
 
 #include <QAbstractButton>
 
 #include <functional>
 #include <optional>
+#include <variant>
 
 class QLabel;
+class QPainter;
 
 namespace tirven {
 
 /** What a badge of `count` reads to assistive technology (`chat`: messages, else cards). */
 [[nodiscard]] QString navBadgeAccessibleText(int count, bool chat);
 
+/** The back arrow of the settings list. */
+struct ShellBackArrow { };
+/** A nav button's icon: a page's, a settings section's or the back arrow. */
+using ShellNavIcon = std::variant<TirNavGlyph, TirLineGlyph, ShellBackArrow>;
+
+/** Paints `icon` on the 24-unit grid scaled to `side`, in `color`. */
+void paintShellNavIcon(QPainter &painter, qreal side, const ShellNavIcon &icon, const QColor &color);
+
 class ShellNavButton final : public QAbstractButton {
 public:
     enum class Form { row, column };
 
-    /** `glyph` none draws the back arrow. Key `key`; the label is its accessible name. */
-    ShellNavButton(const QString &key, std::optional<TirNavGlyph> glyph, const QString &label, Form form,
+    /** Key `key`; the label is its accessible name. */
+    ShellNavButton(const QString &key, ShellNavIcon icon, const QString &label, Form form,
                    QWidget *parent = nullptr);
+
+    [[nodiscard]] const ShellNavIcon &icon() const { return _icon; }
 
     void setSelected(bool selected);
     [[nodiscard]] bool isSelected() const { return _selected; }
@@ -40,7 +53,7 @@ protected:
 private:
     void placeBadge();
 
-    std::optional<TirNavGlyph> _glyph;
+    ShellNavIcon _icon;
     Form _form;
     bool _selected = false;
     int _badgeCount = -1;

@@ -4,14 +4,61 @@
 #include "ui/kit/page_area.h"
 #include "ui/kit/page_heading.h"
 #include "ui/kit/surfaces.h"
-#include "ui/kit/tir_button.h"
 #include "ui/pages/planning/planning_page.h"
+#include "ui/pages/sessions/session_style.h"
+#include "ui/shell/progress_tab_button.h"
 
 #include <QBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 
 using namespace Qt::StringLiterals;
 
 namespace tirven {
+
+bool ProgressPage::tabsSideBySide(qreal width, qreal textScale)
+{
+    return width >= 290 * textScale;
+}
+
+namespace {
+
+// The switch's box: the inset tone of the current theme, rounded; the buttons side by side when
+// there is room for them, else stacked at full width.
+class ProgressTabBox final : public QWidget {
+public:
+    explicit ProgressTabBox(qreal textScale)
+        : _textScale(textScale)
+        , _row(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    {
+        _row->setContentsMargins(4, 4, 4, 4);
+        _row->setSpacing(4);
+    }
+    void add(QWidget *button) { _row->addWidget(button, 1); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const auto direction = ProgressPage::tabsSideBySide(width(), _textScale) ? QBoxLayout::LeftToRight
+                                                                                 : QBoxLayout::TopToBottom;
+        if (_row->direction() != direction)
+            _row->setDirection(direction);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 12, 12);
+        painter.fillPath(shape, surfaces(this).inset());
+    }
+
+private:
+    qreal _textScale;
+    QBoxLayout *_row;
+};
+
+} // namespace
 
 ProgressPage::ProgressPage(StudyController &controller, ProgressTab tab,
                            std::function<void(ProgressTab)> changeTab, Clock &clock, qreal textScale,
@@ -22,8 +69,8 @@ ProgressPage::ProgressPage(StudyController &controller, ProgressTab tab,
     , _textScale(textScale)
     , _tab(tab)
     , _changeTab(std::move(changeTab))
-    , _studied(new TirButton(u"Tempo estudado"_s, TirButtonKind::text))
-    , _planningTab(new TirButton(u"Planejamento"_s, TirButtonKind::text))
+    , _studied(new ProgressTabButton(u"tab-studied"_s, u"Tempo estudado"_s))
+    , _planningTab(new ProgressTabButton(u"tab-planning"_s, u"Planejamento"_s))
 {
     setObjectName(u"progress-page"_s);
     auto *column = new QVBoxLayout(this);
@@ -35,23 +82,11 @@ ProgressPage::ProgressPage(StudyController &controller, ProgressTab tab,
     column->addSpacing(24);
     column->addWidget(heading);
 
-    auto *tabs = new QWidget;
+    auto *tabs = new ProgressTabBox(textScale);
     tabs->setObjectName(u"progress-tabs"_s);
     tabs->setAccessibleName(u"Abas do progresso"_s);
-    tabs->setAttribute(Qt::WA_StyledBackground, true);
-    tabs->setStyleSheet(
-        u"#progress-tabs { background: %1; border-radius: 12px; }"_s.arg(surfaces(this).inset().name()));
-    auto *row = new QHBoxLayout(tabs);
-    row->setContentsMargins(4, 4, 4, 4);
-    row->setSpacing(4);
-    _studied->setObjectName(u"tab-studied"_s);
-    _studied->setAccessibleName(u"Tempo estudado"_s);
-    _planningTab->setObjectName(u"tab-planning"_s);
-    _planningTab->setAccessibleName(u"Planejamento"_s);
-    for (TirButton *b : {_studied, _planningTab}) {
-        b->setMinimumHeight(36);
-        row->addWidget(b, 1);
-    }
+    for (ProgressTabButton *b : {_studied, _planningTab})
+        tabs->add(b);
     connect(_studied, &QAbstractButton::clicked, this, [this] {
         if (_changeTab)
             _changeTab(ProgressTab::studied);
@@ -61,7 +96,8 @@ ProgressPage::ProgressPage(StudyController &controller, ProgressTab tab,
             _changeTab(ProgressTab::planning);
     });
     column->addWidget(tabs);
-    column->addSpacing(24);
+    _gap = new QSpacerItem(0, 24, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column->addSpacerItem(_gap);
 
     _deck = new LazySectionDeck(
         [this](int index) -> QWidget * {
@@ -90,9 +126,30 @@ void ProgressPage::setTab(ProgressTab tab)
     fit();
 }
 
+void ProgressPage::followDensity()
+{
+    const bool compact = compactSessionControls(this, _textScale);
+    _studied->setCompact(compact);
+    _planningTab->setCompact(compact);
+    const int gap = compact ? 18 : 24;
+    if (_gap->sizeHint().height() != gap) {
+        _gap->changeSize(0, gap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        if (layout())
+            layout()->invalidate();
+    }
+}
+
+bool ProgressPage::event(QEvent *event)
+{
+    if (event->type() == sessionDensityChangeEvent())
+        followDensity();
+    return QWidget::event(event);
+}
+
 void ProgressPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    followDensity();
     if (PageArea *area = PageArea::of(this)) {
         // Connected once per area; Qt drops a duplicate unique connection.
         connect(area, &PageArea::heightChanged, this, &ProgressPage::fit, Qt::UniqueConnection);

@@ -4,6 +4,7 @@
 
 #include "base/clock.h"
 
+#include <QSpacerItem>
 #include <QWidget>
 
 #include <functional>
@@ -13,7 +14,7 @@ namespace tirven {
 class LazySectionDeck;
 class PlanningPage;
 class StudyController;
-class TirButton;
+class ProgressTabButton;
 
 enum class ProgressTab { studied, planning };
 
@@ -27,20 +28,26 @@ public:
     void setTab(ProgressTab tab);
     /** The planning page, once its tab was shown. */
     [[nodiscard]] PlanningPage *planningPage() const { return _planning; }
+    /** Whether the tab buttons stand side by side in a switch `width` wide (else stacked). */
+    [[nodiscard]] static bool tabsSideBySide(qreal width, qreal textScale);
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void fit();
+    /** The tab buttons' height and the gap under the switch follow the session controls' density. */
+    void followDensity();
 
     StudyController &_controller;
     Clock &_clock;
     qreal _textScale;
     ProgressTab _tab;
     std::function<void(ProgressTab)> _changeTab;
-    TirButton *_studied;
-    TirButton *_planningTab;
+    ProgressTabButton *_studied;
+    ProgressTabButton *_planningTab;
+    QSpacerItem *_gap = nullptr;
     LazySectionDeck *_deck;
     PlanningPage *_planning = nullptr;
 };

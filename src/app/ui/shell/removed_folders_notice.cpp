@@ -1,6 +1,8 @@
 #include "ui/shell/removed_folders_notice.h"
 
 #include "ui/kit/tir_button.h"
+#include "ui/kit/tir_colors.h"
+#include "ui/kit/widget_colors.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -67,13 +69,14 @@ RemovedFoldersNotice::RemovedFoldersNotice(const QStringList &names, std::functi
     _text->setTextFormat(Qt::PlainText);
     _text->setWordWrap(true);
     _text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    _text->setStyleSheet(u"color: #ECEAF2; background: transparent;"_s);
+    setTextColor(_text, QColor::fromRgba(TirColors::lightInk));
     _scroll->setWidget(_text);
     _text->setAutoFillBackground(false);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    _scroll->setAutoFillBackground(false);
+    _scroll->viewport()->setAutoFillBackground(false);
     _dismiss->setObjectName(u"removed-folders-dismiss"_s);
     _dismiss->setAccessibleName(u"Entendi"_s);
     connect(_dismiss, &QAbstractButton::clicked, this, [dismiss = std::move(dismiss)] {

@@ -1,3 +1,4 @@
+#include "core/asset_bundle.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/tir_badge.h"
 #include "ui/kit/tir_card_glyph.h"
@@ -11,10 +12,12 @@
 #include "ui/kit/tir_shield_icon.h"
 #include "ui/kit/tir_theme.h"
 
+#include "support/fakes/fake_engine.h"
 #include "support/render.h"
 
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
@@ -231,6 +234,29 @@ TEST(Gem, tintsTheCrystalAndFadesToANewColour)
     EXPECT_EQ(gem.shownColor(), QColor(0, 200, 0));
     setReducedMotion(wasReduced);
     TirGem::setImageSource({});
+}
+
+// The crystal and its highlight are made with the program's other pictures and read from its
+// asset bundle.
+TEST(Gem, drawsTheCrystalShippedWithTheProgram)
+{
+    const QString root = AssetBundle::root();
+    const auto restore = qScopeGuard([root] {
+        AssetBundle::setRoot(root);
+        TirGem::setImageSource({});
+    });
+    AssetBundle::setRoot(test::builtAssetFolder());
+    TirGem::setImageSource({});
+    TirGem gem(QColor(0, 0, 200), 43);
+    const QImage picture = renderBare(gem, gem.sizeHint());
+    int solid = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            solid += qAlpha(picture.pixel(x, y)) > 200 ? 1 : 0;
+    }
+    EXPECT_GT(solid, picture.width() * picture.height() / 4) << "a crystal fills much of its box";
+    const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() * 2 / 3);
+    EXPECT_GT(middle.blue(), middle.red() + 60) << "tinted in its colour";
 }
 
 } // namespace

@@ -8,8 +8,12 @@
 #include "support/temp_dir.h"
 #include "ui/shell/startup_preview.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,26 @@ TEST(AppMain, showsThePreviewUntilTheAppLifetimeReplacesIt)
     test::syncWait(std::move(running));
     ASSERT_NE(engine.rootView(), nullptr);
     EXPECT_EQ(engine.rootView()->objectName(), u"app-lifetime"_s);
+    EXPECT_EQ(test::syncWait(engine.requestExit()), AppExitResponse::exit);
+}
+
+// Popups and Qt's own dialogs stand outside every themed widget: they take the application font,
+// which the start-up makes the kit's text font once the font files are read.
+TEST(AppMain, theKitFontBecomesTheApplicationFont)
+{
+    const QFont original = QApplication::font();
+    const auto restore = qScopeGuard([original] { QApplication::setFont(original); });
+    test::FakeEngine engine(test::builtAssetFolder());
+    test::TempDir data;
+    StartupSteps steps = StartupSteps::real();
+    steps.dataFolder = [&](bool) -> std::optional<QString> { return data.path(); };
+    test::syncWait(tirven::main(engine, {u"--verify-startup-isolated"_s}, steps));
+    ASSERT_NE(engine.rootView(), nullptr);
+    EXPECT_EQ(engine.rootView()->objectName(), u"app-lifetime"_s);
+    const QMenu menu;
+    EXPECT_EQ(menu.font().families().value(0), u"Manrope"_s);
+    EXPECT_EQ(menu.font().pixelSize(), 14);
+    EXPECT_EQ(QFontInfo(menu.font()).family(), u"Manrope"_s) << "the font files were loaded";
     EXPECT_EQ(test::syncWait(engine.requestExit()), AppExitResponse::exit);
 }
 

@@ -27,18 +27,23 @@
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_theme.h"
 #include "ui/shell/app_shell_nav.h"
+#include "ui/shell/progress_page.h"
+#include "ui/shell/progress_tab_button.h"
 #include "ui/shell/removed_folders_notice.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QLabel>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -245,6 +250,63 @@ TEST_F(AppShellTest, backgroundCoversTheShellLaidOutByItsWindow)
         EXPECT_EQ(shell().size(), size);
         EXPECT_EQ(background->size(), size) << size.width() << "x" << size.height();
         EXPECT_EQ(background->mapTo(&shell(), QPoint(0, 0)), QPoint(0, 0));
+    }
+}
+
+// The layouts move the sessions page into the page scroll and back out (short or narrow window,
+// no room for its columns); its pieces keep the text colours and fonts they were given, the goal's
+// and the milestone's titles among them, whichever way the window goes.
+TEST_F(AppShellTest, sessionsPageKeepsItsColoursAndFontsAcrossEveryLayoutChange)
+{
+    inLayout = true;
+    controller().setGoal(u"Passar em medicina"_s, clock.now().addDays(90));
+    controller().addMilestone(u"Simulado geral"_s, clock.now().addDays(10));
+    shell();
+    QWidget *page = find(u"sessions-page"_s);
+    ASSERT_NE(page, nullptr);
+    struct Look {
+        QPointer<QWidget> widget;
+        QColor text;
+        QString font;
+    };
+    const auto looks = [page] {
+        std::vector<Look> all;
+        for (QWidget *w : page->findChildren<QWidget *>())
+            all.push_back({w, w->palette().color(QPalette::WindowText), w->font().toString()});
+        return all;
+    };
+    const std::vector<Look> before = looks();
+    const auto goalTitle = std::find_if(before.begin(), before.end(), [](const Look &look) {
+        return look.widget->objectName() == u"daily-goal-text"_s;
+    });
+    ASSERT_NE(goalTitle, before.end()) << "the goal shows on the page";
+    EXPECT_GT(goalTitle->text.lightness(), 160) << "light text on the dark page";
+
+    const struct {
+        const char *name;
+        QSize away;
+    } trips[] = {
+        {"below the fixed columns' width", QSize(1150, 800)},
+        {"the narrow layout", QSize(820, 800)},
+        {"too short for the columns", QSize(1280, 400)},
+    };
+    for (const auto &trip : trips) {
+        SCOPED_TRACE(trip.name);
+        resize(trip.away.width(), trip.away.height());
+        resize(1280, 800);
+        int kept = 0;
+        for (const Look &look : before) {
+            if (!look.widget)
+                continue;
+            ++kept;
+            const QString name = QString::fromLatin1(look.widget->metaObject()->className()) + u" "_s
+                + look.widget->objectName();
+            EXPECT_EQ(look.widget->palette().color(QPalette::WindowText), look.text) << name.toStdString();
+            EXPECT_EQ(look.widget->font().toString(), look.font) << name.toStdString();
+        }
+        EXPECT_GT(kept, 0);
+        ASSERT_TRUE(goalTitle->widget);
+        EXPECT_EQ(goalTitle->widget->palette().color(QPalette::WindowText), goalTitle->text);
     }
 }
 
@@ -687,7 +749,85 @@ TEST_F(AppShellTest, progressPageShowsThePlanningTabWhenAsked)
     saveWidgetPng(shell(), u"app-shell-1280-planning"_s, QSize(1280, 800));
     click(u"tab-studied"_s);
     EXPECT_EQ(find<LazySectionDeck>(u"progress-content-transition"_s)->index(), 0);
-    EXPECT_TRUE(find<TirButton>(u"tab-studied"_s)->isSelected());
+    EXPECT_TRUE(find<ProgressTabButton>(u"tab-studied"_s)->isSelected());
+}
+
+// The tab on view is tinted, framed and labelled in the accent; the other is bare and grey. A tap
+// on the tab on view keeps it selected.
+TEST_F(AppShellTest, progressTabsShowWhichOneIsOnView)
+{
+    const bool wasReduced = reducedMotion();
+    setReducedMotion(true);
+    const auto restore = qScopeGuard([wasReduced] { setReducedMotion(wasReduced); });
+    shell();
+    click(u"nav-charts"_s);
+    const auto fillAt = [](QAbstractButton *button) {
+        // Inside the rounded box, clear of the centred label.
+        return button->grab().toImage().pixelColor(12, button->height() / 2);
+    };
+    // The last tap falls on the tab already on view.
+    for (const auto &[on, off] :
+         {std::pair{u"tab-studied"_s, u"tab-planning"_s}, std::pair{u"tab-planning"_s, u"tab-studied"_s},
+          std::pair{u"tab-planning"_s, u"tab-studied"_s}}) {
+        SCOPED_TRACE(on.toStdString());
+        click(on);
+        auto *selected = find<QAbstractButton>(on);
+        auto *other = find<QAbstractButton>(off);
+        ASSERT_TRUE(selected && other);
+        EXPECT_TRUE(selected->isChecked()) << "assistive technology hears which tab is on view";
+        EXPECT_FALSE(other->isChecked());
+        EXPECT_NE(fillAt(selected), fillAt(other));
+        auto *tab = qobject_cast<ProgressTabButton *>(selected);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->labelColor(), brandAccent(tab));
+        EXPECT_EQ(tab->labelFont().weight(), QFont::DemiBold);
+        EXPECT_EQ(tab->fillColor(), brandTint(tab, surfaces(tab).selected(), 0.14));
+        auto *bare = qobject_cast<ProgressTabButton *>(other);
+        EXPECT_EQ(bare->labelColor(), QColor(0xFFA9B1C0u));
+        EXPECT_EQ(bare->labelFont().weight(), QFont::Normal);
+        EXPECT_EQ(bare->fillColor().alpha(), 0);
+    }
+}
+
+TEST(ProgressTabs, standSideBySideFrom290TimesTheTextScale)
+{
+    EXPECT_FALSE(ProgressPage::tabsSideBySide(289.9, 1));
+    EXPECT_TRUE(ProgressPage::tabsSideBySide(290, 1));
+    EXPECT_FALSE(ProgressPage::tabsSideBySide(434.9, 1.5));
+    EXPECT_TRUE(ProgressPage::tabsSideBySide(435, 1.5));
+}
+
+// Each settings section shows its own icon before its label; only "Voltar" has the back arrow.
+TEST_F(AppShellTest, settingsSectionsEachShowTheirOwnIcon)
+{
+    shell();
+    click(u"nav-settings"_s);
+    // The icon's strokes, told from the button's own background by their lightness.
+    const auto iconShape = [this](const QString &key) {
+        auto *button = find<QAbstractButton>(key);
+        EXPECT_NE(button, nullptr) << key.toStdString();
+        if (!button)
+            return QImage();
+        const QImage picture = button->grab().toImage().copy(12, (button->height() - 18) / 2, 18, 18);
+        const int ground = picture.pixelColor(0, 0).lightness();
+        QImage shape(picture.size(), QImage::Format_Mono);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                shape.setPixel(x, y, std::abs(picture.pixelColor(x, y).lightness() - ground) > 60 ? 1 : 0);
+        }
+        return shape;
+    };
+    QList<std::pair<QString, QImage>> icons{{u"settings-back"_s, iconShape(u"settings-back"_s)}};
+    for (const QString &section : {u"profile"_s, u"personalization"_s, u"backup"_s, u"about"_s}) {
+        const QString key = u"settings-nav-"_s + section;
+        icons.append({key, iconShape(key)});
+    }
+    for (qsizetype i = 0; i < icons.size(); ++i) {
+        EXPECT_FALSE(icons[i].second.isNull()) << icons[i].first.toStdString();
+        for (qsizetype j = i + 1; j < icons.size(); ++j)
+            EXPECT_NE(icons[i].second, icons[j].second)
+                << icons[i].first.toStdString() << " and " << icons[j].first.toStdString();
+    }
 }
 
 TEST_F(AppShellTest, anotherControllerRebuildsThePagesAndTheOldOneMayGo)

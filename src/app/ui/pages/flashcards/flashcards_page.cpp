@@ -2,6 +2,8 @@
 
 #include "application/flashcards/flashcard_controller.h"
 #include "ui/kit/page_heading.h"
+#include "ui/kit/tir_colors.h"
+#include "ui/kit/widget_colors.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -23,7 +25,8 @@ FlashcardsPage::FlashcardsPage(FlashcardController *cards, QWidget *parent)
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _error->setContentsMargins(16, 16, 16, 16);
-    _error->setStyleSheet(u"background: #532D2D; color: #ECEAF2;"_s);
+    setFillColor(_error, QColor::fromRgb(0x532D2D));
+    setTextColor(_error, QColor::fromRgba(TirColors::lightInk));
     _error->hide();
     column->addWidget(_error);
     column->addStretch(1);

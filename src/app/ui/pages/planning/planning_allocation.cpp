@@ -7,6 +7,7 @@
 #include "ui/kit/section_title.h"
 #include "ui/kit/study_donut.h"
 #include "ui/kit/study_side_card.h"
+#include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_buttons.h"
 #include "ui/kit/tir_colors.h"
@@ -445,12 +446,11 @@ QWidget *PlanningAllocation::buildLegend()
             list->setAutoFillBackground(false);
             QScrollBar *bar = _listScroll->verticalScrollBar();
             bar->setObjectName(u"planning-list-scrollbar"_s);
-            bar->setStyleSheet(
-                u"QScrollBar:vertical{width:6px;background:transparent;margin:0}"
-                "QScrollBar::handle:vertical{background:rgba(255,255,255,70);border-radius:3px;"
-                "min-height:24px}"
-                "QScrollBar::add-line,QScrollBar::sub-line{height:0}"
-                "QScrollBar::add-page,QScrollBar::sub-page{background:none}"_s);
+            makeThinScrollBar(bar,
+                              ThinScrollBarLook{.thickness = 6,
+                                                .minimumThumb = 24,
+                                                .thumb = QColor(255, 255, 255, 70),
+                                                .hoveredThumb = QColor(255, 255, 255, 70)});
             column->addWidget(_listScroll, 1);
         } else {
             column->addWidget(list);

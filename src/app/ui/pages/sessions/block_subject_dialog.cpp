@@ -180,7 +180,7 @@ BlockSubjectPicker::BlockSubjectPicker(QList<DisciplineRef> disciplines, std::op
     _list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _list->viewport()->setAutoFillBackground(false);
     _list->setAutoFillBackground(false);
-    _list->verticalScrollBar()->setStyleSheet(thinScrollBarStyle());
+    makeThinScrollBar(_list->verticalScrollBar());
     column->addWidget(_list);
     _empty = sessionDialogLabel(u"Nenhuma disciplina encontrada."_s, 14, 500, TirColors::muted, this, true);
     _empty->setObjectName(u"block-subject-empty"_s);

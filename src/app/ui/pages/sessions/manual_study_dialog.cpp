@@ -7,6 +7,7 @@
 #include "ui/kit/dialogs/tir_alert_dialog.h"
 #include "ui/kit/formatters.h"
 #include "ui/kit/surfaces.h"
+#include "ui/kit/tir_box.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_dialog_route.h"
 #include "ui/kit/tir_fonts.h"
@@ -281,15 +282,17 @@ ManualStudyDialog::ManualStudyDialog(StudyController &controller, StudyEntryRef 
 
     if (!_editing) {
         column->addSpacing(14);
-        _summary = sessionDialogLabel(QString(), 13, 500, TirColors::lightInk, this);
+        const QColor accent = brandAccent(parent ? parent : this);
+        auto *box = new TirBox(TirBoxDecoration{TirColors::withAlpha(accent, 0.12), 10,
+                                                TirBorderSide{TirColors::withAlpha(accent, 0.35), 1}},
+                               this);
+        auto *boxColumn = new QVBoxLayout(box);
+        boxColumn->setContentsMargins(0, 0, 0, 0);
+        _summary = sessionDialogLabel(QString(), 13, 500, TirColors::lightInk, box);
         _summary->setObjectName(u"manual-study-summary"_s);
         _summary->setContentsMargins(12, 10, 12, 10);
-        const QColor accent = brandAccent(parent ? parent : this);
-        _summary->setStyleSheet(
-            u"QLabel { background: %1; border: 1px solid %2; border-radius: 10px; }"_s.arg(
-                TirColors::withAlpha(accent, 0.12).name(QColor::HexArgb),
-                TirColors::withAlpha(accent, 0.35).name(QColor::HexArgb)));
-        column->addWidget(_summary);
+        boxColumn->addWidget(_summary);
+        column->addWidget(box);
     }
     _error = sessionDialogLabel(QString(), 13, 500, tirWarningColor().rgba(), this);
     _error->setObjectName(u"manual-study-error"_s);

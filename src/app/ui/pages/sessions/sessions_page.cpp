@@ -81,7 +81,7 @@ QScrollArea *sessionsScroll(const QString &key, const QString &name)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setAutoFillBackground(false);
-    scroll->verticalScrollBar()->setStyleSheet(thinScrollBarStyle());
+    makeThinScrollBar(scroll->verticalScrollBar());
     return scroll;
 }
 
@@ -1011,7 +1011,7 @@ void SessionsPage::Parts::arrange(bool force)
         listBar = new QScrollBar(Qt::Vertical);
         listBar->setObjectName(u"sessions-list-scrollbar"_s);
         listBar->setAccessibleName(u"Rolar a fila de blocos"_s);
-        listBar->setStyleSheet(thinScrollBarStyle());
+        makeThinScrollBar(listBar);
         QScrollBar *inner = listScroll->verticalScrollBar();
         QObject::connect(inner, &QScrollBar::rangeChanged, listBar, [bar = listBar, inner](int min, int max) {
             bar->setRange(min, max);

@@ -13,6 +13,7 @@
 #include "ui/kit/section_title.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/thin_scroll_bar.h"
+#include "ui/kit/tir_box.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_button_base.h"
 #include "ui/kit/tir_buttons.h"
@@ -253,7 +254,7 @@ QScrollArea *managerScroll(const QString &key, const QString &name, QWidget *par
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setAutoFillBackground(false);
-    scroll->verticalScrollBar()->setStyleSheet(thinScrollBarStyle());
+    makeThinScrollBar(scroll->verticalScrollBar());
     return scroll;
 }
 
@@ -599,12 +600,10 @@ void DisciplineManager::rebuildDetail(const CatalogDiscipline &row)
         {QString::number(row.flashcards), u"Flashcards"_s},
     };
     for (int i = 0; i < tiles.size(); ++i) {
-        auto *tile = new QWidget(_detailView);
+        auto *tile = new TirBox(
+            TirBoxDecoration{TirColors::hairline(0.05), 10, TirBorderSide{Qt::transparent, 0}}, _detailView);
         tile->setObjectName(u"discipline-manager-stat-"_s + QString::number(i));
         tile->setAccessibleName(tiles[i].second + u": "_s + tiles[i].first);
-        tile->setAttribute(Qt::WA_StyledBackground);
-        tile->setStyleSheet(u"QWidget#%1 { background: %2; border-radius: 10px; }"_s.arg(
-            tile->objectName(), TirColors::hairline(0.05).name(QColor::HexArgb)));
         auto *tileColumn = new QVBoxLayout(tile);
         tileColumn->setContentsMargins(12, 10, 12, 10);
         tileColumn->setSpacing(2);
@@ -645,12 +644,9 @@ void DisciplineManager::rebuildDetail(const CatalogDiscipline &row)
         daysColumn->setContentsMargins(0, 0, 10, 0);
         daysColumn->setSpacing(10);
         for (const HistoryDay &day : history) {
-            auto *card = new QWidget(days);
+            auto *card = new TirBox(
+                TirBoxDecoration{TirColors::hairline(0.04), 10, TirBorderSide{Qt::transparent, 0}}, days);
             card->setObjectName(u"discipline-manager-day"_s);
-            card->setAttribute(Qt::WA_StyledBackground);
-            card->setStyleSheet(
-                u"QWidget#discipline-manager-day { background: %1; border-radius: 10px; }"_s.arg(
-                    TirColors::hairline(0.04).name(QColor::HexArgb)));
             auto *cardColumn = new QVBoxLayout(card);
             cardColumn->setContentsMargins(12, 10, 12, 10);
             cardColumn->setSpacing(4);

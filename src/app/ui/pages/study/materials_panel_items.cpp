@@ -9,6 +9,7 @@
 #include "ui/kit/tir_dialog_route.h"
 #include "ui/kit/tir_icon_button.h"
 #include "ui/kit/tir_notice_host.h"
+#include "ui/kit/widget_colors.h"
 #include "ui/pages/study/material_image_view.h"
 #include "ui/pages/study/materials_panel_parts.h"
 
@@ -83,7 +84,7 @@ QCoro::Task<> itemsShowImage(QPointer<QWidget> context, StudyMaterial material, 
         QFont small = hint->font();
         small.setPixelSize(12);
         hint->setFont(small);
-        hint->setStyleSheet(u"color: grey;"_s);
+        setTextColor(hint, QColor(0x80, 0x80, 0x80));
         column->addWidget(hint);
         return box;
     };
@@ -199,7 +200,7 @@ QCoro::Task<> MaterialsPanel::edit(StudyMaterialRef material, Target target)
         column->addWidget(name);
         auto *error = new QLabel;
         error->setObjectName(u"material-edit-error"_s);
-        error->setStyleSheet(u"color: #EF9A9A;"_s);
+        setTextColor(error, QColor(0xEF, 0x9A, 0x9A));
         error->hide();
         column->addWidget(error);
         QComboBox *category = nullptr;
@@ -221,7 +222,7 @@ QCoro::Task<> MaterialsPanel::edit(StudyMaterialRef material, Target target)
         QFont small = note->font();
         small.setPixelSize(12);
         note->setFont(small);
-        note->setStyleSheet(u"color: grey;"_s);
+        setTextColor(note, QColor(0x80, 0x80, 0x80));
         column->addWidget(note);
         auto *cancel = new TirButton(u"Cancelar"_s, TirButtonKind::text);
         cancel->setObjectName(u"material-edit-cancel"_s);

@@ -9,6 +9,8 @@ class QVariantAnimation;
 namespace tirven {
 
 class ProgressTabButton final : public QAbstractButton {
+    Q_OBJECT
+
 public:
     ProgressTabButton(const QString &key, const QString &label, QWidget *parent = nullptr);
 

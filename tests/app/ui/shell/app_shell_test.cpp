@@ -295,16 +295,20 @@ TEST_F(AppShellTest, sessionsPageKeepsItsColoursAndFontsAcrossEveryLayoutChange)
         resize(trip.away.width(), trip.away.height());
         resize(1280, 800);
         int kept = 0;
+        QStringList changed;
         for (const Look &look : before) {
             if (!look.widget)
                 continue;
             ++kept;
-            const QString name = QString::fromLatin1(look.widget->metaObject()->className()) + u" "_s
-                + look.widget->objectName();
-            EXPECT_EQ(look.widget->palette().color(QPalette::WindowText), look.text) << name.toStdString();
-            EXPECT_EQ(look.widget->font().toString(), look.font) << name.toStdString();
+            const QColor text = look.widget->palette().color(QPalette::WindowText);
+            const QString font = look.widget->font().toString();
+            if (text != look.text || font != look.font)
+                changed.append(QString::fromLatin1(look.widget->metaObject()->className()) + u" "_s
+                               + look.widget->objectName() + u": "_s + text.name() + u" "_s + font);
         }
         EXPECT_GT(kept, 0);
+        EXPECT_TRUE(changed.isEmpty())
+            << changed.size() << " changed, e.g. " << changed.mid(0, 5).join(u"; "_s).toStdString();
         ASSERT_TRUE(goalTitle->widget);
         EXPECT_EQ(goalTitle->widget->palette().color(QPalette::WindowText), goalTitle->text);
     }

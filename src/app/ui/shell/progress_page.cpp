@@ -6,6 +6,9 @@
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
 #include "ui/pages/planning/planning_page.h"
+#include "ui/pages/study/discipline_editor_dialog.h"
+#include "ui/pages/study/discipline_manager_dialog.h"
+#include "ui/pages/study/materials_panel.h"
 
 #include <QBoxLayout>
 
@@ -15,11 +18,12 @@ namespace tirven {
 
 ProgressPage::ProgressPage(StudyController &controller, ProgressTab tab,
                            std::function<void(ProgressTab)> changeTab, Clock &clock, qreal textScale,
-                           QWidget *parent)
+                           BinaryMessenger *messenger, QWidget *parent)
     : QWidget(parent)
     , _controller(controller)
     , _clock(clock)
     , _textScale(textScale)
+    , _messenger(messenger)
     , _tab(tab)
     , _changeTab(std::move(changeTab))
     , _studied(new TirButton(u"Tempo estudado"_s, TirButtonKind::text))
@@ -70,15 +74,47 @@ ProgressPage::ProgressPage(StudyController &controller, ProgressTab tab,
                 studied->setObjectName(u"studied"_s);
                 return studied;
             }
-            _planning = new PlanningPage(
-                PlanningPageArgs{.controller = &_controller, .clock = &_clock, .textScale = _textScale});
-            _planning->setObjectName(u"planning"_s);
-            return _planning;
+            return buildPlanning();
         },
         int(tab), true, true);
     _deck->setObjectName(u"progress-content-transition"_s);
     column->addWidget(_deck, 1);
     setTab(tab);
+}
+
+PlanningPage *ProgressPage::buildPlanning()
+{
+    StudyController *controller = &_controller;
+    // The dialogs open over the planning page and follow the controller themselves.
+    const auto context = [this]() -> QWidget * {
+        return _planning ? static_cast<QWidget *>(_planning) : this;
+    };
+    std::function<QWidget *()> materials;
+    if (_messenger) {
+        BinaryMessenger *messenger = _messenger;
+        const qreal textScale = _textScale;
+        materials = [this, controller, messenger, textScale]() -> QWidget * {
+            return new MaterialsPanel({.controller = controller,
+                                       .planning = true,
+                                       .services = systemMaterialsPanelServices(*messenger, this),
+                                       .messenger = messenger,
+                                       .textScale = textScale});
+        };
+    }
+    _planning = new PlanningPage(PlanningPageArgs{
+        .controller = controller,
+        .clock = &_clock,
+        .textScale = _textScale,
+        .materialsPanel = std::move(materials),
+        .manageDisciplines = [controller, context] { (void)disciplineManagerDialog(context(), *controller); },
+        .editDiscipline =
+            [controller, context](const DisciplineRef &discipline) {
+                if (discipline)
+                    (void)editDisciplineDialog(context(), *controller, *discipline);
+            },
+    });
+    _planning->setObjectName(u"planning"_s);
+    return _planning;
 }
 
 void ProgressPage::setTab(ProgressTab tab)

@@ -24,6 +24,7 @@
 #include "ui/kit/motion.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
+#include "ui/kit/tir_dialog_route.h"
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_theme.h"
 #include "ui/shell/app_shell_nav.h"
@@ -688,6 +689,30 @@ TEST_F(AppShellTest, progressPageShowsThePlanningTabWhenAsked)
     click(u"tab-studied"_s);
     EXPECT_EQ(find<LazySectionDeck>(u"progress-content-transition"_s)->index(), 0);
     EXPECT_TRUE(find<TirButton>(u"tab-studied"_s)->isSelected());
+}
+
+// The planning tab as the student finds it: the planning documents under the goal, and the
+// "Gerenciar" button and each discipline's edit button open their dialogs over the page.
+TEST_F(AppShellTest, thePlanningTabHoldsItsDocumentsAndOpensTheDisciplineDialogs)
+{
+    shell({.messenger = &link.appSide()});
+    click(u"nav-charts"_s);
+    click(u"tab-planning"_s);
+    EXPECT_TRUE(shown(u"planning-documents-panel"_s));
+
+    const auto openAndClose = [this](QAbstractButton *button, const QString &dialog) {
+        ASSERT_NE(button, nullptr) << dialog.toStdString();
+        button->click();
+        settle();
+        ASSERT_TRUE(shown(dialog)) << dialog.toStdString();
+        TirDialogRoute::of(find(dialog))->pop();
+        settle();
+    };
+    QAbstractButton *manage = nullptr;
+    for (auto *b : shell().findChildren<QAbstractButton *>(u"planning-manage-disciplines"_s))
+        manage = b->isVisibleTo(&shell()) ? b : manage;
+    openAndClose(manage, u"discipline-manager"_s);
+    openAndClose(find<QAbstractButton>(u"planning-edit-b"_s), u"discipline-editor"_s);
 }
 
 TEST_F(AppShellTest, anotherControllerRebuildsThePagesAndTheOldOneMayGo)

@@ -6,6 +6,7 @@
 #include "ui/kit/formatters.h"
 #include "ui/kit/study_panel_header.h"
 #include "ui/kit/study_side_card.h"
+#include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_badge.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -287,7 +289,10 @@ void PlanningPage::arrange()
         _leftScroll->setWidgetResizable(true);
         _leftScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _leftScroll->viewport()->setAutoFillBackground(false);
+        _leftScroll->verticalScrollBar()->setStyleSheet(thinScrollBarStyle());
         _left->setContentsMargins(0, 0, 12, 0);
+        // The column has the width the row gives it; its panels never push past the viewport.
+        _left->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         _leftScroll->setWidget(_left);
         // setWidget turns the fill on; the page shows through.
         _left->setAutoFillBackground(false);
@@ -296,12 +301,14 @@ void PlanningPage::arrange()
         root->addWidget(_allocation, 19);
     } else if (wide) {
         root = new QHBoxLayout(this);
+        _left->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         _left->setContentsMargins(0, 0, 0, 0);
         root->addWidget(_left, 10, Qt::AlignTop);
         root->addSpacing(16);
         root->addWidget(_allocation, 19, Qt::AlignTop);
     } else {
         root = new QVBoxLayout(this);
+        _left->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         _left->setContentsMargins(0, 0, 0, 0);
         root->addWidget(_left);
         root->addSpacing(16);

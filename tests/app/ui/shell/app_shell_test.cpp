@@ -700,12 +700,14 @@ TEST_F(AppShellTest, thePlanningTabHoldsItsDocumentsAndOpensTheDisciplineDialogs
     click(u"tab-planning"_s);
     EXPECT_TRUE(shown(u"planning-documents-panel"_s));
 
+    // The dialogs open in the window's overlay, over the whole shell.
     const auto openAndClose = [this](QAbstractButton *button, const QString &dialog) {
         ASSERT_NE(button, nullptr) << dialog.toStdString();
         button->click();
         settle();
-        ASSERT_TRUE(shown(dialog)) << dialog.toStdString();
-        TirDialogRoute::of(find(dialog))->pop();
+        auto *opened = shell().window()->findChild<QWidget *>(dialog);
+        ASSERT_TRUE(opened && opened->isVisible()) << dialog.toStdString();
+        TirDialogRoute::of(opened)->pop();
         settle();
     };
     QAbstractButton *manage = nullptr;

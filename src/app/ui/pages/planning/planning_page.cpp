@@ -291,8 +291,6 @@ void PlanningPage::arrange()
         _leftScroll->viewport()->setAutoFillBackground(false);
         _leftScroll->verticalScrollBar()->setStyleSheet(thinScrollBarStyle());
         _left->setContentsMargins(0, 0, 12, 0);
-        // The column has the width the row gives it; its panels never push past the viewport.
-        _left->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         _leftScroll->setWidget(_left);
         // setWidget turns the fill on; the page shows through.
         _left->setAutoFillBackground(false);
@@ -301,14 +299,12 @@ void PlanningPage::arrange()
         root->addWidget(_allocation, 19);
     } else if (wide) {
         root = new QHBoxLayout(this);
-        _left->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         _left->setContentsMargins(0, 0, 0, 0);
         root->addWidget(_left, 10, Qt::AlignTop);
         root->addSpacing(16);
         root->addWidget(_allocation, 19, Qt::AlignTop);
     } else {
         root = new QVBoxLayout(this);
-        _left->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         _left->setContentsMargins(0, 0, 0, 0);
         root->addWidget(_left);
         root->addSpacing(16);

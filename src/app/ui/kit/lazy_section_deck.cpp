@@ -93,6 +93,26 @@ QSize LazySectionDeck::minimumSizeHint() const
     return active ? active->minimumSizeHint() : QSize();
 }
 
+bool LazySectionDeck::hasHeightForWidth() const
+{
+    const DormantSection *active = _sections.value(_index);
+    return _loose && active && active->hasHeightForWidth();
+}
+
+int LazySectionDeck::heightForWidth(int width) const
+{
+    const DormantSection *active = _sections.value(_index);
+    if (!hasHeightForWidth())
+        return QWidget::heightForWidth(width);
+    return active->heightForWidth(std::min(width, looseWidth(active)));
+}
+
+int LazySectionDeck::looseWidth(const DormantSection *section)
+{
+    const QLayout *layout = section->layout();
+    return std::min(section->maximumWidth(), layout ? layout->maximumSize().width() : QWIDGETSIZE_MAX);
+}
+
 void LazySectionDeck::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -110,8 +130,12 @@ void LazySectionDeck::place(DormantSection *section) const
 {
     QRect box = rect();
     if (_loose) {
-        const QSize natural =
-            section->sizeHint().boundedTo(box.size()).expandedTo(section->minimumSizeHint());
+        // The whole width (unless the section is held narrower), and the height the section
+        // needs at that width.
+        const int width = std::min(box.width(), looseWidth(section));
+        const int height =
+            section->hasHeightForWidth() ? section->heightForWidth(width) : section->sizeHint().height();
+        const QSize natural = QSize(width, height).expandedTo(section->minimumSizeHint());
         box.setSize(natural.boundedTo(box.size()));
     }
     box.translate(0, qRound(section->offset()));

@@ -32,7 +32,8 @@ public:
     /** Shows section `index`, building it when it was never visited. */
     void setIndex(int index);
     [[nodiscard]] bool loose() const { return _loose; }
-    /** Loose sections take their natural size; otherwise they fill the deck. */
+    /** Loose sections take the deck's width (unless held narrower) and the height they need at
+        it; otherwise they fill the deck. */
     void setLoose(bool loose);
     [[nodiscard]] bool animate() const { return _animate; }
     void setAnimate(bool animate);
@@ -50,12 +51,16 @@ public:
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override;
+    [[nodiscard]] int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    /** The widest a loose section may be: its own and its layout's maximum. */
+    [[nodiscard]] static int looseWidth(const DormantSection *section);
     friend class DormantSection;
     void visit(int index);
     void place(DormantSection *section) const;

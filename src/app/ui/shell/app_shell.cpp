@@ -777,7 +777,8 @@ QWidget *AppShell::State::buildPage(int index)
     }
     case 1:
         progress = new ProgressPage(
-            *study, progressTab, [this](ProgressTab tab) { setProgressTab(tab); }, clock, args.textScale);
+            *study, progressTab, [this](ProgressTab tab) { setProgressTab(tab); }, clock, args.textScale,
+            args.messenger);
         return progress;
     case 3:
         return new FlashcardsPage(study->flashcards());

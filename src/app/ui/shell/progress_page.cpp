@@ -7,6 +7,9 @@
 #include "ui/pages/planning/planning_page.h"
 #include "ui/pages/sessions/session_style.h"
 #include "ui/shell/progress_tab_button.h"
+#include "ui/pages/study/discipline_editor_dialog.h"
+#include "ui/pages/study/discipline_manager_dialog.h"
+#include "ui/pages/study/materials_panel.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -62,11 +65,12 @@ private:
 
 ProgressPage::ProgressPage(StudyController &controller, ProgressTab tab,
                            std::function<void(ProgressTab)> changeTab, Clock &clock, qreal textScale,
-                           QWidget *parent)
+                           BinaryMessenger *messenger, QWidget *parent)
     : QWidget(parent)
     , _controller(controller)
     , _clock(clock)
     , _textScale(textScale)
+    , _messenger(messenger)
     , _tab(tab)
     , _changeTab(std::move(changeTab))
     , _studied(new ProgressTabButton(u"tab-studied"_s, u"Tempo estudado"_s))
@@ -106,15 +110,47 @@ ProgressPage::ProgressPage(StudyController &controller, ProgressTab tab,
                 studied->setObjectName(u"studied"_s);
                 return studied;
             }
-            _planning = new PlanningPage(
-                PlanningPageArgs{.controller = &_controller, .clock = &_clock, .textScale = _textScale});
-            _planning->setObjectName(u"planning"_s);
-            return _planning;
+            return buildPlanning();
         },
         int(tab), true, true);
     _deck->setObjectName(u"progress-content-transition"_s);
     column->addWidget(_deck, 1);
     setTab(tab);
+}
+
+PlanningPage *ProgressPage::buildPlanning()
+{
+    StudyController *controller = &_controller;
+    // The dialogs open over the planning page and follow the controller themselves.
+    const auto context = [this]() -> QWidget * {
+        return _planning ? static_cast<QWidget *>(_planning) : this;
+    };
+    std::function<QWidget *()> materials;
+    if (_messenger) {
+        BinaryMessenger *messenger = _messenger;
+        const qreal textScale = _textScale;
+        materials = [this, controller, messenger, textScale]() -> QWidget * {
+            return new MaterialsPanel({.controller = controller,
+                                       .planning = true,
+                                       .services = systemMaterialsPanelServices(*messenger, this),
+                                       .messenger = messenger,
+                                       .textScale = textScale});
+        };
+    }
+    _planning = new PlanningPage(PlanningPageArgs{
+        .controller = controller,
+        .clock = &_clock,
+        .textScale = _textScale,
+        .materialsPanel = std::move(materials),
+        .manageDisciplines = [controller, context] { (void)disciplineManagerDialog(context(), *controller); },
+        .editDiscipline =
+            [controller, context](const DisciplineRef &discipline) {
+                if (discipline)
+                    (void)editDisciplineDialog(context(), *controller, *discipline);
+            },
+    });
+    _planning->setObjectName(u"planning"_s);
+    return _planning;
 }
 
 void ProgressPage::setTab(ProgressTab tab)

@@ -11,6 +11,7 @@
 
 namespace tirven {
 
+class BinaryMessenger;
 class LazySectionDeck;
 class PlanningPage;
 class StudyController;
@@ -20,9 +21,11 @@ enum class ProgressTab { studied, planning };
 
 class ProgressPage final : public QWidget {
 public:
-    /** `changeTab` receives the user's choice; the page shows the tab it is given. */
+    /** `changeTab` receives the user's choice; the page shows the tab it is given. Without
+        `messenger` (the host's channels) the planning tab has no documents panel. */
     ProgressPage(StudyController &controller, ProgressTab tab, std::function<void(ProgressTab)> changeTab,
-                 Clock &clock, qreal textScale, QWidget *parent = nullptr);
+                 Clock &clock, qreal textScale, BinaryMessenger *messenger = nullptr,
+                 QWidget *parent = nullptr);
 
     [[nodiscard]] ProgressTab tab() const { return _tab; }
     void setTab(ProgressTab tab);
@@ -39,10 +42,12 @@ private:
     void fit();
     /** The tab buttons' height and the gap under the switch follow the session controls' density. */
     void followDensity();
+    [[nodiscard]] PlanningPage *buildPlanning();
 
     StudyController &_controller;
     Clock &_clock;
     qreal _textScale;
+    BinaryMessenger *_messenger;
     ProgressTab _tab;
     std::function<void(ProgressTab)> _changeTab;
     ProgressTabButton *_studied;

@@ -20,23 +20,29 @@ namespace tirven {
 
 namespace {
 
-// The toolkit's own texts (standard buttons, pickers) in Portuguese (Brazil), once per process,
-// when the system has them.
+// Once per process: every window and standard dialog of the program shares the texts.
 void tirvenAppInstallTranslations()
 {
     static bool installed = false;
     if (installed)
         return;
+    std::unique_ptr<QTranslator> translator =
+        loadQtTranslations(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (!translator)
+        return;
     installed = true;
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), u"qtbase"_s, u"_"_s,
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
+    QCoreApplication::installTranslator(translator.release());
 }
 
 } // namespace
+
+std::unique_ptr<QTranslator> loadQtTranslations(const QString &folder)
+{
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), u"qtbase"_s, u"_"_s, folder))
+        return nullptr;
+    return translator;
+}
 
 TirvenApp::TirvenApp(TirvenAppArgs args, QWidget *parent)
     : QWidget(parent)

@@ -14,6 +14,8 @@
 #include <memory>
 #include <utility>
 
+class QTranslator;
+
 namespace tirven {
 
 class AccountController;
@@ -47,6 +49,10 @@ struct TirvenAppArgs {
     AccountController *account = nullptr;
     ChatController *chat = nullptr;
 };
+
+/** Qt's own texts (standard dialogs, context menus, pickers) in Portuguese (Brazil), from the
+    "qtbase" catalogue in `folder`; none when the folder has no such catalogue. */
+[[nodiscard]] std::unique_ptr<QTranslator> loadQtTranslations(const QString &folder);
 
 class TirvenApp final : public QWidget {
 public:

@@ -5,6 +5,7 @@
 #include "support/render.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QVariantAnimation>
@@ -169,6 +170,32 @@ TEST_F(MotionTest, looseSectionsTakeTheirNaturalSize)
     EXPECT_EQ(deck.sectionHolder(0)->geometry(), QRect(0, 0, 80, 30));
     deck.setLoose(false);
     EXPECT_EQ(deck.sectionHolder(0)->geometry(), QRect(0, 0, 300, 200));
+}
+
+// A loose section that may grow (a page of wrapping text) takes the whole width and the height
+// it needs there, and the deck asks for that height; one held narrower keeps its own width.
+TEST_F(MotionTest, looseSectionsTakeTheWholeWidthUnlessHeldNarrower)
+{
+    LazySectionDeck deck(
+        [](int index) -> QWidget * {
+            if (index == 0) {
+                auto *w = new QWidget;
+                w->setFixedSize(80, 30);
+                return w;
+            }
+            auto *text = new QLabel(u"Documentos de planejamento "_s.repeated(12));
+            text->setWordWrap(true);
+            return text;
+        },
+        1, true, false);
+    test::renderWidget(deck, QSize(300, 200));
+    const int needed = deck.section(1)->heightForWidth(300);
+    EXPECT_EQ(deck.sectionHolder(1)->geometry(), QRect(0, 0, 300, needed));
+    EXPECT_TRUE(deck.hasHeightForWidth());
+    EXPECT_EQ(deck.heightForWidth(300), needed);
+    deck.setIndex(0);
+    test::renderWidget(deck, QSize(300, 200));
+    EXPECT_EQ(deck.sectionHolder(0)->geometry(), QRect(0, 0, 80, 30));
 }
 
 TEST_F(MotionTest, entranceRevealUnfoldsThenFadesIn)

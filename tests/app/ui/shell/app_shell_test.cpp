@@ -24,6 +24,7 @@
 #include "ui/kit/motion.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
+#include "ui/kit/tir_dialog_route.h"
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_theme.h"
 #include "ui/shell/app_shell_nav.h"
@@ -832,6 +833,32 @@ TEST_F(AppShellTest, settingsSectionsEachShowTheirOwnIcon)
             EXPECT_NE(icons[i].second, icons[j].second)
                 << icons[i].first.toStdString() << " and " << icons[j].first.toStdString();
     }
+}
+
+// The planning tab as the student finds it: the planning documents under the goal, and the
+// "Gerenciar" button and each discipline's edit button open their dialogs over the page.
+TEST_F(AppShellTest, thePlanningTabHoldsItsDocumentsAndOpensTheDisciplineDialogs)
+{
+    shell({.messenger = &link.appSide()});
+    click(u"nav-charts"_s);
+    click(u"tab-planning"_s);
+    EXPECT_TRUE(shown(u"planning-documents-panel"_s));
+
+    // The dialogs open in the window's overlay, over the whole shell.
+    const auto openAndClose = [this](QAbstractButton *button, const QString &dialog) {
+        ASSERT_NE(button, nullptr) << dialog.toStdString();
+        button->click();
+        settle();
+        auto *opened = shell().window()->findChild<QWidget *>(dialog);
+        ASSERT_TRUE(opened && opened->isVisible()) << dialog.toStdString();
+        TirDialogRoute::of(opened)->pop();
+        settle();
+    };
+    QAbstractButton *manage = nullptr;
+    for (auto *b : shell().findChildren<QAbstractButton *>(u"planning-manage-disciplines"_s))
+        manage = b->isVisibleTo(&shell()) ? b : manage;
+    openAndClose(manage, u"discipline-manager"_s);
+    openAndClose(find<QAbstractButton>(u"planning-edit-b"_s), u"discipline-editor"_s);
 }
 
 TEST_F(AppShellTest, anotherControllerRebuildsThePagesAndTheOldOneMayGo)

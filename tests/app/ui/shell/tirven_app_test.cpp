@@ -3,9 +3,11 @@
 #include "application/flashcards/flashcard_controller.h"
 #include "application/study/study_controller.h"
 #include "support/builders/controller_fixture.h"
+#include "support/temp_dir.h"
 #include "ui/kit/tir_theme.h"
 
 #include <QCoreApplication>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -74,4 +76,27 @@ TEST_F(TirvenAppTest, aControllerWithoutCardsGetsAnInMemoryLibraryThatGoesWithIt
     app.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(other.flashcards(), nullptr);
+}
+
+// Qt's own dialogs and menus (the file dialogs, a field's context menu) speak Portuguese once the
+// app root is up. A folder without Qt's catalogue gives none, and the root still comes up.
+TEST_F(TirvenAppTest, qtsOwnTextsArePortugueseAndAMissingCatalogueIsNoFailure)
+{
+    const TempDir empty;
+    EXPECT_EQ(loadQtTranslations(empty.path()), nullptr);
+
+    auto app = makeApp(controller());
+    struct Case {
+        const char *context;
+        const char *source;
+        const char *portuguese;
+    };
+    const Case cases[] = {
+        {"QFileDialog", "Look in:", "Procurar em:"}, {"QFileDialog", "File &name:", "&Nome do arquivo:"},
+        {"QFileDialog", "&Open", "&Abrir"},          {"QLineEdit", "&Copy", "&Copiar"},
+        {"QPlatformTheme", "Cancel", "Cancelar"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(QCoreApplication::translate(c.context, c.source), QString::fromUtf8(c.portuguese))
+            << c.source;
 }

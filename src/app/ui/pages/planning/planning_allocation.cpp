@@ -206,6 +206,8 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         _text = new TirButton(u"Gerenciar"_s, TirButtonKind::text);
+        // Whole or not at all: below its width the icon button stands in (see follow()).
+        _text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         _icon = new TirIconButton(new PlanningGlyph(PlanningGlyph::Kind::tune));
         for (QAbstractButton *b :
              {static_cast<QAbstractButton *>(_text), static_cast<QAbstractButton *>(_icon)}) {
@@ -382,6 +384,8 @@ QWidget *PlanningAllocation::buildLegend()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto *title = new SectionTitle(u"Tempo planejado por disciplina"_s);
+    // The title gives way to its control: it wraps rather than cutting "Gerenciar".
+    title->label()->setWordWrap(true);
     auto *slot = new AllocationManageSlot(title, _args.manageDisciplines);
     title->layout()->addWidget(slot);
     column->addWidget(title);

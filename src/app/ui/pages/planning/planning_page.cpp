@@ -6,6 +6,7 @@
 #include "ui/kit/formatters.h"
 #include "ui/kit/study_panel_header.h"
 #include "ui/kit/study_side_card.h"
+#include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_badge.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -287,6 +289,7 @@ void PlanningPage::arrange()
         _leftScroll->setWidgetResizable(true);
         _leftScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _leftScroll->viewport()->setAutoFillBackground(false);
+        makeThinScrollBar(_leftScroll->verticalScrollBar());
         _left->setContentsMargins(0, 0, 12, 0);
         _leftScroll->setWidget(_left);
         // setWidget turns the fill on; the page shows through.

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -179,8 +180,10 @@ QWidget *BlockEditor::durationPart(const QString &key, const QString &caption, c
         button->setAccessibleName(tip);
         return button;
     };
+    // Tab follows the order in which the controls join the part: minus, field, plus, as they stand.
     minus = stepButton(TirFormGlyph::minus, u"-minus"_s,
                        hours ? u"Diminuir uma hora"_s : u"Diminuir um minuto"_s);
+    input = new DurationStepInput(field, {}, {}, part);
     plus =
         stepButton(TirFormGlyph::plus, u"-plus"_s, hours ? u"Aumentar uma hora"_s : u"Aumentar um minuto"_s);
 
@@ -199,7 +202,6 @@ QWidget *BlockEditor::durationPart(const QString &key, const QString &caption, c
         refresh();
     });
     connect(field, &QLineEdit::returnPressed, this, [this] { save(); });
-    input = new DurationStepInput(field, {}, {}, part);
     row->addWidget(minus);
     row->addWidget(input, 1);
     QLabel *unit = sessionDialogLabel(suffix, 13, 500, TirColors::muted, part, true);
@@ -354,6 +356,9 @@ QCoro::Task<> BlockEditor::chooseSubject()
         showError(staleMessage());
         co_return;
     }
+    // The button is disabled while the picker is open, which sends its focus elsewhere; a
+    // keyboard user gets it back on the button once the picker closes.
+    const bool hadFocus = _subjectButton->hasFocus();
     _choosing = true;
     refresh();
     QPointer<BlockEditor> self(this);
@@ -363,6 +368,10 @@ QCoro::Task<> BlockEditor::chooseSubject()
     if (!self)
         co_return;
     _choosing = false;
+    const auto refocus = qScopeGuard([this, hadFocus] {
+        if (hadFocus && _subjectButton->isEnabled())
+            _subjectButton->setFocus(Qt::OtherFocusReason);
+    });
     if (!selection) {
         refresh();
         co_return;

@@ -933,7 +933,11 @@ void BlockTile::updateDim()
 
 void BlockTile::build()
 {
-    const bool hadFocus = _target && (_target->isAncestorOf(QApplication::focusWidget()));
+    QWidget *focused = QApplication::focusWidget();
+    const bool hadFocus = _target && _target->isAncestorOf(focused);
+    // A control of the old content (the play button that a Space just pressed) keeps the focus in
+    // its counterpart of the new one, so the next key reaches the same control.
+    const QString focusedKey = hadFocus && focused != _holder ? focused->objectName() : QString();
     if (_target) {
         // Later, not now: the change may come from a click on a button inside the old content.
         layout()->removeWidget(_target);
@@ -968,7 +972,12 @@ void BlockTile::build()
     if (isVisible())
         _target->setVisible(true);
     updateDim();
-    if (hadFocus)
+    if (!hadFocus)
+        return;
+    QWidget *again = focusedKey.isEmpty() ? nullptr : _target->findChild<QWidget *>(focusedKey);
+    if (again && again->isEnabled() && again->focusPolicy() != Qt::NoFocus)
+        again->setFocus(Qt::OtherFocusReason);
+    else
         _holder->setFocus();
 }
 

@@ -255,6 +255,25 @@ void SessionCompactPanel::refresh()
 
     _clock->setLive(running);
     _clock->rebuild();
+    holdFocus();
+}
+
+void SessionCompactPanel::holdFocus()
+{
+    // Esc leaves from anywhere in the panel: a window whose focus went nowhere (cleared on the way
+    // in, or with a control that became disabled) gives it to the panel, so keys reach it. A
+    // focus held elsewhere (the end-of-block notice) stays where it is.
+    if (!isVisible())
+        return;
+    const QWidget *focused = window()->focusWidget();
+    if (!focused || !focused->isVisible() || !focused->isEnabled())
+        setFocus(Qt::OtherFocusReason);
+}
+
+void SessionCompactPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    holdFocus();
 }
 
 QWidget *SessionCompactPanel::buildTime()

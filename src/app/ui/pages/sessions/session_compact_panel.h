@@ -51,11 +51,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     /** The panel's block as the state holds it now (the shell's copy when it is gone). */
     [[nodiscard]] StudyBlock currentBlock() const;
     void refresh();
+    void holdFocus();
     QWidget *buildTime();
 
     QPointer<StudyController> _controller;

@@ -243,6 +243,27 @@ TEST_F(PlanningPageTest, columnsFollowTheWidthAndTheBoundedHeight)
     EXPECT_EQ(page->placement(), PlanningPage::Placement::columns);
 }
 
+// "Gerenciar" is shown whole or not at all (the icon button stands in): at no page width is its
+// text cut, side by side, stacked, with or without a bounded height.
+TEST_F(PlanningPageTest, theManageButtonIsNeverCut)
+{
+    open(pageState(u"ENEM"_s, std::nullopt, {}), {620, 780});
+    for (const bool bounded : {true, false}) {
+        page->setBoundedHeight(bounded);
+        for (int width = 360; width <= 1700; width += 20) {
+            page->resize(width, 780);
+            QApplication::processEvents();
+            settle();
+            QAbstractButton *shownButton = nullptr;
+            for (auto *b : page->findChildren<QAbstractButton *>(u"planning-manage-disciplines"_s))
+                shownButton = b->isVisibleTo(page.get()) ? b : shownButton;
+            ASSERT_NE(shownButton, nullptr) << width;
+            EXPECT_GE(shownButton->width(), shownButton->sizeHint().width())
+                << width << (bounded ? " bounded" : "");
+        }
+    }
+}
+
 TEST(PlanningShares, sharesOfThePlannedQueue)
 {
     const QList<DisciplineRef> disciplines = {test::discipline(u"a"_s, u"Química"_s),

@@ -249,6 +249,46 @@ TEST_F(BlockEditorTest, cancellingTheDraftDialogLeavesThePickerOpenWithNewEnable
     EXPECT_EQ(controller.state()->disciplines().size(), 3);
 }
 
+// By keyboard alone (keys go where a real key goes, to the focused control): Tab walks the
+// controls in the order they stand, and the subject button, pressed with Space, has the focus
+// again once the picker closes, whether Esc closed it or a discipline was chosen.
+TEST_F(BlockEditorTest, theKeyboardWalksTheControlsAsTheyStandAndComesBackFromThePicker)
+{
+    const auto focusedKey = [] {
+        const QWidget *w = QApplication::focusWidget();
+        return w ? w->objectName() : u"<none>"_s;
+    };
+    const auto press = [](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        settle();
+    };
+    auto task = addBlockDialog(&window, controller);
+    settle();
+    find(u"block-subject"_s)->setFocus(Qt::TabFocusReason);
+    QStringList walked{focusedKey()};
+    for (int i = 0; i < 6; ++i) {
+        press(Qt::Key_Tab);
+        walked.append(focusedKey());
+    }
+    EXPECT_EQ(
+        walked,
+        (QStringList{u"block-subject"_s, u"block-hours-minus"_s, u"block-hours"_s, u"block-hours-plus"_s,
+                     u"block-minutes-minus"_s, u"block-minutes"_s, u"block-minutes-plus"_s}));
+
+    find(u"block-subject"_s)->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    ASSERT_NE(find(u"block-subject-picker"_s), nullptr);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(focusedKey(), u"block-subject"_s);
+    press(Qt::Key_Space);
+    type(u"block-subject-search"_s, u"fisica"_s);
+    press(Qt::Key_Return);
+    EXPECT_EQ(find<QLabel>(u"block-subject-name"_s)->text(), u"Física"_s);
+    EXPECT_EQ(focusedKey(), u"block-subject"_s);
+    click(u"block-editor-cancel"_s);
+    test::syncWait(std::move(task));
+}
+
 TEST_F(BlockEditorTest, editingKeepsWholeMinutesAndStaleDataIsRefusedWithoutWriting)
 {
     StudyController odd{

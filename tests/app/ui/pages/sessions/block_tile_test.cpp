@@ -515,6 +515,25 @@ TEST_F(BlockTileTest, f2AloneOnTheFocusedTileOpensTheEditor)
     settleUi();
 }
 
+// Space on the play button starts the block; the tile is built again for its running look, and
+// the focus stays on the play button there, so the next Space (sent where a real key goes) pauses.
+TEST_F(BlockTileTest, spaceOnThePlayButtonStartsAndTheNextSpacePauses)
+{
+    const auto focusedKey = [] {
+        const QWidget *w = QApplication::focusWidget();
+        return w ? w->objectName() : u"<none>"_s;
+    };
+    window.findChild<QWidget *>(u"block-start-A"_s)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settleUi();
+    EXPECT_EQ(controller().activeBlockId(), std::optional<QString>(u"A"_s));
+    EXPECT_EQ(focusedKey(), u"block-start-A"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settleUi();
+    EXPECT_EQ(controller().activeBlockId(), std::nullopt);
+    EXPECT_EQ(focusedKey(), u"block-start-A"_s);
+}
+
 TEST_F(BlockTileTest, aWindowNarrowedBelow900PixelsCancelsTheDragAndDisablesIt)
 {
     const Spot from = titleOf(u"C"_s);

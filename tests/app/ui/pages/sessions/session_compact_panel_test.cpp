@@ -139,6 +139,28 @@ TEST_F(CompactPanelTest, busyDisablesEveryButtonAndEscStillAsksToLeave)
               u"Não foi possível restaurar a janela. Tente Voltar ao app novamente."_s);
 }
 
+// Esc where a real key goes (the window's focused control, else the window): it leaves also when
+// the panel appears with the focus dropped (as the shell enters the mini timer) and after the
+// focused button was disabled by a window change.
+TEST_F(CompactPanelTest, escLeavesWithNoControlOfThePanelFocused)
+{
+    const auto pressEsc = [this] {
+        QWidget *focused = window.focusWidget();
+        QTest::keyClick(focused ? focused : &window, Qt::Key_Escape);
+    };
+    panel().hide();
+    if (QWidget *focused = window.focusWidget())
+        focused->clearFocus();
+    panel().show();
+    pressEsc();
+    EXPECT_EQ(exits, 1);
+
+    button(u"compact-play"_s)->setFocus();
+    panel().setArgs(args(u"A"_s, true));
+    pressEsc();
+    EXPECT_EQ(exits, 2);
+}
+
 TEST_F(CompactPanelTest, resetAsksFirstAndActsOnlyOnTheUnchangedBlock)
 {
     ASSERT_TRUE(

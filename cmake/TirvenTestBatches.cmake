@@ -3,7 +3,8 @@
 # TIRVEN_TEST_BATCH=<n> in ctest's environment (scripts/test sets it for a whole run), the tests
 # of each suite run in batches of at most n per process instead: a sanitized test program spends
 # about half a CPU second starting (the sanitizers' shadow memory, Qt), more than most tests take.
-# A batch is named <suite>.batch<k>; its output names the GoogleTest test that failed.
+# A batch is named <suite>.batch<k>; its output names the GoogleTest test that failed, and its
+# time-out is the per-test one times its number of tests.
 function(tirven_discover_tests target)
   cmake_parse_arguments(D "" "LABEL;TIMEOUT" "" ${ARGN})
   gtest_discover_tests(${target}

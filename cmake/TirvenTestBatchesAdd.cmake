@@ -32,10 +32,12 @@ macro(tirven_flush_batch)
   if(count GREATER 0)
     math(EXPR number "${number} + 1")
     string(REPLACE ";" ":" filter "${batch}")
+    # Each test of the batch keeps the time-out it has alone.
+    math(EXPR timeout "${tirven_batch_timeout} * ${count}")
     add_test("${suite}.batch${number}" "${tirven_batch_program}" "--gtest_filter=${filter}")
     set_tests_properties("${suite}.batch${number}" PROPERTIES
       WORKING_DIRECTORY "${tirven_batch_dir}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-      TIMEOUT ${tirven_batch_timeout} LABELS "${tirven_batch_label}"
+      TIMEOUT ${timeout} LABELS "${tirven_batch_label}"
       # A filter that selects nothing (a stale list) must not pass as a batch that ran.
       FAIL_REGULAR_EXPRESSION "Running 0 tests")
   endif()

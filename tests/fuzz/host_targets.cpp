@@ -71,7 +71,8 @@ void fuzzFileList(const QByteArray &input)
     // Paths under /net count as a network volume.
     const NetworkPathCheck isNetwork = [](const QString &path) { return path.startsWith(u"/net/"_s); };
     const FileListResult files = readUriFileList(input, isNetwork);
-    require(files.paths.isEmpty() != files.error.isEmpty(), "a file list gives both or neither paths and error");
+    require(files.paths.isEmpty() != files.error.isEmpty(),
+            "a file list gives both or neither paths and error");
     if (files.paths.isEmpty())
         return;
     require(files.paths.size() <= 10, "a file list of more than ten files passes");
@@ -83,7 +84,8 @@ void fuzzFileList(const QByteArray &input)
         written += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
     }
     // The list as the program would copy it reads back as the same paths.
-    require(readUriFileList(written, isNetwork).paths == files.paths, "a checked file list reads back as another");
+    require(readUriFileList(written, isNetwork).paths == files.paths,
+            "a checked file list reads back as another");
 }
 
 void fuzzNoteFragmentBlock(const QByteArray &input)
@@ -91,13 +93,15 @@ void fuzzNoteFragmentBlock(const QByteArray &input)
     for (const bool withImages : {false, true}) {
         const QString mime = withImages ? NoteClipboardMime::fragmentV2 : NoteClipboardMime::fragmentV1;
         const FragmentReadResult read = readNoteFragmentBlock(hostFuzzClipboard(mime, input), withImages);
-        require(read.hasValue == read.error.isEmpty(), "a fragment block gives both or neither text and error");
+        require(read.hasValue == read.error.isEmpty(),
+                "a fragment block gives both or neither text and error");
         if (!read.hasValue)
             continue;
         // The text is exactly the bytes the length names, and it goes back as the same block.
-        const quint32 length = quint8(input[0]) | quint32(quint8(input[1])) << 8 | quint32(quint8(input[2])) << 16
-            | quint32(quint8(input[3])) << 24;
-        require(read.text.toUtf8() == input.mid(4, length), "a fragment read is not the bytes its length names");
+        const quint32 length = quint8(input[0]) | quint32(quint8(input[1])) << 8
+            | quint32(quint8(input[2])) << 16 | quint32(quint8(input[3])) << 24;
+        require(read.text.toUtf8() == input.mid(4, length),
+                "a fragment read is not the bytes its length names");
         QList<ClipboardPart> parts;
         ClipboardCalls calls = hostFuzzClipboard(mime, input);
         calls.set = [&parts](const QList<ClipboardPart> &given) {
@@ -106,9 +110,11 @@ void fuzzNoteFragmentBlock(const QByteArray &input)
         };
         require(writeNoteFragmentBlocks(calls, read.text, u"x"_s, QString(), withImages).isEmpty(),
                 "a fragment read cannot be copied again");
-        const auto block = std::find_if(parts.cbegin(), parts.cend(), [&](const ClipboardPart &p) { return p.mime == mime; });
+        const auto block = std::find_if(parts.cbegin(), parts.cend(),
+                                        [&](const ClipboardPart &p) { return p.mime == mime; });
         require(block != parts.cend(), "a copied fragment has no block");
-        const FragmentReadResult again = readNoteFragmentBlock(hostFuzzClipboard(mime, block->bytes), withImages);
+        const FragmentReadResult again =
+            readNoteFragmentBlock(hostFuzzClipboard(mime, block->bytes), withImages);
         require(again.hasValue && again.text == read.text, "a copied fragment reads back as another");
     }
 }
@@ -144,7 +150,8 @@ void fuzzHelperReplies(const QByteArray &input)
                 || state.phase == "stopping" || state.phase == "error",
             "a session in an unknown phase");
     require(state.applied.empty() || sent("OK:" + state.applied), "an applied list the helper never sent");
-    require(state.error.empty() || state.error == "Resposta inválida do auxiliar." || sent("ERR:" + state.error),
+    require(state.error.empty() || state.error == "Resposta inválida do auxiliar."
+                || sent("ERR:" + state.error),
             "a session error the helper never sent");
 }
 
@@ -159,10 +166,12 @@ void fuzzHelperCommandLine(const QByteArray &input)
         const std::optional<uid_t> owner = blocker::uidOfUserSid(arguments[1]);
         require(owner.has_value() == blocker::isValidUserSid(arguments[1]), "the SID checks disagree");
         if (owner) {
-            require(blocker::uidOfUserSid(blocker::userSidOf(*owner)) == owner, "a user's SID names another user");
+            require(blocker::uidOfUserSid(blocker::userSidOf(*owner)) == owner,
+                    "a user's SID names another user");
             return; // a valid SID would install the service
         }
-        require(blocker::helperMain(arguments) == blocker::ExitBadSid, "the installer takes a SID it cannot read");
+        require(blocker::helperMain(arguments) == blocker::ExitBadSid,
+                "the installer takes a SID it cannot read");
         return;
     }
     // The modes that act on this machine are never run here; every other line is refused.
@@ -172,12 +181,13 @@ void fuzzHelperCommandLine(const QByteArray &input)
         const std::string &guid = arguments[0];
         const std::string &pid = arguments[1];
         const bool guidShaped = guid.size() == 38 && guid.front() == '{' && guid.back() == '}';
-        const bool pidShaped = !pid.empty() && pid.size() <= 10
-            && pid.find_first_not_of("0123456789") == std::string::npos;
+        const bool pidShaped =
+            !pid.empty() && pid.size() <= 10 && pid.find_first_not_of("0123456789") == std::string::npos;
         if (guidShaped && pidShaped)
             return; // a one-shot session would look for its host
     }
-    require(blocker::helperMain(arguments) == blocker::ExitUnrecognised, "the helper takes a command line it must refuse");
+    require(blocker::helperMain(arguments) == blocker::ExitUnrecognised,
+            "the helper takes a command line it must refuse");
 }
 
 } // namespace tirven::fuzz

@@ -90,7 +90,8 @@ void fuzzChartCompare(const QByteArray &input)
     const ChartCompare compare = chartCompareFromUtf8(input);
     const QByteArray written = chartCompareUtf8(compare);
     require(chartCompareFromUtf8(written) == compare, "a comparison setting reads back as another");
-    require(chartCompareUtf8(chartCompareFromUtf8(written)) == written, "a written setting changes on a second pass");
+    require(chartCompareUtf8(chartCompareFromUtf8(written)) == written,
+            "a written setting changes on a second pass");
 }
 
 } // namespace tirven::fuzz

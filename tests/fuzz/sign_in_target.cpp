@@ -61,23 +61,27 @@ void fuzzSignInRequest(const QByteArray &input)
     if (request.contains("\r\n\r\n")) {
         require(reply.startsWith("HTTP/1.1 200 OK\r\n"), "a whole request head gets no page");
         const qsizetype bodyAt = reply.indexOf("\r\n\r\n");
-        require(bodyAt > 0 && reply.contains("Content-Length: " + QByteArray::number(reply.size() - bodyAt - 4)),
+        require(bodyAt > 0
+                    && reply.contains("Content-Length: " + QByteArray::number(reply.size() - bodyAt - 4)),
                 "a page whose length is not the one announced");
     } else {
         require(reply.isEmpty(), "an unfinished request head gets an answer");
     }
     const QByteArray firstLine = request.left(request.indexOf("\r\n"));
     if (server->isSettled()) {
-        require(firstLine.contains(QByteArray("estado=") + kSignInFuzzState), "a callback without the state settles");
+        require(firstLine.contains(QByteArray("estado=") + kSignInFuzzState),
+                "a callback without the state settles");
         if (server->code())
             require(firstLine.contains("codigo"), "a code settles a callback that carries none");
         return;
     }
     // Whatever came before, the server still takes the real callback.
-    const QByteArray callback = QByteArray("GET /volta?estado=") + kSignInFuzzState + "&codigo=c0d3 HTTP/1.1\r\n\r\n";
+    const QByteArray callback =
+        QByteArray("GET /volta?estado=") + kSignInFuzzState + "&codigo=c0d3 HTTP/1.1\r\n\r\n";
     require(signInFuzzExchange(server->port(), callback).startsWith("HTTP/1.1 200 OK\r\n"),
             "the callback server stopped answering");
-    require(server->isSettled() && server->code() == u"c0d3"_s, "the real callback does not settle the sign-in");
+    require(server->isSettled() && server->code() == u"c0d3"_s,
+            "the real callback does not settle the sign-in");
 }
 
 } // namespace tirven::fuzz

@@ -61,16 +61,15 @@ void fuzzSignInRequest(const QByteArray &input)
     if (request.contains("\r\n\r\n")) {
         require(reply.startsWith("HTTP/1.1 200 OK\r\n"), "a whole request head gets no page");
         const qsizetype bodyAt = reply.indexOf("\r\n\r\n");
-        require(bodyAt > 0
-                    && reply.contains("Content-Length: " + QByteArray::number(reply.size() - bodyAt - 4)),
-                "a page whose length is not the one announced");
+        const QByteArray length = "Content-Length: " + QByteArray::number(reply.size() - bodyAt - 4);
+        require(bodyAt > 0 && reply.contains(length), "a page whose length is not the one announced");
     } else {
         require(reply.isEmpty(), "an unfinished request head gets an answer");
     }
     const QByteArray firstLine = request.left(request.indexOf("\r\n"));
     if (server->isSettled()) {
-        require(firstLine.contains(QByteArray("estado=") + kSignInFuzzState),
-                "a callback without the state settles");
+        const QByteArray state = QByteArray("estado=") + kSignInFuzzState;
+        require(firstLine.contains(state), "a callback without the state settles");
         if (server->code())
             require(firstLine.contains("codigo"), "a code settles a callback that carries none");
         return;

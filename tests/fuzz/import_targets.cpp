@@ -76,7 +76,7 @@ void fuzzFlashcardImport(const QByteArray &input)
     require(again.cards.isEmpty() && again.topics.isEmpty(), "a text imported twice adds cards again");
 
     // New disciplines stay placeholders: such a plan never applies.
-    const auto intoNew = [](const std::optional<QString> &name) {
+    const auto intoNew = [](const std::optional<QString> &name) -> QString {
         return u"new:"_s + name.value_or(u"x"_s).toLower();
     };
     const FlashcardImportPlan pending = controller.planImport(parsed, intoNew, std::nullopt);

@@ -30,6 +30,14 @@ void fuzzOnlineReplies(const QByteArray &input);
 void fuzzNoteClipboardHtml(const QByteArray &input);
 void fuzzUpdateFeed(const QByteArray &input);
 void fuzzNoteSymbolRecents(const QByteArray &input);
+void fuzzFlashcardImport(const QByteArray &input);
+void fuzzChartCompare(const QByteArray &input);
+void fuzzClipboardBitmap(const QByteArray &input);
+void fuzzFileList(const QByteArray &input);
+void fuzzNoteFragmentBlock(const QByteArray &input);
+void fuzzHelperReplies(const QByteArray &input);
+void fuzzHelperCommandLine(const QByteArray &input);
+void fuzzSignInRequest(const QByteArray &input);
 
 } // namespace tirven::fuzz
 
@@ -58,4 +66,12 @@ void fuzzNoteSymbolRecents(const QByteArray &input);
     X(online_replies, fuzzOnlineReplies)                                                                     \
     X(note_clipboard_html, fuzzNoteClipboardHtml)                                                            \
     X(update_feed, fuzzUpdateFeed)                                                                           \
-    X(note_symbol_recents, fuzzNoteSymbolRecents)
+    X(note_symbol_recents, fuzzNoteSymbolRecents)                                                            \
+    X(flashcard_import, fuzzFlashcardImport)                                                                 \
+    X(chart_compare, fuzzChartCompare)                                                                       \
+    X(clipboard_bitmap, fuzzClipboardBitmap)                                                                 \
+    X(file_list, fuzzFileList)                                                                               \
+    X(note_fragment_block, fuzzNoteFragmentBlock)                                                            \
+    X(helper_replies, fuzzHelperReplies)                                                                     \
+    X(helper_command_line, fuzzHelperCommandLine)                                                            \
+    X(sign_in_request, fuzzSignInRequest)

@@ -1,5 +1,6 @@
 # Fails when an include points the wrong way: a layer including a layer above it, a feature
 # folder including a feature it must not depend on, or a widget header outside the ui layer.
+# Also fails when the program calls a switch meant for test support (a function named *ForTests).
 # Usage: cmake -DSOURCE_DIR=<src> -P check_layers.cmake
 #
 # Layers: base <- domain <- data <- application <- ui, with platform beside data and core (fonts,
@@ -110,6 +111,14 @@ foreach(layer IN LISTS project_layers)
         allowed_features(${feature} allowed)
       endif()
     endif()
+    # Test switches are declared and defined in the program, called only by test support.
+    file(STRINGS ${file} switch_lines REGEX "[A-Za-z_]ForTests[ \t]*\\(")
+    foreach(line IN LISTS switch_lines)
+      if(NOT line MATCHES "^[ \t]*void[ \t]+[A-Za-z_:]*ForTests[ \t]*\\(")
+        string(REGEX MATCH "[A-Za-z_]+ForTests" switch "${line}")
+        list(APPEND failures "${file}: only test support may call ${switch}")
+      endif()
+    endforeach()
     file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*" "\\1" header "${line}")

@@ -1,6 +1,22 @@
 #include "platform/http_exchange.h"
 
+#include "platform/loopback_http_for_tests.h"
+
+#include <atomic>
+
 namespace tirven {
+
+namespace {
+
+// Off in the program: nothing outside test support sets it, whatever the build type.
+std::atomic<bool> loopbackHttpAllowed = false;
+
+} // namespace
+
+void allowLoopbackHttpForTests(bool allowed)
+{
+    loopbackHttpAllowed = allowed;
+}
 
 void HttpStop::stop()
 {
@@ -15,11 +31,8 @@ bool httpSchemeAllowed(const QUrl &url)
 {
     if (url.scheme() == QLatin1StringView("https"))
         return true;
-#ifdef NDEBUG
-    return false;
-#else
-    return url.scheme() == QLatin1StringView("http") && url.host() == QLatin1StringView("127.0.0.1");
-#endif
+    return loopbackHttpAllowed && url.scheme() == QLatin1StringView("http")
+        && url.host() == QLatin1StringView("127.0.0.1");
 }
 
 bool httpBodyCutShort(const QByteArray &method, int status, qint64 announcedLength, bool decoded,

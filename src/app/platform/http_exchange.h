@@ -71,8 +71,8 @@ struct HttpOutcome {
 using HttpBodyReader = std::function<bool(int status, const QByteArray &piece)>;
 
 /**
- * Whether the program may talk to `url`: https, or plain http to 127.0.0.1 in builds with
- * assertions only (the tests' loopback site).
+ * Whether the program may talk to `url`: https only, or also plain http to 127.0.0.1 while test
+ * support allows it for its loopback site (`allowLoopbackHttpForTests`).
  */
 [[nodiscard]] bool httpSchemeAllowed(const QUrl &url);
 

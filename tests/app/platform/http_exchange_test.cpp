@@ -1,4 +1,5 @@
-// When a finished reply still counts as a broken connection.
+// Which addresses the program may talk to, and when a finished reply still counts as a broken
+// connection.
 #include "platform/http_exchange.h"
 
 #include "support/fakes/fake_clock.h"
@@ -11,6 +12,32 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 namespace {
+
+// The program talks https only, in every build type; plain http reaches 127.0.0.1 only while a
+// test's fake site lives.
+TEST(HttpSchemeAllowed, httpsOnlyUnlessAFakeSiteLives)
+{
+    struct Case {
+        QString url;
+        bool inTheProgram;
+        bool withAFakeSite;
+    };
+    const Case cases[] = {
+        {u"https://exemplo.com.br/api/eu"_s, true, true}, {u"https://127.0.0.1:8443/"_s, true, true},
+        {u"http://127.0.0.1:8080/api/eu"_s, false, true}, {u"http://localhost:8080/"_s, false, false},
+        {u"http://exemplo.com.br/"_s, false, false},      {u"ftp://127.0.0.1/x.json"_s, false, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(httpSchemeAllowed(QUrl(c.url)), c.inTheProgram) << c.url.toStdString();
+    {
+        const test::FakeOnlineSite site;
+        for (const Case &c : cases)
+            EXPECT_EQ(httpSchemeAllowed(QUrl(c.url)), c.withAFakeSite) << c.url.toStdString();
+    }
+    for (const Case &c : cases)
+        EXPECT_EQ(httpSchemeAllowed(QUrl(c.url)), c.inTheProgram)
+            << "after the site: " << c.url.toStdString();
+}
 
 TEST(HttpBodyCutShort, onlyABodyShorterThanItsAnnouncedLengthCounts)
 {

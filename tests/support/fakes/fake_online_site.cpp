@@ -1,6 +1,7 @@
 #include "support/fakes/fake_online_site.h"
 
 #include "base/errors.h"
+#include "platform/loopback_http_for_tests.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -31,6 +32,9 @@ QByteArray reasonOf(int status)
     }
 }
 
+// Plain http to 127.0.0.1 is allowed while at least one fake site lives.
+int livingSites = 0;
+
 } // namespace
 
 FakeOnlineSite::FakeOnlineSite()
@@ -40,11 +44,15 @@ FakeOnlineSite::FakeOnlineSite()
     if (!_server->listen(QHostAddress(QHostAddress::LocalHost), 0))
         throw Error(u"The fake site could not listen."_s);
     _port = _server->serverPort();
+    if (livingSites++ == 0)
+        allowLoopbackHttpForTests(true);
 }
 
 FakeOnlineSite::~FakeOnlineSite()
 {
     close();
+    if (--livingSites == 0)
+        allowLoopbackHttpForTests(false);
 }
 
 QUrl FakeOnlineSite::address() const

@@ -1,6 +1,7 @@
 // A loopback stand-in for the online service: an HTTP/1.1 server on 127.0.0.1 whose answer to
 // each route ("GET /api/eu") a test scripts (status, raw body, a stall, an oversize body, a
-// dropped connection), recording every request it receives. Also a fake browser that records
+// dropped connection), recording every request it receives. While one lives, the program's
+// services accept its plain-http address. Also a fake browser that records
 // the pages it is asked to open and then visits the sign-in callback.
 #pragma once
 

@@ -257,7 +257,12 @@ TEST(HttpOnlineServiceAddress, onlyHttpsOrTheLoopbackSite)
 {
     const auto opener = [](QUrl) -> QCoro::Task<> { co_return; };
     EXPECT_NO_THROW(HttpOnlineService(QUrl(u"https://exemplo.com.br"_s), opener));
-    EXPECT_NO_THROW(HttpOnlineService(QUrl(u"http://127.0.0.1:8080"_s), opener));
+    // Plain http to the loopback address only while a test's fake site lives.
+    EXPECT_THROW(HttpOnlineService(QUrl(u"http://127.0.0.1:8080"_s), opener), ArgumentError);
+    {
+        const test::FakeOnlineSite site;
+        EXPECT_NO_THROW(HttpOnlineService(site.address(), opener));
+    }
     for (const QString &bad :
          {u"http://exemplo.com.br"_s, u"http://localhost:80"_s, u"https://exemplo.com.br/api"_s,
           u"https://user:pw@exemplo.com.br"_s, u"https://exemplo.com.br?x=1"_s, u"ftp://x.y"_s, u""_s})

@@ -176,7 +176,11 @@ void DailyRingsPainter::paint(QPainter &painter, double size) const
 {
     const double r = size / 2;
     const int n = int(rings.size());
-    const auto [w, g] = metrics(size, n);
+    // Plain names, not a structured binding: the arc lambda captures the width, and C++20 lets
+    // a lambda capture a structured binding only from clang 16 on.
+    const auto widthAndGap = metrics(size, n);
+    const double w = widthAndGap.first;
+    const double g = widthAndGap.second;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     // Qt's angles run counter-clockwise in sixteenths of a degree from three o'clock: straight up

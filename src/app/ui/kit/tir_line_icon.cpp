@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 namespace tirven {
 
@@ -48,6 +49,18 @@ void TirLineIcon::paint(QPainter &painter, qreal side, TirLineGlyph glyph, const
         body.cubicTo(15.8, 14, 19.5, 15.2, 19.5, 20);
         body.closeSubpath();
         painter.drawPath(body);
+        break;
+    }
+    case TirLineGlyph::chevronLeft:
+        painter.drawPolyline(QList<QPointF>{{14.5, 6}, {8.5, 12}, {14.5, 18}});
+        break;
+    case TirLineGlyph::chevronRight:
+        painter.drawPolyline(QList<QPointF>{{9.5, 6}, {15.5, 12}, {9.5, 18}});
+        break;
+    case TirLineGlyph::dropDown: {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPolygon(QPolygonF(QList<QPointF>{{7, 10}, {17, 10}, {12, 15}}));
         break;
     }
     }

@@ -1,12 +1,12 @@
 // Small stroked icons of the shared dialogs and page pieces (calendar, upward
-// arrow, person outline), drawn on the 24-unit icon grid.
+// arrow, person outline, month chevrons, drop-down caret), drawn on the 24-unit icon grid.
 #pragma once
 
 #include "ui/kit/tir_painted_icon.h"
 
 namespace tirven {
 
-enum class TirLineGlyph { calendar, arrowUpward, personOutline };
+enum class TirLineGlyph { calendar, arrowUpward, personOutline, chevronLeft, chevronRight, dropDown };
 
 class TirLineIcon final : public TirPaintedIcon {
 public:

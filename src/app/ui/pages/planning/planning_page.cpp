@@ -12,6 +12,7 @@
 #include "ui/kit/tir_date_badge.h"
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_icon_button.h"
+#include "ui/kit/tir_menu.h"
 #include "ui/pages/planning/planning_allocation.h"
 #include "ui/pages/planning/planning_glyph.h"
 #include "ui/pages/planning/planning_goal_dialog.h"
@@ -21,7 +22,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QSet>
@@ -39,6 +39,8 @@ constexpr QRgb kPlanningGrey = 0xFFA9B1C0;
 constexpr QRgb kPlanningRed = 0xFFEE8383;
 constexpr QRgb kPlanningAmber = 0xFFF2CA66;
 constexpr QRgb kPlanningLavender = 0xFFC9C5D6;
+// The ticked box of a done milestone, as on the notice board.
+constexpr QRgb kPlanningGreen = 0xFF6FD69A;
 
 QString planningDays(qint64 n)
 {
@@ -436,6 +438,8 @@ QWidget *PlanningPage::buildMilestoneRow(const MilestoneRef &milestone, const Da
     done->setAccessibleName(u"Concluído: "_s + milestone->title);
     done->setCheckable(true);
     done->setChecked(milestone->done);
+    if (milestone->done)
+        done->setIconColor(QColor::fromRgba(kPlanningGreen));
     // The very milestone shown: the controller flips the stored one with that id.
     const QPointer<QAbstractButton> pressed(done);
     connect(done, &QAbstractButton::clicked, this, [controller, milestone, pressed] {
@@ -452,7 +456,7 @@ QWidget *PlanningPage::buildMilestoneRow(const MilestoneRef &milestone, const Da
     options->setAccessibleName(u"Opções do marco"_s);
     options->setToolTip(u"Opções do marco"_s);
     connect(options, &QAbstractButton::clicked, this, [self, controller, clock, milestone, options] {
-        auto *menu = new QMenu(options);
+        auto *menu = new TirMenu(options);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->setObjectName(u"milestone-options-menu"_s);
         QAction *editAction = menu->addAction(u"Editar marco"_s);

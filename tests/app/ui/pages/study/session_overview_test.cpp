@@ -147,6 +147,26 @@ TEST_F(SessionOverviewTest, narrowCardsFollowTheTextScale)
     }
 }
 
+TEST_F(SessionOverviewTest, theRowGivesEachCardAThirdOfTheWidth)
+{
+    controller().selectDiscipline(u"u"_s);
+    open(520);
+    window.layout()->setContentsMargins(0, 0, 0, 0);
+    for (const int width : {520, 1100, 505, 760}) {
+        window.resize(width, 300);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QList<int> widths;
+        for (QWidget *glass : window.findChildren<QWidget *>(u"overview-glass"_s)) {
+            if (glass->isVisible())
+                widths.append(glass->width());
+        }
+        ASSERT_EQ(widths.size(), 3) << width;
+        for (const int w : widths)
+            EXPECT_LE(std::abs(w - (width - 32) / 3), 1) << width;
+    }
+}
+
 TEST_F(SessionOverviewTest, withoutFlashcardsTheCardShowsZeroAndOpensTheDiscipline)
 {
     controller().selectDiscipline(u"a"_s);

@@ -39,8 +39,6 @@ constexpr QRgb kPlanningGrey = 0xFFA9B1C0;
 constexpr QRgb kPlanningRed = 0xFFEE8383;
 constexpr QRgb kPlanningAmber = 0xFFF2CA66;
 constexpr QRgb kPlanningLavender = 0xFFC9C5D6;
-// The ticked box of a done milestone, as on the notice board.
-constexpr QRgb kPlanningGreen = 0xFF6FD69A;
 
 QString planningDays(qint64 n)
 {
@@ -438,8 +436,6 @@ QWidget *PlanningPage::buildMilestoneRow(const MilestoneRef &milestone, const Da
     done->setAccessibleName(u"Concluído: "_s + milestone->title);
     done->setCheckable(true);
     done->setChecked(milestone->done);
-    if (milestone->done)
-        done->setIconColor(QColor::fromRgba(kPlanningGreen));
     // The very milestone shown: the controller flips the stored one with that id.
     const QPointer<QAbstractButton> pressed(done);
     connect(done, &QAbstractButton::clicked, this, [controller, milestone, pressed] {

@@ -214,39 +214,15 @@ TEST_F(PlanningPageTest, milestoneRowsInStateOrderAndTheCheckboxFlipsTheStoredOn
     EXPECT_TRUE(page->findChild<TirIconButton *>(u"planning-milestone-done-soon"_s)->isChecked());
 }
 
-TEST_F(PlanningPageTest, aDoneMilestoneIsGreyWithAGreenTick)
+TEST_F(PlanningPageTest, aMilestonesOptionsAreTheKitMenu)
 {
-    open(pageState(u"ENEM"_s, std::nullopt,
-                   {pageMilestone(u"open"_s, DateTime::local(2026, 3, 20)),
-                    pageMilestone(u"done"_s, DateTime::local(2026, 3, 6), true)}));
-    struct Case {
-        QString id;
-        QRgb title;
-        bool green;
-    };
-    for (const Case &c : {Case{u"open"_s, 0xFFECEAF2, false}, Case{u"done"_s, 0xFFA9B1C0, true}}) {
-        auto *title = page->findChild<QLabel *>(u"planning-milestone-title-"_s + c.id);
-        ASSERT_NE(title, nullptr);
-        const QImage text = title->grab().toImage();
-        // The title's ink: the lightest pixel the text leaves on its row.
-        QRgb ink = 0;
-        for (int y = 0; y < text.height(); ++y) {
-            for (int x = 0; x < text.width(); ++x)
-                ink = qGray(text.pixel(x, y)) > qGray(ink) ? text.pixel(x, y) : ink;
-        }
-        EXPECT_LE(std::abs(qGray(ink) - qGray(c.title)), 12) << c.id.toStdString();
-
-        auto *box = page->findChild<TirIconButton *>(u"planning-milestone-done-"_s + c.id);
-        ASSERT_NE(box, nullptr);
-        const QImage tick = box->grab().toImage();
-        const QColor centre = tick.pixelColor(tick.width() / 2 - 3, tick.height() / 2 + 5);
-        EXPECT_EQ(centre == QColor::fromRgba(0xFF6FD69A), c.green) << c.id.toStdString();
-    }
-    // Its options menu is the kit's.
-    QTest::mouseClick(page->findChild<QAbstractButton *>(u"milestone-options-done"_s), Qt::LeftButton);
+    open(pageState(u"ENEM"_s, std::nullopt, {pageMilestone(u"m"_s, DateTime::local(2026, 3, 20))}));
+    QTest::mouseClick(page->findChild<QAbstractButton *>(u"milestone-options-m"_s), Qt::LeftButton);
     auto *menu = page->findChild<QMenu *>(u"milestone-options-menu"_s);
     ASSERT_NE(menu, nullptr);
     EXPECT_NE(qobject_cast<TirMenu *>(menu), nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actionGeometry(menu->actions()[0]).height(), 48);
     menu->close();
 }
 

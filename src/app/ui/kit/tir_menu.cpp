@@ -6,10 +6,13 @@
 #include "ui/kit/tir_theme.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 
@@ -61,15 +64,25 @@ private:
     int _entryHeight;
 };
 
+// One style per entry height, kept by the application: a widget must never outlive its style.
+QStyle *menuStyle(int entryHeight)
+{
+    static QHash<int, QPointer<TirMenuStyle>> styles;
+    QPointer<TirMenuStyle> &style = styles[entryHeight];
+    if (!style) {
+        style = new TirMenuStyle(entryHeight);
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 } // namespace
 
 TirMenu::TirMenu(QWidget *parent, int entryHeight)
     : QMenu(parent)
     , _entryHeight(entryHeight > 0 ? entryHeight : kEntryHeight)
 {
-    auto *style = new TirMenuStyle(_entryHeight);
-    style->setParent(this);
-    setStyle(style);
+    setStyle(menuStyle(_entryHeight));
     setFont(TirFonts::text(14));
 }
 

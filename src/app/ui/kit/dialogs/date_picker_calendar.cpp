@@ -9,6 +9,7 @@
 #include "ui/kit/tir_icon_button.h"
 #include "ui/kit/tir_line_icon.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -519,7 +520,8 @@ void DatePickerCalendar::setShowsYears(bool years)
 {
     if (_years == years)
         return;
-    const bool hadFocus = isAncestorOf(focusWidget()) && focusWidget() && focusWidget()->hasFocus();
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusInside = focused && isAncestorOf(focused);
     _years = years;
     auto *grid = static_cast<YearGrid *>(static_cast<QScrollArea *>(_yearList)->widget());
     if (years) {
@@ -530,7 +532,8 @@ void DatePickerCalendar::setShowsYears(bool years)
                                                                              - _days->height() / 2);
     }
     refresh();
-    if (hadFocus || !_mode->hasFocus())
+    // The keyboard follows to the list now shown.
+    if (focusInside)
         (years ? static_cast<QWidget *>(grid) : _days)->setFocus(Qt::OtherFocusReason);
 }
 

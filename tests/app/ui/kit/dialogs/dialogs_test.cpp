@@ -138,8 +138,9 @@ TEST(DatePickerCalendar, monthGridStartsOnSundayAndSpeaksPortuguese)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(DatePickerCalendar::dayAt(c.month, c.row, c.column), c.day) << c.name;
-        if (c.day.isValid())
+        if (c.day.isValid()) {
             EXPECT_EQ(DatePickerCalendar::cellOf(c.day), QPoint(c.column, c.row)) << c.name;
+        }
     }
     EXPECT_EQ(DatePickerCalendar::monthTitle(QDate(2026, 3, 1)), u"março de 2026"_s);
     EXPECT_EQ(DatePickerCalendar::headline(QDate(2026, 12, 11)), u"sex., 11 de dez."_s);

@@ -156,14 +156,13 @@ TEST_F(SessionOverviewTest, theRowGivesEachCardAThirdOfTheWidth)
         window.resize(width, 300);
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QList<int> widths;
-        for (QWidget *glass : window.findChildren<QWidget *>(u"overview-glass"_s)) {
-            if (glass->isVisible())
-                widths.append(glass->width());
-        }
-        ASSERT_EQ(widths.size(), 3) << width;
-        for (const int w : widths)
-            EXPECT_LE(std::abs(w - (width - 32) / 3), 1) << width;
+        QApplication::processEvents();
+        auto *row = window.findChild<QWidget *>(u"sessions-overview"_s);
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->layout()->count(), 3) << width;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LE(std::abs(row->layout()->itemAt(i)->geometry().width() - (width - 32) / 3), 1)
+                << width << " card " << i;
     }
 }
 

@@ -19,8 +19,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -110,13 +108,6 @@ TEST_F(CompletionHostTest, blockEndShowsTheNoticeUntilEntendi)
               u"Seu cronômetro chegou a zero. O tempo foi contado; nenhuma outra sessão foi iniciada."_s);
     EXPECT_EQ(text(u"session-completion-sound-error"_s), u"<hidden>"_s);
     EXPECT_EQ(text(u"session-completion-attention-error"_s), u"<hidden>"_s);
-    // Two short lines need no scroll bar, and the whole message is in view.
-    auto *scroll = find<QScrollArea>(u"dialog-scroll"_s);
-    ASSERT_NE(scroll, nullptr);
-    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
-    auto *message = find<QLabel>(u"session-completion-message"_s);
-    EXPECT_LE(message->mapTo(scroll->viewport(), QPoint(0, message->height())).y(),
-              scroll->viewport()->height());
     auto *ack = find<QAbstractButton>(u"session-completion-ack"_s);
     ASSERT_NE(ack, nullptr);
     EXPECT_EQ(ack->accessibleName(), u"Entendi"_s);

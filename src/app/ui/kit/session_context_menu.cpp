@@ -1,6 +1,7 @@
 #include "ui/kit/session_context_menu.h"
 
 #include "ui/kit/subtree_input_hub.h"
+#include "ui/kit/tir_menu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,15 +96,9 @@ void SessionContextMenu::open(std::optional<QPoint> globalPos)
     if (_menu || !_args.enabled || !_args.entries)
         return;
     _anchor = globalPos.value_or(mapToGlobal(rect().center()));
-    auto *menu = new QMenu(this);
+    auto *menu = new TirMenu(this, _args.entryHeight);
     menu->setObjectName(u"session-context-menu"_s);
     menu->setAccessibleName(_args.label.isEmpty() ? u"Menu de contexto"_s : _args.label);
-    if (_args.entryHeight > 0)
-        // A styled entry loses the style's own highlight: it is named again.
-        menu->setStyleSheet(u"QMenu::item { min-height: %1px; max-height: %1px; padding: 0 16px; }"
-                            u"QMenu::item:selected { background: palette(highlight);"
-                            u" color: palette(highlighted-text); }"
-                            u"QMenu::item:disabled { color: palette(mid); }"_s.arg(_args.entryHeight));
     for (const SessionMenuEntry &entry : _args.entries()) {
         if (entry.divider) {
             menu->addSeparator();

@@ -35,7 +35,7 @@ struct SessionContextMenuArgs {
     QString label;
     /** Times the long press; the system clock when none. */
     Clock *clock = nullptr;
-    /** The height of every entry in pixels; 0 leaves it to the style. */
+    /** The height of every entry in pixels; 0 gives the kit menu's 48. */
     int entryHeight = 0;
 };
 

@@ -3,9 +3,8 @@
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
 
-#include <QLabel>
+#include <QFontMetricsF>
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include <cmath>
 #include <numbers>
@@ -169,28 +168,6 @@ StudyDonut::StudyDonut(QWidget *parent)
     : QWidget(parent)
 {
     setFixedSize(kSize, kSize);
-    _value = new QLabel(this);
-    _value->setObjectName(u"donut-value"_s);
-    _value->setFont(TirFonts::text(28, 700));
-    _value->setAlignment(Qt::AlignCenter);
-    _caption = new QLabel(this);
-    _caption->setObjectName(u"donut-caption"_s);
-    _caption->setFont(TirFonts::text(11, 400, 2.0));
-    _caption->setAlignment(Qt::AlignCenter);
-    QPalette muted = _caption->palette();
-    muted.setColor(QPalette::WindowText, QColor::fromRgba(TirColors::muted));
-    _caption->setPalette(muted);
-    QPalette ink = _value->palette();
-    ink.setColor(QPalette::WindowText, QColor::fromRgba(TirColors::lightInk));
-    _value->setPalette(ink);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addStretch();
-    column->addWidget(_value);
-    column->addWidget(_caption);
-    column->addStretch();
 }
 
 void StudyDonut::setParts(QList<DonutPart> parts)
@@ -213,19 +190,23 @@ void StudyDonut::setSelected(std::optional<int> index)
 
 void StudyDonut::setValue(const QString &value)
 {
-    _value->setText(value);
+    _value = value;
+    setAccessibleName(_value + u' ' + _caption);
+    update();
 }
 void StudyDonut::setCaption(const QString &caption)
 {
-    _caption->setText(caption);
+    _caption = caption;
+    setAccessibleName(_value + u' ' + _caption);
+    update();
 }
 QString StudyDonut::value() const
 {
-    return _value->text();
+    return _value;
 }
 QString StudyDonut::caption() const
 {
-    return _caption->text();
+    return _caption;
 }
 
 QColor StudyDonut::partColor(int index) const
@@ -296,10 +277,38 @@ void StudyDonut::paintRing(QPainter &painter, QSizeF size, const QList<DonutPart
     painter.restore();
 }
 
+void StudyDonut::paint(QPainter &painter) const
+{
+    const QSizeF box(kSize, kSize);
+    paintRing(painter, box, _parts, _selected, _progress);
+    // The value over the caption, the pair centred in the ring, 8 apart.
+    const QFont valueFont = TirFonts::text(28, 700);
+    const QFont captionFont = TirFonts::text(11, 400, 2.0);
+    const qreal valueHeight = _value.isEmpty() ? 0 : QFontMetricsF(valueFont).height();
+    const qreal captionHeight = _caption.isEmpty() ? 0 : QFontMetricsF(captionFont).height();
+    const qreal gap = valueHeight > 0 && captionHeight > 0 ? 8 : 0;
+    qreal y = (box.height() - valueHeight - gap - captionHeight) / 2;
+    painter.save();
+    if (valueHeight > 0) {
+        painter.setFont(valueFont);
+        painter.setPen(QColor::fromRgba(TirColors::lightInk));
+        painter.drawText(QRectF(0, y, box.width(), valueHeight), Qt::AlignCenter | Qt::TextSingleLine,
+                         _value);
+        y += valueHeight + gap;
+    }
+    if (captionHeight > 0) {
+        painter.setFont(captionFont);
+        painter.setPen(QColor::fromRgba(TirColors::muted));
+        painter.drawText(QRectF(0, y, box.width(), captionHeight), Qt::AlignCenter | Qt::TextSingleLine,
+                         _caption);
+    }
+    painter.restore();
+}
+
 void StudyDonut::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    paintRing(painter, size(), _parts, _selected, _progress);
+    paint(painter);
 }
 
 } // namespace tirven

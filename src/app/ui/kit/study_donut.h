@@ -10,8 +10,6 @@
 
 #include <optional>
 
-class QLabel;
-
 namespace tirven {
 
 struct DonutPart {
@@ -65,6 +63,12 @@ public:
     /** Paints the ring into a canvas of `size`. */
     static void paintRing(QPainter &painter, QSizeF size, const QList<DonutPart> &parts,
                           std::optional<int> selected, double progress);
+    /**
+     * Paints the whole chart (ring, value, caption) into the 260 × 260 box at the painter's origin:
+     * a holder that scales the chart paints it with its own painter, never through `render`,
+     * which would open a second painter on the device being painted.
+     */
+    void paint(QPainter &painter) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -73,8 +77,8 @@ private:
     QList<DonutPart> _parts;
     double _progress = 1;
     std::optional<int> _selected;
-    QLabel *_value;
-    QLabel *_caption;
+    QString _value;
+    QString _caption;
 };
 
 } // namespace tirven

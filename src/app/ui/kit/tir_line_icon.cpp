@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 namespace tirven {
 
@@ -95,6 +96,18 @@ void TirLineIcon::paint(QPainter &painter, qreal side, TirLineGlyph glyph, const
         painter.drawPath(rim);
         painter.drawPolyline(QList<QPointF>{{4.2, 4.6}, {5.6, 6.5}, {7.8, 5.6}});
         painter.drawPolyline(QList<QPointF>{{12, 7.5}, {12, 12}, {15, 14}});
+        break;
+    }
+    case TirLineGlyph::chevronLeft:
+        painter.drawPolyline(QList<QPointF>{{14.5, 6}, {8.5, 12}, {14.5, 18}});
+        break;
+    case TirLineGlyph::chevronRight:
+        painter.drawPolyline(QList<QPointF>{{9.5, 6}, {15.5, 12}, {9.5, 18}});
+        break;
+    case TirLineGlyph::dropDown: {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPolygon(QPolygonF(QList<QPointF>{{7, 10}, {17, 10}, {12, 15}}));
         break;
     }
     }

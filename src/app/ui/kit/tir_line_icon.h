@@ -1,12 +1,24 @@
 // Small stroked icons of the shared dialogs, page pieces and settings sections (calendar, upward
-// arrow, person outline, account circle, palette, shield, update), drawn on the 24-unit icon grid.
+// arrow, person outline, account circle, palette, shield, update, month chevrons, drop-down caret),
+// drawn on the 24-unit icon grid.
 #pragma once
 
 #include "ui/kit/tir_painted_icon.h"
 
 namespace tirven {
 
-enum class TirLineGlyph { calendar, arrowUpward, personOutline, accountCircle, palette, shield, update };
+enum class TirLineGlyph {
+    calendar,
+    arrowUpward,
+    personOutline,
+    accountCircle,
+    palette,
+    shield,
+    update,
+    chevronLeft,
+    chevronRight,
+    dropDown,
+};
 
 class TirLineIcon final : public TirPaintedIcon {
 public:

@@ -122,6 +122,9 @@ ShellNavButton::ShellNavButton(const QString &key, ShellNavIcon icon, const QStr
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    // The label shrinks (with an ellipsis) in a narrow sidebar instead of pushing the button out of it.
+    if (form == Form::row)
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _badge->hide();
 }
 

@@ -6,10 +6,10 @@
 #include "ui/kit/surfaces.h"
 #include "ui/pages/planning/planning_page.h"
 #include "ui/pages/sessions/session_style.h"
-#include "ui/shell/progress_tab_button.h"
 #include "ui/pages/study/discipline_editor_dialog.h"
 #include "ui/pages/study/discipline_manager_dialog.h"
 #include "ui/pages/study/materials_panel.h"
+#include "ui/shell/progress_tab_button.h"
 
 #include <QBoxLayout>
 #include <QPainter>

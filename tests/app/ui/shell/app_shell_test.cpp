@@ -212,6 +212,27 @@ TEST_F(AppShellTest, layoutFollowsTheWindowWidthAndHeight)
     EXPECT_FALSE(shown(u"bar-sign-in"_s)) << "no online account";
 }
 
+TEST_F(AppShellTest, theNarrowSidebarHoldsItsButtonsAndGearWhole)
+{
+    shell();
+    for (const QSize size :
+         {QSize(1280, 720), QSize(1150, 720), QSize(1150, 820), QSize(1366, 768), QSize(1000, 700)}) {
+        resize(size.width(), size.height());
+        QWidget *sidebar = find(u"desktop-sidebar"_s);
+        ASSERT_NE(sidebar, nullptr);
+        QList<QWidget *> parts{find(u"nav-settings"_s)};
+        for (const QString &key : {u"nav-sessions"_s, u"nav-charts"_s, u"nav-network"_s})
+            parts.append(find(key));
+        for (QWidget *part : parts) {
+            ASSERT_NE(part, nullptr);
+            const QRect inSidebar(part->mapTo(sidebar, QPoint()), part->size());
+            EXPECT_LE(inSidebar.right(), sidebar->width() - 2)
+                << part->objectName().toStdString() << " at " << size.width() << "x" << size.height();
+            EXPECT_GE(inSidebar.left(), 0) << part->objectName().toStdString();
+        }
+    }
+}
+
 // With room for its columns the sessions page fills its area itself; without it the page scrolls
 // like the others. The window's layout sizes the shell as it shows, as in the app.
 TEST_F(AppShellTest, sessionsPageTakesItsPlaceFromTheSizeItIsGiven)

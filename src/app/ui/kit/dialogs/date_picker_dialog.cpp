@@ -1,14 +1,16 @@
 #include "ui/kit/dialogs/date_picker_dialog.h"
 
+#include "ui/kit/dialogs/date_picker_calendar.h"
 #include "ui/kit/dialogs/tir_alert_dialog.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_dialog_route.h"
-#include "ui/kit/tir_theme.h"
+#include "ui/kit/tir_fonts.h"
 
-#include <QCalendarWidget>
-#include <QTextCharFormat>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -16,38 +18,20 @@ namespace tirven {
 
 namespace {
 
-QCalendarWidget *themedCalendar(QWidget *context)
+// The line under the chosen date, across the whole calendar.
+class HeadlineRule final : public QWidget {
+public:
+    HeadlineRule() { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), surfaces(this).border()); }
+};
+
+void setInk(QWidget *w, QRgb color)
 {
-    auto *calendar = new QCalendarWidget;
-    calendar->setObjectName(u"date-picker-calendar"_s);
-    calendar->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
-    calendar->setGridVisible(false);
-    const AppSurfaces tones = surfaces(context);
-    const QColor accent = brandAccent(context);
-    const QString ink = QColor::fromRgba(TirColors::lightInk).name();
-    calendar->setStyleSheet(
-        u"QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"
-        "QCalendarWidget QToolButton { color: %2; background: transparent; border: none; padding: 4px 8px;"
-        " font-weight: 600; }"
-        "QCalendarWidget QToolButton:hover { background: rgba(255,255,255,0.08); border-radius: 6px; }"
-        "QCalendarWidget QMenu { background: %1; color: %2; }"
-        "QCalendarWidget QSpinBox { background: %3; color: %2; selection-background-color: %4; }"
-        "QCalendarWidget QAbstractItemView:enabled { background: %1; color: %2;"
-        " selection-background-color: %4; selection-color: %5; outline: 0; }"
-        "QCalendarWidget QAbstractItemView:disabled { color: rgba(255,255,255,0.3); }"_s.arg(
-            tones.raised().name(), ink, tones.inset().name(), accent.name(),
-            QColor::fromRgba(TirColors::darkInk).name()));
-    QTextCharFormat header;
-    header.setForeground(QColor::fromRgba(TirColors::muted));
-    header.setBackground(tones.raised());
-    calendar->setHeaderTextFormat(header);
-    QTextCharFormat weekend;
-    weekend.setForeground(QColor::fromRgba(TirColors::lightInk));
-    calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
-    calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
-    return calendar;
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgba(color));
+    w->setPalette(p);
 }
 
 } // namespace
@@ -55,9 +39,23 @@ QCalendarWidget *themedCalendar(QWidget *context)
 QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate initial, QDate first, QDate last)
 {
     const TirDialogRoute::Builder build = [&](TirDialogRoute &route) -> QWidget * {
-        QCalendarWidget *calendar = themedCalendar(context);
-        calendar->setDateRange(first, last);
-        calendar->setSelectedDate(std::clamp(initial, first, last));
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto *calendar = new DatePickerCalendar(initial, first, last);
+        auto *headline = new QLabel(DatePickerCalendar::headline(calendar->selectedDate()));
+        headline->setObjectName(u"date-picker-headline"_s);
+        headline->setFont(TirFonts::text(32, 400));
+        setInk(headline, TirColors::lightInk);
+        QObject::connect(calendar, &DatePickerCalendar::selectedDateChanged, headline,
+                         [headline](QDate date) { headline->setText(DatePickerCalendar::headline(date)); });
+        column->addWidget(headline);
+        column->addSpacing(12);
+        column->addWidget(new HeadlineRule);
+        column->addSpacing(4);
+        column->addWidget(calendar);
+
         auto *cancel = new TirButton(u"Cancelar"_s, TirButtonKind::text);
         cancel->setObjectName(u"date-picker-cancel"_s);
         QObject::connect(cancel, &QAbstractButton::clicked, &route, [&route] { route.pop(); });
@@ -65,10 +63,17 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate initial, QDat
         ok->setObjectName(u"date-picker-ok"_s);
         QObject::connect(ok, &QAbstractButton::clicked, &route,
                          [&route, calendar] { route.pop(calendar->selectedDate()); });
-        QObject::connect(calendar, &QCalendarWidget::activated, &route,
+        QObject::connect(calendar, &DatePickerCalendar::activated, &route,
                          [&route](QDate date) { route.pop(date); });
         route.setInitialFocus(calendar);
-        return new TirAlertDialog(u"Selecionar data"_s, calendar, {cancel, ok}, false, 320);
+        auto *dialog =
+            new TirAlertDialog(u"Selecionar data"_s, body, {cancel, ok}, false, DatePickerCalendar::kWidth);
+        dialog->setObjectName(u"date-picker"_s);
+        dialog->setAccessibleName(u"Selecionar data"_s);
+        // A small caption over the chosen date, as date pickers head their dialog.
+        dialog->titleLabel()->setFont(TirFonts::text(14, 500));
+        setInk(dialog->titleLabel(), TirColors::muted);
+        return dialog;
     };
     const QVariant result = co_await showTirDialog(build, context);
     if (!result.isValid())

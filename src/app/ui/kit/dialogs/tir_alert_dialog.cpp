@@ -1,5 +1,6 @@
 #include "ui/kit/dialogs/tir_alert_dialog.h"
 
+#include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_theme.h"
@@ -81,6 +82,7 @@ TirAlertDialog::TirAlertDialog(const QString &title, QWidget *content, QList<QWi
         content->setFixedWidth(*contentWidth);
     if (scrollable) {
         auto *scroll = new AlertBodyScroll(this);
+        makeThinScrollBar(scroll->verticalScrollBar());
         // The vertical bar takes its room out of the right padding instead of covering the
         // content's right edge: the area is wider than the content by the bar, and the title and
         // the actions keep their margin.

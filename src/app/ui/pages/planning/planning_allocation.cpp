@@ -106,7 +106,7 @@ protected:
         const QRectF r = donutRect();
         painter.translate(r.topLeft());
         painter.scale(r.width() / StudyDonut::kSize, r.width() / StudyDonut::kSize);
-        _donut->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        _donut->paint(painter);
     }
 
 private:

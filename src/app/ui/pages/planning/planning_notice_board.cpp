@@ -9,6 +9,7 @@
 #include "ui/kit/study_side_card.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_badge.h"
+#include "ui/kit/tir_buttons.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_date_badge.h"
 #include "ui/kit/tir_fonts.h"
@@ -638,9 +639,12 @@ QWidget *PlanningNoticeBoard::build()
             check->setToolTip(tip);
             check->setCheckable(true);
             check->setChecked(m.done);
-            check->icon()->setIconSize(22 * iconScale);
-            if (m.done)
-                check->icon()->setColor(QColor::fromRgba(kBoardGreen));
+            // Through the button's style: it gives its icon colour and size again on every state change.
+            const QColor green = QColor::fromRgba(kBoardGreen);
+            TirButtonStyle look = m.done ? tirBareIconStyle(green, green)
+                                         : tirBareIconStyle(QColor::fromRgba(kBoardGrey), brandAccent(this));
+            look.iconSize = 22 * iconScale;
+            check->setButtonStyle(look);
             const QPointer<QAbstractButton> pressed(check);
             connect(check, &QAbstractButton::clicked, check, [self, milestone, pressed] {
                 if (!self)

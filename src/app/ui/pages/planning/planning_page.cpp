@@ -13,6 +13,7 @@
 #include "ui/kit/tir_date_badge.h"
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_icon_button.h"
+#include "ui/kit/tir_menu.h"
 #include "ui/pages/planning/planning_allocation.h"
 #include "ui/pages/planning/planning_glyph.h"
 #include "ui/pages/planning/planning_goal_dialog.h"
@@ -22,7 +23,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -455,7 +455,7 @@ QWidget *PlanningPage::buildMilestoneRow(const MilestoneRef &milestone, const Da
     options->setAccessibleName(u"Opções do marco"_s);
     options->setToolTip(u"Opções do marco"_s);
     connect(options, &QAbstractButton::clicked, this, [self, controller, clock, milestone, options] {
-        auto *menu = new QMenu(options);
+        auto *menu = new TirMenu(options);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->setObjectName(u"milestone-options-menu"_s);
         QAction *editAction = menu->addAction(u"Editar marco"_s);

@@ -388,9 +388,12 @@ void SessionOverview::rebuild()
     auto *box = new QBoxLayout(_row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, _content);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(_row ? 16 : 12);
-    box->addWidget(timeCard(cardWidth), 1);
-    box->addWidget(notesCard(cardWidth), 1);
-    box->addWidget(flashcardsCard(cardWidth), 1);
+    for (QWidget *card : {timeCard(cardWidth), notesCard(cardWidth), flashcardsCard(cardWidth)}) {
+        // Thirds whatever the cards hold: a longer value or line never widens its own card.
+        if (_row)
+            card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        box->addWidget(card, 1);
+    }
     layout()->addWidget(_content);
     // The cards' stops belong where the overview stands, not at the end of the window's path.
     placeContentInKeyboardPath(this, _content);

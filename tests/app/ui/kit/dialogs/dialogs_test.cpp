@@ -1,6 +1,7 @@
 // The dialog routes (result, Escape, barrier, focus, motion, owned objects) and
 // the shared dialogs built on them.
 #include "ui/kit/dialogs/confirm_action.h"
+#include "ui/kit/dialogs/date_picker_calendar.h"
 #include "ui/kit/dialogs/date_picker_dialog.h"
 #include "ui/kit/dialogs/focus_dialog.h"
 #include "ui/kit/dialogs/goal_dialog.h"
@@ -13,7 +14,6 @@
 #include "support/sync_wait.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -117,21 +117,113 @@ INSTANTIATE_TEST_SUITE_P(Answers, ConfirmTest,
                                            std::pair{Answer::barrier, false}),
                          answerName);
 
-TEST_F(DialogTest, datePickerAnswersThePickedDateOrNone)
+TEST(DatePickerCalendar, monthGridStartsOnSundayAndSpeaksPortuguese)
 {
-    auto picked = pickDate(&window, QDate(1990, 1, 1), QDate(2000, 1, 1), QDate(2100, 1, 1));
-    auto *calendar = window.findChild<QCalendarWidget *>(u"date-picker-calendar"_s);
+    struct Case {
+        const char *name;
+        QDate month;
+        int row;
+        int column;
+        QDate day;
+    };
+    const Case cases[] = {
+        {"first day on its weekday", QDate(2026, 12, 1), 0, 2, QDate(2026, 12, 1)},
+        {"before the first day", QDate(2026, 12, 1), 0, 1, QDate()},
+        {"last day", QDate(2026, 12, 1), 4, 4, QDate(2026, 12, 31)},
+        {"after the last day", QDate(2026, 12, 1), 4, 5, QDate()},
+        {"a month starting on sunday", QDate(2015, 2, 1), 0, 0, QDate(2015, 2, 1)},
+        {"its last day closes the fourth row", QDate(2015, 2, 1), 3, 6, QDate(2015, 2, 28)},
+        {"a month that needs six rows", QDate(2026, 5, 20), 5, 0, QDate(2026, 5, 31)},
+        {"off the grid", QDate(2026, 5, 1), 6, 0, QDate()},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DatePickerCalendar::dayAt(c.month, c.row, c.column), c.day) << c.name;
+        if (c.day.isValid()) {
+            EXPECT_EQ(DatePickerCalendar::cellOf(c.day), QPoint(c.column, c.row)) << c.name;
+        }
+    }
+    EXPECT_EQ(DatePickerCalendar::monthTitle(QDate(2026, 3, 1)), u"março de 2026"_s);
+    EXPECT_EQ(DatePickerCalendar::headline(QDate(2026, 12, 11)), u"sex., 11 de dez."_s);
+    EXPECT_EQ(DatePickerCalendar::headline(QDate(2026, 3, 1)), u"dom., 1 de mar."_s);
+}
+
+// The centre of `day`'s cell in the days grid (the weekday initials take the first row).
+QPoint dayPoint(QDate day)
+{
+    const QPoint cell = DatePickerCalendar::cellOf(day);
+    return {cell.x() * DatePickerCalendar::kCellWidth + DatePickerCalendar::kCellWidth / 2,
+            (cell.y() + 1) * DatePickerCalendar::kRowHeight + DatePickerCalendar::kRowHeight / 2};
+}
+
+TEST_F(DialogTest, datePickerShowsTheWholeMonthAndPicksByClickKeysAndYear)
+{
+    auto picked = pickDate(&window, QDate(2026, 12, 11), QDate(2000, 1, 1), QDate(2100, 1, 1));
+    auto *calendar = find<DatePickerCalendar>(u"date-picker-calendar"_s);
+    auto *days = find<QWidget>(u"date-picker-days"_s);
     ASSERT_NE(calendar, nullptr);
-    EXPECT_EQ(calendar->selectedDate(), QDate(2000, 1, 1)); // clamped to the first selectable date
-    EXPECT_EQ(calendar->maximumDate(), QDate(2100, 1, 1));
-    calendar->setSelectedDate(QDate(2031, 7, 9));
+    ASSERT_NE(days, nullptr);
+    // The grid is there at once, whole and inside the dialog, the month's buttons beside its name.
+    EXPECT_TRUE(days->isVisible());
+    EXPECT_EQ(days->size(), QSize(7 * 48, 7 * 42));
+    const QRect inFrame(days->mapTo(route()->frame(), QPoint()), days->size());
+    EXPECT_TRUE(route()->frame()->rect().contains(inFrame));
+    EXPECT_TRUE(days->hasFocus());
+    EXPECT_EQ(find<QLabel>(u"date-picker-headline"_s)->text(), u"sex., 11 de dez."_s);
+    auto *mode = find<QAbstractButton>(u"date-picker-mode"_s);
+    EXPECT_EQ(mode->text(), u"dezembro de 2026"_s);
+
+    QTest::mouseClick(find<QAbstractButton>(u"date-picker-next"_s), Qt::LeftButton);
+    EXPECT_EQ(mode->text(), u"janeiro de 2027"_s);
+    QTest::mouseClick(find<QAbstractButton>(u"date-picker-previous"_s), Qt::LeftButton);
+    QTest::mouseClick(find<QAbstractButton>(u"date-picker-previous"_s), Qt::LeftButton);
+    EXPECT_EQ(mode->text(), u"novembro de 2026"_s);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 11)); // browsing picks nothing
+
+    QTest::mouseClick(days, Qt::LeftButton, {}, dayPoint(QDate(2026, 11, 20)));
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 11, 20));
+    EXPECT_EQ(find<QLabel>(u"date-picker-headline"_s)->text(), u"sex., 20 de nov."_s);
+    QTest::keyClick(days, Qt::Key_Right);
+    QTest::keyClick(days, Qt::Key_PageDown);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 21));
+
+    // The month's name opens the years; a year shows the same month in it.
+    QTest::mouseClick(mode, Qt::LeftButton);
+    auto *years = find<QWidget>(u"date-picker-years"_s);
+    ASSERT_NE(years, nullptr);
+    EXPECT_TRUE(years->isVisible());
+    EXPECT_FALSE(days->isVisible());
+    const int column = years->width() / 3;
+    QTest::mouseClick(years, Qt::LeftButton, {}, QPoint(column + column / 2, 10 * 52 + 26)); // 2031
+    EXPECT_TRUE(days->isVisible());
+    EXPECT_EQ(mode->text(), u"dezembro de 2031"_s);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 21));
+
     QTest::mouseClick(find(u"date-picker-ok"_s), Qt::LeftButton);
-    EXPECT_EQ(test::syncWait(std::move(picked)), QDate(2031, 7, 9));
+    EXPECT_EQ(test::syncWait(std::move(picked)), QDate(2026, 12, 21));
+    EXPECT_TRUE(test::waitFor([&] { return route() == nullptr; }));
+}
+
+TEST_F(DialogTest, datePickerKeepsToItsRangeAndItsCancelAnswersNone)
+{
+    auto early = pickDate(&window, QDate(1990, 1, 1), QDate(2000, 1, 1), QDate(2100, 1, 1));
+    auto *calendar = find<DatePickerCalendar>(u"date-picker-calendar"_s);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2000, 1, 1)); // clamped to the first selectable date
+    EXPECT_FALSE(find<QAbstractButton>(u"date-picker-previous"_s)->isEnabled());
+    EXPECT_TRUE(find<QAbstractButton>(u"date-picker-next"_s)->isEnabled());
+    QTest::keyClick(find<QWidget>(u"date-picker-days"_s), Qt::Key_Left);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2000, 1, 1));
+    QTest::mouseClick(find(u"date-picker-cancel"_s), Qt::LeftButton);
+    EXPECT_EQ(test::syncWait(std::move(early)), std::nullopt);
     EXPECT_TRUE(test::waitFor([&] { return route() == nullptr; }));
 
-    auto cancelled = pickDate(&window, QDate(2026, 3, 1), QDate(2000, 1, 1), QDate(2100, 1, 1));
-    QTest::mouseClick(find(u"date-picker-cancel"_s), Qt::LeftButton);
-    EXPECT_EQ(test::syncWait(std::move(cancelled)), std::nullopt);
+    auto late = pickDate(&window, QDate(2100, 1, 1), QDate(2000, 1, 1), QDate(2100, 1, 1));
+    calendar = find<DatePickerCalendar>(u"date-picker-calendar"_s);
+    EXPECT_FALSE(find<QAbstractButton>(u"date-picker-next"_s)->isEnabled());
+    // A day past the last one cannot be picked.
+    QTest::mouseClick(find<QWidget>(u"date-picker-days"_s), Qt::LeftButton, {}, dayPoint(QDate(2100, 1, 2)));
+    EXPECT_EQ(calendar->selectedDate(), QDate(2100, 1, 1));
+    QTest::keyClick(find<QWidget>(u"date-picker-days"_s), Qt::Key_Return);
+    EXPECT_EQ(test::syncWait(std::move(late)), QDate(2100, 1, 1));
 }
 
 TEST_F(DialogTest, clickInsideTheDialogDoesNotDismissIt)

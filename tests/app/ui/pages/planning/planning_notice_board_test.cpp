@@ -4,6 +4,7 @@
 #include "ui/kit/tir_ghost_toggle.h"
 #include "ui/kit/tir_icon_button.h"
 #include "ui/kit/tir_notice_host.h"
+#include "ui/kit/tir_painted_icon.h"
 #include "ui/kit/tir_theme.h"
 #include "ui/pages/planning/notice_rail_painter.h"
 #include "ui/pages/planning/planning_notice_board.h"
@@ -295,6 +296,33 @@ TEST_F(NoticeBoardTest, completingFromTheBoardOffersUndo)
     QTest::mouseClick(host->current()->action(), Qt::LeftButton);
     settle();
     EXPECT_FALSE(stored(u"m"_s)->done);
+}
+
+TEST_F(NoticeBoardTest, aDoneNoticeIsTickedInGreenWhateverItsButtonsState)
+{
+    open({boardMilestone(u"m"_s, DateTime::local(2026, 3, 10)),
+          boardMilestone(u"d"_s, DateTime::local(2026, 3, 2), true)});
+    // Stacked above the chart: icons at their full 22.
+    window->resize(480, 720);
+    settle();
+    const QColor green = QColor::fromRgba(0xFF6FD69A);
+    auto *done = window->findChild<TirIconButton *>(u"notice-complete-d"_s);
+    auto *open = window->findChild<TirIconButton *>(u"notice-complete-m"_s);
+    ASSERT_TRUE(done && open);
+    // Pointer over and away: the button gives its icon a colour on every state change.
+    for (const QEvent::Type type : {QEvent::Enter, QEvent::Leave}) {
+        for (TirIconButton *check : {done, open}) {
+            QEvent event(type);
+            QApplication::sendEvent(check, &event);
+        }
+        done->repaint();
+        EXPECT_EQ(done->icon()->color(), green);
+        EXPECT_NE(open->icon()->color(), green);
+        EXPECT_EQ(done->icon()->iconSize(), 22);
+        EXPECT_EQ(open->icon()->iconSize(), 22);
+    }
+    const QImage tick = done->grab().toImage();
+    EXPECT_EQ(tick.pixelColor(tick.width() / 2 - 4, tick.height() / 2 + 6), green);
 }
 
 TEST_F(NoticeBoardTest, undoIsRefusedOnceThePlanningChanged)

@@ -5,6 +5,7 @@
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_icon_button.h"
+#include "ui/kit/tir_menu.h"
 #include "ui/kit/tir_theme.h"
 #include "ui/pages/planning/planning_allocation.h"
 #include "ui/pages/planning/planning_page.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -212,6 +214,18 @@ TEST_F(PlanningPageTest, milestoneRowsInStateOrderAndTheCheckboxFlipsTheStoredOn
     EXPECT_TRUE(page->findChild<TirIconButton *>(u"planning-milestone-done-soon"_s)->isChecked());
 }
 
+TEST_F(PlanningPageTest, aMilestonesOptionsAreTheKitMenu)
+{
+    open(pageState(u"ENEM"_s, std::nullopt, {pageMilestone(u"m"_s, DateTime::local(2026, 3, 20))}));
+    QTest::mouseClick(page->findChild<QAbstractButton *>(u"milestone-options-m"_s), Qt::LeftButton);
+    auto *menu = page->findChild<QMenu *>(u"milestone-options-menu"_s);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(qobject_cast<TirMenu *>(menu), nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actionGeometry(menu->actions()[0]).height(), 48);
+    menu->close();
+}
+
 TEST_F(PlanningPageTest, aCheckboxPressedOnADisposedControllerStillShowsTheMilestone)
 {
     open(pageState(u"ENEM"_s, std::nullopt, {pageMilestone(u"m"_s, DateTime::local(2026, 3, 10))}));
@@ -388,6 +402,38 @@ TEST_F(PlanningPageTest, theDonutAndTheLegendShareOneHighlight)
 
 namespace tirven {
 namespace {
+
+QStringList *planningPaintMessages = nullptr;
+
+void keepPlanningPaintMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (planningPaintMessages)
+        planningPaintMessages->append(message);
+}
+
+TEST_F(PlanningPageTest, theDonutPaintsWithTheBoxsOwnPainter)
+{
+    open(test::sampleState());
+    auto *box = page->findChild<QWidget *>(u"planning-donut"_s);
+    ASSERT_NE(box, nullptr);
+    QStringList messages;
+    planningPaintMessages = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(keepPlanningPaintMessage);
+    box->repaint();
+    const QImage picture = box->grab().toImage();
+    qInstallMessageHandler(previous);
+    planningPaintMessages = nullptr;
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+
+    // The value stands in the middle of the ring: light ink on the row through its centre.
+    const QRectF ring = page->allocation()->donutRect();
+    int light = 0;
+    for (int x = int(ring.center().x()) - 30; x < int(ring.center().x()) + 30; ++x) {
+        for (int y = int(ring.center().y()) - 30; y < int(ring.center().y()); ++y)
+            light += qGray(picture.pixel(x, y)) > 200 ? 1 : 0;
+    }
+    EXPECT_GT(light, 0);
+}
 
 TEST_F(PlanningPageTest, aNotificationThatChangesNothingShownKeepsThePanels)
 {

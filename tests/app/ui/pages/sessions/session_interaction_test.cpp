@@ -2,6 +2,8 @@
 // the keys and clicks that open the context menu, the hover reveal and the focus dim.
 #include "ui/kit/motion.h"
 #include "ui/kit/session_context_menu.h"
+#include "ui/kit/surfaces.h"
+#include "ui/kit/tir_theme.h"
 #include "ui/pages/sessions/session_edit_gesture.h"
 #include "ui/pages/sessions/session_focus_dim.h"
 #include "ui/pages/sessions/session_hover_reveal.h"
@@ -194,6 +196,52 @@ TEST(SessionContextMenu, menuKeyAndShiftF10OpenItOthersDoNot)
             EXPECT_EQ(f.menu->anchor(), f.menu->mapToGlobal(f.menu->rect().center())) << c.name;
             EXPECT_EQ(f.menu->menu()->objectName(), u"session-context-menu"_s);
         }
+    }
+}
+
+TEST(SessionContextMenu, isTheKitMenuInEveryTheme)
+{
+    for (const AppTheme theme : {AppTheme::black, AppTheme::navy, AppTheme::green, AppTheme::white}) {
+        const AppSurfaces tones(theme);
+        QWidget window;
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        auto *scope = new SessionContextMenu(new QPushButton(u"Bloco"_s),
+                                             {.entries =
+                                                  [] {
+                                                      return QList<SessionMenuEntry>{
+                                                          {u"edit"_s, u"Editar bloco"_s},
+                                                          {.divider = true},
+                                                          {u"remove"_s, u"Excluir sessão"_s, false}};
+                                                  },
+                                              .onSelected = [](const QString &) {},
+                                              .label = u"Opções do bloco"_s});
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(scope);
+        window.resize(300, 200);
+        window.show();
+        scope->open();
+        QMenu *menu = scope->menu();
+        ASSERT_NE(menu, nullptr);
+        QApplication::processEvents();
+        const QList<QAction *> actions = menu->actions();
+        ASSERT_EQ(actions.size(), 3);
+        EXPECT_EQ(menu->actionGeometry(actions[0]).height(), 48);
+        EXPECT_EQ(menu->actionGeometry(actions[1]).height(), 16);
+        EXPECT_EQ(menu->actionGeometry(actions[2]).height(), 48);
+        EXPECT_EQ(menu->actionGeometry(actions[0]).top(), 8);
+
+        // The theme's menu panel and outline, light ink, not the platform's light menu.
+        const QImage picture = menu->grab().toImage();
+        const QRect entry = menu->actionGeometry(actions[0]);
+        EXPECT_EQ(QColor(picture.pixel(entry.right() - 2, entry.top() + 2)), tones.highest())
+            << nameOf(theme).toStdString();
+        EXPECT_EQ(QColor(picture.pixel(picture.width() / 2, 0)), tones.border())
+            << nameOf(theme).toStdString();
+        int light = 0;
+        for (int x = entry.left(); x < entry.right(); ++x)
+            light += qGray(picture.pixel(x, entry.center().y())) > 180 ? 1 : 0;
+        EXPECT_GT(light, 0) << nameOf(theme).toStdString();
+        menu->hide();
     }
 }
 

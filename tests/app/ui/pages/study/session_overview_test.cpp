@@ -147,6 +147,25 @@ TEST_F(SessionOverviewTest, narrowCardsFollowTheTextScale)
     }
 }
 
+TEST_F(SessionOverviewTest, theRowGivesEachCardAThirdOfTheWidth)
+{
+    controller().selectDiscipline(u"u"_s);
+    open(520);
+    window.layout()->setContentsMargins(0, 0, 0, 0);
+    for (const int width : {520, 1100, 505, 760}) {
+        window.resize(width, 300);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        auto *row = window.findChild<QWidget *>(u"sessions-overview"_s);
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->layout()->count(), 3) << width;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LE(std::abs(row->layout()->itemAt(i)->geometry().width() - (width - 32) / 3), 1)
+                << width << " card " << i;
+    }
+}
+
 TEST_F(SessionOverviewTest, withoutFlashcardsTheCardShowsZeroAndOpensTheDiscipline)
 {
     controller().selectDiscipline(u"a"_s);

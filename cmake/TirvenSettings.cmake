@@ -23,8 +23,6 @@ set(TIRVEN_TEST_DEBUG_INFO "-g1" CACHE STRING
 set(TIRVEN_LINKER "auto" CACHE STRING "Linker: auto (mold when installed), mold, lld, gold or bfd")
 set_property(CACHE TIRVEN_LINKER PROPERTY STRINGS auto mold lld gold bfd)
 option(TIRVEN_SANITIZE "AddressSanitizer and UndefinedBehaviorSanitizer in every target" OFF)
-set(TIRVEN_SANITIZE_OPTIMIZE "-Og" CACHE STRING
-  "Optimisation flag of sanitized Debug builds (empty: none, as plain Debug)")
 set(TIRVEN_DEBUG_INFO "" CACHE STRING
   "Debug-info flag of every target in Debug builds, e.g. -g1 (empty: CMake's -g)")
 option(TIRVEN_FUZZ "libFuzzer programs of tests/fuzz (clang only; scripts/fuzz); every target \
@@ -88,15 +86,6 @@ function(tirven_target_settings target)
   endif()
   if(TIRVEN_SANITIZE)
     target_compile_options(${target} PRIVATE ${TIRVEN_SANITIZE_FLAGS})
-    # Unoptimised, every local lives in memory and each of its uses is an instrumented access.
-    # -Og (GCC's level for debugging) keeps values in registers: it compiles in about the same
-    # time (-O1 took twice as long), its objects are a third to half smaller, and the base and
-    # site-blocker tests took a tenth less CPU time. The optimiser may drop a load whose value
-    # is never used, and with it that access's check.
-    if(TIRVEN_SANITIZE_OPTIMIZE)
-      target_compile_options(${target} PRIVATE
-        $<$<CONFIG:Debug>:${TIRVEN_SANITIZE_OPTIMIZE}>)
-    endif()
     get_target_property(type ${target} TYPE)
     if(type MATCHES "EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY")
       target_link_options(${target} PRIVATE ${TIRVEN_SANITIZE_FLAGS})

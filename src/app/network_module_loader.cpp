@@ -60,10 +60,10 @@ QCoro::Task<HttpOutcome> runHttpExchange(HttpExchange exchange, HttpBodyReader r
     return module->runHttpExchange(std::move(exchange), std::move(reader));
 }
 
-std::unique_ptr<LoopbackHeadServer> makeLoopbackHeadServer(LoopbackHeadServer::Answer answer)
+std::unique_ptr<LoopbackHeadServer> makeLoopbackHeadServer(LoopbackHeadServer::Answer answer, Clock &clock)
 {
     const NetworkModule *module = networkModule();
-    return module ? module->makeLoopbackHeadServer(std::move(answer)) : nullptr;
+    return module ? module->makeLoopbackHeadServer(std::move(answer), clock) : nullptr;
 }
 
 } // namespace tirven

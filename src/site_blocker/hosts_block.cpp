@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
@@ -120,11 +121,16 @@ bool rebuildHostsText(std::string_view old, const std::vector<std::string> &doma
     return true;
 }
 
-bool hostsBlock(const std::string &path, const std::vector<std::string> &domains)
+namespace {
+
+enum class Rewrite { done, failed, changed };
+
+Rewrite rewriteHostsOnce(const std::string &path, const std::vector<std::string> &domains,
+                         const std::function<void()> &beforeReplace)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return false;
+        return Rewrite::failed;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -132,34 +138,36 @@ bool hostsBlock(const std::string &path, const std::vector<std::string> &domains
     struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1
         || std::size_t(st.st_size) > kMaxHostsBytes)
-        return false;
+        return Rewrite::failed;
     std::string old(std::size_t(st.st_size), '\0');
     std::size_t got = 0;
     while (got < old.size()) {
         const ssize_t n = ::read(fd, old.data() + got, old.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return Rewrite::failed;
+        if (n == 0) // cut short while we read it
+            return Rewrite::changed;
         got += std::size_t(n);
     }
     char extra = 0;
     if (::read(fd, &extra, 1) != 0) // the file grew while we read it
-        return false;
+        return Rewrite::changed;
 
     std::string text;
     if (!rebuildHostsText(old, domains, text))
-        return false;
+        return Rewrite::failed;
     if (text == old)
-        return true;
+        return Rewrite::done;
 
     const std::string guid = newBracedGuid();
     if (guid.empty())
-        return false;
+        return Rewrite::failed;
     const std::string temporary = path + ".tirven-" + guid;
     const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0)
-        return false;
+        return Rewrite::failed;
     // The new file takes the old one's mode and owner before anyone can see it.
     bool ok = writeAll(out, text) && ::fchmod(out, st.st_mode & 07777) == 0;
     if (ok && ::fchown(out, st.st_uid, st.st_gid) != 0) {
@@ -168,26 +176,59 @@ bool hostsBlock(const std::string &path, const std::vector<std::string> &domains
     }
     ok = ok && ::fsync(out) == 0;
     ok = (::close(out) == 0) && ok;
-    // Replace only the very file that was read: a hosts file swapped meanwhile is left alone.
+    if (ok && beforeReplace)
+        beforeReplace();
+    // Other programs do not lock the hosts file: a line one of them appended in place since we
+    // read it would be lost to the rename. The still-open original tells whether it was written.
+    struct stat again { };
+    if (ok
+        && (::fstat(fd, &again) != 0 || again.st_size != st.st_size
+            || again.st_mtim.tv_sec != st.st_mtim.tv_sec || again.st_mtim.tv_nsec != st.st_mtim.tv_nsec
+            || again.st_ctim.tv_sec != st.st_ctim.tv_sec || again.st_ctim.tv_nsec != st.st_ctim.tv_nsec)) {
+        ::unlink(temporary.c_str());
+        return Rewrite::changed;
+    }
+    // Replace only the very file that was read: a hosts file swapped meanwhile is read afresh.
     struct stat now { };
-    ok = ok && ::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+    if (ok && (::lstat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)) {
+        ::unlink(temporary.c_str());
+        return Rewrite::changed;
+    }
     if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
-        return false;
+        return Rewrite::failed;
     }
     const int folder = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         (void)::fsync(folder);
         ::close(folder);
     }
-    return true;
+    return Rewrite::done;
 }
 
-bool flushDnsCache()
+} // namespace
+
+bool hostsBlock(const std::string &path, const std::vector<std::string> &domains,
+                const std::function<void()> &beforeReplace)
+{
+    for (int attempt = 0; attempt < kHostsRewriteAttempts; ++attempt) {
+        const Rewrite result = rewriteHostsOnce(path, domains, beforeReplace);
+        if (result != Rewrite::changed)
+            return result == Rewrite::done;
+    }
+    return false;
+}
+
+bool flushDnsCache(std::chrono::milliseconds limit)
 {
     const std::vector<std::string> &command = blockerPaths().flushCommand;
     if (command.empty())
         return false;
+    // The flush program comes with the caching resolver. Without it the lookups read the hosts
+    // file each time (a stock Debian has no resolver cache): there is nothing to flush.
+    struct stat program { };
+    if (::stat(command.front().c_str(), &program) != 0)
+        return errno == ENOENT;
     std::vector<char *> argv;
     for (const std::string &part : command)
         argv.push_back(const_cast<char *>(part.c_str()));
@@ -207,7 +248,7 @@ bool flushDnsCache()
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         int status = 0;
         const pid_t ended = ::waitpid(pid, &status, WNOHANG);
@@ -216,9 +257,14 @@ bool flushDnsCache()
         if (ended < 0 && errno != EINTR)
             return false;
         if (std::chrono::steady_clock::now() >= deadline)
-            return false; // left running; it counts as a failed flush
+            break;
         sleepMs(10);
     }
+    // Too slow: a failed flush. Stopped and reaped, so that no dead child stays behind in a
+    // helper that runs for the whole session.
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
+    return false;
 }
 
 bool clearBlockWithRetries(const std::string &path, const std::function<void(int ms)> &pause)

@@ -3,6 +3,7 @@
 // the machine-wide lock that admits one editor at a time. Nothing outside the block is touched.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,12 +25,23 @@ inline constexpr std::string_view kBlockTag = "TIRVEN.DAXO SITE BLOCKER";
 [[nodiscard]] bool rebuildHostsText(std::string_view old, const std::vector<std::string> &domains,
                                     std::string &out);
 
-/** Makes the block of the file at `path` equal to `domains`. True when the file already held
- *  it or was replaced whole (same mode and owner); on false the file is as it was. */
-[[nodiscard]] bool hostsBlock(const std::string &path, const std::vector<std::string> &domains);
+/** Rewrites of a hosts file that another program keeps writing to, before giving up. */
+constexpr int kHostsRewriteAttempts = 3;
 
-/** Runs the DNS cache flush; true when it ended within 3 s with exit code 0. */
-[[nodiscard]] bool flushDnsCache();
+/** Makes the block of the file at `path` equal to `domains`. True when the file already held
+ *  it or was replaced whole (same mode and owner); on false the file is as it was. A file
+ *  written to between the read and the replace is read again. `beforeReplace` runs once the
+ *  new copy is on disk, just before that check. */
+[[nodiscard]] bool hostsBlock(const std::string &path, const std::vector<std::string> &domains,
+                              const std::function<void()> &beforeReplace = {});
+
+/** The longest a DNS cache flush may run. */
+inline constexpr std::chrono::milliseconds kFlushLimit{3000};
+
+/** Runs the DNS cache flush; true when it ended within `limit` with exit code 0, or when the
+ *  machine has no resolver cache (its flush program is not installed). A flush that runs
+ *  longer is stopped and reaped. */
+[[nodiscard]] bool flushDnsCache(std::chrono::milliseconds limit = kFlushLimit);
 
 /** Removes the block (20 tries, 100 ms apart) and flushes the DNS cache in any case; true only
  *  when both succeeded. `pause` waits between tries. */

@@ -88,18 +88,19 @@ TEST(AppNetworkModule, servesTheLoopbackAndRunsAnExchangeAgainstIt)
     ASSERT_TRUE(module);
     ASSERT_TRUE(module->runHttpExchange && module->makeLoopbackHeadServer);
 
+    FakeClock clock;
     QList<QByteArray> lines;
-    const std::unique_ptr<LoopbackHeadServer> server =
-        module->makeLoopbackHeadServer([&lines](const QByteArray &requestLine) {
+    const std::unique_ptr<LoopbackHeadServer> server = module->makeLoopbackHeadServer(
+        [&lines](const QByteArray &requestLine) {
             lines << requestLine;
             return QByteArrayLiteral(
                 "HTTP/1.1 201 Created\r\nContent-Length: 5\r\nConnection: close\r\n\r\ndone!");
-        });
+        },
+        clock);
     ASSERT_TRUE(server);
     ASSERT_TRUE(server->listen());
     ASSERT_NE(server->port(), 0);
 
-    FakeClock clock;
     HttpExchange exchange{.url = QUrl(QStringLiteral("http://127.0.0.1:%1/volta?x=1").arg(server->port())),
                           .clock = &clock};
     QByteArray body;

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tirven::blocker;
@@ -141,18 +145,79 @@ TEST(HostsBlock, linksAndRefusedFilesAreLeftUntouched)
         EXPECT_FALSE(entry.path().filename().string().starts_with("hosts.tirven-")) << entry.path();
 }
 
-TEST(HostsBlock, theLockAdmitsOneHolderAndTheFlushReportsItsExitCode)
+TEST(HostsBlock, aLineAppendedInPlaceBeforeTheReplaceIsKept)
+{
+    // Another program appends to the hosts file (">>") while the new copy is being written.
+    const std::string path = sandbox().hostsPath();
+    struct Row {
+        const char *name;
+        int appends; // how many rewrites see a write of their own
+        bool written;
+    };
+    for (const Row &row : {Row{"once", 1, true}, Row{"every time", kHostsRewriteAttempts, false}}) {
+        SCOPED_TRACE(row.name);
+        sandbox().writeHosts("127.0.0.1 localhost\n");
+        std::string appended;
+        int calls = 0;
+        const auto append = [&] {
+            if (calls++ >= row.appends)
+                return;
+            const std::string line = "10.0.0." + std::to_string(calls) + " nas\n";
+            FILE *file = std::fopen(path.c_str(), "a");
+            ASSERT_TRUE(file);
+            std::fputs(line.c_str(), file);
+            std::fclose(file);
+            appended += line;
+        };
+        EXPECT_EQ(hostsBlock(path, {"a.com"}, append), row.written);
+        const std::string others = "127.0.0.1 localhost\n" + appended;
+        EXPECT_EQ(sandbox().hosts(), row.written ? others + blockOf({"a.com"}) : others);
+        for (const auto &entry : std::filesystem::directory_iterator(sandbox().root()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with("hosts.tirven-")) << entry.path();
+    }
+}
+
+TEST(HostsBlock, theLockAdmitsOneHolder)
 {
     BlockerLock first = BlockerLock::take();
     ASSERT_TRUE(first.held());
     EXPECT_FALSE(BlockerLock::take().held());
     first.release();
     EXPECT_TRUE(BlockerLock::take().held());
+}
 
-    const int before = sandbox().flushes();
-    EXPECT_TRUE(flushDnsCache());
-    EXPECT_EQ(sandbox().flushes(), before + 1);
-    sandbox().setFlushFails(true);
-    EXPECT_FALSE(flushDnsCache());
+TEST(HostsBlock, flushIsItsExitCodeAndAMachineWithoutResolverCacheCountsAsFlushed)
+{
+    ASSERT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "no child of the test before the flushes";
+    enum class Flush { works, fails, hangs, notInstalled };
+    struct Row {
+        const char *name;
+        Flush flush;
+        bool flushed;
+        int runs;
+    };
+    const Row rows[] = {
+        {"works", Flush::works, true, 1},
+        {"fails", Flush::fails, false, 0},
+        {"runs too long", Flush::hangs, false, 0},
+        {"no resolver cache", Flush::notInstalled, true, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        sandbox().setFlushFails(row.flush == Flush::fails);
+        sandbox().setFlushHangs(row.flush == Flush::hangs);
+        sandbox().setFlushInstalled(row.flush != Flush::notInstalled);
+        const int before = sandbox().flushes();
+        // No wait for the slow one: it is over its time at once.
+        const auto limit = row.flush == Flush::hangs ? std::chrono::milliseconds(0) : kFlushLimit;
+        EXPECT_EQ(flushDnsCache(limit), row.flushed);
+        EXPECT_EQ(sandbox().flushes(), before + row.runs);
+        // Nothing of the flush is left running or unreaped.
+        errno = 0;
+        EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+    }
     sandbox().setFlushFails(false);
+    sandbox().setFlushHangs(false);
+    sandbox().setFlushInstalled(true);
 }

@@ -35,8 +35,8 @@ BlockerSandbox::BlockerSandbox()
     ::mkdir((_root + "/users/" + std::to_string(::getuid())).c_str(), 0700);
     const std::string flush = _root + "/flush";
     writeWholeFile(flush,
-                   "#!/bin/sh\nif [ -e '" + _root + "/flush-fails' ]; then exit 1; fi\necho x >> '" + _root
-                       + "/flush-count'\n");
+                   "#!/bin/sh\nif [ -e '" + _root + "/flush-hangs' ]; then exec sleep 30; fi\nif [ -e '"
+                       + _root + "/flush-fails' ]; then exit 1; fi\necho x >> '" + _root + "/flush-count'\n");
     ::chmod(flush.c_str(), 0755);
     writeHosts("127.0.0.1 localhost\n");
     ::setenv("TIRVEN_SITE_BLOCKER_HOSTS", hostsPath().c_str(), 1);
@@ -77,6 +77,25 @@ void BlockerSandbox::setFlushFails(bool fails) const
         writeWholeFile(flag, "1");
     else
         ::unlink(flag.c_str());
+}
+
+void BlockerSandbox::setFlushHangs(bool hangs) const
+{
+    const std::string flag = _root + "/flush-hangs";
+    if (hangs)
+        writeWholeFile(flag, "1");
+    else
+        ::unlink(flag.c_str());
+}
+
+void BlockerSandbox::setFlushInstalled(bool installed) const
+{
+    const std::string flush = _root + "/flush";
+    const std::string away = _root + "/flush-removed";
+    if (installed)
+        ::rename(away.c_str(), flush.c_str());
+    else
+        ::rename(flush.c_str(), away.c_str());
 }
 
 const BlockerSandbox &sandbox()

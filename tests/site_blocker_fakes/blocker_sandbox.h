@@ -27,6 +27,10 @@ public:
     /** The DNS flush runs since the start, and whether it fails. */
     [[nodiscard]] int flushes() const;
     void setFlushFails(bool fails) const;
+    /** A flush that runs until it is stopped. */
+    void setFlushHangs(bool hangs) const;
+    /** Whether the flush program is there at all (a machine without a resolver cache). */
+    void setFlushInstalled(bool installed) const;
 
 private:
     std::string _root;

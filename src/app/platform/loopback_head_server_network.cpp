@@ -2,10 +2,12 @@
 // first talks to the network, so that the start-up loads no network library.
 #include "platform/loopback_head_server.h"
 
-#include <QHash>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <algorithm>
+#include <list>
 
 namespace tirven {
 
@@ -16,10 +18,19 @@ constexpr qsizetype kLoopbackMaxRequestHead = 16 * 1024;
 
 class TcpLoopbackHeadServer final : public LoopbackHeadServer {
 public:
-    explicit TcpLoopbackHeadServer(Answer answer)
+    TcpLoopbackHeadServer(Answer answer, Clock &clock)
         : _answer(std::move(answer))
+        , _clock(clock)
     {
         QObject::connect(&_server, &QTcpServer::newConnection, &_server, [this] { accept(); });
+        // Qt stops accepting after a failed accept (no descriptors left, say) and never starts
+        // again by itself: the browser's callback would then find the port deaf.
+        QObject::connect(&_server, &QTcpServer::acceptError, &_server, [this] {
+            _resume = _clock.singleShot(kAcceptRetryMs, [this] {
+                if (_server.isListening())
+                    _server.resumeAccepting();
+            });
+        });
     }
 
     ~TcpLoopbackHeadServer() override { close(); }
@@ -31,66 +42,94 @@ public:
     void close() override
     {
         _server.close();
-        const QList<QTcpSocket *> sockets = _pending.keys();
-        _pending.clear();
-        for (QTcpSocket *socket : sockets) {
-            socket->disconnect(&_server);
-            socket->abort();
-            socket->deleteLater();
-        }
+        _resume.cancel();
+        while (!_open.empty())
+            drop(_open.front().socket);
     }
 
 private:
+    struct Connection {
+        QTcpSocket *socket = nullptr;
+        QByteArray head;
+        bool answered = false;
+        Timer limit;
+    };
+
     void accept()
     {
         while (QTcpSocket *socket = _server.nextPendingConnection()) {
-            _pending.insert(socket, {});
+            // Every local user may connect: only a few connections stay open at a time, so
+            // that idle ones cannot use up the program's descriptors.
+            if (_open.size() >= std::size_t(kMaxConnections))
+                drop(_open.front().socket);
+            _open.push_back({.socket = socket});
+            _open.back().limit = _clock.singleShot(kConnectionLimitMs, [this, socket] { drop(socket); });
             QObject::connect(socket, &QTcpSocket::readyRead, &_server, [this, socket] { read(socket); });
-            QObject::connect(socket, &QTcpSocket::disconnected, &_server, [this, socket] {
-                if (_pending.remove(socket))
-                    socket->deleteLater();
-            });
+            QObject::connect(socket, &QTcpSocket::disconnected, &_server, [this, socket] { drop(socket); });
             read(socket);
         }
     }
 
+    std::list<Connection>::iterator find(QTcpSocket *socket)
+    {
+        return std::find_if(_open.begin(), _open.end(),
+                            [socket](const Connection &open) { return open.socket == socket; });
+    }
+
+    void drop(QTcpSocket *socket)
+    {
+        const auto it = find(socket);
+        if (it == _open.end())
+            return;
+        _open.erase(it);
+        socket->disconnect(&_server);
+        socket->abort();
+        socket->deleteLater();
+    }
+
     void read(QTcpSocket *socket)
     {
-        auto it = _pending.find(socket);
-        if (it == _pending.end())
+        const auto it = find(socket);
+        if (it == _open.end())
             return;
-        it->append(socket->readAll());
-        const qsizetype end = it->indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (it->size() > kLoopbackMaxRequestHead) {
-                _pending.erase(it);
-                socket->abort();
-                socket->deleteLater();
-            }
+        if (it->answered) {
+            socket->readAll();
             return;
         }
-        const QByteArray head = it->left(end);
-        _pending.erase(it);
+        it->head.append(socket->readAll());
+        const qsizetype end = it->head.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (it->head.size() > kLoopbackMaxRequestHead)
+                drop(socket);
+            return;
+        }
+        const QByteArray head = it->head.left(end);
+        it->answered = true;
+        it->head.clear();
         const qsizetype lineEnd = head.indexOf("\r\n");
         const QByteArray response = _answer(lineEnd < 0 ? head : head.left(lineEnd));
         socket->write(response);
+        // Closes once the answer is sent; the connection's time limit still bounds a peer
+        // that does not take it.
         socket->disconnectFromHost();
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         if (socket->state() == QAbstractSocket::UnconnectedState)
-            socket->deleteLater();
+            drop(socket);
     }
 
     Answer _answer;
-    QHash<QTcpSocket *, QByteArray> _pending;
+    Clock &_clock;
+    // Oldest first.
+    std::list<Connection> _open;
+    Timer _resume;
     // Last, so that it goes first: its sockets are its children.
     QTcpServer _server;
 };
 
 } // namespace
 
-std::unique_ptr<LoopbackHeadServer> makeLoopbackHeadServer(LoopbackHeadServer::Answer answer)
+std::unique_ptr<LoopbackHeadServer> makeLoopbackHeadServer(LoopbackHeadServer::Answer answer, Clock &clock)
 {
-    return std::make_unique<TcpLoopbackHeadServer>(std::move(answer));
+    return std::make_unique<TcpLoopbackHeadServer>(std::move(answer), clock);
 }
 
 } // namespace tirven

@@ -11,8 +11,8 @@ namespace tirven {
 /** What the module hands the app: its own implementations of the network entry points. */
 struct NetworkModule {
     QCoro::Task<HttpOutcome> (*runHttpExchange)(HttpExchange exchange, HttpBodyReader reader) = nullptr;
-    std::unique_ptr<LoopbackHeadServer> (*makeLoopbackHeadServer)(LoopbackHeadServer::Answer answer) =
-        nullptr;
+    std::unique_ptr<LoopbackHeadServer> (*makeLoopbackHeadServer)(LoopbackHeadServer::Answer answer,
+                                                                  Clock &clock) = nullptr;
 };
 
 /** The module's file name, beside the app library. */

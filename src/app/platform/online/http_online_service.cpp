@@ -418,7 +418,7 @@ QCoro::Task<OnlineSession> HttpOnlineService::signIn(std::shared_ptr<SignInCance
     BrowserOpener open = _openBrowser;
     const QString state = toBase64Url(secureRandomBytes(kStateBytes));
 
-    std::unique_ptr<SignInCallbackServer, LaterDeleter> server(new SignInCallbackServer(state));
+    std::unique_ptr<SignInCallbackServer, LaterDeleter> server(new SignInCallbackServer(state, *clock));
     // Closed before the outcome, whatever it is, reaches the caller.
     struct Closing {
         SignInCallbackServer *server;

@@ -12,10 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-SignInCallbackServer::SignInCallbackServer(QString state, QObject *parent)
+SignInCallbackServer::SignInCallbackServer(QString state, Clock &clock, QObject *parent)
     : QObject(parent)
     , _state(std::move(state))
-    , _server(makeLoopbackHeadServer([this](const QByteArray &requestLine) { return answer(requestLine); }))
+    , _server(makeLoopbackHeadServer([this](const QByteArray &requestLine) { return answer(requestLine); },
+                                     clock))
 {
 }
 

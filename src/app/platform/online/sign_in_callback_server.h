@@ -4,6 +4,8 @@
 // or the failure that callback reports. Cancel and time-out settle it from outside.
 #pragma once
 
+#include "base/clock.h"
+
 #include <QObject>
 #include <QString>
 
@@ -19,8 +21,8 @@ class SignInCallbackServer final : public QObject {
     Q_OBJECT
 
 public:
-    /** `state` is the value a callback must carry in "estado". */
-    explicit SignInCallbackServer(QString state, QObject *parent = nullptr);
+    /** `state` is the value a callback must carry in "estado"; `clock` times the connections. */
+    SignInCallbackServer(QString state, Clock &clock, QObject *parent = nullptr);
     ~SignInCallbackServer() override;
 
     /** Binds 127.0.0.1 on a port the system chooses; fails when it cannot. */

@@ -295,8 +295,8 @@ QCoro::Task<VerifiedInstaller> WindowsAppUpdater::download(UpdateOffer offer,
 
     // From here on only a file that matched the offer stays in the folder.
     const bool flushed = !transfer->file.isOpen() || ::fsync(transfer->file.get()) == 0;
-    transfer->file.reset();
     const auto failWith = [&](auto error) {
+        transfer->file.reset();
         removeUpdateFile(*dir, partName);
         throw error;
     };
@@ -332,6 +332,14 @@ QCoro::Task<VerifiedInstaller> WindowsAppUpdater::download(UpdateOffer offer,
     crypto_hash_sha256_final(&transfer->hash, reinterpret_cast<unsigned char *>(sum.data()));
     if (transfer->received != offer.size || hexOf(sum) != offer.digest)
         failWith(UpdateException(kDigestMismatch));
+    // The installer is a program: once it is the one signed for, its owner may run it (the
+    // folder lets nobody else in).
+    if (!transfer->file.isOpen() || ::fchmod(transfer->file.get(), 0700) != 0) {
+        const int error = transfer->file.isOpen() ? errno : ENOENT;
+        failWith(FileSystemError(u"Não foi possível gravar a atualização."_s, QDir(folder).filePath(partName),
+                                 error));
+    }
+    transfer->file.reset();
 
     removeUpdateFile(*dir, offer.fileName);
     if (::renameat(dir->get(), updateNative(partName).constData(), dir->get(),

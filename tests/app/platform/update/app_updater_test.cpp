@@ -172,9 +172,12 @@ TEST_F(AppUpdaterTest, verifiedDownloadLandsInThePrivateFolder)
     QFile saved(file.path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), installer);
-    struct stat status { };
-    ASSERT_EQ(::stat(QFile::encodeName(updater.folder()).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    // A private folder, and a program only its owner may run.
+    for (const QString &path : {updater.folder(), file.path}) {
+        struct stat status { };
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0700u) << path.toStdString();
+    }
     ASSERT_FALSE(fractions.isEmpty());
     EXPECT_EQ(fractions.last(), 1.0);
     EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
@@ -275,6 +278,24 @@ TEST_F(AppUpdaterTest, launchChecksAgainDeletesTheNoteAndStartsWithTheArguments)
     test::syncWait(updater.download(installerOffer(), {}));
     launchWorks = false;
     EXPECT_TRUE(failureOf(updater.launch(file)).startsWith(u"other: "_s));
+}
+
+TEST_F(AppUpdaterTest, theSystemLauncherRunsTheVerifiedInstaller)
+{
+    // The installer as it comes from the site, run for real: it writes down what it was given.
+    const QByteArray script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.ran\"\n";
+    site.on(u"GET /baixar/Tirven-1.0.1-setup.exe"_s, FakeReply{.body = script});
+    WindowsAppUpdater real(updater.feedUri(), updater.folder(), WindowsAppUpdater::detachedLauncher(), clock);
+    const VerifiedInstaller file = test::syncWait(
+        real.download(UpdateOffer::parse(TestFeed::forInstaller(script).signedJson(updaterKeys())), {}));
+    EXPECT_EQ(failureOf(real.launch(file)), u"<no error>"_s);
+
+    const auto ranWith = [&] {
+        QFile ran(file.path + u".ran"_s);
+        return ran.open(QIODevice::ReadOnly) ? QString::fromUtf8(ran.readAll()) : QString();
+    };
+    const QString arguments = real.installerArguments().join(u'\n') + u'\n';
+    EXPECT_TRUE(test::waitFor([&] { return ranWith() == arguments; })) << ranWith().toStdString();
 }
 
 } // namespace

@@ -1,0 +1,135 @@
+// The sign-in's loopback server against other local programs: idle connections cannot pile up
+// (a few at a time, each for a short while) and a failed accept does not leave the port deaf.
+#include "platform/loopback_head_server.h"
+
+#include "support/fakes/fake_clock.h"
+#include "support/wait_for.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <dirent.h>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tirven {
+namespace {
+
+constexpr char kRequest[] = "GET /volta HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+constexpr char kResponse[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+
+class LoopbackHeadServerTest : public ::testing::Test {
+protected:
+    test::FakeClock clock;
+    std::unique_ptr<LoopbackHeadServer> server =
+        makeLoopbackHeadServer([](const QByteArray &) { return QByteArray(kResponse); }, clock);
+
+    void SetUp() override { ASSERT_TRUE(server->listen()); }
+
+    [[nodiscard]] std::unique_ptr<QTcpSocket> connectClient() const
+    {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress(QHostAddress::LocalHost), server->port());
+        return socket;
+    }
+
+    // The whole answer the server sent before it closed, or "" when it sent none in time.
+    [[nodiscard]] static QByteArray answerOf(QTcpSocket &socket)
+    {
+        QByteArray answer;
+        (void)test::waitFor([&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        });
+        return answer + socket.readAll();
+    }
+};
+
+TEST_F(LoopbackHeadServerTest, idleConnectionsAreCappedAndTimedOut)
+{
+    constexpr int kIdle = LoopbackHeadServer::kMaxConnections + 8;
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < kIdle; ++i) {
+        idle.push_back(connectClient());
+        idle.back()->write("GET /volta HTTP/1.1\r\n"); // a head that never ends
+    }
+    // A browser's request after them still gets its answer: the oldest idle ones made room.
+    const std::unique_ptr<QTcpSocket> browser = connectClient();
+    browser->write(kRequest);
+    EXPECT_EQ(answerOf(*browser), QByteArray(kResponse));
+
+    const auto closed = [&idle] {
+        std::vector<bool> states;
+        for (const auto &socket : idle)
+            states.push_back(socket->state() == QAbstractSocket::UnconnectedState);
+        return states;
+    };
+    // Only the newest connections stay open: the browser's took the place of one more.
+    const int dropped = kIdle + 1 - LoopbackHeadServer::kMaxConnections;
+    std::vector<bool> expected(std::size_t(kIdle), false);
+    std::fill_n(expected.begin(), dropped, true);
+    EXPECT_TRUE(test::waitFor([&] { return closed() == expected; }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(closed(), expected);
+
+    // And those stay only for a short while.
+    clock.advance(LoopbackHeadServer::kConnectionLimitMs);
+    EXPECT_TRUE(test::waitFor([&] { return closed() == std::vector<bool>(std::size_t(kIdle), true); }));
+}
+
+int highestOpenDescriptor()
+{
+    int highest = 2;
+    DIR *folder = ::opendir("/proc/self/fd");
+    if (!folder)
+        return 1024;
+    while (const dirent *entry = ::readdir(folder))
+        highest = std::max(highest, std::atoi(entry->d_name));
+    ::closedir(folder);
+    return highest;
+}
+
+TEST_F(LoopbackHeadServerTest, acceptsAgainAfterAFailedAccept)
+{
+    // The process runs out of descriptors: the client's socket takes the last one, so the
+    // server's accept of it fails.
+    struct rlimit before { };
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    struct rlimit low = before;
+    low.rlim_cur = rlim_t(highestOpenDescriptor() + 8);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
+        fillers.push_back(fd);
+    ASSERT_FALSE(fillers.empty());
+    ::close(fillers.back());
+    fillers.pop_back();
+    const std::unique_ptr<QTcpSocket> first = connectClient();
+    const bool connected = test::waitFor([&] { return first->state() == QAbstractSocket::ConnectedState; });
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (const int fd : fillers)
+        ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    ASSERT_TRUE(connected);
+
+    // Descriptors are free again; after a short pause the server accepts once more.
+    first->write(kRequest);
+    const std::unique_ptr<QTcpSocket> second = connectClient();
+    second->write(kRequest);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(second->bytesAvailable(), 0) << "it waits for the pause";
+    clock.advance(LoopbackHeadServer::kAcceptRetryMs);
+    EXPECT_EQ(answerOf(*first), QByteArray(kResponse));
+    EXPECT_EQ(answerOf(*second), QByteArray(kResponse));
+}
+
+} // namespace
+} // namespace tirven

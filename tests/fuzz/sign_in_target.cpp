@@ -4,6 +4,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_targets.h"
 
+#include "base/clock.h"
 #include "platform/online/sign_in_callback_server.h"
 
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ void fuzzSignInRequest(const QByteArray &input)
     static SignInCallbackServer *server = nullptr;
     if (!server || server->isSettled()) {
         delete server;
-        server = new SignInCallbackServer(QString::fromLatin1(kSignInFuzzState));
+        server = new SignInCallbackServer(QString::fromLatin1(kSignInFuzzState), systemClock());
         require(accepts([] { server->listen(); }), "the callback server cannot listen");
     }
     // Requests far above a browser's head are not what this target is about.

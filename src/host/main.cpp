@@ -2,6 +2,7 @@
 #include "host/engine_project.h"
 #include "host/first_frame_clock.h"
 #include "host/host_window.h"
+#include "host/session_end.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,7 +64,9 @@ int main(int argc, char **argv)
         return 1;
     window->setQuitOnClose(true);
     takeScreenshotAtFirstFrame(*window, sinceStart);
+    auto sessionEnd = std::make_unique<SessionEnd>(*window);
     const int result = QApplication::exec();
+    sessionEnd.reset();
     window.reset();
     return result;
 }

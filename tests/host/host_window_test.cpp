@@ -1,4 +1,5 @@
 #include "host/host_window.h"
+#include "host/session_end.h"
 
 #include "base/method_channel.h"
 #include "support/sync_wait.h"
@@ -12,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace tirven;
@@ -130,6 +134,30 @@ TEST(HostWindow, closeAsksTheAppAndGoesOnOnlyOnExit)
     ASSERT_TRUE(test::waitFor([&] { return !window.isVisible(); }, 30'000));
     EXPECT_EQ(observer.asked, 2);
     EXPECT_EQ(window.engine(), nullptr);
+}
+
+// Log-out, shutdown and `kill` end the program through the app's exit, as a close would: the
+// app is asked (here it keeps the window open, so both signals can be sent in turn).
+TEST(HostWindow, terminationSignalsCloseTheWindowThroughTheAppsExit)
+{
+    HostWindow window(builtProject());
+    bool shown = false;
+    window.setShownObserver([&] { shown = true; });
+    ASSERT_TRUE(window.open(u"Tirven"_s, QPoint(10, 10), QSize(1280, 720)));
+    ASSERT_TRUE(test::waitFor([&] { return shown; }, 10'000));
+    HostExitObserver observer;
+    window.engine()->addAppObserver(&observer);
+    SessionEnd sessionEnd(window);
+
+    int expected = 0;
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ASSERT_EQ(::kill(::getpid(), signal), 0);
+        ++expected;
+        EXPECT_TRUE(test::waitFor([&] { return observer.asked == expected; }));
+        EXPECT_TRUE(window.isVisible());
+    }
+    window.engine()->removeAppObserver(&observer);
 }
 
 TEST(HostWindow, minimisingAndActivationReachTheAppAsLifecycle)

@@ -27,6 +27,16 @@ const QString FlashcardController::kSaveError = u"Não foi possível salvar os f
 
 namespace {
 
+// The discipline itself is gone from the state (its folder with it): only its id is left to name it.
+QString unreadDisciplinesNotice(const QStringList &ids)
+{
+    return ids.size() == 1
+        ? u"Não foi possível ler os flashcards da disciplina removida de código %1. Os das outras disciplinas foram carregados."_s
+              .arg(ids.first())
+        : u"Não foi possível ler os flashcards das disciplinas removidas de códigos %1. Os das outras disciplinas foram carregados."_s
+              .arg(ids.join(u", "_s));
+}
+
 // From this many UTF-16 units the backup's flashcard section is cut out in a worker.
 constexpr qsizetype kSectionWorkerText = 32'768;
 
@@ -134,9 +144,11 @@ QCoro::Task<> FlashcardController::load()
         co_return;
     // Edits made while the load ran were on a library that is now replaced: none of them is saved.
     _saver.discard();
-    if (loaded)
+    if (loaded) {
         replaceLibrary(std::move(loaded));
-    else
+        if (const QStringList unread = store->unreadDisciplines(); !unread.isEmpty())
+            _loadNotice = unreadDisciplinesNotice(unread);
+    } else
         _loadError = error ? *error : kGeneralLoadError;
     changed(false);
 }
@@ -403,6 +415,7 @@ QCoro::Task<> FlashcardController::applyBackup(FlashcardLibraryRef library)
     ++_backupsApplied;
     replaceLibrary(std::move(library));
     _loadError.reset();
+    _loadNotice.reset();
     changed();
     const std::weak_ptr<bool> alive = _alive;
     co_await flush();

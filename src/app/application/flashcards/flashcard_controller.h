@@ -56,6 +56,9 @@ public:
     [[nodiscard]] const FlashcardLibraryRef &library() const { return _library; }
     /** Set when loading failed; the library is then read-only until a backup is applied. */
     [[nodiscard]] const std::optional<QString> &loadError() const { return _loadError; }
+    /** Set when the load had to leave out a discipline whose files could not be read (the
+     *  others loaded, and its files stay as they are); cleared when a backup is applied. */
+    [[nodiscard]] const std::optional<QString> &loadNotice() const { return _loadNotice; }
     /** Set when the last write failed; cleared by the next successful one. */
     [[nodiscard]] const std::optional<QString> &saveError() const { return _saveError; }
     [[nodiscard]] const std::optional<CardScope> &reviewRequest() const { return _reviewRequest; }
@@ -229,6 +232,7 @@ private:
     std::function<DateTime()> _now;
     FlashcardLibraryRef _library;
     std::optional<QString> _loadError;
+    std::optional<QString> _loadNotice;
     std::optional<QString> _saveError;
     DebouncedSaver<FlashcardLibraryRef> _saver;
     std::optional<CardOverview> _overview;

@@ -88,6 +88,12 @@ QCoro::Task<> NoteSymbolRecents::settled()
     return _pendingWrite.run(&symbolRecentsWritten);
 }
 
+QCoro::Task<> NoteSymbolRecents::detach()
+{
+    _store.reset();
+    return settled();
+}
+
 NoteSymbolRecents &noteSymbolRecents()
 {
     static NoteSymbolRecents recents;

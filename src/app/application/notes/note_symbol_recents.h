@@ -35,6 +35,9 @@ public:
 
     /** Completes when every write started so far has ended. */
     [[nodiscard]] QCoro::Task<> settled();
+    /** Lets the file go (the data folder is being released): later uses stay in memory only.
+     *  Completes when every write started before has ended. */
+    [[nodiscard]] QCoro::Task<> detach();
 
 Q_SIGNALS:
     void changed();

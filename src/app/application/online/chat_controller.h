@@ -74,6 +74,8 @@ public:
 
     /** No notifications or polls afterwards; lets go of the account controller. */
     void dispose();
+    /** Completes when every conversation write started so far has ended. */
+    [[nodiscard]] QCoro::Task<> settled() { return waitForSaves(); }
 
 private:
     struct SaveTicket;

@@ -346,6 +346,15 @@ QCoro::Task<> AppServices::dispose()
     if (p.account)
         p.account->dispose();
     co_await p.study->dispose();
+    // Every other write started before now ends before the session (and the folder's lock) can
+    // go: the conversation, the site list, the wallpaper's glass copy and the symbol recents,
+    // whose later uses no longer reach the folder.
+    if (p.chat)
+        co_await p.chat->settled();
+    co_await p.siteBlocker->settled();
+    if (p.wallpapers)
+        co_await p.wallpapers->settled();
+    co_await noteSymbolRecents().detach();
 }
 
 } // namespace tirven

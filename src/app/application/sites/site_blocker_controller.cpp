@@ -360,7 +360,8 @@ QCoro::Task<> SiteBlockerController::change(QList<BlockedSite> sites)
     QPointer<SiteBlockerController> self(this);
     bool saved = true;
     try {
-        co_await _store.save(sites);
+        auto write = [store = &_store, sites]() -> QCoro::Task<> { co_await store->save(sites); };
+        co_await _listWrites.run(std::move(write));
     } catch (...) {
         saved = false;
     }
@@ -376,6 +377,12 @@ QCoro::Task<> SiteBlockerController::change(QList<BlockedSite> sites)
     }
     _saving = false;
     notify();
+}
+
+QCoro::Task<> SiteBlockerController::settled()
+{
+    auto idle = []() -> QCoro::Task<> { co_return; };
+    co_await _listWrites.run(std::move(idle));
 }
 
 QCoro::Task<> SiteBlockerController::installHelper()

@@ -85,6 +85,8 @@ public:
     /** Stops the timer and listening and drops every late reply. It does not stop the session:
      *  the host ends it when its lease runs out. */
     void dispose();
+    /** Completes when every write of the site list started so far has ended. */
+    [[nodiscard]] QCoro::Task<> settled();
 
 private:
     [[nodiscard]] bool isCurrent(quint64 generation) const { return !_disposed && _generation == generation; }
@@ -110,6 +112,8 @@ private:
     bool _saving = false;
     bool _enabled = false;
     bool _disposed = false;
+    // The writes of the site list, awaited by the exit before the data folder is released.
+    SerialChain _listWrites;
     bool _polling = false;
     bool _recoverOnly = false;
     bool _stopping = false;

@@ -23,7 +23,9 @@ QCoro::Task<std::optional<WallpaperFiles>> loadCustomWallpaper(QPointer<StudyCon
         co_return std::nullopt;
     try {
         std::optional<WallpaperFiles> refreshed = co_await refreshGlassCopy(*files);
-        if (refreshed && controller && controller->wallpaperRevision() == revision) {
+        // A disposed controller's data folder is on its way to being released: no more writes.
+        if (refreshed && controller && !controller->isDisposed()
+            && controller->wallpaperRevision() == revision) {
             files = refreshed;
             try {
                 // A picture chosen meanwhile may already be on its way to the disk, before the

@@ -78,6 +78,8 @@ struct DisciplineFlashcardStore::Data {
     std::optional<Index> previous;
     QHash<QString, Share> written;
     std::shared_ptr<FileSteps> steps = plainFileSteps();
+    // The disciplines the last load left out because their folder was missing.
+    QStringList unread;
 };
 
 namespace {
@@ -325,17 +327,32 @@ FlashcardLibrary joinLibrary(const Index &index, const QList<std::pair<QString, 
                                       inIndexOrder(index.cards, cards, skipped), index.newPerDay);
 }
 
-// The discipline files, read in index order, joined into one library.
-FlashcardLibrary readLibraryOnDisk(const Index &index, const QList<std::pair<QString, QString>> &files,
-                                   bool skipped, const QString &root)
+struct ReadLibrary {
+    FlashcardLibrary library;
+    QStringList unread;
+};
+
+// The discipline files, read in index order, joined into one library. A discipline whose folder is
+// missing altogether (the index outlived it: the state no longer holds it) is left out and named,
+// so that it does not take every other discipline's cards with it. A folder that is there but
+// whose card file cannot be read still fails the whole load: the library then stays read-only
+// and nothing writes over that file.
+ReadLibrary readLibraryOnDisk(const Index &index, const QList<std::pair<QString, QString>> &files,
+                              bool skipped, const QString &root)
 {
+    ReadLibrary read;
     QList<std::pair<QString, QByteArray>> contents;
     contents.reserve(files.size());
     for (const auto &[disciplineId, file] : files) {
         refuseCardLinks(file, root);
+        if (!storage::exists(QFileInfo(file).path())) {
+            read.unread.append(disciplineId);
+            continue;
+        }
         contents.append({disciplineId, storage::readFile(file)});
     }
-    return joinLibrary(index, contents, skipped);
+    read.library = joinLibrary(index, contents, skipped || !read.unread.isEmpty());
+    return read;
 }
 
 QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Data> d)
@@ -360,7 +377,9 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Da
         files.append({disciplineId, flashcardSlotFile(d->folders->folder(disciplineId), slot)});
     }
     auto join = runInWorker(&readLibraryOnDisk, *index, std::move(files), skipped, root);
-    auto library = makeRef<FlashcardLibrary>(co_await std::move(join));
+    ReadLibrary read = co_await std::move(join);
+    auto library = makeRef<FlashcardLibrary>(std::move(read.library));
+    d->unread = std::move(read.unread);
     d->written = writtenOf(partitionOf(*library));
     co_return library;
 }
@@ -595,6 +614,7 @@ QCoro::Task<FlashcardLibraryRef> DisciplineFlashcardStore::load()
         earlier->dataFolder = d->dataFolder;
         earlier->folders = d->previousFolders;
         library = co_await loadPublished(earlier);
+        d->unread = earlier->unread;
     }
     FlashcardLibraryRef result;
     if (library) {
@@ -607,6 +627,11 @@ QCoro::Task<FlashcardLibraryRef> DisciplineFlashcardStore::load()
     std::function<QCoro::Task<>()> operation = [d, result] { return saveOn(d, result); };
     co_await d->folders->guard(operation);
     co_return result;
+}
+
+QStringList DisciplineFlashcardStore::unreadDisciplines() const
+{
+    return _d->unread;
 }
 
 QCoro::Task<> DisciplineFlashcardStore::save(FlashcardLibraryRef library)

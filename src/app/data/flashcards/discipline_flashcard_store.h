@@ -38,6 +38,7 @@ public:
     /** On the folders' queue: rewrites the disciplines whose topics or cards changed (by
      *  identity), then publishes a new index. */
     [[nodiscard]] QCoro::Task<> save(FlashcardLibraryRef library) override;
+    [[nodiscard]] QStringList unreadDisciplines() const override;
 
     /** The file-system steps of every write; tests put a faulty disk in their place. */
     void setFileSteps(std::shared_ptr<FileSteps> steps);

@@ -5,6 +5,7 @@
 #include "domain/flashcards/flashcard_library.h"
 
 #include <QCoroTask>
+#include <QStringList>
 
 namespace tirven {
 
@@ -19,6 +20,8 @@ public:
     [[nodiscard]] virtual QCoro::Task<FlashcardLibraryRef> load() = 0;
     /** Completes once `library` is stored; fails leaving the stored library as it was. */
     [[nodiscard]] virtual QCoro::Task<> save(FlashcardLibraryRef library) = 0;
+    /** The ids of the disciplines the last load had to leave out, their files untouched. */
+    [[nodiscard]] virtual QStringList unreadDisciplines() const { return {}; }
 };
 
 /** A library kept in memory: `load` gives the last one saved (at first the one given). */

@@ -450,8 +450,24 @@ struct Picture {
         }
     }
 
-    void syncNow(const QList<DisciplineRef> &disciplines)
+    // A discipline whose folder the last open found deleted is on its way out of the state: a
+    // save that runs before the drop must not make its folder again (nothing would remove it).
+    // The next open, which no longer reports it, gives it back to the syncs if it stays.
+    [[nodiscard]] QList<DisciplineRef> withoutGone(const QList<DisciplineRef> &disciplines) const
     {
+        if (goneIds.isEmpty())
+            return disciplines;
+        QList<DisciplineRef> kept;
+        for (const DisciplineRef &discipline : disciplines) {
+            if (!goneIds.contains(discipline->id))
+                kept.append(discipline);
+        }
+        return kept;
+    }
+
+    void syncNow(const QList<DisciplineRef> &all)
+    {
+        const QList<DisciplineRef> disciplines = withoutGone(all);
         if (!dirty && std::all_of(disciplines.cbegin(), disciplines.cend(), [this](const DisciplineRef &d) {
                 return settled(*d);
             }))
@@ -592,8 +608,9 @@ struct Picture {
                                [this](const DisciplineRef &d) { return !ensuredLegacyIds.contains(d->id); });
         }
         return !opened || dirty
-            || !std::all_of(disciplines.cbegin(), disciplines.cend(),
-                            [this](const DisciplineRef &d) { return settled(*d); });
+            || !std::all_of(disciplines.cbegin(), disciplines.cend(), [this](const DisciplineRef &d) {
+                   return goneIds.contains(d->id) || settled(*d);
+               });
     }
 };
 

@@ -70,7 +70,8 @@ public:
 
     /**
      * Queued. Gives every discipline a marked folder named after it and lists it in the manifest;
-     * renames the folders of renamed disciplines. Opens first when no open has run yet. In the
+     * renames the folders of renamed disciplines. Leaves out those the last open found deleted
+     * (`gone`): they are about to be dropped. Opens first when no open has run yet. In the
      * legacy layout it only creates the "d-…" folder of each discipline once per run.
      */
     [[nodiscard]] QCoro::Task<> sync(QList<DisciplineRef> disciplines) override;

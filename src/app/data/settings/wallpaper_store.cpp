@@ -100,6 +100,12 @@ QCoro::Task<> FileWallpaperStore::write(WallpaperFiles files) const
     co_await _chain.run(std::move(operation));
 }
 
+QCoro::Task<> FileWallpaperStore::settled() const
+{
+    auto idle = []() -> QCoro::Task<> { co_return; };
+    co_await _chain.run(std::move(idle));
+}
+
 QCoro::Task<bool> FileWallpaperStore::writeGlassCopy(WallpaperFiles files) const
 {
     WallpaperFiles::validate(files.image());

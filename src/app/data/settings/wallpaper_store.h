@@ -34,6 +34,8 @@ public:
      *  picture is still the stored one: a wallpaper written meanwhile is never replaced by the old
      *  one. True when it was written. */
     [[nodiscard]] QCoro::Task<bool> writeGlassCopy(WallpaperFiles files) const;
+    /** Completes when every read and write queued so far has ended. */
+    [[nodiscard]] QCoro::Task<> settled() const;
 
 private:
     QString _folder;

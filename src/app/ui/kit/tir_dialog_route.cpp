@@ -1,6 +1,7 @@
 #include "ui/kit/tir_dialog_route.h"
 
 #include "ui/kit/motion.h"
+#include "ui/kit/overlay_host.h"
 #include "ui/kit/tir_theme.h"
 
 #include <QApplication>
@@ -48,7 +49,9 @@ struct TirDialogRoute::ResultAwaiter {
 
 TirDialogRoute *TirDialogRoute::open(QWidget *context, const Builder &builder, Options options)
 {
-    QWidget *window = context->window();
+    // Over the app's content view: the window's own title bar stays usable, and the dialog goes
+    // with the content when the window tears it down.
+    QWidget *window = overlayHostOf(context);
     auto *route = new TirDialogRoute(window, std::move(options));
     if (const TirThemeRef theme = tirThemeOf(context))
         setTirTheme(route, theme);

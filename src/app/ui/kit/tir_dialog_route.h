@@ -1,4 +1,4 @@
-// An in-window modal dialog: a barrier over the whole window and the dialog's
+// An in-window modal dialog: a barrier over the app's content view and the dialog's
 // content centred on it, growing and fading in and out together. Input stays
 // inside while it is open; focus moves in on opening and back on closing.
 #pragma once
@@ -38,7 +38,8 @@ public:
     /** The black-54 % barrier of dialogs. */
     static constexpr QRgb kBarrier = 0x8A000000;
 
-    /** Opens over the window of `context`, with the nearest theme of `context` carried in. */
+    /** Opens over the content view of `context` (`overlayHostOf`), with the nearest theme of
+     *  `context` carried in. */
     static TirDialogRoute *open(QWidget *context, const Builder &builder, Options options);
     /** The route that holds `widget`, or null. */
     [[nodiscard]] static TirDialogRoute *of(const QWidget *widget);

@@ -7,6 +7,7 @@
 #include "platform/sessions/session_alarm_sound.h"
 #include "platform/sessions/session_attention.h"
 #include "platform/settings/title_bar_color.h"
+#include "ui/kit/overlay_host.h"
 #include "ui/shell/tirven_app.h"
 
 #include <QApplication>
@@ -73,6 +74,8 @@ AppLifetime::AppLifetime(Engine &engine, std::shared_ptr<AppServices> services, 
     , _services(std::move(services))
 {
     setObjectName(u"app-lifetime"_s);
+    // The app's content view: dialogs and notices lie over it, never over the window's title bar.
+    setOverlayHost(this);
     engine.addAppObserver(this);
     BinaryMessenger &messenger = QuietBinding::ensureInitialized(engine).messenger();
     _app = new TirvenApp(TirvenAppArgs{

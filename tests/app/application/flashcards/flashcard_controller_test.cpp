@@ -70,6 +70,9 @@ public:
         stored = std::move(library);
     }
 
+    QStringList unreadDisciplines() const override { return unread; }
+    QStringList unread;
+
     /** Lets the oldest held load or write go on. */
     void release() { _gates.takeFirst()->finish(); }
 
@@ -249,6 +252,25 @@ TEST_F(Flashcards, aFailedLoadKeepsTheLibraryReadOnly)
         EXPECT_EQ(failing->saves.first(), restored);
         EXPECT_NE(broken.addCard(scopeD, plain(u"a"_s), plain(u"b"_s), nullptr, {}), nullptr);
     }
+}
+
+// A discipline left out by the load is named, and the rest of the library stays editable.
+TEST_F(Flashcards, aDisciplineLeftOutByTheLoadIsNamedAndTheRestStaysWritable)
+{
+    store->stored = lib({}, {card(u"b1"_s, u"d"_s)});
+    store->unread = {u"a-1"_s};
+    syncWait(controller.load());
+    EXPECT_EQ(controller.loadError(), std::nullopt);
+    EXPECT_EQ(controller.loadNotice(),
+              u"Não foi possível ler os flashcards da disciplina removida de código a-1. Os das outras "
+              u"disciplinas foram carregados."_s);
+    EXPECT_EQ(controller.library()->cards.size(), 1);
+    ASSERT_NE(controller.addCard(scopeD, plain(u"a"_s), plain(u"b"_s), nullptr, {}), nullptr);
+    syncWait(controller.flush());
+    EXPECT_EQ(store->saves.size(), 1);
+
+    syncWait(controller.applyBackup(lib({}, {card(u"r"_s, u"d"_s)})));
+    EXPECT_EQ(controller.loadNotice(), std::nullopt);
 }
 
 // A restored backup put in place while the first load still reads keeps its place: the load

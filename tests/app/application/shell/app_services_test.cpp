@@ -1,5 +1,6 @@
 #include "application/shell/app_services.h"
 
+#include "application/notes/note_symbol_recents.h"
 #include "application/study/study_controller.h"
 #include "base/files.h"
 #include "data/study/file_study_repository.h"
@@ -78,6 +79,27 @@ TEST(AppServices, exitSavesWhatChangedWhileItRanAndReleasesTheFolderLast)
     EXPECT_TRUE(services->isDisposed());
     EXPECT_FALSE(services->storage().isLocked());
     EXPECT_EQ(servicesNames(f.onDisk()), QStringList{u"Leituras livres"_s});
+}
+
+// The symbol recents are written by one holder for the whole app: a use made before the exit is
+// on disk when the folder is released, and one made after it never reaches the released folder.
+TEST(AppServices, exitEndsTheSymbolRecentsWritesAndLetsTheirFileGo)
+{
+    ServicesFixture f;
+    std::shared_ptr<AppServices> services = f.open();
+    const QString file = f.data.file(u"note-symbol-recents.json"_s);
+    noteSymbolRecents().remember(u"π"_s);
+    EXPECT_TRUE(f.run(AppServices::exit(services)));
+    EXPECT_FALSE(services->storage().isLocked());
+    const auto fileText = [&] {
+        QFile saved(file);
+        return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(fileText().contains(u"π"_s.toUtf8()));
+
+    noteSymbolRecents().remember(u"α"_s);
+    f.run(noteSymbolRecents().settled());
+    EXPECT_FALSE(fileText().contains(u"α"_s.toUtf8()));
 }
 
 // Returning to the window after a discipline folder was deleted drops that discipline, but only

@@ -319,6 +319,28 @@ TEST_F(FlashcardStorage, aVanishedDisciplineIsSkippedAndDroppedAtTheNextSave)
         R"({"format":"tirven-discipline-flashcards","version":2,"slots":{"b":0},"topics":[],"cards":["2"],"newPerDay":null})");
 }
 
+// The index outlived a discipline the state no longer holds (removed while its card save failed):
+// only that discipline is left out, and named; nothing is written where it was.
+TEST_F(FlashcardStorage, anIndexNamingAFolderThatIsGoneLoadsEveryOtherDiscipline)
+{
+    syncWait(makeStore()->save(
+        lib({topic(u"t"_s, u"a"_s, u"A"_s)}, {card(u"1"_s, u"a"_s, u"t"_s), card(u"2"_s, u"b"_s)})));
+    ASSERT_TRUE(QDir(dir.file(u"disciplinas/a"_s)).removeRecursively());
+    auto reopened = makeStore();
+    const FlashcardLibraryRef loaded = syncWait(reopened->load());
+    EXPECT_TRUE(loaded->topics.isEmpty());
+    ASSERT_EQ(loaded->cards.size(), 1);
+    EXPECT_EQ(loaded->cards.first()->id, u"2"_s);
+    EXPECT_EQ(reopened->unreadDisciplines(), QStringList{u"a"_s});
+
+    writes.clear();
+    syncWait(reopened->save(loaded));
+    EXPECT_FALSE(exists(u"a"_s));
+    for (const QString &file : std::as_const(writes))
+        EXPECT_FALSE(file.startsWith(u"disciplinas/a/"_s)) << file.toStdString();
+    EXPECT_FALSE(read(u"flashcards-index.json"_s).contains("\"a\""));
+}
+
 TEST_F(FlashcardStorage, brokenFilesFailTheLoadWithTheirMessages)
 {
     const auto publish = [&] {

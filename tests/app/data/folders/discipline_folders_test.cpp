@@ -280,6 +280,32 @@ TEST_F(DisciplineFoldersTest, folderDeletedByTheStudentIsGoneAtOpenAndAtRescan)
     EXPECT_FALSE(manifest().contains("\"b\""));
 }
 
+// Saves run between the rescan and the drop of the discipline (a settings switch, a running
+// block's checkpoint, the rescan's own flush), with a state that still lists it.
+TEST_F(DisciplineFoldersTest, saveBeforeTheDropDoesNotMakeADeletedFolderAgain)
+{
+    const QList<DisciplineRef> list{discipline(u"a"_s, u"Artes"_s), discipline(u"b"_s, u"Biologia"_s)};
+    sync(list);
+    ASSERT_TRUE(QDir(inRoot(u"Artes"_s)).removeRecursively());
+    ASSERT_EQ(rescan(list), QSet<QString>{u"a"_s});
+    // A new discipline in the same save still gets its folder; the deleted one does not.
+    sync({list[0], list[1], discipline(u"c"_s, u"Cálculo"_s)});
+    sync({list[1], discipline(u"c"_s, u"Cálculo"_s)});
+    EXPECT_EQ(names(), (QStringList{u"Biologia"_s, u"Cálculo"_s, u"pastas.json"_s}));
+    EXPECT_FALSE(manifest().contains("\"a\""));
+    EXPECT_TRUE(manifest().contains("\"c\""));
+
+    // Never dropped (the window went away first): the next rescan no longer reports it, and it
+    // gets a folder again.
+    restart();
+    sync(list);
+    ASSERT_TRUE(QDir(inRoot(u"Artes"_s)).removeRecursively());
+    ASSERT_EQ(rescan(list), QSet<QString>{u"a"_s});
+    EXPECT_TRUE(rescan(list).isEmpty());
+    sync(list);
+    EXPECT_TRUE(names().contains(u"Artes"_s));
+}
+
 TEST_F(DisciplineFoldersTest, deletingTheWholeFolderOrTheManifestLosesNoDiscipline)
 {
     const QList<DisciplineRef> list{discipline(u"a"_s, u"Artes"_s)};

@@ -12,8 +12,10 @@
 #include "support/sync_wait.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
+#include "ui/kit/tir_dialog_route.h"
 #include "ui/shell/app_lifetime.h"
 #include "ui/shell/app_main.h"
+#include "ui/shell/tirven_app.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -324,6 +327,44 @@ TEST(AppStartup, theWindowTakesNoInputWhileTheExitRuns)
     EXPECT_EQ(field->text(), u"aé"_s);
     lifetime->setExiting(false);
     EXPECT_EQ(startupRun(clock, engine.requestExit()), AppExitResponse::exit);
+}
+
+// The host's window frame paints its title bar above the engine's content view: the app's dialogs
+// lie over that content only, so the title bar keeps its clicks while one is open, and a dialog
+// goes with the content when the window tears the view down.
+TEST(AppStartup, dialogsLieOverTheContentAndLeaveTheTitleBarAlone)
+{
+    test::TempDir data;
+    test::FakeClock clock;
+    QWidget frame;
+    frame.resize(1280, 720);
+    test::FakeEngine engine(test::builtAssetFolder());
+    engine.content().setParent(&frame);
+    engine.content().setGeometry(0, 40, 1280, 680);
+    frame.show();
+    test::syncWait(
+        tirven::main(engine, {u"--verify-startup-isolated"_s}, startupStepsOn(data.path(), clock)));
+    ASSERT_EQ(engine.rootView()->objectName(), u"app-lifetime"_s);
+    auto *lifetime = static_cast<AppLifetime *>(engine.rootView());
+
+    auto *field = new QLineEdit;
+    QCoro::Task<QVariant> dialog =
+        showTirDialog([field](TirDialogRoute &) { return field; }, lifetime->app(), true);
+    TirDialogRoute *route = TirDialogRoute::of(field);
+    ASSERT_NE(route, nullptr);
+    EXPECT_TRUE(lifetime->isAncestorOf(route));
+    EXPECT_EQ(frame.childAt(640, 20), nullptr); // the title bar
+    QTest::keyClicks(field, u"nota"_s);
+    QTest::mouseClick(&frame, Qt::LeftButton, {}, QPoint(640, 20));
+    EXPECT_FALSE(route->isClosing());
+    EXPECT_EQ(field->text(), u"nota"_s);
+
+    EXPECT_EQ(startupRun(clock, engine.requestExit()), AppExitResponse::exit);
+    engine.setRootView(nullptr);
+    EXPECT_TRUE(frame.findChildren<TirDialogRoute *>().isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dialog.isReady()) << "whoever awaits the dialog hears it was dismissed";
+    EXPECT_FALSE(test::syncWait(std::move(dialog)).isValid());
 }
 
 // The window may go while the fonts load (the user closed it during start-up): the start-up ends

@@ -52,7 +52,9 @@ void FlashcardsPage::refresh()
     if (!_cards)
         return;
     // A load error blocks saving and stands until a backup is applied: it is the one to read.
-    const std::optional<QString> error = _cards->loadError() ? _cards->loadError() : _cards->saveError();
+    std::optional<QString> error = _cards->loadError() ? _cards->loadError() : _cards->saveError();
+    if (!error)
+        error = _cards->loadNotice();
     _error->setText(error.value_or(QString()));
     _error->setAccessibleName(error.value_or(QString()));
     _error->setVisible(error.has_value());

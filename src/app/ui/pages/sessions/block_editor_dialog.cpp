@@ -5,6 +5,7 @@
 #include "ui/kit/dialogs/confirm_action.h"
 #include "ui/kit/dialogs/tir_alert_dialog.h"
 #include "ui/kit/duration_step_input.h"
+#include "ui/kit/overlay_host.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_buttons.h"
 #include "ui/kit/tir_colors.h"
@@ -42,12 +43,12 @@ std::optional<int> blockEditorNumber(const QString &text)
     return text.toInt();
 }
 
-// True when some other open dialog lies over `context`'s window above the dialog holding it.
+// True when some other open dialog lies over `context`'s content view above the dialog holding it.
 bool blockEditorCovered(QWidget *context)
 {
     const TirDialogRoute *own = TirDialogRoute::of(context);
     const QList<TirDialogRoute *> routes =
-        context->window()->findChildren<TirDialogRoute *>(QString(), Qt::FindDirectChildrenOnly);
+        overlayHostOf(context)->findChildren<TirDialogRoute *>(QString(), Qt::FindDirectChildrenOnly);
     const TirDialogRoute *top = nullptr;
     for (TirDialogRoute *route : routes) {
         if (!route->isClosing())

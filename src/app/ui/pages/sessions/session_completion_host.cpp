@@ -4,6 +4,7 @@
 #include "application/sessions/session_attention_binding.h"
 #include "application/study/study_controller.h"
 #include "ui/kit/dialogs/tir_alert_dialog.h"
+#include "ui/kit/overlay_host.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
@@ -298,7 +299,8 @@ void SessionCompletionHost::noticeChanged()
 void SessionCompletionHost::showNotice()
 {
     dropCompletionNotice(_notice);
-    QWidget *host = window();
+    // Over the app's content view, not the window frame: the title bar keeps working.
+    QWidget *host = overlayHostOf(this);
     auto *notice = new CompletionNoticeOverlay([this] { acknowledge(); }, host);
     if (const TirThemeRef theme = tirThemeOf(this))
         setTirTheme(notice, theme);

@@ -39,7 +39,9 @@ void fuzzFlashcardImport(const QByteArray &input)
     const QString text = textOf(input);
     const ParsedFlashcards parsed = parseFlashcardText(text);
     require(parsed.cards.size() <= kMaxImportedCards, "more cards than one text may give");
-    const qsizetype lines = text.count(u'\n') + 1;
+    // CR, LF and "<br>" each end a line: a bound on the lines the parser sees (CR LF counts twice).
+    const qsizetype lines =
+        text.count(u'\n') + text.count(u'\r') + text.count(u"<br"_s, Qt::CaseInsensitive) + 1;
     qint64 previousLine = 0;
     for (const ParseIssue &issue : parsed.issues) {
         require(issue.line >= previousLine, "issues out of line order");

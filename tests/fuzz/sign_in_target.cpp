@@ -67,7 +67,8 @@ void fuzzSignInRequest(const QByteArray &input)
     } else {
         require(reply.isEmpty(), "an unfinished request head gets an answer");
     }
-    const QByteArray firstLine = request.left(request.indexOf("\r\n"));
+    // The server reads the query's names and values decoded ("st%34te" is the state too).
+    const QByteArray firstLine = QByteArray::fromPercentEncoding(request.left(request.indexOf("\r\n")));
     if (server->isSettled()) {
         const QByteArray state = QByteArray("estado=") + kSignInFuzzState;
         require(firstLine.contains(state), "a callback without the state settles");

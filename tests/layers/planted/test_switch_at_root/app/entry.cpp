@@ -1,0 +1,10 @@
+#include "platform/switch.h"
+
+namespace tirven {
+
+void enter()
+{
+    allowLoopbackHttpForTests(true);
+}
+
+} // namespace tirven

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace tirven {
+
+void allowLoopbackHttpForTests(bool allowed);
+
+} // namespace tirven

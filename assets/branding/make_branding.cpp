@@ -184,9 +184,6 @@ QImage updateScrollArrow()
     return image;
 }
 
-// Written without row filters: the app decodes these pictures before its first frame, and
-// undoing the filters would cost more than the whole rest of their decoding. Same pixels, a few
-// kilobytes more.
 // The brand crystal, 27 wide for 43 high at four times its 21-unit use: facets in greys from
 // white to a dim grey, so that multiplied by a colour it shows that colour lit from the upper left.
 constexpr int kCrystalWidth = 108;
@@ -246,6 +243,9 @@ QImage crystalLight()
     return image;
 }
 
+// Written without row filters: the app decodes these pictures before its first frame, and
+// undoing the filters would cost more than the whole rest of their decoding. Same pixels, a few
+// kilobytes more.
 bool savePng(const QImage &picture, const QString &fileName)
 {
     const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);

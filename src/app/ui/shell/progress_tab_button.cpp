@@ -47,7 +47,9 @@ void ProgressTabButton::setSelected(bool selected)
     setChecked(selected);
     const qreal target = selected ? 1 : 0;
     _fade->stop();
-    const int duration = gentleDuration(180);
+    // A button not yet on screen takes its look at once: the page opens on its tab, not fading
+    // towards it.
+    const int duration = isVisible() ? gentleDuration(180) : 0;
     if (duration == 0) {
         _amount = target;
         update();

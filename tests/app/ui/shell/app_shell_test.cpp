@@ -41,6 +41,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <atomic>
@@ -813,6 +814,22 @@ TEST_F(AppShellTest, progressTabsShowWhichOneIsOnView)
         EXPECT_EQ(bare->labelFont().weight(), QFont::Normal);
         EXPECT_EQ(bare->fillColor().alpha(), 0);
     }
+}
+
+// A page that comes into view shows its tab selected at once: only a change of tab fades.
+TEST_F(AppShellTest, progressPageOpensWithItsTabAlreadySelected)
+{
+    const bool wasReduced = reducedMotion();
+    setReducedMotion(false);
+    const auto restore = qScopeGuard([wasReduced] { setReducedMotion(wasReduced); });
+    shell();
+    click(u"nav-charts"_s);
+    auto *studied = find<ProgressTabButton>(u"tab-studied"_s);
+    ASSERT_NE(studied, nullptr);
+    for (auto *fade : studied->findChildren<QVariantAnimation *>())
+        EXPECT_NE(fade->state(), QAbstractAnimation::Running) << "no fade on the way in";
+    EXPECT_EQ(studied->selectedAmount(), 1);
+    EXPECT_EQ(find<ProgressTabButton>(u"tab-planning"_s)->selectedAmount(), 0);
 }
 
 TEST(ProgressTabs, standSideBySideFrom290TimesTheTextScale)

@@ -103,6 +103,8 @@ struct Picture {
     QSet<QString> failedMoves;
     QSet<QString> ensuredLegacyIds;
     QSet<QString> goneIds;
+    // Those of `goneIds` no sync has left out yet: the syncs skip them until the drop.
+    QSet<QString> unsyncedIds;
     bool opened = false;
     bool dirty = false;
 
@@ -262,6 +264,7 @@ struct Picture {
         guardLinks(root);
         if (!storage::exists(root)) {
             goneIds.clear();
+            unsyncedIds.clear();
             return {};
         }
 
@@ -329,6 +332,7 @@ struct Picture {
         if (!unlisted.isEmpty())
             dirty = true;
         goneIds = vanished;
+        unsyncedIds = vanished;
         return vanished;
     }
 
@@ -455,14 +459,26 @@ struct Picture {
     // The next open, which no longer reports it, gives it back to the syncs if it stays.
     [[nodiscard]] QList<DisciplineRef> withoutGone(const QList<DisciplineRef> &disciplines) const
     {
-        if (goneIds.isEmpty())
+        if (unsyncedIds.isEmpty())
             return disciplines;
         QList<DisciplineRef> kept;
         for (const DisciplineRef &discipline : disciplines) {
-            if (!goneIds.contains(discipline->id))
+            if (!unsyncedIds.contains(discipline->id))
                 kept.append(discipline);
         }
         return kept;
+    }
+
+    // A save without a deleted discipline is the drop itself: one that lists it again later (a
+    // restored copy) brings it back, and it gets a folder like any other.
+    void forgetDropped(const QList<DisciplineRef> &disciplines)
+    {
+        if (unsyncedIds.isEmpty())
+            return;
+        QSet<QString> listed;
+        for (const DisciplineRef &discipline : disciplines)
+            listed.insert(discipline->id);
+        unsyncedIds.intersect(listed);
     }
 
     void syncNow(const QList<DisciplineRef> &all)
@@ -609,7 +625,7 @@ struct Picture {
         }
         return !opened || dirty
             || !std::all_of(disciplines.cbegin(), disciplines.cend(), [this](const DisciplineRef &d) {
-                   return goneIds.contains(d->id) || settled(*d);
+                   return unsyncedIds.contains(d->id) || settled(*d);
                });
     }
 };
@@ -699,6 +715,7 @@ QCoro::Task<QSet<QString>> DisciplineFolders::open(QList<DisciplineRef> discipli
 QCoro::Task<> DisciplineFolders::sync(QList<DisciplineRef> disciplines)
 {
     return guard([d = _d, disciplines = std::move(disciplines)]() -> QCoro::Task<> {
+        d->picture.forgetDropped(disciplines);
         // Most saves change no discipline: then the disk is not even looked at.
         if (!d->picture.needsSync(disciplines))
             co_return;

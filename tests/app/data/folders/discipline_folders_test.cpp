@@ -294,6 +294,12 @@ TEST_F(DisciplineFoldersTest, saveBeforeTheDropDoesNotMakeADeletedFolderAgain)
     EXPECT_EQ(names(), (QStringList{u"Biologia"_s, u"Cálculo"_s, u"pastas.json"_s}));
     EXPECT_FALSE(manifest().contains("\"a\""));
     EXPECT_TRUE(manifest().contains("\"c\""));
+    // The start-up reads the cards after the drop's save: they still learn what the open found.
+    EXPECT_EQ(folders->gone(), QSet<QString>{u"a"_s});
+    // Once dropped, the discipline that comes back (a restored copy holds it) gets its folder.
+    sync({list[0], list[1], discipline(u"c"_s, u"Cálculo"_s)});
+    EXPECT_TRUE(names().contains(u"Artes"_s));
+    EXPECT_TRUE(manifest().contains("\"a\""));
 
     // Never dropped (the window went away first): the next rescan no longer reports it, and it
     // gets a folder again.

@@ -153,6 +153,20 @@ TEST_F(LoopbackHeadServerTest, acceptsAgainAfterAFailedAccept)
 {
     // The process runs out of descriptors: the client's socket takes the last one, so the
     // server's accept of it fails.
+    // The sanitizer's first check of an object's type borrows a pipe: a whole exchange with a
+    // server of its own first makes those checks (sockets, timers) while there are descriptors
+    // to spare, not in the window below where every one is taken. It is gone before the count.
+    {
+        const std::unique_ptr<LoopbackHeadServer> warmServer =
+            makeLoopbackHeadServer([](const QByteArray &) { return QByteArray(kResponse); }, clock);
+        ASSERT_TRUE(warmServer->listen());
+        QTcpSocket warm;
+        warm.connectToHost(QHostAddress(QHostAddress::LocalHost), warmServer->port());
+        warm.write(kRequest);
+        ASSERT_EQ(answerOf(warm), QByteArray(kResponse));
+        clock.advance(LoopbackHeadServer::kAcceptRetryMs);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     struct rlimit before { };
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
     struct rlimit low = before;

@@ -60,13 +60,35 @@ private:
         while (QTcpSocket *socket = _server.nextPendingConnection()) {
             // Every local user may connect: only a few connections stay open at a time, so
             // that idle ones cannot use up the program's descriptors.
-            if (_open.size() >= std::size_t(kMaxConnections))
-                drop(_open.front().socket);
+            makeRoom();
             _open.push_back({.socket = socket});
             _open.back().limit = _clock.singleShot(kConnectionLimitMs, [this, socket] { drop(socket); });
             QObject::connect(socket, &QTcpSocket::readyRead, &_server, [this, socket] { read(socket); });
             QObject::connect(socket, &QTcpSocket::disconnected, &_server, [this, socket] { drop(socket); });
             read(socket);
+        }
+    }
+
+    // Drops connections until one more fits. Someone who keeps opening connections must not
+    // push out the browser's: a connection whose request is already in is answered instead
+    // (its answer then only has to go out), and one already answered goes only when no other
+    // is left.
+    void makeRoom()
+    {
+        while (_open.size() >= std::size_t(kMaxConnections)) {
+            const auto waiting = std::find_if(_open.begin(), _open.end(),
+                                              [](const Connection &open) { return !open.answered; });
+            if (waiting == _open.end()) {
+                drop(_open.front().socket);
+                continue;
+            }
+            QTcpSocket *socket = waiting->socket;
+            // Its bytes may have come in with no notice handled yet: this takes them now, and
+            // its readyRead answers it (or drops it) before we choose.
+            socket->waitForReadyRead(0);
+            const auto it = find(socket);
+            if (it != _open.end() && !it->answered)
+                drop(socket);
         }
     }
 

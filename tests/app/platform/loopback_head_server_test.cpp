@@ -11,10 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
 #include <deque>
 #include <dirent.h>
 #include <memory>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -83,6 +87,56 @@ TEST_F(LoopbackHeadServerTest, idleConnectionsAreCappedAndTimedOut)
     EXPECT_TRUE(test::waitFor([&] { return closed() == std::vector<bool>(std::size_t(kIdle), true); }));
 }
 
+// A plain descriptor connected to the server: the connect completes in the kernel before the
+// server accepts it, so a test can line up a browser and many others in one accept round.
+int connectRaw(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(LoopbackHeadServerTest, connectionsOpenedAfterTheBrowsersCannotDropItsAnswer)
+{
+    // The browser's whole request is there; then another local program opens connection after
+    // connection, more than the server keeps open.
+    const int browser = connectRaw(server->port());
+    ASSERT_GE(browser, 0);
+    ASSERT_EQ(::send(browser, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL), ssize_t(sizeof kRequest - 1));
+    std::vector<int> others;
+    for (int i = 0; i < 2 * LoopbackHeadServer::kMaxConnections; ++i) {
+        others.push_back(connectRaw(server->port()));
+        ASSERT_GE(others.back(), 0);
+    }
+
+    QByteArray answer;
+    bool ended = false;
+    (void)test::waitFor([&] {
+        char buffer[512];
+        for (;;) {
+            const ssize_t n = ::recv(browser, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                answer.append(buffer, n);
+                continue;
+            }
+            ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            return ended;
+        }
+    });
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(answer, QByteArray(kResponse));
+    ::close(browser);
+    for (const int fd : others)
+        ::close(fd);
+}
+
 int highestOpenDescriptor()
 {
     int highest = 2;
@@ -99,6 +153,20 @@ TEST_F(LoopbackHeadServerTest, acceptsAgainAfterAFailedAccept)
 {
     // The process runs out of descriptors: the client's socket takes the last one, so the
     // server's accept of it fails.
+    // The sanitizer's first check of an object's type borrows a pipe: a whole exchange with a
+    // server of its own first makes those checks (sockets, timers) while there are descriptors
+    // to spare, not in the window below where every one is taken. It is gone before the count.
+    {
+        const std::unique_ptr<LoopbackHeadServer> warmServer =
+            makeLoopbackHeadServer([](const QByteArray &) { return QByteArray(kResponse); }, clock);
+        ASSERT_TRUE(warmServer->listen());
+        QTcpSocket warm;
+        warm.connectToHost(QHostAddress(QHostAddress::LocalHost), warmServer->port());
+        warm.write(kRequest);
+        ASSERT_EQ(answerOf(warm), QByteArray(kResponse));
+        clock.advance(LoopbackHeadServer::kAcceptRetryMs);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     struct rlimit before { };
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
     struct rlimit low = before;

@@ -73,6 +73,14 @@ protected:
         painter.fillRect(rect(), QColor::fromRgba(kCompletionBarrier));
     }
     void resizeEvent(QResizeEvent *) override { layoutDialog(); }
+    // A line that arrives once the notice is on screen (a sound or attention failure) asks the
+    // dialog for room: it is measured again instead of scrolling within its first height.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == dialog && event->type() == QEvent::LayoutRequest)
+            layoutDialog();
+        return QWidget::eventFilter(watched, event);
+    }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
     void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
@@ -358,6 +366,7 @@ void SessionCompletionHost::showNotice()
         layout->insertSpacing(1, 12);
     }
     notice->dialog = dialog;
+    dialog->installEventFilter(notice);
 
     if (_noticeWindow != host) {
         if (_noticeWindow)

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -174,6 +176,12 @@ TEST_F(CompletionHostTest, failuresShowTheirLinesAndNeverBlockTheAcknowledgement
     EXPECT_EQ(
         text(u"session-completion-attention-error"_s),
         u"Não foi possível destacar o ícone na barra de tarefas. O aviso dentro do app continua disponível."_s);
+    // The lines come after the notice is on screen: it grows to hold them rather than scroll.
+    auto *scroll = find<QScrollArea>(u"dialog-scroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    auto *last = find<QLabel>(u"session-completion-attention-error"_s);
+    EXPECT_LE(last->mapTo(scroll->viewport(), QPoint(0, last->height())).y(), scroll->viewport()->height());
     QTest::mouseClick(find<QAbstractButton>(u"session-completion-ack"_s), Qt::LeftButton);
     EXPECT_EQ(controller().completion().value(), nullptr);
 }

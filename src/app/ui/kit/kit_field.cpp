@@ -48,7 +48,7 @@ public:
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget) const override
     {
-        if (widget == _field && element == CE_ShapeFrame) {
+        if (widget == _field && element == CE_ShapedFrame) {
             paintBox(painter, option->rect, option->state);
             return;
         }
@@ -89,21 +89,27 @@ public:
         const int arrows = control == CC_ComboBox ? kComboArrow : spinArrowsWidth(option);
         const QRect arrowStrip(option->rect.right() - kBorder - arrows + 1, option->rect.top() + kBorder,
                                arrows, option->rect.height() - 2 * kBorder);
-        switch (part) {
-        case SC_ComboBoxFrame: // == SC_SpinBoxFrame
-            return option->rect;
-        case SC_ComboBoxEditField: // == SC_SpinBoxUp
-            if (control == CC_ComboBox)
+        if (control == CC_ComboBox) {
+            switch (part) {
+            case SC_ComboBoxFrame:
+                return option->rect;
+            case SC_ComboBoxEditField:
                 return inner.adjusted(0, 0, -arrows, 0);
-            return arrowStrip.adjusted(0, 0, 0, -arrowStrip.height() / 2);
-        case SC_ComboBoxArrow: // == SC_SpinBoxDown
-            if (control == CC_ComboBox)
+            case SC_ComboBoxArrow:
                 return arrowStrip;
+            default:
+                return QProxyStyle::subControlRect(control, option, part, widget);
+            }
+        }
+        switch (part) {
+        case SC_SpinBoxFrame:
+            return option->rect;
+        case SC_SpinBoxEditField:
+            return inner.adjusted(0, 0, -arrows, 0);
+        case SC_SpinBoxUp:
+            return arrowStrip.adjusted(0, 0, 0, -arrowStrip.height() / 2);
+        case SC_SpinBoxDown:
             return arrowStrip.adjusted(0, arrowStrip.height() / 2, 0, 0);
-        case SC_SpinBoxEditField: // == SC_ComboBoxListBoxPopup
-            if (control == CC_SpinBox)
-                return inner.adjusted(0, 0, -arrows, 0);
-            return QProxyStyle::subControlRect(control, option, part, widget);
         default:
             return QProxyStyle::subControlRect(control, option, part, widget);
         }

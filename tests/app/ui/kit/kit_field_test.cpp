@@ -3,6 +3,7 @@
 
 #include "support/render.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -13,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace tirven;
@@ -32,7 +33,7 @@ const KitFieldLook kLook{
     .padding = {12, 10, 12, 10},
 };
 
-bool near(QColor a, QColor b)
+bool similar(QColor a, QColor b)
 {
     return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24
         && std::abs(a.blue() - b.blue()) < 24;
@@ -59,8 +60,8 @@ void expectKitLook(QWidget &field, const QColor &edge)
     EXPECT_EQ(seen.base, kLook.background);
     EXPECT_EQ(seen.text, kLook.text);
     EXPECT_EQ(seen.highlight, kLook.accent);
-    EXPECT_TRUE(near(seen.fill, kLook.background)) << seen.fill.name().toStdString();
-    EXPECT_TRUE(near(seen.edge, edge))
+    EXPECT_TRUE(similar(seen.fill, kLook.background)) << seen.fill.name().toStdString();
+    EXPECT_TRUE(similar(seen.edge, edge))
         << seen.edge.name().toStdString() << " for " << edge.name().toStdString();
 }
 
@@ -104,8 +105,9 @@ TEST(KitField, keepsItsColoursAndFrameAcrossMovesAndThemes)
         field->show();
         QApplication::processEvents();
         expectKitLook(*field, kLook.border);
-        if (auto *combo = qobject_cast<QComboBox *>(field))
+        if (auto *combo = qobject_cast<QComboBox *>(field)) {
             EXPECT_EQ(combo->view()->palette().color(QPalette::Base), kLook.popup);
+        }
 
         for (QWidget *to : {inside, plain}) {
             field->setParent(to);

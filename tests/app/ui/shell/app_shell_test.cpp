@@ -18,6 +18,7 @@
 #include "support/failures.h"
 #include "support/fakes/fake_session_host.h"
 #include "support/render.h"
+#include "support/style_sheets.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "ui/kit/lazy_section_deck.h"
@@ -334,6 +335,7 @@ TEST_F(AppShellTest, sessionsPageKeepsItsColoursAndFontsAcrossEveryLayoutChange)
             << changed.size() << " changed, e.g. " << changed.mid(0, 5).join(u"; "_s).toStdString();
         ASSERT_TRUE(goalTitle->widget);
         EXPECT_EQ(goalTitle->widget->palette().color(QPalette::WindowText), goalTitle->text);
+        EXPECT_EQ(test::widgetsWithStyleSheets(*page->window()), QStringList{});
     }
 }
 

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "ui/kit/dialogs/tir_alert_dialog.h"
 #include "ui/kit/discipline_color_picker.h"
+#include "ui/kit/kit_field.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
@@ -67,12 +68,7 @@ DisciplineDraftEditor::DisciplineDraftEditor(QString name, quint32 color, QSet<q
     _field->setObjectName(u"block-new-subject-name"_s);
     _field->setAccessibleName(u"Nome da disciplina"_s);
     _field->setFont(TirFonts::text(14));
-    const AppSurfaces tones = surfaces(parent ? parent : this);
-    _field->setStyleSheet(u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                          " padding: 10px 12px; selection-background-color: %4; }"
-                          "QLineEdit:focus { border: 2px solid %4; padding: 9px 11px; }"_s.arg(
-                              tones.inset().name(), QColor::fromRgba(TirColors::lightInk).name(),
-                              tones.controlBorder().name(), brandAccent(parent ? parent : this).name()));
+    makeKitField(_field, kitFieldLook(parent ? parent : this));
     connect(_field, &QLineEdit::textEdited, this, [this](const QString &text) {
         const QString cut = draftCutToCharacters(text, kMaxName);
         if (cut.size() != text.size())

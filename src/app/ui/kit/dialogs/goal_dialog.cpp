@@ -3,6 +3,7 @@
 #include "ui/kit/dialogs/date_picker_dialog.h"
 #include "ui/kit/dialogs/tir_alert_dialog.h"
 #include "ui/kit/formatters.h"
+#include "ui/kit/kit_field.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_button_base.h"
@@ -71,17 +72,6 @@ protected:
 
 namespace {
 
-QString styleField(const QWidget *context)
-{
-    const AppSurfaces tones = surfaces(context);
-    return u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 10px "
-           u"12px;"
-           " selection-background-color: %4; }"
-           "QLineEdit:focus { border: 2px solid %4; padding: 9px 11px; }"_s.arg(
-               tones.inset().name(), QColor::fromRgba(TirColors::lightInk).name(),
-               tones.controlBorder().name(), brandAccent(context).name());
-}
-
 QLabel *mutedLabel(const QString &text, qreal size, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -122,7 +112,7 @@ GoalDialog::GoalDialog(GoalDialogArgs args, QLineEdit *field, const DateTime &no
     _field->setObjectName(u"goal-dialog-field"_s);
     _field->setMaxLength(kMaxLength);
     _field->setFont(TirFonts::text(14));
-    _field->setStyleSheet(styleField(parent ? parent : this));
+    makeKitField(_field, kitFieldLook(parent ? parent : this));
     column->addWidget(_field);
     _counter = mutedLabel(QString(), 12, this);
     _counter->setObjectName(u"goal-dialog-counter"_s);

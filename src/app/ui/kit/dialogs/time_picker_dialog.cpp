@@ -1,6 +1,7 @@
 #include "ui/kit/dialogs/time_picker_dialog.h"
 
 #include "ui/kit/dialogs/tir_alert_dialog.h"
+#include "ui/kit/kit_field.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
@@ -24,14 +25,11 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget *context, QTime initial)
         field->setWrapping(true);
         QFont digits = TirFonts::text(28, 600);
         field->setFont(digits);
-        const AppSurfaces tones = surfaces(context);
-        field->setStyleSheet(
-            u"QTimeEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
-            " padding: 8px 12px; selection-background-color: %4; selection-color: %5; }"
-            "QTimeEdit:focus { border: 2px solid %4; }"_s.arg(
-                tones.inset().name(), QColor::fromRgba(TirColors::lightInk).name(),
-                tones.controlBorder().name(), brandAccent(context).name(),
-                QColor::fromRgba(TirColors::darkInk).name()));
+        KitFieldLook look = kitFieldLook(context);
+        look.selectedText = QColor::fromRgba(TirColors::darkInk);
+        look.radius = 10;
+        look.padding = {12, 8, 12, 8};
+        makeKitField(field, look);
         auto *cancel = new TirButton(u"Cancelar"_s, TirButtonKind::text);
         cancel->setObjectName(u"time-picker-cancel"_s);
         cancel->setAccessibleName(cancel->text());

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "ui/kit/dialogs/tir_alert_dialog.h"
+#include "ui/kit/kit_field.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
@@ -113,13 +114,11 @@ public:
         const int line = QFontMetrics(_field->font()).lineSpacing();
         _field->setMinimumHeight(4 * line + 16);
         _field->setMaximumHeight(7 * line + 16);
-        const AppSurfaces tones = surfaces(parent ? parent : this);
-        _field->setStyleSheet(
-            u"QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
-            u"padding: 6px; selection-background-color: %4; }"
-            u"QPlainTextEdit:disabled { color: %5; }"_s.arg(
-                tones.inset().name(), ink.name(), tones.controlBorder().name(),
-                brandAccent(parent ? parent : this).name(), muted.name()));
+        KitFieldLook look = kitFieldLook(parent ? parent : this);
+        look.text = ink;
+        look.disabledText = muted;
+        look.padding = {6, 6, 6, 6};
+        makeKitField(_field, look);
         if (_args.text)
             _field->setPlainText(*_args.text);
         column->addWidget(_field);

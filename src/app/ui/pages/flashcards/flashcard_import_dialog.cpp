@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "platform/flashcards/flashcard_text_file.h"
 #include "ui/kit/dialogs/tir_alert_dialog.h"
+#include "ui/kit/kit_field.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
@@ -197,12 +198,9 @@ FlashcardImportDialog::FlashcardImportDialog(FlashcardImportArgs args, TirButton
     const int line = QFontMetrics(_field->font()).lineSpacing();
     _field->setMinimumHeight(8 * line + 16);
     _field->setMaximumHeight(14 * line + 16);
-    const AppSurfaces tones = surfaces(parent ? parent : this);
-    _field->setStyleSheet(
-        u"QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
-        u"padding: 6px; selection-background-color: %4; }"_s.arg(
-            tones.inset().name(), QColor::fromRgba(TirColors::lightInk).name(), tones.controlBorder().name(),
-            brandAccent(parent ? parent : this).name()));
+    KitFieldLook look = kitFieldLook(parent ? parent : this);
+    look.padding = {6, 6, 6, 6};
+    makeKitField(_field, look);
     connect(_field, &QPlainTextEdit::textChanged, this, [this] { _debounce->call(); });
     connect(_field, &QPlainTextEdit::cursorPositionChanged, this, [this] { _debounce->call(); });
     column->addWidget(_field);

@@ -6,6 +6,7 @@
 #include "ui/kit/dialogs/time_picker_dialog.h"
 #include "ui/kit/dialogs/tir_alert_dialog.h"
 #include "ui/kit/formatters.h"
+#include "ui/kit/kit_field.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_box.h"
 #include "ui/kit/tir_colors.h"
@@ -130,17 +131,10 @@ ManualStudyDialog::ManualStudyDialog(StudyController &controller, StudyEntryRef 
     _discipline->setFont(TirFonts::text(14, 500));
     _discipline->setMinimumHeight(42);
     {
-        const AppSurfaces tones = surfaces(parent ? parent : this);
-        _discipline->setStyleSheet(
-            u"QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: "
-            "8px; padding: 6px 10px; }"
-            "QComboBox:focus { border: 2px solid %4; }"
-            "QComboBox::drop-down { border: none; width: 28px; background: transparent; }"
-            "QComboBox QAbstractItemView { background: %5; color: %2;"
-            " selection-background-color: %4; selection-color: %6; }"_s.arg(
-                tones.inset().name(), QColor::fromRgba(TirColors::lightInk).name(),
-                tones.controlBorder().name(), brandAccent(parent ? parent : this).name(),
-                tones.raised().name(), QColor::fromRgba(TirColors::darkInk).name()));
+        KitFieldLook look = kitFieldLook(parent ? parent : this);
+        look.selectedText = QColor::fromRgba(TirColors::darkInk);
+        look.padding = {10, 6, 10, 6};
+        makeKitField(_discipline, look);
     }
     const QFontMetrics metrics(_discipline->font());
     // A record of a discipline that is gone shows none: the list must not show one that a save

@@ -1,5 +1,6 @@
 #include "ui/pages/sessions/session_dialog_parts.h"
 
+#include "ui/kit/kit_field.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_buttons.h"
 #include "ui/kit/tir_colors.h"
@@ -64,13 +65,10 @@ QLabel *sessionDialogLabel(const QString &text, qreal size, int weight, QRgb col
 
 void styleSessionDialogField(QLineEdit *field, const QWidget *context)
 {
-    const AppSurfaces tones = surfaces(context);
     field->setFont(TirFonts::text(15, 500));
-    field->setStyleSheet(u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                         " padding: 8px 10px; selection-background-color: %4; }"
-                         "QLineEdit:focus { border: 2px solid %4; padding: 7px 9px; }"_s.arg(
-                             tones.inset().name(), QColor::fromRgba(TirColors::lightInk).name(),
-                             tones.controlBorder().name(), brandAccent(context).name()));
+    KitFieldLook look = kitFieldLook(context);
+    look.padding = {10, 8, 10, 8};
+    makeKitField(field, look);
 }
 
 TirIconButton *addSessionDialogClose(QWidget *dialog, const QString &key, const QString &tooltip,

@@ -5,6 +5,7 @@
 #include "platform/sites/site_blocker.h"
 #include "ui/kit/dialogs/confirm_action.h"
 #include "ui/kit/dialogs/tir_alert_dialog.h"
+#include "ui/kit/kit_field.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_button_base.h"
@@ -120,17 +121,11 @@ QLabel *siteDialogText(const QString &key, qreal size, QRgb color, QWidget *pare
     return label;
 }
 
-QString siteDialogFieldStyle(const QWidget *context)
+KitFieldLook siteDialogFieldLook(const QWidget *context)
 {
-    const AppSurfaces tones = surfaces(context);
-    return u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 10px "
-           u"12px; "
-           "selection-background-color: %4; }"
-           "QLineEdit:focus { border: 2px solid %4; padding: 9px 11px; }"
-           "QLineEdit:disabled { color: %5; }"_s.arg(
-               tones.inset().name(), QColor::fromRgba(TirColors::lightInk).name(),
-               tones.controlBorder().name(), brandAccent(context).name(),
-               QColor::fromRgba(TirColors::muted).name());
+    KitFieldLook look = kitFieldLook(context);
+    look.disabledText = QColor::fromRgba(TirColors::muted);
+    return look;
 }
 
 QColor siteDialogErrorColor(const QWidget *widget)
@@ -188,7 +183,7 @@ SiteBlockerDialog::SiteBlockerDialog(SiteBlockerController &controller, QLineEdi
     _input->setPlaceholderText(blockedSiteExample());
     _input->setMaxLength(2'048);
     _input->setFont(TirFonts::text(14));
-    _input->setStyleSheet(siteDialogFieldStyle(parent ? parent : this));
+    makeKitField(_input, siteDialogFieldLook(parent ? parent : this));
     fieldLabel->setBuddy(_input);
     connect(_input, &QLineEdit::returnPressed, this, [this] { (void)add(); });
     fieldRow->addWidget(_input, 1);

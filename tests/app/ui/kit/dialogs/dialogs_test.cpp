@@ -11,6 +11,7 @@
 #include "ui/kit/tir_theme.h"
 
 #include "support/fakes/fake_clock.h"
+#include "support/style_sheets.h"
 #include "support/sync_wait.h"
 
 #include <QApplication>
@@ -410,6 +411,7 @@ TEST_F(DialogTest, editingAMilestoneKeepsItsIdAndShowsItsValues)
     EXPECT_EQ(find<QLabel>(u"dialog-title"_s)->text(), u"Editar marco"_s);
     auto *field = find<QLineEdit>(u"goal-dialog-field"_s);
     EXPECT_EQ(field->text(), u"Revisão"_s);
+    EXPECT_EQ(test::widgetsWithStyleSheets(window), QStringList{});
     EXPECT_EQ(find<QAbstractButton>(u"goal-dialog-date"_s)->text(), u"01/09/2026"_s);
     field->setText(u"Revisão final"_s);
     QTest::mouseClick(find(u"goal-dialog-save"_s), Qt::LeftButton);

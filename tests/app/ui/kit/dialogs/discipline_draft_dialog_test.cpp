@@ -7,6 +7,7 @@
 #include "ui/kit/tir_theme.h"
 
 #include "support/failures.h"
+#include "support/style_sheets.h"
 #include "support/sync_wait.h"
 
 #include <QApplication>
@@ -66,6 +67,7 @@ TEST_F(DisciplineDraftDialogTest, theNameIsCheckedOnSubmitAndReturnedTrimmedWith
     auto *field = find<QLineEdit>(u"block-new-subject-name"_s);
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(test::widgetsWithStyleSheets(window), QStringList{});
     click(u"block-new-subject-use"_s);
     EXPECT_EQ(error(), u"Digite o nome."_s);
 

@@ -13,6 +13,7 @@
 #include "support/builders/backup_builders.h"
 #include "support/builders/controller_fixture.h"
 #include "support/render.h"
+#include "support/style_sheets.h"
 #include "support/wait_for.h"
 
 #include <QApplication>
@@ -133,6 +134,7 @@ TEST_F(BackupRestoreDialogTest, aPastedTextIsCheckedAndExactlyTheCheckedTextIsRe
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(field->isVisible());
     EXPECT_EQ(field->placeholderText(), u"JSON do Tirven…"_s);
+    EXPECT_EQ(test::widgetsWithStyleSheets(window), QStringList{});
     EXPECT_EQ(buttons(), (QStringList{u"cancel"_s, u"check"_s}));
 
     const QString text = backupText();

@@ -5,6 +5,7 @@
 #include "support/failures.h"
 #include "support/fakes/fake_clock.h"
 #include "support/render.h"
+#include "support/style_sheets.h"
 #include "support/sync_wait.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/tir_button.h"
@@ -166,6 +167,7 @@ TEST_F(FlashcardImportDialogTest, copiesTheInstructionsAndRendersInEveryTheme)
     EXPECT_TRUE(instructions.endsWith(u"Agora crie os cards sobre:\n"_s));
     EXPECT_EQ(copy->text(), u"✓ Instruções copiadas"_s);
     EXPECT_EQ(find<QComboBox>(u"cards-import-destination"_s)->currentIndex(), 1);
+    EXPECT_EQ(test::widgetsWithStyleSheets(window), QStringList{});
 
     type(u"P: a\nR: b\n#DISCIPLINA Química Orgânica\nP: c\nR: d\nR: solta\n\nR: outra"_s);
     clock.advance(250);

@@ -6,6 +6,7 @@
 
 #include "support/builders/controller_fixture.h"
 #include "support/render.h"
+#include "support/style_sheets.h"
 #include "support/system_zone.h"
 
 #include <QAbstractButton>
@@ -266,6 +267,12 @@ TEST_F(ManualStudyDialogTest, picturesOfBothDialogsInEveryTheme)
         auto task = manualStudyDialog(&window, controller);
         click(u"manual-study-when-custom"_s);
         EXPECT_FALSE(test::saveWidgetPng(window, u"manual-study-"_s + nameOf(theme)).isEmpty());
+        EXPECT_EQ(test::widgetsWithStyleSheets(window), QStringList{});
+        click(u"manual-study-time"_s);
+        ASSERT_NE(find(u"time-picker-field"_s), nullptr);
+        EXPECT_FALSE(test::saveWidgetPng(window, u"time-picker-"_s + nameOf(theme)).isEmpty());
+        EXPECT_EQ(test::widgetsWithStyleSheets(window), QStringList{});
+        click(u"time-picker-cancel"_s);
         click(u"manual-study-cancel"_s);
         EXPECT_FALSE(test::syncWait(std::move(task)));
         auto editing = manualStudyDialog(&window, controller, entry);

@@ -9,6 +9,7 @@
 #include "support/builders/controller_fixture.h"
 #include "support/fakes/fake_site_blocker_host.h"
 #include "support/render.h"
+#include "support/style_sheets.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "ui/kit/motion.h"
@@ -152,6 +153,7 @@ TEST_F(SiteBlockerDialogTest, dialogWithAListInEveryTheme)
         EXPECT_FALSE(find<QCheckBox>(u"blocked-site-instagram.com"_s)->isChecked());
         EXPECT_EQ(find<TirIconButton>(u"blocked-site-remove-x.com"_s)->toolTip(), u"Remover x.com"_s);
         EXPECT_EQ(find<QLineEdit>(u"blocked-site-input"_s)->placeholderText(), u"youtube.com"_s);
+        EXPECT_EQ(test::widgetsWithStyleSheets(window), QStringList{});
         EXPECT_EQ(textOf(u"site-blocker-helper-state"_s),
                   u"Autorize uma vez e o bloqueador passa a ligar sozinho ao abrir o app."_s);
         EXPECT_EQ(find<QAbstractButton>(u"site-blocker-install"_s)->text(), u"Autorizar uma vez"_s);

@@ -356,10 +356,11 @@ TEST_F(BackupTest, staleAndConcurrentRestoresAreRefusedWithoutTouchingAnything)
     EXPECT_EQ(qsizetype(home.repository.saves.size()), saves);
 
     // The caller's page went away while the restore checked the files: nothing is written.
+    // The page is there when the restore starts and gone at every later check, however soon the
+    // workers answer (a worker done before its wait lets the restore run on without yielding).
     BackupHome other(clock, makeRef<StudyState>());
-    bool shown = true;
-    Started<bool> late(restoreTask(other.controller, text, 0, [&] { return shown; }));
-    shown = false;
+    int checks = 0;
+    Started<bool> late(restoreTask(other.controller, text, 0, [&] { return ++checks == 1; }));
     try {
         drive(late);
         ADD_FAILURE() << "restored for a page that is gone";

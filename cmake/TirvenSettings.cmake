@@ -20,6 +20,12 @@ if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
   endif()
 endif()
 
+if(TIRVEN_SYNTAX_ONLY)
+  # moc of a target would otherwise wait for everything the target links, and linking empty
+  # objects fails; moc needs none of it (no header of this tree is generated).
+  set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+endif()
+
 # tirven_build_tool(<target>): a program that the build itself runs (it makes assets), so
 # compiled in full in a syntax-only build too.
 function(tirven_build_tool target)

@@ -1,10 +1,21 @@
 #include "support/render.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QWidget>
 
 namespace tirven::test {
+
+QString buildFolder()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+}
+
+QString testOutputFolder()
+{
+    return buildFolder() + QStringLiteral("/test-output");
+}
 
 QImage renderWidget(QWidget &widget, QSize size)
 {
@@ -27,7 +38,7 @@ QString saveWidgetPng(QWidget &widget, const QString &name, QSize size)
 
 QString saveImagePng(const QImage &image, const QString &name)
 {
-    const QString dir = QStringLiteral(TIRVEN_TEST_OUTPUT_DIR);
+    const QString dir = testOutputFolder();
     QDir().mkpath(dir);
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
     image.save(path, "PNG");

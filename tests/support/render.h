@@ -9,6 +9,14 @@ class QWidget;
 
 namespace tirven::test {
 
+/** The build folder the test program belongs to: the programs sit in its tests/ folder. Found
+    at run time, so that no object of the tests holds the folder's path and ccache can share
+    them between clones of the tree. */
+QString buildFolder();
+
+/** The folder of the pictures the tests save: test-output/ under the build folder. */
+QString testOutputFolder();
+
 /** Lays out and paints `widget` at its current size (or `size` when given). */
 QImage renderWidget(QWidget &widget, QSize size = {});
 

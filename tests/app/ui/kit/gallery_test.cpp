@@ -241,7 +241,7 @@ TEST(Gallery, rendersEveryIconButtonAndTheme)
     const QPoint first = rows[0]->mapTo(&gallery, QPoint(0, 0));
     const QImage zoom = image.copy(QRect(first + QPoint(20, 50), QSize(360, 40)))
                             .scaled(QSize(1440, 160), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    EXPECT_TRUE(zoom.save(QStringLiteral(TIRVEN_TEST_OUTPUT_DIR "/ui-kit-gallery-zoom.png"), "PNG"));
+    EXPECT_TRUE(zoom.save(test::testOutputFolder() + u"/ui-kit-gallery-zoom.png"_s, "PNG"));
 
     // The keys are on the controls.
     EXPECT_TRUE(gallery.findChild<QWidget *>(u"sessions-shuffle"_s));

@@ -318,7 +318,7 @@ TEST_F(UpdateSectionTest, sidebarScrollShowsWhileAnUpdateIsOfferedOrUnderWay)
 TEST_F(UpdateSectionTest, sidebarScrollPictureInEveryTheme)
 {
     // The build's own pictures, when the asset bundle was made (the app target makes it).
-    const QString bundle = QStringLiteral(TIRVEN_TEST_OUTPUT_DIR "/../src/host/data/bundle");
+    const QString bundle = test::buildFolder() + u"/src/host/data/bundle"_s;
     const QString oldRoot = AssetBundle::root();
     AssetBundle::setRoot(bundle);
     const bool wasReduced = reducedMotion();

@@ -5,34 +5,10 @@
 # CCACHE_BASEDIR) only when the build folder is left out of the hash of objects with debug
 # information. ccache 4.7 takes these settings from the environment only.
 find_program(TIRVEN_CCACHE ccache)
-option(TIRVEN_SYNTAX_ONLY "Objects are only checked by the compiler, no code made (scripts/check-clang \
-builds the objects alone, nothing is linked); the programs the build runs are compiled in full" OFF)
-set(tirven_launcher "")
-if(TIRVEN_CCACHE)
-  set(tirven_launcher ${CMAKE_COMMAND} -E env
+if(TIRVEN_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
     CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_NOHASHDIR=1 ${TIRVEN_CCACHE})
 endif()
-if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
-  if(TIRVEN_SYNTAX_ONLY)
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/syntax_only ${tirven_launcher})
-  elseif(tirven_launcher)
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${tirven_launcher})
-  endif()
-endif()
-
-if(TIRVEN_SYNTAX_ONLY)
-  # moc of a target would otherwise wait for everything the target links, and linking empty
-  # objects fails; moc needs none of it (no header of this tree is generated).
-  set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
-endif()
-
-# tirven_build_tool(<target>): a program that the build itself runs (it makes assets), so
-# compiled in full in a syntax-only build too.
-function(tirven_build_tool target)
-  if(TIRVEN_SYNTAX_ONLY)
-    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${tirven_launcher}")
-  endif()
-endfunction()
 
 # --- build speed --------------------------------------------------------------------------
 # CI builds from scratch on machines that may have two cores, with the sanitizers on.

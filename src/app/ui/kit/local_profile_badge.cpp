@@ -130,7 +130,10 @@ LocalProfileBadge::LocalProfileBadge(const LocalProfile &profile, std::function<
 
 void LocalProfileBadge::setProfile(const LocalProfile &profile)
 {
-    static_cast<ElidedLabel *>(_name)->setFullText(profile.name.isEmpty() ? u"Seu perfil"_s : profile.name);
+    const QString name = profile.name.isEmpty() ? u"Seu perfil"_s : profile.name;
+    static_cast<ElidedLabel *>(_name)->setFullText(name);
+    // A Tab stop says what it is: the name it shows.
+    setAccessibleName(name);
     static_cast<ElidedLabel *>(_description)->setFullText(profile.description);
     _description->setVisible(!profile.description.isEmpty());
     _portrait->setPhoto(profile.photo);

@@ -180,6 +180,8 @@ public:
     {
         setObjectName(u"page-body-%1"_s.arg(index));
         _scroll->setObjectName(u"page-scroll-%1"_s.arg(index));
+        // Tab goes to the controls inside, which scroll into view; the area itself shows no focus.
+        _scroll->setFocusPolicy(Qt::NoFocus);
         _scroll->setFrameShape(QFrame::NoFrame);
         _scroll->setWidgetResizable(true);
         _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -666,6 +668,8 @@ QWidget *AppShell::State::buildSidebar()
     sidebarOuter->setSpacing(0);
     sidebarScroll = new QScrollArea;
     sidebarScroll->setObjectName(u"sidebar-scroll"_s);
+    // Tab goes to the controls inside, which scroll into view; the area itself shows no focus.
+    sidebarScroll->setFocusPolicy(Qt::NoFocus);
     sidebarScroll->setFrameShape(QFrame::NoFrame);
     sidebarScroll->setWidgetResizable(true);
     sidebarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

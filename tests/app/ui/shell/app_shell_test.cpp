@@ -34,6 +34,8 @@
 #include "ui/shell/removed_folders_notice.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QBuffer>
 #include <QLabel>
 #include <QPointer>
@@ -336,6 +338,38 @@ TEST_F(AppShellTest, sessionsPageKeepsItsColoursAndFontsAcrossEveryLayoutChange)
         ASSERT_TRUE(goalTitle->widget);
         EXPECT_EQ(goalTitle->widget->palette().color(QPalette::WindowText), goalTitle->text);
         EXPECT_EQ(test::widgetsWithStyleSheets(*page->window()), QStringList{});
+    }
+}
+
+// Every stop of the Tab path shows where the focus is and says what it is: a scroll area shows
+// neither, and Tab reaches the controls inside it anyway.
+TEST_F(AppShellTest, everyTabStopOfTheSessionsPageIsANamedControl)
+{
+    controller().setGoal(u"Passar em medicina"_s, clock.now().addDays(90));
+    controller().addMilestone(u"Simulado geral"_s, clock.now().addDays(10));
+    shell();
+    QWidget *window = shell().window();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    for (const int width : {1280, 820}) {
+        SCOPED_TRACE(width);
+        resize(width, 800);
+        QWidget *first = find(u"sessions-add-discipline"_s);
+        ASSERT_NE(first, nullptr);
+        first->setFocus(Qt::TabFocusReason);
+        QStringList unnamed;
+        int stops = 0;
+        do {
+            QWidget *stop = QApplication::focusWidget();
+            ASSERT_NE(stop, nullptr);
+            if (qobject_cast<QAbstractScrollArea *>(stop) || stop->accessibleName().isEmpty())
+                unnamed.append(QString::fromLatin1(stop->metaObject()->className()) + u" "_s
+                               + stop->objectName());
+            QTest::keyClick(stop, Qt::Key_Tab);
+        } while (QApplication::focusWidget() != first && ++stops < 200);
+        EXPECT_GT(stops, 10);
+        EXPECT_LT(stops, 200) << "the path comes back to its start";
+        EXPECT_EQ(unnamed, QStringList{});
     }
 }
 

@@ -126,7 +126,7 @@ protected:
             painter.drawText(cell(column, -1), Qt::AlignCenter, kDayInitials[column]);
 
         const QDate month = _calendar.shownMonth();
-        const QDate today = QDate::currentDate();
+        const QDate today = _calendar.today();
         painter.setFont(TirFonts::text(14, 500));
         for (int row = 0; row < DatePickerCalendar::kRows; ++row) {
             for (int column = 0; column < 7; ++column) {
@@ -305,7 +305,7 @@ protected:
         const QColor ink = QColor::fromRgba(TirColors::lightInk);
         const QColor accent = brandAccent(this);
         const int first = _calendar.firstDate().year();
-        const int today = QDate::currentDate().year();
+        const int today = _calendar.today().year();
         for (int year = first; year <= _calendar.lastDate().year(); ++year) {
             const QRect box = yearRect(year);
             if (!event->rect().intersects(box))
@@ -435,10 +435,11 @@ TirIconButton *monthButton(TirLineGlyph glyph, const QString &key, const QString
 
 } // namespace
 
-DatePickerCalendar::DatePickerCalendar(QDate selected, QDate first, QDate last, QWidget *parent)
+DatePickerCalendar::DatePickerCalendar(QDate selected, QDate first, QDate last, QDate today, QWidget *parent)
     : QWidget(parent)
     , _first(first)
     , _last(std::max(first, last))
+    , _today(today)
 {
     setObjectName(u"date-picker-calendar"_s);
     setAccessibleName(u"Calendário"_s);
@@ -490,7 +491,7 @@ DatePickerCalendar::DatePickerCalendar(QDate selected, QDate first, QDate last, 
     column->addWidget(stackHolder);
 
     setFocusProxy(_days);
-    _selected = std::clamp(selected.isValid() ? selected : QDate::currentDate(), _first, _last);
+    _selected = std::clamp(selected.isValid() ? selected : _today, _first, _last);
     _month = monthOf(_selected);
     refresh();
 }

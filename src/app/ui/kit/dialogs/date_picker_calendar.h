@@ -23,7 +23,9 @@ public:
     static constexpr int kRowHeight = 42;
     static constexpr int kWidth = 7 * kCellWidth;
 
-    DatePickerCalendar(QDate selected, QDate first, QDate last, QWidget *parent = nullptr);
+    /** `today` is the app clock's day: the day and year marked as today, and the choice when
+        `selected` is invalid. */
+    DatePickerCalendar(QDate selected, QDate first, QDate last, QDate today, QWidget *parent = nullptr);
 
     [[nodiscard]] QDate selectedDate() const { return _selected; }
     /** Chooses `date` (kept inside the range) and shows its month. */
@@ -36,6 +38,7 @@ public:
     void setShowsYears(bool years);
     [[nodiscard]] QDate firstDate() const { return _first; }
     [[nodiscard]] QDate lastDate() const { return _last; }
+    [[nodiscard]] QDate today() const { return _today; }
 
     /** "dezembro de 2026". */
     [[nodiscard]] static QString monthTitle(QDate month);
@@ -56,6 +59,7 @@ private:
 
     QDate _first;
     QDate _last;
+    QDate _today;
     QDate _selected;
     QDate _month;
     bool _years = false;

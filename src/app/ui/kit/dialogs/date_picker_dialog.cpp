@@ -36,14 +36,15 @@ void setInk(QWidget *w, QRgb color)
 
 } // namespace
 
-QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate initial, QDate first, QDate last)
+QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate initial, QDate first, QDate last,
+                                           QDate today)
 {
     const TirDialogRoute::Builder build = [&](TirDialogRoute &route) -> QWidget * {
         auto *body = new QWidget;
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        auto *calendar = new DatePickerCalendar(initial, first, last);
+        auto *calendar = new DatePickerCalendar(initial, first, last, today);
         auto *headline = new QLabel(DatePickerCalendar::headline(calendar->selectedDate()));
         headline->setObjectName(u"date-picker-headline"_s);
         headline->setFont(TirFonts::text(32, 400));

@@ -12,12 +12,12 @@ class QWidget;
 namespace tirven {
 
 /**
- * Completes with the picked date, or none when cancelled or dismissed. Keys:
- * "date-picker-calendar" (with "date-picker-days", "date-picker-previous",
+ * `today` is the app clock's day, marked in the calendar. Completes with the picked date, or none when
+ * cancelled or dismissed. Keys: "date-picker-calendar" (with "date-picker-days", "date-picker-previous",
  * "date-picker-next", "date-picker-mode", "date-picker-years"), "date-picker-headline",
  * "date-picker-cancel", "date-picker-ok".
  */
 [[nodiscard]] QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, QDate initial, QDate first,
-                                                         QDate last);
+                                                         QDate last, QDate today);
 
 } // namespace tirven

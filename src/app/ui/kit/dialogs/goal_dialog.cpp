@@ -176,7 +176,7 @@ QCoro::Task<> GoalDialog::chooseDate()
     if (_picker) {
         picked = co_await _picker(this, initial);
     } else {
-        picked = co_await pickDate(this, initial, QDate(2000, 1, 1), QDate(2100, 1, 1));
+        picked = co_await pickDate(this, initial, QDate(2000, 1, 1), QDate(2100, 1, 1), _today.date());
     }
     if (!self)
         co_return;

@@ -440,6 +440,8 @@ QWidget *PlanningAllocation::buildLegend()
             rows->addStretch(1);
             _listScroll = new QScrollArea;
             _listScroll->setObjectName(u"planning-list-scroll"_s);
+            // Tab goes to the controls inside, which scroll into view; the area itself shows no focus.
+            _listScroll->setFocusPolicy(Qt::NoFocus);
             _listScroll->setFrameShape(QFrame::NoFrame);
             _listScroll->setWidgetResizable(true);
             _listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,10 +5,12 @@
 #include "domain/planning/daily_verse.h"
 #include "ui/kit/calendar_day_region.h"
 #include "ui/kit/formatters.h"
+#include "ui/kit/keyboard_path.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/study_side_card.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_badge.h"
+#include "ui/kit/tir_button_base.h"
 #include "ui/kit/tir_buttons.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_date_badge.h"
@@ -66,11 +68,13 @@ QColor noticeStatusColor(const PlanningNotice &notice)
 }
 
 // A plain press target around content: no splash, no hover tint.
-class BoardPressable final : public QAbstractButton {
+class BoardPressable final : public TirButtonBase {
 public:
     explicit BoardPressable(std::function<void()> onPress)
     {
-        setCursor(Qt::PointingHandCursor);
+        // Its labels are coloured through WindowText; under a button they would take ButtonText.
+        setBackgroundRole(QPalette::Window);
+        setForegroundRole(QPalette::WindowText);
         // As tall as its content at the width it gets: a goal may wrap onto several lines.
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
@@ -85,9 +89,21 @@ public:
     {
         return layout() ? layout()->minimumSize() : QSize();
     }
+    // No hover tint; the faint focus veil shows where the keyboard stands.
+    [[nodiscard]] TirButtonStyle buttonStyle() const override
+    {
+        TirButtonStyle style;
+        style.overlay = tirQuietOverlay();
+        style.radius = 8;
+        return style;
+    }
 
 protected:
-    void paintEvent(QPaintEvent *) override { }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintBox(painter, buttonStyle());
+    }
 };
 
 // The day of the month over the month's abbreviation, in the status colour.
@@ -273,6 +289,9 @@ private:
         const qreal text = mode.beside ? PlanningNoticeBoard::besideText(w) : 1;
         for (const PlanningNotice &n : _notices)
             column->addWidget(_rows(n, text));
+        // Made after the rest of the window: Tab would reach the notices last, after the panels
+        // below the board.
+        placeContentInKeyboardPath(this, _list);
         _divider = new QWidget(this);
         _divider->setObjectName(u"notice-board-chart-divider"_s);
         _divider->setAutoFillBackground(true);

@@ -285,6 +285,8 @@ void PlanningPage::arrange()
         root = new QHBoxLayout(this);
         _leftScroll = new QScrollArea;
         _leftScroll->setObjectName(u"planning-left-scroll"_s);
+        // Tab goes to the controls inside, which scroll into view; the area itself shows no focus.
+        _leftScroll->setFocusPolicy(Qt::NoFocus);
         _leftScroll->setFrameShape(QFrame::NoFrame);
         _leftScroll->setWidgetResizable(true);
         _leftScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

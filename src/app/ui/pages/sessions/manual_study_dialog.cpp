@@ -463,7 +463,7 @@ QCoro::Task<> ManualStudyDialog::chooseDate()
     const QDate first(2000, 1, 1);
     const QDate last = _today;
     const QDate initial = std::clamp(_day, first, last);
-    QCoro::Task<std::optional<QDate>> picking = pickDate(this, initial, first, last);
+    QCoro::Task<std::optional<QDate>> picking = pickDate(this, initial, first, last, _today);
     const std::optional<QDate> picked = co_await std::move(picking);
     if (!self)
         co_return;

@@ -76,6 +76,8 @@ QScrollArea *sessionsScroll(const QString &key, const QString &name)
     auto *scroll = new QScrollArea;
     scroll->setObjectName(key);
     scroll->setAccessibleName(name);
+    // Tab goes to the controls inside, which scroll into view; the area itself shows no focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

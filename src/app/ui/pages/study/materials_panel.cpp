@@ -188,6 +188,8 @@ MaterialsPanel::MaterialsPanel(MaterialsPanelArgs args, QWidget *parent)
     wellColumn->setContentsMargins(0, 0, 0, 0);
     _list = new QScrollArea;
     _list->setObjectName(prefix + u"-list"_s);
+    // Tab goes to the controls inside, which scroll into view; the area itself shows no focus.
+    _list->setFocusPolicy(Qt::NoFocus);
     _list->setWidgetResizable(true);
     _list->setFrameShape(QFrame::NoFrame);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

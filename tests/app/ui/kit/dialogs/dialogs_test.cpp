@@ -156,9 +156,45 @@ QPoint dayPoint(QDate day)
             (cell.y() + 1) * DatePickerCalendar::kRowHeight + DatePickerCalendar::kRowHeight / 2};
 }
 
+// The day the calendar marks as today is the app clock's, which tests and a changed clock set;
+// the machine's own date may lie in another month altogether.
+TEST_F(DialogTest, datePickerMarksTheAppClocksDayAsToday)
+{
+    const QDate today(2031, 5, 20);
+    DatePickerCalendar calendar(QDate(2031, 5, 10), QDate(2000, 1, 1), QDate(2100, 1, 1), today, &window);
+    calendar.show();
+    QApplication::processEvents();
+    const QImage days = calendar.findChild<QWidget *>(u"date-picker-days"_s)->grab().toImage();
+    const QColor accent = QColor::fromRgba(0xFF79BAFF);
+    const auto accentPixels = [&](QDate day) {
+        const QPoint centre = dayPoint(day);
+        int count = 0;
+        for (int y = centre.y() - DatePickerCalendar::kRowHeight / 2;
+             y < centre.y() + DatePickerCalendar::kRowHeight / 2; ++y) {
+            for (int x = centre.x() - DatePickerCalendar::kCellWidth / 2;
+                 x < centre.x() + DatePickerCalendar::kCellWidth / 2; ++x) {
+                const QColor c = days.pixelColor(x, y);
+                if (qAbs(c.red() - accent.red()) + qAbs(c.green() - accent.green())
+                        + qAbs(c.blue() - accent.blue())
+                    < 24)
+                    ++count;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(accentPixels(today), 20) << "ringed and in the accent";
+    EXPECT_EQ(accentPixels(QDate(2031, 5, 21)), 0);
+
+    // Nothing chosen yet: the calendar starts on that same day.
+    const DatePickerCalendar fresh(QDate(), QDate(2000, 1, 1), QDate(2100, 1, 1), today);
+    EXPECT_EQ(fresh.selectedDate(), today);
+    EXPECT_EQ(fresh.shownMonth(), QDate(2031, 5, 1));
+}
+
 TEST_F(DialogTest, datePickerShowsTheWholeMonthAndPicksByClickKeysAndYear)
 {
-    auto picked = pickDate(&window, QDate(2026, 12, 11), QDate(2000, 1, 1), QDate(2100, 1, 1));
+    auto picked =
+        pickDate(&window, QDate(2026, 12, 11), QDate(2000, 1, 1), QDate(2100, 1, 1), QDate(2026, 12, 11));
     auto *calendar = find<DatePickerCalendar>(u"date-picker-calendar"_s);
     auto *days = find<QWidget>(u"date-picker-days"_s);
     ASSERT_NE(calendar, nullptr);
@@ -206,7 +242,8 @@ TEST_F(DialogTest, datePickerShowsTheWholeMonthAndPicksByClickKeysAndYear)
 
 TEST_F(DialogTest, datePickerKeepsToItsRangeAndItsCancelAnswersNone)
 {
-    auto early = pickDate(&window, QDate(1990, 1, 1), QDate(2000, 1, 1), QDate(2100, 1, 1));
+    auto early =
+        pickDate(&window, QDate(1990, 1, 1), QDate(2000, 1, 1), QDate(2100, 1, 1), QDate(2026, 12, 11));
     auto *calendar = find<DatePickerCalendar>(u"date-picker-calendar"_s);
     EXPECT_EQ(calendar->selectedDate(), QDate(2000, 1, 1)); // clamped to the first selectable date
     EXPECT_FALSE(find<QAbstractButton>(u"date-picker-previous"_s)->isEnabled());
@@ -217,7 +254,8 @@ TEST_F(DialogTest, datePickerKeepsToItsRangeAndItsCancelAnswersNone)
     EXPECT_EQ(test::syncWait(std::move(early)), std::nullopt);
     EXPECT_TRUE(test::waitFor([&] { return route() == nullptr; }));
 
-    auto late = pickDate(&window, QDate(2100, 1, 1), QDate(2000, 1, 1), QDate(2100, 1, 1));
+    auto late =
+        pickDate(&window, QDate(2100, 1, 1), QDate(2000, 1, 1), QDate(2100, 1, 1), QDate(2026, 12, 11));
     calendar = find<DatePickerCalendar>(u"date-picker-calendar"_s);
     EXPECT_FALSE(find<QAbstractButton>(u"date-picker-next"_s)->isEnabled());
     // A day past the last one cannot be picked.

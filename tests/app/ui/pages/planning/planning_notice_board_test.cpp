@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -142,8 +143,9 @@ protected:
     void SetUp() override { setReducedMotion(true); }
     void TearDown() override { setReducedMotion(false); }
 
+    /** `after`, when given, follows the board in the window, made before the window shows. */
     PlanningNoticeBoard &open(QList<MilestoneRef> milestones, std::optional<DateTime> goalDate = std::nullopt,
-                              bool hide = false)
+                              bool hide = false, QWidget *after = nullptr)
     {
         StudyState::Fields fields = test::sampleState()->fields();
         fields.goal = u"Medicina"_s;
@@ -158,6 +160,8 @@ protected:
         board = new PlanningNoticeBoard(
             {.controller = controller.get(), .onPlanning = [this] { ++planning; }, .clock = &clock});
         layout->addWidget(board);
+        if (after)
+            layout->addWidget(after);
         host = std::make_unique<TirNoticeHost>(window.get(), clock);
         window->resize(720, 720);
         window->show();
@@ -232,6 +236,70 @@ TEST_F(NoticeBoardTest, timingLinesAndStatusColours)
     QTest::mouseClick(window->findChild<QWidget *>(u"planning-notice-e"_s), Qt::LeftButton);
     QTest::mouseClick(window->findChild<QWidget *>(u"daily-goal-open"_s), Qt::LeftButton);
     EXPECT_EQ(planning, 2);
+}
+
+// The goal and the notices are buttons: what their labels paint with must be the colour they were
+// given, not the button text colour a label under a button takes by default.
+TEST_F(NoticeBoardTest, textsUnderTheBoardsButtonsPaintInTheirOwnColours)
+{
+    open({boardMilestone(u"y"_s, DateTime::local(2026, 3, 6)),
+          boardMilestone(u"e"_s, DateTime::local(2026, 3, 15)),
+          boardMilestone(u"o"_s, DateTime::local(2025, 12, 1), true)});
+    const struct {
+        const char *key;
+        QRgb color;
+    } cases[] = {
+        {"daily-goal-text", 0xFFECEAF2}, {"notice-title-e", 0xFFECEAF2},  {"notice-title-o", 0xFFA9B1C0},
+        {"notice-timing-y", 0xFFEE8383}, {"notice-timing-e", 0xFFC9C5D6}, {"notice-timing-o", 0xFFC9C5D6},
+    };
+    for (const auto &c : cases) {
+        const auto *label = window->findChild<QLabel *>(QString::fromLatin1(c.key));
+        ASSERT_NE(label, nullptr) << c.key;
+        EXPECT_EQ(label->palette().color(label->foregroundRole()).rgba(), c.color) << c.key;
+    }
+}
+
+// Tab reaches the goal and each notice: the one that has the focus shows it and Enter opens the planning.
+TEST_F(NoticeBoardTest, theKeyboardSeesAndPressesTheGoalAndTheNotices)
+{
+    open({boardMilestone(u"e"_s, DateTime::local(2026, 3, 15))});
+    settle();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const QString &key : {u"daily-goal-open"_s, u"planning-notice-e"_s}) {
+        QWidget *target = window->findChild<QWidget *>(key);
+        ASSERT_NE(target, nullptr) << key.toStdString();
+        EXPECT_TRUE(target->focusPolicy() & Qt::TabFocus) << key.toStdString();
+        const QImage unfocused = target->grab().toImage();
+        target->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(target->hasFocus()) << key.toStdString();
+        EXPECT_NE(target->grab().toImage(), unfocused) << key.toStdString() << " shows no focus";
+        const int before = planning;
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(planning, before + 1) << key.toStdString();
+    }
+}
+
+// The notices are made when the board first learns its width, after whatever follows the board in
+// the window; Tab still reaches them before what follows.
+TEST_F(NoticeBoardTest, tabReachesTheNoticesBeforeWhatFollowsTheBoard)
+{
+    auto *after = new QPushButton(u"depois"_s);
+    after->setObjectName(u"after-board"_s);
+    open({boardMilestone(u"e"_s, DateTime::local(2026, 3, 15))}, std::nullopt, false, after);
+    settle();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->findChild<QWidget *>(u"daily-goal-open"_s)->setFocus(Qt::TabFocusReason);
+    QStringList path;
+    for (int i = 0; i < 12 && QApplication::focusWidget() != after; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        path.append(QApplication::focusWidget()->objectName());
+    }
+    EXPECT_EQ(path,
+              (QStringList{u"daily-countdown-toggle"_s, u"planning-notice-e"_s, u"notice-complete-e"_s,
+                           u"after-board"_s}));
 }
 
 // The wall clock passed midnight while the midnight timer did not (the machine slept, or its clock

@@ -983,7 +983,7 @@ TEST_F(SessionsLongQueueTest, aBlockMovedBeforeThePageIsShownIsReachedWhereItSta
     open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
     ASSERT_EQ(test::blockIds(state()).mid(0, 3), (QStringList{u"Q0"_s, u"Q2"_s, u"Q1"_s}));
     EXPECT_EQ(keyboardPath(), expectedQueuePath());
-    EXPECT_EQ(queueNeighbours(), (QStringList{u"sessions-list-scroll"_s, u"sessions-panels-scroll"_s}));
+    EXPECT_EQ(queueNeighbours(), (QStringList{u"overview-flashcards-open"_s, u"daily-goal-open"_s}));
 }
 
 // The overview's and the notice board's stops stand where those widgets stand in the page, in
@@ -1014,11 +1014,7 @@ TEST_F(SessionsLongQueueTest, theOverviewAndTheNoticeBoardKeepTheirPlaceInTheKey
         QStringList path;
     };
     const Layout layouts[] = {
-        {"bounded", true,
-         tools
-             + QStringList{u"overview-flashcards-open"_s, u"sessions-list-scroll"_s, u"<queue>"_s,
-                           u"sessions-panels-scroll"_s}
-             + board},
+        {"bounded", true, tools + QStringList{u"overview-flashcards-open"_s, u"<queue>"_s} + board},
         {"scrolling", false, tools + QStringList{u"overview-flashcards-open"_s, u"<queue>"_s} + board},
     };
     struct Step {

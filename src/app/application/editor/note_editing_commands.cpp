@@ -27,9 +27,8 @@ NoteStyle defaultStyle(NoteAlign align)
 
 bool allDefault(const QList<NoteRun> &runs)
 {
-    return std::ranges::all_of(runs, [](const NoteRun &run) {
-        return run.style() == defaultStyle(run.style().align);
-    });
+    return std::ranges::all_of(
+        runs, [](const NoteRun &run) { return run.style() == defaultStyle(run.style().align); });
 }
 
 std::optional<double> numberOf(const NoteStyleValue &value)
@@ -112,8 +111,7 @@ void NoteEditingController::alignParagraphs(NoteAlign align)
         return;
     setCaretIfNone();
     const NoteTextSelection selection = _value.selection;
-    const NoteParagraphRange span =
-        noteParagraphsAround(_value.text, selection.start(), selection.end());
+    const NoteParagraphRange span = noteParagraphsAround(_value.text, selection.start(), selection.end());
     if (span.start == span.end) {
         NoteStyle style = currentStyle();
         style.align = align;
@@ -138,8 +136,7 @@ void NoteEditingController::toggleList(bool numbered)
     remember();
     NoteListEdit edit = toggleNoteList(*_document, range.start(), range.end(), numbered);
     _pendingStyle.reset();
-    applyDocument(std::move(edit.document),
-                  NoteTextSelection::range(edit.selectionStart, edit.selectionEnd));
+    applyDocument(std::move(edit.document), NoteTextSelection::range(edit.selectionStart, edit.selectionEnd));
 }
 
 std::optional<QString> NoteEditingController::toggleScript(const NoteScript &script)
@@ -215,8 +212,7 @@ void NoteEditingController::insertSymbol(const QString &text)
     applyDocument(std::move(next), NoteTextSelection::caret(range.start() + text.size()));
 }
 
-void NoteEditingController::insertDocument(const NoteDocument &pasted,
-                                           const QSet<QString> &availableImageIds)
+void NoteEditingController::insertDocument(const NoteDocument &pasted, const QSet<QString> &availableImageIds)
 {
     if (isComposing() || pasted.isEmpty())
         return;
@@ -311,9 +307,8 @@ std::optional<QString> NoteEditingController::toggleCloze()
     if (marked.isEmpty())
         return u"Imagens não viram lacuna."_s;
     const std::optional<int> first = marked.first().style().cloze;
-    const bool wholly = first && std::ranges::all_of(marked, [&](const NoteRun &run) {
-                            return run.style().cloze == first;
-                        });
+    const bool wholly =
+        first && std::ranges::all_of(marked, [&](const NoteRun &run) { return run.style().cloze == first; });
     NoteStyleValue number;
     if (!wholly) {
         const int next = nextClozeNumber(*_document);

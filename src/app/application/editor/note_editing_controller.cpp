@@ -65,8 +65,7 @@ Diff diffTexts(const NoteTextValue &old, const NoteTextValue &next)
 
 } // namespace
 
-NoteEditingController::NoteEditingController(NoteDocumentRef document, OnChanged onChanged,
-                                             QObject *parent)
+NoteEditingController::NoteEditingController(NoteDocumentRef document, OnChanged onChanged, QObject *parent)
     : ChangeNotifier(parent)
     , _document(std::move(document))
     , _onChanged(std::move(onChanged))
@@ -118,7 +117,8 @@ NoteTextValue NoteEditingController::continueList(NoteTextValue value) const
     const qsizetype caret = old.selection.start();
     if (!old.selection.isValid() || !old.selection.isCollapsed() || !value.selection.isCollapsed()
         || !value.composing.isEmpty() || value.text.size() != old.text.size() + 1
-        || value.text[caret] != u'\n' || QStringView(value.text).first(caret) != QStringView(old.text).first(caret)
+        || value.text[caret] != u'\n'
+        || QStringView(value.text).first(caret) != QStringView(old.text).first(caret)
         || QStringView(value.text).sliced(caret + 1) != QStringView(old.text).sliced(caret))
         return value;
     const qsizetype paragraph = caret == 0 ? 0 : old.text.lastIndexOf(u'\n', caret - 1) + 1;
@@ -165,8 +165,8 @@ NoteStyle NoteEditingController::styleBefore(qsizetype start, qsizetype end) con
     NoteStyle style = _document->styleAt(start > 0 ? start - 1 : 0);
     if (style.cloze) {
         // Typing inside a cloze extends it; at either edge it makes unmarked text.
-        const bool inside = start > 0 && end < _document->length()
-                            && _document->styleAt(end).cloze == style.cloze;
+        const bool inside =
+            start > 0 && end < _document->length() && _document->styleAt(end).cloze == style.cloze;
         if (!inside)
             style.cloze.reset();
     }
@@ -264,8 +264,8 @@ qsizetype NoteEditingController::segmentAt(qsizetype offset) const
 
 void NoteEditingController::refreshSearch()
 {
-    _searchResult = _searchQuery.isEmpty() ? NoteSearchResult{}
-                                           : findNoteDocumentMatches(*_document, _searchQuery);
+    _searchResult =
+        _searchQuery.isEmpty() ? NoteSearchResult{} : findNoteDocumentMatches(*_document, _searchQuery);
     _searchIndex = _searchResult.matches.isEmpty() ? -1 : 0;
 }
 

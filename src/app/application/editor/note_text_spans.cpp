@@ -64,9 +64,8 @@ private:
 
 } // namespace
 
-QList<NoteSpanPiece> noteRangePieces(const NoteEditingController &controller, qsizetype start,
-                                     qsizetype end, bool markComposing,
-                                     std::optional<NoteSharedSelection> selected)
+QList<NoteSpanPiece> noteRangePieces(const NoteEditingController &controller, qsizetype start, qsizetype end,
+                                     bool markComposing, std::optional<NoteSharedSelection> selected)
 {
     if (selected && selected->start >= selected->end)
         selected.reset();
@@ -97,7 +96,8 @@ QList<NoteSpanPiece> noteRangePieces(const NoteEditingController &controller, qs
                 if (const NoteMatch *hit = hits.covering(runStart, e)) {
                     piece.hit = true;
                     piece.currentHit = hits.isCurrent(hit);
-                    piece.style.highlight = piece.currentHit ? NoteSpanColors::currentHit : NoteSpanColors::hit;
+                    piece.style.highlight =
+                        piece.currentHit ? NoteSpanColors::currentHit : NoteSpanColors::hit;
                 } else if (selected && selected->start <= runStart && selected->end >= e) {
                     piece.selected = true;
                     piece.style.highlight = selected->color;
@@ -110,11 +110,9 @@ QList<NoteSpanPiece> noteRangePieces(const NoteEditingController &controller, qs
         const QString &text = run.text();
         const std::optional<int> cloze = run.style().cloze;
         const bool opens = cloze && runStart >= start && !text.isEmpty() && text.front() != u'\n'
-                           && !startsPair(text.front())
-                           && (r == 0 || runs[r - 1].style().cloze != cloze);
+            && !startsPair(text.front()) && (r == 0 || runs[r - 1].style().cloze != cloze);
         const bool closes = cloze && e <= end && !text.isEmpty() && text.back() != u'\n'
-                            && !endsPair(text.back())
-                            && (r == runs.size() - 1 || runs[r + 1].style().cloze != cloze);
+            && !endsPair(text.back()) && (r == runs.size() - 1 || runs[r + 1].style().cloze != cloze);
         const qsizetype a = std::max(runStart, start);
         const qsizetype b = std::min(e, end);
         QList<qsizetype> points{a, b};

@@ -55,8 +55,8 @@ struct NoteSharedSelection {
  * The pieces of [start, end) of the controller's document, in text order. The composing range
  * is marked only when `markComposing`; `selected` is used only when it is not empty.
  */
-[[nodiscard]] QList<NoteSpanPiece> noteRangePieces(const NoteEditingController &controller,
-                                                   qsizetype start, qsizetype end, bool markComposing,
+[[nodiscard]] QList<NoteSpanPiece> noteRangePieces(const NoteEditingController &controller, qsizetype start,
+                                                   qsizetype end, bool markComposing,
                                                    std::optional<NoteSharedSelection> selected = {});
 
 } // namespace tirven

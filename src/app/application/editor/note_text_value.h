@@ -17,10 +17,7 @@ struct NoteTextSelection {
     bool directional = false;
 
     [[nodiscard]] static NoteTextSelection caret(qsizetype offset) { return {offset, offset}; }
-    [[nodiscard]] static NoteTextSelection range(qsizetype base, qsizetype extent)
-    {
-        return {base, extent};
-    }
+    [[nodiscard]] static NoteTextSelection range(qsizetype base, qsizetype extent) { return {base, extent}; }
 
     [[nodiscard]] qsizetype start() const { return std::min(base, extent); }
     [[nodiscard]] qsizetype end() const { return std::max(base, extent); }

@@ -81,7 +81,7 @@ void PrintTo(const TypingCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class TypingStyle : public testing::TestWithParam<TypingCase> {};
+class TypingStyle : public testing::TestWithParam<TypingCase> { };
 
 TEST_P(TypingStyle, typedTextTakesTheStyleOfItsNeighbourhood)
 {
@@ -98,22 +98,36 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TypingStyle,
     testing::Values(
         TypingCase{"insideBold", {NoteRun(u"ab"_s, bold())}, 1, u"x"_s, "axb{b}"},
-        TypingCase{"atStartTakesFirst", {NoteRun(u"ab"_s, bold()), NoteRun(u"cd"_s)}, 0, u"x"_s,
-                   "xab{b} | cd"},
-        TypingCase{"atEndTakesLast", {NoteRun(u"ab"_s), NoteRun(u"cd"_s, bold())}, 4, u"x"_s,
-                   "ab | cdx{b}"},
-        TypingCase{"betweenBoldAndPlainTakesBold", {NoteRun(u"ab"_s, bold()), NoteRun(u"cd"_s)}, 2,
-                   u"x"_s, "abx{b} | cd"},
-        TypingCase{"insideClozeExtendsIt", {NoteRun(u"a "_s), NoteRun(u"bc"_s, cloze(1)), NoteRun(u" d"_s)},
-                   3, u"x"_s, "a  | bxc{cloze=1} |  d"},
-        TypingCase{"afterClozeIsUnmarked", {NoteRun(u"a "_s), NoteRun(u"bc"_s, cloze(1)), NoteRun(u" d"_s)},
-                   4, u"x"_s, "a  | bc{cloze=1} | x d"},
-        TypingCase{"beforeClozeIsUnmarked", {NoteRun(u"a "_s), NoteRun(u"bc"_s, cloze(1)), NoteRun(u" d"_s)},
-                   2, u"x"_s, "a x | bc{cloze=1} |  d"},
-        TypingCase{"atTextEndAfterClozeIsUnmarked", {NoteRun(u"bc"_s, cloze(1))}, 2, u"x"_s,
-                   "bc{cloze=1} | x"},
-        TypingCase{"pasteOverSelectionLikeTyping", {NoteRun(u"ab"_s, bold()), NoteRun(u"cd"_s)}, 1,
-                   u"colado\nlinha"_s, "acolado⏎linhab{b} | cd"}),
+        TypingCase{
+            "atStartTakesFirst", {NoteRun(u"ab"_s, bold()), NoteRun(u"cd"_s)}, 0, u"x"_s, "xab{b} | cd"},
+        TypingCase{"atEndTakesLast", {NoteRun(u"ab"_s), NoteRun(u"cd"_s, bold())}, 4, u"x"_s, "ab | cdx{b}"},
+        TypingCase{"betweenBoldAndPlainTakesBold",
+                   {NoteRun(u"ab"_s, bold()), NoteRun(u"cd"_s)},
+                   2,
+                   u"x"_s,
+                   "abx{b} | cd"},
+        TypingCase{"insideClozeExtendsIt",
+                   {NoteRun(u"a "_s), NoteRun(u"bc"_s, cloze(1)), NoteRun(u" d"_s)},
+                   3,
+                   u"x"_s,
+                   "a  | bxc{cloze=1} |  d"},
+        TypingCase{"afterClozeIsUnmarked",
+                   {NoteRun(u"a "_s), NoteRun(u"bc"_s, cloze(1)), NoteRun(u" d"_s)},
+                   4,
+                   u"x"_s,
+                   "a  | bc{cloze=1} | x d"},
+        TypingCase{"beforeClozeIsUnmarked",
+                   {NoteRun(u"a "_s), NoteRun(u"bc"_s, cloze(1)), NoteRun(u" d"_s)},
+                   2,
+                   u"x"_s,
+                   "a x | bc{cloze=1} |  d"},
+        TypingCase{
+            "atTextEndAfterClozeIsUnmarked", {NoteRun(u"bc"_s, cloze(1))}, 2, u"x"_s, "bc{cloze=1} | x"},
+        TypingCase{"pasteOverSelectionLikeTyping",
+                   {NoteRun(u"ab"_s, bold()), NoteRun(u"cd"_s)},
+                   1,
+                   u"colado\nlinha"_s,
+                   "acolado⏎linhab{b} | cd"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(NoteEditingController, deletesAcrossRunsAndImagesAsOneEdit)
@@ -316,7 +330,7 @@ void PrintTo(const ListCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ListContinuation : public testing::TestWithParam<ListCase> {};
+class ListContinuation : public testing::TestWithParam<ListCase> { };
 
 TEST_P(ListContinuation, enterContinuesOrEndsTheList)
 {

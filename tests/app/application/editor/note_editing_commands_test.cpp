@@ -123,7 +123,8 @@ TEST_F(Commands, theOperationsRefusedWhileComposingChangeNothing)
     EXPECT_TRUE(same(controller->document(), composed));
     EXPECT_EQ(controller->revision(), revision);
     EXPECT_EQ(controller->selection(), NoteTextSelection::caret(5));
-    EXPECT_EQ(composingRefusalText(u"inserir a fórmula."_s), u"Conclua a digitação antes de inserir a fórmula."_s);
+    EXPECT_EQ(composingRefusalText(u"inserir a fórmula."_s),
+              u"Conclua a digitação antes de inserir a fórmula."_s);
 }
 
 struct ClozeCase {
@@ -141,7 +142,7 @@ void PrintTo(const ClozeCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class ClozeMarks : public testing::TestWithParam<ClozeCase> {};
+class ClozeMarks : public testing::TestWithParam<ClozeCase> { };
 
 TEST_P(ClozeMarks, toggleCloze)
 {
@@ -155,20 +156,43 @@ TEST_P(ClozeMarks, toggleCloze)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClozeMarks,
-    testing::Values(
-        ClozeCase{"wordBetweenBlanks", {NoteRun(u"a  palavra  b"_s)}, 1, 12, std::nullopt,
-                  "a   | palavra{cloze=1} |   b", 10},
-        ClozeCase{"whollyOneClozeIsUnmarked",
-                  {NoteRun(u"x"_s, styled(false, 1)), NoteRun(u"abc"_s, styled(false, 2))},
-                  1, 3, std::nullopt, "x{cloze=1} | ab | c{cloze=2}", 3},
-        ClozeCase{"spanningTwoGetsANewNumber",
-                  {NoteRun(u"ab"_s, styled(false, 1)), NoteRun(u"cd"_s, styled(false, 2))}, 1, 3,
-                  std::nullopt, "a{cloze=1} | bc{cloze=3} | d{cloze=2}", 3},
-        ClozeCase{"noneLeftAfterNinetyNine", {NoteRun(u"a"_s, styled(false, 99)), NoteRun(u" b"_s)}, 2, 3,
-                  u"Este card já tem lacunas demais."_s, "a{cloze=99} |  b", 3},
-        ClozeCase{"caret", {NoteRun(u"ab"_s)}, 1, 1, u"Selecione as palavras da lacuna."_s, "ab", 1},
-        ClozeCase{"onlyAnImage", {NoteRun(u"a "_s), NoteRun::ofImage(u"img"_s)}, 1, 3,
-                  u"Imagens não viram lacuna."_s, "a  | [img:img]", 3}),
+    testing::Values(ClozeCase{"wordBetweenBlanks",
+                              {NoteRun(u"a  palavra  b"_s)},
+                              1,
+                              12,
+                              std::nullopt,
+                              "a   | palavra{cloze=1} |   b",
+                              10},
+                    ClozeCase{"whollyOneClozeIsUnmarked",
+                              {NoteRun(u"x"_s, styled(false, 1)), NoteRun(u"abc"_s, styled(false, 2))},
+                              1,
+                              3,
+                              std::nullopt,
+                              "x{cloze=1} | ab | c{cloze=2}",
+                              3},
+                    ClozeCase{"spanningTwoGetsANewNumber",
+                              {NoteRun(u"ab"_s, styled(false, 1)), NoteRun(u"cd"_s, styled(false, 2))},
+                              1,
+                              3,
+                              std::nullopt,
+                              "a{cloze=1} | bc{cloze=3} | d{cloze=2}",
+                              3},
+                    ClozeCase{"noneLeftAfterNinetyNine",
+                              {NoteRun(u"a"_s, styled(false, 99)), NoteRun(u" b"_s)},
+                              2,
+                              3,
+                              u"Este card já tem lacunas demais."_s,
+                              "a{cloze=99} |  b",
+                              3},
+                    ClozeCase{
+                        "caret", {NoteRun(u"ab"_s)}, 1, 1, u"Selecione as palavras da lacuna."_s, "ab", 1},
+                    ClozeCase{"onlyAnImage",
+                              {NoteRun(u"a "_s), NoteRun::ofImage(u"img"_s)},
+                              1,
+                              3,
+                              u"Imagens não viram lacuna."_s,
+                              "a  | [img:img]",
+                              3}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Commands, pastedDocumentsAndImages)
@@ -264,23 +288,26 @@ TEST(NoteSpans, clozeBracketsAndTints)
 {
     const quint32 odd = NoteSpanColors::oddCloze;
     const quint32 even = NoteSpanColors::evenCloze;
-    NoteEditingController two(NoteDocument::make({NoteRun(u"ab"_s, styled(true, 1)),
-                                                  NoteRun(u"cd"_s, styled(false, 1)),
-                                                  NoteRun(u"e"_s, styled(false, 2)),
-                                                  NoteRun(u"f"_s, styled(false, 3))}),
-                              {});
+    NoteEditingController two(
+        NoteDocument::make({NoteRun(u"ab"_s, styled(true, 1)), NoteRun(u"cd"_s, styled(false, 1)),
+                            NoteRun(u"e"_s, styled(false, 2)), NoteRun(u"f"_s, styled(false, 3))}),
+        {});
     EXPECT_EQ(pieces(two, 0, 6),
-              (QList<Piece>{{0, 1, odd, true, false}, {1, 2, odd, false, false}, {2, 3, odd, false, false},
-                            {3, 4, odd, false, true}, {4, 5, even, true, true}, {5, 6, odd, true, true}}));
+              (QList<Piece>{{0, 1, odd, true, false},
+                            {1, 2, odd, false, false},
+                            {2, 3, odd, false, false},
+                            {3, 4, odd, false, true},
+                            {4, 5, even, true, true},
+                            {5, 6, odd, true, true}}));
     // A range starting inside a cloze draws no opening bracket there.
     EXPECT_EQ(pieces(two, 1, 2), (QList<Piece>{{1, 2, odd, false, false}}));
 
-    NoteEditingController emoji(NoteDocument::make({NoteRun(u"😀a"_s, styled(false, 1)),
-                                                    NoteRun(u"\nb"_s, styled(false, 2))}),
-                                {});
+    NoteEditingController emoji(
+        NoteDocument::make({NoteRun(u"😀a"_s, styled(false, 1)), NoteRun(u"\nb"_s, styled(false, 2))}), {});
     const QList<NoteSpanPiece> drawn = noteRangePieces(emoji, 0, 5, false);
     EXPECT_FALSE(drawn.first().opensCloze);
-    EXPECT_TRUE(std::ranges::none_of(drawn, [](const NoteSpanPiece &p) { return p.start == 3 && p.opensCloze; }));
+    EXPECT_TRUE(
+        std::ranges::none_of(drawn, [](const NoteSpanPiece &p) { return p.start == 3 && p.opensCloze; }));
 }
 
 TEST(NoteSpans, searchHitsSplitRunsAndColourTheCurrentOne)
@@ -293,11 +320,12 @@ TEST(NoteSpans, searchHitsSplitRunsAndColourTheCurrentOne)
     c.selectSearchMatch(1);
     const quint32 hit = NoteSpanColors::hit;
     const quint32 current = NoteSpanColors::currentHit;
-    EXPECT_EQ(pieces(c, 0, 7), (QList<Piece>{{0, 1, {}, false, false},
-                                             {1, 3, hit, false, false},
-                                             {3, 4, {}, false, false},
-                                             {4, 6, current, false, false},
-                                             {6, 7, {}, false, false}}));
+    EXPECT_EQ(pieces(c, 0, 7),
+              (QList<Piece>{{0, 1, {}, false, false},
+                            {1, 3, hit, false, false},
+                            {3, 4, {}, false, false},
+                            {4, 6, current, false, false},
+                            {6, 7, {}, false, false}}));
     c.search(u"(1)/(2)"_s);
     const QList<NoteSpanPiece> math = noteRangePieces(c, 0, 7, false);
     EXPECT_EQ(math.last().kind, NoteSpanPiece::Kind::math);

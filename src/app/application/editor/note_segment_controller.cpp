@@ -19,8 +19,8 @@ NoteTextValue localNoteValue(const NoteTextValue &value, const NoteAlignSegment 
     return local;
 }
 
-NoteSegmentController::NoteSegmentController(NoteEditingController &shared, qsizetype index,
-                                             Hooks hooks, QObject *parent)
+NoteSegmentController::NoteSegmentController(NoteEditingController &shared, qsizetype index, Hooks hooks,
+                                             QObject *parent)
     : ChangeNotifier(parent)
     , _shared(shared)
     , _index(index)
@@ -84,7 +84,7 @@ void NoteSegmentController::setValue(const NoteTextValue &value)
             selection.extent = value.selection.extent + a;
             // A Shift-extension that began in another field keeps its anchor there.
             const bool keepAnchor = _hooks.shiftHeld && _hooks.shiftHeld() && shared.selection.isValid()
-                                    && value.selection.base == local.selection.base;
+                && value.selection.base == local.selection.base;
             selection.base = keepAnchor ? shared.selection.base : value.selection.base + a;
             next.selection = selection;
             next.composing = moved(value.composing);

@@ -141,7 +141,8 @@ void NoteBlocksEditor::rebuild()
              .shiftHeld = [] { return QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier); }});
         auto *field = new NoteTextField(*segment, _column);
         segment->setParent(field);
-        field->setObjectName(index == 0 ? _options.editorKey : _options.blockKeyPrefix + u'-' + QString::number(index));
+        field->setObjectName(index == 0 ? _options.editorKey
+                                        : _options.blockKeyPrefix + u'-' + QString::number(index));
         field->setAccessibleName(u"Texto da anotação"_s);
         field->setFont(_options.font);
         field->setReadOnly(_options.readOnly);

@@ -127,7 +127,8 @@ NoteFindBar::NoteFindBar(Args args, QWidget *parent)
                            u"Ocorrência anterior · Shift+Enter / Shift+F3"_s, this);
     _next = findButton(FindGlyph::down, u"note-find-next"_s, u"Próxima ocorrência"_s,
                        u"Próxima ocorrência · Enter / F3"_s, this);
-    _close = findButton(FindGlyph::close, u"note-find-close"_s, u"Fechar busca"_s, u"Fechar busca · Esc"_s, this);
+    _close =
+        findButton(FindGlyph::close, u"note-find-close"_s, u"Fechar busca"_s, u"Fechar busca · Esc"_s, this);
     connect(_previous, &TirIconButton::clicked, this, [this] { navigate(-1); });
     connect(_next, &TirIconButton::clicked, this, [this] { navigate(1); });
     connect(_close, &TirIconButton::clicked, this, [this] {

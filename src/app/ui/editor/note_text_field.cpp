@@ -146,7 +146,7 @@ QString NoteTextField::fieldText() const
 int NoteTextField::contentHeight() const
 {
     return int(std::ceil(document()->size().height())) + contentsMargins().top() + contentsMargins().bottom()
-           + viewportMargins().top() + viewportMargins().bottom();
+        + viewportMargins().top() + viewportMargins().bottom();
 }
 
 QRect NoteTextField::caretRectAt(qsizetype offset) const
@@ -194,8 +194,10 @@ void NoteTextField::pull()
     if (withBreaks(document()->toRawText(), false) != local.text)
         replaceText(local.text);
     const QColor selection = palette().color(QPalette::Highlight);
-    applyPieces(_segment.pieces(true, selection.isValid() ? selection.rgba()
-                                                          : TirColors::withAlpha(QColor(TirColors::defaultAccent), 0.4).rgba()));
+    applyPieces(_segment.pieces(true,
+                                selection.isValid()
+                                    ? selection.rgba()
+                                    : TirColors::withAlpha(QColor(TirColors::defaultAccent), 0.4).rgba()));
     if (local.selection.isValid()) {
         QTextCursor cursor = textCursor();
         if (cursor.anchor() != local.selection.base || cursor.position() != local.selection.extent) {
@@ -258,7 +260,7 @@ void NoteTextField::applyPieces(const QList<NoteSpanPiece> &pieces)
         piece.start -= origin;
         piece.end -= origin;
         const bool gap = i + 1 < pieces.size() && pieces[i + 1].opensCloze && piece.end > 0
-                         && text[piece.end - 1] != u'\n';
+            && text[piece.end - 1] != u'\n';
         next.append({piece, gap});
     }
     qsizetype j = 0;
@@ -308,7 +310,8 @@ void NoteTextField::applyPieces(const QList<NoteSpanPiece> &pieces)
         if (piece.closesCloze || applied.gapAfter) {
             QTextCharFormat spaced;
             spaced.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-            spaced.setFontLetterSpacing(bracketGap(font) + (piece.closesCloze && applied.gapAfter ? bracketGap(font) : 0));
+            spaced.setFontLetterSpacing(bracketGap(font)
+                                        + (piece.closesCloze && applied.gapAfter ? bracketGap(font) : 0));
             cursor.setPosition(int(piece.end - 1));
             cursor.setPosition(int(piece.end), QTextCursor::KeepAnchor);
             cursor.mergeCharFormat(spaced);
@@ -471,7 +474,8 @@ void NoteTextField::paintEvent(QPaintEvent *event)
         font.setBold(piece.style.bold);
         font.setItalic(piece.style.italic);
         painter.setFont(font);
-        painter.setPen(piece.style.color ? QColor::fromRgba(*piece.style.color) : palette().color(QPalette::Text));
+        painter.setPen(piece.style.color ? QColor::fromRgba(*piece.style.color)
+                                         : palette().color(QPalette::Text));
         const qreal gap = bracketGap(font);
         auto draw = [&](qsizetype offset, QChar bracket) {
             const QRect caret = caretRectAt(offset).translated(-viewport()->pos());

@@ -1,6 +1,7 @@
 #include "ui/editor/note_blocks_editor.h"
 
 #include "application/editor/note_segment_controller.h"
+#include "ui/kit/widget_colors.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -145,6 +146,8 @@ void NoteBlocksEditor::rebuild()
                                         : _options.blockKeyPrefix + u'-' + QString::number(index));
         field->setAccessibleName(u"Texto da anotação"_s);
         field->setFont(_options.font);
+        // The fields sit on the page's surface; the theme's palette gives the text colour.
+        setPaletteColor(field, QPalette::Base, Qt::transparent);
         field->setReadOnly(_options.readOnly);
         field->setImageSource(_images);
         field->setLineHeight(_options.lineHeight);

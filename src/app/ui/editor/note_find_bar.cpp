@@ -160,9 +160,8 @@ NoteFindBar::~NoteFindBar()
 
 QSize NoteFindBar::sizeHint() const
 {
-    QSize hint = QFrame::sizeHint();
-    hint.setWidth(std::min(hint.width(), kMaxWidth));
-    return hint;
+    // As wide as allowed: the row layout is chosen from the width actually given.
+    return {kMaxWidth, QFrame::sizeHint().height()};
 }
 
 void NoteFindBar::changed()

@@ -188,9 +188,11 @@ TEST(NoteBlocksEditor, keysCrossTheFieldsOfAlignedParagraphs)
 
 TEST(NoteBlocksEditor, alignmentKeys)
 {
-    const std::vector<std::pair<int, std::optional<NoteAlign>>> cases{
-        {Qt::Key_L, NoteAlign::left}, {Qt::Key_E, NoteAlign::center}, {Qt::Key_R, NoteAlign::right},
-        {Qt::Key_J, NoteAlign::justify}, {Qt::Key_K, std::nullopt}};
+    const std::vector<std::pair<int, std::optional<NoteAlign>>> cases{{Qt::Key_L, NoteAlign::left},
+                                                                      {Qt::Key_E, NoteAlign::center},
+                                                                      {Qt::Key_R, NoteAlign::right},
+                                                                      {Qt::Key_J, NoteAlign::justify},
+                                                                      {Qt::Key_K, std::nullopt}};
     for (const auto &[key, align] : cases)
         EXPECT_EQ(noteAlignForKey(key), align) << key;
 }

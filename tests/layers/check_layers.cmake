@@ -26,7 +26,7 @@ set(no_widgets base domain data platform application)
 # counts as feature <x>; the ui kit, the effects and the shell are listed as `kit`, `effects`
 # and `shell`.
 set(features notes settings materials disciplines sessions planning insights folders flashcards
-  study backup sites online update kit effects shell)
+  study backup sites online update editor kit effects shell)
 set(feature_notes "")
 set(feature_settings "")
 set(feature_materials disciplines folders)
@@ -46,6 +46,9 @@ set(feature_sites study)
 set(feature_online study disciplines insights)
 # The self-update stands alone: the feed, the download and its controller.
 set(feature_update "")
+# The note editor edits documents of the notes feature and numbers cloze marks as the cards do;
+# its widgets use the kit's colours and surfaces.
+set(feature_editor notes flashcards settings kit)
 # The kit shows values and reports intents; it reads records, never controllers (see below).
 set(feature_kit notes settings materials disciplines sessions planning insights study effects)
 # Effects: simulations in the domain, clock, painters and glass wrappers in ui; they read the

@@ -1,0 +1,438 @@
+#include "ui/editor/note_blocks_editor.h"
+
+#include "application/editor/note_segment_controller.h"
+#include "ui/kit/widget_colors.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+void NoteEditorFocus::requestFocus() const
+{
+    QWidget *target = caretBlock ? caretBlock() : nullptr;
+    if (target && target != scope)
+        target->setFocus(Qt::OtherFocusReason);
+    else if (scope)
+        scope->setFocus(Qt::OtherFocusReason);
+}
+
+bool NoteEditorFocus::hasFocus() const
+{
+    QWidget *focused = QApplication::focusWidget();
+    return scope && focused && (focused == scope || scope->isAncestorOf(focused));
+}
+
+struct NoteBlocksEditor::Block {
+    NoteSegmentController *segment = nullptr;
+    NoteTextField *field = nullptr;
+};
+
+namespace {
+
+Qt::Alignment alignmentOf(NoteAlign align)
+{
+    switch (align) {
+    case NoteAlign::center:
+        return Qt::AlignHCenter;
+    case NoteAlign::right:
+        return Qt::AlignRight;
+    case NoteAlign::justify:
+        return Qt::AlignJustify;
+    case NoteAlign::left:
+        break;
+    }
+    return Qt::AlignLeading;
+}
+
+} // namespace
+
+NoteBlocksEditor::NoteBlocksEditor(NoteEditingController &controller, NoteEditorFocus &focus,
+                                   NoteBlocksEditorOptions options, QWidget *parent)
+    : QWidget(parent)
+    , _controller(controller)
+    , _focus(focus)
+    , _options(std::move(options))
+{
+    setFocusPolicy(Qt::NoFocus);
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(u"note-editor-scroll"_s);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setFocusPolicy(Qt::NoFocus);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _column = new QWidget;
+    _column->setAutoFillBackground(false);
+    _layout = new QVBoxLayout(_column);
+    _layout->setSpacing(0);
+    const int pad = _options.collapsed ? 0 : 12;
+    _layout->setContentsMargins(0, pad, 0, pad);
+    _layout->addStretch(1);
+    _scroll->setWidget(_column);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(_scroll);
+    _focus.scope = this;
+    _focus.caretBlock = [this] { return caretField(); };
+    _listener = _controller.addListener([this] { follow(); });
+    rebuild();
+    const int line = int(std::ceil(QFontMetricsF(_options.font).height() * _options.lineHeight));
+    setMinimumHeight(_options.minLines * line + (_options.collapsed ? 0 : 24));
+    if (_options.autofocus) {
+        QMetaObject::invokeMethod(
+            this, [this] { _focus.requestFocus(); }, Qt::QueuedConnection);
+    }
+}
+
+NoteBlocksEditor::~NoteBlocksEditor()
+{
+    _controller.removeListener(_listener);
+    if (_focus.scope == this) {
+        _focus.caretBlock = nullptr;
+        _focus.scope = nullptr;
+    }
+}
+
+void NoteBlocksEditor::setImageSource(NoteTextField::ImageSource source)
+{
+    _images = std::move(source);
+    for (const auto &block : _blocks)
+        block->field->setImageSource(_images);
+}
+
+NoteTextField *NoteBlocksEditor::field(qsizetype index) const
+{
+    if (index < 0 || index >= qsizetype(_blocks.size()))
+        return nullptr;
+    return _blocks[size_t(index)]->field;
+}
+
+QWidget *NoteBlocksEditor::caretField() const
+{
+    const NoteTextSelection &selection = _controller.selection();
+    return field(selection.isValid() ? _controller.segmentAt(selection.extent) : 0);
+}
+
+void NoteBlocksEditor::rebuild()
+{
+    const QList<NoteAlignSegment> &segments = _controller.segments();
+    QList<NoteAlign> aligns;
+    for (const NoteAlignSegment &segment : segments)
+        aligns.append(segment.align);
+    const bool focused = _focus.hasFocus();
+    while (qsizetype(_blocks.size()) < segments.size()) {
+        const qsizetype index = qsizetype(_blocks.size());
+        auto block = std::make_unique<Block>();
+        auto *segment = new NoteSegmentController(
+            _controller, index,
+            {.dragging = [] { return false; },
+             .showsSharedSelection =
+                 [this, index] {
+                     const NoteTextField *own = field(index);
+                     return _focus.hasFocus() && own && !own->hasFocus();
+                 },
+             .shiftHeld = [] { return QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier); }});
+        auto *field = new NoteTextField(*segment, _column);
+        segment->setParent(field);
+        field->setObjectName(index == 0 ? _options.editorKey
+                                        : _options.blockKeyPrefix + u'-' + QString::number(index));
+        field->setAccessibleName(u"Texto da anotação"_s);
+        field->setFont(_options.font);
+        // The fields sit on the page's surface; the theme's palette gives the text colour.
+        setPaletteColor(field, QPalette::Base, Qt::transparent);
+        field->setReadOnly(_options.readOnly);
+        field->setImageSource(_images);
+        field->setLineHeight(_options.lineHeight);
+        if (index == 0)
+            field->setPlaceholderText(_options.hintText);
+        field->setKeyHook([this, index](QKeyEvent *event) { return blockKey(index, event); });
+        field->installEventFilter(this);
+        connect(field, &NoteTextField::contentHeightChanged, this, [this, field] { relayoutField(field); });
+        connect(field, &NoteTextField::caretMoved, this, [this, field] {
+            if (field->hasFocus()) {
+                const QRect caret = field->caretRectAt(field->textCursor().position());
+                const QPoint centre = field->mapTo(_column, caret.center());
+                _scroll->ensureVisible(centre.x(), centre.y(), 20, 20);
+            }
+        });
+        _layout->insertWidget(int(index), field);
+        block->segment = segment;
+        block->field = field;
+        _blocks.push_back(std::move(block));
+        relayoutField(field);
+    }
+    // Fields of segments that went away; the one in use may be inside its own key handler.
+    while (qsizetype(_blocks.size()) > segments.size()) {
+        NoteTextField *gone = _blocks.back()->field;
+        _layout->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+        _blocks.pop_back();
+    }
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        NoteTextField *f = _blocks[size_t(i)]->field;
+        QTextOption option = f->document()->defaultTextOption();
+        option.setAlignment(alignmentOf(segments[i].align));
+        f->document()->setDefaultTextOption(option);
+    }
+    _aligns = aligns;
+    if (focused)
+        _focus.requestFocus();
+}
+
+void NoteBlocksEditor::relayoutField(NoteTextField *field)
+{
+    field->setFixedHeight(std::max(field->contentHeight(), QFontMetrics(_options.font).height()));
+}
+
+bool NoteBlocksEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && _controller.segments().size() >= 2) {
+        for (const auto &block : _blocks) {
+            if (block->field == watched)
+                block->segment->claimCaret();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NoteBlocksEditor::follow()
+{
+    const QList<NoteAlignSegment> &segments = _controller.segments();
+    bool changed = segments.size() != _aligns.size();
+    for (qsizetype i = 0; !changed && i < segments.size(); ++i)
+        changed = segments[i].align != _aligns[i];
+    if (changed)
+        rebuild();
+    if (_followPending)
+        return;
+    _followPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _followPending = false;
+            if (!_focus.hasFocus())
+                return;
+            QWidget *target = caretField();
+            if (target && !target->hasFocus())
+                target->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+void NoteBlocksEditor::moveCaret(qsizetype offset)
+{
+    _controller.setSelection(NoteTextSelection::caret(offset));
+    _focus.requestFocus();
+}
+
+void NoteBlocksEditor::setExtent(qsizetype extent)
+{
+    NoteTextSelection selection = _controller.selection();
+    selection.extent = extent;
+    _controller.setSelection(selection);
+    _focus.requestFocus();
+}
+
+bool NoteBlocksEditor::blockKey(qsizetype index, QKeyEvent *event)
+{
+    const QList<NoteAlignSegment> &segments = _controller.segments();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const NoteTextSelection selection = _controller.selection();
+    if (event->type() != QEvent::KeyPress || segments.size() < 2 || index >= segments.size()
+        || (mods & (Qt::AltModifier | Qt::MetaModifier)) || !selection.isValid() || _controller.isComposing())
+        return false;
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool shift = mods & Qt::ShiftModifier;
+    const bool first = index == 0;
+    const bool last = index == segments.size() - 1;
+    const qsizetype start = segments[index].start;
+    const qsizetype end = segments[index].end;
+    const qsizetype extent = selection.extent;
+    const qsizetype length = _controller.text().size();
+    const int key = event->key();
+    if (ctrl && !shift && key == Qt::Key_A) {
+        _controller.setSelection(NoteTextSelection::range(0, length));
+        _focus.requestFocus();
+        return true;
+    }
+    auto across = [&](bool up, bool extend) {
+        const std::optional<qsizetype> target = acrossOffset(index, up);
+        if (!target)
+            return false;
+        extend ? setExtent(*target) : moveCaret(*target);
+        return true;
+    };
+    if (!shift) {
+        if (selection.isCollapsed()) {
+            if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && _options.readOnly)
+                return false;
+            if (key == Qt::Key_Left && !first && extent == start) {
+                moveCaret(start - 1);
+                return true;
+            }
+            if (key == Qt::Key_Backspace && !first && extent == start) {
+                _controller.joinParagraphs(start - 1);
+                _focus.requestFocus();
+                return true;
+            }
+            if (key == Qt::Key_Right && !last && extent == end) {
+                moveCaret(end + 1);
+                return true;
+            }
+            if (key == Qt::Key_Delete && !last && extent == end) {
+                _controller.joinParagraphs(end);
+                _focus.requestFocus();
+                return true;
+            }
+            if (ctrl && key == Qt::Key_Home && !first) {
+                moveCaret(0);
+                return true;
+            }
+            if (ctrl && key == Qt::Key_End && !last) {
+                moveCaret(length);
+                return true;
+            }
+            if (ctrl)
+                return false;
+            if (key == Qt::Key_Up && !first)
+                return across(true, false);
+            if (key == Qt::Key_Down && !last)
+                return across(false, false);
+            return false;
+        }
+        if (selection.start() >= start && selection.end() <= end)
+            return false;
+        if (key == Qt::Key_Left || key == Qt::Key_Up) {
+            moveCaret(selection.start());
+            return true;
+        }
+        if (key == Qt::Key_Right || key == Qt::Key_Down) {
+            moveCaret(selection.end());
+            return true;
+        }
+        return false;
+    }
+    if (ctrl && key == Qt::Key_Home && !first) {
+        setExtent(0);
+        return true;
+    }
+    if (ctrl && key == Qt::Key_End && !last) {
+        setExtent(length);
+        return true;
+    }
+    if (key == Qt::Key_Left && !first && extent == start) {
+        setExtent(start - 1);
+        return true;
+    }
+    if (key == Qt::Key_Right && !last && extent == end) {
+        setExtent(end + 1);
+        return true;
+    }
+    if (ctrl)
+        return false;
+    if (key == Qt::Key_Up && !first)
+        return across(true, true);
+    if (key == Qt::Key_Down && !last)
+        return across(false, true);
+    return false;
+}
+
+std::optional<qsizetype> NoteBlocksEditor::acrossOffset(qsizetype index, bool up) const
+{
+    const NoteTextField *here = field(index);
+    const NoteTextField *there = field(up ? index - 1 : index + 1);
+    const QList<NoteAlignSegment> &segments = _controller.segments();
+    if (!here || !there)
+        return std::nullopt;
+    const NoteAlignSegment &own = segments[index];
+    const NoteAlignSegment &next = segments[up ? index - 1 : index + 1];
+    const qsizetype local =
+        std::clamp(_controller.selection().extent - own.start, qsizetype{0}, own.end - own.start);
+    if (up ? !here->onFirstLine(local) : !here->onLastLine(local))
+        return std::nullopt;
+    const int x = here->mapToGlobal(here->caretRectAt(local).center()).x();
+    const qsizetype target = up ? next.end - next.start : 0;
+    const int y = there->mapToGlobal(there->caretRectAt(target).center()).y();
+    const qsizetype offset = there->offsetAt(there->mapFromGlobal(QPoint(x, y)));
+    return next.start + std::clamp(offset, qsizetype{0}, next.end - next.start);
+}
+
+std::optional<NoteBlocksEditor::BlockHit> NoteBlocksEditor::blockAt(const QPoint &globalPoint) const
+{
+    std::optional<BlockHit> best;
+    const QList<NoteAlignSegment> &segments = _controller.segments();
+    for (qsizetype i = 0; i < segments.size() && i < qsizetype(_blocks.size()); ++i) {
+        NoteTextField *f = _blocks[size_t(i)]->field;
+        if (!f->isVisible())
+            continue;
+        const int y = f->mapFromGlobal(globalPoint).y();
+        const int distance = y < 0 ? -y : (y > f->height() ? y - f->height() : 0);
+        if (!best || distance < best->distance)
+            best = BlockHit{f, distance, i, segments[i].start};
+    }
+    return best;
+}
+
+void NoteBlocksEditor::showOffset(qsizetype offset)
+{
+    const qsizetype index = _controller.segmentAt(offset);
+    NoteTextField *f = field(index);
+    if (!f)
+        return;
+    const QRect caret = f->caretRectAt(offset - _controller.segments()[index].start);
+    const QPoint centre = f->mapTo(_column, caret.center());
+    _scroll->ensureVisible(centre.x(), centre.y(), 20, 20);
+}
+
+void NoteBlocksEditor::mousePressEvent(QMouseEvent *event)
+{
+    // A press below the last field puts the caret at the end of the note.
+    moveCaret(_controller.text().size());
+    event->accept();
+}
+
+bool copyNoteBlocks(NoteEditingController &controller, bool cut)
+{
+    if (controller.segments().size() < 2)
+        return false;
+    const NoteTextSelection selection = controller.selection();
+    if (!selection.isValid() || selection.isCollapsed())
+        return true;
+    QGuiApplication::clipboard()->setText(
+        controller.document()->plainTextRange(selection.start(), selection.end()));
+    if (cut) {
+        NoteTextValue next = controller.value();
+        next.text.remove(selection.start(), selection.end() - selection.start());
+        next.selection = NoteTextSelection::caret(selection.start());
+        next.composing = {};
+        controller.setValue(next);
+    }
+    return true;
+}
+
+std::optional<NoteAlign> noteAlignForKey(int key)
+{
+    switch (key) {
+    case Qt::Key_L:
+        return NoteAlign::left;
+    case Qt::Key_E:
+        return NoteAlign::center;
+    case Qt::Key_R:
+        return NoteAlign::right;
+    case Qt::Key_J:
+        return NoteAlign::justify;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace tirven

@@ -1,0 +1,496 @@
+#include "ui/editor/note_text_field.h"
+
+#include "ui/kit/tir_colors.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTextObjectInterface>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+enum ObjectProperty { kind = QTextFormat::UserProperty + 1, imageId, mathText };
+constexpr int kImageKind = 1;
+constexpr int kMathKind = 2;
+
+/** Draws the image and formula runs, each standing for its one U+FFFC of the text. */
+class NoteObjectPainter final : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    explicit NoteObjectPainter(QObject *parent)
+        : QObject(parent)
+    {
+    }
+
+    NoteTextField::ImageSource images;
+
+    QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override
+    {
+        if (format.intProperty(kind) == kImageKind) {
+            const QImage image = picture(format);
+            if (!image.isNull())
+                return QSizeF(image.size()) / image.devicePixelRatio();
+        }
+        const QFontMetricsF metrics(format.toCharFormat().font());
+        return {metrics.horizontalAdvance(label(format)) + 6, metrics.height()};
+    }
+
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int,
+                    const QTextFormat &format) override
+    {
+        const QTextCharFormat chars = format.toCharFormat();
+        if (chars.hasProperty(QTextFormat::BackgroundBrush))
+            painter->fillRect(rect, chars.background());
+        if (format.intProperty(kind) == kImageKind) {
+            const QImage image = picture(format);
+            if (!image.isNull()) {
+                painter->drawImage(rect, image);
+                return;
+            }
+        }
+        painter->save();
+        painter->setFont(chars.font());
+        if (chars.hasProperty(QTextFormat::ForegroundBrush))
+            painter->setPen(chars.foreground().color());
+        painter->drawText(rect, Qt::AlignCenter, label(format));
+        painter->restore();
+    }
+
+private:
+    QImage picture(const QTextFormat &format) const
+    {
+        return images ? images(format.stringProperty(imageId)) : QImage();
+    }
+    static QString label(const QTextFormat &format)
+    {
+        return format.intProperty(kind) == kImageKind ? u"[Imagem]"_s : format.stringProperty(mathText);
+    }
+};
+
+QString withBreaks(QString text, bool lineSeparators)
+{
+    for (QChar &c : text) {
+        if (c == QChar::ParagraphSeparator || (lineSeparators && c == QChar::LineSeparator))
+            c = u'\n';
+    }
+    return text;
+}
+
+/** Space left after a character for a cloze bracket drawn over it. */
+qreal bracketGap(const QFont &font)
+{
+    return QFontMetricsF(font).horizontalAdvance(u'[');
+}
+
+} // namespace
+
+NoteTextField::NoteTextField(NoteSegmentController &segment, QWidget *parent)
+    : QTextEdit(parent)
+    , _segment(segment)
+{
+    setAcceptRichText(false);
+    setTabChangesFocus(true);
+    setUndoRedoEnabled(false);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setCursorWidth(2);
+    document()->setDocumentMargin(0);
+    auto *painter = new NoteObjectPainter(this);
+    _objects = painter;
+    document()->documentLayout()->registerHandler(kObjectFormat, painter);
+    _listener = _segment.addListener([this] { pull(); });
+    connect(this, &QTextEdit::textChanged, this, [this] { schedulePush(); });
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        schedulePush();
+        Q_EMIT caretMoved();
+    });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        if (contentHeight() != _lastHeight) {
+            _lastHeight = contentHeight();
+            updateGeometry();
+            Q_EMIT contentHeightChanged();
+        }
+    });
+    pull();
+}
+
+NoteTextField::~NoteTextField()
+{
+    _segment.removeListener(_listener);
+}
+
+void NoteTextField::setImageSource(ImageSource source)
+{
+    static_cast<NoteObjectPainter *>(_objects)->images = std::move(source);
+    document()->markContentsDirty(0, document()->characterCount());
+}
+
+QString NoteTextField::fieldText() const
+{
+    return withBreaks(document()->toRawText(), true);
+}
+
+int NoteTextField::contentHeight() const
+{
+    return int(std::ceil(document()->size().height())) + contentsMargins().top() + contentsMargins().bottom()
+        + viewportMargins().top() + viewportMargins().bottom();
+}
+
+QRect NoteTextField::caretRectAt(qsizetype offset) const
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(int(std::clamp<qsizetype>(offset, 0, document()->characterCount() - 1)));
+    return cursorRect(cursor).translated(viewport()->pos());
+}
+
+qsizetype NoteTextField::offsetAt(const QPoint &point) const
+{
+    return cursorForPosition(point - viewport()->pos()).position();
+}
+
+bool NoteTextField::onFirstLine(qsizetype offset) const
+{
+    return caretRectAt(offset).top() <= caretRectAt(0).top();
+}
+
+bool NoteTextField::onLastLine(qsizetype offset) const
+{
+    return caretRectAt(offset).top() >= caretRectAt(document()->characterCount() - 1).top();
+}
+
+void NoteTextField::setLineHeight(qreal factor)
+{
+    _lineHeight = factor;
+    const bool syncing = std::exchange(_syncing, true);
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat block;
+    block.setLineHeight(factor * 100, QTextBlockFormat::ProportionalHeight);
+    all.mergeBlockFormat(block);
+    _syncing = syncing;
+}
+
+// --- the controller's value into Qt's document ----------------------------------------------
+
+void NoteTextField::pull()
+{
+    if (_syncing)
+        return;
+    _syncing = true;
+    const NoteTextValue &local = _segment.value();
+    if (withBreaks(document()->toRawText(), false) != local.text)
+        replaceText(local.text);
+    const QColor selection = palette().color(QPalette::Highlight);
+    applyPieces(_segment.pieces(true,
+                                selection.isValid()
+                                    ? selection.rgba()
+                                    : TirColors::withAlpha(QColor(TirColors::defaultAccent), 0.4).rgba()));
+    if (local.selection.isValid()) {
+        QTextCursor cursor = textCursor();
+        if (cursor.anchor() != local.selection.base || cursor.position() != local.selection.extent) {
+            cursor.setPosition(int(local.selection.base));
+            cursor.setPosition(int(local.selection.extent), QTextCursor::KeepAnchor);
+            setTextCursor(cursor);
+        }
+    }
+    _syncing = false;
+    viewport()->update();
+}
+
+void NoteTextField::replaceText(const QString &text)
+{
+    const QString old = withBreaks(document()->toRawText(), false);
+    const qsizetype n = old.size();
+    const qsizetype m = text.size();
+    qsizetype p = 0;
+    while (p < n && p < m && old[p] == text[p])
+        ++p;
+    qsizetype q = 0;
+    while (q < n - p && q < m - p && old[n - 1 - q] == text[m - 1 - q])
+        ++q;
+    QTextCursor cursor(document());
+    cursor.setPosition(int(p));
+    cursor.setPosition(int(n - q), QTextCursor::KeepAnchor);
+    cursor.insertText(text.sliced(p, m - q - p));
+    if (_lineHeight != 1.0) {
+        cursor.setPosition(int(p));
+        cursor.setPosition(int(p + m - q - p), QTextCursor::KeepAnchor);
+        QTextBlockFormat block;
+        block.setLineHeight(_lineHeight * 100, QTextBlockFormat::ProportionalHeight);
+        cursor.mergeBlockFormat(block);
+    }
+    // Pieces after the edit keep their formats; they only moved.
+    const qsizetype delta = m - n;
+    QList<AppliedPiece> kept;
+    for (const AppliedPiece &applied : std::as_const(_applied)) {
+        if (applied.piece.end <= p) {
+            kept.append(applied);
+        } else if (applied.piece.start >= n - q) {
+            AppliedPiece movedPiece = applied;
+            movedPiece.piece.start += delta;
+            movedPiece.piece.end += delta;
+            kept.append(movedPiece);
+        }
+    }
+    _applied = kept;
+}
+
+void NoteTextField::applyPieces(const QList<NoteSpanPiece> &pieces)
+{
+    const std::optional<NoteAlignSegment> own = _segment.segment();
+    const qsizetype origin = own ? own->start : 0;
+    const QString &text = _segment.value().text;
+    QList<AppliedPiece> next;
+    next.reserve(pieces.size());
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        NoteSpanPiece piece = pieces[i];
+        piece.start -= origin;
+        piece.end -= origin;
+        const bool gap = i + 1 < pieces.size() && pieces[i + 1].opensCloze && piece.end > 0
+            && text[piece.end - 1] != u'\n';
+        next.append({piece, gap});
+    }
+    qsizetype j = 0;
+    const QFont base = font();
+    for (const AppliedPiece &applied : std::as_const(next)) {
+        while (j < _applied.size() && _applied[j].piece.start < applied.piece.start)
+            ++j;
+        if (j < _applied.size() && _applied[j] == applied)
+            continue;
+        const NoteSpanPiece &piece = applied.piece;
+        QTextCharFormat format;
+        QFont font = base;
+        font.setPixelSize(int(std::lround(piece.style.fontSize)));
+        font.setBold(piece.style.bold);
+        font.setItalic(piece.style.italic);
+        font.setUnderline(piece.underline);
+        format.setFont(font, QTextCharFormat::FontPropertiesAll);
+        if (piece.style.color)
+            format.setForeground(QColor::fromRgba(*piece.style.color));
+        if (piece.background)
+            format.setBackground(QColor::fromRgba(*piece.background));
+        if (piece.kind != NoteSpanPiece::Kind::text) {
+            format.setObjectType(kObjectFormat);
+            format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+            const qsizetype at = piece.start + origin;
+            const NoteRun *run = nullptr;
+            qsizetype d = 0;
+            for (const NoteRun &candidate : _segment.shared().document()->runs()) {
+                if (d == at) {
+                    run = &candidate;
+                    break;
+                }
+                d += candidate.text().size();
+            }
+            if (run && run->isImage()) {
+                format.setProperty(kind, kImageKind);
+                format.setProperty(imageId, *run->imageId());
+            } else if (run && run->isMath()) {
+                format.setProperty(kind, kMathKind);
+                format.setProperty(mathText, run->math()->plainText());
+            }
+        }
+        QTextCursor cursor(document());
+        cursor.setPosition(int(piece.start));
+        cursor.setPosition(int(piece.end), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+        if (piece.closesCloze || applied.gapAfter) {
+            QTextCharFormat spaced;
+            spaced.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            spaced.setFontLetterSpacing(bracketGap(font)
+                                        + (piece.closesCloze && applied.gapAfter ? bracketGap(font) : 0));
+            cursor.setPosition(int(piece.end - 1));
+            cursor.setPosition(int(piece.end), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(spaced);
+        }
+    }
+    _applied = std::move(next);
+}
+
+// --- Qt's document into the controller ------------------------------------------------------
+
+void NoteTextField::schedulePush()
+{
+    if (_syncing)
+        return;
+    if (_eventDepth > 0) {
+        _pushPending = true;
+        return;
+    }
+    push();
+}
+
+void NoteTextField::push()
+{
+    _pushPending = false;
+    if (_syncing)
+        return;
+    const NoteTextValue &local = _segment.value();
+    NoteTextValue next;
+    next.text = fieldText();
+    const QTextCursor cursor = textCursor();
+    next.selection = NoteTextSelection::range(cursor.anchor(), cursor.position());
+    if (next.text == local.text)
+        next.composing = local.composing;
+    _segment.setValue(next);
+    pull();
+}
+
+bool NoteTextField::event(QEvent *event)
+{
+    ++_eventDepth;
+    const bool handled = QTextEdit::event(event);
+    --_eventDepth;
+    if (_eventDepth == 0 && _pushPending)
+        push();
+    return handled;
+}
+
+bool NoteTextField::viewportEvent(QEvent *event)
+{
+    ++_eventDepth;
+    const bool handled = QTextEdit::viewportEvent(event);
+    --_eventDepth;
+    if (_eventDepth == 0 && _pushPending)
+        push();
+    return handled;
+}
+
+void NoteTextField::keyPressEvent(QKeyEvent *event)
+{
+    if (_keyHook && _keyHook(event)) {
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Undo)) {
+        _segment.shared().undo();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Redo)) {
+        _segment.shared().redo();
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void NoteTextField::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (isReadOnly()) {
+        event->ignore();
+        return;
+    }
+    // The composition is part of the text, marked by the composing range, as the controller
+    // expects; what the input method replaces is the composition, else the selection.
+    const NoteTextValue local = _segment.value();
+    qsizetype from = local.selection.isValid() ? local.selection.start() : local.text.size();
+    qsizetype to = local.selection.isValid() ? local.selection.end() : local.text.size();
+    if (!local.composing.isEmpty()) {
+        from = std::min(local.composing.start, local.composing.end);
+        to = std::max(local.composing.start, local.composing.end);
+    } else if (event->replacementLength() > 0) {
+        from = std::clamp<qsizetype>(from + event->replacementStart(), 0, local.text.size());
+        to = std::clamp<qsizetype>(from + event->replacementLength(), from, local.text.size());
+    }
+    const QString commit = event->commitString();
+    const QString preedit = event->preeditString();
+    qsizetype caretInPreedit = preedit.size();
+    for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor)
+            caretInPreedit = std::clamp<qsizetype>(attribute.start, 0, preedit.size());
+    }
+    NoteTextValue next;
+    next.text = local.text.first(from) + commit + preedit + local.text.sliced(to);
+    const qsizetype composeStart = from + commit.size();
+    next.selection = NoteTextSelection::caret(composeStart + (preedit.isEmpty() ? 0 : caretInPreedit));
+    if (!preedit.isEmpty())
+        next.composing = {composeStart, composeStart + preedit.size()};
+    _segment.setValue(next);
+    pull();
+    event->accept();
+}
+
+void NoteTextField::focusInEvent(QFocusEvent *event)
+{
+    QTextEdit::focusInEvent(event);
+    _segment.repaint();
+}
+
+void NoteTextField::focusOutEvent(QFocusEvent *event)
+{
+    QTextEdit::focusOutEvent(event);
+    _segment.repaint();
+}
+
+QMimeData *NoteTextField::createMimeDataFromSelection() const
+{
+    // The shared selection may reach into other fields: copy all of it.
+    const NoteEditingController &shared = _segment.shared();
+    const NoteTextSelection &selection = shared.selection();
+    auto *data = new QMimeData;
+    if (selection.isValid() && !selection.isCollapsed())
+        data->setText(shared.document()->plainTextRange(selection.start(), selection.end()));
+    return data;
+}
+
+bool NoteTextField::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source->hasText();
+}
+
+void NoteTextField::insertFromMimeData(const QMimeData *source)
+{
+    // Plain text only; an object character would be an image or formula without its record.
+    QString text = source->text();
+    text.remove(QChar(kObjectChar));
+    if (!text.isEmpty())
+        textCursor().insertText(text);
+}
+
+void NoteTextField::paintEvent(QPaintEvent *event)
+{
+    QTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    for (const AppliedPiece &applied : std::as_const(_applied)) {
+        const NoteSpanPiece &piece = applied.piece;
+        if (!piece.opensCloze && !piece.closesCloze)
+            continue;
+        QFont font = this->font();
+        font.setPixelSize(int(std::lround(piece.style.fontSize)));
+        font.setBold(piece.style.bold);
+        font.setItalic(piece.style.italic);
+        painter.setFont(font);
+        painter.setPen(piece.style.color ? QColor::fromRgba(*piece.style.color)
+                                         : palette().color(QPalette::Text));
+        const qreal gap = bracketGap(font);
+        auto draw = [&](qsizetype offset, QChar bracket) {
+            const QRect caret = caretRectAt(offset).translated(-viewport()->pos());
+            const QRectF box(caret.left() - gap, caret.top(), gap, caret.height());
+            if (piece.background)
+                painter.fillRect(box.adjusted(-1, 0, 1, 0), QColor::fromRgba(*piece.background));
+            painter.drawText(box, Qt::AlignCenter, QString(bracket));
+        };
+        if (piece.opensCloze)
+            draw(piece.start, u'[');
+        if (piece.closesCloze)
+            draw(piece.end, u']');
+    }
+}
+
+} // namespace tirven
+
+#include "note_text_field.moc"

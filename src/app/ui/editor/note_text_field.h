@@ -1,0 +1,94 @@
+// The text field of one alignment segment: Qt's own rich text engine (QTextEdit) showing the
+// segment's slice of a NoteEditingController. Input methods, selection, bidirectional text,
+// scrolling and accessibility come from Qt; every change the user makes is read back as plain
+// text, caret and composing range and handed to the segment controller, which turns it into a
+// document edit. The field then takes the controller's text and styles back, so the shared
+// document stays the one truth.
+#pragma once
+
+#include "application/editor/note_segment_controller.h"
+
+#include <QImage>
+#include <QTextEdit>
+
+#include <functional>
+
+namespace tirven {
+
+class NoteTextField final : public QTextEdit {
+    Q_OBJECT
+
+public:
+    /** The character format type of image and formula runs. */
+    static constexpr int kObjectFormat = QTextFormat::UserObject + 17;
+
+    /** The picture of an image run by its id; a null image shows "[Imagem]". */
+    using ImageSource = std::function<QImage(const QString &imageId)>;
+    /** The block editor's keys, tried before the field's own; true when handled. */
+    using KeyHook = std::function<bool(QKeyEvent *)>;
+
+    NoteTextField(NoteSegmentController &segment, QWidget *parent = nullptr);
+    ~NoteTextField() override;
+
+    [[nodiscard]] NoteSegmentController &segment() const { return _segment; }
+    void setImageSource(ImageSource source);
+    void setKeyHook(KeyHook hook) { _keyHook = std::move(hook); }
+    /** Line height as a factor of the font's (1.6 for notes). */
+    void setLineHeight(qreal factor);
+    /** The text Qt holds, in the document's form (line breaks as "\n"). */
+    [[nodiscard]] QString fieldText() const;
+    /** The height that shows the whole text without scrolling. */
+    [[nodiscard]] int contentHeight() const;
+    /** Where the field's local `offset` is drawn, in field coordinates. */
+    [[nodiscard]] QRect caretRectAt(qsizetype offset) const;
+    /** The local offset nearest to a point in field coordinates. */
+    [[nodiscard]] qsizetype offsetAt(const QPoint &point) const;
+    /** Whether the visual line holding local `offset` is the first / the last of the field. */
+    [[nodiscard]] bool onFirstLine(qsizetype offset) const;
+    [[nodiscard]] bool onLastLine(qsizetype offset) const;
+
+Q_SIGNALS:
+    void contentHeightChanged();
+    void caretMoved();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    [[nodiscard]] QMimeData *createMimeDataFromSelection() const override;
+    [[nodiscard]] bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    struct AppliedPiece {
+        NoteSpanPiece piece;
+        /** The piece's last character leaves room for the "[" of the cloze after it. */
+        bool gapAfter = false;
+        friend bool operator==(const AppliedPiece &, const AppliedPiece &) = default;
+    };
+
+    void pull();
+    void push();
+    /** Pushes now, or once the event being handled is done (Qt edits in several steps). */
+    void schedulePush();
+    void replaceText(const QString &text);
+    void applyPieces(const QList<NoteSpanPiece> &pieces);
+
+    NoteSegmentController &_segment;
+    ListenerId _listener = 0;
+    ImageSource _imageSource;
+    KeyHook _keyHook;
+    QObject *_objects = nullptr;
+    bool _syncing = false;
+    QList<AppliedPiece> _applied;
+    int _eventDepth = 0;
+    bool _pushPending = false;
+    int _lastHeight = -1;
+    qreal _lineHeight = 1.0;
+};
+
+} // namespace tirven

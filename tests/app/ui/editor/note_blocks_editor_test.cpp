@@ -1,0 +1,284 @@
+#include "ui/editor/note_blocks_editor.h"
+#include "ui/editor/note_find_bar.h"
+
+#include "support/fakes/fake_clock.h"
+#include "support/note_describe.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+namespace {
+
+using test::describe;
+
+NoteStyle bold()
+{
+    NoteStyle s;
+    s.bold = true;
+    return s;
+}
+
+/** An editor in a window, with a line edit after it for Tab to reach. */
+struct EditorWindow {
+    explicit EditorWindow(QList<NoteRun> runs)
+        : controller(NoteDocument::make(std::move(runs)), [this](const NoteDocumentRef &) { ++changes; })
+    {
+        auto *layout = new QVBoxLayout(&window);
+        NoteBlocksEditorOptions options;
+        options.font.setPixelSize(16);
+        options.hintText = u"O que você aprendeu hoje?"_s;
+        editor = new NoteBlocksEditor(controller, focus, options, &window);
+        after = new QLineEdit(&window);
+        after->setObjectName(u"after"_s);
+        layout->addWidget(editor);
+        layout->addWidget(after);
+        window.resize(600, 400);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    NoteTextField *field(qsizetype i) const { return editor->field(i); }
+    void caret(qsizetype at)
+    {
+        controller.setSelection(NoteTextSelection::caret(at));
+        focus.requestFocus();
+        QCoreApplication::processEvents();
+    }
+    [[nodiscard]] std::string doc() const { return describe(*controller.document()); }
+
+    // The page's controller and focus outlive the editor in its window.
+    int changes = 0;
+    NoteEditingController controller;
+    NoteEditorFocus focus;
+    QWidget window;
+    NoteBlocksEditor *editor = nullptr;
+    QLineEdit *after = nullptr;
+};
+
+TEST(NoteBlocksEditor, typedKeysBecomeDocumentEdits)
+{
+    EditorWindow w({NoteRun(u"ab"_s, bold()), NoteRun(u"cd"_s)});
+    NoteTextField *field = w.field(0);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->objectName(), u"note-editor"_s);
+    w.caret(1);
+    QTest::keyClicks(field, u"xy"_s);
+    EXPECT_EQ(w.doc(), "axyb{b} | cd");
+    EXPECT_EQ(field->fieldText(), w.controller.text());
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(w.doc(), "axb{b} | cd");
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.doc(), "axyb{b} | cd");
+    EXPECT_EQ(field->fieldText(), u"axybcd"_s);
+
+    // A list continues on Enter, in the field as in the document.
+    w.controller.load(NoteDocument::plain(u"12. item"_s));
+    w.caret(8);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(w.controller.text(), u"12. item\n13. "_s);
+    EXPECT_EQ(field->fieldText(), w.controller.text());
+    EXPECT_EQ(field->textCursor().position(), 13);
+    QTest::keyClicks(field, u"z"_s);
+    EXPECT_EQ(w.controller.text(), u"12. item\n13. z"_s);
+}
+
+TEST(NoteBlocksEditor, accessibleTextIsThePlainTextAndTabLeaves)
+{
+    const NoteMath half{NoteMathKind::fraction, u"1"_s, u"2"_s};
+    EditorWindow w({NoteRun(u"a\nb"_s), NoteRun::ofMath(half)});
+    NoteTextField *field = w.field(0);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(accessible);
+    ASSERT_TRUE(accessible->textInterface());
+    EXPECT_EQ(accessible->textInterface()->text(0, accessible->textInterface()->characterCount()),
+              w.controller.text());
+    w.caret(1);
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_TRUE(w.after->hasFocus());
+    EXPECT_EQ(w.controller.text(), u"a\nb"_s + QChar(kObjectChar)); // no tab typed
+}
+
+TEST(NoteBlocksEditor, compositionInsideStyledTextIsHeldUntilCommitted)
+{
+    EditorWindow w({NoteRun(u"abcd"_s, bold())});
+    NoteTextField *field = w.field(0);
+    w.caret(2);
+    QInputMethodEvent preedit(u"ka"_s, {});
+    QApplication::sendEvent(field, &preedit);
+    EXPECT_TRUE(w.controller.isComposing());
+    EXPECT_EQ(w.controller.text(), u"abkacd"_s);
+    // Refused while composing: the page shows "Conclua a digitação antes de …".
+    w.controller.alignParagraphs(NoteAlign::center);
+    w.controller.insertMath(NoteMath{NoteMathKind::fraction, u"1"_s, u"2"_s});
+    EXPECT_EQ(w.doc(), "abkacd{b}");
+    QInputMethodEvent update(u"かな"_s, {});
+    QApplication::sendEvent(field, &update);
+    EXPECT_EQ(w.controller.text(), u"abかなcd"_s);
+    QInputMethodEvent commit;
+    commit.setCommitString(u"仮名"_s);
+    QApplication::sendEvent(field, &commit);
+    EXPECT_FALSE(w.controller.isComposing());
+    EXPECT_EQ(w.doc(), "ab仮名cd{b}");
+    EXPECT_EQ(field->fieldText(), w.controller.text());
+
+    // A cancelled composition leaves the text as it was.
+    QInputMethodEvent again(u"x"_s, {});
+    QApplication::sendEvent(field, &again);
+    QInputMethodEvent cancel;
+    QApplication::sendEvent(field, &cancel);
+    EXPECT_EQ(w.controller.text(), u"ab仮名cd"_s);
+    EXPECT_FALSE(w.controller.isComposing());
+}
+
+NoteStyle aligned(NoteAlign a)
+{
+    NoteStyle s;
+    s.align = a;
+    return s;
+}
+
+TEST(NoteBlocksEditor, keysCrossTheFieldsOfAlignedParagraphs)
+{
+    EditorWindow w({NoteRun(u"um\n"_s), NoteRun(u"dois\n"_s, aligned(NoteAlign::center)),
+                    NoteRun(u"três"_s, aligned(NoteAlign::right))});
+    ASSERT_EQ(w.editor->fieldCount(), 3);
+    EXPECT_EQ(w.field(1)->objectName(), u"note-block-1"_s);
+    EXPECT_EQ(w.field(2)->fieldText(), u"três"_s);
+    w.caret(2);
+    ASSERT_TRUE(w.field(0)->hasFocus());
+    QTest::keyClick(w.field(0), Qt::Key_Right);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.controller.selection(), NoteTextSelection::caret(3));
+    EXPECT_TRUE(w.field(1)->hasFocus());
+    QTest::keyClick(w.field(1), Qt::Key_Left);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.field(0)->hasFocus());
+    QTest::keyClick(w.field(0), Qt::Key_Right);
+    QCoreApplication::processEvents();
+
+    // Backspace at the start of a field joins it to the one above, in that one's alignment.
+    QTest::keyClick(w.field(1), Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.doc(), "umdois⏎ | três{right}");
+    EXPECT_EQ(w.editor->fieldCount(), 2);
+    EXPECT_TRUE(w.field(0)->hasFocus());
+    QTest::keyClicks(w.field(0), u"!"_s);
+    EXPECT_EQ(w.controller.text(), u"um!dois\ntrês"_s);
+
+    QTest::keyClick(w.field(0), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(w.controller.selection(), NoteTextSelection::range(0, 12));
+    EXPECT_TRUE(copyNoteBlocks(w.controller, true));
+    EXPECT_EQ(w.controller.text(), QString());
+    w.controller.undo();
+    EXPECT_EQ(w.controller.text(), u"um!dois\ntrês"_s);
+}
+
+TEST(NoteBlocksEditor, alignmentKeys)
+{
+    const std::vector<std::pair<int, std::optional<NoteAlign>>> cases{{Qt::Key_L, NoteAlign::left},
+                                                                      {Qt::Key_E, NoteAlign::center},
+                                                                      {Qt::Key_R, NoteAlign::right},
+                                                                      {Qt::Key_J, NoteAlign::justify},
+                                                                      {Qt::Key_K, std::nullopt}};
+    for (const auto &[key, align] : cases)
+        EXPECT_EQ(noteAlignForKey(key), align) << key;
+}
+
+// --- find bar -----------------------------------------------------------------------------------
+
+struct FindBarWindow : EditorWindow {
+    FindBarWindow()
+        : EditorWindow({NoteRun(u"casa, Casa e CASA"_s)})
+    {
+        bar = new NoteFindBar({.controller = &controller,
+                               .clock = &clock,
+                               .initialQuery = {},
+                               .onLocate = [this] { ++located; },
+                               .onClose = [this] { ++closed; }},
+                              &window);
+        window.layout()->addWidget(bar);
+        bar->show();
+        query = bar->findChild<QLineEdit *>(u"note-find-query"_s);
+        count = bar->findChild<QLabel *>(u"note-find-count"_s);
+        previous = bar->findChild<QAbstractButton *>(u"note-find-previous"_s);
+        next = bar->findChild<QAbstractButton *>(u"note-find-next"_s);
+        query->setFocus();
+    }
+    ~FindBarWindow() { delete bar; } // before the clock its timer runs on
+
+    test::FakeClock clock;
+    NoteFindBar *bar = nullptr;
+    QLineEdit *query = nullptr;
+    QLabel *count = nullptr;
+    QAbstractButton *previous = nullptr;
+    QAbstractButton *next = nullptr;
+    int located = 0;
+    int closed = 0;
+};
+
+TEST(NoteFindBar, searchesAfterTheQuietTimeAndMovesBetweenHits)
+{
+    FindBarWindow w;
+    ASSERT_TRUE(w.query && w.count && w.previous && w.next);
+    EXPECT_EQ(w.query->placeholderText(), u"Localizar nesta página"_s);
+    EXPECT_EQ(w.count->text(), u"Nenhuma ocorrência"_s);
+    QTest::keyClicks(w.query, u"casa"_s);
+    w.clock.advance(179);
+    EXPECT_TRUE(w.controller.searchResult().matches.isEmpty());
+    w.clock.advance(1);
+    EXPECT_EQ(w.count->text(), u"1 de 3"_s);
+    EXPECT_TRUE(w.next->isEnabled());
+    QTest::keyClick(w.query, Qt::Key_Return); // the first is current already: the second
+    EXPECT_EQ(w.controller.searchIndex(), 1);
+    QTest::keyClick(w.query, Qt::Key_F3);
+    QTest::keyClick(w.query, Qt::Key_Return); // wraps to the first
+    EXPECT_EQ(w.controller.searchIndex(), 0);
+    EXPECT_EQ(w.controller.selection(), NoteTextSelection::range(0, 4));
+    QTest::keyClick(w.query, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(w.controller.searchIndex(), 2);
+    EXPECT_EQ(w.count->text(), u"3 de 3"_s);
+    EXPECT_EQ(w.located, 4);
+
+    // Enter before the timer fires searches at once and selects the first hit.
+    QTest::keyClick(w.query, Qt::Key_Backspace);
+    QTest::keyClicks(w.query, u"a"_s);
+    QTest::keyClick(w.query, Qt::Key_Return);
+    EXPECT_EQ(w.controller.searchIndex(), 0);
+    EXPECT_EQ(w.clock.pendingTimers(), 0);
+}
+
+TEST(NoteFindBar, withoutHitsTheArrowsAreOffAndEscCloses)
+{
+    FindBarWindow w;
+    QTest::keyClicks(w.query, u"xyz"_s);
+    w.clock.advance(NoteFindBar::kDebounceMs);
+    EXPECT_EQ(w.count->text(), u"Nenhuma ocorrência"_s);
+    EXPECT_FALSE(w.previous->isEnabled());
+    EXPECT_FALSE(w.next->isEnabled());
+    QTest::keyClick(w.query, Qt::Key_Return);
+    QTest::keyClick(w.query, Qt::Key_F3);
+    EXPECT_EQ(w.located, 2);
+    QTest::keyClick(w.query, Qt::Key_Escape);
+    EXPECT_EQ(w.closed, 1);
+
+    NoteSearchResult many;
+    many.matches.resize(1000);
+    many.truncated = true;
+    EXPECT_EQ(NoteFindBar::countText(many, 0), u"1 de 1000 · primeiros 1000, refine a busca"_s);
+}
+
+} // namespace
+} // namespace tirven

@@ -69,7 +69,12 @@ void timelineFrame(benchmark::State &state)
     }
 }
 // (whole history, lines)
-BENCHMARK(timelineFrame)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(timelineFrame)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,7 +6,17 @@
 
 namespace tirven {
 
-enum class InsightsGlyphKind { edit, remove, filter, expand, history, trendUp, trendDown, trendFlat, insights };
+enum class InsightsGlyphKind {
+    edit,
+    remove,
+    filter,
+    expand,
+    history,
+    trendUp,
+    trendDown,
+    trendFlat,
+    insights
+};
 
 class InsightsGlyph final : public TirPaintedIcon {
 public:

@@ -33,7 +33,8 @@ namespace tirven {
 
 namespace {
 
-QLabel *pageLabel(const QString &key, const QString &text, qreal size, int weight, QRgb color, QWidget *parent)
+QLabel *pageLabel(const QString &key, const QString &text, qreal size, int weight, QRgb color,
+                  QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(key);
@@ -68,7 +69,7 @@ qint64 localMinute(const DateTime &now)
 {
     const DateTime local = now.toLocal();
     return ((((qint64(local.year()) * 13 + local.month()) * 32 + local.day()) * 24 + local.hour()) * 60)
-           + local.minute();
+        + local.minute();
 }
 
 bool sameEntries(const QList<StudyEntryRef> &a, const QList<StudyEntryRef> &b)
@@ -113,7 +114,8 @@ private:
     qreal _textScale;
 };
 
-TirIconButton *recordAction(InsightsGlyphKind kind, const QString &key, const QString &tooltip, QWidget *parent)
+TirIconButton *recordAction(InsightsGlyphKind kind, const QString &key, const QString &tooltip,
+                            QWidget *parent)
 {
     auto *button = new TirIconButton(new InsightsGlyph(kind), parent);
     button->setObjectName(key);
@@ -144,8 +146,9 @@ InsightsPage::InsightsPage(StudyController &controller, Clock &clock, qreal text
     barLayout->setSpacing(8);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
-    const std::pair<ReportPeriod, QString> periods[] = {
-        {ReportPeriod::week, u"7 dias"_s}, {ReportPeriod::month, u"30 dias"_s}, {ReportPeriod::all, u"Todo o histórico"_s}};
+    const std::pair<ReportPeriod, QString> periods[] = {{ReportPeriod::week, u"7 dias"_s},
+                                                        {ReportPeriod::month, u"30 dias"_s},
+                                                        {ReportPeriod::all, u"Todo o histórico"_s}};
     for (const auto &[period, text] : periods) {
         auto *chip = new TirFormButton(text, TirFormButtonKind::chip, std::nullopt, _bar);
         chip->setObjectName(u"report-period-"_s + periodName(period));
@@ -177,7 +180,8 @@ InsightsPage::InsightsPage(StudyController &controller, Clock &clock, qreal text
     _trend->setObjectName(u"report-summary-trend"_s);
     _trend->setIconSize(18);
     summaryLayout->addWidget(_trend, 0, Qt::AlignTop);
-    _summary = pageLabel(u"report-summary"_s, QString(), 14 * textScale, 600, TirColors::lightInk, _summaryRow);
+    _summary =
+        pageLabel(u"report-summary"_s, QString(), 14 * textScale, 600, TirColors::lightInk, _summaryRow);
     _summary->setWordWrap(true);
     summaryLayout->addWidget(_summary, 1);
     column->addWidget(_summaryRow);
@@ -207,8 +211,9 @@ InsightsPage::InsightsPage(StudyController &controller, Clock &clock, qreal text
     };
     card(u"Hoje"_s, u"report-today"_s, _today, nullptr);
     card(u"No período"_s, u"report-total"_s, _total, nullptr);
-    card(u"Média por dia"_s, u"report-mean"_s, _mean,
-         pageLabel(u"report-mean-caption"_s, u"Inclui dias sem estudo"_s, 12, 400, TirColors::muted, nullptr));
+    card(
+        u"Média por dia"_s, u"report-mean"_s, _mean,
+        pageLabel(u"report-mean-caption"_s, u"Inclui dias sem estudo"_s, 12, 400, TirColors::muted, nullptr));
     _streakCaption = pageLabel(u"report-streak-caption"_s, QString(), 12, 400, TirColors::muted, nullptr);
     card(u"Sequência"_s, u"report-streak"_s, _streak, _streakCaption);
     column->addWidget(_cards);
@@ -216,8 +221,7 @@ InsightsPage::InsightsPage(StudyController &controller, Clock &clock, qreal text
     // The timeline.
     StudyController *owner = &controller;
     _timeline = new StudyTimeline(
-        controller.state()->preferences().reportLines,
-        [owner](bool lines) { owner->setReportLines(lines); },
+        controller.state()->preferences().reportLines, [owner](bool lines) { owner->setReportLines(lines); },
         [](std::optional<int>, const QString &, const std::optional<QString> &) {}, textScale, this);
     column->addWidget(_timeline);
 
@@ -233,8 +237,8 @@ InsightsPage::InsightsPage(StudyController &controller, Clock &clock, qreal text
                                        TirColors::muted, records));
     _recordsCount = pageLabel(u"report-records-count"_s, QString(), 12, 500, TirColors::muted, records);
     recordsColumn->addWidget(_recordsCount);
-    _recordsEmpty =
-        pageLabel(u"report-records-empty"_s, u"Nenhum registro nesta seleção."_s, 13, 400, TirColors::muted, records);
+    _recordsEmpty = pageLabel(u"report-records-empty"_s, u"Nenhum registro nesta seleção."_s, 13, 400,
+                              TirColors::muted, records);
     recordsColumn->addWidget(_recordsEmpty);
     _recordsList = new QScrollArea(records);
     _recordsList->setObjectName(u"report-records-list"_s);
@@ -270,7 +274,8 @@ StudyReportRef InsightsPage::report()
     const DateTime now = _clock.now();
     const qint64 minute = localMinute(now);
     const StudyState &state = *_controller->state();
-    if (_cached && _hasCachedEntries && sameEntries(_cachedEntries, state.entries()) && _cachedMinute == minute) {
+    if (_cached && _hasCachedEntries && sameEntries(_cachedEntries, state.entries())
+        && _cachedMinute == minute) {
         _cachedEntries = state.entries();
         return _cached;
     }
@@ -359,8 +364,10 @@ void InsightsPage::refresh()
     std::optional<qint64> previous;
     if (_period != ReportPeriod::all)
         previous = previousPeriodMs(state, r.start, r.days, _filter);
-    const qint64 todayForGoal = _filter ? buildStudyReport(state, now, ReportPeriod::week).todayMs : r.todayMs;
-    const QString summary = reportSummary(r.days, preferences.dailyGoalMinutes, r.totalMs(), previous, todayForGoal);
+    const qint64 todayForGoal =
+        _filter ? buildStudyReport(state, now, ReportPeriod::week).todayMs : r.todayMs;
+    const QString summary =
+        reportSummary(r.days, preferences.dailyGoalMinutes, r.totalMs(), previous, todayForGoal);
     setLabelText(_summary, summary);
     _summaryRow->setVisible(!summary.isEmpty());
     switch (reportTrend(r.totalMs(), previous)) {
@@ -384,10 +391,11 @@ void InsightsPage::refresh()
     setLabelText(_total, formatStudy(r.totalMs()));
     setLabelText(_mean, formatStudy(qint64(std::round(r.meanMs()))));
     setLabelText(_streak, QString::number(streak.current) + (streak.current == 1 ? u" dia"_s : u" dias"_s));
-    setLabelText(_streakCaption, preferences.restWeekdays.isEmpty()
-                                     ? QString(u"Dias seguidos com estudo · melhor: "_s + QString::number(streak.best))
-                                     : u"Folga: "_s + restWeekdaysLabel(preferences.restWeekdays) + u" · melhor: "_s
-                                           + QString::number(streak.best));
+    setLabelText(_streakCaption,
+                 preferences.restWeekdays.isEmpty()
+                     ? QString(u"Dias seguidos com estudo · melhor: "_s + QString::number(streak.best))
+                     : u"Folga: "_s + restWeekdaysLabel(preferences.restWeekdays) + u" · melhor: "_s
+                         + QString::number(streak.best));
 
     QPointer<InsightsPage> self(this);
     std::function<void()> add;
@@ -411,8 +419,9 @@ void InsightsPage::refreshRecords(const StudyReport &report)
 {
     const int count = int(report.records.size());
     const int shown = std::min(_shownRecords, count);
-    setLabelText(_recordsCount, QString::number(shown) + u" de "_s + QString::number(count)
-                                    + u" registros · mais recentes primeiro"_s);
+    setLabelText(_recordsCount,
+                 QString::number(shown) + u" de "_s + QString::number(count)
+                     + u" registros · mais recentes primeiro"_s);
     _recordsEmpty->setVisible(count == 0);
     _recordsList->setVisible(count > 0);
     _more->setVisible(count > _shownRecords);
@@ -434,6 +443,7 @@ void InsightsPage::refreshRecords(const StudyReport &report)
     const int scroll = _recordsList->verticalScrollBar()->value();
     QWidget *old = _recordsList->takeWidget();
     _recordsList->setWidget(content);
+    content->setAutoFillBackground(false);
     _recordsList->verticalScrollBar()->setValue(scroll);
     if (old)
         old->deleteLater();
@@ -461,19 +471,21 @@ QWidget *InsightsPage::recordRow(const ReportRecord &record, int index)
     const DateTime start = record.entry->startedAt.toLocal();
     const bool clipped = record.start != record.entry->startedAt || record.end != record.entry->endedAt();
     const QString when = formatDate(start) + u" · "_s + QString::number(start.hour()).rightJustified(2, u'0')
-                         + u':' + QString::number(start.minute()).rightJustified(2, u'0')
-                         + (clipped ? u" · trecho do período"_s : QString());
+        + u':' + QString::number(start.minute()).rightJustified(2, u'0')
+        + (clipped ? u" · trecho do período"_s : QString());
     info->addWidget(pageLabel(u"report-record-when-"_s + QString::number(index), when, 12 * _textScale, 400,
                               TirColors::muted, row));
     layout->addLayout(info, 1);
     auto *actions = new QHBoxLayout;
     actions->setSpacing(4);
     actions->addWidget(pageLabel(u"report-record-duration-"_s + QString::number(index),
-                                 formatStudy(record.durationMs()), 14 * _textScale, 600, TirColors::lightInk, row));
+                                 formatStudy(record.durationMs()), 14 * _textScale, 600, TirColors::lightInk,
+                                 row));
     auto *edit = recordAction(InsightsGlyphKind::edit, u"report-edit-record-"_s + QString::number(index),
                               u"Editar registro completo"_s, row);
-    auto *remove = recordAction(InsightsGlyphKind::remove, u"report-delete-record-"_s + QString::number(index),
-                                u"Excluir registro completo"_s, row);
+    auto *remove =
+        recordAction(InsightsGlyphKind::remove, u"report-delete-record-"_s + QString::number(index),
+                     u"Excluir registro completo"_s, row);
     edit->setEnabled(!_busy);
     remove->setEnabled(!_busy);
     connect(edit, &QAbstractButton::clicked, this, [this, index] { (void)editRecord(index); });

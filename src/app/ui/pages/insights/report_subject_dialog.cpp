@@ -76,9 +76,10 @@ ReportSubjectPicker::ReportSubjectPicker(StudyController &controller, const Disc
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(sessionDialogLabel(u"Escolha as matérias dos gráficos. Alertas para estudar mais continuam "
-                                         u"considerando todas, nos últimos 7 dias."_s,
-                                         12, 400, TirColors::muted, this));
+    column->addWidget(
+        sessionDialogLabel(u"Escolha as matérias dos gráficos. Alertas para estudar mais continuam "
+                           u"considerando todas, nos últimos 7 dias."_s,
+                           12, 400, TirColors::muted, this));
     _search = new QLineEdit(this);
     _search->setObjectName(u"report-subject-search"_s);
     _search->setPlaceholderText(u"Buscar disciplina"_s);
@@ -220,6 +221,7 @@ void ReportSubjectPicker::rebuild()
     rows->addStretch(1);
     QWidget *old = _list->takeWidget();
     _list->setWidget(content);
+    content->setAutoFillBackground(false);
     _list->verticalScrollBar()->setValue(scroll);
     if (old)
         old->deleteLater();

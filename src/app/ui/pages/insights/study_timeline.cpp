@@ -65,7 +65,8 @@ public:
         TirButtonStyle style = tirBareIconStyle();
         const QColor accent = brandAccent(this);
         style.background = [accent](TirStates s) {
-            return s.testFlag(TirState::selected) ? TirColors::withAlpha(accent, 0.16) : QColor(Qt::transparent);
+            return s.testFlag(TirState::selected) ? TirColors::withAlpha(accent, 0.16)
+                                                  : QColor(Qt::transparent);
         };
         style.foreground = [accent](TirStates s) {
             return s.testFlag(TirState::selected) ? accent : QColor::fromRgba(TirColors::muted);
@@ -158,7 +159,8 @@ StudyTimeline::StudyTimeline(bool lines, std::function<void(bool)> onLinesChange
     _title->setMinimumWidth(0);
     _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(_title, 1);
-    _values = new TirGhostToggle(false, QString(), [this] { setHideValues(!_hideValues); }, body);
+    _values = new TirGhostToggle(
+        false, QString(), [this] { setHideValues(!_hideValues); }, body);
     _values->setObjectName(u"report-hide-values"_s);
     header->addWidget(_values);
     auto *kinds = new FramedGroup(body);
@@ -192,11 +194,13 @@ StudyTimeline::StudyTimeline(bool lines, std::function<void(bool)> onLinesChange
     _scroll->horizontalScrollBar()->setObjectName(u"report-chart-scrollbar"_s);
     makeThinScrollBar(_scroll->horizontalScrollBar());
     _scroll->setMinimumHeight(int(200 * s));
+    _scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *charts = new QWidget;
     charts->setAutoFillBackground(false);
     _bars = new TimelineBarsView(*this, charts);
     _lineChart = new TimelineLinesView(*this, charts);
     _scroll->setWidget(charts);
+    charts->setAutoFillBackground(false);
     _column->addWidget(_scroll, 1);
     _scroll->installEventFilter(this);
 
@@ -222,6 +226,7 @@ StudyTimeline::StudyTimeline(bool lines, std::function<void(bool)> onLinesChange
             _inputs.onAddStudy();
     });
     detailLayout->addWidget(_add, 0, Qt::AlignTop | Qt::AlignRight);
+    _detailRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _column->addWidget(_detailRow);
 
     auto *outer = new QVBoxLayout(this);
@@ -434,9 +439,10 @@ void StudyTimeline::refreshHeader()
     QString caption;
     if (report.monthly)
         caption = u"Agrupado em "_s
-                  + (report.monthsPerBucket == 1 ? u"meses"_s
-                                                 : u"blocos de "_s + QString::number(report.monthsPerBucket) + u" meses"_s)
-                  + u"; a média continua diária."_s;
+            + (report.monthsPerBucket == 1
+                   ? u"meses"_s
+                   : u"blocos de "_s + QString::number(report.monthsPerBucket) + u" meses"_s)
+            + u"; a média continua diária."_s;
     else if (!_lines)
         caption = u"Meta diária ("_s + formatStudy(_inputs.goalMs) + u')';
     _caption->setText(caption);
@@ -445,9 +451,10 @@ void StudyTimeline::refreshHeader()
     if (_lines) {
         const ChartLineColors colors = lineColors();
         legend.append({brandAccent(this), report.monthly ? u"Estudo"_s : u"Estudo do dia"_s});
-        legend.append({colors.average, !report.monthly             ? u"Média diária"_s
-                                       : report.monthsPerBucket == 1 ? u"Média por mês"_s
-                                                                     : u"Média por bloco"_s});
+        legend.append({colors.average,
+                       !report.monthly                   ? u"Média diária"_s
+                           : report.monthsPerBucket == 1 ? u"Média por mês"_s
+                                                         : u"Média por bloco"_s});
         if (goal() && *goal() > 0)
             legend.append({colors.goal, u"Meta ("_s + formatStudy(*goal()) + u')'});
     }
@@ -489,13 +496,14 @@ void StudyTimeline::refreshDetail()
         line(u"report-segment-detail"_s, label(index) + u" · "_s + formatStudy(bucket.totalMs()), 13, 600,
              TirColors::lightInk);
         line(u"report-segment-detail-subject"_s,
-             segmentDiscipline->name + u": "_s + formatStudy(ms) + u" · "_s + bucketShareText(ms, bucket.totalMs())
-                 + u"% "_s + period,
+             segmentDiscipline->name + u": "_s + formatStudy(ms) + u" · "_s
+                 + bucketShareText(ms, bucket.totalMs()) + u"% "_s + period,
              12, 400, segmentDiscipline->color);
     } else if (!_selected) {
         line(u"report-detail-hint"_s,
-             _lines ? u"Clique num dia para ver os detalhes."_s : u"Clique numa barra para ver os detalhes."_s, 12,
-             400, TirColors::muted);
+             _lines ? u"Clique num dia para ver os detalhes."_s
+                    : u"Clique numa barra para ver os detalhes."_s,
+             12, 400, TirColors::muted);
     } else {
         const int index = *_selected;
         const ReportBucket &bucket = report.buckets[index];
@@ -513,13 +521,15 @@ void StudyTimeline::refreshDetail()
                 const qint64 ms = bucket.byDiscipline.value(d->id);
                 if (ms <= 0 || (_selectedDiscipline && *_selectedDiscipline != d->id))
                     continue;
-                line(u"report-detail-subject-"_s + d->id, d->name + u": "_s + formatStudy(ms), 12, 400, d->color);
+                line(u"report-detail-subject-"_s + d->id, d->name + u": "_s + formatStudy(ms), 12, 400,
+                     d->color);
             }
         }
     }
     column->addStretch(1);
     QWidget *old = _detailBox->takeWidget();
     _detailBox->setWidget(content);
+    content->setAutoFillBackground(false);
     if (old)
         old->deleteLater();
     _add->setVisible(bool(_inputs.onAddStudy));
@@ -542,8 +552,8 @@ void StudyTimeline::layoutChart()
     lines->setFixedHeight(chartHeight);
     _scroll->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     const bool row = width() >= 460 + 32 && _textScale <= 1.3;
-    static_cast<QBoxLayout *>(_detailRow->layout())->setDirection(row ? QBoxLayout::LeftToRight
-                                                                      : QBoxLayout::TopToBottom);
+    static_cast<QBoxLayout *>(_detailRow->layout())
+        ->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 bool StudyTimeline::eventFilter(QObject *watched, QEvent *event)
@@ -577,6 +587,5 @@ void StudyTimeline::showEvent(QShowEvent *event)
     _wasShown = true;
     layoutChart();
 }
-
 
 } // namespace tirven

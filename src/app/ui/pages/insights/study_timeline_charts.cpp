@@ -86,7 +86,8 @@ QPainterPath smooth(const QList<QPointF> &points, qreal bottom)
 }
 
 // A soft wide stroke under a crisp one.
-void glowLine(QPainter &painter, const QPainterPath &path, const QColor &color, const QBrush *shader = nullptr)
+void glowLine(QPainter &painter, const QPainterPath &path, const QColor &color,
+              const QBrush *shader = nullptr)
 {
     QPen glow(TirColors::withAlpha(color, 0.4 * 0.35), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.strokePath(path, glow);
@@ -176,7 +177,8 @@ void TimelineBarsView::paintEvent(QPaintEvent *event)
     const std::optional<qint64> goal = _timeline.goal();
     const bool roomy = _labeled.size() == n;
     const qreal labelWidth = _timeline.labelWidth();
-    const QSet<int> dated = datedBuckets(_labeled, _timeline.selected(), _timeline.hovered(), _slot, labelWidth);
+    const QSet<int> dated =
+        datedBuckets(_labeled, _timeline.selected(), _timeline.hovered(), _slot, labelWidth);
     const std::optional<QString> lit = _timeline.highlighted();
     const QFont values = valueFont(ts);
     const QFont labels = TirFonts::text(11 * ts);
@@ -369,9 +371,10 @@ void TimelineLinesView::paintEvent(QPaintEvent *)
     for (const auto &[line, color] : std::as_const(targets))
         glowLine(painter, line, color);
     QLinearGradient studyShader(0, 0, w, 0);
-    studyShader.setColorAt(0, QColor::fromRgbF(accent.redF() + (1 - accent.redF()) * 0.35,
-                                               accent.greenF() + (1 - accent.greenF()) * 0.35,
-                                               accent.blueF() + (1 - accent.blueF()) * 0.35));
+    studyShader.setColorAt(0,
+                           QColor::fromRgbF(accent.redF() + (1 - accent.redF()) * 0.35,
+                                            accent.greenF() + (1 - accent.greenF()) * 0.35,
+                                            accent.blueF() + (1 - accent.blueF()) * 0.35));
     studyShader.setColorAt(1, accent);
     const QBrush shader(studyShader);
     glowLine(painter, study, accent, &shader);
@@ -419,22 +422,22 @@ void TimelineLinesView::paintEvent(QPaintEvent *)
             const bool reached = goal && totals[i] >= *goal;
             painter.setPen(reached || isSelected ? chartLight(r) : chartMuted(r));
             painter.setFont(pillFont);
-            painter.drawText(QRectF(pill.left() + 5, pill.top() + 2, tw, th), Qt::AlignLeft | Qt::TextSingleLine,
-                             text);
+            painter.drawText(QRectF(pill.left() + 5, pill.top() + 2, tw, th),
+                             Qt::AlignLeft | Qt::TextSingleLine, text);
         }
     }
     // The label row under the divider.
     const qreal labelWidth = _timeline.labelWidth();
-    const QSet<int> dated =
-        datedBuckets(_labeled, selected, _timeline.hovered(), n == 1 ? layout.contentWidth : layout.step, labelWidth);
+    const QSet<int> dated = datedBuckets(_labeled, selected, _timeline.hovered(),
+                                         n == 1 ? layout.contentWidth : layout.step, labelWidth);
     painter.setFont(TirFonts::text(11 * ts));
     for (int i : dated) {
         if (i < 0 || i >= n)
             continue;
         const qreal left = std::clamp(layout.x(i) - labelWidth / 2, 0.0, std::max(0.0, w - labelWidth));
         painter.setPen(selected == i ? chartLight() : chartMuted());
-        painter.drawText(QRectF(left, plotBox + 1, labelWidth, 28.6 * s), Qt::AlignCenter | Qt::TextSingleLine,
-                         _timeline.label(i));
+        painter.drawText(QRectF(left, plotBox + 1, labelWidth, 28.6 * s),
+                         Qt::AlignCenter | Qt::TextSingleLine, _timeline.label(i));
     }
 }
 
@@ -499,7 +502,8 @@ QList<QRectF> TimelineLegend::places(qreal width) const
 QSize TimelineLegend::sizeHint() const
 {
     const QList<QRectF> boxes = places(1e6);
-    return boxes.isEmpty() ? QSize(0, 0) : QSize(int(std::ceil(boxes.last().right())), int(boxes.last().height()));
+    return boxes.isEmpty() ? QSize(0, 0)
+                           : QSize(int(std::ceil(boxes.last().right())), int(boxes.last().height()));
 }
 
 int TimelineLegend::heightForWidth(int width) const

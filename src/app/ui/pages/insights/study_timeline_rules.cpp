@@ -44,7 +44,7 @@ std::pair<double, double> hueAndSaturation(const QColor &color)
 double channelDistance(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) / 255.0 + std::abs(a.green() - b.green()) / 255.0
-           + std::abs(a.blue() - b.blue()) / 255.0;
+        + std::abs(a.blue() - b.blue()) / 255.0;
 }
 
 ChartLineColors themePair(BrandTheme theme)
@@ -78,7 +78,7 @@ QString timelineLabel(const StudyReport &report, const ReportBucket &bucket)
         return text;
     }
     return shortWeekdayName(start.weekday()) + u' ' + labelDigits(start.day()) + u'/'
-           + labelDigits(start.month());
+        + labelDigits(start.month());
 }
 
 QString timelineTitle(const StudyReport &report)
@@ -129,9 +129,8 @@ QSet<int> datedBuckets(const QList<int> &labeled, std::optional<int> selected, s
         focus.append(*hovered);
     QSet<int> dated;
     for (int c : labeled) {
-        const bool clear = std::all_of(focus.cbegin(), focus.cend(), [&](int d) {
-            return d == c || std::abs(c - d) * slot >= labelWidth;
-        });
+        const bool clear = std::all_of(focus.cbegin(), focus.cend(),
+                                       [&](int d) { return d == c || std::abs(c - d) * slot >= labelWidth; });
         if (clear)
             dated.insert(c);
     }

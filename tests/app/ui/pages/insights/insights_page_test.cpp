@@ -161,21 +161,24 @@ TEST_F(InsightsPageTest, recordsArePagedByThirty)
     QList<StudyEntryRef> entries;
     const qint64 first = DateTime::local(2018, 11, 6, 0, 10).ms();
     for (int i = 0; i < 95; ++i)
-        entries.append(test::entry(i % 2 ? u"a"_s : u"b"_s, DateTime::fromMs(first + i * 10 * kMinute), kMinute));
+        entries.append(
+            test::entry(i % 2 ? u"a"_s : u"b"_s, DateTime::fromMs(first + i * 10 * kMinute), kMinute));
     InsightsPage &p = open(entries);
     const auto rows = [this] {
         const QRegularExpression row(u"^report-record-\\d+$"_s);
         return window->findChildren<QWidget *>(row).size();
     };
     EXPECT_EQ(text(u"report-records-count"_s), u"30 de 95 registros · mais recentes primeiro"_s);
-    EXPECT_EQ(window->findChild<QAbstractButton *>(u"report-more-records"_s)->text(), u"Mostrar mais (65 restantes)"_s);
+    EXPECT_EQ(window->findChild<QAbstractButton *>(u"report-more-records"_s)->text(),
+              u"Mostrar mais (65 restantes)"_s);
     EXPECT_EQ(rows(), 30);
     // Newest first.
     EXPECT_EQ(text(u"report-record-when-0"_s), u"06/11/2018 · 15:50"_s);
     click(u"report-more-records"_s);
     click(u"report-more-records"_s);
     EXPECT_EQ(text(u"report-records-count"_s), u"90 de 95 registros · mais recentes primeiro"_s);
-    EXPECT_EQ(window->findChild<QAbstractButton *>(u"report-more-records"_s)->text(), u"Mostrar mais (5 restantes)"_s);
+    EXPECT_EQ(window->findChild<QAbstractButton *>(u"report-more-records"_s)->text(),
+              u"Mostrar mais (5 restantes)"_s);
     window->findChild<QScrollArea *>(u"report-records-list"_s)->verticalScrollBar()->setValue(200);
     click(u"report-more-records"_s);
     EXPECT_EQ(text(u"report-records-count"_s), u"95 de 95 registros · mais recentes primeiro"_s);
@@ -209,14 +212,17 @@ TEST_F(InsightsPageTest, clippedRecordAndNoRecords)
 TEST_F(InsightsPageTest, subjectFilterLabelsAndGoal)
 {
     InsightsPage &p = open(weekEntries());
-    const auto label = [this] { return window->findChild<QAbstractButton *>(u"report-subject-filter"_s)->text(); };
+    const auto label = [this] {
+        return window->findChild<QAbstractButton *>(u"report-subject-filter"_s)->text();
+    };
     EXPECT_EQ(label(), u"Todas as disciplinas"_s);
     EXPECT_FALSE(shown(u"report-no-subjects"_s));
 
     p.setFilter(QSet<QString>{u"b"_s});
     settle();
     EXPECT_EQ(label(), u"Física"_s);
-    EXPECT_EQ(window->findChild<QAbstractButton *>(u"report-subject-filter"_s)->toolTip(), u"Filtrar: Física"_s);
+    EXPECT_EQ(window->findChild<QAbstractButton *>(u"report-subject-filter"_s)->toolTip(),
+              u"Filtrar: Física"_s);
     EXPECT_EQ(text(u"report-today"_s), u"0min"_s);
     EXPECT_EQ(text(u"report-total"_s), u"1h 00min"_s);
     // The goal counts every discipline: 30 minutes of Química today.
@@ -231,7 +237,8 @@ TEST_F(InsightsPageTest, subjectFilterLabelsAndGoal)
     settle();
     EXPECT_EQ(label(), u"Nenhuma disciplina"_s);
     EXPECT_TRUE(shown(u"report-no-subjects"_s));
-    EXPECT_EQ(text(u"report-no-subjects"_s), u"Nenhuma disciplina selecionada. Escolha uma ou toque em Todas."_s);
+    EXPECT_EQ(text(u"report-no-subjects"_s),
+              u"Nenhuma disciplina selecionada. Escolha uma ou toque em Todas."_s);
     for (const QString &key : {u"report-today"_s, u"report-total"_s, u"report-mean"_s})
         EXPECT_EQ(text(key), u"0min"_s) << key.toStdString();
     EXPECT_EQ(text(u"report-streak"_s), u"0 dias"_s);
@@ -316,13 +323,15 @@ TEST_F(InsightsPageTest, barsAnswerThePointer)
     // Near the bottom of Tuesday's bar lies Química, the first discipline; the top is Física.
     const qreal x = 5.5 * bars->slotWidth();
     const qreal plot = bars->height() - (1 + 8 + 16.5 + 8);
-    EXPECT_EQ(bars->hitAt(QPointF(x, plot - 2)), (std::pair<std::optional<int>, std::optional<QString>>{5, u"a"_s}));
+    EXPECT_EQ(bars->hitAt(QPointF(x, plot - 2)),
+              (std::pair<std::optional<int>, std::optional<QString>>{5, u"a"_s}));
     const BarSlotGeometry g =
         barSlotGeometry(bars->slotWidth(), plot, 105 * kMinute, p.timeline()->scaleMax(), 1, true, 7, 1);
     EXPECT_EQ(bars->hitAt(QPointF(x, plot - g.barHeight + 2)),
               (std::pair<std::optional<int>, std::optional<QString>>{5, u"b"_s}));
     // Above the bar: the day without a discipline.
-    EXPECT_EQ(bars->hitAt(QPointF(x, 1)), (std::pair<std::optional<int>, std::optional<QString>>{5, std::nullopt}));
+    EXPECT_EQ(bars->hitAt(QPointF(x, 1)),
+              (std::pair<std::optional<int>, std::optional<QString>>{5, std::nullopt}));
 }
 
 TEST_F(InsightsPageTest, chartKindIsStored)

@@ -23,10 +23,10 @@ namespace {
 
 StudyStateRef subjects()
 {
-    return makeRef<StudyState>(StudyState::Fields{
-        .disciplines = {test::discipline(u"m"_s, u"Matemática"_s, 0xFF73D2EA),
-                        test::discipline(u"f"_s, u"Física"_s, 0xFFB597EE),
-                        test::discipline(u"h"_s, u"História"_s, 0xFFE77F4D)}});
+    return makeRef<StudyState>(
+        StudyState::Fields{.disciplines = {test::discipline(u"m"_s, u"Matemática"_s, 0xFF73D2EA),
+                                           test::discipline(u"f"_s, u"Física"_s, 0xFFB597EE),
+                                           test::discipline(u"h"_s, u"História"_s, 0xFFE77F4D)}});
 }
 
 class ReportSubjectTest : public test::ControllerTest {
@@ -92,10 +92,10 @@ TEST_F(ReportSubjectTest, shortcutsAndTicks)
         std::function<void(ReportSubjectTest &)> act;
         DisciplineFilter applied;
     } cases[] = {
-        {"none then apply gives an empty set", std::nullopt, [](ReportSubjectTest &t) { t.click(u"report-subject-none"_s); },
-         QSet<QString>()},
-        {"all then apply gives none", QSet<QString>{u"m"_s}, [](ReportSubjectTest &t) { t.click(u"report-subject-all"_s); },
-         std::nullopt},
+        {"none then apply gives an empty set", std::nullopt,
+         [](ReportSubjectTest &t) { t.click(u"report-subject-none"_s); }, QSet<QString>()},
+        {"all then apply gives none", QSet<QString>{u"m"_s},
+         [](ReportSubjectTest &t) { t.click(u"report-subject-all"_s); }, std::nullopt},
         {"every box ticked stays a set", QSet<QString>(),
          [](ReportSubjectTest &t) {
              for (const QString &id : {u"m"_s, u"f"_s, u"h"_s})
@@ -144,7 +144,8 @@ TEST_F(ReportSubjectTest, refusesAChangedList)
     ReportSubjectPicker &p = open(std::nullopt);
     controller().createDiscipline(u"Biologia"_s, 0xFF6FD08C);
     EXPECT_EQ(p.apply(), std::nullopt);
-    EXPECT_EQ(text(u"report-subject-error"_s), u"A lista de disciplinas mudou. Feche e abra o filtro novamente."_s);
+    EXPECT_EQ(text(u"report-subject-error"_s),
+              u"A lista de disciplinas mudou. Feche e abra o filtro novamente."_s);
     // The disciplines shown are those of the opening.
     EXPECT_EQ(text(u"report-subject-count"_s), u"3 de 3 selecionadas"_s);
 }
@@ -154,7 +155,8 @@ TEST(ReportSubjectEmpty, withoutDisciplines)
     setReducedMotion(true);
     test::FakeClock clock;
     test::MemoryRepository repository{clock};
-    StudyController controller(StudyController::Stores{.repository = repository}, makeRef<StudyState>(), clock);
+    StudyController controller(StudyController::Stores{.repository = repository}, makeRef<StudyState>(),
+                               clock);
     ReportSubjectPicker picker(controller, std::nullopt, 720);
     picker.show();
     QApplication::processEvents();

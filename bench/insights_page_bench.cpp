@@ -60,11 +60,15 @@ void timelineFrame(benchmark::State &state)
     page->timeline()->setLines(state.range(1) != 0);
     year.window.show();
     QApplication::processEvents();
+    // A frame paints what the chart's viewport shows, not the whole scrolled content.
     QWidget *chart = page->timeline()->chart();
-    QImage frame(chart->size(), QImage::Format_ARGB32_Premultiplied);
+    const QRect shown(
+        QPoint(),
+        QSize(std::min(chart->width(), chart->parentWidget()->parentWidget()->width()), chart->height()));
+    QImage frame(shown.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         frame.fill(Qt::transparent);
-        chart->render(&frame);
+        chart->render(&frame, QPoint(), QRegion(shown));
         benchmark::DoNotOptimize(frame.constBits());
     }
 }

@@ -2,6 +2,7 @@
 // out, and how long one frame of the timeline's chart takes to paint, as bars and as lines.
 #include "application/study/study_controller.h"
 #include "data/study/study_repository.h"
+#include "support/fakes/fake_clock.h"
 #include "support/study_year.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/tir_theme.h"
@@ -10,6 +11,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -24,24 +27,48 @@ public:
     QCoro::Task<> save(StudyStateRef) override { co_return; }
 };
 
+// The page reads the time from a clock stopped the day after the year's last entry, so every
+// period is full and the whole history stays a year of daily buckets whatever the date of the run.
 struct YearPage {
     YearPage()
-        : controller(StudyController::Stores{.repository = repository}, bench::oneYearState())
+        : clock(stoppedClock())
+        , controller(StudyController::Stores{.repository = repository}, bench::oneYearState(), *clock)
     {
         setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
         window.resize(1280, 2400);
     }
+    static std::unique_ptr<test::FakeClock> stoppedClock()
+    {
+        auto clock = std::make_unique<test::FakeClock>();
+        clock->setNowUs(DateTime::utc(2026, 3, 1, 12).ms() * 1'000);
+        return clock;
+    }
+    std::unique_ptr<test::FakeClock> clock;
     NullRepository repository;
     StudyController controller;
     QWidget window;
 };
 
+// A benchmark of an empty chart measures nothing: stop when the shown period has no study.
+bool hasStudy(benchmark::State &state, InsightsPage &page)
+{
+    if (page.report()->totalMs() > 0)
+        return true;
+    state.SkipWithError("the shown period has no study");
+    return false;
+}
+
 void insightsPageBuild(benchmark::State &state)
 {
     setReducedMotion(true);
     YearPage year;
+    {
+        InsightsPage probe(year.controller, *year.clock, 1, &year.window);
+        if (!hasStudy(state, probe))
+            return;
+    }
     for (auto _ : state) {
-        auto *page = new InsightsPage(year.controller, systemClock(), 1, &year.window);
+        auto *page = new InsightsPage(year.controller, *year.clock, 1, &year.window);
         page->resize(1200, 2400);
         page->ensurePolished();
         page->grab(QRect(0, 0, 1200, 1200));
@@ -54,9 +81,11 @@ void timelineFrame(benchmark::State &state)
 {
     setReducedMotion(true);
     YearPage year;
-    auto *page = new InsightsPage(year.controller, systemClock(), 1, &year.window);
+    auto *page = new InsightsPage(year.controller, *year.clock, 1, &year.window);
     page->resize(1200, 2400);
     page->setPeriod(state.range(0) ? ReportPeriod::all : ReportPeriod::month);
+    if (!hasStudy(state, *page))
+        return;
     page->timeline()->setLines(state.range(1) != 0);
     year.window.show();
     QApplication::processEvents();

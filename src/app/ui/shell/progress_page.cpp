@@ -4,6 +4,7 @@
 #include "ui/kit/page_area.h"
 #include "ui/kit/page_heading.h"
 #include "ui/kit/surfaces.h"
+#include "ui/pages/insights/insights_page.h"
 #include "ui/pages/planning/planning_page.h"
 #include "ui/pages/sessions/session_style.h"
 #include "ui/pages/study/discipline_editor_dialog.h"
@@ -105,11 +106,8 @@ ProgressPage::ProgressPage(StudyController &controller, ProgressTab tab,
 
     _deck = new LazySectionDeck(
         [this](int index) -> QWidget * {
-            if (index == 0) {
-                auto *studied = new QWidget;
-                studied->setObjectName(u"studied"_s);
-                return studied;
-            }
+            if (index == 0)
+                return new InsightsPage(_controller, _clock, _textScale);
             return buildPlanning();
         },
         int(tab), true, true);

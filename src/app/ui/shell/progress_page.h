@@ -1,5 +1,6 @@
 // The progress page: its heading, the tab switch between the studied time and the planning, and
-// the tab's content (the planning page; the studied-time tab is not built yet and shows nothing).
+// the tab's content: the studied time (the insights page) or the planning page, each built when
+// first shown.
 #pragma once
 
 #include "base/clock.h"

@@ -1,0 +1,608 @@
+#include "ui/pages/insights/insights_page.h"
+
+#include "application/study/study_controller.h"
+#include "domain/insights/report_trend.h"
+#include "domain/insights/study_streak.h"
+#include "ui/kit/formatters.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/section_title.h"
+#include "ui/kit/thin_scroll_bar.h"
+#include "ui/kit/tir_button.h"
+#include "ui/kit/tir_colors.h"
+#include "ui/kit/tir_fonts.h"
+#include "ui/kit/tir_form_button.h"
+#include "ui/kit/tir_icon_button.h"
+#include "ui/kit/widget_colors.h"
+#include "ui/pages/insights/insights_glyph.h"
+#include "ui/pages/insights/report_subject_dialog.h"
+#include "ui/pages/insights/report_summary.h"
+#include "ui/pages/insights/rest_weekdays_label.h"
+#include "ui/pages/sessions/manual_study_dialog.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+QLabel *pageLabel(const QString &key, const QString &text, qreal size, int weight, QRgb color,
+                  QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(key);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(TirFonts::text(size, weight));
+    setTextColor(label, QColor::fromRgba(color));
+    label->setAccessibleName(text);
+    return label;
+}
+
+void setLabelText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setAccessibleName(text);
+}
+
+QString periodName(ReportPeriod period)
+{
+    switch (period) {
+    case ReportPeriod::week:
+        return u"week"_s;
+    case ReportPeriod::month:
+        return u"month"_s;
+    case ReportPeriod::all:
+        return u"all"_s;
+    }
+    return {};
+}
+
+// The local minute a report was built in, as one comparable number.
+qint64 localMinute(const DateTime &now)
+{
+    const DateTime local = now.toLocal();
+    return ((((qint64(local.year()) * 13 + local.month()) * 32 + local.day()) * 24 + local.hour()) * 60)
+        + local.minute();
+}
+
+bool sameEntries(const QList<StudyEntryRef> &a, const QList<StudyEntryRef> &b)
+{
+    if (a.constData() == b.constData() && a.size() == b.size())
+        return true;
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].get() != b[i].get())
+            return false;
+    }
+    return true;
+}
+
+// A record row: the actions at the right of the information when the row is wide enough, else
+// under it, aligned to the end.
+class RecordRow final : public QWidget {
+public:
+    explicit RecordRow(qreal textScale)
+        : _textScale(textScale)
+    {
+        auto *layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        layout->setContentsMargins(0, 6, 0, 6);
+        layout->setSpacing(12);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        auto *layout = static_cast<QBoxLayout *>(this->layout());
+        const bool wide = width() >= 420 * _textScale;
+        const auto direction = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (layout->direction() != direction) {
+            layout->setDirection(direction);
+            layout->setSpacing(wide ? 12 : 8);
+        }
+    }
+
+private:
+    qreal _textScale;
+};
+
+TirIconButton *recordAction(InsightsGlyphKind kind, const QString &key, const QString &tooltip,
+                            QWidget *parent)
+{
+    auto *button = new TirIconButton(new InsightsGlyph(kind), parent);
+    button->setObjectName(key);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    return button;
+}
+
+} // namespace
+
+InsightsPage::InsightsPage(StudyController &controller, Clock &clock, qreal textScale, QWidget *parent)
+    : QWidget(parent)
+    , _controller(&controller)
+    , _clock(clock)
+    , _textScale(textScale)
+{
+    setObjectName(u"studied"_s);
+    setAccessibleName(u"Tempo estudado"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    // Selection bar: the three periods and the subject filter.
+    _bar = new QWidget(this);
+    _bar->setObjectName(u"report-selection"_s);
+    auto *barLayout = new QBoxLayout(QBoxLayout::LeftToRight, _bar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(8);
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    const std::pair<ReportPeriod, QString> periods[] = {{ReportPeriod::week, u"7 dias"_s},
+                                                        {ReportPeriod::month, u"30 dias"_s},
+                                                        {ReportPeriod::all, u"Todo o histórico"_s}};
+    for (const auto &[period, text] : periods) {
+        auto *chip = new TirFormButton(text, TirFormButtonKind::chip, std::nullopt, _bar);
+        chip->setObjectName(u"report-period-"_s + periodName(period));
+        chip->setAccessibleName(text);
+        connect(chip, &QAbstractButton::clicked, this, [this, p = period] { setPeriod(p); });
+        chips->addWidget(chip);
+        _chips.append(chip);
+    }
+    chips->addStretch(1);
+    barLayout->addLayout(chips, 1);
+    _subjects = new TirButton(QString(), TirButtonKind::outlined, _bar);
+    _subjects->setObjectName(u"report-subject-filter"_s);
+    _subjects->setLeadingIcon(new InsightsGlyph(InsightsGlyphKind::filter));
+    connect(_subjects, &QAbstractButton::clicked, this, [this] { (void)chooseSubjects(); });
+    barLayout->addWidget(_subjects);
+    column->addWidget(_bar);
+
+    _noSubjects = pageLabel(u"report-no-subjects"_s,
+                            u"Nenhuma disciplina selecionada. Escolha uma ou toque em Todas."_s, 13, 400,
+                            TirColors::muted, this);
+    _noSubjects->setWordWrap(true);
+    column->addWidget(_noSubjects);
+
+    _summaryRow = new QWidget(this);
+    auto *summaryLayout = new QHBoxLayout(_summaryRow);
+    summaryLayout->setContentsMargins(0, 0, 0, 0);
+    summaryLayout->setSpacing(8);
+    _trend = new InsightsGlyph(InsightsGlyphKind::insights, _summaryRow);
+    _trend->setObjectName(u"report-summary-trend"_s);
+    _trend->setIconSize(18);
+    summaryLayout->addWidget(_trend, 0, Qt::AlignTop);
+    _summary =
+        pageLabel(u"report-summary"_s, QString(), 14 * textScale, 600, TirColors::lightInk, _summaryRow);
+    _summary->setWordWrap(true);
+    summaryLayout->addWidget(_summary, 1);
+    column->addWidget(_summaryRow);
+
+    // The metric cards.
+    _cards = new QWidget(this);
+    _cardGrid = new QGridLayout(_cards);
+    _cardGrid->setContentsMargins(0, 0, 0, 0);
+    _cardGrid->setSpacing(16);
+    const auto card = [this](const QString &title, const QString &key, QLabel *&value, QLabel *caption) {
+        auto *body = new QWidget;
+        auto *layout = new QVBoxLayout(body);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        layout->addWidget(pageLabel(key + u"-label"_s, title, 13, 500, TirColors::muted, body));
+        value = pageLabel(key, QString(), 28 * _textScale, 600, TirColors::lightInk, body);
+        layout->addWidget(value);
+        if (caption) {
+            caption->setParent(body);
+            caption->setWordWrap(true);
+            layout->addWidget(caption);
+        }
+        layout->addStretch(1);
+        auto *panel = new Panel(body, 16, PanelVariant::metric, _cards);
+        panel->setObjectName(key + u"-card"_s);
+        _cardList.append(panel);
+    };
+    card(u"Hoje"_s, u"report-today"_s, _today, nullptr);
+    card(u"No período"_s, u"report-total"_s, _total, nullptr);
+    card(
+        u"Média por dia"_s, u"report-mean"_s, _mean,
+        pageLabel(u"report-mean-caption"_s, u"Inclui dias sem estudo"_s, 12, 400, TirColors::muted, nullptr));
+    _streakCaption = pageLabel(u"report-streak-caption"_s, QString(), 12, 400, TirColors::muted, nullptr);
+    card(u"Sequência"_s, u"report-streak"_s, _streak, _streakCaption);
+    column->addWidget(_cards);
+
+    // The timeline.
+    StudyController *owner = &controller;
+    _timeline = new StudyTimeline(
+        controller.state()->preferences().reportLines, [owner](bool lines) { owner->setReportLines(lines); },
+        [](std::optional<int>, const QString &, const std::optional<QString> &) {}, textScale, this);
+    column->addWidget(_timeline);
+
+    // The records panel.
+    auto *records = new QWidget;
+    auto *recordsColumn = new QVBoxLayout(records);
+    recordsColumn->setContentsMargins(0, 0, 0, 0);
+    recordsColumn->setSpacing(6);
+    auto *historyIcon = new InsightsGlyph(InsightsGlyphKind::history);
+    recordsColumn->addWidget(new SectionTitle(u"Registros de estudo"_s, historyIcon));
+    recordsColumn->addWidget(pageLabel(u"report-records-note"_s,
+                                       u"Tempos registrados; trechos fora do período não contam."_s, 12, 400,
+                                       TirColors::muted, records));
+    _recordsCount = pageLabel(u"report-records-count"_s, QString(), 12, 500, TirColors::muted, records);
+    recordsColumn->addWidget(_recordsCount);
+    _recordsEmpty = pageLabel(u"report-records-empty"_s, u"Nenhum registro nesta seleção."_s, 13, 400,
+                              TirColors::muted, records);
+    recordsColumn->addWidget(_recordsEmpty);
+    _recordsList = new QScrollArea(records);
+    _recordsList->setObjectName(u"report-records-list"_s);
+    _recordsList->setAccessibleName(u"Registros de estudo"_s);
+    _recordsList->setFrameShape(QFrame::NoFrame);
+    _recordsList->setWidgetResizable(true);
+    _recordsList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _recordsList->viewport()->setAutoFillBackground(false);
+    makeThinScrollBar(_recordsList->verticalScrollBar());
+    recordsColumn->addWidget(_recordsList);
+    _more = new TirButton(QString(), TirButtonKind::text, records);
+    _more->setObjectName(u"report-more-records"_s);
+    connect(_more, &QAbstractButton::clicked, this, [this] { showMoreRecords(); });
+    recordsColumn->addWidget(_more, 0, Qt::AlignLeft);
+    _recordsPanel = new Panel(records, 16, PanelVariant::standard, this);
+    _recordsPanel->setObjectName(u"report-records-panel"_s);
+    _recordsPanel->setAccessibleName(u"Registros de estudo"_s);
+    column->addWidget(_recordsPanel);
+    column->addStretch(1);
+
+    _listener = controller.addListener([this] { refresh(); });
+    refresh();
+}
+
+InsightsPage::~InsightsPage()
+{
+    if (_controller)
+        _controller->removeListener(_listener);
+}
+
+StudyReportRef InsightsPage::report()
+{
+    const DateTime now = _clock.now();
+    const qint64 minute = localMinute(now);
+    const StudyState &state = *_controller->state();
+    if (_cached && _hasCachedEntries && sameEntries(_cachedEntries, state.entries())
+        && _cachedMinute == minute) {
+        _cachedEntries = state.entries();
+        return _cached;
+    }
+    _cached = std::make_shared<StudyReport>(buildStudyReport(state, now, _period, _filter));
+    _cachedEntries = state.entries();
+    _hasCachedEntries = true;
+    _cachedMinute = minute;
+    return _cached;
+}
+
+void InsightsPage::setPeriod(ReportPeriod period)
+{
+    _period = period;
+    applyFilter();
+}
+
+void InsightsPage::setFilter(DisciplineFilter filter)
+{
+    _filter = std::move(filter);
+    applyFilter();
+}
+
+void InsightsPage::applyFilter()
+{
+    _cached.reset();
+    _shownRecords = kRecordsPage;
+    _recordsShown = -1;
+    refresh();
+    _recordsList->verticalScrollBar()->setValue(0);
+}
+
+void InsightsPage::showMoreRecords()
+{
+    _shownRecords += kRecordsPage;
+    refresh();
+}
+
+QString InsightsPage::filterLabel(const DisciplineFilter &filter, const QStringList &shownNames)
+{
+    if (!filter)
+        return u"Todas as disciplinas"_s;
+    if (shownNames.isEmpty())
+        return u"Nenhuma disciplina"_s;
+    if (shownNames.size() == 1)
+        return shownNames.first();
+    return QString::number(shownNames.size()) + u" disciplinas"_s;
+}
+
+int InsightsPage::metricColumns(qreal width, qreal textScale)
+{
+    if (width >= 1000 * textScale)
+        return 4;
+    if (width >= 560 * textScale)
+        return 2;
+    return 1;
+}
+
+void InsightsPage::refresh()
+{
+    if (!_controller)
+        return;
+    const StudyReportRef current = report();
+    const StudyReport &r = *current;
+    const StudyState &state = *_controller->state();
+    const DateTime now = _clock.now();
+
+    for (int i = 0; i < _chips.size(); ++i)
+        _chips[i]->setSelected(int(_period) == i);
+
+    QStringList shownNames;
+    QList<DisciplineRef> shown;
+    for (const DisciplineRef &d : state.disciplines()) {
+        if (!_filter || _filter->contains(d->id)) {
+            shownNames.append(d->name);
+            shown.append(d);
+        }
+    }
+    const QString label = filterLabel(_filter, shownNames);
+    _subjects->setText(label);
+    _subjects->setToolTip(u"Filtrar: "_s + label);
+    _subjects->setAccessibleName(u"Filtrar: "_s + label);
+    _subjects->setEnabled(!_choosing);
+    _noSubjects->setVisible(_filter && shown.isEmpty());
+
+    const StudyPreferences &preferences = state.preferences();
+    std::optional<qint64> previous;
+    if (_period != ReportPeriod::all)
+        previous = previousPeriodMs(state, r.start, r.days, _filter);
+    const qint64 todayForGoal =
+        _filter ? buildStudyReport(state, now, ReportPeriod::week).todayMs : r.todayMs;
+    const QString summary =
+        reportSummary(r.days, preferences.dailyGoalMinutes, r.totalMs(), previous, todayForGoal);
+    setLabelText(_summary, summary);
+    _summaryRow->setVisible(!summary.isEmpty());
+    switch (reportTrend(r.totalMs(), previous)) {
+    case ReportTrend::up:
+        _trend->setKind(InsightsGlyphKind::trendUp);
+        break;
+    case ReportTrend::down:
+        _trend->setKind(InsightsGlyphKind::trendDown);
+        break;
+    case ReportTrend::same:
+        _trend->setKind(InsightsGlyphKind::trendFlat);
+        break;
+    case ReportTrend::none:
+        _trend->setKind(InsightsGlyphKind::insights);
+        break;
+    }
+    _trend->setColor(brandAccent(this));
+
+    const StudyStreak streak = studyStreak(state, now, _filter, preferences.restWeekdays);
+    setLabelText(_today, formatStudy(r.todayMs));
+    setLabelText(_total, formatStudy(r.totalMs()));
+    setLabelText(_mean, formatStudy(qint64(std::round(r.meanMs()))));
+    setLabelText(_streak, QString::number(streak.current) + (streak.current == 1 ? u" dia"_s : u" dias"_s));
+    setLabelText(_streakCaption,
+                 preferences.restWeekdays.isEmpty()
+                     ? QString(u"Dias seguidos com estudo · melhor: "_s + QString::number(streak.best))
+                     : u"Folga: "_s + restWeekdaysLabel(preferences.restWeekdays) + u" · melhor: "_s
+                         + QString::number(streak.best));
+
+    QPointer<InsightsPage> self(this);
+    std::function<void()> add;
+    if (!state.disciplines().isEmpty() && !_busy)
+        add = [self] {
+            if (self)
+                (void)self->addStudy();
+        };
+    _timeline->setStoredLines(preferences.reportLines);
+    _timeline->setInputs({.report = current,
+                          .disciplines = state.disciplines(),
+                          .goalMs = qint64(preferences.dailyGoalMinutes) * 60'000,
+                          .onAddStudy = std::move(add)});
+    const bool sideBySide = width() >= 840 && _textScale <= 1.3;
+    _timeline->setPanelHeight(sideBySide ? std::optional<int>(430) : std::nullopt);
+    refreshRecords(r);
+    arrange();
+}
+
+void InsightsPage::refreshRecords(const StudyReport &report)
+{
+    const int count = int(report.records.size());
+    const int shown = std::min(_shownRecords, count);
+    setLabelText(_recordsCount,
+                 QString::number(shown) + u" de "_s + QString::number(count)
+                     + u" registros · mais recentes primeiro"_s);
+    _recordsEmpty->setVisible(count == 0);
+    _recordsList->setVisible(count > 0);
+    _more->setVisible(count > _shownRecords);
+    const QString moreText = u"Mostrar mais ("_s + QString::number(count - shown) + u" restantes)"_s;
+    _more->setText(moreText);
+    _more->setAccessibleName(moreText);
+    if (_recordsReport.get() == &report && _recordsShown == shown && _recordsBusy == _busy)
+        return;
+    _recordsReport = _cached;
+    _recordsShown = shown;
+    _recordsBusy = _busy;
+    auto *content = new QWidget;
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 8, 0);
+    rows->setSpacing(4);
+    for (int i = 0; i < shown; ++i)
+        rows->addWidget(recordRow(report.records[i], i));
+    rows->addStretch(1);
+    const int scroll = _recordsList->verticalScrollBar()->value();
+    QWidget *old = _recordsList->takeWidget();
+    _recordsList->setWidget(content);
+    content->setAutoFillBackground(false);
+    _recordsList->verticalScrollBar()->setValue(scroll);
+    if (old)
+        old->deleteLater();
+    const qreal s = std::max<qreal>(1, _textScale);
+    _recordsList->setFixedHeight(int(std::min(88 * shown, 320) * s));
+}
+
+QWidget *InsightsPage::recordRow(const ReportRecord &record, int index)
+{
+    const StudyState &state = *_controller->state();
+    QString name;
+    for (const DisciplineRef &d : state.disciplines()) {
+        if (d->id == record.entry->disciplineId)
+            name = d->name;
+    }
+    auto *row = new RecordRow(_textScale);
+    row->setObjectName(u"report-record-"_s + QString::number(index));
+    auto *layout = static_cast<QBoxLayout *>(row->layout());
+    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setSpacing(12);
+    auto *info = new QVBoxLayout;
+    info->setSpacing(2);
+    info->addWidget(pageLabel(u"report-record-name-"_s + QString::number(index), name, 14 * _textScale, 600,
+                              TirColors::lightInk, row));
+    const DateTime start = record.entry->startedAt.toLocal();
+    const bool clipped = record.start != record.entry->startedAt || record.end != record.entry->endedAt();
+    const QString when = formatDate(start) + u" · "_s + QString::number(start.hour()).rightJustified(2, u'0')
+        + u':' + QString::number(start.minute()).rightJustified(2, u'0')
+        + (clipped ? u" · trecho do período"_s : QString());
+    info->addWidget(pageLabel(u"report-record-when-"_s + QString::number(index), when, 12 * _textScale, 400,
+                              TirColors::muted, row));
+    layout->addLayout(info, 1);
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(4);
+    actions->addWidget(pageLabel(u"report-record-duration-"_s + QString::number(index),
+                                 formatStudy(record.durationMs()), 14 * _textScale, 600, TirColors::lightInk,
+                                 row));
+    auto *edit = recordAction(InsightsGlyphKind::edit, u"report-edit-record-"_s + QString::number(index),
+                              u"Editar registro completo"_s, row);
+    auto *remove =
+        recordAction(InsightsGlyphKind::remove, u"report-delete-record-"_s + QString::number(index),
+                     u"Excluir registro completo"_s, row);
+    edit->setEnabled(!_busy);
+    remove->setEnabled(!_busy);
+    connect(edit, &QAbstractButton::clicked, this, [this, index] { (void)editRecord(index); });
+    connect(remove, &QAbstractButton::clicked, this, [this, index] { (void)removeRecord(index); });
+    actions->addWidget(edit);
+    actions->addWidget(remove);
+    layout->addLayout(actions);
+    layout->setAlignment(actions, Qt::AlignRight);
+    return row;
+}
+
+QCoro::Task<> InsightsPage::runRecordDialog(QCoro::Task<bool> dialog)
+{
+    QPointer<InsightsPage> self(this);
+    _busy = true;
+    refresh();
+    bool saved = false;
+    std::exception_ptr failure;
+    try {
+        saved = co_await std::move(dialog);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        _busy = false;
+        if (saved)
+            applyFilter();
+        else
+            refresh();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> InsightsPage::addStudy()
+{
+    if (_busy || !_controller || _controller->state()->disciplines().isEmpty())
+        co_return;
+    QCoro::Task<bool> dialog = manualStudyDialog(this, *_controller);
+    co_await runRecordDialog(std::move(dialog));
+}
+
+QCoro::Task<> InsightsPage::editRecord(int index)
+{
+    if (_busy || !_controller || !_cached || index < 0 || index >= _cached->records.size())
+        co_return;
+    const StudyEntryRef entry = _cached->records[index].entry;
+    QCoro::Task<bool> dialog = manualStudyDialog(this, *_controller, entry);
+    co_await runRecordDialog(std::move(dialog));
+}
+
+QCoro::Task<> InsightsPage::removeRecord(int index)
+{
+    if (_busy || !_controller || !_cached || index < 0 || index >= _cached->records.size())
+        co_return;
+    const StudyEntryRef entry = _cached->records[index].entry;
+    QCoro::Task<bool> dialog = removeStudyRecordDialog(this, *_controller, entry);
+    co_await runRecordDialog(std::move(dialog));
+}
+
+QCoro::Task<> InsightsPage::chooseSubjects()
+{
+    if (_choosing || !_controller)
+        co_return;
+    QPointer<InsightsPage> self(this);
+    const qint64 revision = _controller->dataRevision();
+    _choosing = true;
+    refresh();
+    std::optional<ReportSubjectSelection> chosen;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<std::optional<ReportSubjectSelection>> dialog =
+            reportSubjectDialog(this, *_controller, _filter);
+        chosen = co_await std::move(dialog);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        _choosing = false;
+        if (chosen && _controller && _controller->dataRevision() == revision)
+            setFilter(chosen->ids);
+        else
+            refresh();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void InsightsPage::arrange()
+{
+    const bool row = width() >= 720 && _textScale <= 1.3;
+    auto *bar = static_cast<QBoxLayout *>(_bar->layout());
+    bar->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (row)
+        _subjects->setFixedWidth(270);
+    else {
+        _subjects->setMinimumWidth(0);
+        _subjects->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    const int columns = metricColumns(width(), _textScale);
+    if (columns == _columns)
+        return;
+    _columns = columns;
+    for (QWidget *card : std::as_const(_cardList))
+        _cardGrid->removeWidget(card);
+    for (int i = 0; i < _cardList.size(); ++i)
+        _cardGrid->addWidget(_cardList[i], i / columns, i % columns);
+    for (int c = 0; c < 4; ++c)
+        _cardGrid->setColumnStretch(c, c < columns ? 1 : 0);
+}
+
+void InsightsPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool sideBySide = width() >= 840 && _textScale <= 1.3;
+    _timeline->setPanelHeight(sideBySide ? std::optional<int>(430) : std::nullopt);
+    arrange();
+}
+
+} // namespace tirven

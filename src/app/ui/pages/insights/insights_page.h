@@ -1,0 +1,120 @@
+// The "Tempo estudado" tab of the progress page: the period and subject choice, the summary with
+// its trend, the four metric cards, the study timeline and the study records with their edit and
+// remove dialogs. It follows the study controller itself and rebuilds its report only when the
+// entries, the local minute, the period or the filter changed.
+#pragma once
+
+#include "base/clock.h"
+#include "base/listenable.h"
+#include "domain/insights/study_report.h"
+#include "ui/pages/insights/study_timeline.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QGridLayout;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tirven {
+
+class InsightsGlyph;
+class StudyController;
+class TirButton;
+class TirFormButton;
+
+/**
+ * Keys: "report-period-week", "report-period-month", "report-period-all",
+ * "report-subject-filter", "report-no-subjects", "report-summary-trend", "report-summary",
+ * "report-today", "report-total", "report-mean", "report-streak", "report-streak-caption",
+ * "report-records-panel", "report-records-count", "report-records-empty", "report-records-list",
+ * "report-record-<i>", "report-edit-record-<i>", "report-delete-record-<i>", "report-more-records".
+ */
+class InsightsPage final : public QWidget {
+public:
+    static constexpr int kRecordsPage = 30;
+
+    InsightsPage(StudyController &controller, Clock &clock, qreal textScale, QWidget *parent = nullptr);
+    ~InsightsPage() override;
+
+    [[nodiscard]] ReportPeriod period() const { return _period; }
+    [[nodiscard]] const DisciplineFilter &filter() const { return _filter; }
+    [[nodiscard]] int shownRecords() const { return _shownRecords; }
+    [[nodiscard]] bool isBusy() const { return _busy; }
+    [[nodiscard]] bool isChoosing() const { return _choosing; }
+    [[nodiscard]] StudyTimeline *timeline() const { return _timeline; }
+    /** The report of the period and filter, from the cache while entries and minute stay. */
+    [[nodiscard]] StudyReportRef report();
+
+    void setPeriod(ReportPeriod period);
+    void setFilter(DisciplineFilter filter);
+    void showMoreRecords();
+    QCoro::Task<> addStudy();
+    QCoro::Task<> editRecord(int index);
+    QCoro::Task<> removeRecord(int index);
+    QCoro::Task<> chooseSubjects();
+
+    /** The subject button's label for the filter and the disciplines it leaves. */
+    [[nodiscard]] static QString filterLabel(const DisciplineFilter &filter, const QStringList &shownNames);
+    /** Metric cards in a row: 4, 2 or 1. */
+    [[nodiscard]] static int metricColumns(qreal width, qreal textScale);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    /** Applies a change of the selection in one rebuild: the report anew, 30 records from the top. */
+    void applyFilter();
+    void refresh();
+    void refreshRecords(const StudyReport &report);
+    void arrange();
+    [[nodiscard]] QWidget *recordRow(const ReportRecord &record, int index);
+    QCoro::Task<> runRecordDialog(QCoro::Task<bool> dialog);
+
+    QPointer<StudyController> _controller;
+    Clock &_clock;
+    qreal _textScale;
+    ListenerId _listener = 0;
+
+    ReportPeriod _period = ReportPeriod::week;
+    DisciplineFilter _filter;
+    int _shownRecords = kRecordsPage;
+    bool _busy = false;
+    bool _choosing = false;
+    StudyReportRef _cached;
+    QList<StudyEntryRef> _cachedEntries;
+    bool _hasCachedEntries = false;
+    std::optional<qint64> _cachedMinute;
+    StudyReportRef _recordsReport;
+    int _recordsShown = -1;
+    bool _recordsBusy = false;
+
+    QWidget *_bar;
+    QList<TirFormButton *> _chips;
+    TirButton *_subjects;
+    QLabel *_noSubjects;
+    QWidget *_summaryRow;
+    InsightsGlyph *_trend;
+    QLabel *_summary;
+    QWidget *_cards;
+    QGridLayout *_cardGrid;
+    QList<QWidget *> _cardList;
+    QLabel *_today;
+    QLabel *_total;
+    QLabel *_mean;
+    QLabel *_streak;
+    QLabel *_streakCaption;
+    StudyTimeline *_timeline;
+    QWidget *_recordsPanel;
+    QLabel *_recordsCount;
+    QLabel *_recordsEmpty;
+    QScrollArea *_recordsList;
+    TirButton *_more;
+    int _columns = 0;
+};
+
+} // namespace tirven

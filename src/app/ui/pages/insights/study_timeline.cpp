@@ -1,0 +1,591 @@
+#include "ui/pages/insights/study_timeline.h"
+
+#include "ui/kit/formatters.h"
+#include "ui/kit/motion.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/surfaces.h"
+#include "ui/kit/thin_scroll_bar.h"
+#include "ui/kit/tir_button.h"
+#include "ui/kit/tir_button_base.h"
+#include "ui/kit/tir_buttons.h"
+#include "ui/kit/tir_colors.h"
+#include "ui/kit/tir_fonts.h"
+#include "ui/kit/tir_form_icon.h"
+#include "ui/kit/tir_ghost_toggle.h"
+#include "ui/kit/widget_colors.h"
+#include "ui/pages/insights/study_timeline_charts.h"
+
+#include <QBoxLayout>
+#include <QEasingCurve>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+constexpr int kGrowInMs = 700;
+
+QLabel *textLabel(const QString &key, qreal size, int weight, QRgb color, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(key);
+    label->setFont(TirFonts::text(size, weight));
+    setTextColor(label, QColor::fromRgba(color));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// One button of the kind toggle: a small bar-chart or line-chart glyph.
+class ChartKindButton final : public TirButtonBase {
+public:
+    ChartKindButton(bool lines, QWidget *parent)
+        : TirButtonBase(parent)
+        , _lines(lines)
+    {
+        setObjectName(lines ? u"report-chart-lines"_s : u"report-chart-bars"_s);
+        setToolTip(lines ? u"Linhas"_s : u"Barras"_s);
+        setAccessibleName(toolTip());
+        setFixedSize(30, 26);
+        setCursor(Qt::PointingHandCursor);
+    }
+    [[nodiscard]] TirButtonStyle buttonStyle() const override
+    {
+        TirButtonStyle style = tirBareIconStyle();
+        const QColor accent = brandAccent(this);
+        style.background = [accent](TirStates s) {
+            return s.testFlag(TirState::selected) ? TirColors::withAlpha(accent, 0.16)
+                                                  : QColor(Qt::transparent);
+        };
+        style.foreground = [accent](TirStates s) {
+            return s.testFlag(TirState::selected) ? accent : QColor::fromRgba(TirColors::muted);
+        };
+        style.radius = 6;
+        style.fixedSize = QSizeF(30, 26);
+        return style;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const TirButtonStyle style = buttonStyle();
+        paintBox(painter, style);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = style.foregroundAt(isSelected() ? TirStates(TirState::selected) : TirStates());
+        painter.translate(width() / 2.0 - 8, height() / 2.0 - 8);
+        if (_lines) {
+            QPainterPath path;
+            path.moveTo(1, 12);
+            path.lineTo(5.5, 7);
+            path.lineTo(9.5, 10);
+            path.lineTo(15, 3);
+            painter.setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPath(path);
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ink);
+            painter.drawRoundedRect(QRectF(2, 8, 3, 7), 1, 1);
+            painter.drawRoundedRect(QRectF(6.5, 3, 3, 12), 1, 1);
+            painter.drawRoundedRect(QRectF(11, 6, 3, 9), 1, 1);
+        }
+    }
+
+private:
+    bool _lines;
+};
+
+// The framed group of the kind toggle.
+class FramedGroup final : public QWidget {
+public:
+    explicit FramedGroup(QWidget *parent)
+        : QWidget(parent)
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(2, 2, 2, 2);
+        row->setSpacing(2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath frame;
+        frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        painter.fillPath(frame, surfaces(this).inset());
+        painter.setPen(QPen(TirColors::hairline(), 1));
+        painter.drawPath(frame);
+    }
+};
+
+} // namespace
+
+StudyTimeline::StudyTimeline(bool lines, std::function<void(bool)> onLinesChanged, SelectFn onSelect,
+                             qreal textScale, QWidget *parent)
+    : QWidget(parent)
+    , _textScale(textScale)
+    , _onLinesChanged(std::move(onLinesChanged))
+    , _onSelect(std::move(onSelect))
+    , _storedLines(lines)
+    , _lines(lines)
+    , _switches(lines ? 1 : 0)
+    , _growAnimation(new QVariantAnimation(this))
+{
+    setObjectName(u"report-timeline"_s);
+    setAccessibleName(u"Linha do tempo do estudo"_s);
+    _inputs.report = std::make_shared<StudyReport>(StudyReport{.buckets = {ReportBucket{}}});
+    const qreal s = std::max<qreal>(1, textScale);
+
+    auto *body = new QWidget;
+    _column = new QVBoxLayout(body);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(8);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    _title = textLabel(u"report-timeline-title"_s, 16 * textScale, 700, TirColors::lightInk, body);
+    _title->setMinimumWidth(0);
+    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    header->addWidget(_title, 1);
+    _values = new TirGhostToggle(
+        false, QString(), [this] { setHideValues(!_hideValues); }, body);
+    _values->setObjectName(u"report-hide-values"_s);
+    header->addWidget(_values);
+    auto *kinds = new FramedGroup(body);
+    kinds->setObjectName(u"report-chart-kind"_s);
+    kinds->setAccessibleName(u"Tipo de gráfico"_s);
+    _barsKind = new ChartKindButton(false, kinds);
+    _linesKind = new ChartKindButton(true, kinds);
+    kinds->layout()->addWidget(_barsKind);
+    kinds->layout()->addWidget(_linesKind);
+    connect(_barsKind, &QAbstractButton::clicked, this, [this] { setLines(false); });
+    connect(_linesKind, &QAbstractButton::clicked, this, [this] { setLines(true); });
+    header->addWidget(kinds);
+    _column->addLayout(header);
+
+    auto *captionRow = new QHBoxLayout;
+    captionRow->setSpacing(12);
+    _caption = textLabel(u"report-timeline-caption"_s, 12, 400, TirColors::muted, body);
+    _caption->setWordWrap(true);
+    captionRow->addWidget(_caption);
+    _legend = new TimelineLegend(body);
+    captionRow->addWidget(_legend, 1);
+    _column->addLayout(captionRow);
+
+    _scroll = new QScrollArea(body);
+    _scroll->setObjectName(u"report-chart-area"_s);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(false);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll->horizontalScrollBar()->setObjectName(u"report-chart-scrollbar"_s);
+    makeThinScrollBar(_scroll->horizontalScrollBar());
+    _scroll->setMinimumHeight(int(200 * s));
+    _scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto *charts = new QWidget;
+    charts->setAutoFillBackground(false);
+    _bars = new TimelineBarsView(*this, charts);
+    _lineChart = new TimelineLinesView(*this, charts);
+    _scroll->setWidget(charts);
+    charts->setAutoFillBackground(false);
+    _column->addWidget(_scroll, 1);
+    _scroll->installEventFilter(this);
+
+    _detailRow = new QWidget(body);
+    auto *detailLayout = new QBoxLayout(QBoxLayout::LeftToRight, _detailRow);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(12);
+    _detailBox = new QScrollArea(_detailRow);
+    _detailBox->setObjectName(u"report-detail-box"_s);
+    _detailBox->setFrameShape(QFrame::NoFrame);
+    _detailBox->setWidgetResizable(true);
+    _detailBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _detailBox->viewport()->setAutoFillBackground(false);
+    makeThinScrollBar(_detailBox->verticalScrollBar());
+    _detailBox->setFixedHeight(int(72 * s));
+    detailLayout->addWidget(_detailBox, 1);
+    _add = new TirButton(u"Registrar estudo"_s, TirButtonKind::outlined, _detailRow);
+    _add->setObjectName(u"report-add-study"_s);
+    _add->setAccessibleName(u"Registrar estudo"_s);
+    _add->setLeadingIcon(new TirFormIcon(TirFormGlyph::plus));
+    connect(_add, &QAbstractButton::clicked, this, [this] {
+        if (_inputs.onAddStudy)
+            _inputs.onAddStudy();
+    });
+    detailLayout->addWidget(_add, 0, Qt::AlignTop | Qt::AlignRight);
+    _detailRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    _column->addWidget(_detailRow);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new Panel(body, 16, PanelVariant::chart));
+
+    _growAnimation->setStartValue(0.0);
+    _growAnimation->setEndValue(1.0);
+    connect(_growAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        _grow = value.toReal();
+        chart()->update();
+    });
+    refresh();
+}
+
+StudyTimeline::~StudyTimeline() = default;
+
+void StudyTimeline::setInputs(StudyTimelineInputs inputs)
+{
+    const bool another = inputs.report.get() != _inputs.report.get();
+    _inputs = std::move(inputs);
+    if (!_inputs.report)
+        _inputs.report = std::make_shared<StudyReport>(StudyReport{.buckets = {ReportBucket{}}});
+    if (another) {
+        _selected.reset();
+        _selectedDiscipline.reset();
+        _hoveredSegment.reset();
+        if (_hovered && *_hovered >= _inputs.report->buckets.size())
+            _hovered.reset();
+    }
+    refresh();
+    layoutChart();
+}
+
+void StudyTimeline::setStoredLines(bool lines)
+{
+    if (lines != _storedLines && lines != _lines) {
+        _lines = lines;
+        ++_switches;
+        startGrowIn();
+    }
+    _storedLines = lines;
+    refresh();
+}
+
+void StudyTimeline::setPanelHeight(std::optional<int> height)
+{
+    _panelHeight = height;
+    if (height)
+        setFixedHeight(*height);
+    else {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+}
+
+void StudyTimeline::clearSelection()
+{
+    _selected.reset();
+    _selectedDiscipline.reset();
+    _hoveredSegment.reset();
+    refresh();
+}
+
+void StudyTimeline::select(int index, const std::optional<QString> &disciplineId)
+{
+    const QList<ReportBucket> &buckets = _inputs.report->buckets;
+    if (index < 0 || index >= buckets.size())
+        return;
+    const bool off = _selected == index && _selectedDiscipline == disciplineId;
+    _selected = off ? std::nullopt : std::optional<int>(index);
+    _selectedDiscipline = off ? std::nullopt : disciplineId;
+    refresh();
+    if (_onSelect)
+        _onSelect(_selected, label(index), _selectedDiscipline);
+}
+
+void StudyTimeline::hover(std::optional<int> index)
+{
+    if (index == _hovered)
+        return;
+    _hovered = index;
+    refresh();
+}
+
+void StudyTimeline::hoverSegment(std::optional<Segment> segment)
+{
+    if (segment == _hoveredSegment)
+        return;
+    _hoveredSegment = std::move(segment);
+    refresh();
+}
+
+void StudyTimeline::setLines(bool lines)
+{
+    if (lines == _lines)
+        return;
+    _lines = lines;
+    ++_switches;
+    _hoveredSegment.reset();
+    startGrowIn();
+    refresh();
+    layoutChart();
+    if (_onLinesChanged)
+        _onLinesChanged(lines);
+}
+
+void StudyTimeline::setHideValues(bool hide)
+{
+    _hideValues = hide;
+    refresh();
+}
+
+std::optional<qint64> StudyTimeline::goal() const
+{
+    if (_inputs.report->monthly)
+        return std::nullopt;
+    return _inputs.goalMs;
+}
+
+qint64 StudyTimeline::scaleMax() const
+{
+    qint64 top = goal().value_or(0);
+    for (qint64 total : _totals)
+        top = std::max(top, total);
+    return top;
+}
+
+ChartLineColors StudyTimeline::lineColors() const
+{
+    return chartLineColors(brandAccent(this));
+}
+
+QString StudyTimeline::label(int index) const
+{
+    const QList<ReportBucket> &buckets = _inputs.report->buckets;
+    if (index < 0 || index >= buckets.size())
+        return {};
+    return timelineLabel(*_inputs.report, buckets[index]);
+}
+
+qreal StudyTimeline::labelWidth() const
+{
+    const qreal day = QFontMetricsF(TirFonts::text(11 * _textScale, 400)).horizontalAdvance(u"qua 30/09"_s);
+    const qreal time = QFontMetricsF(TirFonts::text(11 * _textScale, 700)).horizontalAdvance(u"10h 00min"_s);
+    return std::max(day, time) + 12;
+}
+
+bool StudyTimeline::showsValue(int index, const QList<int> &labeled) const
+{
+    return (!_hideValues && labeled.contains(index)) || _hovered == index || _selected == index;
+}
+
+std::optional<QString> StudyTimeline::highlighted() const
+{
+    if (_hoveredSegment)
+        return _hoveredSegment->second;
+    return _selectedDiscipline;
+}
+
+QWidget *StudyTimeline::chart() const
+{
+    return _lines ? _lineChart : _bars;
+}
+
+void StudyTimeline::startGrowIn()
+{
+    _growAnimation->stop();
+    const int duration = _switches != 0 && !reducedMotion() ? kGrowInMs : 0;
+    if (duration == 0) {
+        _grow = 1;
+        return;
+    }
+    _grow = 0;
+    _growAnimation->setDuration(_lines ? 2 * duration : duration);
+    _growAnimation->setEasingCurve(_lines ? QEasingCurve::InOutCubic : QEasingCurve::OutCubic);
+    _growAnimation->start();
+}
+
+void StudyTimeline::refresh()
+{
+    const StudyReport &report = *_inputs.report;
+    _totals.clear();
+    for (const ReportBucket &bucket : report.buckets)
+        _totals.append(bucket.totalMs());
+    _averages = _lines ? runningAverage(_totals) : QList<double>();
+    if (_hoveredSegment && _hoveredSegment->first >= report.buckets.size())
+        _hoveredSegment.reset();
+    refreshHeader();
+    refreshDetail();
+    _bars->setVisible(!_lines);
+    _lineChart->setVisible(_lines);
+    chart()->update();
+}
+
+void StudyTimeline::refreshHeader()
+{
+    const StudyReport &report = *_inputs.report;
+    _title->setText(timelineTitle(report));
+    const qint64 largest = _totals.isEmpty() ? 0 : *std::max_element(_totals.cbegin(), _totals.cend());
+    _title->setToolTip(u"Maior valor: "_s + formatStudy(largest));
+    _title->setAccessibleName(_title->text());
+    _values->setValue(_hideValues);
+    _values->setToolTip(_hideValues ? u"Mostrar todos os valores"_s
+                                    : u"Esconder os valores (passe o mouse num dia para ver)"_s);
+    _values->setAccessibleName(_values->toolTip());
+    _barsKind->setSelected(!_lines);
+    _linesKind->setSelected(_lines);
+
+    QString caption;
+    if (report.monthly)
+        caption = u"Agrupado em "_s
+            + (report.monthsPerBucket == 1
+                   ? u"meses"_s
+                   : u"blocos de "_s + QString::number(report.monthsPerBucket) + u" meses"_s)
+            + u"; a média continua diária."_s;
+    else if (!_lines)
+        caption = u"Meta diária ("_s + formatStudy(_inputs.goalMs) + u')';
+    _caption->setText(caption);
+    _caption->setVisible(!caption.isEmpty());
+    QList<TimelineLegend::Entry> legend;
+    if (_lines) {
+        const ChartLineColors colors = lineColors();
+        legend.append({brandAccent(this), report.monthly ? u"Estudo"_s : u"Estudo do dia"_s});
+        legend.append({colors.average,
+                       !report.monthly                   ? u"Média diária"_s
+                           : report.monthsPerBucket == 1 ? u"Média por mês"_s
+                                                         : u"Média por bloco"_s});
+        if (goal() && *goal() > 0)
+            legend.append({colors.goal, u"Meta ("_s + formatStudy(*goal()) + u')'});
+    }
+    static_cast<TimelineLegend *>(_legend)->setEntries(legend);
+    _legend->setVisible(!legend.isEmpty());
+}
+
+void StudyTimeline::refreshDetail()
+{
+    const StudyReport &report = *_inputs.report;
+    auto *content = new QWidget;
+    content->setObjectName(u"report-detail"_s);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    const auto line = [&](const QString &key, const QString &text, qreal size, int weight, QRgb color) {
+        QLabel *label = textLabel(key, size * _textScale, weight, color, content);
+        label->setText(text);
+        label->setAccessibleName(text);
+        label->setWordWrap(true);
+        column->addWidget(label);
+        return label;
+    };
+    const auto disciplineOf = [this](const QString &id) -> DisciplineRef {
+        for (const DisciplineRef &d : _inputs.disciplines) {
+            if (d->id == id)
+                return d;
+        }
+        return {};
+    };
+    const QString period = report.monthly ? u"do período"_s : u"do dia"_s;
+    DisciplineRef segmentDiscipline;
+    if (_hoveredSegment && !_lines)
+        segmentDiscipline = disciplineOf(_hoveredSegment->second);
+    if (segmentDiscipline) {
+        const int index = _hoveredSegment->first;
+        const ReportBucket &bucket = report.buckets[index];
+        const qint64 ms = bucket.byDiscipline.value(segmentDiscipline->id);
+        line(u"report-segment-detail"_s, label(index) + u" · "_s + formatStudy(bucket.totalMs()), 13, 600,
+             TirColors::lightInk);
+        line(u"report-segment-detail-subject"_s,
+             segmentDiscipline->name + u": "_s + formatStudy(ms) + u" · "_s
+                 + bucketShareText(ms, bucket.totalMs()) + u"% "_s + period,
+             12, 400, segmentDiscipline->color);
+    } else if (!_selected) {
+        line(u"report-detail-hint"_s,
+             _lines ? u"Clique num dia para ver os detalhes."_s
+                    : u"Clique numa barra para ver os detalhes."_s,
+             12, 400, TirColors::muted);
+    } else {
+        const int index = *_selected;
+        const ReportBucket &bucket = report.buckets[index];
+        line(u"report-bar-detail"_s, label(index) + u" · "_s + formatStudy(bucket.totalMs()), 13, 600,
+             TirColors::lightInk);
+        if (_lines && index < _averages.size())
+            line(u"report-average-detail"_s,
+                 (report.monthly ? u"Média"_s : u"Média diária"_s) + u" até aqui: "_s
+                     + formatStudy(qint64(std::round(_averages[index]))),
+                 12, 400, lineColors().average.rgba());
+        if (bucket.totalMs() <= 0) {
+            line(u"report-detail-empty"_s, u"Nenhum estudo registrado."_s, 12, 400, TirColors::muted);
+        } else {
+            for (const DisciplineRef &d : _inputs.disciplines) {
+                const qint64 ms = bucket.byDiscipline.value(d->id);
+                if (ms <= 0 || (_selectedDiscipline && *_selectedDiscipline != d->id))
+                    continue;
+                line(u"report-detail-subject-"_s + d->id, d->name + u": "_s + formatStudy(ms), 12, 400,
+                     d->color);
+            }
+        }
+    }
+    column->addStretch(1);
+    QWidget *old = _detailBox->takeWidget();
+    _detailBox->setWidget(content);
+    content->setAutoFillBackground(false);
+    if (old)
+        old->deleteLater();
+    _add->setVisible(bool(_inputs.onAddStudy));
+}
+
+void StudyTimeline::layoutChart()
+{
+    const qreal visible = _scroll->viewport()->width();
+    if (visible <= 0)
+        return;
+    auto *bars = static_cast<TimelineBarsView *>(_bars);
+    auto *lines = static_cast<TimelineLinesView *>(_lineChart);
+    bars->fitTo(visible);
+    lines->fitTo(visible);
+    const int widest = std::max(_lines ? lines->width() : bars->width(), int(visible));
+    const bool scrolls = (_lines ? lines->width() : bars->width()) > visible + 0.5;
+    const int chartHeight = std::max(0, _scroll->height() - (scrolls ? 12 : 0));
+    _scroll->widget()->resize(widest, chartHeight);
+    bars->setFixedHeight(chartHeight);
+    lines->setFixedHeight(chartHeight);
+    _scroll->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const bool row = width() >= 460 + 32 && _textScale <= 1.3;
+    static_cast<QBoxLayout *>(_detailRow->layout())
+        ->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+bool StudyTimeline::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _scroll && event->type() == QEvent::Resize)
+        layoutChart();
+    return QWidget::eventFilter(watched, event);
+}
+
+void StudyTimeline::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutChart();
+}
+
+void StudyTimeline::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        refresh();
+}
+
+void StudyTimeline::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Coming back on screen replays the lines' grow-in; bars stay as they were.
+    if (_wasShown && _lines) {
+        ++_switches;
+        startGrowIn();
+    }
+    _wasShown = true;
+    layoutChart();
+}
+
+} // namespace tirven

@@ -1,0 +1,148 @@
+// The study timeline of the insights page: the report's buckets as stacked bars or as lines, the
+// header with the values switch and the kind toggle, the caption, the detail of the hovered or
+// selected bucket and the "Registrar estudo" button. Bars and lines are painted; their geometry
+// comes from study_timeline_rules.
+#pragma once
+
+#include "domain/disciplines/discipline.h"
+#include "domain/insights/study_report.h"
+#include "ui/pages/insights/study_timeline_rules.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QLabel;
+class QScrollArea;
+class QVariantAnimation;
+class QVBoxLayout;
+
+namespace tirven {
+
+class TirButton;
+class TirButtonBase;
+class TirGhostToggle;
+
+using StudyReportRef = std::shared_ptr<const StudyReport>;
+
+/** What the page hands the timeline on every rebuild of its report. */
+struct StudyTimelineInputs {
+    StudyReportRef report;
+    /** The state's disciplines in the state's order. */
+    QList<DisciplineRef> disciplines;
+    /** The daily goal; ignored for monthly reports. */
+    qint64 goalMs = 0;
+    /** Behind "Registrar estudo"; empty hides the button. */
+    std::function<void()> onAddStudy;
+};
+
+/**
+ * Keys: "report-timeline", "report-timeline-title", "report-hide-values", "report-chart-bars",
+ * "report-chart-lines", "report-timeline-caption", "report-line-legend", "report-bars",
+ * "report-line-chart", "report-chart-scrollbar", "report-detail", "report-bar-detail",
+ * "report-segment-detail", "report-segment-detail-subject", "report-average-detail",
+ * "report-detail-hint", "report-detail-subject-<id>", "report-add-study".
+ */
+class StudyTimeline final : public QWidget {
+public:
+    /** Told of every selection change: the bucket (none when cleared), its label, the discipline. */
+    using SelectFn = std::function<void(std::optional<int> bucket, const QString &label,
+                                        const std::optional<QString> &disciplineId)>;
+    using Segment = std::pair<int, QString>;
+
+    StudyTimeline(bool lines, std::function<void(bool)> onLinesChanged, SelectFn onSelect, qreal textScale,
+                  QWidget *parent = nullptr);
+    ~StudyTimeline() override;
+
+    /** Another report object clears the selection; hover and the values switch stay. */
+    void setInputs(StudyTimelineInputs inputs);
+    /** The stored kind changed elsewhere. */
+    void setStoredLines(bool lines);
+    /** Fixed height of the whole panel, or none for its natural height. */
+    void setPanelHeight(std::optional<int> height);
+    void clearSelection();
+
+    void select(int index, const std::optional<QString> &disciplineId = std::nullopt);
+    void hover(std::optional<int> index);
+    void hoverSegment(std::optional<Segment> segment);
+    void setLines(bool lines);
+    void setHideValues(bool hide);
+
+    [[nodiscard]] const StudyReport &report() const { return *_inputs.report; }
+    [[nodiscard]] const QList<DisciplineRef> &disciplines() const { return _inputs.disciplines; }
+    [[nodiscard]] std::optional<int> selected() const { return _selected; }
+    [[nodiscard]] const std::optional<QString> &selectedDiscipline() const { return _selectedDiscipline; }
+    [[nodiscard]] std::optional<int> hovered() const { return _hovered; }
+    [[nodiscard]] const std::optional<Segment> &hoveredSegment() const { return _hoveredSegment; }
+    [[nodiscard]] bool hideValues() const { return _hideValues; }
+    [[nodiscard]] bool lines() const { return _lines; }
+    [[nodiscard]] int switches() const { return _switches; }
+    /** The grow-in of the chart shown, 0 … 1. */
+    [[nodiscard]] qreal growIn() const { return _grow; }
+    [[nodiscard]] qreal textScale() const { return _textScale; }
+    /** None for monthly reports. */
+    [[nodiscard]] std::optional<qint64> goal() const;
+    [[nodiscard]] qint64 scaleMax() const;
+    [[nodiscard]] const QList<qint64> &totals() const { return _totals; }
+    [[nodiscard]] const QList<double> &averages() const { return _averages; }
+    [[nodiscard]] ChartLineColors lineColors() const;
+    [[nodiscard]] QString label(int index) const;
+    /** The width kept for one axis label: "qua 30/09" or "10h 00min", whichever is wider, plus 12. */
+    [[nodiscard]] qreal labelWidth() const;
+    /** A value label shows: values not hidden and labelled, or the bucket hovered or selected. */
+    [[nodiscard]] bool showsValue(int index, const QList<int> &labeled) const;
+    /** The discipline lit in every bar: the hovered segment's, else the selected one. */
+    [[nodiscard]] std::optional<QString> highlighted() const;
+    [[nodiscard]] QWidget *chart() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+    void refreshHeader();
+    void refreshDetail();
+    void layoutChart();
+    void startGrowIn();
+
+    qreal _textScale;
+    std::function<void(bool)> _onLinesChanged;
+    SelectFn _onSelect;
+    StudyTimelineInputs _inputs;
+    bool _storedLines;
+    bool _lines;
+    int _switches;
+    bool _wasShown = false;
+    std::optional<int> _selected;
+    std::optional<QString> _selectedDiscipline;
+    std::optional<int> _hovered;
+    std::optional<Segment> _hoveredSegment;
+    bool _hideValues = false;
+    qreal _grow = 1;
+    QList<qint64> _totals;
+    QList<double> _averages;
+
+    QLabel *_title;
+    TirGhostToggle *_values;
+    TirButtonBase *_barsKind;
+    TirButtonBase *_linesKind;
+    QLabel *_caption;
+    QWidget *_legend;
+    QScrollArea *_scroll;
+    QWidget *_bars;
+    QWidget *_lineChart;
+    QScrollArea *_detailBox;
+    QWidget *_detailRow;
+    TirButton *_add;
+    QVariantAnimation *_growAnimation;
+    QVBoxLayout *_column;
+    std::optional<int> _panelHeight;
+};
+
+} // namespace tirven

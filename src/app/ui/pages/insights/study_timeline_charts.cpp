@@ -1,0 +1,532 @@
+#include "ui/pages/insights/study_timeline_charts.h"
+
+#include "ui/kit/formatters.h"
+#include "ui/kit/surfaces.h"
+#include "ui/kit/tir_colors.h"
+#include "ui/kit/tir_fonts.h"
+#include "ui/pages/insights/study_timeline.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+QColor chartMuted(qreal alpha = 1)
+{
+    return TirColors::withAlpha(QColor::fromRgba(TirColors::muted), alpha);
+}
+
+QColor chartLight(qreal alpha = 1)
+{
+    return TirColors::withAlpha(QColor::fromRgba(TirColors::lightInk), alpha);
+}
+
+QFont valueFont(qreal textScale)
+{
+    return TirFonts::text(11 * textScale, 600);
+}
+
+qreal valueHeight(qreal textScale)
+{
+    return QFontMetricsF(valueFont(textScale)).height();
+}
+
+// Dashes 5 long every 9 along a horizontal line.
+void paintDashes(QPainter &painter, qreal left, qreal right, qreal y)
+{
+    painter.setPen(QPen(chartMuted(0.55), 1));
+    for (qreal x = left; x < right; x += 9)
+        painter.drawLine(QPointF(x, y), QPointF(std::min(x + 5, right), y));
+}
+
+QPainterPath topRounded(const QRectF &box, qreal radius)
+{
+    QPainterPath path;
+    const qreal r = std::min({radius, box.width() / 2, box.height()});
+    path.moveTo(box.left(), box.bottom());
+    path.lineTo(box.left(), box.top() + r);
+    path.quadTo(box.left(), box.top(), box.left() + r, box.top());
+    path.lineTo(box.right() - r, box.top());
+    path.quadTo(box.right(), box.top(), box.right(), box.top() + r);
+    path.lineTo(box.right(), box.bottom());
+    path.closeSubpath();
+    return path;
+}
+
+// A path through the points whose control points never fall below `bottom`.
+QPainterPath smooth(const QList<QPointF> &points, qreal bottom)
+{
+    QPainterPath path;
+    if (points.isEmpty())
+        return path;
+    path.moveTo(points.first());
+    const qsizetype last = points.size() - 1;
+    for (qsizetype i = 0; i < last; ++i) {
+        const QPointF &p = points[i];
+        const QPointF &next = points[i + 1];
+        const QPointF &before = points[std::max<qsizetype>(i - 1, 0)];
+        const QPointF &after = points[std::min(i + 2, last)];
+        const QPointF first(p.x() + (next.x() - before.x()) / 6,
+                            std::min(p.y() + (next.y() - before.y()) / 6, bottom));
+        const QPointF second(next.x() - (after.x() - p.x()) / 6,
+                             std::min(next.y() - (after.y() - p.y()) / 6, bottom));
+        path.cubicTo(first, second, next);
+    }
+    return path;
+}
+
+// A soft wide stroke under a crisp one.
+void glowLine(QPainter &painter, const QPainterPath &path, const QColor &color,
+              const QBrush *shader = nullptr)
+{
+    QPen glow(TirColors::withAlpha(color, 0.4 * 0.35), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.strokePath(path, glow);
+    QPen line(shader ? *shader : QBrush(color), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.strokePath(path, line);
+}
+
+} // namespace
+
+BarSlotGeometry barSlotGeometry(qreal slotWidth, qreal height, qint64 total, qint64 scaleMax, qreal grow,
+                                bool roomy, int bucketCount, qreal textScale)
+{
+    BarSlotGeometry g;
+    g.plotHeight = height;
+    g.inset = std::min(0.15 * slotWidth, 8.0);
+    g.barRoom = std::max<qreal>(0, height - 22 * textScale);
+    g.barHeight = scaleMax > 0 ? double(total) * g.barRoom / double(scaleMax) * grow : 0;
+    const qreal inner = std::max<qreal>(3, slotWidth - 2 * g.inset);
+    g.barWidth = roomy ? roomyBarWidth(bucketCount, slotWidth) : inner;
+    g.barLeft = slotWidth / 2 - g.barWidth / 2;
+    g.radius = std::min(g.barWidth / 2, 8.0);
+    return g;
+}
+
+// Bars ---------------------------------------------------------------------------------------
+
+TimelineBarsView::TimelineBarsView(StudyTimeline &timeline, QWidget *parent)
+    : QWidget(parent)
+    , _timeline(timeline)
+{
+    setObjectName(u"report-bars"_s);
+    setAccessibleName(u"Gráfico de barras do estudo"_s);
+    setMouseTracking(true);
+}
+
+void TimelineBarsView::fitTo(qreal visibleWidth)
+{
+    const StudyReport &report = _timeline.report();
+    _slot = std::max<qreal>(1, barSlotWidth(report, visibleWidth, _timeline.textScale()));
+    const qreal content = _slot * report.buckets.size();
+    _labeled = labeledBuckets(_timeline.totals(), _slot, _timeline.labelWidth(), content);
+    setFixedWidth(std::max(1, int(std::ceil(content))));
+    update();
+}
+
+std::pair<std::optional<int>, std::optional<QString>> TimelineBarsView::hitAt(QPointF at) const
+{
+    const StudyReport &report = _timeline.report();
+    const int n = int(report.buckets.size());
+    if (n == 0 || at.x() < 0)
+        return {};
+    const int index = int(at.x() / _slot);
+    if (index >= n)
+        return {};
+    const qreal ts = _timeline.textScale();
+    const qreal plot = std::max<qreal>(0, height() - (1 + 8 + 16.5 * ts + 8));
+    const ReportBucket &bucket = report.buckets[index];
+    const BarSlotGeometry g = barSlotGeometry(_slot, plot, bucket.totalMs(), _timeline.scaleMax(),
+                                              _timeline.growIn(), _labeled.size() == n, n, ts);
+    const qreal left = index * _slot + g.barLeft;
+    if (at.x() < left || at.x() > left + g.barWidth || g.barHeight <= 0 || bucket.totalMs() <= 0)
+        return {index, std::nullopt};
+    qreal bottom = plot;
+    for (const DisciplineRef &d : _timeline.disciplines()) {
+        const qint64 ms = bucket.byDiscipline.value(d->id);
+        if (ms < 1)
+            continue;
+        const qreal h = double(ms) * g.barHeight / double(bucket.totalMs());
+        if (at.y() <= bottom && at.y() >= bottom - h)
+            return {index, d->id};
+        bottom -= h;
+    }
+    return {index, std::nullopt};
+}
+
+void TimelineBarsView::paintEvent(QPaintEvent *event)
+{
+    const StudyReport &report = _timeline.report();
+    const int n = int(report.buckets.size());
+    if (n == 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal ts = _timeline.textScale();
+    const qreal plot = std::max<qreal>(0, height() - (1 + 8 + 16.5 * ts + 8));
+    const qint64 scaleMax = _timeline.scaleMax();
+    const std::optional<qint64> goal = _timeline.goal();
+    const bool roomy = _labeled.size() == n;
+    const qreal labelWidth = _timeline.labelWidth();
+    const QSet<int> dated =
+        datedBuckets(_labeled, _timeline.selected(), _timeline.hovered(), _slot, labelWidth);
+    const std::optional<QString> lit = _timeline.highlighted();
+    const QFont values = valueFont(ts);
+    const QFont labels = TirFonts::text(11 * ts);
+    const int first = std::max(0, int((event->rect().left() - labelWidth) / _slot));
+    const int last = std::min(n - 1, int((event->rect().right() + labelWidth) / _slot));
+    for (int i = first; i <= last; ++i) {
+        const ReportBucket &bucket = report.buckets[i];
+        const qint64 total = bucket.totalMs();
+        const qreal x0 = i * _slot;
+        const BarSlotGeometry g =
+            barSlotGeometry(_slot, plot, total, scaleMax, _timeline.growIn(), roomy, n, ts);
+        if (_timeline.hovered() == i) {
+            QPainterPath ink;
+            ink.addRoundedRect(QRectF(x0 + g.inset, 0, _slot - 2 * g.inset, height()), 4, 4);
+            painter.fillPath(ink, TirColors::hairline(0.04));
+        }
+        // The bar: segments from the bottom in the disciplines' order.
+        const QRectF bar(x0 + g.barLeft, plot - g.barHeight, g.barWidth, g.barHeight);
+        if (total > 0 && g.barHeight > 0) {
+            painter.save();
+            painter.setClipPath(topRounded(bar, g.radius));
+            qreal bottom = plot;
+            for (const DisciplineRef &d : _timeline.disciplines()) {
+                const qint64 ms = bucket.byDiscipline.value(d->id);
+                if (ms < 1)
+                    continue;
+                const qreal h = double(ms) * g.barHeight / double(total);
+                QColor color = QColor::fromRgba(d->color);
+                color.setAlphaF(!lit || *lit == d->id ? 1.0 : 0.25);
+                painter.fillRect(QRectF(bar.left(), bottom - h, bar.width(), h), color);
+                bottom -= h;
+            }
+            painter.restore();
+            if (_timeline.selected() == i) {
+                painter.setPen(QPen(Qt::white, 1.5));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPath(topRounded(bar.adjusted(0.75, 0.75, -0.75, 0), g.radius));
+            }
+        }
+        if (total > 0 && _timeline.showsValue(i, _labeled)) {
+            const QString text = formatStudy(total);
+            painter.setFont(values);
+            painter.setPen(goal && total >= *goal ? chartLight() : chartMuted());
+            const qreal w = QFontMetricsF(values).horizontalAdvance(text) + 1;
+            const qreal h = QFontMetricsF(values).height();
+            painter.drawText(QRectF(x0 + _slot / 2 - w / 2, bar.top() - 4 - h, w, h),
+                             Qt::AlignCenter | Qt::TextSingleLine, text);
+        }
+        if (goal && *goal > 0 && scaleMax > 0)
+            paintDashes(painter, x0, x0 + _slot, plot - g.barRoom * double(*goal) / double(scaleMax));
+        painter.fillRect(QRectF(x0, plot, _slot, 1), TirColors::hairline(0.08));
+        if (dated.contains(i)) {
+            painter.setFont(labels);
+            painter.setPen(_timeline.selected() == i ? chartLight() : chartMuted());
+            painter.drawText(QRectF(x0 + _slot / 2 - labelWidth / 2, plot + 9, labelWidth, 16.5 * ts),
+                             Qt::AlignCenter | Qt::TextSingleLine, _timeline.label(i));
+        }
+    }
+}
+
+void TimelineBarsView::mouseMoveEvent(QMouseEvent *event)
+{
+    const auto [index, discipline] = hitAt(event->position());
+    _timeline.hover(index);
+    if (index && discipline)
+        _timeline.hoverSegment(StudyTimeline::Segment{*index, *discipline});
+    else
+        _timeline.hoverSegment(std::nullopt);
+}
+
+void TimelineBarsView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const auto [index, discipline] = hitAt(event->position());
+    if (index)
+        _timeline.select(*index, discipline);
+}
+
+void TimelineBarsView::leaveEvent(QEvent *)
+{
+    _timeline.hover(std::nullopt);
+    _timeline.hoverSegment(std::nullopt);
+}
+
+// Lines --------------------------------------------------------------------------------------
+
+TimelineLinesView::TimelineLinesView(StudyTimeline &timeline, QWidget *parent)
+    : QWidget(parent)
+    , _timeline(timeline)
+{
+    setObjectName(u"report-line-chart"_s);
+    setAccessibleName(u"Gráfico de linhas do estudo"_s);
+    setMouseTracking(true);
+}
+
+void TimelineLinesView::fitTo(qreal visibleWidth)
+{
+    _visible = visibleWidth;
+    const LineChartLayout layout = lineChartLayout(_timeline.report(), visibleWidth, _timeline.textScale());
+    _labeled = labeledBuckets(_timeline.totals(), layout.count == 1 ? layout.contentWidth : layout.step,
+                              _timeline.labelWidth(), layout.contentWidth);
+    setFixedWidth(std::max(1, int(std::ceil(layout.contentWidth))));
+    update();
+}
+
+qreal TimelineLinesView::step() const
+{
+    return lineChartLayout(_timeline.report(), _visible, _timeline.textScale()).step;
+}
+
+qreal TimelineLinesView::xOf(int index) const
+{
+    return lineChartLayout(_timeline.report(), _visible, _timeline.textScale()).x(index);
+}
+
+void TimelineLinesView::paintEvent(QPaintEvent *)
+{
+    const StudyReport &report = _timeline.report();
+    const LineChartLayout layout = lineChartLayout(report, _visible, _timeline.textScale());
+    const qreal ts = _timeline.textScale();
+    const qreal s = std::max<qreal>(1, ts);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal plotBox = std::max<qreal>(0, height() - 1 - 28.6 * s);
+    const qreal b = plotBox - 3;
+    const qreal d = std::max<qreal>(0, b - 26.4 * ts);
+    const qint64 scaleMax = _timeline.scaleMax();
+    const auto yOf = [&](double v) { return scaleMax > 0 ? b - v * d / double(scaleMax) : b; };
+    const qreal w = width();
+    for (double f : {0.25, 0.5, 0.75})
+        painter.fillRect(QRectF(0, b - f * d, w, 1), TirColors::hairline(0.05));
+    painter.fillRect(QRectF(0, plotBox, w, 1), TirColors::hairline(0.08));
+    const int n = layout.count;
+    if (n == 0)
+        return;
+    const QColor accent = brandAccent(this);
+    const ChartLineColors colors = _timeline.lineColors();
+    const QList<qint64> &totals = _timeline.totals();
+    const QList<double> &averages = _timeline.averages();
+    const std::optional<qint64> goal = _timeline.goal();
+    const qreal grow = _timeline.growIn();
+
+    QList<QPointF> points;
+    for (int i = 0; i < n; ++i)
+        points.append(QPointF(layout.x(i), yOf(double(totals[i]))));
+    painter.save();
+    painter.setClipRect(QRectF(0, 0, grow * w, height()));
+    const QPainterPath study = smooth(points, b);
+    QPainterPath area = study;
+    area.lineTo(points.last().x(), b);
+    area.lineTo(points.first().x(), b);
+    area.closeSubpath();
+    QLinearGradient fill(0, 26.4 * ts, 0, b);
+    fill.setColorAt(0, TirColors::withAlpha(accent, 0.28));
+    fill.setColorAt(1, TirColors::withAlpha(accent, 0));
+    painter.fillPath(area, fill);
+
+    QList<std::pair<QPainterPath, QColor>> targets;
+    if (goal && *goal > 0) {
+        QPainterPath line;
+        line.moveTo(points.first().x(), yOf(double(*goal)));
+        line.lineTo(points.last().x(), yOf(double(*goal)));
+        targets.append({line, colors.goal});
+    }
+    if (averages.size() == points.size()) {
+        QList<QPointF> mean;
+        for (int i = 0; i < n; ++i)
+            mean.append(QPointF(layout.x(i), yOf(averages[i])));
+        targets.append({smooth(mean, b), colors.average});
+    }
+    QPainterPath above = study;
+    above.lineTo(points.last().x(), -1);
+    above.lineTo(points.first().x(), -1);
+    above.closeSubpath();
+    for (const auto &[line, color] : std::as_const(targets)) {
+        QPainterPath below = line;
+        below.lineTo(line.currentPosition().x(), b + 1);
+        below.lineTo(line.elementAt(0).x, b + 1);
+        below.closeSubpath();
+        const QPainterPath shortfall = below.intersected(above);
+        const QRectF box = shortfall.boundingRect();
+        if (box.isEmpty())
+            continue;
+        QLinearGradient shade(0, box.top(), 0, box.bottom());
+        shade.setColorAt(0, TirColors::withAlpha(color, 0.3));
+        shade.setColorAt(1, TirColors::withAlpha(color, 0.05));
+        painter.fillPath(shortfall, shade);
+    }
+    for (const auto &[line, color] : std::as_const(targets))
+        glowLine(painter, line, color);
+    QLinearGradient studyShader(0, 0, w, 0);
+    studyShader.setColorAt(0,
+                           QColor::fromRgbF(accent.redF() + (1 - accent.redF()) * 0.35,
+                                            accent.greenF() + (1 - accent.greenF()) * 0.35,
+                                            accent.blueF() + (1 - accent.blueF()) * 0.35));
+    studyShader.setColorAt(1, accent);
+    const QBrush shader(studyShader);
+    glowLine(painter, study, accent, &shader);
+    const std::optional<int> selected = _timeline.selected();
+    if (selected && *selected < n) {
+        const QPointF p = points[*selected];
+        painter.setPen(QPen(TirColors::withAlpha(accent, 0.5), 1));
+        for (qreal y = p.y() + 8; y < b; y += 6)
+            painter.drawLine(QPointF(p.x(), y), QPointF(p.x(), std::min(y + 3, b)));
+    }
+    painter.restore();
+
+    // Points and value pills fade in as the reveal edge passes them.
+    const qreal fade = std::max(8.0, 0.5 * layout.step);
+    const bool dense = layout.step < 24;
+    const qreal edge = grow * w;
+    const QColor panel = surfaces(this).panel();
+    const QFont pillFont = TirFonts::text(11 * ts, 700);
+    const QFontMetricsF metrics(pillFont);
+    for (int i = 0; i < n; ++i) {
+        const QPointF p = points[i];
+        const qreal r = std::clamp((edge - p.x()) / fade, 0.0, 1.0);
+        if (r <= 0)
+            continue;
+        const bool isSelected = selected == i;
+        painter.setPen(Qt::NoPen);
+        if (isSelected) {
+            painter.setBrush(TirColors::withAlpha(accent, 0.18 * r));
+            painter.drawEllipse(p, 10, 10);
+        }
+        painter.setBrush(TirColors::withAlpha(accent, r));
+        const qreal outer = isSelected ? 6 : dense ? 3 : 4.5;
+        painter.drawEllipse(p, outer, outer);
+        painter.setBrush(TirColors::withAlpha(panel, r));
+        const qreal inner = isSelected ? 3 : dense ? 1.2 : 2;
+        painter.drawEllipse(p, inner, inner);
+        if (totals[i] > 0 && _timeline.showsValue(i, _labeled)) {
+            const QString text = formatStudy(totals[i]);
+            const qreal tw = metrics.horizontalAdvance(text);
+            const qreal th = metrics.height();
+            QRectF pill(p.x() - (tw + 10) / 2, p.y() - 8 - (th + 4), tw + 10, th + 4);
+            pill.moveLeft(std::clamp(pill.left(), 0.0, std::max(0.0, w - pill.width())));
+            painter.setBrush(TirColors::withAlpha(panel, 0.85 * r));
+            painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+            const bool reached = goal && totals[i] >= *goal;
+            painter.setPen(reached || isSelected ? chartLight(r) : chartMuted(r));
+            painter.setFont(pillFont);
+            painter.drawText(QRectF(pill.left() + 5, pill.top() + 2, tw, th),
+                             Qt::AlignLeft | Qt::TextSingleLine, text);
+        }
+    }
+    // The label row under the divider.
+    const qreal labelWidth = _timeline.labelWidth();
+    const QSet<int> dated = datedBuckets(_labeled, selected, _timeline.hovered(),
+                                         n == 1 ? layout.contentWidth : layout.step, labelWidth);
+    painter.setFont(TirFonts::text(11 * ts));
+    for (int i : dated) {
+        if (i < 0 || i >= n)
+            continue;
+        const qreal left = std::clamp(layout.x(i) - labelWidth / 2, 0.0, std::max(0.0, w - labelWidth));
+        painter.setPen(selected == i ? chartLight() : chartMuted());
+        painter.drawText(QRectF(left, plotBox + 1, labelWidth, 28.6 * s),
+                         Qt::AlignCenter | Qt::TextSingleLine, _timeline.label(i));
+    }
+}
+
+void TimelineLinesView::mouseMoveEvent(QMouseEvent *event)
+{
+    const LineChartLayout layout = lineChartLayout(_timeline.report(), _visible, _timeline.textScale());
+    _timeline.hover(layout.nearest(event->position().x()));
+}
+
+void TimelineLinesView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const LineChartLayout layout = lineChartLayout(_timeline.report(), _visible, _timeline.textScale());
+    _timeline.select(layout.nearest(event->position().x()));
+}
+
+void TimelineLinesView::leaveEvent(QEvent *)
+{
+    _timeline.hover(std::nullopt);
+}
+
+// Legend -------------------------------------------------------------------------------------
+
+TimelineLegend::TimelineLegend(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"report-line-legend"_s);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void TimelineLegend::setEntries(QList<Entry> entries)
+{
+    _entries = std::move(entries);
+    QStringList names;
+    for (const Entry &e : std::as_const(_entries))
+        names.append(e.text);
+    setAccessibleName(names.join(u", "_s));
+    updateGeometry();
+    update();
+}
+
+QList<QRectF> TimelineLegend::places(qreal width) const
+{
+    const QFontMetricsF metrics(TirFonts::text(12));
+    QList<QRectF> boxes;
+    qreal x = 0;
+    qreal y = 0;
+    const qreal h = metrics.height();
+    for (const Entry &e : _entries) {
+        const qreal w = 14 + 4 + metrics.horizontalAdvance(e.text);
+        if (x > 0 && x + w > width) {
+            x = 0;
+            y += h + 4;
+        }
+        boxes.append(QRectF(x, y, w, h));
+        x += w + 12;
+    }
+    return boxes;
+}
+
+QSize TimelineLegend::sizeHint() const
+{
+    const QList<QRectF> boxes = places(1e6);
+    return boxes.isEmpty() ? QSize(0, 0)
+                           : QSize(int(std::ceil(boxes.last().right())), int(boxes.last().height()));
+}
+
+int TimelineLegend::heightForWidth(int width) const
+{
+    const QList<QRectF> boxes = places(width);
+    return boxes.isEmpty() ? 0 : int(std::ceil(boxes.last().bottom()));
+}
+
+void TimelineLegend::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(TirFonts::text(12));
+    const QList<QRectF> boxes = places(width());
+    for (qsizetype i = 0; i < _entries.size(); ++i) {
+        const QRectF box = boxes[i];
+        QPainterPath bar;
+        bar.addRoundedRect(QRectF(box.left(), box.center().y() - 1.5, 14, 3), 1.5, 1.5);
+        painter.fillPath(bar, _entries[i].color);
+        painter.setPen(chartMuted());
+        painter.drawText(box.adjusted(18, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         _entries[i].text);
+    }
+}
+
+} // namespace tirven

@@ -1,0 +1,367 @@
+// The studied-time tab in São Paulo around the start of daylight saving in 2018 (the midnight of
+// 4 November did not exist): the period figures, the summary and the streak, the record paging,
+// the subject filter's label and note, the monthly history and the timeline's detail and kinds.
+#include "ui/pages/insights/insights_page.h"
+
+#include "application/study/study_controller.h"
+#include "ui/kit/motion.h"
+#include "ui/kit/tir_button_base.h"
+#include "ui/kit/tir_theme.h"
+#include "ui/pages/insights/study_timeline_charts.h"
+
+#include "support/builders/controller_fixture.h"
+#include "support/system_zone.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+namespace {
+
+constexpr qint64 kMinute = 60'000;
+
+class InsightsPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setReducedMotion(true);
+        clock.setNow(DateTime::local(2018, 11, 7, 10, 0)); // a Wednesday
+    }
+    void TearDown() override
+    {
+        window.reset();
+        controller.reset();
+        setReducedMotion(false);
+    }
+
+    /** Química (a) and Física (b); a daily goal of one hour. */
+    InsightsPage &open(QList<StudyEntryRef> entries, QList<int> restWeekdays = {}, int width = 1100)
+    {
+        StudyState::Fields fields;
+        fields.disciplines = {test::discipline(u"a"_s, u"Química"_s, 0xFF73D2EA),
+                              test::discipline(u"b"_s, u"Física"_s, 0xFFB597EE)};
+        fields.entries = std::move(entries);
+        fields.preferences.dailyGoalMinutes = 60;
+        fields.preferences.restWeekdays = std::move(restWeekdays);
+        controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},
+                                                       makeRef<StudyState>(std::move(fields)), clock);
+        window = std::make_unique<QWidget>();
+        setTirTheme(window.get(), tirThemeData(BrandTheme::tirven, AppTheme::navy));
+        auto *layout = new QVBoxLayout(window.get());
+        page = new InsightsPage(*controller, clock, 1);
+        layout->addWidget(page);
+        window->resize(width, 2400);
+        window->show();
+        settle();
+        return *page;
+    }
+    /** The week around the change of time: today, yesterday, the skipped midnight, the week before. */
+    static QList<StudyEntryRef> weekEntries()
+    {
+        return {test::entry(u"a"_s, DateTime::local(2018, 11, 7, 8, 0), 30 * kMinute),
+                test::entry(u"b"_s, DateTime::local(2018, 11, 6, 9, 0), 60 * kMinute),
+                test::entry(u"a"_s, DateTime::local(2018, 11, 6, 14, 0), 45 * kMinute),
+                test::entry(u"a"_s, DateTime::local(2018, 11, 4, 9, 0), 90 * kMinute),
+                test::entry(u"a"_s, DateTime::local(2018, 10, 30, 9, 0), 120 * kMinute)};
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    [[nodiscard]] QString text(const QString &key) const
+    {
+        const auto *label = window->findChild<QLabel *>(key);
+        return label ? label->text() : u"<none>"_s;
+    }
+    [[nodiscard]] bool shown(const QString &key) const
+    {
+        const auto *w = window->findChild<QWidget *>(key);
+        return w && w->isVisibleTo(window.get());
+    }
+    void click(const QString &key)
+    {
+        auto *button = window->findChild<QAbstractButton *>(key);
+        ASSERT_TRUE(button) << key.toStdString();
+        button->click();
+        settle();
+    }
+
+    test::SystemZone zone{"America/Sao_Paulo"};
+    test::FakeClock clock;
+    test::MemoryRepository repository{clock};
+    std::unique_ptr<StudyController> controller;
+    std::unique_ptr<QWidget> window;
+    InsightsPage *page = nullptr;
+};
+
+TEST_F(InsightsPageTest, figuresOfEachPeriod)
+{
+    InsightsPage &p = open(weekEntries());
+    const struct {
+        const char *chip;
+        QString today, total, mean, summary;
+    } periods[] = {
+        // 3h 45min against 2h before: 87.5% rounds to 88.
+        {"report-period-week", u"30min"_s, u"3h 45min"_s, u"32min"_s,
+         u"Você estudou 88% a mais que nos 7 dias anteriores. Faltam 30min para a meta de hoje."_s},
+        {"report-period-month", u"30min"_s, u"5h 45min"_s, u"11min"_s,
+         u"Você estudou 5h 45min; nos 30 dias anteriores não houve estudo. Faltam 30min para a meta de hoje."_s},
+        // The whole history starts on 30 October: nine days, no comparison.
+        {"report-period-all", u"30min"_s, u"5h 45min"_s, u"38min"_s, u"Faltam 30min para a meta de hoje."_s},
+    };
+    for (const auto &c : periods) {
+        click(QString::fromLatin1(c.chip));
+        EXPECT_EQ(text(u"report-today"_s), c.today) << c.chip;
+        EXPECT_EQ(text(u"report-total"_s), c.total) << c.chip;
+        EXPECT_EQ(text(u"report-mean"_s), c.mean) << c.chip;
+        EXPECT_EQ(text(u"report-summary"_s), c.summary) << c.chip;
+        for (const char *chip : {"report-period-week", "report-period-month", "report-period-all"})
+            EXPECT_EQ(window->findChild<TirButtonBase *>(QString::fromLatin1(chip))->isSelected(),
+                      qstrcmp(chip, c.chip) == 0)
+                << chip;
+    }
+    EXPECT_EQ(p.period(), ReportPeriod::all);
+    // Studied 6 and 7 November after a Monday without study: two days, the best run too.
+    EXPECT_EQ(text(u"report-streak"_s), u"2 dias"_s);
+    EXPECT_EQ(text(u"report-streak-caption"_s), u"Dias seguidos com estudo · melhor: 2"_s);
+
+    // The week's buckets: the day that began at 01:00 holds its own hour and a half.
+    click(u"report-period-week"_s);
+    const StudyTimeline &timeline = *p.timeline();
+    ASSERT_EQ(timeline.totals().size(), 7);
+    EXPECT_EQ(timeline.label(3), u"dom 04/11"_s);
+    EXPECT_EQ(timeline.totals()[3], 90 * kMinute);
+    EXPECT_EQ(timeline.totals()[5], 105 * kMinute);
+    EXPECT_EQ(timeline.label(6), u"qua 07/11"_s);
+}
+
+TEST_F(InsightsPageTest, restDaysKeepTheStreak)
+{
+    // Monday 5 November is a rest day: Sunday, Tuesday and Wednesday make one run of three.
+    open(weekEntries(), {1, 5});
+    EXPECT_EQ(text(u"report-streak"_s), u"3 dias"_s);
+    EXPECT_EQ(text(u"report-streak-caption"_s), u"Folga: seg e sex · melhor: 3"_s);
+}
+
+TEST_F(InsightsPageTest, recordsArePagedByThirty)
+{
+    // One minute every ten minutes from 00:10 on 6 November.
+    QList<StudyEntryRef> entries;
+    const qint64 first = DateTime::local(2018, 11, 6, 0, 10).ms();
+    for (int i = 0; i < 95; ++i)
+        entries.append(
+            test::entry(i % 2 ? u"a"_s : u"b"_s, DateTime::fromMs(first + i * 10 * kMinute), kMinute));
+    InsightsPage &p = open(entries);
+    const auto rows = [this] {
+        const QRegularExpression row(u"^report-record-\\d+$"_s);
+        return window->findChildren<QWidget *>(row).size();
+    };
+    EXPECT_EQ(text(u"report-records-count"_s), u"30 de 95 registros · mais recentes primeiro"_s);
+    EXPECT_EQ(window->findChild<QAbstractButton *>(u"report-more-records"_s)->text(),
+              u"Mostrar mais (65 restantes)"_s);
+    EXPECT_EQ(rows(), 30);
+    // Newest first.
+    EXPECT_EQ(text(u"report-record-when-0"_s), u"06/11/2018 · 15:50"_s);
+    click(u"report-more-records"_s);
+    click(u"report-more-records"_s);
+    EXPECT_EQ(text(u"report-records-count"_s), u"90 de 95 registros · mais recentes primeiro"_s);
+    EXPECT_EQ(window->findChild<QAbstractButton *>(u"report-more-records"_s)->text(),
+              u"Mostrar mais (5 restantes)"_s);
+    window->findChild<QScrollArea *>(u"report-records-list"_s)->verticalScrollBar()->setValue(200);
+    click(u"report-more-records"_s);
+    EXPECT_EQ(text(u"report-records-count"_s), u"95 de 95 registros · mais recentes primeiro"_s);
+    EXPECT_FALSE(shown(u"report-more-records"_s));
+    EXPECT_EQ(rows(), 95);
+    EXPECT_EQ(p.shownRecords(), 90 + 30);
+
+    click(u"report-period-month"_s);
+    EXPECT_EQ(text(u"report-records-count"_s), u"30 de 95 registros · mais recentes primeiro"_s);
+    EXPECT_EQ(window->findChild<QScrollArea *>(u"report-records-list"_s)->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(rows(), 30);
+}
+
+TEST_F(InsightsPageTest, clippedRecordAndNoRecords)
+{
+    // Began on 31 October at 23:30: the week counts its 30 minutes after midnight.
+    open({test::entry(u"a"_s, DateTime::local(2018, 10, 31, 23, 30), 60 * kMinute)});
+    EXPECT_EQ(text(u"report-record-when-0"_s), u"31/10/2018 · 23:30 · trecho do período"_s);
+    EXPECT_EQ(text(u"report-record-duration-0"_s), u"30min"_s);
+    EXPECT_EQ(text(u"report-total"_s), u"30min"_s);
+
+    controller->removeStudyEntry(controller->state()->entries().first(), controller->dataRevision());
+    settle();
+    // The same minute: the changed entries still rebuild the report.
+    EXPECT_TRUE(shown(u"report-records-empty"_s));
+    EXPECT_FALSE(shown(u"report-records-list"_s));
+    EXPECT_EQ(text(u"report-records-count"_s), u"0 de 0 registros · mais recentes primeiro"_s);
+    EXPECT_EQ(text(u"report-total"_s), u"0min"_s);
+}
+
+TEST_F(InsightsPageTest, subjectFilterLabelsAndGoal)
+{
+    InsightsPage &p = open(weekEntries());
+    const auto label = [this] {
+        return window->findChild<QAbstractButton *>(u"report-subject-filter"_s)->text();
+    };
+    EXPECT_EQ(label(), u"Todas as disciplinas"_s);
+    EXPECT_FALSE(shown(u"report-no-subjects"_s));
+
+    p.setFilter(QSet<QString>{u"b"_s});
+    settle();
+    EXPECT_EQ(label(), u"Física"_s);
+    EXPECT_EQ(window->findChild<QAbstractButton *>(u"report-subject-filter"_s)->toolTip(),
+              u"Filtrar: Física"_s);
+    EXPECT_EQ(text(u"report-today"_s), u"0min"_s);
+    EXPECT_EQ(text(u"report-total"_s), u"1h 00min"_s);
+    // The goal counts every discipline: 30 minutes of Química today.
+    EXPECT_TRUE(text(u"report-summary"_s).endsWith(u"Faltam 30min para a meta de hoje."_s));
+
+    p.setFilter(QSet<QString>{u"a"_s, u"b"_s});
+    settle();
+    EXPECT_EQ(label(), u"2 disciplinas"_s);
+
+    // Only a removed discipline: nothing to show.
+    p.setFilter(QSet<QString>{u"gone"_s});
+    settle();
+    EXPECT_EQ(label(), u"Nenhuma disciplina"_s);
+    EXPECT_TRUE(shown(u"report-no-subjects"_s));
+    EXPECT_EQ(text(u"report-no-subjects"_s),
+              u"Nenhuma disciplina selecionada. Escolha uma ou toque em Todas."_s);
+    for (const QString &key : {u"report-today"_s, u"report-total"_s, u"report-mean"_s})
+        EXPECT_EQ(text(key), u"0min"_s) << key.toStdString();
+    EXPECT_EQ(text(u"report-streak"_s), u"0 dias"_s);
+    EXPECT_EQ(text(u"report-summary"_s),
+              u"Nenhum estudo neste período nem nos 7 dias anteriores. Faltam 30min para a meta de hoje."_s);
+
+    p.setFilter(std::nullopt);
+    settle();
+    EXPECT_EQ(label(), u"Todas as disciplinas"_s);
+}
+
+TEST_F(InsightsPageTest, monthlyHistoryBeyondTwoYears)
+{
+    // 800 days of history: months, no daily goal in the chart.
+    InsightsPage &p = open({test::entry(u"a"_s, DateTime::local(2016, 9, 1, 9, 0), 30 * kMinute),
+                            test::entry(u"b"_s, DateTime::local(2018, 11, 7, 8, 0), 20 * kMinute)});
+    click(u"report-period-all"_s);
+    StudyTimeline &timeline = *p.timeline();
+    ASSERT_TRUE(timeline.report().monthly);
+    EXPECT_EQ(timeline.report().monthsPerBucket, 1);
+    EXPECT_EQ(timeline.totals().size(), 27); // September 2016 to November 2018
+    EXPECT_EQ(timeline.label(0), u"09/2016"_s);
+    EXPECT_EQ(text(u"report-timeline-title"_s), u"Estudo por mês"_s);
+    EXPECT_EQ(text(u"report-timeline-caption"_s), u"Agrupado em meses; a média continua diária."_s);
+    EXPECT_EQ(timeline.goal(), std::nullopt);
+    click(u"report-chart-lines"_s);
+    const auto *legend = window->findChild<TimelineLegend *>(u"report-line-legend"_s);
+    ASSERT_TRUE(legend);
+    QStringList texts;
+    for (const auto &entry : legend->entries())
+        texts.append(entry.text);
+    EXPECT_EQ(texts, (QStringList{u"Estudo"_s, u"Média por mês"_s}));
+}
+
+TEST_F(InsightsPageTest, timelineSelectionAndDetail)
+{
+    InsightsPage &p = open(weekEntries());
+    StudyTimeline &timeline = *p.timeline();
+    EXPECT_EQ(text(u"report-timeline-caption"_s), u"Meta diária (1h 00min)"_s);
+    EXPECT_EQ(text(u"report-detail-hint"_s), u"Clique numa barra para ver os detalhes."_s);
+
+    timeline.select(5);
+    settle();
+    EXPECT_EQ(text(u"report-bar-detail"_s), u"ter 06/11 · 1h 45min"_s);
+    EXPECT_EQ(text(u"report-detail-subject-a"_s), u"Química: 45min"_s);
+    EXPECT_EQ(text(u"report-detail-subject-b"_s), u"Física: 1h 00min"_s);
+    // A segment narrows the list to its discipline.
+    timeline.select(5, u"b"_s);
+    settle();
+    EXPECT_EQ(text(u"report-detail-subject-a"_s), u"<none>"_s);
+    EXPECT_EQ(text(u"report-detail-subject-b"_s), u"Física: 1h 00min"_s);
+    // Hovering a segment shows its share with a decimal comma, over the selection.
+    timeline.hoverSegment(StudyTimeline::Segment{5, u"b"_s});
+    settle();
+    EXPECT_EQ(text(u"report-segment-detail"_s), u"ter 06/11 · 1h 45min"_s);
+    EXPECT_EQ(text(u"report-segment-detail-subject"_s), u"Física: 1h 00min · 57,1% do dia"_s);
+    timeline.hoverSegment(std::nullopt);
+    settle();
+    EXPECT_EQ(text(u"report-bar-detail"_s), u"ter 06/11 · 1h 45min"_s);
+    // The same segment again clears the selection.
+    timeline.select(5, u"b"_s);
+    settle();
+    EXPECT_EQ(timeline.selected(), std::nullopt);
+    EXPECT_EQ(text(u"report-detail-hint"_s), u"Clique numa barra para ver os detalhes."_s);
+
+    // A day without study.
+    timeline.select(4);
+    settle();
+    EXPECT_EQ(text(u"report-bar-detail"_s), u"seg 05/11 · 0min"_s);
+    EXPECT_EQ(text(u"report-detail-empty"_s), u"Nenhum estudo registrado."_s);
+    // Another period is another report: the selection goes.
+    click(u"report-period-month"_s);
+    EXPECT_EQ(p.timeline()->selected(), std::nullopt);
+}
+
+TEST_F(InsightsPageTest, barsAnswerThePointer)
+{
+    InsightsPage &p = open(weekEntries());
+    auto *bars = window->findChild<TimelineBarsView *>(u"report-bars"_s);
+    ASSERT_TRUE(bars);
+    ASSERT_GT(bars->slotWidth(), 1);
+    // Near the bottom of Tuesday's bar lies Química, the first discipline; the top is Física.
+    const qreal x = 5.5 * bars->slotWidth();
+    const qreal plot = bars->height() - (1 + 8 + 16.5 + 8);
+    EXPECT_EQ(bars->hitAt(QPointF(x, plot - 2)),
+              (std::pair<std::optional<int>, std::optional<QString>>{5, u"a"_s}));
+    const BarSlotGeometry g =
+        barSlotGeometry(bars->slotWidth(), plot, 105 * kMinute, p.timeline()->scaleMax(), 1, true, 7, 1);
+    EXPECT_EQ(bars->hitAt(QPointF(x, plot - g.barHeight + 2)),
+              (std::pair<std::optional<int>, std::optional<QString>>{5, u"b"_s}));
+    // Above the bar: the day without a discipline.
+    EXPECT_EQ(bars->hitAt(QPointF(x, 1)),
+              (std::pair<std::optional<int>, std::optional<QString>>{5, std::nullopt}));
+}
+
+TEST_F(InsightsPageTest, chartKindIsStored)
+{
+    InsightsPage &p = open(weekEntries());
+    StudyTimeline &timeline = *p.timeline();
+    EXPECT_FALSE(timeline.lines());
+    EXPECT_TRUE(shown(u"report-bars"_s));
+    click(u"report-chart-lines"_s);
+    EXPECT_TRUE(timeline.lines());
+    EXPECT_TRUE(controller->state()->preferences().reportLines);
+    EXPECT_TRUE(shown(u"report-line-chart"_s));
+    EXPECT_FALSE(shown(u"report-bars"_s));
+    EXPECT_FALSE(shown(u"report-timeline-caption"_s));
+    const auto *legend = window->findChild<TimelineLegend *>(u"report-line-legend"_s);
+    QStringList texts;
+    for (const auto &entry : legend->entries())
+        texts.append(entry.text);
+    EXPECT_EQ(texts, (QStringList{u"Estudo do dia"_s, u"Média diária"_s, u"Meta (1h 00min)"_s}));
+    timeline.select(5);
+    settle();
+    EXPECT_EQ(text(u"report-average-detail"_s), u"Média diária até aqui: 32min"_s);
+    const int switches = timeline.switches();
+    click(u"report-chart-lines"_s);
+    EXPECT_EQ(timeline.switches(), switches);
+    // Changed elsewhere: the timeline follows the stored kind.
+    controller->setReportLines(false);
+    settle();
+    EXPECT_FALSE(timeline.lines());
+}
+
+} // namespace
+} // namespace tirven

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QSignalBlocker>
 #include <QSlider>
 
 #include <cmath>
@@ -40,7 +41,8 @@ QColor blend(QColor base, std::optional<QColor> tint)
     if (!tint)
         return base;
     const qreal a = tint->alphaF();
-    return QColor::fromRgbF(base.redF() * (1 - a) + tint->redF() * a, base.greenF() * (1 - a) + tint->greenF() * a,
+    return QColor::fromRgbF(base.redF() * (1 - a) + tint->redF() * a,
+                            base.greenF() * (1 - a) + tint->greenF() * a,
                             base.blueF() * (1 - a) + tint->blueF() * a);
 }
 
@@ -69,10 +71,25 @@ QWidget *cardGrid(const QList<QWidget *> &cards)
     return grid;
 }
 
-// The common window: a column made again on every notice of the controller, and "Fechar".
+// Builds a window's column; gives back how to bring it up to date in place, or nothing when the
+// column is simply made again.
+using ChoiceContent = std::function<std::function<void()>(QVBoxLayout &)>;
+
+// A column that goes while one of its own buttons may still be inside its click: hidden and
+// unnamed at once (so lookups by key find only the new one), deleted from the event loop.
+void retire(QWidget *widget)
+{
+    widget->hide();
+    widget->setObjectName(QString());
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        child->setObjectName(QString());
+    widget->deleteLater();
+}
+
+// The common window: the column follows every notice of the controller (and of `also`), and
+// "Fechar" closes it.
 QCoro::Task<> showChoiceWindow(QWidget *context, QPointer<StudyController> controller, const QString &title,
-                               const QString &closeKey, std::function<void(QVBoxLayout &)> content,
-                               ChangeNotifier *also = nullptr)
+                               const QString &closeKey, ChoiceContent content, ChangeNotifier *also = nullptr)
 {
     if (!controller)
         co_return;
@@ -86,10 +103,10 @@ QCoro::Task<> showChoiceWindow(QWidget *context, QPointer<StudyController> contr
         body->setFixedWidth(kWindowWidth);
         auto *outer = new QVBoxLayout(body);
         outer->setContentsMargins(0, 0, 0, 0);
-        const auto rebuild = [body, outer, content, closeKey] {
-            // The old column goes at once: its controls must not answer lookups by key.
+        auto refresh = std::make_shared<std::function<void()>>();
+        const auto make = [body, outer, content, closeKey, refresh] {
             if (QLayoutItem *item = outer->takeAt(0)) {
-                delete item->widget();
+                retire(item->widget());
                 delete item;
             }
             auto *column = new QWidget;
@@ -97,19 +114,24 @@ QCoro::Task<> showChoiceWindow(QWidget *context, QPointer<StudyController> contr
             auto *layout = new QVBoxLayout(column);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(0);
-            content(*layout);
+            *refresh = content(*layout);
             outer->addWidget(column);
             body->updateGeometry();
         };
-        rebuild();
-        const ListenerId listener = controller->addListener(rebuild);
-        QObject::connect(body, &QObject::destroyed, controller.data(),
-                         [controller, listener] {
-                             if (controller)
-                                 controller->removeListener(listener);
-                         });
+        make();
+        const auto follow = [make, refresh] {
+            if (*refresh)
+                (*refresh)();
+            else
+                make();
+        };
+        const ListenerId listener = controller->addListener(follow);
+        QObject::connect(body, &QObject::destroyed, controller.data(), [controller, listener] {
+            if (controller)
+                controller->removeListener(listener);
+        });
         if (also) {
-            const ListenerId second = also->addListener(rebuild);
+            const ListenerId second = also->addListener(make);
             QObject::connect(body, &QObject::destroyed, also, [also = QPointer(also), second] {
                 if (also)
                     also->removeListener(second);
@@ -183,8 +205,8 @@ void paintHalo(QPainter &p, const QRectF &box, const QColor &colour)
     QColor sparkle = light;
     sparkle.setAlphaF(0.8);
     p.setBrush(sparkle);
-    for (const auto &[x, y, scale] : {std::tuple{-0.55, -0.42, 1.0}, {0.5, 0.5, 0.8}, {-0.38, 0.58, 0.6},
-                                      {0.62, -0.12, 0.55}})
+    for (const auto &[x, y, scale] :
+         {std::tuple{-0.55, -0.42, 1.0}, {0.5, 0.5, 0.8}, {-0.38, 0.58, 0.6}, {0.62, -0.12, 0.55}})
         drawStar(p, c + QPointF(x * r, y * r), 0.55 * d * scale);
 }
 
@@ -280,7 +302,9 @@ constexpr int kSwitchHeight = 22;
 
 int switchTextHeight(const QFont &font, int width, const QString &text)
 {
-    return QFontMetrics(font).boundingRect(QRect(0, 0, std::max(width, 1), 10'000), Qt::TextWordWrap, text).height();
+    return QFontMetrics(font)
+        .boundingRect(QRect(0, 0, std::max(width, 1), 10'000), Qt::TextWordWrap, text)
+        .height();
 }
 } // namespace
 
@@ -323,13 +347,15 @@ void SettingsSwitchRow::paintEvent(QPaintEvent *)
     p.setPen(QColor::fromRgba(TirColors::muted));
     p.drawText(QRect(8, 8 + titleHeight + 4, textWidth, height()), Qt::TextWordWrap, _subtitle);
 
-    const QRectF track(width() - 8 - kSwitchWidth, (height() - kSwitchHeight) / 2.0, kSwitchWidth, kSwitchHeight);
+    const QRectF track(width() - 8 - kSwitchWidth, (height() - kSwitchHeight) / 2.0, kSwitchWidth,
+                       kSwitchHeight);
     const QColor accent = brandAccent(this);
     p.setPen(isChecked() ? Qt::NoPen : QPen(surfaces(this).controlBorder(), 1.5));
     p.setBrush(isChecked() ? accent : surfaces(this).inset());
     p.drawRoundedRect(track, kSwitchHeight / 2.0, kSwitchHeight / 2.0);
     const qreal knob = isChecked() ? 16 : 12;
-    const QPointF centre(isChecked() ? track.right() - kSwitchHeight / 2.0 : track.left() + kSwitchHeight / 2.0,
+    const QPointF centre(isChecked() ? track.right() - kSwitchHeight / 2.0
+                                     : track.left() + kSwitchHeight / 2.0,
                          track.center().y());
     p.setPen(Qt::NoPen);
     p.setBrush(isChecked() ? QColor::fromRgb(0x10, 0x14, 0x1C) : QColor::fromRgba(TirColors::muted));
@@ -391,7 +417,8 @@ void ChoiceCard::paintEvent(QPaintEvent *)
     const int lineHeight = QFontMetrics(font).height();
     const int checkSpace = _selected ? 16 + 8 : 0;
     const QString shown = QFontMetrics(font).elidedText(text(), Qt::ElideRight, width() - 8 - checkSpace);
-    p.drawText(QRect(4, lineTop, width() - 8 - checkSpace, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    p.drawText(QRect(4, lineTop, width() - 8 - checkSpace, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               shown);
     if (_selected) {
         const QPointF c(width() - 4 - 8, lineTop + lineHeight / 2.0);
         p.setPen(Qt::NoPen);
@@ -434,7 +461,8 @@ void ThemeSwatch::paintEvent(QPaintEvent *)
     const qreal inner = main.width() - 16;
     qreal y = main.top() + 8;
     for (const auto &[colour, share, gap] : {std::tuple{brandAccent(this), 0.45, 8.0},
-                                             {tones.highest(), 0.8, 4.0}, {tones.raised(), 0.6, 0.0}}) {
+                                             {tones.highest(), 0.8, 4.0},
+                                             {tones.raised(), 0.6, 0.0}}) {
         p.setBrush(colour);
         p.drawRoundedRect(QRectF(main.left() + 8, y, inner * share, 8), 4, 4);
         y += 8 + gap;
@@ -475,8 +503,8 @@ QImage wallpaperThumb(Wallpaper wallpaper)
     QImageReader reader(&buffer, "PNG");
     const QSize size = reader.size();
     if (size.isValid() && size.width() > kThumbWidth)
-        reader.setScaledSize(QSize(kThumbWidth, std::max(1, int(std::lround(size.height() * kThumbWidth
-                                                                                 / double(size.width()))))));
+        reader.setScaledSize(QSize(
+            kThumbWidth, std::max(1, int(std::lround(size.height() * kThumbWidth / double(size.width()))))));
     return reader.read();
 }
 
@@ -699,13 +727,24 @@ GlassSlider::GlassSlider(const QString &label, double value, std::function<void(
     });
 }
 
+void GlassSlider::setValue(double value)
+{
+    const int step = int(std::lround(std::clamp(value, 0.0, 1.0) * 20));
+    if (_slider->value() == step)
+        return;
+    const QSignalBlocker quiet(_slider);
+    _slider->setValue(step);
+    _value->setText(personalizationPercent(step / 20.0));
+    _slider->setAccessibleDescription(_value->text());
+}
+
 // Windows -----------------------------------------------------------------------------------------
 
 QCoro::Task<> showCharacterChoice(QWidget *context, QPointer<StudyController> controller)
 {
-    const auto content = [controller](QVBoxLayout &column) {
+    const ChoiceContent content = [controller](QVBoxLayout &column) -> std::function<void()> {
         if (!controller)
-            return;
+            return {};
         const CharacterTheme current = controller->state()->preferences().character;
         auto *row = new QHBoxLayout;
         row->setSpacing(0);
@@ -720,34 +759,30 @@ QCoro::Task<> showCharacterChoice(QWidget *context, QPointer<StudyController> co
         }
         row->addStretch(1);
         column.addLayout(row);
+        return {};
     };
     co_await showChoiceWindow(context, controller, u"Personagem"_s, u"character-close"_s, content);
 }
 
 QCoro::Task<> showThemeChoice(QWidget *context, QPointer<StudyController> controller)
 {
-    const auto content = [controller](QVBoxLayout &column) {
+    // Made once and kept up to date in place: a slider made again would drop the drag under the
+    // student's mouse at its first step.
+    const ChoiceContent content = [controller](QVBoxLayout &column) -> std::function<void()> {
         if (!controller)
-            return;
+            return {};
         const StudyPreferences &preferences = controller->state()->preferences();
-        QList<QWidget *> cards;
-        for (const AppTheme theme : kAppThemes) {
-            auto *card = new ChoiceCard(labelOf(theme), new ThemeSwatch(theme), theme == preferences.appTheme, true);
-            card->setObjectName(u"appearance-"_s + nameOf(theme));
-            QObject::connect(card, &QAbstractButton::clicked, card, [controller, theme] {
-                if (controller)
-                    controller->setAppTheme(theme);
-            });
-            cards.append(card);
-        }
-        column.addWidget(cardGrid(cards));
+        auto *cards = new QWidget;
+        auto *cardsLayout = new QVBoxLayout(cards);
+        cardsLayout->setContentsMargins(0, 0, 0, 0);
+        column.addWidget(cards);
         column.addSpacing(24);
         auto *glass = new QLabel(u"Vidros"_s);
         glass->setFont(TirFonts::text(14, 600));
         setTextColor(glass, QColor::fromRgba(TirColors::lightInk));
         column.addWidget(glass);
-        column.addWidget(mutedText(u"Os painéis de vidro das páginas mostram o papel de parede atrás deles."_s,
-                                   u"glass-intro"_s));
+        column.addWidget(mutedText(
+            u"Os painéis de vidro das páginas mostram o papel de parede atrás deles."_s, u"glass-intro"_s));
         column.addSpacing(12);
         auto *blur = new GlassSlider(u"Desfoque"_s, preferences.glassBlur, [controller](double value) {
             if (controller)
@@ -755,13 +790,14 @@ QCoro::Task<> showThemeChoice(QWidget *context, QPointer<StudyController> contro
         });
         blur->setObjectName(u"glass-blur"_s);
         column.addWidget(blur);
-        if (preferences.glassBlur <= kSharpGlassBlur) {
-            column.addWidget(
-                mutedText(u"Com pouco desfoque, o vidro mostra o fundo em qualidade cheia, e o efeito pode pesar "
-                          u"quando houver animações."_s,
-                          u"glass-sharp-warning"_s));
-            column.addSpacing(8);
-        }
+        auto *warning = new QWidget;
+        auto *warningLayout = new QVBoxLayout(warning);
+        warningLayout->setContentsMargins(0, 0, 0, 8);
+        warningLayout->addWidget(mutedText(
+            u"Com pouco desfoque, o vidro mostra o fundo em qualidade cheia, e o efeito pode pesar quando "
+            u"houver animações."_s,
+            u"glass-sharp-warning"_s));
+        column.addWidget(warning);
         auto *transparency =
             new GlassSlider(u"Transparência"_s, preferences.glassTransparency, [controller](double value) {
                 if (controller)
@@ -772,12 +808,45 @@ QCoro::Task<> showThemeChoice(QWidget *context, QPointer<StudyController> contro
         auto *reset = new TirButton(u"Restaurar padrão"_s, TirButtonKind::text);
         reset->setObjectName(u"glass-reset"_s);
         reset->setAccessibleName(u"Restaurar padrão"_s);
-        reset->setEnabled(!(preferences.glassBlur == 0.5 && preferences.glassTransparency == 1.0));
         QObject::connect(reset, &QAbstractButton::clicked, reset, [controller] {
             if (controller)
                 controller->setGlassLook(0.5, 1.0);
         });
         column.addWidget(reset, 0, Qt::AlignRight);
+
+        auto shownTheme = std::make_shared<std::optional<AppTheme>>();
+        const auto refresh = [controller, cards, cardsLayout, blur, warning, transparency, reset,
+                              shownTheme] {
+            if (!controller)
+                return;
+            const StudyPreferences &now = controller->state()->preferences();
+            if (*shownTheme != now.appTheme) {
+                *shownTheme = now.appTheme;
+                if (QLayoutItem *item = cardsLayout->takeAt(0)) {
+                    retire(item->widget());
+                    delete item;
+                }
+                QList<QWidget *> choices;
+                for (const AppTheme theme : kAppThemes) {
+                    auto *card =
+                        new ChoiceCard(labelOf(theme), new ThemeSwatch(theme), theme == now.appTheme, true);
+                    card->setObjectName(u"appearance-"_s + nameOf(theme));
+                    QObject::connect(card, &QAbstractButton::clicked, card, [controller, theme] {
+                        if (controller)
+                            controller->setAppTheme(theme);
+                    });
+                    choices.append(card);
+                }
+                cardsLayout->addWidget(cardGrid(choices));
+                cards->updateGeometry();
+            }
+            blur->setValue(now.glassBlur);
+            transparency->setValue(now.glassTransparency);
+            warning->setVisible(now.glassBlur <= kSharpGlassBlur);
+            reset->setEnabled(!(now.glassBlur == 0.5 && now.glassTransparency == 1.0));
+        };
+        refresh();
+        return refresh;
     };
     co_await showChoiceWindow(context, controller, u"Tema da interface"_s, u"theme-close"_s, content);
 }
@@ -811,7 +880,8 @@ QCoro::Task<> readCustomThumb(std::shared_ptr<CustomThumb> thumb, QPointer<Study
             const QSize size = reader.size();
             if (size.isValid() && size.width() > kThumbWidth)
                 reader.setScaledSize(
-                    QSize(kThumbWidth, std::max(1, int(std::lround(size.height() * kThumbWidth / double(size.width()))))));
+                    QSize(kThumbWidth,
+                          std::max(1, int(std::lround(size.height() * kThumbWidth / double(size.width()))))));
             return reader.read();
         };
         QCoro::Task<QImage> decoding = runInWorker(decode, files->image());
@@ -827,14 +897,16 @@ QCoro::Task<> readCustomThumb(std::shared_ptr<CustomThumb> thumb, QPointer<Study
 
 } // namespace
 
-QCoro::Task<> showWallpaperChoice(QWidget *context, QPointer<StudyController> controller, WallpaperChoiceArgs args)
+QCoro::Task<> showWallpaperChoice(QWidget *context, QPointer<StudyController> controller,
+                                  WallpaperChoiceArgs args)
 {
     auto thumb = std::make_shared<CustomThumb>();
     // The built-in pictures are decoded once per window.
     auto thumbs = std::make_shared<std::map<Wallpaper, QImage>>();
-    const auto content = [controller, args, thumb, thumbs](QVBoxLayout &column) {
+    const ChoiceContent content = [controller, args, thumb,
+                                   thumbs](QVBoxLayout &column) -> std::function<void()> {
         if (!controller)
-            return;
+            return {};
         const Wallpaper current = controller->state()->preferences().wallpaper;
         const bool preparing = args.preparing && args.preparing->value();
         const qint64 revision = controller->wallpaperRevision();
@@ -882,11 +954,13 @@ QCoro::Task<> showWallpaperChoice(QWidget *context, QPointer<StudyController> co
         });
         column.addWidget(pick, 0, Qt::AlignLeft);
         column.addSpacing(8);
-        column.addWidget(mutedText(u"Fica atrás de todas as páginas; os painéis de vidro das Sessões mostram o "
-                                   u"papel desfocado."_s,
-                                   u"wallpaper-hint"_s));
+        column.addWidget(
+            mutedText(u"Fica atrás de todas as páginas; os painéis de vidro das Sessões mostram o "
+                      u"papel desfocado."_s,
+                      u"wallpaper-hint"_s));
         column.addSpacing(4);
         column.addWidget(mutedText(args.sizeHint, u"wallpaper-size-hint"_s));
+        return {};
     };
     co_await showChoiceWindow(context, controller, u"Papel de parede"_s, u"wallpaper-close"_s, content,
                               args.preparing);

@@ -35,7 +35,8 @@ class PersonalizationRow final : public QAbstractButton {
 
 public:
     /** Takes ownership of `preview` (may be null). */
-    PersonalizationRow(const QString &title, const QString &value, QWidget *preview, QWidget *parent = nullptr);
+    PersonalizationRow(const QString &title, const QString &value, QWidget *preview,
+                       QWidget *parent = nullptr);
 
     [[nodiscard]] QLabel *valueLabel() const { return _value; }
     [[nodiscard]] QSize sizeHint() const override;
@@ -77,7 +78,8 @@ public:
     static constexpr int kPreviewHeight = 94;
 
     /** Takes ownership of `preview`; without an action the card is disabled. */
-    ChoiceCard(const QString &label, QWidget *preview, bool selected, bool enabled, QWidget *parent = nullptr);
+    ChoiceCard(const QString &label, QWidget *preview, bool selected, bool enabled,
+               QWidget *parent = nullptr);
 
     [[nodiscard]] bool selected() const { return _selected; }
     [[nodiscard]] QWidget *preview() const { return _preview; }
@@ -182,6 +184,8 @@ public:
     GlassSlider(const QString &label, double value, std::function<void(double)> changed,
                 QWidget *parent = nullptr);
     [[nodiscard]] QSlider *slider() const { return _slider; }
+    /** Shows a value stored elsewhere, without reporting it back. */
+    void setValue(double value);
     [[nodiscard]] QLabel *valueLabel() const { return _value; }
 
 private:

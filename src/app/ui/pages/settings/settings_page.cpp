@@ -109,12 +109,14 @@ QCoro::Task<> showLicenses(QWidget *context)
         book->setObjectName(u"licenses-book"_s);
         const QImage picture = AssetBundle::png(u"assets/branding/tirven-book-pixel.png"_s);
         if (!picture.isNull())
-            book->setPixmap(QPixmap::fromImage(picture.scaled(60, 60, Qt::KeepAspectRatio, Qt::FastTransformation)));
+            book->setPixmap(
+                QPixmap::fromImage(picture.scaled(60, 60, Qt::KeepAspectRatio, Qt::FastTransformation)));
         book->setFixedSize(84, 84);
         book->setAlignment(Qt::AlignCenter);
         column->addWidget(book, 0, Qt::AlignHCenter);
         for (const LicenseEntry &entry : LicenseRegistry::entries()) {
-            auto *packages = bodyLabel(entry.packages.join(u", "_s), u"license-packages"_s, 14, TirColors::lightInk);
+            auto *packages =
+                bodyLabel(entry.packages.join(u", "_s), u"license-packages"_s, 14, TirColors::lightInk);
             packages->setFont(TirFonts::text(14, 600));
             column->addWidget(packages);
             auto *text = bodyLabel(entry.text ? entry.text() : QString(), u"license-text"_s, 12);
@@ -200,7 +202,8 @@ void SettingsPage::State::build()
     auto *column = new QVBoxLayout(q);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new PageHeading(u"Configurações"_s, u"Seu espaço de estudo, com dados separados e seguros."_s));
+    column->addWidget(
+        new PageHeading(u"Configurações"_s, u"Seu espaço de estudo, com dados separados e seguros."_s));
     auto *holder = new QWidget;
     holder->setObjectName(u"settings-panels"_s);
     panels = new QVBoxLayout(holder);
@@ -276,9 +279,8 @@ QWidget *SettingsPage::State::personalizationPanel()
     auto *character = new PersonalizationRow(u"Personagem"_s, labelOf(preferences.character),
                                              new CharacterSymbol(preferences.character, 32));
     character->setObjectName(u"open-character"_s);
-    QObject::connect(character, &QAbstractButton::clicked, q, [this] {
-        (void)showCharacterChoice(q, controller);
-    });
+    QObject::connect(character, &QAbstractButton::clicked, q,
+                     [this] { (void)showCharacterChoice(q, controller); });
     column->addWidget(character);
 
     auto *theme = new PersonalizationRow(u"Tema da interface"_s, labelOf(preferences.appTheme),
@@ -309,9 +311,10 @@ QWidget *SettingsPage::State::personalizationPanel()
     });
     column->addWidget(wallpaper);
 
-    column->addWidget(bodyLabel(u"Fundos limpos. Para trocar a cor de destaque, clique no livro ou numa arma do "
-                                u"personagem, na lateral."_s,
-                                u"settings-accent-hint"_s, 12));
+    column->addWidget(
+        bodyLabel(u"Fundos limpos. Para trocar a cor de destaque, clique no livro ou numa arma do "
+                  u"personagem, na lateral."_s,
+                  u"settings-accent-hint"_s, 12));
 
     const SmokeTexts smoke = smokeTexts(preferences.character);
     auto *smokeSwitch = new SettingsSwitchRow(smoke.title, smoke.subtitle, preferences.sessionSmoke);
@@ -323,7 +326,8 @@ QWidget *SettingsPage::State::personalizationPanel()
     column->addWidget(smokeSwitch);
     if (preferences.character == CharacterTheme::mage) {
         auto *butterflies = new SettingsSwitchRow(
-            u"Borboletas da Maga"_s, u"Borboletas de luz voando atrás das páginas, em qualquer papel de parede."_s,
+            u"Borboletas da Maga"_s,
+            u"Borboletas de luz voando atrás das páginas, em qualquer papel de parede."_s,
             preferences.butterflies);
         butterflies->setObjectName(u"settings-butterflies"_s);
         QObject::connect(butterflies, &QAbstractButton::toggled, q, [this](bool on) {
@@ -343,8 +347,9 @@ QWidget *SettingsPage::State::personalizationPanel()
         });
         column->addWidget(embers);
     }
-    column->addWidget(bodyLabel(u"Ao terminar, o alerta sonoro está sempre ativo e repete até você confirmar."_s,
-                                u"settings-session-alarm-info"_s, 12));
+    column->addWidget(
+        bodyLabel(u"Ao terminar, o alerta sonoro está sempre ativo e repete até você confirmar."_s,
+                  u"settings-session-alarm-info"_s, 12));
     return body;
 }
 
@@ -357,7 +362,8 @@ void SettingsPage::State::refreshPersonalization()
         return;
     // The panel is made again in place; the control that had the focus keeps it.
     QWidget *focused = QApplication::focusWidget();
-    const QString focusKey = focused && personalization->isAncestorOf(focused) ? focused->objectName() : QString();
+    const QString focusKey =
+        focused && personalization->isAncestorOf(focused) ? focused->objectName() : QString();
     auto *holder = static_cast<Panel *>(personalization->parentWidget());
     auto *layout = holder->layout();
     QWidget *old = personalization;
@@ -385,7 +391,8 @@ QWidget *SettingsPage::State::backupPanel()
     backupProgress->setObjectName(u"backup-progress"_s);
     backupProgress->setAccessibleName(u"Cópia de segurança em andamento"_s);
     backupProgress->setVisible(busy);
-    column->addWidget(new SectionTitle(u"Cópia de segurança"_s, new TirLineIcon(TirLineGlyph::shield), backupProgress));
+    column->addWidget(
+        new SectionTitle(u"Cópia de segurança"_s, new TirLineIcon(TirLineGlyph::shield), backupProgress));
     column->addWidget(bodyLabel(u"Não altera os dados do Tirven antigo."_s, u"backup-intro"_s));
 
     auto *buttons = new QWidget;
@@ -433,7 +440,8 @@ QWidget *SettingsPage::State::aboutPanel()
     book->setFixedSize(55, 55);
     const QImage picture = AssetBundle::png(u"assets/branding/tirven-book-pixel.png"_s);
     if (!picture.isNull())
-        book->setPixmap(QPixmap::fromImage(picture.scaled(55, 55, Qt::KeepAspectRatio, Qt::FastTransformation)));
+        book->setPixmap(
+            QPixmap::fromImage(picture.scaled(55, 55, Qt::KeepAspectRatio, Qt::FastTransformation)));
     product->addWidget(book);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
@@ -446,7 +454,8 @@ QWidget *SettingsPage::State::aboutPanel()
     column->addWidget(new SectionTitle(u"Atualizações e licenças"_s, new TirLineIcon(TirLineGlyph::update)));
     if (args.update)
         column->addWidget(new UpdateSection(*args.update));
-    auto *licenses = actionButton(u"Avisos e licenças de terceiros"_s, TirButtonKind::text, u"settings-licenses"_s);
+    auto *licenses =
+        actionButton(u"Avisos e licenças de terceiros"_s, TirButtonKind::text, u"settings-licenses"_s);
     QObject::connect(licenses, &QAbstractButton::clicked, q, [this] { (void)showLicenses(q); });
     column->addWidget(licenses, 0, Qt::AlignLeft);
     return body;
@@ -495,11 +504,12 @@ QString SettingsPage::wallpaperSizeHint() const
                         int(std::lround(screen->size().height() * screen->devicePixelRatio())));
     }
     const WallpaperSize ideal = wallpaperIdealSize(display.width(), display.height());
-    return u"Tamanho ideal: %1 × %2 px (%3), na mesma proporção da sua tela. Imagens maiores são reduzidas; em "
+    return u"Tamanho ideal: %1 × %2 px (%3), na mesma proporção da sua tela. Imagens maiores são reduzidas; "
+           u"em "
            u"outra proporção, as sobras são cortadas nas bordas para cobrir a janela. PNG, JPEG ou WEBP, até 25 MB."_s
-        .arg(ideal.width)
-        .arg(ideal.height)
-        .arg(ideal.aspect);
+               .arg(ideal.width)
+               .arg(ideal.height)
+               .arg(ideal.aspect);
 }
 
 void SettingsPage::State::notice(const QString &text) const
@@ -587,11 +597,11 @@ QCoro::Task<> SettingsPage::State::saveFile()
         const FileSelectorBackupFiles::OverwriteQuestion ask = [page](QString path) -> QCoro::Task<bool> {
             if (!page)
                 co_return false;
-            QCoro::Task<bool> asking = confirmAction(
-                page, u"Substituir este backup?"_s,
-                u"Já existe um arquivo neste destino:\n%1\n\nSomente esse backup será substituído. Seus dados no "
-                u"aplicativo não serão apagados."_s.arg(path),
-                u"Substituir"_s);
+            QCoro::Task<bool> asking = confirmAction(page, u"Substituir este backup?"_s,
+                                                     u"Já existe um arquivo neste destino:\n%1\n\nSomente "
+                                                     u"esse backup será substituído. Seus dados no "
+                                                     u"aplicativo não serão apagados."_s.arg(path),
+                                                     u"Substituir"_s);
             co_return co_await std::move(asking);
         };
         QCoro::Task<bool> saving = files->save(std::move(text), ask);
@@ -621,7 +631,8 @@ QCoro::Task<> SettingsPage::State::exportText()
         QGuiApplication::clipboard()->setText(text);
         message = u"Backup copiado. Salve o texto em um arquivo JSON particular."_s;
     } catch (const std::exception &error) {
-        message = u"Não foi possível copiar o backup completo. Nenhum conteúdo foi omitido.\n"_s + failureText(error);
+        message = u"Não foi possível copiar o backup completo. Nenhum conteúdo foi omitido.\n"_s
+            + failureText(error);
     }
     if (page)
         page->_state->notice(message);
@@ -678,7 +689,8 @@ QCoro::Task<> SettingsPage::State::showRestore(QPointer<SettingsPage> page, std:
                                                QPointer<StudyController> controller, qint64 revision)
 {
     const auto isCurrent = [page, controller, revision] {
-        return page && controller && page->_state->controller == controller && controller->dataRevision() == revision;
+        return page && controller && page->_state->controller == controller
+            && controller->dataRevision() == revision;
     };
     if (!page)
         co_return;

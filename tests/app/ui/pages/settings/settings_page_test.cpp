@@ -3,6 +3,7 @@
 // refusals, the stored picture, the busy backup buttons and a restore whose library changed.
 #include "ui/pages/settings/settings_page.h"
 
+#include "application/backup/study_backup_actions.h"
 #include "application/study/study_controller.h"
 #include "base/async.h"
 #include "base/errors.h"
@@ -62,6 +63,13 @@ QCoro::Task<int> settingsStore(FileWallpaperStore &store, WallpaperFiles files)
     co_return 0;
 }
 
+QCoro::Task<int> settingsRestore(StudyController &controller, QString text)
+{
+    co_await StudyBackupActions::restoreBackup(controller, std::move(text), controller.dataRevision(),
+                                               [] { return true; });
+    co_return 0;
+}
+
 class SettingsPageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -87,8 +95,8 @@ protected:
     {
         if (!_controller)
             _controller = std::make_unique<StudyController>(
-                StudyController::Stores{.repository = repository, .wallpapers = &wallpapers}, makeRef<StudyState>(),
-                clock);
+                StudyController::Stores{.repository = repository, .wallpapers = &wallpapers},
+                makeRef<StudyState>(), clock);
         return *_controller;
     }
 
@@ -102,11 +110,11 @@ protected:
                     [this](QString) -> QCoro::Task<std::optional<QString>> {
                         ++saveDialogs;
                         co_await delay(clock, 1'000);
-                        co_return saveTo;
+                        co_return std::optional<QString>(saveTo); // a copy: co_return moves from a member
                     },
                     [this]() -> QCoro::Task<std::optional<QString>> {
                         co_await delay(clock, 1'000);
-                        co_return openFrom;
+                        co_return std::optional<QString>(openFrom); // a copy: co_return moves from a member
                     },
                     [this] { return clock.now(); }),
                 .pickWallpaper = [this] { return pickWallpaper(pickFile()); },
@@ -125,7 +133,7 @@ protected:
         return [this](FileTypeGroup) -> QCoro::Task<std::optional<QString>> {
             ++pictureDialogs;
             co_await delay(clock, 1'000);
-            co_return picked;
+            co_return std::optional<QString>(picked); // a copy: co_return moves from a member
         };
     }
 
@@ -312,7 +320,7 @@ TEST_F(SettingsPageTest, theCharacterWindowChoosesTheCharactersOwnWallpaper)
 TEST_F(SettingsPageTest, thePickedPictureBecomesTheWallpaperOnePreparationAtATime)
 {
     display = QSize(2560, 1440);
-    picked = writeFile(u"sea.jpg"_s, settingsPng({3000, 2000}));
+    picked = writeFile(u"sea.jpg"_s, settingsPng({2600, 100}));
     open(SettingsSection::personalization);
     EXPECT_TRUE(page->wallpaperSizeHint().startsWith(u"Tamanho ideal: 2560 × 1440 px (16:9), na mesma"_s));
     click(u"open-wallpaper"_s);
@@ -403,7 +411,8 @@ TEST_F(SettingsPageTest, theOwnPictureCardUsesTheStoredPairOrAsksForOne)
 
 TEST_F(SettingsPageTest, theBackupButtonsWaitWhileASaveRunsWhateverItsEnd)
 {
-    const QStringList keys{u"backup-save-file"_s, u"backup-restore-file"_s, u"backup-copy"_s, u"backup-restore"_s};
+    const QStringList keys{u"backup-save-file"_s, u"backup-restore-file"_s, u"backup-copy"_s,
+                           u"backup-restore"_s};
     open(SettingsSection::backup);
     EXPECT_FALSE(shown(u"backup-progress"_s));
     struct Case {
@@ -413,7 +422,8 @@ TEST_F(SettingsPageTest, theBackupButtonsWaitWhileASaveRunsWhateverItsEnd)
     const Case cases[] = {
         {std::nullopt, u"(no notice)"_s},
         {dir.file(u"copia.json"_s), u"Backup completo salvo em arquivo."_s},
-        {dir.file(u"copia.txt"_s), u"Não foi possível salvar o backup completo.\nSalve o backup com a extensão .json."_s},
+        {dir.file(u"copia.txt"_s),
+         u"Não foi possível salvar o backup completo.\nSalve o backup com a extensão .json."_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.destination.value_or(u"cancelled"_s).toStdString());
@@ -437,7 +447,7 @@ TEST_F(SettingsPageTest, theBackupButtonsWaitWhileASaveRunsWhateverItsEnd)
     EXPECT_FALSE(QFile::exists(dir.file(u"copia.txt"_s)));
 }
 
-// The library changed while the file dialog was open (another restore, an edit): the dialog
+// The library was replaced while the file dialog was open (another restore): the restore dialog
 // does not open over it.
 TEST_F(SettingsPageTest, aRestoreWhoseLibraryChangedMeanwhileDoesNotOpen)
 {
@@ -448,14 +458,20 @@ TEST_F(SettingsPageTest, aRestoreWhoseLibraryChangedMeanwhileDoesNotOpen)
     notices.hideCurrent();
     runUntil([this] { return notices.current() == nullptr; });
 
+    QFile saved(*saveTo);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(saved.readAll());
+
     openFrom = saveTo;
     click(u"backup-restore-file"_s);
     EXPECT_TRUE(page->isBusy());
-    (void)controller().createDiscipline(u"Química"_s, 0xFF3366CC);
+    const qint64 before = controller().dataRevision();
+    Started<int> other(settingsRestore(controller(), text));
     ASSERT_TRUE(runUntil([this] { return !page->isBusy(); }));
+    ASSERT_TRUE(other.done());
+    EXPECT_GT(controller().dataRevision(), before);
     EXPECT_EQ(notice(), u"A biblioteca mudou. Abra a restauração novamente."_s);
     EXPECT_EQ(find(u"backup-restore-dialog"_s), nullptr);
-    EXPECT_EQ(controller().state()->disciplines().size(), 1);
 }
 
 } // namespace

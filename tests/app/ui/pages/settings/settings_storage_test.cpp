@@ -75,10 +75,16 @@ public:
             SettingsPageArgs{
                 .controller = &services->study(),
                 .backupFiles = std::make_shared<const FileSelectorBackupFiles>(
-                    [this](QString) -> QCoro::Task<std::optional<QString>> { co_return saveTo; },
-                    [this]() -> QCoro::Task<std::optional<QString>> { co_return openFrom; },
+                    [this](QString) -> QCoro::Task<std::optional<QString>> {
+                        co_return std::optional<QString>(saveTo);
+                    },
+                    [this]() -> QCoro::Task<std::optional<QString>> {
+                        co_return std::optional<QString>(openFrom);
+                    },
                     [&clock] { return clock.now(); }),
-                .pickWallpaper = []() -> QCoro::Task<std::optional<WallpaperFiles>> { co_return std::nullopt; },
+                .pickWallpaper = []() -> QCoro::Task<std::optional<WallpaperFiles>> {
+                    co_return std::nullopt;
+                },
             },
             &window);
         page->resize(window.size());
@@ -189,13 +195,15 @@ TEST_F(SettingsStorageTest, aBackupSavedFromThePageRestoresIntoAnEmptyFolder)
     // brought into the first folder through the page as well.
     BackupLibrary library = backupLibrary();
     StudyStateFields fields = library.state->fields();
-    fields.profile = LocalProfile::edit(u"Ana"_s, u"Vestibulanda"_s, ProfilePhoto::fromPng(backupPng(48, 48, 7)));
+    fields.profile =
+        LocalProfile::edit(u"Ana"_s, u"Vestibulanda"_s, ProfilePhoto::fromPng(backupPng(48, 48, 7)));
     library.state = makeRef<StudyState>(StudyState::make(std::move(fields)));
     const Json cards = toJson(*library.cards);
     TempDir files;
-    files.write(u"origem.json"_s, encodeNoteBackup(*library.state, library.noteImages, library.cardImages, &cards,
-                                                   library.materials, clock.nowUtc())
-                                      .toUtf8());
+    files.write(u"origem.json"_s,
+                encodeNoteBackup(*library.state, library.noteImages, library.cardImages, &cards,
+                                 library.materials, clock.nowUtc())
+                    .toUtf8());
 
     TempDir first;
     TempDir second;
@@ -218,7 +226,8 @@ TEST_F(SettingsStorageTest, aBackupSavedFromThePageRestoresIntoAnEmptyFolder)
     }
     const QMap<QString, QByteArray> restored = storageLibraryFiles(second.path());
     EXPECT_EQ(restored, storageLibraryFiles(first.path()));
-    EXPECT_GE(restored.size(), library.noteImages.size() + library.cardImages.size() + library.materials.size());
+    EXPECT_GE(restored.size(),
+              library.noteImages.size() + library.cardImages.size() + library.materials.size());
 }
 
 } // namespace

@@ -311,10 +311,15 @@ QWidget *SettingsPage::State::personalizationPanel()
     });
     column->addWidget(wallpaper);
 
+    // The notes line up with the rows' titles.
+    const auto note = [](QLabel *label) {
+        label->setContentsMargins(8, 0, 8, 0);
+        return label;
+    };
     column->addWidget(
-        bodyLabel(u"Fundos limpos. Para trocar a cor de destaque, clique no livro ou numa arma do "
-                  u"personagem, na lateral."_s,
-                  u"settings-accent-hint"_s, 12));
+        note(bodyLabel(u"Fundos limpos. Para trocar a cor de destaque, clique no livro ou numa arma do "
+                       u"personagem, na lateral."_s,
+                       u"settings-accent-hint"_s, 12)));
 
     const SmokeTexts smoke = smokeTexts(preferences.character);
     auto *smokeSwitch = new SettingsSwitchRow(smoke.title, smoke.subtitle, preferences.sessionSmoke);
@@ -348,8 +353,8 @@ QWidget *SettingsPage::State::personalizationPanel()
         column->addWidget(embers);
     }
     column->addWidget(
-        bodyLabel(u"Ao terminar, o alerta sonoro está sempre ativo e repete até você confirmar."_s,
-                  u"settings-session-alarm-info"_s, 12));
+        note(bodyLabel(u"Ao terminar, o alerta sonoro está sempre ativo e repete até você confirmar."_s,
+                       u"settings-session-alarm-info"_s, 12)));
     return body;
 }
 

@@ -1,7 +1,10 @@
 // Draws the branding pictures of the asset bundle: the wordmark of the title bar (white, so the
-// host can tint it), the closed book of the start-up preview, the update scroll and the brand
-// crystal with its highlight. Our own drawings, made at
-// build time: make_branding <output folder> [display font file]
+// host can tint it), the closed book of the start-up preview, the pixel book of the narrow app
+// bar and the about panel, the update scroll, the brand crystal with its highlight, and the three
+// built-in wallpapers with their glass copies (made by the same code that makes a custom
+// wallpaper's). Our own drawings, made at build time: make_branding <output folder> [display font file]
+#include "platform/settings/wallpaper_import.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -11,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QRandomGenerator>
 
 #include <png.h>
 
@@ -243,6 +247,242 @@ QImage crystalLight()
     return image;
 }
 
+// The built-in wallpapers: 1920 x 1080, dark enough for light text and glass over them.
+constexpr int kWallpaperWidth = 1920;
+constexpr int kWallpaperHeight = 1080;
+
+QImage wallpaperCanvas()
+{
+    QImage image(kWallpaperWidth, kWallpaperHeight, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    return image;
+}
+
+void glow(QPainter &p, QPointF centre, qreal radius, QColor colour)
+{
+    QRadialGradient g(centre, radius);
+    g.setColorAt(0, colour);
+    colour.setAlpha(0);
+    g.setColorAt(1, colour);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawEllipse(centre, radius, radius);
+}
+
+// A reading room at night: shelves of books on both walls, a desk lamp's warm pool of light.
+QImage libraryWallpaper()
+{
+    QImage image = wallpaperCanvas();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient wall(0, 0, 0, kWallpaperHeight);
+    wall.setColorAt(0, QColor(0x1A, 0x14, 0x22));
+    wall.setColorAt(0.7, QColor(0x24, 0x1A, 0x1C));
+    wall.setColorAt(1, QColor(0x12, 0x0E, 0x10));
+    p.fillRect(image.rect(), wall);
+    QRandomGenerator random(20261);
+    const QColor spines[] = {QColor(0x6A, 0x2E, 0x2E), QColor(0x2E, 0x4A, 0x6A), QColor(0x3C, 0x5A, 0x34),
+                             QColor(0x7A, 0x5A, 0x2A), QColor(0x4A, 0x32, 0x6A), QColor(0x5C, 0x3A, 0x28)};
+    for (const auto &[left, right] : {std::pair{60, 700}, std::pair{1220, 1860}}) {
+        p.fillRect(QRect(left - 20, 60, right - left + 40, 960), QColor(0x2A, 0x1C, 0x14));
+        for (int shelf = 0; shelf < 5; ++shelf) {
+            const int floor = 240 + shelf * 190;
+            p.fillRect(QRect(left - 20, floor, right - left + 40, 16), QColor(0x4A, 0x32, 0x20));
+            int x = left;
+            while (x < right - 14) {
+                const int width = 14 + int(random.bounded(22));
+                const int height = 110 + int(random.bounded(50));
+                QColor colour = spines[random.bounded(int(std::size(spines)))];
+                colour = colour.darker(100 + int(random.bounded(60)));
+                p.fillRect(QRect(x, floor - height, width - 2, height), colour);
+                p.fillRect(QRect(x + 2, floor - height + 16, width - 6, 4), QColor(0xC9, 0xA8, 0x5C, 120));
+                x += width;
+            }
+        }
+    }
+    // The window between the shelves, with a few stars.
+    const QRectF window(820, 140, 280, 420);
+    QLinearGradient sky(window.topLeft(), window.bottomLeft());
+    sky.setColorAt(0, QColor(0x10, 0x1C, 0x3A));
+    sky.setColorAt(1, QColor(0x2A, 0x2A, 0x50));
+    p.setPen(QPen(QColor(0x4A, 0x32, 0x20), 14));
+    p.setBrush(sky);
+    p.drawRoundedRect(window, 140, 140, Qt::AbsoluteSize);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 24; ++i) {
+        const QPointF star(window.left() + 30 + random.bounded(220), window.top() + 60 + random.bounded(320));
+        p.setBrush(QColor(0xF4, 0xEE, 0xD8, 120 + int(random.bounded(120))));
+        p.drawEllipse(star, 1.6, 1.6);
+    }
+    // The desk and the lamp.
+    glow(p, QPointF(960, 820), 520, QColor(0xFF, 0xB8, 0x5A, 90));
+    p.fillRect(QRect(560, 860, 800, 40), QColor(0x3A, 0x24, 0x16));
+    p.fillRect(QRect(600, 900, 30, 180), QColor(0x2A, 0x1A, 0x10));
+    p.fillRect(QRect(1290, 900, 30, 180), QColor(0x2A, 0x1A, 0x10));
+    p.setBrush(QColor(0x2A, 0x22, 0x1C));
+    p.drawPolygon(QPolygonF{QPointF(1040, 700), QPointF(1120, 700), QPointF(1150, 770), QPointF(1010, 770)});
+    p.fillRect(QRect(1075, 770, 10, 90), QColor(0x2A, 0x22, 0x1C));
+    glow(p, QPointF(1080, 790), 160, QColor(0xFF, 0xD2, 0x8A, 160));
+    return image;
+}
+
+// The mage's room: violet dusk, a full moon in an arched window and drifting motes of light.
+QImage mageWallpaper()
+{
+    QImage image = wallpaperCanvas();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient wall(0, 0, 0, kWallpaperHeight);
+    wall.setColorAt(0, QColor(0x1C, 0x12, 0x30));
+    wall.setColorAt(1, QColor(0x0E, 0x0A, 0x1A));
+    p.fillRect(image.rect(), wall);
+    const QRectF window(1180, 120, 520, 700);
+    QPainterPath arch;
+    arch.moveTo(window.bottomLeft());
+    arch.lineTo(window.left(), window.top() + 260);
+    arch.arcTo(QRectF(window.left(), window.top(), window.width(), 520), 180, -180);
+    arch.lineTo(window.bottomRight());
+    arch.closeSubpath();
+    QLinearGradient sky(window.topLeft(), window.bottomLeft());
+    sky.setColorAt(0, QColor(0x2A, 0x2A, 0x6A));
+    sky.setColorAt(1, QColor(0x5A, 0x3A, 0x7A));
+    p.setPen(QPen(QColor(0x3A, 0x28, 0x52), 18));
+    p.setBrush(sky);
+    p.drawPath(arch);
+    p.setPen(Qt::NoPen);
+    glow(p, QPointF(1440, 380), 260, QColor(0xE8, 0xDC, 0xFF, 110));
+    p.setBrush(QColor(0xF2, 0xEC, 0xFF));
+    p.drawEllipse(QPointF(1440, 380), 110, 110);
+    p.setBrush(QColor(0xD8, 0xCC, 0xF0));
+    p.drawEllipse(QPointF(1400, 350), 22, 22);
+    p.drawEllipse(QPointF(1480, 420), 14, 14);
+    p.setPen(QPen(QColor(0x3A, 0x28, 0x52), 10));
+    p.drawLine(QPointF(window.center().x(), window.top() + 20),
+               QPointF(window.center().x(), window.bottom()));
+    p.setPen(Qt::NoPen);
+    // A sill with a candle and a stack of books.
+    p.fillRect(QRect(1140, 820, 600, 30), QColor(0x3A, 0x28, 0x52));
+    glow(p, QPointF(1260, 760), 140, QColor(0xFF, 0xC8, 0x7A, 120));
+    p.fillRect(QRect(1250, 770, 20, 50), QColor(0xEE, 0xE2, 0xD0));
+    p.setBrush(QColor(0xFF, 0xD8, 0x8A));
+    p.drawEllipse(QPointF(1260, 760), 6, 11);
+    const QColor books[] = {QColor(0x8A, 0x4A, 0x9A), QColor(0x4A, 0x5A, 0x9A), QColor(0x9A, 0x5A, 0x7A)};
+    for (int i = 0; i < 3; ++i)
+        p.fillRect(QRect(1520 + i * 6, 790 - i * 26, 150 - i * 14, 26), books[i]);
+    QRandomGenerator random(20262);
+    for (int i = 0; i < 90; ++i) {
+        const QPointF mote(random.bounded(kWallpaperWidth), random.bounded(kWallpaperHeight));
+        const qreal radius = 1.5 + random.bounded(3.0);
+        glow(p, mote, radius * 5, QColor(0xC8, 0xA8, 0xFF, 70));
+        p.setBrush(QColor(0xF0, 0xE4, 0xFF, 200));
+        p.drawEllipse(mote, radius, radius);
+    }
+    return image;
+}
+
+// The campfire: a forest clearing at night lit from below by the fire, sparks rising.
+QImage tirWallpaper()
+{
+    QImage image = wallpaperCanvas();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, kWallpaperHeight);
+    sky.setColorAt(0, QColor(0x0A, 0x10, 0x1A));
+    sky.setColorAt(0.6, QColor(0x1A, 0x14, 0x14));
+    sky.setColorAt(1, QColor(0x2A, 0x16, 0x0C));
+    p.fillRect(image.rect(), sky);
+    QRandomGenerator random(20263);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 120; ++i) {
+        p.setBrush(QColor(0xE8, 0xEE, 0xFF, 60 + int(random.bounded(140))));
+        p.drawEllipse(QPointF(random.bounded(kWallpaperWidth), random.bounded(480)), 1.4, 1.4);
+    }
+    // Two rows of pines, the far one lighter.
+    for (const auto &[base, colour, seed] :
+         {std::tuple{760, QColor(0x14, 0x1C, 0x20), 7}, std::tuple{880, QColor(0x0A, 0x0E, 0x10), 11}}) {
+        QRandomGenerator trees{quint32(seed)};
+        for (int x = -60; x < kWallpaperWidth + 60; x += 70 + int(trees.bounded(60))) {
+            const int height = 260 + int(trees.bounded(260));
+            p.setBrush(colour);
+            p.drawPolygon(
+                QPolygonF{QPointF(x, base - height), QPointF(x + 70, base + 20), QPointF(x - 70, base + 20)});
+        }
+        p.fillRect(QRect(0, base + 10, kWallpaperWidth, kWallpaperHeight - base), colour);
+    }
+    // The fire.
+    const QPointF fire(960, 900);
+    glow(p, fire, 620, QColor(0xFF, 0x7A, 0x2A, 110));
+    glow(p, fire, 220, QColor(0xFF, 0xA0, 0x3A, 200));
+    p.setBrush(QColor(0x3A, 0x22, 0x14));
+    p.drawRoundedRect(QRectF(860, 930, 200, 26), 12, 12);
+    for (const auto &[height, width, colour] : {std::tuple{170.0, 90.0, QColor(0xE8, 0x4A, 0x1A)},
+                                                std::tuple{120.0, 62.0, QColor(0xFF, 0x9A, 0x2A)},
+                                                std::tuple{70.0, 34.0, QColor(0xFF, 0xE0, 0x8A)}}) {
+        QPainterPath flame;
+        flame.moveTo(fire + QPointF(-width / 2, 30));
+        flame.cubicTo(fire + QPointF(-width / 2, -height * 0.4), fire + QPointF(-width * 0.1, -height * 0.6),
+                      fire + QPointF(0, -height));
+        flame.cubicTo(fire + QPointF(width * 0.1, -height * 0.6), fire + QPointF(width / 2, -height * 0.4),
+                      fire + QPointF(width / 2, 30));
+        flame.closeSubpath();
+        p.setBrush(colour);
+        p.drawPath(flame);
+    }
+    for (int i = 0; i < 70; ++i) {
+        const QPointF spark(fire.x() - 300 + random.bounded(600.0), 180 + random.bounded(660.0));
+        p.setBrush(QColor(0xFF, 0xB0, 0x4A, 90 + int(random.bounded(160))));
+        p.drawEllipse(spark, 2.2, 2.2);
+    }
+    return image;
+}
+
+// The pixel book of the narrow app bar and the about panel: a 16 x 16 drawing, each dot 8 pixels.
+QImage pixelBook()
+{
+    static constexpr const char *kRows[16] = {
+        "................", "...gggggggggg...", "..gPPPPPPPPPPw..", "..gPPPPPPPPPPw..",
+        "..gPPyyyyyyPPw..", "..gPPy....yPPw..", "..gPPy.cc.yPPw..", "..gPPy.cc.yPPw..",
+        "..gPPy....yPPw..", "..gPPyyyyyyPPw..", "..gPPPPPPPPPPw..", "..gPPPPPPPPPPw..",
+        "..gdddddddddddw.", "...wwwwwwwwwwww.", "........r.......", "................",
+    };
+    constexpr int dot = 8;
+    QImage image(16 * dot, 16 * dot, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            QColor colour;
+            switch (kRows[y][x]) {
+            case 'g':
+                colour = QColor(0x2A, 0x1A, 0x5C);
+                break;
+            case 'P':
+                colour = QColor(0x5A, 0x3E, 0xAE);
+                break;
+            case 'y':
+                colour = QColor(0xE8, 0xC8, 0x77);
+                break;
+            case 'c':
+                colour = QColor(0x9F, 0xE6, 0xFF);
+                break;
+            case 'w':
+                colour = QColor(0xEF, 0xE6, 0xD2);
+                break;
+            case 'd':
+                colour = QColor(0x38, 0x24, 0x78);
+                break;
+            case 'r':
+                colour = QColor(0xC2, 0x3B, 0x4E);
+                break;
+            default:
+                continue;
+            }
+            p.fillRect(QRect(x * dot, y * dot, dot, dot), colour);
+        }
+    }
+    return image;
+}
+
 // Written without row filters: the app decodes these pictures before its first frame, and
 // undoing the filters would cost more than the whole rest of their decoding. Same pixels, a few
 // kilobytes more.
@@ -289,6 +529,18 @@ int main(int argc, char **argv)
         && savePng(updateScroll(), output + u"/update-scroll.png"_s)
         && savePng(updateScrollArrow(), output + u"/update-scroll-arrow.png"_s)
         && savePng(crystal(), output + u"/tirven-crystal.png"_s)
-        && savePng(crystalLight(), output + u"/tirven-crystal-light.png"_s);
-    return ok ? 0 : 1;
+        && savePng(crystalLight(), output + u"/tirven-crystal-light.png"_s)
+        && savePng(pixelBook(), output + u"/tirven-book-pixel.png"_s);
+    if (!ok)
+        return 1;
+    const std::pair<const char16_t *, QImage (*)()> wallpapers[] = {
+        {u"library", libraryWallpaper}, {u"mage", mageWallpaper}, {u"tir", tirWallpaper}};
+    for (const auto &[name, draw] : wallpapers) {
+        const QImage picture = draw();
+        const QString stem = output + u"/tirven-background-"_s + QString::fromUtf16(name);
+        if (!savePng(picture, stem + u".png"_s)
+            || !savePng(tirven::glassCopy(picture), stem + u"-blur.png"_s))
+            return 1;
+    }
+    return 0;
 }

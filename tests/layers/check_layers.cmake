@@ -62,6 +62,9 @@ set(page_extra kit effects)
 set(page_planning_extra insights)
 # The sessions page places the notice board, the site-blocker lock and the tiles' focus alerts.
 set(page_sessions_extra planning sites insights)
+# The settings page sets the preferences on the study controller and places the backup and the
+# update sections.
+set(page_settings_extra study backup update)
 
 # The feature of a file below src/app/<layer>/, or "" for a shared file at the layer's root.
 function(feature_of relative out)

@@ -296,6 +296,26 @@ QCoro::Task<WallpaperFiles> readWallpaperFile(QString path)
     co_return co_await prepareWallpaper(std::move(bytes));
 }
 
+FileTypeGroup wallpaperFileTypes()
+{
+    return FileTypeGroup{
+        .label = u"Imagens PNG, JPEG e WEBP estático"_s,
+        .mediaTypes = {u"image/png"_s, u"image/jpeg"_s, u"image/webp"_s},
+        .extensions = {u"png"_s, u"jpg"_s, u"jpeg"_s, u"webp"_s},
+        .uniformTypeIdentifiers = {u"public.png"_s, u"public.jpeg"_s, u"org.webmproject.webp"_s}};
+}
+
+QCoro::Task<std::optional<WallpaperFiles>> pickWallpaper(FileOpenPicker pick)
+{
+    QCoro::Task<std::optional<QString>> picking = pick(wallpaperFileTypes());
+    std::optional<QString> path = co_await std::move(picking);
+    if (!path)
+        co_return std::nullopt;
+    QCoro::Task<WallpaperFiles> reading = readWallpaperFile(std::move(*path));
+    WallpaperFiles files = co_await std::move(reading);
+    co_return files;
+}
+
 QCoro::Task<std::optional<WallpaperFiles>> refreshGlassCopy(WallpaperFiles files)
 {
     co_return co_await runInWorker(refreshNow, std::move(files));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "domain/settings/wallpaper_files.h"
+#include "platform/file_open_picker.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -60,6 +61,12 @@ inline constexpr int kMaxGlassCopyWidth = 1600;
  * length changed while it was read, then prepareWallpaper's refusals.
  */
 [[nodiscard]] QCoro::Task<WallpaperFiles> readWallpaperFile(QString path);
+
+/** The file types the wallpaper's file dialog offers: "Imagens PNG, JPEG e WEBP estático". */
+[[nodiscard]] FileTypeGroup wallpaperFileTypes();
+
+/** Asks `pick` for a picture and prepares it (readWallpaperFile); none when the dialog was cancelled. */
+[[nodiscard]] QCoro::Task<std::optional<WallpaperFiles>> pickWallpaper(FileOpenPicker pick);
 
 /** None when the glass copy has the width the picture calls for; else the pair with a new copy. */
 [[nodiscard]] QCoro::Task<std::optional<WallpaperFiles>> refreshGlassCopy(WallpaperFiles files);

@@ -10,6 +10,8 @@
 #include "domain/settings/title_bar_tone.h"
 #include "platform/sessions/compact_window.h"
 #include "platform/settings/title_bar_color.h"
+#include "platform/settings/wallpaper_import.h"
+#include "ui/kit/dialogs/system_file_open_picker.h"
 #include "ui/kit/lazy_section_deck.h"
 #include "ui/kit/local_profile_badge.h"
 #include "ui/kit/page_area.h"
@@ -26,6 +28,7 @@
 #include "ui/pages/sessions/session_compact_panel.h"
 #include "ui/pages/sessions/session_style.h"
 #include "ui/pages/sessions/sessions_page.h"
+#include "ui/pages/settings/settings_page.h"
 #include "ui/pages/update/update_scroll_button.h"
 #include "ui/shell/app_shell_nav.h"
 #include "ui/shell/compact_mode.h"
@@ -66,7 +69,7 @@ constexpr std::array<ShellPageNames, 6> kShellPages{{
     {TirNavGlyph::settings, u"Ajustes", u"Configurações", u"settings"},
 }};
 
-enum class ShellSettingsSection { profile, account, personalization, backup, about };
+using ShellSettingsSection = SettingsSection;
 
 struct ShellSectionNames {
     ShellSettingsSection section;
@@ -374,6 +377,7 @@ struct AppShell::State {
     QList<QPointer<SessionControlDensity>> densities;
     ProgressPage *progress = nullptr;
     SessionsPage *sessions = nullptr;
+    QPointer<SettingsPage> settings;
     QWidget *compactHost = nullptr;
     SessionCompactPanel *compactPanel = nullptr;
     TirNoticeHost *notices = nullptr;
@@ -391,6 +395,7 @@ struct AppShell::State {
     QWidget *buildFrame();
     QWidget *buildSidebar();
     QWidget *buildPage(int index);
+    SettingsPageArgs settingsPageArgs();
     void listen();
     void unlisten();
     void makePageDeck();
@@ -786,9 +791,34 @@ QWidget *AppShell::State::buildPage(int index)
         return progress;
     case 3:
         return new FlashcardsPage(study->flashcards());
+    case kShellSettingsPage:
+        settings = new SettingsPage(settingsPageArgs());
+        return settings;
     default:
         return shellHeadingOnlyPage(index);
     }
+}
+
+SettingsPageArgs AppShell::State::settingsPageArgs()
+{
+    const FileTypeGroup backupTypes{.label = u"Backup Tirven"_s,
+                                    .mediaTypes = {u"application/json"_s},
+                                    .extensions = {u"json"_s},
+                                    .uniformTypeIdentifiers = {u"public.json"_s}};
+    FileSavePicker save = args.saveFile ? args.saveFile : systemFileSavePicker(q);
+    FileOpenPicker open = args.openFile ? args.openFile : systemFileOpenPicker(q);
+    auto files = std::make_shared<const FileSelectorBackupFiles>(
+        [save, backupTypes](QString name) { return save(std::move(name), backupTypes); },
+        [open, backupTypes] { return open(backupTypes); }, [clock = &clock] { return clock->now(); });
+    return SettingsPageArgs{
+        .controller = study,
+        .section = wide.value_or(true) ? std::optional(section) : std::nullopt,
+        .withAccount = args.account != nullptr,
+        .backupFiles = std::move(files),
+        .pickWallpaper = [open] { return tirven::pickWallpaper(open); },
+        .update = args.update,
+        .displaySize = {},
+    };
 }
 
 void AppShell::State::listen()
@@ -997,6 +1027,9 @@ void AppShell::State::arrange()
         bottomBar->setVisible(!isWide);
         for (auto &[index, body] : bodies)
             body->setLook(isWide ? 24 : 16, args.textScale);
+        // Wide, the settings page shows the section chosen in the sidebar; narrow, all of them.
+        if (settings)
+            settings->setSection(isWide ? std::optional(section) : std::nullopt);
         for (const QPointer<SessionControlDensity> &density : densities) {
             if (density)
                 density->setCompact(isWide && !largeText);
@@ -1126,6 +1159,8 @@ void AppShell::State::showSettingsSection(ShellSettingsSection next)
         return;
     dropFocus();
     section = next;
+    if (settings && wide.value_or(true))
+        settings->setSection(section);
     refreshNav();
 }
 

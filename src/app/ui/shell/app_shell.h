@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "domain/settings/wallpaper_files.h"
+#include "platform/file_save_picker.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -44,6 +45,9 @@ struct AppShellArgs {
     /** Reads the custom wallpaper of one revision; none reads the controller's wallpaper store. */
     std::function<QCoro::Task<std::optional<WallpaperFiles>>(QPointer<StudyController>, qint64)>
         readWallpaper;
+    /** The file dialogs of the settings page (pictures, backups); none opens the system's. */
+    FileOpenPicker openFile;
+    FileSavePicker saveFile;
 };
 
 class AppShell final : public QWidget {

@@ -225,3 +225,27 @@ TEST(WallpaperImport, rebuildsAGlassCopyOfTheWrongWidthOnly)
 
 } // namespace
 } // namespace tirven
+
+// The dialog offers the still picture types only; a cancelled dialog is no failure, and the bytes
+// decide the type, not the name.
+TEST(WallpaperImport, pickingOffersThePictureTypesAndPreparesTheChosenFile)
+{
+    test::TempDir temp;
+    const QString png = temp.write(u"foto.jpg"_s, encode(filled(40, 30, qRgb(9, 8, 7)), "PNG"));
+    QList<FileTypeGroup> offered;
+    std::optional<QString> answer;
+    const FileOpenPicker pick = [&](FileTypeGroup types) -> QCoro::Task<std::optional<QString>> {
+        offered.append(types);
+        co_return std::optional<QString>(answer);
+    };
+    EXPECT_FALSE(test::syncWait(pickWallpaper(pick)).has_value());
+    answer = png;
+    const std::optional<WallpaperFiles> files = test::syncWait(pickWallpaper(pick));
+    ASSERT_TRUE(files.has_value());
+    EXPECT_EQ(pngWidth(files->image()), 40);
+    EXPECT_EQ(pngWidth(files->blurred()), 30);
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_EQ(offered[0].label, u"Imagens PNG, JPEG e WEBP estático"_s);
+    EXPECT_EQ(offered[0].mediaTypes, (QStringList{u"image/png"_s, u"image/jpeg"_s, u"image/webp"_s}));
+    EXPECT_EQ(offered[0].extensions, (QStringList{u"png"_s, u"jpg"_s, u"jpeg"_s, u"webp"_s}));
+}

@@ -1,0 +1,478 @@
+// The settings page over a study controller with a wallpaper store on disk and fake dialogs: the
+// sections, the switches of each character, the glass sliders, the wallpaper import and its
+// refusals, the stored picture, the busy backup buttons and a restore whose library changed.
+#include "ui/pages/settings/settings_page.h"
+
+#include "application/backup/study_backup_actions.h"
+#include "application/study/study_controller.h"
+#include "base/async.h"
+#include "base/errors.h"
+#include "base/listenable.h"
+#include "data/settings/wallpaper_store.h"
+#include "platform/settings/wallpaper_import.h"
+#include "support/builders/controller_fixture.h"
+#include "support/temp_dir.h"
+#include "support/wait_for.h"
+#include "ui/kit/motion.h"
+#include "ui/kit/tir_dialog_route.h"
+#include "ui/kit/tir_notice_host.h"
+#include "ui/kit/tir_theme.h"
+#include "ui/pages/settings/personalization_choices.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven::test {
+namespace {
+
+QByteArray settingsPng(QSize size, QColor color = QColor(40, 60, 90))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QCoro::Task<int> settingsPick(SettingsPage *page)
+{
+    co_await page->pickWallpaper();
+    co_return 0;
+}
+
+QCoro::Task<int> settingsUseCustom(SettingsPage *page)
+{
+    co_await page->useCustomWallpaper();
+    co_return 0;
+}
+
+QCoro::Task<int> settingsStore(FileWallpaperStore &store, WallpaperFiles files)
+{
+    co_await store.write(std::move(files));
+    co_return 0;
+}
+
+QCoro::Task<int> settingsRestore(StudyController &controller, QString text)
+{
+    co_await StudyBackupActions::restoreBackup(controller, std::move(text), controller.dataRevision(),
+                                               [] { return true; });
+    co_return 0;
+}
+
+class SettingsPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setReducedMotion(true);
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+        window.resize(1000, 900);
+    }
+    void TearDown() override
+    {
+        // Windows left open close first, so that nothing waits on them any longer.
+        for (TirDialogRoute *route : window.findChildren<TirDialogRoute *>())
+            route->pop();
+        EXPECT_TRUE(waitFor([this] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return window.findChildren<TirDialogRoute *>().isEmpty();
+        }));
+        delete page;
+        setReducedMotion(false);
+    }
+
+    StudyController &controller()
+    {
+        if (!_controller)
+            _controller = std::make_unique<StudyController>(
+                StudyController::Stores{.repository = repository, .wallpapers = &wallpapers},
+                makeRef<StudyState>(), clock);
+        return *_controller;
+    }
+
+    SettingsPage &open(std::optional<SettingsSection> section = std::nullopt)
+    {
+        page = new SettingsPage(
+            SettingsPageArgs{
+                .controller = &controller(),
+                .section = section,
+                .backupFiles = std::make_shared<const FileSelectorBackupFiles>(
+                    [this](QString) -> QCoro::Task<std::optional<QString>> {
+                        ++saveDialogs;
+                        co_await delay(clock, 1'000);
+                        co_return std::optional<QString>(saveTo); // a copy: co_return moves from a member
+                    },
+                    [this]() -> QCoro::Task<std::optional<QString>> {
+                        co_await delay(clock, 1'000);
+                        co_return std::optional<QString>(openFrom); // a copy: co_return moves from a member
+                    },
+                    [this] { return clock.now(); }),
+                .pickWallpaper = [this] { return pickWallpaper(pickFile()); },
+                .displaySize = [this] { return display; },
+            },
+            &window);
+        page->resize(window.size());
+        window.show();
+        QCoreApplication::processEvents();
+        return *page;
+    }
+
+    /** The fake picture dialog: counts its openings and answers `picked` after 1 s of fake time. */
+    FileOpenPicker pickFile()
+    {
+        return [this](FileTypeGroup) -> QCoro::Task<std::optional<QString>> {
+            ++pictureDialogs;
+            co_await delay(clock, 1'000);
+            co_return std::optional<QString>(picked); // a copy: co_return moves from a member
+        };
+    }
+
+    template<class T = QWidget>
+    T *find(const QString &key) const
+    {
+        return window.findChild<T *>(key);
+    }
+    bool shown(const QString &key) const
+    {
+        const QWidget *w = find(key);
+        return w && w->isVisibleTo(&window);
+    }
+    void click(const QString &key)
+    {
+        auto *button = find<QAbstractButton>(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        button->click();
+        QCoreApplication::processEvents();
+    }
+    QString notice() const
+    {
+        TirNotice *current = notices.current();
+        const auto *label = current ? current->findChild<QLabel *>(u"notice-text"_s) : nullptr;
+        return label ? label->text() : u"(no notice)"_s;
+    }
+    /** Runs fake time in steps while the event loop turns, until `done`. */
+    template<class Condition>
+    bool runUntil(Condition done, qint64 stepMs = 500)
+    {
+        return waitFor(
+            [&] {
+                clock.advance(stepMs);
+                return done();
+            },
+            30'000);
+    }
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        dir.write(name, bytes);
+        return dir.file(name);
+    }
+    const StudyPreferences &preferences() { return controller().state()->preferences(); }
+
+    TempDir dir;
+    FakeClock clock;
+    MemoryRepository repository{clock};
+    FileWallpaperStore wallpapers{dir.file(u"wallpaper"_s)};
+    QWidget window;
+    TirNoticeHost notices{&window, clock};
+    SettingsPage *page = nullptr;
+    std::optional<QString> picked;
+    std::optional<QString> saveTo;
+    std::optional<QString> openFrom;
+    int pictureDialogs = 0;
+    int saveDialogs = 0;
+    QSize display{1920, 1080};
+
+private:
+    std::unique_ptr<StudyController> _controller;
+};
+
+TEST_F(SettingsPageTest, sectionsAreListedInOrderAndOneSectionShowsItsPanelAlone)
+{
+    EXPECT_EQ(availableSettingsSections(false),
+              (QList{SettingsSection::profile, SettingsSection::personalization, SettingsSection::backup,
+                     SettingsSection::about}));
+    EXPECT_EQ(availableSettingsSections(true),
+              (QList{SettingsSection::profile, SettingsSection::account, SettingsSection::personalization,
+                     SettingsSection::backup, SettingsSection::about}));
+
+    open();
+    for (const QString key : {u"personalization"_s, u"backup"_s, u"about"_s})
+        EXPECT_TRUE(shown(u"settings-section-"_s + key)) << key.toStdString();
+    page->setSection(SettingsSection::backup);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown(u"settings-section-backup"_s));
+    EXPECT_FALSE(shown(u"settings-section-personalization"_s));
+    EXPECT_FALSE(shown(u"settings-section-about"_s));
+    EXPECT_EQ(find<QLabel>(u"about-version"_s), nullptr);
+}
+
+// The play effect's texts and the ambient switches follow the character; each switch stores its
+// preference at once.
+TEST_F(SettingsPageTest, eachCharacterShowsItsOwnSwitches)
+{
+    struct Case {
+        CharacterTheme character;
+        QString smokeTitle;
+        bool butterflies;
+        bool embers;
+    };
+    const Case cases[] = {
+        {CharacterTheme::book, u"Animação ao dar play"_s, false, false},
+        {CharacterTheme::mage, u"Borboletas no play"_s, true, false},
+        {CharacterTheme::tir, u"Fogo no play"_s, false, true},
+    };
+    open(SettingsSection::personalization);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(nameOf(c.character).toStdString());
+        controller().setCharacter(c.character);
+        QCoreApplication::processEvents();
+        auto *smoke = find<QAbstractButton>(u"settings-smoke"_s);
+        ASSERT_NE(smoke, nullptr);
+        EXPECT_EQ(smoke->text(), c.smokeTitle);
+        EXPECT_EQ(shown(u"settings-butterflies"_s), c.butterflies);
+        EXPECT_EQ(shown(u"settings-embers"_s), c.embers);
+        EXPECT_EQ(find<QAbstractButton>(u"open-character"_s)->accessibleDescription(), labelOf(c.character));
+    }
+    click(u"settings-smoke"_s);
+    EXPECT_FALSE(preferences().sessionSmoke);
+    click(u"settings-embers"_s);
+    EXPECT_FALSE(preferences().embers);
+    EXPECT_FALSE(find<QAbstractButton>(u"settings-embers"_s)->isChecked());
+    EXPECT_TRUE(preferences().butterflies);
+}
+
+TEST_F(SettingsPageTest, theThemeWindowStoresEachChoiceAndTheGlassLook)
+{
+    open(SettingsSection::personalization);
+    click(u"open-theme"_s);
+    ASSERT_TRUE(waitFor([this] { return find(u"appearance-green"_s) != nullptr; }));
+    click(u"appearance-green"_s);
+    EXPECT_EQ(preferences().appTheme, AppTheme::green);
+    EXPECT_TRUE(find<ChoiceCard>(u"appearance-green"_s)->selected());
+    EXPECT_FALSE(find<ChoiceCard>(u"appearance-black"_s)->selected());
+
+    auto *reset = find<QAbstractButton>(u"glass-reset"_s);
+    EXPECT_FALSE(reset->isEnabled());
+    EXPECT_FALSE(shown(u"glass-sharp-warning"_s));
+    QSlider *blur = find<GlassSlider>(u"glass-blur"_s)->slider();
+    QSlider *transparency = find<GlassSlider>(u"glass-transparency"_s)->slider();
+    struct Step {
+        int blurStep;
+        QString label;
+        bool warning;
+    };
+    for (const Step &step : {Step{7, u"35%"_s, false}, Step{2, u"10%"_s, false}, Step{1, u"5%"_s, true}}) {
+        blur->setValue(step.blurStep);
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(preferences().glassBlur, step.blurStep / 20.0);
+        EXPECT_EQ(find<GlassSlider>(u"glass-blur"_s)->valueLabel()->text(), step.label);
+        EXPECT_EQ(shown(u"glass-sharp-warning"_s), step.warning) << step.label.toStdString();
+        // The slider under the mouse is the same control: a drag goes on.
+        EXPECT_EQ(find<GlassSlider>(u"glass-blur"_s)->slider(), blur);
+    }
+    transparency->setValue(12);
+    EXPECT_DOUBLE_EQ(preferences().glassTransparency, 0.6);
+    EXPECT_TRUE(reset->isEnabled());
+
+    int notices = 0;
+    const ListenerId counting = controller().addListener([&notices] { ++notices; });
+    reset->click();
+    controller().removeListener(counting);
+    EXPECT_EQ(notices, 1);
+    EXPECT_DOUBLE_EQ(preferences().glassBlur, 0.5);
+    EXPECT_DOUBLE_EQ(preferences().glassTransparency, 1.0);
+    EXPECT_EQ(blur->value(), 10);
+    EXPECT_EQ(transparency->value(), 20);
+    EXPECT_FALSE(reset->isEnabled());
+}
+
+// Choosing the mage also chooses her room; the book keeps whatever wallpaper there is.
+TEST_F(SettingsPageTest, theCharacterWindowChoosesTheCharactersOwnWallpaper)
+{
+    open(SettingsSection::personalization);
+    click(u"open-character"_s);
+    ASSERT_TRUE(waitFor([this] { return find(u"character-mage"_s) != nullptr; }));
+    auto *mage = find<CharacterPick>(u"character-mage"_s);
+    mage->setFocus();
+    QTest::keyClick(mage, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(preferences().character, CharacterTheme::mage);
+    EXPECT_EQ(preferences().wallpaper, Wallpaper::mage);
+    EXPECT_TRUE(find<CharacterPick>(u"character-mage"_s)->selected());
+    auto *book = find<CharacterPick>(u"character-book"_s);
+    book->setFocus();
+    QTest::keyClick(book, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(preferences().character, CharacterTheme::book);
+    EXPECT_EQ(preferences().wallpaper, Wallpaper::mage);
+}
+
+TEST_F(SettingsPageTest, thePickedPictureBecomesTheWallpaperOnePreparationAtATime)
+{
+    display = QSize(2560, 1440);
+    picked = writeFile(u"sea.jpg"_s, settingsPng({2600, 100}));
+    open(SettingsSection::personalization);
+    EXPECT_TRUE(page->wallpaperSizeHint().startsWith(u"Tamanho ideal: 2560 × 1440 px (16:9), na mesma"_s));
+    click(u"open-wallpaper"_s);
+    ASSERT_TRUE(waitFor([this] { return find(u"wallpaper-pick"_s) != nullptr; }));
+    EXPECT_EQ(find<QLabel>(u"wallpaper-size-hint"_s)->text(), page->wallpaperSizeHint());
+
+    click(u"wallpaper-pick"_s);
+    EXPECT_TRUE(page->preparing().value());
+    auto *pick = find<QAbstractButton>(u"wallpaper-pick"_s);
+    EXPECT_EQ(pick->text(), u"Preparando…"_s);
+    EXPECT_FALSE(pick->isEnabled());
+    for (const Wallpaper wallpaper : kWallpapers)
+        EXPECT_FALSE(find<QAbstractButton>(u"wallpaper-"_s + nameOf(wallpaper))->isEnabled());
+    // A second press while preparing (the action itself, past the disabled button) opens nothing.
+    (void)page->pickWallpaper();
+    EXPECT_EQ(pictureDialogs, 1);
+
+    ASSERT_TRUE(runUntil([this] { return !page->preparing().value(); }));
+    EXPECT_EQ(preferences().wallpaper, Wallpaper::custom);
+    EXPECT_EQ(controller().wallpaperRevision(), 1);
+    Started<std::optional<WallpaperFiles>> stored(wallpapers.read());
+    ASSERT_TRUE(runUntil([&stored] { return stored.done(); }));
+    ASSERT_TRUE(stored.value().has_value());
+    EXPECT_EQ(pngWidth(stored.value()->image()), 2560);
+    EXPECT_EQ(find<QAbstractButton>(u"wallpaper-pick"_s)->text(), u"Escolher imagem…"_s);
+    EXPECT_TRUE(find<ChoiceCard>(u"wallpaper-custom"_s)->selected());
+    // The card shows the new picture once its read is done.
+    EXPECT_TRUE(runUntil([this] {
+        auto *card = find<ChoiceCard>(u"wallpaper-custom"_s);
+        return card && !static_cast<WallpaperPreview *>(card->preview())->picture().isNull();
+    }));
+}
+
+// Refusals reach the notice with their own message; other failures with the general one; the
+// wallpaper stays as it was.
+TEST_F(SettingsPageTest, aRefusedPictureLeavesTheWallpaperAndSaysWhy)
+{
+    QFile large(dir.file(u"large.png"_s));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.resize(30 * 1024 * 1024));
+    large.close();
+    const QByteArray gif("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
+    QByteArray broken = settingsPng({40, 30});
+    broken.truncate(broken.size() - 20);
+    struct Case {
+        QString file;
+        QString message;
+    };
+    const Case cases[] = {
+        {large.fileName(), u"Escolha uma imagem com até 25 MB."_s},
+        {writeFile(u"a.gif"_s, gif), u"Use uma imagem PNG, JPEG ou WEBP estático com até 25 MB."_s},
+        {writeFile(u"cut.png"_s, broken), u"Não foi possível usar essa imagem."_s},
+    };
+    open(SettingsSection::personalization);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        picked = c.file;
+        Started<int> picking(settingsPick(page));
+        ASSERT_TRUE(runUntil([&picking] { return picking.done(); }));
+        EXPECT_EQ(notice(), c.message);
+        notices.hideCurrent();
+        runUntil([this] { return notices.current() == nullptr; });
+        EXPECT_EQ(preferences().wallpaper, Wallpaper::library);
+        EXPECT_EQ(controller().wallpaperRevision(), 0);
+        EXPECT_FALSE(page->preparing().value());
+    }
+}
+
+TEST_F(SettingsPageTest, theOwnPictureCardUsesTheStoredPairOrAsksForOne)
+{
+    open(SettingsSection::personalization);
+    picked = std::nullopt;
+    Started<int> none(settingsUseCustom(page));
+    ASSERT_TRUE(runUntil([&none] { return none.done(); }));
+    EXPECT_EQ(pictureDialogs, 1);
+    EXPECT_EQ(preferences().wallpaper, Wallpaper::library);
+
+    Started<WallpaperFiles> prepared(prepareWallpaper(settingsPng({64, 36})));
+    ASSERT_TRUE(runUntil([&prepared] { return prepared.done(); }));
+    Started<int> written(settingsStore(wallpapers, prepared.value()));
+    ASSERT_TRUE(runUntil([&written] { return written.done(); }));
+    controller().setWallpaper(Wallpaper::plain);
+    Started<int> stored(settingsUseCustom(page));
+    ASSERT_TRUE(runUntil([&stored] { return stored.done(); }));
+    EXPECT_EQ(pictureDialogs, 1);
+    EXPECT_EQ(preferences().wallpaper, Wallpaper::custom);
+}
+
+TEST_F(SettingsPageTest, theBackupButtonsWaitWhileASaveRunsWhateverItsEnd)
+{
+    const QStringList keys{u"backup-save-file"_s, u"backup-restore-file"_s, u"backup-copy"_s,
+                           u"backup-restore"_s};
+    open(SettingsSection::backup);
+    EXPECT_FALSE(shown(u"backup-progress"_s));
+    struct Case {
+        std::optional<QString> destination;
+        QString notice;
+    };
+    const Case cases[] = {
+        {std::nullopt, u"(no notice)"_s},
+        {dir.file(u"copia.json"_s), u"Backup completo salvo em arquivo."_s},
+        {dir.file(u"copia.txt"_s),
+         u"Não foi possível salvar o backup completo.\nSalve o backup com a extensão .json."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.destination.value_or(u"cancelled"_s).toStdString());
+        saveTo = c.destination;
+        click(u"backup-save-file"_s);
+        ASSERT_TRUE(waitFor([this] { return saveDialogs > 0; }));
+        EXPECT_TRUE(page->isBusy());
+        EXPECT_TRUE(shown(u"backup-progress"_s));
+        for (const QString &key : keys)
+            EXPECT_FALSE(find<QAbstractButton>(key)->isEnabled()) << key.toStdString();
+        ASSERT_TRUE(runUntil([this] { return !page->isBusy(); }));
+        for (const QString &key : keys)
+            EXPECT_TRUE(find<QAbstractButton>(key)->isEnabled()) << key.toStdString();
+        EXPECT_FALSE(shown(u"backup-progress"_s));
+        EXPECT_EQ(notice(), c.notice);
+        notices.hideCurrent();
+        runUntil([this] { return notices.current() == nullptr; });
+        saveDialogs = 0;
+    }
+    EXPECT_TRUE(QFile::exists(dir.file(u"copia.json"_s)));
+    EXPECT_FALSE(QFile::exists(dir.file(u"copia.txt"_s)));
+}
+
+// The library was replaced while the file dialog was open (another restore): the restore dialog
+// does not open over it.
+TEST_F(SettingsPageTest, aRestoreWhoseLibraryChangedMeanwhileDoesNotOpen)
+{
+    open(SettingsSection::backup);
+    saveTo = dir.file(u"copia.json"_s);
+    click(u"backup-save-file"_s);
+    ASSERT_TRUE(runUntil([this] { return !page->isBusy(); }));
+    notices.hideCurrent();
+    runUntil([this] { return notices.current() == nullptr; });
+
+    QFile saved(*saveTo);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(saved.readAll());
+
+    openFrom = saveTo;
+    click(u"backup-restore-file"_s);
+    EXPECT_TRUE(page->isBusy());
+    const qint64 before = controller().dataRevision();
+    Started<int> other(settingsRestore(controller(), text));
+    ASSERT_TRUE(runUntil([this] { return !page->isBusy(); }));
+    ASSERT_TRUE(other.done());
+    EXPECT_GT(controller().dataRevision(), before);
+    EXPECT_EQ(notice(), u"A biblioteca mudou. Abra a restauração novamente."_s);
+    EXPECT_EQ(find(u"backup-restore-dialog"_s), nullptr);
+}
+
+} // namespace
+} // namespace tirven::test

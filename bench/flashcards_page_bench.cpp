@@ -46,7 +46,7 @@ constexpr int kCards = 10'000;
 
 StudyStateRef pageBenchState()
 {
-    static const QString names[] = {u"Biologia"_s, u"Química"_s,  u"Física"_s,    u"História"_s,
+    static const QString names[] = {u"Biologia"_s,  u"Química"_s,   u"Física"_s,     u"História"_s,
                                     u"Geografia"_s, u"Português"_s, u"Matemática"_s, u"Filosofia"_s};
     QList<DisciplineRef> disciplines;
     QList<StudyBlockRef> blocks;
@@ -63,20 +63,20 @@ StudyStateRef pageBenchState()
 // Topics two levels deep; cards spread over the disciplines and their topics, a third studied.
 FlashcardLibraryRef pageBenchLibrary(const DateTime &now)
 {
-    static const QString words[] = {u"Mitose"_s, u"Meiose"_s, u"Células"_s, u"Genética"_s, u"Ecologia"_s,
+    static const QString words[] = {u"Mitose"_s, u"Meiose"_s, u"Células"_s,  u"Genética"_s, u"Ecologia"_s,
                                     u"Ácidos"_s, u"Ondas"_s,  u"Impérios"_s, u"Relevo"_s,   u"Funções"_s};
     FlashcardLibrary library;
     for (int d = 0; d < kDisciplines; ++d) {
         for (int t = 0; t < kTopicsPerDiscipline; ++t) {
             const QString id = u"t"_s + QString::number(d) + u'_' + QString::number(t);
-            const std::optional<QString> parent =
-                t < 10 ? std::nullopt
-                       : std::optional<QString>(u"t"_s + QString::number(d) + u'_' + QString::number(t % 10));
-            library.topics.append(makeRef<FlashcardTopic>(FlashcardTopic{
-                .id = id,
-                .disciplineId = u"d"_s + QString::number(d),
-                .name = words[t % 10] + u' ' + QString::number(t),
-                .parentId = parent}));
+            const std::optional<QString> parent = t < 10
+                ? std::nullopt
+                : std::optional<QString>(u"t"_s + QString::number(d) + u'_' + QString::number(t % 10));
+            library.topics.append(
+                makeRef<FlashcardTopic>(FlashcardTopic{.id = id,
+                                                       .disciplineId = u"d"_s + QString::number(d),
+                                                       .name = words[t % 10] + u' ' + QString::number(t),
+                                                       .parentId = parent}));
         }
     }
     for (int i = 0; i < kCards; ++i) {
@@ -85,7 +85,8 @@ FlashcardLibraryRef pageBenchLibrary(const DateTime &now)
         card.id = u"c"_s + QString::number(i);
         card.disciplineId = u"d"_s + QString::number(d);
         if (i % 5 != 0)
-            card.topicId = u"t"_s + QString::number(d) + u'_' + QString::number((i / kDisciplines) % kTopicsPerDiscipline);
+            card.topicId = u"t"_s + QString::number(d) + u'_'
+                + QString::number((i / kDisciplines) % kTopicsPerDiscipline);
         card.front = NoteDocument::plain(u"Pergunta "_s + QString::number(i));
         card.back = NoteDocument::plain(u"Resposta "_s + QString::number(i));
         card.created = (now - Duration::fromDays(30)).toUtc();

@@ -120,24 +120,25 @@ void FlashcardCardList::refresh()
                 _onEdit(card);
         });
         auto *menu = new SessionContextMenu(
-            row, SessionContextMenuArgs{
-                     .entries = [] { return QList<SessionMenuEntry>{{.value = u"edit"_s, .label = u"Editar"_s}}; },
-                     .onSelected =
-                         [this, card](const QString &value) {
-                             if (value == u"edit"_s && _onEdit)
-                                 _onEdit(card);
-                         },
-                     .enabled = true,
-                     .label = u"Opções do card"_s,
-                 });
+            row,
+            SessionContextMenuArgs{
+                .entries = [] { return QList<SessionMenuEntry>{{.value = u"edit"_s, .label = u"Editar"_s}}; },
+                .onSelected =
+                    [this, card](const QString &value) {
+                        if (value == u"edit"_s && _onEdit)
+                            _onEdit(card);
+                    },
+                .enabled = true,
+                .label = u"Opções do card"_s,
+            });
         menu->setObjectName(u"card-menu-"_s + card->id);
         column->addWidget(menu);
     }
     if (cards.size() > kMaxRows) {
-        QLabel *more = listLabel(u"Mostrando "_s + QString::number(kMaxRows) + u" de "_s
-                                     + QString::number(cards.size())
-                                     + u". Escolha um assunto para ver os outros."_s,
-                                 12, 400, TirColors::muted);
+        QLabel *more =
+            listLabel(u"Mostrando "_s + QString::number(kMaxRows) + u" de "_s + QString::number(cards.size())
+                          + u". Escolha um assunto para ver os outros."_s,
+                      12, 400, TirColors::muted);
         more->setObjectName(u"cards-list-more"_s);
         more->setWordWrap(true);
         column->addWidget(more);

@@ -109,7 +109,8 @@ QCoro::Task<std::optional<QString>> askFlashcardTopicName(QWidget *context, QStr
         route.setInitialFocus(editor->field());
         return new TirAlertDialog(title, editor, {cancel, save}, false, kDialogWidth);
     };
-    const QVariant result = co_await showOwnedDialog(build, context, {});
+    QCoro::Task<QVariant> showing = showOwnedDialog(build, context, {});
+    const QVariant result = co_await std::move(showing);
     if (result.typeId() != QMetaType::QString)
         co_return std::nullopt;
     co_return result.toString();
@@ -162,7 +163,8 @@ NewCardLimitEditor::NewCardLimitEditor(std::optional<qint64> limit, TirDialogRou
 
 void NewCardLimitEditor::setLimited(bool limited)
 {
-    _subtitle->setText(limited ? u"Revisões continuam sem limite."_s : u"Sem limite: todos os novos aparecem."_s);
+    _subtitle->setText(limited ? u"Revisões continuam sem limite."_s
+                               : u"Sem limite: todos os novos aparecem."_s);
     _input->setVisible(limited);
     if (limited)
         _input->setFocus();
@@ -198,7 +200,8 @@ QCoro::Task<> showNewCardLimitDialog(QWidget *context, FlashcardController *cont
         route.setInitialFocus(limit ? static_cast<QWidget *>(editor->input()) : editor->limitSwitch());
         return new TirAlertDialog(u"Cards novos por dia"_s, editor, {cancel, save}, false, kDialogWidth);
     };
-    const QVariant result = co_await showOwnedDialog(build, context, {});
+    QCoro::Task<QVariant> showing = showOwnedDialog(build, context, {});
+    const QVariant result = co_await std::move(showing);
     const QVariantMap map = result.toMap();
     if (!cards || !map.contains(u"limit"_s))
         co_return;

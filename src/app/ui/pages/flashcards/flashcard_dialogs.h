@@ -37,7 +37,7 @@ private:
 /** The trimmed name (never empty), or none when cancelled or dismissed. Keys of the actions:
  *  "card-topic-cancel", "card-topic-save". */
 [[nodiscard]] QCoro::Task<std::optional<QString>> askFlashcardTopicName(QWidget *context, QString title,
-                                                                         QString initial = {});
+                                                                        QString initial = {});
 
 /** The limit switch and number; keys "cards-limit-switch", "cards-limit-input", "cards-limit-error". */
 class NewCardLimitEditor final : public QWidget {

@@ -17,13 +17,13 @@
 #include <QDragEnterEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
-#include <QPointer>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -118,8 +118,8 @@ qreal CardCountPills::pillWidth(qint64 count) const
 
 QSize CardCountPills::sizeHint() const
 {
-    const qreal w = pillWidth(_counts.fresh) + pillWidth(_counts.learning) + pillWidth(_counts.review)
-        + 2 * kPillGap;
+    const qreal w =
+        pillWidth(_counts.fresh) + pillWidth(_counts.learning) + pillWidth(_counts.review) + 2 * kPillGap;
     return QSize(int(std::ceil(w)), int(std::ceil(kPillHeight)));
 }
 
@@ -186,9 +186,9 @@ CardTreeRow::CardTreeRow(CardTreeRowArgs args, QWidget *parent)
         });
     }
     line->addWidget(slot);
-    _glyph = new TirCardGlyph(node.hasChildren,
-                              QColor::fromRgba(_args.selected ? TirColors::lightInk : TirColors::muted), 18,
-                              this);
+    _glyph =
+        new TirCardGlyph(node.hasChildren,
+                         QColor::fromRgba(_args.selected ? TirColors::lightInk : TirColors::muted), 18, this);
     line->addWidget(_glyph);
     line->addSpacing(8);
     _name = new QLabel(this);
@@ -276,7 +276,8 @@ void CardTreeRow::mouseMoveEvent(QMouseEvent *event)
 
 void CardTreeRow::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool tap = _pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool tap =
+        _pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     _pressed = false;
     if (tap && _args.onTap)
         _args.onTap();
@@ -369,7 +370,8 @@ void CardTreeRow::dropEvent(QDropEvent *event)
     const QString topicId = QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(kCardTopicMime)));
     // The drop may rebuild the page and take this row with it: run it once the event is over.
     QMetaObject::invokeMethod(
-        this, [this, topicId] {
+        this,
+        [this, topicId] {
             if (_args.onDrop)
                 _args.onDrop(topicId);
         },

@@ -16,6 +16,7 @@
 #include <functional>
 
 class QLabel;
+class QMimeData;
 
 namespace tirven {
 
@@ -61,6 +62,8 @@ inline constexpr QRgb review = 0xFF63D68F;
 
 /** Three capsules (new, learning, to review), read as one label by assistive technology. */
 class CardCountPills final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit CardCountPills(CardCounts counts, QWidget *parent = nullptr);
     [[nodiscard]] const CardCounts &counts() const { return _counts; }
@@ -94,6 +97,8 @@ struct CardTreeRowArgs {
 
 /** One row; key "card-tree-" + the node's key. */
 class CardTreeRow final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit CardTreeRow(CardTreeRowArgs args, QWidget *parent = nullptr);
 

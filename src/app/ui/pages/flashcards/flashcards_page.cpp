@@ -34,6 +34,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -129,19 +130,36 @@ private:
     QList<QWidget *> _children;
 };
 
+// An 8 px dot in a colour of the counts.
+class LegendDot final : public QWidget {
+public:
+    explicit LegendDot(QRgb color)
+        : _color(QColor::fromRgba(color))
+    {
+        setFixedSize(8, 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(_color);
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor _color;
+};
+
 QWidget *legendItem(const QString &label, QRgb color)
 {
     auto *item = new QWidget;
     auto *line = new QHBoxLayout(item);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    auto *dot = new QWidget;
-    dot->setFixedSize(8, 8);
-    dot->setAutoFillBackground(false);
-    dot->setAttribute(Qt::WA_StyledBackground, false);
-    setFillColor(dot, QColor::fromRgba(color));
-    dot->setAutoFillBackground(true);
-    line->addWidget(dot);
+    line->addWidget(new LegendDot(color), 0, Qt::AlignVCenter);
     line->addWidget(pageLabel(label, 12, 400, TirColors::muted));
     return item;
 }
@@ -879,12 +897,15 @@ QWidget *FlashcardsPage::buildActions(const CardScope &place)
     column->addSpacing(8);
     auto *buttons = new WrapRow(8);
     TirButton *add = textButton(u"Novo card"_s, FlashcardPageGlyph::add, u"cards-add"_s);
+    // The editor and the manager open only where the page was given them.
+    add->setEnabled(bool(_args.overlays.editor));
     connect(add, &QAbstractButton::clicked, this, [this, place] { edit(place); });
     buttons->add(add);
     TirButton *topic = textButton(u"Novo assunto"_s, FlashcardPageGlyph::newFolder, u"cards-add-topic"_s);
     connect(topic, &QAbstractButton::clicked, this, [this, place] { (void)addTopic(place); });
     buttons->add(topic);
     TirButton *panel = textButton(u"Painel"_s, FlashcardPageGlyph::list, u"cards-panel"_s);
+    panel->setEnabled(bool(_args.overlays.manager));
     connect(panel, &QAbstractButton::clicked, this, [this] {
         if (!_args.overlays.manager)
             return;
@@ -931,8 +952,9 @@ void FlashcardsPage::arrange()
         _content->setFixedSize(w, int(h));
         return;
     }
+    // The empty state stands where the tree would, as wide as it.
     _boxLayout->setContentsMargins(0, 0, 0, 0);
-    _content->setMaximumWidth(width());
+    _content->setFixedWidth(width() >= 760 ? int(std::clamp<qreal>(0.48 * width(), 320, 560)) : width());
 }
 
 // --- actions
@@ -974,7 +996,8 @@ void FlashcardsPage::edit(const CardScope &place, FlashcardRef card)
 QCoro::Task<> FlashcardsPage::addTopic(CardScope place)
 {
     const QPointer<FlashcardsPage> self(this);
-    const std::optional<QString> name = co_await askFlashcardTopicName(this, u"Novo assunto"_s);
+    QCoro::Task<std::optional<QString>> asking = askFlashcardTopicName(this, u"Novo assunto"_s);
+    const std::optional<QString> name = co_await std::move(asking);
     if (!self || !name || !_cards)
         co_return;
     // The place is checked again: its topic may have been moved or deleted while the dialog was
@@ -1010,7 +1033,8 @@ QCoro::Task<> FlashcardsPage::renameTopic(QString topicId)
         co_return;
     const QString current = (*topic)->name;
     const QPointer<FlashcardsPage> self(this);
-    const std::optional<QString> name = co_await askFlashcardTopicName(this, u"Renomear assunto"_s, current);
+    QCoro::Task<std::optional<QString>> asking = askFlashcardTopicName(this, u"Renomear assunto"_s, current);
+    const std::optional<QString> name = co_await std::move(asking);
     if (!self || !name || !_cards)
         co_return;
     if (!_cards->renameTopic(topicId, *name)) {
@@ -1035,7 +1059,8 @@ QCoro::Task<> FlashcardsPage::deleteTopic(QString topicId)
         const QString message = u'"' + name + u'"'
             + (n == 1 ? u" e 1 card serão excluídos."_s
                       : u" e "_s + QString::number(n) + u" cards serão excluídos."_s);
-        const bool yes = co_await confirmAction(this, u"Excluir assunto?"_s, message, u"Excluir"_s);
+        QCoro::Task<bool> asking = confirmAction(this, u"Excluir assunto?"_s, message, u"Excluir"_s);
+        const bool yes = co_await std::move(asking);
         if (!yes || !self || !_cards)
             co_return;
     }
@@ -1074,8 +1099,9 @@ QCoro::Task<> FlashcardsPage::importCards(std::optional<CardScope> place)
     if (!_cards || !_args.importArgs)
         co_return;
     const QPointer<FlashcardsPage> self(this);
-    const std::optional<FlashcardImportResult> result =
-        co_await showFlashcardImport(this, _args.importArgs(place));
+    QCoro::Task<std::optional<FlashcardImportResult>> importing =
+        showFlashcardImport(this, _args.importArgs(place));
+    const std::optional<FlashcardImportResult> result = co_await std::move(importing);
     if (!self || !result || !_cards)
         co_return;
     const QPointer<FlashcardController> cards(_cards);
@@ -1098,10 +1124,11 @@ QCoro::Task<> FlashcardsPage::exportCards()
         names.insert(d.id, d.name);
     const QPointer<FlashcardsPage> self(this);
     try {
-        co_await exportFlashcards(this,
-                                  FlashcardExportArgs{.library = _cards->library(),
-                                                      .disciplineNames = names,
-                                                      .chooseFile = _args.chooseExportFile});
+        QCoro::Task<> exporting = exportFlashcards(this,
+                                                   FlashcardExportArgs{.library = _cards->library(),
+                                                                       .disciplineNames = names,
+                                                                       .chooseFile = _args.chooseExportFile});
+        co_await std::move(exporting);
     } catch (...) {
         // The export reports its own failures; the flag must come down whatever happened.
     }
@@ -1132,7 +1159,8 @@ QCoro::Task<> FlashcardsPage::showCards(CardScope place)
         QObject::connect(close, &QAbstractButton::clicked, &route, [&route] { route.pop(); });
         return new TirAlertDialog(heading, list, {close}, true, 560);
     };
-    (void)co_await showTirDialog(build, this);
+    QCoro::Task<QVariant> showing = showTirDialog(build, this);
+    (void)co_await std::move(showing);
 }
 
 } // namespace tirven

@@ -35,6 +35,16 @@
 
 #include <gtest/gtest.h>
 
+namespace tirven {
+// A place as "bio" or "bio/gen" in failure messages.
+void PrintTo(const CardScope &place, std::ostream *out)
+{
+    *out << place.disciplineId.toStdString();
+    if (place.topicId)
+        *out << '/' << place.topicId->toStdString();
+}
+} // namespace tirven
+
 using namespace Qt::StringLiterals;
 using namespace tirven;
 using test::card;
@@ -59,8 +69,9 @@ QStringList keysOf(const QList<CardTreeNode> &rows)
 StudyStateRef cardsState()
 {
     return makeRef<StudyState>(StudyState::Fields{
-        .disciplines = {test::discipline(u"bio"_s, u"Biologia"_s), test::discipline(u"mit"_s, u"Mitologia"_s),
-                        test::discipline(u"his"_s, u"História"_s)},
+        .disciplines = {test::discipline(u"bio"_s, u"Biologia"_s, 0xFF73D2EA),
+                        test::discipline(u"mit"_s, u"Mitologia"_s, 0xFFB597EE),
+                        test::discipline(u"his"_s, u"História"_s, 0xFFE77F4D)},
         .blocks = {test::block(u"B1"_s, u"bio"_s, 60'000), test::block(u"M1"_s, u"mit"_s, 60'000)}});
 }
 
@@ -185,7 +196,7 @@ protected:
         ASSERT_TRUE(test::waitFor([&] { return find(u"card-topic-name"_s) != nullptr; }));
         auto *field = find<QLineEdit>(u"card-topic-name"_s);
         field->selectAll();
-        QTest::keyClicks(field, name);
+        field->insert(name); // keyClicks types ASCII only
         click(u"card-topic-save"_s);
     }
     /** Drops the dragged topic on the row, as the drag of the tree does. */
@@ -335,7 +346,8 @@ TEST_F(FlashcardsPageTest, theTreeCountsNewLearningAndReviewCardsPerPlace)
 
     click(u"card-tree-toggle-d:bio"_s);
     click(u"card-tree-toggle-t:cel"_s);
-    EXPECT_EQ(rows(), (QStringList{u"d:bio"_s, u"t:cel"_s, u"t:mitose"_s, u"t:meiose"_s, u"t:gen"_s, u"d:mit"_s}));
+    EXPECT_EQ(rows(),
+              (QStringList{u"d:bio"_s, u"t:cel"_s, u"t:mitose"_s, u"t:meiose"_s, u"t:gen"_s, u"d:mit"_s}));
     EXPECT_EQ(spoken(u"t:cel"_s), u"1 novos, 1 aprendendo, 0 para revisar"_s);
     EXPECT_EQ(spoken(u"t:gen"_s), u"0 novos, 0 aprendendo, 1 para revisar"_s);
     // Collapsing Biologia keeps Células open for the next time.
@@ -371,8 +383,9 @@ TEST_F(FlashcardsPageTest, theFilterKeepsMatchesWithTheirAncestorsAndSaysWhenNot
 
 TEST_F(FlashcardsPageTest, topicsAreMadeRenamedAndDeletedWithUndo)
 {
-    open(test::library(cardsTopics(), {card(u"c1"_s, u"bio"_s, u"mitose"_s), card(u"c2"_s, u"bio"_s, u"meiose"_s),
-                                       card(u"c3"_s, u"bio"_s, u"cel"_s), card(u"c4"_s, u"bio"_s)}));
+    open(test::library(cardsTopics(),
+                       {card(u"c1"_s, u"bio"_s, u"mitose"_s), card(u"c2"_s, u"bio"_s, u"meiose"_s),
+                        card(u"c3"_s, u"bio"_s, u"cel"_s), card(u"c4"_s, u"bio"_s)}));
     // "Novo assunto" under the collapsed Biologia opens it and selects the new topic.
     click(u"cards-add-topic"_s);
     nameTopic(u"  Ecologia  "_s);
@@ -408,7 +421,8 @@ TEST_F(FlashcardsPageTest, topicsAreMadeRenamedAndDeletedWithUndo)
     EXPECT_EQ(cards->library()->cards.size(), 4);
 
     // A topic tree without cards goes at once.
-    menuPick(u"t:" + made->id, u"delete"_s);
+    ASSERT_TRUE(test::waitFor([&] { return find(u"confirm-ok"_s) == nullptr; }));
+    menuPick(u"t:"_s + made->id, u"delete"_s);
     EXPECT_EQ(find(u"confirm-ok"_s), nullptr);
     EXPECT_FALSE(topicOf(made->id));
     EXPECT_EQ(notice(), u"Assunto excluído."_s);
@@ -417,7 +431,8 @@ TEST_F(FlashcardsPageTest, topicsAreMadeRenamedAndDeletedWithUndo)
 
 TEST_F(FlashcardsPageTest, aTopicDraggedToAnotherDisciplineMovesWithItsCardsAndComesBackOnUndo)
 {
-    open(test::library(cardsTopics(), {card(u"c1"_s, u"bio"_s, u"mitose"_s), card(u"c2"_s, u"bio"_s, u"cel"_s)}));
+    open(test::library(cardsTopics(),
+                       {card(u"c1"_s, u"bio"_s, u"mitose"_s), card(u"c2"_s, u"bio"_s, u"cel"_s)}));
     click(u"card-tree-toggle-d:bio"_s);
     click(u"card-tree-toggle-t:cel"_s);
     // Refused: on itself, on a row below it, on the row it already stands under.
@@ -443,6 +458,7 @@ TEST_F(FlashcardsPageTest, aTopicDraggedToAnotherDisciplineMovesWithItsCardsAndC
     click(u"cards-add-topic"_s);
     nameTopic(u"Titãs"_s);
     const FlashcardTopicRef made = cards->library()->topics.back();
+    EXPECT_EQ(made->name, u"Titãs"_s);
     EXPECT_EQ(made->disciplineId, u"mit"_s);
     EXPECT_EQ(made->parentId, std::nullopt);
     expectSavedLibraryReadsBack();
@@ -478,8 +494,11 @@ TEST_F(FlashcardsPageTest, theDisciplinesRebuildThePageOnlyWhenNameColourOrQueue
         settleUi();
         return page->rebuilds() - before;
     };
-    EXPECT_EQ(rebuildsAfter([&] { controller().setPlannedMinutes(u"B1"_s, 30); }), 0);
-    EXPECT_EQ(rebuildsAfter([&] { controller().renameDiscipline(u"bio"_s, u"Bio"_s); }), 1);
+    EXPECT_EQ(rebuildsAfter([&] { controller().editDiscipline(u"bio"_s, u"Biologia"_s, 90, 0xFF73D2EA); }), 0)
+        << "planned minutes only";
+    EXPECT_EQ(rebuildsAfter([&] { controller().editDiscipline(u"bio"_s, u"Bio"_s, 90, 0xFF73D2EA); }), 1);
+    EXPECT_EQ(rebuildsAfter([&] { controller().editDiscipline(u"bio"_s, u"Bio"_s, 90, 0xFF405060); }), 1);
+    EXPECT_EQ(rebuildsAfter([&] { controller().removeBlock(u"M1"_s); }), 1) << "Mitologia left the queue";
     EXPECT_EQ(textOf(u"cards-place-title"_s), u"Bio"_s);
 }
 
@@ -492,14 +511,15 @@ TEST_F(FlashcardsPageTest, theLimitButtonOpensTheDialogAndShowsTheLimit)
     click(u"cards-limit"_s);
     ASSERT_TRUE(test::waitFor([&] { return find(u"cards-limit-switch"_s) != nullptr; }));
     EXPECT_FALSE(find<QCheckBox>(u"cards-limit-switch"_s)->isChecked());
-    click(u"cards-limit-switch"_s);
+    find<QCheckBox>(u"cards-limit-switch"_s)->click();
+    EXPECT_TRUE(shown(u"cards-limit-input"_s));
     EXPECT_EQ(find<QLineEdit>(u"cards-limit-input"_s)->text(), u"20"_s);
 
     struct Case {
         QString typed;
         std::optional<qint64> saved;
-    } const cases[] = {{u"0"_s, std::nullopt}, {u"10000"_s, std::nullopt}, {u""_s, std::nullopt},
-                       {u"007"_s, 7}};
+    } const cases[] = {
+        {u"0"_s, std::nullopt}, {u"10000"_s, std::nullopt}, {u""_s, std::nullopt}, {u"007"_s, 7}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         auto *input = find<QLineEdit>(u"cards-limit-input"_s);
@@ -523,7 +543,8 @@ TEST_F(FlashcardsPageTest, theLimitButtonOpensTheDialogAndShowsTheLimit)
     click(u"cards-limit"_s);
     ASSERT_TRUE(test::waitFor([&] { return find(u"cards-limit-switch"_s) != nullptr; }));
     EXPECT_EQ(find<QLineEdit>(u"cards-limit-input"_s)->text(), u"7"_s);
-    click(u"cards-limit-switch"_s);
+    find<QCheckBox>(u"cards-limit-switch"_s)->click();
+    EXPECT_FALSE(shown(u"cards-limit-input"_s));
     click(u"cards-limit-save"_s);
     ASSERT_TRUE(test::waitFor([&] { return find(u"cards-limit-switch"_s) == nullptr; }));
     settleUi();
@@ -598,7 +619,7 @@ TEST_F(FlashcardsPageTest, theExportWritesTheLibraryAndTheButtonWaitsForIt)
 
 TEST_F(FlashcardsPageTest, withoutDisciplinesTheEmptyStateOffersTheImport)
 {
-    controller().removeDisciplines({u"bio"_s, u"mit"_s, u"his"_s});
+    controller().removeDisciplinesWithoutFolder({u"bio"_s, u"mit"_s, u"his"_s});
     open(test::library({}, {card(u"x"_s, u"gone"_s)}));
     EXPECT_TRUE(shown(u"cards-empty"_s));
     EXPECT_TRUE(shown(u"cards-limit"_s));
@@ -642,13 +663,16 @@ TEST_F(FlashcardsPageTest, theCardListShowsAtMostTwoHundredRowsWithTheirTopicPat
     for (int i = 0; i < 200; ++i)
         all.append(card(u"m"_s + QString::number(i), u"mit"_s));
     open(test::library(cardsTopics(), all));
-    const auto listed = [&] { return window->findChildren<SessionContextMenu *>(QRegularExpression(u"^card-menu-"_s)).size(); };
+    const auto listed = [&] {
+        return window->findChildren<SessionContextMenu *>(QRegularExpression(u"^card-menu-"_s)).size();
+    };
 
     menuPick(u"d:bio"_s, u"cards"_s);
     ASSERT_TRUE(test::waitFor([&] { return find(u"cards-list"_s) != nullptr; }));
     EXPECT_EQ(textOf(u"dialog-title"_s), u"Biologia"_s);
     EXPECT_EQ(listed(), 200);
-    EXPECT_EQ(textOf(u"cards-list-more"_s), u"Mostrando 200 de 250. Escolha um assunto para ver os outros."_s);
+    EXPECT_EQ(textOf(u"cards-list-more"_s),
+              u"Mostrando 200 de 250. Escolha um assunto para ver os outros."_s);
     const auto pathOf = [&](const QString &id) {
         const auto *path = find(u"card-line-"_s + id)->findChild<QLabel *>(u"card-line-path"_s);
         return path ? path->text() : u"<none>"_s;

@@ -494,12 +494,15 @@ TEST_F(FlashcardsPageTest, theDisciplinesRebuildThePageOnlyWhenNameColourOrQueue
         settleUi();
         return page->rebuilds() - before;
     };
-    EXPECT_EQ(rebuildsAfter([&] { controller().editDiscipline(u"bio"_s, u"Biologia"_s, 90, 0xFF73D2EA); }), 0)
+    EXPECT_EQ(rebuildsAfter([&] { controller().editDiscipline(u"mit"_s, u"Mitologia"_s, 90, 0xFFB597EE); }),
+              0)
         << "planned minutes only";
-    EXPECT_EQ(rebuildsAfter([&] { controller().editDiscipline(u"bio"_s, u"Bio"_s, 90, 0xFF73D2EA); }), 1);
-    EXPECT_EQ(rebuildsAfter([&] { controller().editDiscipline(u"bio"_s, u"Bio"_s, 90, 0xFF405060); }), 1);
+    EXPECT_EQ(rebuildsAfter([&] { controller().editDiscipline(u"mit"_s, u"Mitos"_s, 90, 0xFFB597EE); }), 1);
+    EXPECT_EQ(rebuildsAfter([&] { controller().editDiscipline(u"mit"_s, u"Mitos"_s, 90, 0xFF405060); }), 1);
+    ASSERT_NE(row(u"d:mit"_s), nullptr);
+    EXPECT_EQ(row(u"d:mit"_s)->accessibleName(), u"Mitos"_s);
     EXPECT_EQ(rebuildsAfter([&] { controller().removeBlock(u"M1"_s); }), 1) << "Mitologia left the queue";
-    EXPECT_EQ(textOf(u"cards-place-title"_s), u"Bio"_s);
+    EXPECT_EQ(row(u"d:mit"_s), nullptr);
 }
 
 TEST_F(FlashcardsPageTest, theLimitButtonOpensTheDialogAndShowsTheLimit)

@@ -32,6 +32,7 @@
 #include "ui/pages/update/update_scroll_button.h"
 #include "ui/shell/app_shell_nav.h"
 #include "ui/shell/compact_mode.h"
+#include "ui/shell/flashcards_page_args.h"
 #include "ui/shell/progress_page.h"
 #include "ui/shell/removed_folders_notice.h"
 
@@ -790,7 +791,7 @@ QWidget *AppShell::State::buildPage(int index)
             args.messenger);
         return progress;
     case 3:
-        return new FlashcardsPage(study->flashcards());
+        return new FlashcardsPage(flashcardsPageArgs(*study, &clock));
     case kShellSettingsPage:
         settings = new SettingsPage(settingsPageArgs());
         return settings;

@@ -1,37 +1,194 @@
-// The flashcards page. For now it shows its heading and the flashcard controller's load or save
-// error, and it takes the controller's pending review request whenever it is on screen, so a
-// request is answered once instead of pulling the window back to this page at every later change.
+// The flashcards page: the heading with the daily limit of new cards, the library's load or save
+// error, and one content box with the empty state, the card tree of the shown disciplines with
+// the selected place's actions, or an overlay (review, card manager, editor). The page keeps view
+// state only (selected place, open overlay, expansion, filter); every change of cards and topics
+// goes through the flashcard controller, and a failed load leaves the library read-only.
 #pragma once
 
+#include "application/flashcards/flashcard_import_args.h"
+#include "base/clock.h"
 #include "base/listenable.h"
+#include "domain/flashcards/card_scope.h"
+#include "domain/flashcards/flashcard.h"
 
+#include <QCoroTask>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
+#include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace tirven {
 
 class FlashcardController;
+class PageHeading;
+class TirIconButton;
+
+/** A discipline of the study state as the page needs it. */
+struct FlashcardsPageDiscipline {
+    QString id;
+    QString name;
+    quint32 color = 0;
+};
+
+/** What the page reads of the study state, taken anew at each change. */
+struct FlashcardsPageStudy {
+    /** In the state's order. */
+    QList<FlashcardsPageDiscipline> disciplines;
+    /** The ids of `disciplines` in the app's alphabetical order of disciplines. */
+    QList<QString> sortedIds;
+    /** The disciplines with a block in the session queue. */
+    QSet<QString> sessionIds;
+};
+
+/** The place the card editor works on; no card means a new card there. */
+struct FlashcardsEditing {
+    FlashcardRef card;
+    CardScope place;
+};
+
+/** What an overlay is given: its place and how it hands control back to the page. */
+struct FlashcardsOverlayArgs {
+    CardScope place;
+    /** The review's title: the discipline's name and the topic path. */
+    QString title;
+    /** Editor only: the card, none for a new one. */
+    FlashcardRef card;
+    std::function<void()> onClose;
+    /** Review: opens the manager over it. */
+    std::function<void()> onManage;
+    /** Review: a new card in the place. */
+    std::function<void(const CardScope &)> onAdd;
+    /** Review and manager: the editor on a card in its own place. */
+    std::function<void(const FlashcardRef &)> onEdit;
+};
+
+/**
+ * The screens the page stacks over its tree. Each is optional: without a builder the page does
+ * not open that overlay, and the action that would open it only selects its place.
+ */
+struct FlashcardsOverlays {
+    std::function<QWidget *(FlashcardsOverlayArgs)> review;
+    std::function<QWidget *(FlashcardsOverlayArgs)> manager;
+    std::function<QWidget *(FlashcardsOverlayArgs)> editor;
+};
+
+struct FlashcardsPageArgs {
+    /** Null when the app runs without a flashcard library: the page is then empty. */
+    FlashcardController *cards = nullptr;
+    /** Notifies on every change of the study state; may be null. */
+    ChangeNotifier *study = nullptr;
+    std::function<FlashcardsPageStudy()> readStudy;
+    /** The import dialog's arguments, starting at a place or at none. */
+    std::function<FlashcardImportArgs(std::optional<CardScope> destination)> importArgs;
+    /** The save dialog of the export; the system's when empty. */
+    std::function<QCoro::Task<std::optional<QString>>(QString suggestedName)> chooseExportFile;
+    FlashcardsOverlays overlays;
+    /** Runs the 60 s refresh of the counts; the system clock when null. */
+    Clock *clock = nullptr;
+};
 
 class FlashcardsPage final : public QWidget {
 public:
-    /** `cards` is the study controller's flashcard controller, or null when the app runs without it. */
-    explicit FlashcardsPage(FlashcardController *cards, QWidget *parent = nullptr);
+    explicit FlashcardsPage(FlashcardsPageArgs args, QWidget *parent = nullptr);
     ~FlashcardsPage() override;
 
-    /** The load or save error shown (key "flashcards-error"), hidden while there is none. */
+    /** The load error, else the save error, else the load notice (key "flashcards-error"). */
     [[nodiscard]] QLabel *errorLabel() const { return _error; }
+    /** The place the tree and the place actions work on: the selected place while its
+     *  discipline is shown and its topic belongs to it, else the first shown discipline. */
+    [[nodiscard]] std::optional<CardScope> place() const;
+    [[nodiscard]] const std::optional<CardScope> &studying() const { return _studying; }
+    [[nodiscard]] const std::optional<FlashcardsEditing> &editing() const { return _editing; }
+    [[nodiscard]] bool managing() const { return _managing; }
+    [[nodiscard]] const QSet<QString> &expanded() const { return _expanded; }
+    [[nodiscard]] bool sessionOnly() const { return _sessionOnly; }
+    /** How many times the page body was rebuilt. */
+    [[nodiscard]] qint64 rebuilds() const { return _rebuilds; }
+    /** "Disciplina > Assunto > Subassunto"; the discipline's name alone for a discipline. */
+    [[nodiscard]] QString title(const CardScope &place) const;
+
+    // The page's actions, as the tree, its menus and its buttons run them.
+
+    /** The row's place selected; the review opens when the place holds a card. */
+    void study(const CardScope &place);
+    void edit(const CardScope &place, FlashcardRef card = {});
+    QCoro::Task<> addTopic(CardScope place);
+    QCoro::Task<> renameTopic(QString topicId);
+    QCoro::Task<> deleteTopic(QString topicId);
+    QCoro::Task<> importCards(std::optional<CardScope> place);
+    QCoro::Task<> exportCards();
+    QCoro::Task<> showCards(CardScope place);
+    /** Moves a dragged topic onto a row's place, with the undo notice. */
+    void moveTopic(const QString &topicId, const CardScope &target, const QString &targetName);
+    /** The value of a row menu's item ("study", "cards", "add-card", …). */
+    void treeAction(const CardScope &place, const QString &value);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void refresh();
+    struct Tree;
 
+    [[nodiscard]] QString signature() const;
+    [[nodiscard]] QList<FlashcardsPageDiscipline>
+    shownDisciplines(bool sessionOnly, QList<FlashcardsPageDiscipline> *others) const;
+    [[nodiscard]] std::optional<CardScope> placeFor(bool sessionOnly) const;
+    void studyChanged();
+    void cardsChanged();
+    void open(const CardScope &place);
+    void closeOverlays();
+    void rebuild();
+    void buildContent();
+    QWidget *buildTree();
+    TirIconButton *searchButton(bool open);
+    void fillTree();
+    QWidget *buildActions(const CardScope &place);
+    void fillOverlays();
+    [[nodiscard]] static QString placeKey(const CardScope &place);
+    void place(QWidget *content, bool fillsRoom);
+    void arrange();
+    void refreshHeading();
+    [[nodiscard]] qreal room() const;
+
+    FlashcardsPageArgs _args;
     QPointer<FlashcardController> _cards;
-    ListenerId _listener = 0;
+    ListenerId _cardsListener = 0;
+    ListenerId _studyListener = 0;
+    FlashcardsPageStudy _study;
+
+    QSet<QString> _expanded;
+    QString _filter;
+    std::optional<CardScope> _selectedPlace;
+    std::optional<CardScope> _studying;
+    std::optional<FlashcardsEditing> _editing;
+    bool _managing = false;
+    bool _filtering = false;
+    bool _sessionOnly = true;
+    bool _exporting = false;
+    QString _lastSignature;
+    qint64 _rebuilds = 0;
+    /** What the content box shows now: "empty", "tree", "overlays" or "none". */
+    QString _shown;
+
+    PageHeading *_heading = nullptr;
+    TirIconButton *_limit = nullptr;
     QLabel *_error;
+    QWidget *_box;
+    QVBoxLayout *_boxLayout;
+    QWidget *_content = nullptr;
+    bool _fillsRoom = false;
+    std::unique_ptr<Tree> _tree;
+    Timer _refresh;
 };
 
 } // namespace tirven

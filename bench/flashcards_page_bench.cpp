@@ -1,0 +1,182 @@
+// The flashcards page over a library of 10,000 cards: building and showing the page (the tree's
+// counts, rows and place actions, laid out and painted), and one keystroke of the tree's filter,
+// which builds the rows anew. The page should show within 100 ms and filter within 20 ms.
+#include "application/flashcards/flashcard_controller.h"
+#include "application/study/study_controller.h"
+#include "base/clock.h"
+#include "data/study/study_repository.h"
+#include "ui/kit/motion.h"
+#include "ui/pages/flashcards/flashcards_page.h"
+#include "ui/shell/flashcards_page_args.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPixmap>
+
+using namespace Qt::StringLiterals;
+using namespace tirven;
+
+namespace {
+
+class PageBenchRepository final : public StudyRepository {
+public:
+    QCoro::Task<StudyStateRef> load() override { co_return makeRef<StudyState>(); }
+    QCoro::Task<> save(StudyStateRef) override { co_return; }
+};
+
+class PageBenchCards final : public FlashcardStore {
+public:
+    explicit PageBenchCards(FlashcardLibraryRef library)
+        : _library(std::move(library))
+    {
+    }
+    QCoro::Task<FlashcardLibraryRef> load() override { co_return FlashcardLibraryRef(_library); }
+    QCoro::Task<> save(FlashcardLibraryRef) override { co_return; }
+
+private:
+    FlashcardLibraryRef _library;
+};
+
+constexpr int kDisciplines = 8;
+constexpr int kTopicsPerDiscipline = 40;
+constexpr int kCards = 10'000;
+
+StudyStateRef pageBenchState()
+{
+    static const QString names[] = {u"Biologia"_s,  u"Química"_s,   u"Física"_s,     u"História"_s,
+                                    u"Geografia"_s, u"Português"_s, u"Matemática"_s, u"Filosofia"_s};
+    QList<DisciplineRef> disciplines;
+    QList<StudyBlockRef> blocks;
+    for (int d = 0; d < kDisciplines; ++d) {
+        const QString id = u"d"_s + QString::number(d);
+        disciplines.append(makeRef<Discipline>(Discipline{.id = id, .name = names[d], .color = 0xFF73D2EA}));
+        if (d % 2 == 0)
+            blocks.append(makeRef<StudyBlock>(
+                StudyBlock{.id = u"b"_s + QString::number(d), .disciplineId = id, .plannedMs = 60'000}));
+    }
+    return makeRef<StudyState>(StudyState::Fields{.disciplines = disciplines, .blocks = blocks});
+}
+
+// Topics two levels deep; cards spread over the disciplines and their topics, a third studied.
+FlashcardLibraryRef pageBenchLibrary(const DateTime &now)
+{
+    static const QString words[] = {u"Mitose"_s, u"Meiose"_s, u"Células"_s,  u"Genética"_s, u"Ecologia"_s,
+                                    u"Ácidos"_s, u"Ondas"_s,  u"Impérios"_s, u"Relevo"_s,   u"Funções"_s};
+    FlashcardLibrary library;
+    for (int d = 0; d < kDisciplines; ++d) {
+        for (int t = 0; t < kTopicsPerDiscipline; ++t) {
+            const QString id = u"t"_s + QString::number(d) + u'_' + QString::number(t);
+            const std::optional<QString> parent = t < 10
+                ? std::nullopt
+                : std::optional<QString>(u"t"_s + QString::number(d) + u'_' + QString::number(t % 10));
+            library.topics.append(
+                makeRef<FlashcardTopic>(FlashcardTopic{.id = id,
+                                                       .disciplineId = u"d"_s + QString::number(d),
+                                                       .name = words[t % 10] + u' ' + QString::number(t),
+                                                       .parentId = parent}));
+        }
+    }
+    for (int i = 0; i < kCards; ++i) {
+        const int d = i % kDisciplines;
+        Flashcard card;
+        card.id = u"c"_s + QString::number(i);
+        card.disciplineId = u"d"_s + QString::number(d);
+        if (i % 5 != 0)
+            card.topicId = u"t"_s + QString::number(d) + u'_'
+                + QString::number((i / kDisciplines) % kTopicsPerDiscipline);
+        card.front = NoteDocument::plain(u"Pergunta "_s + QString::number(i));
+        card.back = NoteDocument::plain(u"Resposta "_s + QString::number(i));
+        card.created = (now - Duration::fromDays(30)).toUtc();
+        if (i % 3 == 0) {
+            card.memory = CardMemory{.phase = i % 2 ? CardPhase::review : CardPhase::learning,
+                                     .intervalDays = 3,
+                                     .due = (now - Duration::fromHours(i % 48)).toUtc(),
+                                     .last = (now - Duration::fromDays(3)).toUtc()};
+        }
+        library.cards.append(makeRef<Flashcard>(std::move(card)));
+    }
+    return makeRef<FlashcardLibrary>(std::move(library));
+}
+
+struct PageBench {
+    PageBenchRepository repository;
+    StudyController study{{.repository = repository}, pageBenchState()};
+    FlashcardController cards{std::make_shared<PageBenchCards>(pageBenchLibrary(systemClock().now())),
+                              systemClock()};
+    PageBench()
+    {
+        bool loaded = false;
+        auto loading = [](FlashcardController &c, bool &done) -> QCoro::Task<> {
+            co_await c.load();
+            done = true;
+        }(cards, loaded);
+        while (!loaded)
+            QApplication::processEvents();
+        study.setFlashcards(&cards);
+    }
+};
+
+void pageShows(benchmark::State &state)
+{
+    setReducedMotion(true);
+    PageBench bench;
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    QPixmap frame(window.size());
+    for (auto _ : state) {
+        auto *page = new FlashcardsPage(flashcardsPageArgs(bench.study), &window);
+        page->setGeometry(0, 0, 1280, 800);
+        page->show();
+        QApplication::sendPostedEvents();
+        page->render(&frame);
+        state.PauseTiming();
+        delete page;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(pageShows)->Unit(benchmark::kMillisecond);
+
+void filterKeystroke(benchmark::State &state)
+{
+    setReducedMotion(true);
+    PageBench bench;
+    QWidget window;
+    window.resize(1280, 800);
+    auto *page = new FlashcardsPage(flashcardsPageArgs(bench.study), &window);
+    page->setGeometry(0, 0, 1280, 800);
+    window.show();
+    QApplication::processEvents();
+    page->findChild<QAbstractButton *>(u"cards-tree-search"_s)->click();
+    auto *field = page->findChild<QLineEdit *>(u"cards-tree-filter"_s);
+    QPixmap frame(page->size());
+    // Growing prefixes: the first letters match many topics, the longer ones a few or none.
+    const QString typed = u"meiose 1x"_s;
+    qsizetype length = 1;
+    for (auto _ : state) {
+        field->setText(typed.left(length));
+        QApplication::sendPostedEvents();
+        page->render(&frame);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        length = length % typed.size() + 1;
+    }
+    delete page;
+}
+BENCHMARK(filterKeystroke)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

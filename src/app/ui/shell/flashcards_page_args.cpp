@@ -1,0 +1,40 @@
+#include "ui/shell/flashcards_page_args.h"
+
+#include "application/study/flashcard_transfer_args.h"
+#include "application/study/study_controller.h"
+#include "domain/disciplines/discipline_order.h"
+
+#include <QPointer>
+
+namespace tirven {
+
+FlashcardsPageStudy flashcardsPageStudy(const StudyController &study)
+{
+    const StudyState &state = *study.state();
+    FlashcardsPageStudy out;
+    for (const DisciplineRef &d : state.disciplines())
+        out.disciplines.append(FlashcardsPageDiscipline{d->id, d->name, d->color});
+    out.sessionIds = sessionDisciplineIds(state);
+    for (const DisciplineRef &d : groupDisciplines(state.disciplines(), {}, true).all())
+        out.sortedIds.append(d->id);
+    return out;
+}
+
+FlashcardsPageArgs flashcardsPageArgs(StudyController &study, Clock *clock)
+{
+    const QPointer<StudyController> owner(&study);
+    return FlashcardsPageArgs{
+        .cards = study.flashcards(),
+        .study = &study,
+        .readStudy = [owner] { return owner ? flashcardsPageStudy(*owner) : FlashcardsPageStudy{}; },
+        .importArgs =
+            [owner](std::optional<CardScope> destination) {
+                return owner ? flashcardImportArgs(*owner, std::move(destination)) : FlashcardImportArgs{};
+            },
+        .chooseExportFile = {},
+        .overlays = {},
+        .clock = clock,
+    };
+}
+
+} // namespace tirven

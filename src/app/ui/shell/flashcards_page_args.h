@@ -1,0 +1,17 @@
+// The flashcards page's arguments, taken from the study controller: its disciplines in state and
+// alphabetical order, the disciplines of the session queue, and the import started from a place.
+#pragma once
+
+#include "ui/pages/flashcards/flashcards_page.h"
+
+namespace tirven {
+
+class StudyController;
+
+/** `study` must outlive the page; the flashcards are the study controller's own. */
+[[nodiscard]] FlashcardsPageArgs flashcardsPageArgs(StudyController &study, Clock *clock = nullptr);
+
+/** What the page reads of the state now. */
+[[nodiscard]] FlashcardsPageStudy flashcardsPageStudy(const StudyController &study);
+
+} // namespace tirven

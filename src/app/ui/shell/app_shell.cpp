@@ -14,6 +14,7 @@
 #include "ui/kit/local_profile_badge.h"
 #include "ui/kit/page_area.h"
 #include "ui/kit/page_heading.h"
+#include "ui/kit/panel.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
@@ -22,6 +23,9 @@
 #include "ui/kit/tir_undo_scope.h"
 #include "ui/kit/widget_colors.h"
 #include "ui/pages/flashcards/flashcards_page.h"
+#include "ui/pages/online/account_entry.h"
+#include "ui/pages/online/account_section.h"
+#include "ui/pages/online/network_page.h"
 #include "ui/pages/planning/planning_page.h"
 #include "ui/pages/sessions/session_compact_panel.h"
 #include "ui/pages/sessions/session_style.h"
@@ -351,6 +355,7 @@ struct AppShell::State {
     ShellBackground *background = nullptr;
     QWidget *appBar = nullptr;
     TirButton *signIn = nullptr;
+    VisitorPortrait *signInPortrait = nullptr;
     QWidget *bottomBar = nullptr;
     std::array<ShellNavButton *, 6> bottomButtons{};
     QWidget *sidebar = nullptr;
@@ -364,6 +369,7 @@ struct AppShell::State {
     QList<std::pair<ShellSettingsSection, ShellNavButton *>> sectionButtons;
     ShellSettingsGear *gear = nullptr;
     LocalProfileBadge *profile = nullptr;
+    QPointer<QWidget> accountSection;
     QLabel *saveBanner = nullptr;
     RemovedFoldersNotice *removed = nullptr;
     LazySectionDeck *pageDeck = nullptr;
@@ -559,12 +565,14 @@ QWidget *AppShell::State::buildFrame()
         setTextColor(title, QColor::fromRgba(TirColors::lightInk));
         row->addWidget(title, 1);
         if (args.account) {
+            signInPortrait = new VisitorPortrait(6);
+            row->addWidget(signInPortrait);
             signIn = new TirButton(u"Entrar"_s, TirButtonKind::text);
             signIn->setObjectName(u"bar-sign-in"_s);
             signIn->setAccessibleName(u"Entrar"_s);
-            QObject::connect(signIn, &QAbstractButton::clicked, q, [account = QPointer(args.account)] {
+            QObject::connect(signIn, &QAbstractButton::clicked, q, [this, account = QPointer(args.account)] {
                 if (account)
-                    (void)account->signIn();
+                    (void)showSignInWindow(q, *account);
             });
             row->addWidget(signIn);
         }
@@ -738,7 +746,7 @@ QWidget *AppShell::State::buildSidebar()
     profile = new LocalProfileBadge(study ? study->state()->profile() : LocalProfile{},
                                     [this] { openSettings(ShellSettingsSection::profile); });
     profile->setObjectName(u"sidebar-profile"_s);
-    corner->addWidget(profile, 1);
+    corner->addWidget(new SidebarAccount(args.account, profile), 1);
     gear = new ShellSettingsGear;
     QObject::connect(gear, &QAbstractButton::clicked, q, [this] {
         if (pageIndex == kShellSettingsPage)
@@ -782,6 +790,19 @@ QWidget *AppShell::State::buildPage(int index)
         return progress;
     case 3:
         return new FlashcardsPage(study->flashcards());
+    case 4:
+        return new NetworkPage(NetworkPageArgs{.account = args.account, .chat = args.chat, .clock = &clock});
+    case kShellSettingsPage: {
+        QWidget *page = shellHeadingOnlyPage(index);
+        if (args.account) {
+            // The account section of the settings, shown while its entry is chosen.
+            auto *panel = new Panel(new AccountSection(*args.account));
+            panel->setVisible(section == ShellSettingsSection::account);
+            static_cast<QVBoxLayout *>(page->layout())->insertWidget(1, panel);
+            accountSection = panel;
+        }
+        return page;
+    }
     default:
         return shellHeadingOnlyPage(index);
     }
@@ -921,7 +942,10 @@ void AppShell::State::refreshNav()
     if (signIn && args.account) {
         const AccountStatus status = args.account->status();
         signIn->setVisible(status == AccountStatus::signedOut || status == AccountStatus::signingIn);
+        signInPortrait->setVisible(signIn->isVisibleTo(appBar));
     }
+    if (accountSection)
+        accountSection->setVisible(section == ShellSettingsSection::account);
 }
 
 void AppShell::State::refreshCompact()

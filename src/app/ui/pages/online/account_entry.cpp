@@ -32,7 +32,8 @@ const QString kWaitingText = u"Continue no navegador que abriu. Quando terminar,
 bool signedOutOrSigningIn(const AccountController *controller)
 {
     return controller
-        && (controller->status() == AccountStatus::signedOut || controller->status() == AccountStatus::signingIn);
+        && (controller->status() == AccountStatus::signedOut
+            || controller->status() == AccountStatus::signingIn);
 }
 
 // Filled 40 or 48 high in `fill` with rounded corners of 12 and `ink` text.
@@ -89,7 +90,8 @@ protected:
         const QColor panel = surfaces(this).panel();
         p.fillRect(area, panel.darker(130));
         if (!_background.isNull()) {
-            const QSizeF scaled = QSizeF(_background.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+            const QSizeF scaled =
+                QSizeF(_background.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
             // A quarter to the right of centre.
             const qreal left = (area.width() - scaled.width()) * 0.625;
             p.drawImage(QRectF(left, (area.height() - scaled.height()) / 2, scaled.width(), scaled.height()),
@@ -347,7 +349,8 @@ SignInPrompt::SignInPrompt(AccountController &controller, QString text, QWidget 
     column->setSpacing(12);
     _prompt = networkLabel({}, u"account-prompt"_s, 14, 400, QColor::fromRgba(TirColors::muted));
     column->addWidget(_prompt);
-    _signIn = networkButton(u"Entrar com Google"_s, u"account-sign-in"_s, TirButtonKind::filled, NetworkGlyph::login);
+    _signIn = networkButton(u"Entrar com Google"_s, u"account-sign-in"_s, TirButtonKind::filled,
+                            NetworkGlyph::login);
     connect(_signIn, &QAbstractButton::clicked, this, [this] {
         if (_controller)
             (void)_controller->signIn();
@@ -407,7 +410,8 @@ SignInWindow::SignInWindow(AccountController &controller, bool wide, QWidget *pa
     column->addSpacing(10);
     column->addWidget(signInPerk(NetworkGlyph::insights, u"Seus minutos no gráfico da comunidade"_s));
     column->addSpacing(10);
-    column->addWidget(signInPerk(NetworkGlyph::lock, u"Anotações, flashcards e materiais continuam só neste computador"_s));
+    column->addWidget(
+        signInPerk(NetworkGlyph::lock, u"Anotações, flashcards e materiais continuam só neste computador"_s));
     column->addSpacing(24);
 
     _waiting = new QWidget;
@@ -431,7 +435,8 @@ SignInWindow::SignInWindow(AccountController &controller, bool wide, QWidget *pa
         waiting->addWidget(cancel, 0, Qt::AlignLeft);
     }
     column->addWidget(_waiting);
-    _google = networkButton(u"Entrar com Google"_s, u"sign-in-google"_s, TirButtonKind::filled, NetworkGlyph::login, 18);
+    _google = networkButton(u"Entrar com Google"_s, u"sign-in-google"_s, TirButtonKind::filled,
+                            NetworkGlyph::login, 18);
     _google->setButtonStyle(entryButtonStyle(QColor::fromRgba(TirColors::lightInk),
                                              QColor::fromRgba(TirColors::darkInk), 48, 16));
     _google->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -530,11 +535,12 @@ QCoro::Task<> showSignInWindow(QWidget *context, AccountController &controller)
 {
     const QPointer<AccountController> account = &controller;
     const bool wide = context && context->window()->width() >= SignInWindow::kWideFrom;
-    (void)co_await showTirDialog(
-        [account, wide](TirDialogRoute &) -> QWidget * {
-            return account ? new SignInWindow(*account, wide) : new QWidget;
-        },
-        context);
+    TirDialogRoute::Builder builder = [account, wide](TirDialogRoute &) -> QWidget * {
+        return account ? new SignInWindow(*account, wide) : new QWidget;
+    };
+    // Made before the wait: no temporary of the awaited call outlives a suspension.
+    QCoro::Task<QVariant> shown = showTirDialog(std::move(builder), context);
+    (void)co_await std::move(shown);
 }
 
 } // namespace tirven

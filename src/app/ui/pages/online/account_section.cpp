@@ -54,28 +54,32 @@ QCoro::Task<> setShowsTimeFlow(QWidget *context, AccountController &controller, 
 {
     const QPointer<AccountController> account = &controller;
     if (value) {
-        const bool confirmed = co_await confirmAction(
-            context, u"Mostrar seu tempo aos amigos?"_s,
-            u"Seus amigos passam a ver quanto você estudou em cada dia e quando você está estudando agora. Você "
-            "pode ocultar de novo quando quiser."_s,
-            u"Mostrar"_s);
+        QCoro::Task<bool> asked = confirmAction(context, u"Mostrar seu tempo aos amigos?"_s,
+                                                u"Seus amigos passam a ver quanto você estudou em cada dia e "
+                                                u"quando você está estudando agora. Você "
+                                                "pode ocultar de novo quando quiser."_s,
+                                                u"Mostrar"_s);
+        const bool confirmed = co_await std::move(asked);
         if (!confirmed || !account)
             co_return;
     }
-    (void)co_await account->setShowsTime(value);
+    QCoro::Task<bool> set = account->setShowsTime(value);
+    (void)co_await std::move(set);
 }
 
 QCoro::Task<> deleteAccountFlow(QWidget *context, AccountController &controller)
 {
     const QPointer<AccountController> account = &controller;
-    const bool confirmed = co_await confirmAction(
+    QCoro::Task<bool> asked = confirmAction(
         context, u"Apagar conta?"_s,
         u"A conta, os amigos, as conversas, os minutos e as disciplinas enviados ao site são apagados para "
         "sempre. Seus estudos neste computador continuam como estão."_s,
         u"Apagar conta"_s);
+    const bool confirmed = co_await std::move(asked);
     if (!confirmed || !account)
         co_return;
-    (void)co_await account->deleteAccount();
+    QCoro::Task<bool> deleted = account->deleteAccount();
+    (void)co_await std::move(deleted);
 }
 
 AccountSection::AccountSection(AccountController &controller, QWidget *parent)
@@ -122,9 +126,9 @@ void AccountSection::refresh()
     if (!_controller)
         return;
     const AccountStatus status = _controller->status();
-    const Shown shown = status == AccountStatus::loading ? Shown::loading
+    const Shown shown = status == AccountStatus::loading              ? Shown::loading
         : status == AccountStatus::signedIn && _controller->account() ? Shown::signedIn
-                                                                       : Shown::prompt;
+                                                                      : Shown::prompt;
     const std::optional<QString> code =
         _controller->account() ? std::optional(_controller->account()->friendCode) : std::nullopt;
     if (shown != _shown || (shown == Shown::signedIn && code != _shownCode)) {
@@ -136,12 +140,14 @@ void AccountSection::refresh()
         }
         switch (shown) {
         case Shown::loading:
-            _shownWidget = networkLabel(u"Carregando…"_s, u"account-loading"_s, 14, 400, QColor::fromRgba(TirColors::muted));
+            _shownWidget = networkLabel(u"Carregando…"_s, u"account-loading"_s, 14, 400,
+                                        QColor::fromRgba(TirColors::muted));
             break;
         case Shown::prompt:
-            _shownWidget = new SignInPrompt(*_controller, u"Entre para ter amigos e participar do gráfico da comunidade. "
-                                                          "Suas anotações, flashcards e materiais continuam só neste "
-                                                          "computador."_s);
+            _shownWidget = new SignInPrompt(*_controller,
+                                            u"Entre para ter amigos e participar do gráfico da comunidade. "
+                                            "Suas anotações, flashcards e materiais continuam só neste "
+                                            "computador."_s);
             break;
         case Shown::signedIn:
             _shownWidget = buildSignedIn();
@@ -163,8 +169,10 @@ QWidget *AccountSection::buildSignedIn()
     column->setSpacing(12);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(networkLabel(account.name, u"account-name"_s, 16, 600, QColor::fromRgba(TirColors::lightInk)));
-    names->addWidget(networkLabel(account.email, u"account-email"_s, 12, 400, QColor::fromRgba(TirColors::muted)));
+    names->addWidget(
+        networkLabel(account.name, u"account-name"_s, 16, 600, QColor::fromRgba(TirColors::lightInk)));
+    names->addWidget(
+        networkLabel(account.email, u"account-email"_s, 12, 400, QColor::fromRgba(TirColors::muted)));
     column->addLayout(names);
     column->addWidget(new FriendCodeLine(account.friendCode));
 
@@ -190,7 +198,8 @@ QWidget *AccountSection::buildSignedIn()
     });
     column->addWidget(accountSwitchRow(
         u"Aparecer no gráfico da comunidade"_s,
-        u"Entram na média os minutos de cada dia e das disciplinas da lista do app, sem o seu nome."_s, community));
+        u"Entram na média os minutos de cada dia e das disciplinas da lista do app, sem o seu nome."_s,
+        community));
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);

@@ -5,12 +5,12 @@
 #include "ui/kit/dialogs/confirm_action.h"
 #include "ui/kit/kit_field.h"
 #include "ui/kit/surfaces.h"
+#include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_icon_button.h"
 #include "ui/kit/tir_menu.h"
 #include "ui/kit/tir_notice_host.h"
-#include "ui/kit/tir_button.h"
 #include "ui/kit/widget_colors.h"
 #include "ui/pages/online/network_icon.h"
 #include "ui/pages/online/network_pieces.h"
@@ -70,14 +70,15 @@ public:
         foot->setSpacing(4);
         foot->addStretch(1);
         const DateTime at = DateTime::fromMs(message.createdMs);
-        QLabel *time = networkLabel(u"%1:%2"_s.arg(at.hour(), 2, 10, QChar(u'0')).arg(at.minute(), 2, 10, QChar(u'0')),
-                                    u"chat-time-"_s + message.key, 11, 400,
-                                    _mine ? QColor(0x10, 0x15, 0x1E, 170) : QColor::fromRgba(TirColors::muted), false);
+        QLabel *time =
+            networkLabel(u"%1:%2"_s.arg(at.hour(), 2, 10, QChar(u'0')).arg(at.minute(), 2, 10, QChar(u'0')),
+                         u"chat-time-"_s + message.key, 11, 400,
+                         _mine ? QColor(0x10, 0x15, 0x1E, 170) : QColor::fromRgba(TirColors::muted), false);
         time->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         foot->addWidget(time);
         if (_mine) {
             const ChatStatus status = message.status();
-            auto *tick = new NetworkIcon(status == ChatStatus::pending  ? NetworkGlyph::schedule
+            auto *tick = new NetworkIcon(status == ChatStatus::pending      ? NetworkGlyph::schedule
                                              : status == ChatStatus::failed ? NetworkGlyph::errorOutline
                                              : status == ChatStatus::sent   ? NetworkGlyph::done
                                                                             : NetworkGlyph::doneAll,
@@ -204,9 +205,10 @@ ChatPane::ChatPane(AccountController &account, ChatController &chat, OnlineFrien
     _offline->setContentsMargins(16, 6, 16, 6);
     column->addWidget(_offline);
 
-    _locked = networkLabel(u"As conversas deste computador não puderam ser abertas (talvez sejam de uma versão "
-                           "mais nova do Tirven). Nada foi apagado."_s,
-                           u"chat-locked"_s, 14, 400, QColor::fromRgba(TirColors::muted));
+    _locked =
+        networkLabel(u"As conversas deste computador não puderam ser abertas (talvez sejam de uma versão "
+                     "mais nova do Tirven). Nada foi apagado."_s,
+                     u"chat-locked"_s, 14, 400, QColor::fromRgba(TirColors::muted));
     _locked->setAlignment(Qt::AlignCenter);
     _locked->setContentsMargins(24, 24, 24, 24);
     column->addWidget(_locked, 1);
@@ -262,7 +264,8 @@ QWidget *ChatPane::buildHeader()
     row->addWidget(new FriendAvatar(_friend.name, _friend.studying));
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    _name = networkLabel(_friend.name, u"chat-friend-name"_s, 16, 600, QColor::fromRgba(TirColors::lightInk), false);
+    _name = networkLabel(_friend.name, u"chat-friend-name"_s, 16, 600, QColor::fromRgba(TirColors::lightInk),
+                         false);
     names->addWidget(_name);
     _status = networkLabel({}, u"chat-friend-status"_s, 12, 400, QColor::fromRgba(TirColors::muted), false);
     names->addWidget(_status);
@@ -307,7 +310,8 @@ QWidget *ChatPane::buildComposer()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
-    TirIconButton *attach = networkIconButton(NetworkGlyph::attach, u"chat-attach"_s, u"Enviar materiais (em breve)"_s);
+    TirIconButton *attach =
+        networkIconButton(NetworkGlyph::attach, u"chat-attach"_s, u"Enviar materiais (em breve)"_s);
     connect(attach, &QAbstractButton::clicked, this,
             [this] { showNotice(u"Enviar anotações, flashcards e materiais chega em breve."_s); });
     row->addWidget(attach, 0, Qt::AlignBottom);
@@ -493,13 +497,16 @@ void ChatPane::removeFriend()
     const QString code = _friend.code;
     const QString name = _friend.name;
     [](QPointer<ChatPane> self, QString code, QString name) -> QCoro::Task<> {
-        const bool confirmed = co_await confirmAction(
+        QCoro::Task<bool> asked = confirmAction(
             self, u"Remover amigo?"_s,
-            name + u" sai da sua lista e você sai da lista dele. A conversa é apagada deste computador e do site."_s,
+            name
+                + u" sai da sua lista e você sai da lista dele. A conversa é apagada deste computador e do site."_s,
             u"Remover"_s);
+        const bool confirmed = co_await std::move(asked);
         if (!confirmed || !self || !self->_chat)
             co_return;
-        (void)co_await self->_chat->removeFriend(code);
+        QCoro::Task<bool> removed = self->_chat->removeFriend(code);
+        (void)co_await std::move(removed);
     }(self, code, name);
 }
 

@@ -40,8 +40,8 @@ public:
     static constexpr qreal kBubbleShare = 0.72;
     static constexpr int kMaxComposerLines = 5;
 
-    ChatPane(AccountController &account, ChatController &chat, OnlineFriend person, std::function<void()> back,
-             Clock &clock, QWidget *parent = nullptr);
+    ChatPane(AccountController &account, ChatController &chat, OnlineFriend person,
+             std::function<void()> back, Clock &clock, QWidget *parent = nullptr);
     ~ChatPane() override;
 
     [[nodiscard]] const OnlineFriend &person() const { return _friend; }

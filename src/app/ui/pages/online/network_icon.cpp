@@ -39,7 +39,8 @@ void NetworkIcon::paint(QPainter &painter, qreal side, NetworkGlyph glyph, const
         QPainterPath body;
         body.moveTo(x - 6 * scale, y + 11 * scale);
         body.cubicTo(x - 6 * scale, y + 7 * scale, x - 3 * scale, y + 6 * scale, x, y + 6 * scale);
-        body.cubicTo(x + 3 * scale, y + 6 * scale, x + 6 * scale, y + 7 * scale, x + 6 * scale, y + 11 * scale);
+        body.cubicTo(x + 3 * scale, y + 6 * scale, x + 6 * scale, y + 7 * scale, x + 6 * scale,
+                     y + 11 * scale);
         painter.drawPath(body);
     };
     switch (glyph) {
@@ -92,7 +93,8 @@ void NetworkIcon::paint(QPainter &painter, qreal side, NetworkGlyph glyph, const
     case NetworkGlyph::forum:
         painter.drawRoundedRect(QRectF(3, 3.5, 13, 10), 2, 2);
         painter.drawPolyline(QList<QPointF>{{6, 13.5}, {6, 17}, {9.5, 13.5}});
-        painter.drawPolyline(QList<QPointF>{{18.5, 8}, {21, 8}, {21, 18}, {18, 18}, {18, 21}, {14.5, 18}, {9, 18}, {9, 16}});
+        painter.drawPolyline(
+            QList<QPointF>{{18.5, 8}, {21, 8}, {21, 18}, {18, 18}, {18, 21}, {14.5, 18}, {9, 18}, {9, 16}});
         break;
     case NetworkGlyph::login:
         painter.drawPolyline(QList<QPointF>{{13, 4}, {19.5, 4}, {19.5, 20}, {13, 20}});

@@ -127,7 +127,8 @@ private:
 // The split of the signed-in page: the conversation list and the chat, side by side or in turn.
 class NetworkSplit final : public QWidget {
 public:
-    NetworkSplit(NetworkPage &page, AccountController &account, ChatController &chat, QLineEdit *search, Clock &clock)
+    NetworkSplit(NetworkPage &page, AccountController &account, ChatController &chat, QLineEdit *search,
+                 Clock &clock)
         : _page(page)
         , _account(&account)
         , _chat(&chat)
@@ -182,7 +183,8 @@ private:
         header->addWidget(networkLabel(u"Conversas"_s, u"network-title"_s, 16, 600,
                                        QColor::fromRgba(TirColors::lightInk), false),
                           1);
-        TirIconButton *add = networkIconButton(NetworkGlyph::personAdd, u"friend-add"_s, u"Adicionar amigo"_s);
+        TirIconButton *add =
+            networkIconButton(NetworkGlyph::personAdd, u"friend-add"_s, u"Adicionar amigo"_s);
         connect(add, &QAbstractButton::clicked, this, [this] {
             if (!_account)
                 return;
@@ -215,9 +217,8 @@ private:
             if (_account)
                 (void)_account->loadFriends();
         });
-        connect(_menuButton, &QAbstractButton::clicked, this, [this, menu] {
-            menu->popup(_menuButton->mapToGlobal(QPoint(0, _menuButton->height())));
-        });
+        connect(_menuButton, &QAbstractButton::clicked, this,
+                [this, menu] { menu->popup(_menuButton->mapToGlobal(QPoint(0, _menuButton->height()))); });
         header->addWidget(_menuButton);
         layout->addLayout(header);
 
@@ -251,8 +252,10 @@ private:
         lines->setSpacing(2);
         auto *codeRow = new QHBoxLayout;
         codeRow->setSpacing(0);
-        codeRow->addWidget(networkLabel(u"Seu código: "_s, {}, 12, 400, QColor::fromRgba(TirColors::muted), false));
-        _code = networkLabel({}, u"account-friend-code"_s, 12, 600, QColor::fromRgba(TirColors::lightInk), false);
+        codeRow->addWidget(
+            networkLabel(u"Seu código: "_s, {}, 12, 400, QColor::fromRgba(TirColors::muted), false));
+        _code =
+            networkLabel({}, u"account-friend-code"_s, 12, 600, QColor::fromRgba(TirColors::lightInk), false);
         _code->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         _code->setTextInteractionFlags(Qt::TextSelectableByMouse);
         codeRow->addWidget(_code);
@@ -261,7 +264,8 @@ private:
         _timeState = networkLabel({}, u"network-time-state"_s, 11, 400, QColor::fromRgba(TirColors::muted));
         lines->addWidget(_timeState);
         mine->addLayout(lines, 1);
-        TirIconButton *copy = networkIconButton(NetworkGlyph::copy, u"network-copy-code"_s, u"Copiar código"_s, 16);
+        TirIconButton *copy =
+            networkIconButton(NetworkGlyph::copy, u"network-copy-code"_s, u"Copiar código"_s, 16);
         connect(copy, &QAbstractButton::clicked, this, [this] {
             if (_account && _account->account())
                 copyFriendCode(this, _account->account()->friendCode);
@@ -292,12 +296,13 @@ private:
         auto *icon = new NetworkIcon(NetworkGlyph::forum, 48);
         icon->setColor(brandAccent(&_page));
         column->addWidget(icon, 0, Qt::AlignHCenter);
-        QLabel *title = networkLabel(u"Escolha uma conversa"_s, {}, 16, 600, QColor::fromRgba(TirColors::lightInk));
+        QLabel *title =
+            networkLabel(u"Escolha uma conversa"_s, {}, 16, 600, QColor::fromRgba(TirColors::lightInk));
         title->setAlignment(Qt::AlignCenter);
         column->addWidget(title);
         QLabel *hint = networkLabel(
-            u"Seu tempo de estudo fica oculto até você permitir, no menu ao lado de Conversas."_s, {}, 12, 400,
-            QColor::fromRgba(TirColors::muted));
+            u"Seu tempo de estudo fica oculto até você permitir, no menu ao lado de Conversas."_s, {}, 12,
+            400, QColor::fromRgba(TirColors::muted));
         hint->setAlignment(Qt::AlignCenter);
         column->addWidget(hint);
         column->addStretch(1);
@@ -314,7 +319,8 @@ private:
         _showTime->setEnabled(!_account->busy());
         _code->setText(account ? account->friendCode : QString());
         _code->setAccessibleName(_code->text());
-        _timeState->setText(shows ? u"Seus amigos veem seu tempo de estudo."_s : u"Seu tempo de estudo está oculto."_s);
+        _timeState->setText(shows ? u"Seus amigos veem seu tempo de estudo."_s
+                                  : u"Seu tempo de estudo está oculto."_s);
     }
 
     void refreshRows()
@@ -329,7 +335,8 @@ private:
         column->setSpacing(2);
         const std::optional<FriendsList> &list = _account->friends();
         if (!list) {
-            QLabel *loading = networkLabel(u"Carregando…"_s, u"friends-loading"_s, 13, 400, QColor::fromRgba(TirColors::muted));
+            QLabel *loading = networkLabel(u"Carregando…"_s, u"friends-loading"_s, 13, 400,
+                                           QColor::fromRgba(TirColors::muted));
             loading->setAlignment(Qt::AlignCenter);
             column->addStretch(1);
             column->addWidget(loading);
@@ -373,15 +380,17 @@ private:
             return a.key < b.key;
         });
         if (list->friends.isEmpty()) {
-            column->addWidget(networkLabel(u"Nenhum amigo ainda. Mande seu código para alguém ou adicione um amigo "
-                                           "pelo código dele."_s,
-                                           u"friends-empty"_s, 13, 400, QColor::fromRgba(TirColors::muted)));
+            column->addWidget(
+                networkLabel(u"Nenhum amigo ainda. Mande seu código para alguém ou adicione um amigo "
+                             "pelo código dele."_s,
+                             u"friends-empty"_s, 13, 400, QColor::fromRgba(TirColors::muted)));
         } else if (sorted.isEmpty()) {
-            column->addWidget(networkLabel(u"Nenhum amigo com esse nome."_s, u"network-search-empty"_s, 13, 400,
-                                           QColor::fromRgba(TirColors::muted)));
+            column->addWidget(networkLabel(u"Nenhum amigo com esse nome."_s, u"network-search-empty"_s, 13,
+                                           400, QColor::fromRgba(TirColors::muted)));
         } else {
             for (const Sorted &entry : sorted)
-                column->addWidget(conversationRow(entry.person, entry.last, _chat->unreadFrom(entry.person.code)));
+                column->addWidget(
+                    conversationRow(entry.person, entry.last, _chat->unreadFrom(entry.person.code)));
         }
         column->addStretch(1);
         setRows(rows);
@@ -406,7 +415,8 @@ private:
         layout->addWidget(new FriendAvatar(person.name, false));
         auto *names = new QVBoxLayout;
         names->setSpacing(0);
-        names->addWidget(networkLabel(person.name, {}, 14, 600, QColor::fromRgba(TirColors::lightInk), false));
+        names->addWidget(
+            networkLabel(person.name, {}, 14, 600, QColor::fromRgba(TirColors::lightInk), false));
         names->addWidget(networkLabel(person.code, {}, 12, 400, QColor::fromRgba(TirColors::muted), false));
         layout->addLayout(names, 1);
         const QString code = person.code;
@@ -415,11 +425,13 @@ private:
                 (void)_account->friendAction(action, code);
         };
         if (received) {
-            TirIconButton *decline = networkIconButton(NetworkGlyph::close, u"friend-decline-"_s + code, u"Recusar"_s);
+            TirIconButton *decline =
+                networkIconButton(NetworkGlyph::close, u"friend-decline-"_s + code, u"Recusar"_s);
             connect(decline, &QAbstractButton::clicked, this, [act] { act(FriendAction::decline); });
             decline->setEnabled(!busy);
             layout->addWidget(decline);
-            TirIconButton *accept = networkIconButton(NetworkGlyph::check, u"friend-accept-"_s + code, u"Aceitar"_s);
+            TirIconButton *accept =
+                networkIconButton(NetworkGlyph::check, u"friend-accept-"_s + code, u"Aceitar"_s);
             accept->setIconColor(brandAccent(&_page));
             connect(accept, &QAbstractButton::clicked, this, [act] { act(FriendAction::accept); });
             accept->setEnabled(!busy);
@@ -449,11 +461,12 @@ private:
         lines->setSpacing(2);
         auto *first = new QHBoxLayout;
         first->setSpacing(6);
-        first->addWidget(networkLabel(person.name, {}, 14, 600, QColor::fromRgba(TirColors::lightInk), false), 1);
+        first->addWidget(networkLabel(person.name, {}, 14, 600, QColor::fromRgba(TirColors::lightInk), false),
+                         1);
         if (last) {
-            QLabel *time = networkLabel(listTime(DateTime::fromMs(last->createdMs), _clock.now()),
-                                        u"chat-time-"_s + person.code, 11, 400,
-                                        unread > 0 ? brandAccent(&_page) : QColor::fromRgba(TirColors::muted), false);
+            QLabel *time = networkLabel(
+                listTime(DateTime::fromMs(last->createdMs), _clock.now()), u"chat-time-"_s + person.code, 11,
+                400, unread > 0 ? brandAccent(&_page) : QColor::fromRgba(TirColors::muted), false);
             time->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
             first->addWidget(time);
         }
@@ -462,7 +475,7 @@ private:
         second->setSpacing(4);
         if (last && last->mine) {
             const ChatStatus status = last->status();
-            auto *tick = new NetworkIcon(status == ChatStatus::pending  ? NetworkGlyph::schedule
+            auto *tick = new NetworkIcon(status == ChatStatus::pending      ? NetworkGlyph::schedule
                                              : status == ChatStatus::failed ? NetworkGlyph::errorOutline
                                              : status == ChatStatus::sent   ? NetworkGlyph::done
                                                                             : NetworkGlyph::doneAll,
@@ -470,7 +483,7 @@ private:
             tick->setObjectName(u"chat-row-tick-"_s + person.code);
             tick->setToolTip(chatStatusText(status));
             tick->setAccessibleName(chatStatusText(status));
-            tick->setColor(status == ChatStatus::failed ? QColor::fromRgba(kAccountDangerColor)
+            tick->setColor(status == ChatStatus::failed     ? QColor::fromRgba(kAccountDangerColor)
                                : status == ChatStatus::read ? brandAccent(&_page)
                                                             : QColor::fromRgba(TirColors::muted));
             second->addWidget(tick);
@@ -523,7 +536,8 @@ private:
             _pane = nullptr;
         }
         if (chosen && !_pane) {
-            _pane = new ChatPane(*_account, *_chat, *chosen, [this] { _page.select(std::nullopt); }, _clock);
+            _pane = new ChatPane(
+                *_account, *_chat, *chosen, [this] { _page.select(std::nullopt); }, _clock);
             _rightLayout->addWidget(_pane);
         } else if (chosen) {
             _pane->setPerson(*chosen);
@@ -634,18 +648,19 @@ void NetworkPage::refresh()
         qreal padding = 16;
         switch (mode) {
         case Mode::unavailable:
-            content = networkLabel(u"Rede de estudos indisponível nesta versão."_s, u"network-unavailable"_s, 14, 400,
-                                   QColor::fromRgba(TirColors::muted));
+            content = networkLabel(u"Rede de estudos indisponível nesta versão."_s, u"network-unavailable"_s,
+                                   14, 400, QColor::fromRgba(TirColors::muted));
             break;
         case Mode::loading:
-            content = networkLabel(u"Carregando…"_s, u"network-loading"_s, 14, 400, QColor::fromRgba(TirColors::muted));
+            content = networkLabel(u"Carregando…"_s, u"network-loading"_s, 14, 400,
+                                   QColor::fromRgba(TirColors::muted));
             break;
         case Mode::signedOut: {
             content = new QWidget;
             auto *column = new QVBoxLayout(content);
             column->setContentsMargins(0, 0, 0, 0);
-            column->addWidget(
-                new SignInPrompt(*_args.account, u"Entre com sua conta Google para conversar com seus amigos."_s));
+            column->addWidget(new SignInPrompt(
+                *_args.account, u"Entre com sua conta Google para conversar com seus amigos."_s));
             column->addWidget(new AccountError(_args.account));
             break;
         }
@@ -668,8 +683,9 @@ void NetworkPage::refresh()
         // A chosen friend that left the loaded list is forgotten once this pass is over.
         if (_chosen && _args.account->friends() && !_clearQueued) {
             const QList<OnlineFriend> &friends = _args.account->friends()->friends;
-            const bool present = std::any_of(friends.begin(), friends.end(),
-                                             [&](const OnlineFriend &person) { return person.code == *_chosen; });
+            const bool present = std::any_of(friends.begin(), friends.end(), [&](const OnlineFriend &person) {
+                return person.code == *_chosen;
+            });
             if (!present) {
                 _clearQueued = true;
                 QTimer::singleShot(0, this, [this, gone = *_chosen] {
@@ -772,8 +788,10 @@ void AddFriendDialog::request()
     const QString code = _field->text().trimmed();
     if (code.isEmpty() || !_controller)
         return;
-    [](QPointer<AddFriendDialog> self, QPointer<AccountController> controller, QString code) -> QCoro::Task<> {
-        const bool done = co_await controller->friendAction(FriendAction::request, code);
+    [](QPointer<AddFriendDialog> self, QPointer<AccountController> controller,
+       QString code) -> QCoro::Task<> {
+        QCoro::Task<bool> asked = controller->friendAction(FriendAction::request, code);
+        const bool done = co_await std::move(asked);
         if (!done || !self)
             co_return;
         if (TirDialogRoute *route = TirDialogRoute::of(self); route && !route->isClosing())

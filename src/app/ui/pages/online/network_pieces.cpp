@@ -106,13 +106,16 @@ FriendCodeLine::FriendCodeLine(const QString &code, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(networkLabel(u"Seu código de amigo: "_s, {}, 13, 400, QColor::fromRgba(TirColors::muted), false));
-    QLabel *value = networkLabel(code, u"account-friend-code"_s, 13, 600, QColor::fromRgba(TirColors::lightInk));
+    row->addWidget(
+        networkLabel(u"Seu código de amigo: "_s, {}, 13, 400, QColor::fromRgba(TirColors::muted), false));
+    QLabel *value =
+        networkLabel(code, u"account-friend-code"_s, 13, 600, QColor::fromRgba(TirColors::lightInk));
     value->setWordWrap(false);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     value->setAccessibleName(code);
     row->addWidget(value);
-    TirIconButton *copy = networkIconButton(NetworkGlyph::copy, u"account-copy-code"_s, u"Copiar código"_s, 16);
+    TirIconButton *copy =
+        networkIconButton(NetworkGlyph::copy, u"account-copy-code"_s, u"Copiar código"_s, 16);
     connect(copy, &QAbstractButton::clicked, this, [this, code] { copyFriendCode(this, code); });
     row->addWidget(copy);
     row->addStretch(1);

@@ -62,7 +62,8 @@ QString chatDayLabel(QDate day, QDate today)
         return u"Hoje"_s;
     if (days == 1)
         return u"Ontem"_s;
-    return twoDigits(day.day()) + u'/' + twoDigits(day.month()) + u'/' + u"%1"_s.arg(day.year(), 4, 10, QChar(u'0'));
+    return twoDigits(day.day()) + u'/' + twoDigits(day.month()) + u'/'
+        + u"%1"_s.arg(day.year(), 4, 10, QChar(u'0'));
 }
 
 QString unreadPillText(int count)

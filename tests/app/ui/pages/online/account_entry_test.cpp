@@ -96,7 +96,8 @@ TEST_F(AccountEntryTest, successfulSignInClosesTheWindowAndShowsTheBadge)
     openWindow();
     signInWithCallback();
     click(u"sign-in-google"_s);
-    ASSERT_TRUE(test::waitFor([&] { return account->status() == AccountStatus::signedIn && !account->busy(); }));
+    ASSERT_TRUE(
+        test::waitFor([&] { return account->status() == AccountStatus::signedIn && !account->busy(); }));
     EXPECT_TRUE(test::waitFor([&] { return !windowOpen(); }));
     settle();
     EXPECT_TRUE(shown(u"sidebar-profile"_s));
@@ -121,7 +122,8 @@ TEST_F(AccountEntryTest, cancelAndFailureInTheWindow)
         return QStringList{test::FakeBrowser::callback(page, u"erro=cancelado"_s)};
     };
     click(u"sign-in-google"_s);
-    ASSERT_TRUE(test::waitFor([&] { return account->status() == AccountStatus::signedOut && account->error(); }));
+    ASSERT_TRUE(
+        test::waitFor([&] { return account->status() == AccountStatus::signedOut && account->error(); }));
     settle();
     EXPECT_TRUE(windowOpen());
     EXPECT_EQ(textOf(u"account-error"_s), u"Entrada cancelada no Google."_s);
@@ -198,7 +200,8 @@ TEST_F(AccountEntryTest, accountSectionSwitchesFollowTheSite)
 
     site.onJson(u"POST /api/eu/comunidade"_s, "{\"conta\":" + anaJson(false, true) + "}");
     click(u"account-community"_s);
-    ASSERT_TRUE(test::waitFor([&] { return requestsTo(u"POST /api/eu/comunidade"_s) == 1 && !account->busy(); }));
+    ASSERT_TRUE(
+        test::waitFor([&] { return requestsTo(u"POST /api/eu/comunidade"_s) == 1 && !account->busy(); }));
     settle();
     EXPECT_FALSE(shown(u"confirm-ok"_s));
     EXPECT_TRUE(community->isChecked());
@@ -232,13 +235,15 @@ TEST_F(AccountEntryTest, everyStateInEveryTheme)
 {
     window.resize(1100, 720);
     signedOut();
-    auto &page = place(new NetworkPage(NetworkPageArgs{.account = account.get(), .chat = chat.get(), .clock = &clock}));
+    auto &page = place(
+        new NetworkPage(NetworkPageArgs{.account = account.get(), .chat = chat.get(), .clock = &clock}));
     const auto snap = [&](const QString &name) {
         for (const AppTheme theme : kAppThemes) {
             setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
             settle();
-            EXPECT_FALSE(test::saveWidgetPng(window, u"network-"_s + name + u"-"_s + QString::number(int(theme)))
-                             .isEmpty());
+            EXPECT_FALSE(
+                test::saveWidgetPng(window, u"network-"_s + name + u"-"_s + QString::number(int(theme)))
+                    .isEmpty());
         }
     };
     snap(u"signed-out"_s);
@@ -246,7 +251,9 @@ TEST_F(AccountEntryTest, everyStateInEveryTheme)
     snap(u"sign-in-window"_s);
     click(u"sign-in-google"_s);
     snap(u"signing-in"_s);
-    browser.visits = [](const QUrl &p) { return QStringList{test::FakeBrowser::callback(p, u"erro=cancelado"_s)}; };
+    browser.visits = [](const QUrl &p) {
+        return QStringList{test::FakeBrowser::callback(p, u"erro=cancelado"_s)};
+    };
     account->cancelSignIn();
     settle();
     click(u"sign-in-google"_s);
@@ -256,9 +263,10 @@ TEST_F(AccountEntryTest, everyStateInEveryTheme)
     click(u"sign-in-close"_s);
     pass(400);
 
-    site.onJson(u"GET /api/mensagens"_s,
-                streamPage({incoming(1, u"JOAO"_s, test::FakeClock::kStartNowUs / 1000 - 60'000, u"bora estudar?"_s)},
-                           1));
+    site.onJson(
+        u"GET /api/mensagens"_s,
+        streamPage({incoming(1, u"JOAO"_s, test::FakeClock::kStartNowUs / 1000 - 60'000, u"bora estudar?"_s)},
+                   1));
     signedIn();
     loadFriends();
     page.select(u"JOAO"_s);

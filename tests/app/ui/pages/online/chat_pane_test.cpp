@@ -129,8 +129,7 @@ TEST_F(ChatPaneTest, overlongTextIsRefusedWithTheNoticeAndKept)
     EXPECT_FALSE(chat->last(u"JOAO"_s));
     EXPECT_EQ(composer()->toPlainText(), text);
     ASSERT_TRUE(test::waitFor([&] { return !noticeText().isEmpty(); }));
-    EXPECT_EQ(noticeText(),
-              u"A mensagem não pode ir assim: até 2.000 letras, sem caracteres especiais."_s);
+    EXPECT_EQ(noticeText(), u"A mensagem não pode ir assim: até 2.000 letras, sem caracteres especiais."_s);
 }
 
 TEST_F(ChatPaneTest, refusedMessageOffersRetryAndWaitsAgain)

@@ -91,7 +91,8 @@ protected:
         QByteArray joined;
         for (const QByteArray &update : updates)
             joined += (joined.isEmpty() ? "" : ",") + update;
-        return "{\"mensagens\":[" + joined + "],\"cursor\":" + QByteArray::number(cursor) + ",\"mais\":false}";
+        return "{\"mensagens\":[" + joined + "],\"cursor\":" + QByteArray::number(cursor)
+            + ",\"mais\":false}";
     }
 
     /** Two friends (João shows his time, Bia hides it), one request received and one sent. */
@@ -113,12 +114,12 @@ protected:
     // A kept session: signed in, the chat started and its first poll over.
     void signedIn()
     {
-        syncWait(accountStore.write(accountFileText(OnlineSession{
-            .token = QStringLiteral("segredo"),
-            .account = {.name = QStringLiteral("Ana"),
-                        .email = QStringLiteral("a@b.c"),
-                        .friendCode = QStringLiteral("ANA123"),
-                        .showsTime = false}})));
+        syncWait(accountStore.write(
+            accountFileText(OnlineSession{.token = QStringLiteral("segredo"),
+                                          .account = {.name = QStringLiteral("Ana"),
+                                                      .email = QStringLiteral("a@b.c"),
+                                                      .friendCode = QStringLiteral("ANA123"),
+                                                      .showsTime = false}})));
         syncWait(account->load());
         ASSERT_EQ(account->status(), AccountStatus::signedIn);
         chat->setActive(true);

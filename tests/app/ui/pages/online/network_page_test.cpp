@@ -20,7 +20,8 @@ protected:
     NetworkPage &page()
     {
         if (!_page) {
-            _page = new NetworkPage(NetworkPageArgs{.account = account.get(), .chat = chat.get(), .clock = &clock});
+            _page = new NetworkPage(
+                NetworkPageArgs{.account = account.get(), .chat = chat.get(), .clock = &clock});
             window.layout()->addWidget(_page);
             window.show();
             settle();
@@ -72,7 +73,8 @@ TEST_F(NetworkPageTest, signInThroughTheBrowserThenTheFriendsAppear)
     // No callback yet: the page waits and offers to cancel, which returns without a text.
     click(u"account-sign-in"_s);
     ASSERT_EQ(account->status(), AccountStatus::signingIn);
-    EXPECT_EQ(textOf(u"account-prompt"_s), u"Continue no navegador que abriu. Quando terminar, volte aqui."_s);
+    EXPECT_EQ(textOf(u"account-prompt"_s),
+              u"Continue no navegador que abriu. Quando terminar, volte aqui."_s);
     EXPECT_FALSE(shown(u"account-sign-in"_s));
     click(u"account-cancel"_s);
     ASSERT_TRUE(test::waitFor([&] { return account->status() == AccountStatus::signedOut; }));
@@ -80,7 +82,9 @@ TEST_F(NetworkPageTest, signInThroughTheBrowserThenTheFriendsAppear)
     EXPECT_TRUE(shown(u"account-sign-in"_s));
     EXPECT_FALSE(shown(u"account-error"_s));
 
-    browser.visits = [](const QUrl &page) { return QStringList{test::FakeBrowser::callback(page, u"codigo=c1"_s)}; };
+    browser.visits = [](const QUrl &page) {
+        return QStringList{test::FakeBrowser::callback(page, u"codigo=c1"_s)};
+    };
     click(u"account-sign-in"_s);
     ASSERT_TRUE(test::waitFor([&] { return account->status() == AccountStatus::signedIn; }));
     ASSERT_TRUE(test::waitFor([&] {
@@ -134,7 +138,8 @@ TEST_F(NetworkPageTest, requestsCallTheirActionsAndSearchFoldsAccents)
         click(a.button);
         ASSERT_TRUE(test::waitFor([&] { return requestsTo(a.route) == before + 1 && !account->busy(); }))
             << a.button.toStdString();
-        EXPECT_TRUE(site.requestsTo(a.route).last().body.contains(QByteArray("\"" + a.code + "\""))) << a.button.toStdString();
+        EXPECT_TRUE(site.requestsTo(a.route).last().body.contains(QByteArray("\"" + a.code + "\"")))
+            << a.button.toStdString();
         settle();
     }
 }
@@ -222,10 +227,12 @@ TEST_F(NetworkPageTest, addFriendDialogIgnoresBlanksAndKeepsARefusal)
     pass(50);
     EXPECT_EQ(requestsTo(u"POST /api/amigos/pedir"_s), 0);
 
-    site.on(u"POST /api/amigos/pedir"_s, test::FakeReply{.status = 404, .body = R"({"mensagem":"Código não encontrado."})"});
+    site.on(u"POST /api/amigos/pedir"_s,
+            test::FakeReply{.status = 404, .body = R"({"mensagem":"Código não encontrado."})"});
     field->setText(u" ZZZZ-9999 "_s);
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(test::waitFor([&] { return requestsTo(u"POST /api/amigos/pedir"_s) == 1 && !account->busy(); }));
+    ASSERT_TRUE(
+        test::waitFor([&] { return requestsTo(u"POST /api/amigos/pedir"_s) == 1 && !account->busy(); }));
     settle();
     EXPECT_TRUE(site.requestsTo(u"POST /api/amigos/pedir"_s).last().body.contains("\"ZZZZ-9999\""));
     ASSERT_TRUE(shown(u"add-friend-dialog"_s));

@@ -45,12 +45,13 @@ protected:
         setTirTheme(window.get(), tirThemeData(BrandTheme::tirven, AppTheme::navy));
         auto *column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
-        shell = new AppShell(AppShellArgs{.study = &controller(),
-                                          .compactWindow = std::make_shared<WindowsCompactWindow>(link.appSide()),
-                                          .clock = &clock,
-                                          .account = account.get(),
-                                          .chat = chat.get()},
-                             window.get());
+        shell =
+            new AppShell(AppShellArgs{.study = &controller(),
+                                      .compactWindow = std::make_shared<WindowsCompactWindow>(link.appSide()),
+                                      .clock = &clock,
+                                      .account = account.get(),
+                                      .chat = chat.get()},
+                         window.get());
         column->addWidget(shell);
         window->resize(1280, 800);
         window->show();
@@ -89,9 +90,11 @@ protected:
     std::unique_ptr<AccountController> account = std::make_unique<AccountController>(
         ChartCompareStore(dir.file(u"chart-compare.json"_s)),
         std::make_shared<HttpOnlineService>(site.address(), browser.opener(), clock),
-        ProtectedTextStore(dir.file(u"online-account.json"_s), protector), [] { return StudyState(); }, clock);
+        ProtectedTextStore(dir.file(u"online-account.json"_s), protector), [] { return StudyState(); },
+        clock);
     std::unique_ptr<ChatController> chat = std::make_unique<ChatController>(
-        *account, [this](const QString &code) { return ProtectedTextStore(dir.file(code), protector); }, clock);
+        *account, [this](const QString &code) { return ProtectedTextStore(dir.file(code), protector); },
+        clock);
     MessengerLink link;
     test::FakeSessionHost host{link.hostSide(), clock};
     std::unique_ptr<QWidget> window;

@@ -112,14 +112,17 @@ protected:
         const qreal nameHeight = _wide ? 12 + 52 : 0;
         const QPointF centre(area.center().x(), area.center().y() - nameHeight / 2);
         const QRectF circle(centre.x() - side / 2, centre.y() - side / 2, side, side);
+        // The glow: the accent at 0.35 fading out over half the picture's size.
         QColor glow = brandAccent(this);
-        for (int ring = 6; ring >= 1; --ring) {
-            glow.setAlphaF(0.35 / 6);
-            p.setPen(Qt::NoPen);
-            p.setBrush(glow);
-            const qreal grow = ring * side / 24;
-            p.drawEllipse(circle.adjusted(-grow, -grow, grow, grow));
-        }
+        const qreal reach = side / 2 + side / 2 - side / 8;
+        QRadialGradient halo(circle.center(), reach);
+        glow.setAlphaF(0.35);
+        halo.setColorAt(side / 2 / reach, glow);
+        glow.setAlphaF(0);
+        halo.setColorAt(1, glow);
+        p.setPen(Qt::NoPen);
+        p.setBrush(halo);
+        p.drawEllipse(circle.center(), reach, reach);
         p.setBrush(surfaces(this).highest());
         p.drawEllipse(circle);
         if (!_book.isNull()) {
@@ -462,7 +465,9 @@ SignInWindow::SignInWindow(AccountController &controller, bool wide, QWidget *pa
 
     auto *art = new SignInArt(wide);
     if (wide) {
-        box->setFixedSize(760, 500);
+        // 760 by 500, narrower when the window leaves less room beside the dialog's margins.
+        box->setMaximumSize(760, 500);
+        box->setMinimumHeight(500);
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
@@ -510,6 +515,11 @@ SignInWindow::~SignInWindow()
 {
     if (_controller)
         _controller->removeListener(_listener);
+}
+
+QSize SignInWindow::sizeHint() const
+{
+    return _wide ? QSize(760, 500) : QWidget::sizeHint().boundedTo(QSize(640, QWIDGETSIZE_MAX));
 }
 
 void SignInWindow::refresh()

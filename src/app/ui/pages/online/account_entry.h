@@ -96,6 +96,7 @@ public:
     ~SignInWindow() override;
 
     [[nodiscard]] bool wide() const { return _wide; }
+    [[nodiscard]] QSize sizeHint() const override;
 
 private:
     void refresh();

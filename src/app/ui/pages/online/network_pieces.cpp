@@ -33,8 +33,8 @@ QLabel *networkLabel(const QString &text, const QString &key, qreal size, int we
     label->setFont(TirFonts::text(size, weight));
     setTextColor(label, color);
     if (!wrap) {
-        label->setMinimumWidth(0);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // Its natural width when there is room; clipped rather than pushing the row wider.
+        label->setMinimumWidth(1);
     }
     return label;
 }

@@ -221,8 +221,10 @@ TEST_F(AccountEntryTest, deletingAsksFirstAndSigningOutLeaves)
     confirm(true);
     ASSERT_TRUE(test::waitFor([&] { return account->status() == AccountStatus::signedOut; }));
     EXPECT_EQ(requestsTo(u"POST /api/conta/apagar"_s), 1);
-    settle();
-    EXPECT_TRUE(shown(u"account-sign-in"_s));
+    EXPECT_TRUE(test::waitFor([&] {
+        settle();
+        return shown(u"account-sign-in"_s);
+    }));
 
     signedIn();
     settle();

@@ -22,10 +22,37 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 
+namespace {
+
+// One line cut with an ellipsis when it does not fit; the full text stays the label's text.
+class ElidedLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QFontMetrics metrics(font());
+        const QRect area = contentsRect();
+        if (textInteractionFlags() != Qt::NoTextInteraction
+            || metrics.horizontalAdvance(text()) <= area.width()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setPen(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        painter.drawText(area, int(alignment()) | Qt::TextSingleLine,
+                         metrics.elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
+} // namespace
+
 QLabel *networkLabel(const QString &text, const QString &key, qreal size, int weight, const QColor &color,
                      bool wrap, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = wrap ? new QLabel(text, parent) : new ElidedLabel(text, parent);
     if (!key.isEmpty())
         label->setObjectName(key);
     label->setTextFormat(Qt::PlainText);

@@ -84,7 +84,9 @@ TEST_F(AccountEntryTest, sidebarShowsTheBadgeUnlessSignedOutOrSigningIn)
     EXPECT_TRUE(shown(u"sign-in-waiting"_s));
     EXPECT_FALSE(shown(u"sign-in-google"_s));
     account->cancelSignIn();
-    settle();
+    click(u"sign-in-close"_s);
+    pass(400);
+    EXPECT_FALSE(windowOpen());
 }
 
 TEST_F(AccountEntryTest, successfulSignInClosesTheWindowAndShowsTheBadge)
@@ -128,6 +130,9 @@ TEST_F(AccountEntryTest, cancelAndFailureInTheWindow)
     EXPECT_TRUE(windowOpen());
     EXPECT_EQ(textOf(u"account-error"_s), u"Entrada cancelada no Google."_s);
     EXPECT_TRUE(shown(u"sign-in-google"_s));
+    click(u"sign-in-close"_s);
+    pass(400);
+    EXPECT_FALSE(windowOpen());
 }
 
 TEST_F(AccountEntryTest, narrowWindowStacksTheArtAboveTheContent)
@@ -184,6 +189,14 @@ TEST_F(AccountEntryTest, accountSectionSwitchesFollowTheSite)
     EXPECT_EQ(requestsTo(u"POST /api/eu/tempo"_s), 0);
     EXPECT_FALSE(showsTime->isChecked());
 
+    site.onJson(u"POST /api/eu/comunidade"_s, "{\"conta\":" + anaJson(false, true) + "}");
+    click(u"account-community"_s);
+    ASSERT_TRUE(
+        test::waitFor([&] { return requestsTo(u"POST /api/eu/comunidade"_s) == 1 && !account->busy(); }));
+    settle();
+    EXPECT_FALSE(shown(u"confirm-ok"_s));
+    EXPECT_TRUE(community->isChecked());
+
     // Confirmed: the switch flips when the site's answer arrives, not before.
     site.on(u"POST /api/eu/tempo"_s, test::FakeReply{.stall = true});
     click(u"account-show-time"_s);
@@ -192,19 +205,13 @@ TEST_F(AccountEntryTest, accountSectionSwitchesFollowTheSite)
     settle();
     EXPECT_FALSE(showsTime->isChecked());
     EXPECT_FALSE(showsTime->isEnabled());
-    pass(HttpOnlineService::kWaitLimitMs + 100);
+    // The site goes away without answering: the switch stays as it was, with the error below.
+    site.close();
     ASSERT_TRUE(test::waitFor([&] { return !account->busy(); }));
     settle();
     EXPECT_FALSE(showsTime->isChecked());
+    EXPECT_TRUE(showsTime->isEnabled());
     EXPECT_TRUE(shown(u"account-error"_s));
-
-    site.onJson(u"POST /api/eu/comunidade"_s, "{\"conta\":" + anaJson(false, true) + "}");
-    click(u"account-community"_s);
-    ASSERT_TRUE(
-        test::waitFor([&] { return requestsTo(u"POST /api/eu/comunidade"_s) == 1 && !account->busy(); }));
-    settle();
-    EXPECT_FALSE(shown(u"confirm-ok"_s));
-    EXPECT_TRUE(community->isChecked());
 }
 
 TEST_F(AccountEntryTest, deletingAsksFirstAndSigningOutLeaves)

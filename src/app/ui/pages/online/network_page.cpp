@@ -786,7 +786,8 @@ void AddFriendDialog::refresh()
 void AddFriendDialog::request()
 {
     const QString code = _field->text().trimmed();
-    if (code.isEmpty() || !_controller)
+    // Enter in the field reaches here too: one request at a time, as the disabled button says.
+    if (code.isEmpty() || !_controller || _controller->busy())
         return;
     [](QPointer<AddFriendDialog> self, QPointer<AccountController> controller,
        QString code) -> QCoro::Task<> {

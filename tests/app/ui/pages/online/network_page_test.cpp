@@ -247,6 +247,30 @@ TEST_F(NetworkPageTest, addFriendDialogIgnoresBlanksAndKeepsARefusal)
     ASSERT_TRUE(test::waitFor([&] { return !find(u"add-friend-dialog"_s); }));
 }
 
+TEST_F(NetworkPageTest, enterInTheCodeFieldWhileARequestWaitsSendsNoSecondOne)
+{
+    signedIn();
+    page();
+    loadFriends();
+    click(u"friend-add"_s);
+    ASSERT_TRUE(test::waitFor([&] { return shown(u"friend-code-field"_s); }));
+    auto *field = find<QLineEdit>(u"friend-code-field"_s);
+    site.on(u"POST /api/amigos/pedir"_s, test::FakeReply{.stall = true});
+    field->setText(u"ZZZZ-9999"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(test::waitFor([&] { return requestsTo(u"POST /api/amigos/pedir"_s) == 1; }));
+    settle();
+    EXPECT_FALSE(find(u"friend-request"_s)->isEnabled());
+
+    // The disabled button must not be bypassed from the keyboard.
+    QTest::keyClick(field, Qt::Key_Return);
+    pass(HttpOnlineService::kWaitLimitMs + 100);
+    ASSERT_TRUE(test::waitFor([&] { return !account->busy(); }));
+    EXPECT_EQ(requestsTo(u"POST /api/amigos/pedir"_s), 1);
+    click(u"friend-request-cancel"_s);
+    ASSERT_TRUE(test::waitFor([&] { return !find(u"add-friend-dialog"_s); }));
+}
+
 TEST_F(NetworkPageTest, showingTheTimeAsksFirstAndHidingItDoesNot)
 {
     signedIn();

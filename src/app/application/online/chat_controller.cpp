@@ -548,6 +548,11 @@ std::optional<ChatMessage> ChatController::last(const QString &friendCode) const
     return _book ? _book->last(friendCode) : std::nullopt;
 }
 
+int ChatController::unreadFrom(const QString &friendCode) const
+{
+    return _book ? _book->unread(friendCode) : 0;
+}
+
 int ChatController::unread() const
 {
     if (!_book)

@@ -62,6 +62,8 @@ public:
     [[nodiscard]] std::optional<ChatMessage> last(const QString &friendCode) const;
     /** Unread messages of the listed friends (of the whole book while no list is loaded). */
     [[nodiscard]] int unread() const;
+    /** Unread messages from one friend; 0 without a loaded book. */
+    [[nodiscard]] int unreadFrom(const QString &friendCode) const;
     [[nodiscard]] bool locked() const { return _locked; }
     [[nodiscard]] int failures() const { return _failures; }
     [[nodiscard]] bool active() const { return _active; }

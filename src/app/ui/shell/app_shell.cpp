@@ -16,6 +16,7 @@
 #include "ui/kit/local_profile_badge.h"
 #include "ui/kit/page_area.h"
 #include "ui/kit/page_heading.h"
+#include "ui/kit/panel.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
@@ -24,6 +25,9 @@
 #include "ui/kit/tir_undo_scope.h"
 #include "ui/kit/widget_colors.h"
 #include "ui/pages/flashcards/flashcards_page.h"
+#include "ui/pages/online/account_entry.h"
+#include "ui/pages/online/account_section.h"
+#include "ui/pages/online/network_page.h"
 #include "ui/pages/planning/planning_page.h"
 #include "ui/pages/sessions/session_compact_panel.h"
 #include "ui/pages/sessions/session_style.h"
@@ -357,6 +361,7 @@ struct AppShell::State {
     ShellBackground *background = nullptr;
     QWidget *appBar = nullptr;
     TirButton *signIn = nullptr;
+    VisitorPortrait *signInPortrait = nullptr;
     QWidget *bottomBar = nullptr;
     std::array<ShellNavButton *, 6> bottomButtons{};
     QWidget *sidebar = nullptr;
@@ -567,12 +572,14 @@ QWidget *AppShell::State::buildFrame()
         setTextColor(title, QColor::fromRgba(TirColors::lightInk));
         row->addWidget(title, 1);
         if (args.account) {
+            signInPortrait = new VisitorPortrait(6);
+            row->addWidget(signInPortrait);
             signIn = new TirButton(u"Entrar"_s, TirButtonKind::text);
             signIn->setObjectName(u"bar-sign-in"_s);
             signIn->setAccessibleName(u"Entrar"_s);
-            QObject::connect(signIn, &QAbstractButton::clicked, q, [account = QPointer(args.account)] {
+            QObject::connect(signIn, &QAbstractButton::clicked, q, [this, account = QPointer(args.account)] {
                 if (account)
-                    (void)account->signIn();
+                    (void)showSignInWindow(q, *account);
             });
             row->addWidget(signIn);
         }
@@ -748,7 +755,7 @@ QWidget *AppShell::State::buildSidebar()
     profile = new LocalProfileBadge(study ? study->state()->profile() : LocalProfile{},
                                     [this] { openSettings(ShellSettingsSection::profile); });
     profile->setObjectName(u"sidebar-profile"_s);
-    corner->addWidget(profile, 1);
+    corner->addWidget(new SidebarAccount(args.account, profile), 1);
     gear = new ShellSettingsGear;
     QObject::connect(gear, &QAbstractButton::clicked, q, [this] {
         if (pageIndex == kShellSettingsPage)
@@ -792,6 +799,8 @@ QWidget *AppShell::State::buildPage(int index)
         return progress;
     case 3:
         return new FlashcardsPage(flashcardsPageArgs(*study, &clock));
+    case 4:
+        return new NetworkPage(NetworkPageArgs{.account = args.account, .chat = args.chat, .clock = &clock});
     case kShellSettingsPage:
         settings = new SettingsPage(settingsPageArgs());
         return settings;
@@ -819,6 +828,9 @@ SettingsPageArgs AppShell::State::settingsPageArgs()
         .pickWallpaper = [open] { return tirven::pickWallpaper(open); },
         .update = args.update,
         .displaySize = {},
+        .accountPanel = args.account
+            ? std::function<QWidget *()>([account = args.account] { return new AccountSection(*account); })
+            : std::function<QWidget *()>(),
     };
 }
 
@@ -956,6 +968,7 @@ void AppShell::State::refreshNav()
     if (signIn && args.account) {
         const AccountStatus status = args.account->status();
         signIn->setVisible(status == AccountStatus::signedOut || status == AccountStatus::signingIn);
+        signInPortrait->setVisible(signIn->isVisibleTo(appBar));
     }
 }
 

@@ -244,9 +244,14 @@ QWidget *SettingsPage::State::panel(SettingsSection section)
     PanelVariant variant = PanelVariant::standard;
     switch (section) {
     case SettingsSection::profile:
-    case SettingsSection::account:
-        // The local profile and the account panels are made by their own features.
+        // The local profile's panel is made by its own feature.
         return nullptr;
+    case SettingsSection::account:
+        // The account's panel comes from the online feature, which this page does not include.
+        if (!args.accountPanel)
+            return nullptr;
+        content = args.accountPanel();
+        break;
     case SettingsSection::personalization:
         content = personalizationPanel();
         break;

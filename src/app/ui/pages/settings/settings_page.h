@@ -37,6 +37,8 @@ struct SettingsPageArgs {
     UpdateController *update = nullptr;
     /** The display's size in physical pixels; none reads the window's screen. */
     std::function<QSize()> displaySize;
+    /** Makes the online account's panel content; none: the account section shows nothing. */
+    std::function<QWidget *()> accountPanel;
 };
 
 /** Keys: "settings-section-<name>" per panel; "open-character", "open-theme", "open-wallpaper",

@@ -48,6 +48,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -189,7 +190,18 @@ public:
         setObjectName(u"page-body-%1"_s.arg(index));
         _scroll->setObjectName(u"page-scroll-%1"_s.arg(index));
         // Tab goes to the controls inside, which scroll into view; the area itself shows no focus.
+        // A page without controls (a long notice alone) would then never scroll from the keyboard:
+        // there the area stays a Tab stop, named after the page, while it has anything to scroll.
         _scroll->setFocusPolicy(Qt::NoFocus);
+        const QList<QWidget *> inside = page->findChildren<QWidget *>();
+        if (std::none_of(inside.begin(), inside.end(),
+                         [](const QWidget *w) { return (w->focusPolicy() & Qt::TabFocus) != 0; })) {
+            _scroll->setAccessibleName(shellPageTitle(index));
+            QObject::connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, _scroll,
+                             [scroll = _scroll](int, int maximum) {
+                                 scroll->setFocusPolicy(maximum > 0 ? Qt::TabFocus : Qt::NoFocus);
+                             });
+        }
         _scroll->setFrameShape(QFrame::NoFrame);
         _scroll->setWidgetResizable(true);
         _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -580,6 +581,57 @@ TEST_F(AppShellTest, flashcardsPageShowsTheLoadError)
     EXPECT_TRUE(error->isVisibleTo(&shell()));
     EXPECT_EQ(error->text(), *cards.loadError());
     saveWidgetPng(shell(), u"app-shell-1280-flashcards-error"_s, QSize(1280, 800));
+    controller().setFlashcards(nullptr);
+}
+
+// Reads an empty library and names many disciplines it could not read: a notice long enough to
+// scroll, on a page that holds no control.
+class ShellTestManyUnreadCards final : public FlashcardStore {
+public:
+    QCoro::Task<FlashcardLibraryRef> load() override { co_return makeRef<FlashcardLibrary>(); }
+    QCoro::Task<> save(FlashcardLibraryRef) override { co_return; }
+    [[nodiscard]] QStringList unreadDisciplines() const override
+    {
+        QStringList ids;
+        for (int i = 0; i < 400; ++i)
+            ids.append(u"disciplina-%1"_s.arg(i));
+        return ids;
+    }
+};
+
+// The page's scroll area is no Tab stop while the page holds controls (Tab brings them into view);
+// a page without any must still scroll from the keyboard.
+TEST_F(AppShellTest, aPageWithoutControlsStillScrollsFromTheKeyboard)
+{
+    FlashcardController cards(std::make_shared<ShellTestManyUnreadCards>(), clock,
+                              [this] { return clock.now(); });
+    (void)cards.load();
+    settle();
+    ASSERT_TRUE(cards.loadNotice().has_value());
+    controller().setFlashcards(&cards);
+    setReducedMotion(true);
+    shell();
+    QWidget *window = shell().window();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    click(u"nav-flashcards"_s);
+    setReducedMotion(false);
+    auto *scroll = find<QAbstractScrollArea>(u"page-scroll-3"_s);
+    ASSERT_NE(scroll, nullptr);
+    const QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the notice is longer than the page";
+    QWidget *first = find(u"nav-flashcards"_s);
+    first->setFocus(Qt::TabFocusReason);
+    int stops = 0;
+    do {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        if (bar->value() > 0)
+            break;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } while (QApplication::focusWidget() != first && ++stops < 200);
+    EXPECT_GT(bar->value(), 0) << "no stop of the Tab path scrolls the page";
+    if (QWidget *stop = QApplication::focusWidget(); stop && bar->value() > 0)
+        EXPECT_FALSE(stop->accessibleName().isEmpty()) << stop->objectName().toStdString();
     controller().setFlashcards(nullptr);
 }
 

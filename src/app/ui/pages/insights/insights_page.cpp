@@ -219,9 +219,13 @@ InsightsPage::InsightsPage(StudyController &controller, Clock &clock, qreal text
     column->addWidget(_cards);
 
     // The timeline.
-    StudyController *owner = &controller;
+    QPointer<StudyController> owner(&controller);
     _timeline = new StudyTimeline(
-        controller.state()->preferences().reportLines, [owner](bool lines) { owner->setReportLines(lines); },
+        controller.state()->preferences().reportLines,
+        [owner](bool lines) {
+            if (owner)
+                owner->setReportLines(lines);
+        },
         [](std::optional<int>, const QString &, const std::optional<QString> &) {}, textScale, this);
     column->addWidget(_timeline);
 

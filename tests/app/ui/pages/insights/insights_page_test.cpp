@@ -363,5 +363,17 @@ TEST_F(InsightsPageTest, chartKindIsStored)
     EXPECT_FALSE(timeline.lines());
 }
 
+// The page outlives a controller that went first (the shell holds it weakly too): its controls
+// then change nothing instead of reaching the freed controller.
+TEST_F(InsightsPageTest, controlsAfterTheControllerWentFirst)
+{
+    InsightsPage &p = open(weekEntries());
+    controller.reset();
+    click(u"report-chart-lines"_s);
+    EXPECT_TRUE(p.timeline()->lines());
+    click(u"report-period-month"_s);
+    EXPECT_EQ(p.period(), ReportPeriod::month);
+}
+
 } // namespace
 } // namespace tirven

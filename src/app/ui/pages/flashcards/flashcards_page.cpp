@@ -169,6 +169,27 @@ QString cardsCount(qint64 n, const QString &one, const QString &many)
     return n == 1 ? one : QString::number(n) + many;
 }
 
+// The undo puts back the library as it stood before the change, whole: it is offered only while
+// nothing has changed since, or it would take every later edit (or a restored backup) with it.
+void offerUndo(QWidget *page, const QString &message, FlashcardController *controller,
+               FlashcardLibraryRef before)
+{
+    const QPointer<FlashcardController> cards(controller);
+    const QPointer<QWidget> self(page);
+    const FlashcardLibraryRef after = controller->library();
+    showUndoNotice(page, message, [self, cards, before = std::move(before), after] {
+        if (!cards)
+            return;
+        if (cards->library() != after) {
+            if (TirNoticeHost *host = self ? TirNoticeHost::of(self) : nullptr)
+                host->showNotice(
+                    u"Os cards mudaram depois disso. Nada foi desfeito, para manter suas alterações."_s);
+            return;
+        }
+        (void)cards->restore(before);
+    });
+}
+
 } // namespace
 
 // The parts of the tree card that live as long as the tree is shown: the filter field keeps its
@@ -1070,11 +1091,7 @@ QCoro::Task<> FlashcardsPage::deleteTopic(QString topicId)
             host->showNotice(_cards->loadError().value_or(u"Não foi possível excluir o assunto."_s));
         co_return;
     }
-    const QPointer<FlashcardController> cards(_cards);
-    showUndoNotice(this, u"Assunto excluído."_s, [cards, before] {
-        if (cards)
-            (void)cards->restore(before);
-    });
+    offerUndo(this, u"Assunto excluído."_s, _cards, before);
 }
 
 void FlashcardsPage::moveTopic(const QString &topicId, const CardScope &target, const QString &targetName)
@@ -1087,11 +1104,7 @@ void FlashcardsPage::moveTopic(const QString &topicId, const CardScope &target, 
     _expanded.insert(target.topicId ? u"t:"_s + *target.topicId : u"d:"_s + target.disciplineId);
     _selectedPlace = CardScope{target.disciplineId, topicId};
     rebuild();
-    const QPointer<FlashcardController> cards(_cards);
-    showUndoNotice(this, u"Assunto movido para "_s + targetName + u"."_s, [cards, before] {
-        if (cards)
-            (void)cards->restore(before);
-    });
+    offerUndo(this, u"Assunto movido para "_s + targetName + u"."_s, _cards, before);
 }
 
 QCoro::Task<> FlashcardsPage::importCards(std::optional<CardScope> place)
@@ -1104,13 +1117,8 @@ QCoro::Task<> FlashcardsPage::importCards(std::optional<CardScope> place)
     const std::optional<FlashcardImportResult> result = co_await std::move(importing);
     if (!self || !result || !_cards)
         co_return;
-    const QPointer<FlashcardController> cards(_cards);
-    const FlashcardLibraryRef before = result->before;
-    showUndoNotice(this, cardsCount(result->count, u"1 card importado."_s, u" cards importados."_s),
-                   [cards, before] {
-                       if (cards)
-                           (void)cards->restore(before);
-                   });
+    offerUndo(this, cardsCount(result->count, u"1 card importado."_s, u" cards importados."_s), _cards,
+              result->before);
 }
 
 QCoro::Task<> FlashcardsPage::exportCards()

@@ -464,6 +464,23 @@ TEST_F(FlashcardsPageTest, aTopicDraggedToAnotherDisciplineMovesWithItsCardsAndC
     expectSavedLibraryReadsBack();
 }
 
+TEST_F(FlashcardsPageTest, anUndoAfterLaterEditsKeepsThemAndChangesNothing)
+{
+    open(test::library(cardsTopics(),
+                       {card(u"c1"_s, u"bio"_s, u"mitose"_s), card(u"c2"_s, u"bio"_s, u"cel"_s)}));
+    click(u"card-tree-toggle-d:bio"_s);
+    ASSERT_TRUE(drop(u"cel"_s, u"d:mit"_s));
+    EXPECT_EQ(notice(), u"Assunto movido para Mitologia."_s);
+    // A topic made after the move, while its undo is still offered.
+    const std::optional<QString> made = cards->addTopic(u"mit"_s, u"Titãs"_s, std::nullopt);
+    ASSERT_TRUE(made.has_value());
+    click(u"notice-action"_s);
+    EXPECT_TRUE(topicOf(*made)) << "an undo never takes later edits with it";
+    EXPECT_EQ(topicOf(u"cel"_s)->disciplineId, u"mit"_s);
+    EXPECT_EQ(notice(), u"Os cards mudaram depois disso. Nada foi desfeito, para manter suas alterações."_s);
+    expectSavedLibraryReadsBack();
+}
+
 TEST_F(FlashcardsPageTest, aFailedLoadLeavesTheLibraryReadOnlyWithTheErrorShown)
 {
     open(test::library(cardsTopics(), {}), /*unreadable=*/true);

@@ -45,9 +45,10 @@ QWidget *chatDivider(QWidget *context)
     return line;
 }
 
-QDate localDayOf(qint64 ms)
+std::optional<QDate> localDayOf(qint64 ms)
 {
-    return DateTime::fromMs(ms).date();
+    const std::optional<DateTime> instant = messageInstant(ms);
+    return instant ? std::optional(instant->date()) : std::nullopt;
 }
 
 // One message: the accent tint for the user's own, the raised tone for the friend's; the lower
@@ -69,11 +70,13 @@ public:
         auto *foot = new QHBoxLayout;
         foot->setSpacing(4);
         foot->addStretch(1);
-        const DateTime at = DateTime::fromMs(message.createdMs);
-        QLabel *time =
-            networkLabel(u"%1:%2"_s.arg(at.hour(), 2, 10, QChar(u'0')).arg(at.minute(), 2, 10, QChar(u'0')),
-                         u"chat-time-"_s + message.key, 11, 400,
-                         _mine ? QColor(0x10, 0x15, 0x1E, 170) : QColor::fromRgba(TirColors::muted), false);
+        // A time no calendar holds comes from the site as well: the message shows without it.
+        const std::optional<DateTime> at = messageInstant(message.createdMs);
+        QLabel *time = networkLabel(
+            at ? u"%1:%2"_s.arg(at->hour(), 2, 10, QChar(u'0')).arg(at->minute(), 2, 10, QChar(u'0'))
+               : QString(),
+            u"chat-time-"_s + message.key, 11, 400,
+            _mine ? QColor(0x10, 0x15, 0x1E, 170) : QColor::fromRgba(TirColors::muted), false);
         time->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         foot->addWidget(time);
         if (_mine) {
@@ -419,10 +422,11 @@ void ChatPane::refreshMessages()
     std::optional<QDate> previous;
     const int maxWidth = std::max(120, int(width() * kBubbleShare));
     for (const ChatMessage &message : messages) {
-        const QDate day = localDayOf(message.createdMs);
-        if (previous != day)
-            _listLayout->addWidget(chatDayChip(chatDayLabel(day, today), this));
-        previous = day;
+        const std::optional<QDate> day = localDayOf(message.createdMs);
+        if (day && previous != day) {
+            _listLayout->addWidget(chatDayChip(chatDayLabel(*day, today), this));
+            previous = day;
+        }
         const QString code = _friend.code;
         const QString key = message.key;
         auto *bubble = new ChatBubble(message, [chat = _chat, code, key] {

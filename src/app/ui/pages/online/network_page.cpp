@@ -464,8 +464,9 @@ private:
         first->addWidget(networkLabel(person.name, {}, 14, 600, QColor::fromRgba(TirColors::lightInk), false),
                          1);
         if (last) {
+            const std::optional<DateTime> instant = messageInstant(last->createdMs);
             QLabel *time = networkLabel(
-                listTime(DateTime::fromMs(last->createdMs), _clock.now()), u"chat-time-"_s + person.code, 11,
+                instant ? listTime(*instant, _clock.now()) : QString(), u"chat-time-"_s + person.code, 11,
                 400, unread > 0 ? brandAccent(&_page) : QColor::fromRgba(TirColors::muted), false);
             time->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
             first->addWidget(time);

@@ -25,6 +25,12 @@ qint64 calendarDaysBetween(QDate day, QDate today)
     return day.daysTo(today);
 }
 
+std::optional<DateTime> messageInstant(qint64 ms)
+{
+    const std::optional<DateTime> instant = DateTime().tryAddMs(ms);
+    return instant ? std::optional(instant->toLocal()) : std::nullopt;
+}
+
 QString listTime(const DateTime &instant, const DateTime &now)
 {
     const DateTime local = instant.toLocal();

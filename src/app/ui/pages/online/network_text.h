@@ -7,10 +7,16 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 namespace tirven {
 
 /** Calendar days from `day` to `today` (negative when `day` lies after `today`). */
 [[nodiscard]] qint64 calendarDaysBetween(QDate day, QDate today);
+
+/** A message's time (ms since the epoch, as the site or the chat file gave it) in local time, or
+ *  nothing when no calendar date holds it. */
+[[nodiscard]] std::optional<DateTime> messageInstant(qint64 ms);
 
 /** The time label of a conversation row: "HH:MM" today (or later), "Ontem", "DD/MM" this year,
  *  "DD/MM/YY" before. Both instants are read in local time. */

@@ -180,6 +180,22 @@ TEST_F(ChatPaneTest, midnightSeparatesTheDays)
     EXPECT_EQ(textOf(u"chat-time-k2"_s), u"23:59"_s);
 }
 
+TEST_F(ChatPaneTest, messageTimesNoCalendarHoldsShowTheTextWithoutATime)
+{
+    // The site is free to send any whole number as the time of a message.
+    clock.setNow(DateTime::local(2026, 3, 7, 9, 0));
+    site.onJson(u"GET /api/mensagens"_s,
+                streamPage({incoming(1, u"JOAO"_s, 9'000'000'000'000'000'000),
+                            incoming(2, u"JOAO"_s, -9'000'000'000'000'000'000)},
+                           2));
+    ready();
+    pane();
+    EXPECT_EQ(textOf(u"chat-text-k1"_s), u"oi 1"_s);
+    EXPECT_EQ(textOf(u"chat-text-k2"_s), u"oi 2"_s);
+    EXPECT_EQ(textOf(u"chat-time-k1"_s), QString());
+    EXPECT_EQ(textOf(u"chat-time-k2"_s), QString());
+}
+
 TEST_F(ChatPaneTest, headerShowsTheWeekAndTheTrophyBoxHidesTheFriend)
 {
     clock.setNow(DateTime::local(2026, 3, 7, 9, 0));

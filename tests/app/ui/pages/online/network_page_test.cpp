@@ -171,6 +171,17 @@ TEST_F(NetworkPageTest, newestConversationFirstWithUnreadPills)
     EXPECT_EQ(rowOrder(), (QStringList{u"JOAO"_s, u"BIA"_s}));
 }
 
+TEST_F(NetworkPageTest, lastMessageAtATimeNoCalendarHoldsStillListsItsFriend)
+{
+    site.onJson(u"GET /api/mensagens"_s, streamPage({incoming(1, u"JOAO"_s, 9'000'000'000'000'000'000)}, 1));
+    signedIn();
+    page();
+    loadFriends();
+    EXPECT_EQ(rowOrder(), (QStringList{u"JOAO"_s, u"BIA"_s}));
+    EXPECT_EQ(textOf(u"chat-preview-JOAO"_s), u"oi 1"_s);
+    EXPECT_EQ(textOf(u"chat-time-JOAO"_s), QString());
+}
+
 TEST_F(NetworkPageTest, narrowWindowShowsTheChatAloneAndBackReturnsToTheList)
 {
     window.resize(700, 800);

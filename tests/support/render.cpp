@@ -41,8 +41,9 @@ QString saveImagePng(const QImage &image, const QString &name)
     const QString dir = testOutputFolder();
     QDir().mkpath(dir);
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
-    image.save(path, "PNG");
-    return path;
+    // An empty path when nothing was written, so that the tests' checks on it can fail: a
+    // picture left by an earlier run would otherwise pass for this run's.
+    return image.save(path, "PNG") ? path : QString();
 }
 
 } // namespace tirven::test

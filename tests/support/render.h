@@ -20,10 +20,12 @@ QString testOutputFolder();
 /** Lays out and paints `widget` at its current size (or `size` when given). */
 QImage renderWidget(QWidget &widget, QSize size = {});
 
-/** Renders `widget` and saves it as test-output/<name>.png; returns the saved path. */
+/** Renders `widget` and saves it as test-output/<name>.png; returns the saved path, or an
+    empty one when the picture could not be written. */
 QString saveWidgetPng(QWidget &widget, const QString &name, QSize size = {});
 
-/** Saves `image` as test-output/<name>.png; returns the saved path. */
+/** Saves `image` as test-output/<name>.png; returns the saved path, or an empty one when the
+    picture could not be written. */
 QString saveImagePng(const QImage &image, const QString &name);
 
 } // namespace tirven::test

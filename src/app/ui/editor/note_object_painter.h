@@ -74,7 +74,9 @@ private:
     }
     static QString label(const QTextFormat &format)
     {
-        return format.intProperty(note_objects::kind) == note_objects::kImageKind ? QStringLiteral("[Imagem]") : format.stringProperty(note_objects::mathText);
+        return format.intProperty(note_objects::kind) == note_objects::kImageKind
+            ? QStringLiteral("[Imagem]")
+            : format.stringProperty(note_objects::mathText);
     }
 };
 

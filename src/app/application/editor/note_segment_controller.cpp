@@ -23,6 +23,7 @@ NoteSegmentController::NoteSegmentController(NoteEditingController &shared, qsiz
                                              QObject *parent)
     : ChangeNotifier(parent)
     , _shared(shared)
+    , _sharedAlive(&shared)
     , _index(index)
     , _hooks(std::move(hooks))
 {
@@ -34,7 +35,8 @@ NoteSegmentController::NoteSegmentController(NoteEditingController &shared, qsiz
 
 NoteSegmentController::~NoteSegmentController()
 {
-    _shared.removeListener(_listener);
+    if (_sharedAlive)
+        _shared.removeListener(_listener);
 }
 
 std::optional<NoteAlignSegment> NoteSegmentController::segment() const

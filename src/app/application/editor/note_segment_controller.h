@@ -7,6 +7,8 @@
 #include "application/editor/note_editing_controller.h"
 #include "application/editor/note_text_spans.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <optional>
 
@@ -54,6 +56,8 @@ private:
     std::optional<NoteTextValue> typedOver(const NoteTextValue &value, const NoteAlignSegment &segment) const;
 
     NoteEditingController &_shared;
+    /** Null once the shared controller is gone: its listener went with it. */
+    QPointer<NoteEditingController> _sharedAlive;
     qsizetype _index;
     Hooks _hooks;
     ListenerId _listener = 0;

@@ -30,6 +30,18 @@ bool NoteEditorFocus::hasFocus() const
     return scope && focused && (focused == scope || scope->isAncestorOf(focused));
 }
 
+bool NoteBlocksEditor::focusInside() const
+{
+    QWidget *focused = QApplication::focusWidget();
+    return focused && (focused == this || isAncestorOf(focused));
+}
+
+void NoteBlocksEditor::focusCaret()
+{
+    QWidget *target = caretField();
+    (target ? target : this)->setFocus(Qt::OtherFocusReason);
+}
+
 struct NoteBlocksEditor::Block {
     NoteSegmentController *segment = nullptr;
     NoteTextField *field = nullptr;
@@ -58,7 +70,7 @@ NoteBlocksEditor::NoteBlocksEditor(NoteEditingController &controller, NoteEditor
                                    NoteBlocksEditorOptions options, QWidget *parent)
     : QWidget(parent)
     , _controller(controller)
-    , _focus(focus)
+    , _controllerAlive(&controller)
     , _options(std::move(options))
 {
     setFocusPolicy(Qt::NoFocus);
@@ -80,25 +92,31 @@ NoteBlocksEditor::NoteBlocksEditor(NoteEditingController &controller, NoteEditor
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_scroll);
-    _focus.scope = this;
-    _focus.caretBlock = [this] { return caretField(); };
+    focus.scope = this;
+    focus.caretBlock = [this, alive = _alive]() -> QWidget * { return *alive ? caretField() : nullptr; };
     _listener = _controller.addListener([this] { follow(); });
+    // The fields and their segment controllers read the controller: they go with it.
+    connect(&controller, &QObject::destroyed, this, [this] {
+        for (const auto &block : _blocks)
+            delete block->field;
+        _blocks.clear();
+    });
     rebuild();
     const int line = int(std::ceil(QFontMetricsF(_options.font).height() * _options.lineHeight));
     setMinimumHeight(_options.minLines * line + (_options.collapsed ? 0 : 24));
     if (_options.autofocus) {
         QMetaObject::invokeMethod(
-            this, [this] { _focus.requestFocus(); }, Qt::QueuedConnection);
+            this, [this] { focusCaret(); }, Qt::QueuedConnection);
     }
 }
 
 NoteBlocksEditor::~NoteBlocksEditor()
 {
-    _controller.removeListener(_listener);
-    if (_focus.scope == this) {
-        _focus.caretBlock = nullptr;
-        _focus.scope = nullptr;
-    }
+    // Neither the controller nor the focus scope is touched here: the page that owns them may
+    // have destroyed them already. The scope's caret callback sees `_alive` instead.
+    *_alive = false;
+    if (_controllerAlive)
+        _controller.removeListener(_listener);
 }
 
 void NoteBlocksEditor::setImageSource(NoteTextField::ImageSource source)
@@ -117,6 +135,8 @@ NoteTextField *NoteBlocksEditor::field(qsizetype index) const
 
 QWidget *NoteBlocksEditor::caretField() const
 {
+    if (!_controllerAlive)
+        return nullptr;
     const NoteTextSelection &selection = _controller.selection();
     return field(selection.isValid() ? _controller.segmentAt(selection.extent) : 0);
 }
@@ -127,7 +147,7 @@ void NoteBlocksEditor::rebuild()
     QList<NoteAlign> aligns;
     for (const NoteAlignSegment &segment : segments)
         aligns.append(segment.align);
-    const bool focused = _focus.hasFocus();
+    const bool focused = focusInside();
     while (qsizetype(_blocks.size()) < segments.size()) {
         const qsizetype index = qsizetype(_blocks.size());
         auto block = std::make_unique<Block>();
@@ -137,7 +157,7 @@ void NoteBlocksEditor::rebuild()
              .showsSharedSelection =
                  [this, index] {
                      const NoteTextField *own = field(index);
-                     return _focus.hasFocus() && own && !own->hasFocus();
+                     return focusInside() && own && !own->hasFocus();
                  },
              .shiftHeld = [] { return QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier); }});
         auto *field = new NoteTextField(*segment, _column);
@@ -185,7 +205,7 @@ void NoteBlocksEditor::rebuild()
     }
     _aligns = aligns;
     if (focused)
-        _focus.requestFocus();
+        focusCaret();
 }
 
 void NoteBlocksEditor::relayoutField(NoteTextField *field)
@@ -219,7 +239,7 @@ void NoteBlocksEditor::follow()
         this,
         [this] {
             _followPending = false;
-            if (!_focus.hasFocus())
+            if (!focusInside())
                 return;
             QWidget *target = caretField();
             if (target && !target->hasFocus())
@@ -231,7 +251,7 @@ void NoteBlocksEditor::follow()
 void NoteBlocksEditor::moveCaret(qsizetype offset)
 {
     _controller.setSelection(NoteTextSelection::caret(offset));
-    _focus.requestFocus();
+    focusCaret();
 }
 
 void NoteBlocksEditor::setExtent(qsizetype extent)
@@ -239,7 +259,7 @@ void NoteBlocksEditor::setExtent(qsizetype extent)
     NoteTextSelection selection = _controller.selection();
     selection.extent = extent;
     _controller.setSelection(selection);
-    _focus.requestFocus();
+    focusCaret();
 }
 
 bool NoteBlocksEditor::blockKey(qsizetype index, QKeyEvent *event)
@@ -261,7 +281,7 @@ bool NoteBlocksEditor::blockKey(qsizetype index, QKeyEvent *event)
     const int key = event->key();
     if (ctrl && !shift && key == Qt::Key_A) {
         _controller.setSelection(NoteTextSelection::range(0, length));
-        _focus.requestFocus();
+        focusCaret();
         return true;
     }
     auto across = [&](bool up, bool extend) {
@@ -281,7 +301,7 @@ bool NoteBlocksEditor::blockKey(qsizetype index, QKeyEvent *event)
             }
             if (key == Qt::Key_Backspace && !first && extent == start) {
                 _controller.joinParagraphs(start - 1);
-                _focus.requestFocus();
+                focusCaret();
                 return true;
             }
             if (key == Qt::Key_Right && !last && extent == end) {
@@ -290,7 +310,7 @@ bool NoteBlocksEditor::blockKey(qsizetype index, QKeyEvent *event)
             }
             if (key == Qt::Key_Delete && !last && extent == end) {
                 _controller.joinParagraphs(end);
-                _focus.requestFocus();
+                focusCaret();
                 return true;
             }
             if (ctrl && key == Qt::Key_Home && !first) {
@@ -368,6 +388,8 @@ std::optional<qsizetype> NoteBlocksEditor::acrossOffset(qsizetype index, bool up
 
 std::optional<NoteBlocksEditor::BlockHit> NoteBlocksEditor::blockAt(const QPoint &globalPoint) const
 {
+    if (!_controllerAlive)
+        return std::nullopt;
     std::optional<BlockHit> best;
     const QList<NoteAlignSegment> &segments = _controller.segments();
     for (qsizetype i = 0; i < segments.size() && i < qsizetype(_blocks.size()); ++i) {
@@ -384,6 +406,8 @@ std::optional<NoteBlocksEditor::BlockHit> NoteBlocksEditor::blockAt(const QPoint
 
 void NoteBlocksEditor::showOffset(qsizetype offset)
 {
+    if (!_controllerAlive)
+        return;
     const qsizetype index = _controller.segmentAt(offset);
     NoteTextField *f = field(index);
     if (!f)
@@ -396,7 +420,8 @@ void NoteBlocksEditor::showOffset(qsizetype offset)
 void NoteBlocksEditor::mousePressEvent(QMouseEvent *event)
 {
     // A press below the last field puts the caret at the end of the note.
-    moveCaret(_controller.text().size());
+    if (_controllerAlive)
+        moveCaret(_controller.text().size());
     event->accept();
 }
 

@@ -101,9 +101,15 @@ private:
     void setExtent(qsizetype extent);
     void relayoutField(NoteTextField *field);
     QWidget *caretField() const;
+    /** What the focus scope does, without reaching the scope: the page may destroy it first. */
+    [[nodiscard]] bool focusInside() const;
+    void focusCaret();
 
     NoteEditingController &_controller;
-    NoteEditorFocus &_focus;
+    /** Null once the controller is gone (a page may destroy it before its child widgets). */
+    QPointer<NoteEditingController> _controllerAlive;
+    /** Shared with the focus scope, which may outlive the editor or die before it. */
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     NoteBlocksEditorOptions _options;
     std::vector<std::unique_ptr<Block>> _blocks;
     QList<NoteAlign> _aligns;

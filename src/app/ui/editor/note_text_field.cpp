@@ -1,5 +1,6 @@
 #include "ui/editor/note_text_field.h"
 
+#include "ui/editor/note_object_painter.h"
 #include "ui/kit/tir_colors.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -19,65 +20,7 @@ namespace tirven {
 
 namespace {
 
-enum ObjectProperty { kind = QTextFormat::UserProperty + 1, imageId, mathText };
-constexpr int kImageKind = 1;
-constexpr int kMathKind = 2;
-
-/** Draws the image and formula runs, each standing for its one U+FFFC of the text. */
-class NoteObjectPainter final : public QObject, public QTextObjectInterface {
-    Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
-
-public:
-    explicit NoteObjectPainter(QObject *parent)
-        : QObject(parent)
-    {
-    }
-
-    NoteTextField::ImageSource images;
-
-    QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override
-    {
-        if (format.intProperty(kind) == kImageKind) {
-            const QImage image = picture(format);
-            if (!image.isNull())
-                return QSizeF(image.size()) / image.devicePixelRatio();
-        }
-        const QFontMetricsF metrics(format.toCharFormat().font());
-        return {metrics.horizontalAdvance(label(format)) + 6, metrics.height()};
-    }
-
-    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int,
-                    const QTextFormat &format) override
-    {
-        const QTextCharFormat chars = format.toCharFormat();
-        if (chars.hasProperty(QTextFormat::BackgroundBrush))
-            painter->fillRect(rect, chars.background());
-        if (format.intProperty(kind) == kImageKind) {
-            const QImage image = picture(format);
-            if (!image.isNull()) {
-                painter->drawImage(rect, image);
-                return;
-            }
-        }
-        painter->save();
-        painter->setFont(chars.font());
-        if (chars.hasProperty(QTextFormat::ForegroundBrush))
-            painter->setPen(chars.foreground().color());
-        painter->drawText(rect, Qt::AlignCenter, label(format));
-        painter->restore();
-    }
-
-private:
-    QImage picture(const QTextFormat &format) const
-    {
-        return images ? images(format.stringProperty(imageId)) : QImage();
-    }
-    static QString label(const QTextFormat &format)
-    {
-        return format.intProperty(kind) == kImageKind ? u"[Imagem]"_s : format.stringProperty(mathText);
-    }
-};
+using namespace note_objects;
 
 QString withBreaks(QString text, bool lineSeparators)
 {
@@ -492,5 +435,3 @@ void NoteTextField::paintEvent(QPaintEvent *event)
 }
 
 } // namespace tirven
-
-#include "note_text_field.moc"

@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -228,6 +229,37 @@ struct FindBarWindow : EditorWindow {
     int located = 0;
     int closed = 0;
 };
+
+TEST(NoteBlocksEditor, pageMembersMayDieBeforeTheEditorChild)
+{
+    // A page keeps the controller and the focus scope as members and the editor as a child
+    // widget: members are destroyed before QWidget deletes its children.
+    struct Page : QWidget {
+        NoteEditingController controller{NoteDocument::plain(u"ab\ncd"_s), {}};
+        NoteEditorFocus focus;
+        NoteBlocksEditor *editor = new NoteBlocksEditor(controller, focus, {}, this);
+    };
+    auto page = std::make_unique<Page>();
+    page->show();
+    page->controller.alignParagraphs(NoteAlign::center);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page->editor->fieldCount(), 2);
+    QPointer<NoteTextField> field = page->editor->field(1);
+    page.reset();
+    EXPECT_TRUE(field.isNull());
+
+    // A controller that goes first leaves an editor without fields, and the focus is inert.
+    auto controller = std::make_unique<NoteEditingController>(NoteDocument::plain(u"ab"_s), nullptr);
+    NoteEditorFocus focus;
+    QWidget window;
+    auto *editor = new NoteBlocksEditor(*controller, focus, {}, &window);
+    window.show();
+    ASSERT_EQ(editor->fieldCount(), 1);
+    controller.reset();
+    EXPECT_EQ(editor->fieldCount(), 0);
+    focus.requestFocus();
+    QCoreApplication::processEvents();
+}
 
 TEST(NoteFindBar, searchesAfterTheQuietTimeAndMovesBetweenHits)
 {

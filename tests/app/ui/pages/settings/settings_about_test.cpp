@@ -40,14 +40,15 @@ TEST(SettingsAbout, theAboutPanelPlacesTheUpdateSectionOfTheAppsController)
     {
         QWidget window;
         setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
-        auto *page = new SettingsPage(SettingsPageArgs{.section = SettingsSection::about, .update = &controller},
-                                      &window);
+        auto *page = new SettingsPage(
+            SettingsPageArgs{.section = SettingsSection::about, .update = &controller}, &window);
         window.resize(900, 700);
         page->resize(window.size());
         window.show();
         auto *check = page->findChild<QAbstractButton *>(u"update-check"_s);
         ASSERT_NE(check, nullptr);
-        EXPECT_EQ(page->findChild<QLabel *>(u"about-version"_s)->text(), u"1.0.0 · build 343 · desenvolvimento"_s);
+        EXPECT_EQ(page->findChild<QLabel *>(u"about-version"_s)->text(),
+                  u"1.0.0 · build 343 · desenvolvimento"_s);
         check->click();
         EXPECT_TRUE(waitFor([page] {
             auto *install = page->findChild<QAbstractButton *>(u"update-install"_s);

@@ -21,7 +21,9 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QSlider>
@@ -445,6 +447,25 @@ TEST_F(SettingsPageTest, theBackupButtonsWaitWhileASaveRunsWhateverItsEnd)
     }
     EXPECT_TRUE(QFile::exists(dir.file(u"copia.json"_s)));
     EXPECT_FALSE(QFile::exists(dir.file(u"copia.txt"_s)));
+}
+
+// Copying the backup is a backup action too: the others wait for it, with the progress shown.
+TEST_F(SettingsPageTest, theCopyHoldsTheOtherBackupActionsUntilItEnds)
+{
+    const QStringList keys{u"backup-save-file"_s, u"backup-restore-file"_s, u"backup-copy"_s,
+                           u"backup-restore"_s};
+    open(SettingsSection::backup);
+    QGuiApplication::clipboard()->clear();
+    find<QAbstractButton>(u"backup-copy"_s)->click();
+    EXPECT_TRUE(page->isBusy());
+    EXPECT_TRUE(shown(u"backup-progress"_s));
+    for (const QString &key : keys)
+        EXPECT_FALSE(find<QAbstractButton>(key)->isEnabled()) << key.toStdString();
+    ASSERT_TRUE(runUntil([this] { return !page->isBusy(); }));
+    EXPECT_EQ(notice(), u"Backup copiado. Salve o texto em um arquivo JSON particular."_s);
+    EXPECT_FALSE(QGuiApplication::clipboard()->text().isEmpty());
+    for (const QString &key : keys)
+        EXPECT_TRUE(find<QAbstractButton>(key)->isEnabled()) << key.toStdString();
 }
 
 // The library was replaced while the file dialog was open (another restore): the restore dialog

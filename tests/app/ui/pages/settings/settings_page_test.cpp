@@ -356,6 +356,25 @@ TEST_F(SettingsPageTest, thePickedPictureBecomesTheWallpaperOnePreparationAtATim
     }));
 }
 
+// The wallpaper window lies over the whole window: it stays usable when the page that opened it
+// goes (its shell rebuilt for another library) and only the page's actions stop.
+TEST_F(SettingsPageTest, theWallpaperWindowOutlivesThePageThatOpenedIt)
+{
+    open(SettingsSection::personalization);
+    click(u"open-wallpaper"_s);
+    ASSERT_TRUE(waitFor([this] { return find(u"wallpaper-plain"_s) != nullptr; }));
+    delete page;
+    page = nullptr;
+    click(u"wallpaper-plain"_s);
+    EXPECT_EQ(preferences().wallpaper, Wallpaper::plain);
+    auto *pick = find<QAbstractButton>(u"wallpaper-pick"_s);
+    ASSERT_NE(pick, nullptr);
+    EXPECT_TRUE(pick->isEnabled());
+    pick->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pictureDialogs, 0);
+}
+
 // Refusals reach the notice with their own message; other failures with the general one; the
 // wallpaper stays as it was.
 TEST_F(SettingsPageTest, aRefusedPictureLeavesTheWallpaperAndSaysWhy)

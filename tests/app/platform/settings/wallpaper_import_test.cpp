@@ -223,9 +223,6 @@ TEST(WallpaperImport, rebuildsAGlassCopyOfTheWrongWidthOnly)
     EXPECT_FALSE(test::syncWait(refreshGlassCopy(fresh)).has_value());
 }
 
-} // namespace
-} // namespace tirven
-
 // The dialog offers the still picture types only; a cancelled dialog is no failure, and the bytes
 // decide the type, not the name.
 TEST(WallpaperImport, pickingOffersThePictureTypesAndPreparesTheChosenFile)
@@ -249,3 +246,6 @@ TEST(WallpaperImport, pickingOffersThePictureTypesAndPreparesTheChosenFile)
     EXPECT_EQ(offered[0].mediaTypes, (QStringList{u"image/png"_s, u"image/jpeg"_s, u"image/webp"_s}));
     EXPECT_EQ(offered[0].extensions, (QStringList{u"png"_s, u"jpg"_s, u"jpeg"_s, u"webp"_s}));
 }
+
+} // namespace
+} // namespace tirven

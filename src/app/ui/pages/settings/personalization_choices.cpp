@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -903,12 +904,14 @@ QCoro::Task<> showWallpaperChoice(QWidget *context, QPointer<StudyController> co
     auto thumb = std::make_shared<CustomThumb>();
     // The built-in pictures are decoded once per window.
     auto thumbs = std::make_shared<std::map<Wallpaper, QImage>>();
-    const ChoiceContent content = [controller, args, thumb,
-                                   thumbs](QVBoxLayout &column) -> std::function<void()> {
+    // The window lies over the whole window and may outlive the page that owns this flag.
+    const QPointer<ValueNotifier<bool>> preparingFlag(args.preparing);
+    const ChoiceContent content = [controller, args, thumb, thumbs,
+                                   preparingFlag](QVBoxLayout &column) -> std::function<void()> {
         if (!controller)
             return {};
         const Wallpaper current = controller->state()->preferences().wallpaper;
-        const bool preparing = args.preparing && args.preparing->value();
+        const bool preparing = preparingFlag && preparingFlag->value();
         const qint64 revision = controller->wallpaperRevision();
         if (thumb->revision != revision) {
             thumb->revision = revision;

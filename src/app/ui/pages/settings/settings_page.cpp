@@ -630,10 +630,12 @@ QCoro::Task<> SettingsPage::State::saveFile()
 
 QCoro::Task<> SettingsPage::State::exportText()
 {
-    if (!controller)
+    if (busy || !controller)
         co_return;
     QPointer<SettingsPage> page(q);
     QPointer<StudyController> study = controller;
+    // A restore started meanwhile would replace the library the copy is being read from.
+    setBusy(true);
     QString message;
     try {
         QCoro::Task<QString> exporting = StudyBackupActions::exportBackup(*study);
@@ -644,8 +646,10 @@ QCoro::Task<> SettingsPage::State::exportText()
         message = u"Não foi possível copiar o backup completo. Nenhum conteúdo foi omitido.\n"_s
             + failureText(error);
     }
-    if (page)
-        page->_state->notice(message);
+    if (!page)
+        co_return;
+    page->_state->notice(message);
+    page->_state->setBusy(false);
 }
 
 QCoro::Task<> SettingsPage::State::restoreFile()

@@ -21,7 +21,9 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QSlider>
@@ -354,6 +356,25 @@ TEST_F(SettingsPageTest, thePickedPictureBecomesTheWallpaperOnePreparationAtATim
     }));
 }
 
+// The wallpaper window lies over the whole window: it stays usable when the page that opened it
+// goes (its shell rebuilt for another library) and only the page's actions stop.
+TEST_F(SettingsPageTest, theWallpaperWindowOutlivesThePageThatOpenedIt)
+{
+    open(SettingsSection::personalization);
+    click(u"open-wallpaper"_s);
+    ASSERT_TRUE(waitFor([this] { return find(u"wallpaper-plain"_s) != nullptr; }));
+    delete page;
+    page = nullptr;
+    click(u"wallpaper-plain"_s);
+    EXPECT_EQ(preferences().wallpaper, Wallpaper::plain);
+    auto *pick = find<QAbstractButton>(u"wallpaper-pick"_s);
+    ASSERT_NE(pick, nullptr);
+    EXPECT_TRUE(pick->isEnabled());
+    pick->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pictureDialogs, 0);
+}
+
 // Refusals reach the notice with their own message; other failures with the general one; the
 // wallpaper stays as it was.
 TEST_F(SettingsPageTest, aRefusedPictureLeavesTheWallpaperAndSaysWhy)
@@ -445,6 +466,25 @@ TEST_F(SettingsPageTest, theBackupButtonsWaitWhileASaveRunsWhateverItsEnd)
     }
     EXPECT_TRUE(QFile::exists(dir.file(u"copia.json"_s)));
     EXPECT_FALSE(QFile::exists(dir.file(u"copia.txt"_s)));
+}
+
+// Copying the backup is a backup action too: the others wait for it, with the progress shown.
+TEST_F(SettingsPageTest, theCopyHoldsTheOtherBackupActionsUntilItEnds)
+{
+    const QStringList keys{u"backup-save-file"_s, u"backup-restore-file"_s, u"backup-copy"_s,
+                           u"backup-restore"_s};
+    open(SettingsSection::backup);
+    QGuiApplication::clipboard()->clear();
+    find<QAbstractButton>(u"backup-copy"_s)->click();
+    EXPECT_TRUE(page->isBusy());
+    EXPECT_TRUE(shown(u"backup-progress"_s));
+    for (const QString &key : keys)
+        EXPECT_FALSE(find<QAbstractButton>(key)->isEnabled()) << key.toStdString();
+    ASSERT_TRUE(runUntil([this] { return !page->isBusy(); }));
+    EXPECT_EQ(notice(), u"Backup copiado. Salve o texto em um arquivo JSON particular."_s);
+    EXPECT_FALSE(QGuiApplication::clipboard()->text().isEmpty());
+    for (const QString &key : keys)
+        EXPECT_TRUE(find<QAbstractButton>(key)->isEnabled()) << key.toStdString();
 }
 
 // The library was replaced while the file dialog was open (another restore): the restore dialog

@@ -630,8 +630,9 @@ TEST_F(AppShellTest, aPageWithoutControlsStillScrollsFromTheKeyboard)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     } while (QApplication::focusWidget() != first && ++stops < 200);
     EXPECT_GT(bar->value(), 0) << "no stop of the Tab path scrolls the page";
-    if (QWidget *stop = QApplication::focusWidget(); stop && bar->value() > 0)
+    if (QWidget *stop = QApplication::focusWidget(); stop && bar->value() > 0) {
         EXPECT_FALSE(stop->accessibleName().isEmpty()) << stop->objectName().toStdString();
+    }
     controller().setFlashcards(nullptr);
 }
 

@@ -36,11 +36,6 @@ QFont valueFont(qreal textScale)
     return TirFonts::text(11 * textScale, 600);
 }
 
-qreal valueHeight(qreal textScale)
-{
-    return QFontMetricsF(valueFont(textScale)).height();
-}
-
 // Dashes 5 long every 9 along a horizontal line.
 void paintDashes(QPainter &painter, qreal left, qreal right, qreal y)
 {

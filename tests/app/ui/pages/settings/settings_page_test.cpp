@@ -208,7 +208,7 @@ TEST_F(SettingsPageTest, sectionsAreListedInOrderAndOneSectionShowsItsPanelAlone
                      SettingsSection::backup, SettingsSection::about}));
 
     open();
-    for (const QString key : {u"personalization"_s, u"backup"_s, u"about"_s})
+    for (const QString &key : {u"personalization"_s, u"backup"_s, u"about"_s})
         EXPECT_TRUE(shown(u"settings-section-"_s + key)) << key.toStdString();
     page->setSection(SettingsSection::backup);
     QCoreApplication::processEvents();

@@ -270,6 +270,10 @@ TEST_F(NoticeBoardTest, theKeyboardSeesAndPressesTheGoalAndTheNotices)
         QWidget *target = window->findChild<QWidget *>(key);
         ASSERT_NE(target, nullptr) << key.toStdString();
         EXPECT_TRUE(target->focusPolicy() & Qt::TabFocus) << key.toStdString();
+        // An activated window may already have handed its first Tab stop the focus.
+        target->clearFocus();
+        QApplication::processEvents();
+        ASSERT_FALSE(target->hasFocus()) << key.toStdString();
         const QImage unfocused = target->grab().toImage();
         target->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();

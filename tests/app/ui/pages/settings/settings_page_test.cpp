@@ -475,12 +475,30 @@ TEST_F(SettingsPageTest, theCopyHoldsTheOtherBackupActionsUntilItEnds)
                            u"backup-restore"_s};
     open(SettingsSection::backup);
     QGuiApplication::clipboard()->clear();
+    // The copy may end before the click returns on a fast machine: look at the page at the moment
+    // the text reaches the clipboard, while the copy is still under way.
+    int copies = 0;
+    QStringList enabledWhileCopying;
+    bool busyWhileCopying = false;
+    bool progressWhileCopying = false;
+    const QMetaObject::Connection watching =
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, page, [&] {
+            if (QGuiApplication::clipboard()->text().isEmpty())
+                return;
+            ++copies;
+            busyWhileCopying = page->isBusy();
+            progressWhileCopying = shown(u"backup-progress"_s);
+            for (const QString &key : keys)
+                if (find<QAbstractButton>(key)->isEnabled())
+                    enabledWhileCopying << key;
+        });
     find<QAbstractButton>(u"backup-copy"_s)->click();
-    EXPECT_TRUE(page->isBusy());
-    EXPECT_TRUE(shown(u"backup-progress"_s));
-    for (const QString &key : keys)
-        EXPECT_FALSE(find<QAbstractButton>(key)->isEnabled()) << key.toStdString();
     ASSERT_TRUE(runUntil([this] { return !page->isBusy(); }));
+    QObject::disconnect(watching);
+    ASSERT_EQ(copies, 1);
+    EXPECT_TRUE(busyWhileCopying);
+    EXPECT_TRUE(progressWhileCopying);
+    EXPECT_EQ(enabledWhileCopying, QStringList{});
     EXPECT_EQ(notice(), u"Backup copiado. Salve o texto em um arquivo JSON particular."_s);
     EXPECT_FALSE(QGuiApplication::clipboard()->text().isEmpty());
     for (const QString &key : keys)

@@ -5,7 +5,10 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QRegion>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tirven {
 
@@ -26,24 +29,33 @@ SessionHoverReveal::SessionHoverReveal(QWidget *child, QWidget *parent)
 
 double SessionHoverReveal::opacity() const
 {
-    return _fade ? _fade->opacity() : 1.0;
+    return _opacity;
 }
 
 void SessionHoverReveal::setOpacity(double opacity)
 {
-    // A fully shown child paints without an effect: effects cost a pixmap per frame.
-    if (opacity >= 1) {
+    _opacity = std::clamp(opacity, 0.0, 1.0);
+    // At either end the child paints without an effect: effects cost a pixmap per frame, and one
+    // kept at rest inside a widget fading under an effect of its own (a page leaving) is painted
+    // by Qt on a device that is already being painted, which fails. A hidden child is masked out
+    // instead of hidden, so that it keeps its place and the keyboard still reaches it.
+    if (_opacity <= 0 || _opacity >= 1) {
         if (_fade) {
             setGraphicsEffect(nullptr);
             _fade = nullptr;
         }
+        if (_opacity <= 0)
+            setMask(QRegion(-1, -1, 1, 1));
+        else
+            clearMask();
         return;
     }
+    clearMask();
     if (!_fade) {
         _fade = new QGraphicsOpacityEffect(this);
         setGraphicsEffect(_fade);
     }
-    _fade->setOpacity(opacity);
+    _fade->setOpacity(_opacity);
 }
 
 bool SessionHoverReveal::event(QEvent *event)

@@ -37,6 +37,7 @@ private:
     QPointer<SessionHoverScope> _scope;
     std::optional<SessionTween> _motion;
     bool _shown = true;
+    double _opacity = 1;
 };
 
 } // namespace tirven

@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -365,6 +367,64 @@ TEST(SessionHover, revealFollowsHoverAndFocusOfItsScope)
     EXPECT_TRUE(reveal->isShown());
     outsideButton->setFocus(Qt::TabFocusReason);
     EXPECT_FALSE(reveal->isShown());
+}
+
+QStringList *hoverPaintMessages = nullptr;
+
+void keepHoverPaintMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (hoverPaintMessages)
+        hoverPaintMessages->append(message);
+}
+
+// A page that leaves fades under an effect of its own. The hidden controls of its tiles paint
+// nothing and make Qt complain of nothing, and the keyboard still reaches them.
+TEST(SessionHover, hiddenControlsInsideAFadingPagePaintNothingAndStayReachable)
+{
+    test::FakeClock clock;
+    QWidget window;
+    window.resize(240, 160);
+    auto *page = new QWidget(&window);
+    page->setGeometry(0, 0, 240, 160);
+    auto *pageFade = new QGraphicsOpacityEffect(page);
+    pageFade->setOpacity(0.5);
+    page->setGraphicsEffect(pageFade);
+    auto *tile = new QWidget;
+    auto *column = new QVBoxLayout(tile);
+    auto *hidden = new QPushButton(u"Remover"_s);
+    auto *reveal = new SessionHoverReveal(hidden);
+    column->addWidget(reveal);
+    auto *pageColumn = new QVBoxLayout(page);
+    pageColumn->addWidget(new SessionHoverScope(tile, clock));
+    auto *outside = new QPushButton(u"Fora"_s);
+    pageColumn->addWidget(outside);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    outside->setFocus(Qt::TabFocusReason);
+    clock.advance(120);
+    ASSERT_EQ(reveal->opacity(), 0);
+
+    QStringList messages;
+    hoverPaintMessages = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(keepHoverPaintMessage);
+    window.repaint();
+    const QImage picture = window.grab().toImage();
+    qInstallMessageHandler(previous);
+    hoverPaintMessages = nullptr;
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+
+    const QRect area(reveal->mapTo(&window, QPoint()), reveal->size());
+    const QRgb ground = picture.pixel(area.topLeft());
+    int painted = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            painted += picture.pixel(x, y) != ground ? 1 : 0;
+    }
+    EXPECT_EQ(painted, 0) << "the hidden button shows through";
+
+    hidden->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(hidden->hasFocus());
+    EXPECT_TRUE(reveal->isShown());
 }
 
 TEST(SessionFocusDim, dimmedTileLiftsItsFilmWhenHovered)

@@ -4,6 +4,7 @@
 #include "domain/insights/study_insights.h"
 #include "ui/kit/dialogs/confirm_action.h"
 #include "ui/kit/formatters.h"
+#include "ui/kit/keyboard_path.h"
 #include "ui/kit/study_panel_header.h"
 #include "ui/kit/study_side_card.h"
 #include "ui/kit/thin_scroll_bar.h"
@@ -167,6 +168,9 @@ PlanningPage::PlanningPage(PlanningPageArgs args, QWidget *parent)
     _leftColumn = new QVBoxLayout(_left);
     _leftColumn->setContentsMargins(0, 0, 0, 0);
     _leftColumn->setSpacing(16);
+    // The goal panel first: Tab follows the order in which the column receives its widgets.
+    _shown = shownNow();
+    replaceGoalPanel(buildGoalPanel());
     if (_args.materialsPanel)
         _materials = _args.materialsPanel();
     if (_materials)
@@ -185,7 +189,7 @@ PlanningPage::PlanningPage(PlanningPageArgs args, QWidget *parent)
                 rebuild();
         });
     _placement = placementFor(width(), _args.textScale, _args.boundedHeight);
-    rebuild();
+    _allocation->rebuild();
     arrange();
 }
 
@@ -258,6 +262,8 @@ void PlanningPage::replaceGoalPanel(QWidget *panel)
     }
     _goalPanel = panel;
     _leftColumn->insertWidget(0, panel);
+    // A panel made anew joins the end of the window's Tab path; it belongs at the column's top.
+    placeContentInKeyboardPath(_left, panel);
 }
 
 void PlanningPage::arrange()

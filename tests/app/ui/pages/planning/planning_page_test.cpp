@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -142,6 +143,7 @@ protected:
             PlanningPageArgs{.controller = controller.get(),
                              .clock = &clock,
                              .boundedHeight = bounded,
+                             .materialsPanel = materials,
                              .manageDisciplines = [this] { ++managed; },
                              .editDiscipline = [this](DisciplineRef d) { edited.append(d->id); }});
         setTirTheme(page.get(), tirThemeData(BrandTheme::tirven, AppTheme::navy));
@@ -167,6 +169,7 @@ protected:
     test::MemoryRepository repository{clock};
     std::unique_ptr<StudyController> controller;
     std::unique_ptr<PlanningPage> page;
+    std::function<QWidget *()> materials;
     int managed = 0;
     QStringList edited;
 };
@@ -597,6 +600,52 @@ TEST_F(PlanningPageTest, legendFadesLeaveNoTimerRunningOnceStill)
     sendPointer(page->findChild<QWidget *>(u"planning-select-a"_s), QEvent::Leave);
     clock.advance(320);
     EXPECT_EQ(clock.pendingTimers(), idle);
+}
+
+} // namespace
+} // namespace tirven
+
+namespace tirven {
+namespace {
+
+// Tab walks the left column from the top: the goal panel, then the documents under it, then the
+// allocation beside them; and so again after a change makes the goal panel anew.
+TEST_F(PlanningPageTest, tabWalksTheGoalPanelBeforeTheDocumentsUnderIt)
+{
+    materials = [] {
+        auto *panel = new QWidget;
+        auto *add = new QPushButton(u"Adicionar documento"_s, panel);
+        add->setObjectName(u"documents-add"_s);
+        return panel;
+    };
+    open(pageState(u"ENEM"_s, std::nullopt, {}));
+    const auto tabOrder = [this] {
+        QStringList keys;
+        for (QWidget *w = page->nextInFocusChain(); w != page.get(); w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page.get()) && !w->objectName().isEmpty())
+                keys.append(w->objectName());
+        }
+        return keys;
+    };
+    for (const bool rebuilt : {false, true}) {
+        if (rebuilt) {
+            controller->setGoal(u"Residência"_s, std::nullopt);
+            QApplication::processEvents();
+            settle();
+        }
+        SCOPED_TRACE(rebuilt ? "after a rebuild" : "as built");
+        const QStringList keys = tabOrder();
+        const qsizetype goal = keys.indexOf(u"planning-edit-goal"_s);
+        const qsizetype milestone = keys.indexOf(u"planning-add-milestone"_s);
+        const qsizetype documents = keys.indexOf(u"documents-add"_s);
+        const qsizetype manage = keys.indexOf(u"planning-manage-disciplines"_s);
+        ASSERT_GE(goal, 0) << keys.join(u' ').toStdString();
+        ASSERT_GE(documents, 0) << keys.join(u' ').toStdString();
+        EXPECT_LT(goal, milestone) << keys.join(u' ').toStdString();
+        EXPECT_LT(milestone, documents) << keys.join(u' ').toStdString();
+        if (manage >= 0)
+            EXPECT_LT(documents, manage) << keys.join(u' ').toStdString();
+    }
 }
 
 } // namespace

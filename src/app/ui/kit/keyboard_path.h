@@ -12,4 +12,11 @@ namespace tirven {
     of its own (the path then moves with the holder when it joins a window). */
 void placeContentInKeyboardPath(QWidget *holder, QWidget *content);
 
+/** Moves `content`, with all it holds, to right after `anchor` in the keyboard path of their
+    window: after what `anchor` holds too, unless `content` is among it. For a list whose items
+    come and go, each new item placed after the one before it. Nothing moves when the content
+    holds no stop or stands there already, when the two are in different windows, or when a
+    focus proxy is involved. */
+void placeInKeyboardPathAfter(QWidget *anchor, QWidget *content);
+
 } // namespace tirven

@@ -2,6 +2,7 @@
 
 #include "domain/materials/material_search.h"
 #include "ui/kit/dashed_outline.h"
+#include "ui/kit/keyboard_path.h"
 #include "ui/kit/material_drop_region.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/session_context_menu.h"
@@ -499,6 +500,9 @@ void MaterialsPanel::layoutRows(bool renew)
         menu->setEnabledMenu(idle);
         menu->findChild<PanelRow *>()->setEnabled(idle);
         menu->setGeometry(0, int(i) * rowHeight, _rows->width(), rowHeight);
+        // A row made now joins the end of the window's Tab path: it goes back between the rows
+        // around it, above the buttons under the list.
+        placeInKeyboardPathAfter(_built.isEmpty() ? _rows : _built.constLast().menu, menu);
         _built << BuiltRow{material, menu};
     }
     for (const BuiltRow &row : std::as_const(previous))

@@ -548,6 +548,49 @@ TEST_F(MaterialsPanelTest, onlyTheRowsOnScreenAreBuilt)
     EXPECT_EQ(opened, QStringList{twentieth->name});
 }
 
+// Tab reaches the rows in the order shown, between the list's controls above them and the buttons
+// under them; a row added later takes its place among them.
+TEST_F(MaterialsPanelTest, tabReachesTheRowsInTheirOrderBeforeTheButtonsUnderThem)
+{
+    const auto tabOrder = [this] {
+        QStringList keys;
+        for (QWidget *w = panel->nextInFocusChain(); w != panel; w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(panel) && !w->objectName().isEmpty())
+                keys.append(w->objectName());
+        }
+        return keys;
+    };
+    const auto rowKeys = [this] {
+        QStringList keys;
+        for (const StudyMaterialRef &m : panel->shown())
+            keys.append(u"material-"_s + m->id);
+        return keys;
+    };
+    for (const bool added : {false, true}) {
+        if (added) {
+            ASSERT_TRUE(test::syncWait(controller->addLibraryMaterials(
+                {{panelPdf('z'), u"Bússola.pdf"_s, u"pdf"_s}}, MaterialCategory::lesson, u"d1"_s,
+                controller->dataRevision(), [] { return true; })));
+            settle();
+        }
+        SCOPED_TRACE(added ? "after adding" : "as built");
+        const QStringList keys = tabOrder();
+        const QStringList rows = rowKeys();
+        ASSERT_EQ(rows.size(), added ? 4 : 3);
+        QStringList rowsInPath;
+        for (const QString &key : keys) {
+            if (rows.contains(key))
+                rowsInPath.append(key);
+        }
+        EXPECT_EQ(rowsInPath, rows) << keys.join(u' ').toStdString();
+        const qsizetype add = keys.indexOf(u"material-add"_s);
+        ASSERT_GE(add, 0) << keys.join(u' ').toStdString();
+        EXPECT_LT(keys.indexOf(rows.constLast()), add) << keys.join(u' ').toStdString();
+        EXPECT_LT(keys.indexOf(u"material-search-toggle"_s), keys.indexOf(rows.constFirst()))
+            << keys.join(u' ').toStdString();
+    }
+}
+
 TEST_F(MaterialsPanelTest, aLargerTextScaleMakesTallRowsAndLargerText)
 {
     panel->setTextScale(1.5);

@@ -112,6 +112,8 @@ public:
             }
             text += overviewRich(detail.label, 12, 400, TirColors::muted);
             line->setText(text);
+            // A card may be a third of a narrow column: a long line breaks rather than being cut.
+            line->setWordWrap(true);
             line->setAccessibleName(detail.value.isEmpty() ? detail.label
                                                            : detail.value + u' ' + detail.label);
             column->addWidget(line);

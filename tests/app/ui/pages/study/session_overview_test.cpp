@@ -182,6 +182,24 @@ TEST_F(SessionOverviewTest, withoutFlashcardsTheCardShowsZeroAndOpensTheDiscipli
     EXPECT_EQ(opened, u"a"_s);
 }
 
+// A third of the sessions column at 1280 px is about 160 px: a long detail line breaks there
+// rather than being cut at the card's edge.
+TEST_F(SessionOverviewTest, aLongDetailLineBreaksInANarrowCardRatherThanBeingCut)
+{
+    controller().selectDiscipline(u"a"_s);
+    open(505);
+    QApplication::processEvents();
+    auto *labels = window.findChild<QWidget *>(u"overview-flashcards-today-details"_s);
+    ASSERT_NE(labels, nullptr);
+    auto *line = labels->findChild<QLabel *>();
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->accessibleName(), u"Nenhum card nesta disciplina"_s);
+    EXPECT_LE(line->minimumSizeHint().width(), line->width());
+    EXPECT_LE(line->heightForWidth(line->width()), line->height());
+    const QWidget *card = labels->parentWidget();
+    EXPECT_LE(line->mapTo(card, QPoint(line->width(), line->height())).x(), card->width());
+}
+
 TEST_F(SessionOverviewTest, aLiveRunOfTheSelectedDisciplineGrowsTheTimeCard)
 {
     controller().selectDiscipline(u"a"_s);

@@ -70,6 +70,9 @@ StudyPanelHeader::StudyPanelHeader(StudyPanelHeaderArgs args, QWidget *parent)
     font.setBold(true);
     _title->setFont(font);
     _title->setAccessibleName(args.title);
+    // The title takes the width left beside the icon and the actions, breaking when it needs to:
+    // a header never makes its card wider than the column it stands in.
+    _title->setWordWrap(true);
     QPalette palette = _title->palette();
     palette.setColor(QPalette::WindowText, QColor::fromRgba(TirColors::lightInk));
     _title->setPalette(palette);

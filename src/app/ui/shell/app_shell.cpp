@@ -1154,6 +1154,11 @@ void AppShell::State::openDisciplineCards(const QString &disciplineId)
 
 void AppShell::State::openPlanning()
 {
+    // Asked for from the keyboard, the keyboard goes on from the planning tab's button rather than
+    // from nowhere. Its buttons take no focus from the mouse: the focus stands on the sessions page
+    // only when a key pressed one of its controls.
+    const QWidget *focused = QApplication::focusWidget();
+    const bool fromKeyboard = focused && sessions && sessions->isAncestorOf(focused);
     dropFocus();
     if (study)
         (void)study->flush();
@@ -1163,6 +1168,10 @@ void AppShell::State::openPlanning()
     refreshNav();
     if (args.chat)
         args.chat->setActive(false);
+    if (fromKeyboard && progress) {
+        if (auto *tab = progress->findChild<QWidget *>(u"tab-planning"_s))
+            tab->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void AppShell::State::setProgressTab(ProgressTab tab)

@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QThread>
@@ -986,6 +987,57 @@ TEST_F(AppShellTest, thePlanningTabHoldsItsDocumentsAndOpensTheDisciplineDialogs
         manage = b->isVisibleTo(&shell()) ? b : manage;
     openAndClose(manage, u"discipline-manager"_s);
     openAndClose(find<QAbstractButton>(u"planning-edit-b"_s), u"discipline-editor"_s);
+}
+
+// At 1280 × 720 the planning tab's left column holds its panels whole: nothing stands past the
+// column's right edge, under its scroll bar or cut off.
+TEST_F(AppShellTest, thePlanningTabsLeftColumnHoldsItsPanelsWithinItsWidth)
+{
+    shell({.messenger = &link.appSide()});
+    resize(1280, 720);
+    click(u"nav-charts"_s);
+    click(u"tab-planning"_s);
+    auto *scroll = find<QScrollArea>(u"planning-left-scroll"_s);
+    ASSERT_NE(scroll, nullptr) << "the columns stand side by side";
+    QWidget *viewport = scroll->viewport();
+    auto *left = find(u"planning-left"_s);
+    ASSERT_NE(left, nullptr);
+    EXPECT_LE(left->width(), viewport->width());
+    for (const QString &key : {u"planning-edit-goal"_s, u"planning-add-milestone"_s,
+                               u"planning-document-add"_s, u"planning-document-folder"_s}) {
+        auto *control = find(key);
+        ASSERT_NE(control, nullptr) << key.toStdString();
+        const int right = control->mapTo(viewport, QPoint(control->width(), 0)).x();
+        EXPECT_LE(right, viewport->width()) << key.toStdString();
+    }
+}
+
+// The goal on the sessions page opens the planning tab. Pressed from the keyboard, the focus lands
+// on the planning tab's button, from where Tab goes on into the page; pressed with the mouse,
+// nothing takes the focus.
+TEST_F(AppShellTest, thePlanningOpenedFromTheKeyboardTakesTheFocusToItsTab)
+{
+    shell();
+    QApplication::setActiveWindow(shell().window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell().window()));
+    auto *goal = find(u"daily-goal-open"_s);
+    ASSERT_NE(goal, nullptr);
+    QTest::mouseClick(goal, Qt::LeftButton, {}, QPoint(10, 10));
+    settle();
+    ASSERT_EQ(shell().pageIndex(), 1);
+    EXPECT_FALSE(QApplication::focusWidget() && shell().isAncestorOf(QApplication::focusWidget()));
+
+    click(u"nav-sessions"_s);
+    goal = find(u"daily-goal-open"_s);
+    ASSERT_NE(goal, nullptr);
+    goal->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(goal->hasFocus());
+    QTest::keyClick(goal, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(shell().pageIndex(), 1);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), u"tab-planning"_s);
 }
 
 TEST_F(AppShellTest, anotherControllerRebuildsThePagesAndTheOldOneMayGo)

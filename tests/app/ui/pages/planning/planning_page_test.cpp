@@ -643,8 +643,9 @@ TEST_F(PlanningPageTest, tabWalksTheGoalPanelBeforeTheDocumentsUnderIt)
         ASSERT_GE(documents, 0) << keys.join(u' ').toStdString();
         EXPECT_LT(goal, milestone) << keys.join(u' ').toStdString();
         EXPECT_LT(milestone, documents) << keys.join(u' ').toStdString();
-        if (manage >= 0)
+        if (manage >= 0) {
             EXPECT_LT(documents, manage) << keys.join(u' ').toStdString();
+        }
     }
 }
 

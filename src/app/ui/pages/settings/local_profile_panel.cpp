@@ -227,10 +227,11 @@ QWidget *editorBody(const std::shared_ptr<ProfileEditor> &editor, QLineEdit *nam
     field(description, u"Descrição curta"_s, u"Ex.: Estudante"_s, int(LocalProfile::kMaxDescription),
           u"profile-description"_s);
     // "Next" on the name goes on to the description.
-    QObject::connect(name, &QLineEdit::returnPressed, description, [description] { description->setFocus(); });
+    QObject::connect(name, &QLineEdit::returnPressed, description,
+                     [description] { description->setFocus(); });
 
-    column->addWidget(
-        noteLabel(u"Pode deixar os campos vazios. Isso não altera seus estudos."_s, u"profile-fields-note"_s));
+    column->addWidget(noteLabel(u"Pode deixar os campos vazios. Isso não altera seus estudos."_s,
+                                u"profile-fields-note"_s));
     auto *error = noteLabel(QString(), u"profile-edit-error"_s, 12, kErrorRed);
     column->addWidget(error);
     editor->errorLabel = error;
@@ -268,10 +269,12 @@ LocalProfilePanel::LocalProfilePanel(StudyController &controller, ProfilePhotoPi
     _row->addStretch(1);
     column->addLayout(_row);
 
-    auto *privacy = noteLabel(u"Nome, descrição e foto são opcionais. Ficam neste dispositivo e no backup, sem "
-                              u"conta, cadastro ou envio pela internet."_s,
-                              u"profile-privacy-note"_s);
-    privacy->setText(u"<div style=\"line-height:150%\">%1</div>"_s.arg(privacy->accessibleName().toHtmlEscaped()));
+    auto *privacy =
+        noteLabel(u"Nome, descrição e foto são opcionais. Ficam neste dispositivo e no backup, sem "
+                  u"conta, cadastro ou envio pela internet."_s,
+                  u"profile-privacy-note"_s);
+    privacy->setText(
+        u"<div style=\"line-height:150%\">%1</div>"_s.arg(privacy->accessibleName().toHtmlEscaped()));
     privacy->setTextFormat(Qt::RichText);
     column->addWidget(privacy);
 
@@ -384,7 +387,8 @@ QCoro::Task<> LocalProfilePanel::runEditor()
     auto *description = new QLineEdit(editor->profile.description);
     editor->name = name;
     editor->description = description;
-    const TirDialogRoute::Builder build = [editor, name, description, this](TirDialogRoute &route) -> QWidget * {
+    const TirDialogRoute::Builder build = [editor, name, description,
+                                           this](TirDialogRoute &route) -> QWidget * {
         QWidget *body = editorBody(editor, name, description, this);
         TirButton *cancel = editorButton(u"Cancelar"_s, TirButtonKind::text, u"profile-cancel"_s);
         QObject::connect(cancel, &QAbstractButton::clicked, &route, [&route] { route.pop(); });

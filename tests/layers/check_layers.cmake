@@ -28,7 +28,8 @@ set(no_widgets base domain data platform application)
 set(features notes settings materials disciplines sessions planning insights folders flashcards
   study backup sites online update editor kit effects shell)
 set(feature_notes "")
-set(feature_settings "")
+# A profile photo is picked and read through the notes' image gate.
+set(feature_settings notes)
 set(feature_materials disciplines folders)
 set(feature_disciplines study)
 set(feature_sessions study disciplines)

@@ -2,6 +2,7 @@
 
 #include "base/async.h"
 #include "base/errors.h"
+#include "platform/notes/note_image_import.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -30,6 +31,14 @@ void checkDecodedSize(const QByteArray &bytes)
         throw FormatError(u"Dimensões da foto inválidas."_s);
 }
 
+ProfilePhoto photoOfPng(const QByteArray &png)
+{
+    QBuffer buffer;
+    buffer.setData(png);
+    QImageReader reader(&buffer, "png");
+    return profilePhotoFromImage(reader.read());
+}
+
 } // namespace
 
 ProfilePhoto profilePhotoFromImage(const QImage &image)
@@ -51,6 +60,26 @@ ProfilePhoto profilePhotoFromImage(const QImage &image)
     if (photo.isNull() || !writer.write(photo) || png.isEmpty())
         throw FormatError(failed);
     return ProfilePhoto::fromPng(png);
+}
+
+QCoro::Task<ProfilePhoto> prepareProfilePhoto(ImportedNoteImage image)
+{
+    QCoro::Task<> checking = verifyNoteImage(image.bytes, image.width, image.height);
+    co_await std::move(checking);
+    QCoro::Task<ProfilePhoto> preparing = runInWorker(&photoOfPng, std::move(image.bytes));
+    ProfilePhoto photo = co_await std::move(preparing);
+    co_return photo;
+}
+
+QCoro::Task<std::optional<ProfilePhoto>> pickProfilePhoto(FileOpenPicker pick)
+{
+    QCoro::Task<std::optional<ImportedNoteImage>> picking = pickNoteImage(std::move(pick));
+    std::optional<ImportedNoteImage> image = co_await std::move(picking);
+    if (!image)
+        co_return std::nullopt;
+    QCoro::Task<ProfilePhoto> preparing = prepareProfilePhoto(std::move(*image));
+    ProfilePhoto photo = co_await std::move(preparing);
+    co_return photo;
 }
 
 QCoro::Task<> verifyProfilePhoto(std::optional<ProfilePhoto> photo)

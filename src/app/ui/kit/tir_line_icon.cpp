@@ -110,6 +110,31 @@ void TirLineIcon::paint(QPainter &painter, qreal side, TirLineGlyph glyph, const
         painter.drawPolygon(QPolygonF(QList<QPointF>{{7, 10}, {17, 10}, {12, 15}}));
         break;
     }
+    case TirLineGlyph::edit:
+        // A pencil lying from the lower left to the upper right.
+        painter.drawPolygon(
+            QPolygonF(QList<QPointF>{{4, 20}, {4.8, 15.6}, {15.6, 4.8}, {19.2, 8.4}, {8.4, 19.2}}));
+        painter.drawLine(QPointF(13.2, 7.2), QPointF(16.8, 10.8));
+        break;
+    case TirLineGlyph::addPhoto: {
+        // A camera with a plus at its upper right corner.
+        QPainterPath body;
+        body.moveTo(13, 6.5);
+        body.lineTo(9.5, 6.5);
+        body.lineTo(8, 8.5);
+        body.lineTo(4.5, 8.5);
+        body.quadTo(3, 8.5, 3, 10);
+        body.lineTo(3, 18.5);
+        body.quadTo(3, 20, 4.5, 20);
+        body.lineTo(17.5, 20);
+        body.quadTo(19, 20, 19, 18.5);
+        body.lineTo(19, 12.5);
+        painter.drawPath(body);
+        painter.drawEllipse(QPointF(11, 14.2), 3.2, 3.2);
+        painter.drawLine(QPointF(19, 2.5), QPointF(19, 9.5));
+        painter.drawLine(QPointF(15.5, 6), QPointF(22.5, 6));
+        break;
+    }
     }
     painter.restore();
 }

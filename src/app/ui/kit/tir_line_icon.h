@@ -18,6 +18,8 @@ enum class TirLineGlyph {
     chevronLeft,
     chevronRight,
     dropDown,
+    edit,
+    addPhoto,
 };
 
 class TirLineIcon final : public TirPaintedIcon {

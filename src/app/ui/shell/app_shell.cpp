@@ -9,6 +9,7 @@
 #include "core/asset_bundle.h"
 #include "domain/settings/title_bar_tone.h"
 #include "platform/sessions/compact_window.h"
+#include "platform/settings/profile_photo_import.h"
 #include "platform/settings/title_bar_color.h"
 #include "platform/settings/wallpaper_import.h"
 #include "ui/kit/dialogs/system_file_open_picker.h"
@@ -32,6 +33,7 @@
 #include "ui/pages/sessions/session_compact_panel.h"
 #include "ui/pages/sessions/session_style.h"
 #include "ui/pages/sessions/sessions_page.h"
+#include "ui/pages/settings/profile_edit_request.h"
 #include "ui/pages/settings/settings_page.h"
 #include "ui/pages/update/update_scroll_button.h"
 #include "ui/shell/app_shell_nav.h"
@@ -396,6 +398,8 @@ struct AppShell::State {
     ProgressPage *progress = nullptr;
     SessionsPage *sessions = nullptr;
     QPointer<SettingsPage> settings;
+    /** The badge's requests for the profile editor, which the settings page's panel takes. */
+    ProfileEditRequest profileEditRequest;
     QWidget *compactHost = nullptr;
     SessionCompactPanel *compactPanel = nullptr;
     TirNoticeHost *notices = nullptr;
@@ -764,8 +768,10 @@ QWidget *AppShell::State::buildSidebar()
     bottom->addWidget(divider);
     auto *corner = new QHBoxLayout;
     corner->setSpacing(4);
-    profile = new LocalProfileBadge(study ? study->state()->profile() : LocalProfile{},
-                                    [this] { openSettings(ShellSettingsSection::profile); });
+    profile = new LocalProfileBadge(study ? study->state()->profile() : LocalProfile{}, [this] {
+        openSettings(ShellSettingsSection::profile);
+        profileEditRequest.ask();
+    });
     profile->setObjectName(u"sidebar-profile"_s);
     corner->addWidget(new SidebarAccount(args.account, profile), 1);
     gear = new ShellSettingsGear;
@@ -837,7 +843,9 @@ SettingsPageArgs AppShell::State::settingsPageArgs()
         .section = wide.value_or(true) ? std::optional(section) : std::nullopt,
         .withAccount = args.account != nullptr,
         .backupFiles = std::move(files),
+        .profileEditRequest = &profileEditRequest,
         .pickWallpaper = [open] { return tirven::pickWallpaper(open); },
+        .pickProfilePhoto = [open] { return tirven::pickProfilePhoto(open); },
         .update = args.update,
         .displaySize = {},
         .accountPanel = args.account

@@ -1,8 +1,12 @@
 #include "platform/settings/profile_photo_import.h"
 
 #include "base/errors.h"
+#include "platform/notes/note_image_import.h"
 #include "support/sync_wait.h"
+#include "support/temp_dir.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -10,6 +14,7 @@
 using namespace Qt::StringLiterals;
 using namespace tirven;
 using tirven::test::syncWait;
+using tirven::test::TempDir;
 
 namespace {
 
@@ -36,6 +41,33 @@ QByteArray chunk(const char *type, const QByteArray &data)
             c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
     }
     return be32(quint32(data.size())) + typed + be32(~c);
+}
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The picked file's photo, or the message of its refusal.
+QString pickedPhoto(std::optional<QString> path, QSize *size = nullptr)
+{
+    const FileOpenPicker pick = [path](FileTypeGroup) -> QCoro::Task<std::optional<QString>> {
+        co_return path;
+    };
+    try {
+        const std::optional<ProfilePhoto> photo = syncWait(pickProfilePhoto(pick));
+        if (!photo)
+            return u"<none>"_s;
+        if (size)
+            *size = decoded(*photo).size();
+        return u"<photo>"_s;
+    } catch (const Error &e) {
+        return e.message();
+    }
 }
 
 QString verifyError(const ProfilePhoto &photo)
@@ -88,4 +120,40 @@ TEST(ProfilePhotoImport, verifyDecodesTheStoredPhoto)
     const QByteArray broken = QByteArray("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header)
         + chunk("IDAT", QByteArray(40, '\x07')) + chunk("IEND", {});
     EXPECT_EQ(verifyError(ProfilePhoto::fromPng(broken)), u"Dimensões da foto inválidas."_s);
+}
+
+// The imported image is checked against the size it claims before it is cropped.
+TEST(ProfilePhotoImport, preparesAnImportedImageOnlyWhenItIsWhatItClaims)
+{
+    QImage wide(300, 200, QImage::Format_RGB32);
+    wide.fill(Qt::darkCyan);
+    const ImportedNoteImage image{pngOf(wide), 300, 200, u"foto"_s};
+    EXPECT_EQ(decoded(syncWait(prepareProfilePhoto(image))).size(), QSize(200, 200));
+
+    ImportedNoteImage lying = image;
+    lying.width = 200;
+    EXPECT_THROW((void)syncWait(prepareProfilePhoto(lying)), FormatError);
+}
+
+// A picked file goes through the image gate: its caps and formats hold for the photo too.
+TEST(ProfilePhotoImport, aPickedFileBecomesAPhotoOrIsRefusedWithTheGatesMessage)
+{
+    TempDir dir;
+    QImage tall(120, 500, QImage::Format_ARGB32);
+    tall.fill(Qt::magenta);
+    dir.write(u"retrato.png"_s, pngOf(tall));
+    dir.write(u"anim.gif"_s, QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14));
+    QFile huge(dir.file(u"enorme.png"_s));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(9 * 1024 * 1024));
+    huge.close();
+
+    QSize size;
+    EXPECT_EQ(pickedPhoto(dir.file(u"retrato.png"_s), &size), u"<photo>"_s);
+    EXPECT_EQ(size, QSize(120, 120));
+    EXPECT_EQ(pickedPhoto(std::nullopt), u"<none>"_s);
+    EXPECT_EQ(pickedPhoto(dir.file(u"enorme.png"_s)), u"Escolha uma imagem com até 8 MB."_s);
+    EXPECT_EQ(pickedPhoto(dir.file(u"anim.gif"_s)),
+              u"Use uma imagem PNG, JPEG ou WEBP estático com até 8 MB."_s);
+    EXPECT_EQ(pickedPhoto(dir.file(u"sumiu.png"_s)), u"Não foi possível abrir a imagem."_s);
 }

@@ -22,6 +22,8 @@
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "ui/kit/lazy_section_deck.h"
+#include "ui/kit/local_profile_badge.h"
+#include "ui/kit/local_profile_portrait.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
@@ -38,6 +40,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -673,6 +676,51 @@ TEST_F(AppShellTest, settingsReturnToThePageTheyWereOpenedFrom)
     click(u"nav-settings"_s);
     EXPECT_EQ(shell().pageIndex(), 2);
     EXPECT_TRUE(shown(u"sidebar-pages"_s));
+}
+
+// The sidebar's badge opens the settings on the profile section with the editor open; a photo
+// picked in the file dialog reaches the profile and the badge.
+TEST_F(AppShellTest, theSidebarBadgeOpensTheProfileEditorAndAPickedPhotoReachesIt)
+{
+    TempDir dir;
+    QImage picture(90, 60, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const QString path = dir.write(u"eu.png"_s, png);
+    int dialogs = 0;
+    shell(AppShellArgs{.openFile = [&dialogs, path](FileTypeGroup) -> QCoro::Task<std::optional<QString>> {
+        ++dialogs;
+        co_return std::optional<QString>(path);
+    }});
+    click(u"nav-notes"_s);
+    QWidget *window = shell().window();
+    const auto inWindow = [window](const QString &key) { return window->findChild<QWidget *>(key); };
+    auto *badge = find<LocalProfileBadge>(u"sidebar-profile"_s);
+    ASSERT_NE(badge, nullptr);
+    QTest::mouseClick(badge, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shell().pageIndex(), 5);
+    ASSERT_TRUE(waitFor([&] { return inWindow(u"profile-editor"_s) != nullptr; }));
+    EXPECT_TRUE(shown(u"settings-section-profile"_s));
+
+    auto *choose = window->findChild<QAbstractButton *>(u"profile-photo-choose"_s);
+    choose->click();
+    ASSERT_TRUE(waitFor([&] {
+        EXPECT_TRUE(drainWorkers());
+        return choose->text() == u"Trocar foto"_s;
+    }));
+    EXPECT_EQ(dialogs, 1);
+    window->findChild<QLineEdit *>(u"profile-name"_s)->setText(u"Ana"_s);
+    window->findChild<QAbstractButton *>(u"profile-save"_s)->click();
+    settle();
+    const LocalProfile &profile = controller().state()->profile();
+    ASSERT_TRUE(profile.photo.has_value());
+    EXPECT_EQ(QImage::fromData(profile.photo->bytes(), "PNG").size(), QSize(60, 60));
+    EXPECT_EQ(badge->nameLabel()->text(), u"Ana"_s);
+    EXPECT_TRUE(badge->portrait()->showsPhoto());
 }
 
 TEST_F(AppShellTest, notesSelectTheRunningBlocksDiscipline)

@@ -244,8 +244,10 @@ QWidget *SettingsPage::State::panel(SettingsSection section)
     PanelVariant variant = PanelVariant::standard;
     switch (section) {
     case SettingsSection::profile:
-        // The local profile's panel is made by its own feature.
-        return nullptr;
+        if (!controller)
+            return nullptr;
+        content = new LocalProfilePanel(*controller, args.pickProfilePhoto, args.profileEditRequest);
+        break;
     case SettingsSection::account:
         // The account's panel comes from the online feature, which this page does not include.
         if (!args.accountPanel)

@@ -1,11 +1,12 @@
-// The settings page: personalization (character, theme, wallpaper, effects), the backup of all
-// data and the about panel with updates and licences. It holds little logic: it reads the
-// preferences from the study controller, opens the personalization windows, runs the wallpaper
-// import one at a time and the backup actions one at a time, each with its notice.
+// The settings page: the local profile, personalization (character, theme, wallpaper, effects), the backup of
+// all data and the about panel with updates and licences. It holds little logic: it reads the preferences
+// from the study controller, opens the personalization windows, runs the wallpaper import one at a time and
+// the backup actions one at a time, each with its notice.
 #pragma once
 
 #include "application/backup/backup_files.h"
 #include "domain/settings/wallpaper_files.h"
+#include "ui/pages/settings/local_profile_panel.h"
 #include "ui/pages/settings/settings_section.h"
 
 #include <QCoroTask>
@@ -18,6 +19,7 @@
 
 namespace tirven {
 
+class ProfileEditRequest;
 class StudyController;
 class UpdateController;
 template<class T>
@@ -31,8 +33,12 @@ struct SettingsPageArgs {
     bool withAccount = false;
     /** The backup file dialogs. */
     std::shared_ptr<const FileSelectorBackupFiles> backupFiles;
+    /** The sidebar's requests to open the profile editor; may be null. */
+    ProfileEditRequest *profileEditRequest = nullptr;
     /** Opens the picture dialog and prepares the chosen file; none when cancelled. */
     std::function<QCoro::Task<std::optional<WallpaperFiles>>()> pickWallpaper;
+    /** Opens the picture dialog and prepares the profile photo; none when cancelled. */
+    ProfilePhotoPicker pickProfilePhoto;
     /** The app's update controller; none: the about panel shows no update section. */
     UpdateController *update = nullptr;
     /** The display's size in physical pixels; none reads the window's screen. */

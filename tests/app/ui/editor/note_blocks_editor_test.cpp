@@ -249,6 +249,7 @@ TEST(NoteBlocksEditor, theContextMenuCopiesAndCutsAcrossFields)
     int pasted = 0;
     int restored = 0;
     w.controller.setSelection(NoteTextSelection::range(1, 6));
+    QGuiApplication::clipboard()->setText(u"x"_s); // Paste is offered only with text to paste
     std::unique_ptr<QMenu> menu(noteBlocksMenu(
         *w.field(0), w.controller, [&] { ++restored; }, [&] { ++pasted; }));
     auto action = [&](const QString &name) -> QAction * {
@@ -259,7 +260,6 @@ TEST(NoteBlocksEditor, theContextMenuCopiesAndCutsAcrossFields)
         return nullptr;
     };
     ASSERT_TRUE(action(u"edit-copy"_s) && action(u"edit-cut"_s) && action(u"edit-paste"_s));
-    QGuiApplication::clipboard()->clear();
     action(u"edit-copy"_s)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"bc\nde"_s);
     EXPECT_EQ(restored, 0);

@@ -63,6 +63,22 @@ Diff diffTexts(const NoteTextValue &old, const NoteTextValue &next)
     return diff;
 }
 
+/** `value` with its selection and composing range inside its text: callers may hand offsets
+ *  of an older, longer text. A composing range that reached outside is dropped. */
+NoteTextValue withinText(NoteTextValue value)
+{
+    const qsizetype length = value.text.size();
+    NoteTextSelection &s = value.selection;
+    if (s.isValid()) {
+        s.base = std::min(s.base, length);
+        s.extent = std::min(s.extent, length);
+    }
+    const NoteTextRange &c = value.composing;
+    if (c.isValid() && std::max(c.start, c.end) > length)
+        value.composing = {};
+    return value;
+}
+
 } // namespace
 
 NoteEditingController::NoteEditingController(NoteDocumentRef document, OnChanged onChanged, QObject *parent)
@@ -84,6 +100,7 @@ void NoteEditingController::setSelection(NoteTextSelection selection)
 
 void NoteEditingController::setValue(NoteTextValue value)
 {
+    value = withinText(std::move(value));
     if (_applying) {
         store(std::move(value));
         return;

@@ -108,6 +108,8 @@ public:
     /** The pending style, else the style at the selection start (at 0 without a caret). */
     [[nodiscard]] NoteStyle currentStyle() const;
     [[nodiscard]] NoteAlign currentAlign() const;
+    /** The script the next typed text takes, set by `toggleScript` at a caret. */
+    [[nodiscard]] const std::optional<NoteScript> &pendingScript() const { return _pendingScript; }
 
     // In-page search (case- and accent-insensitive, at most 1000 hits).
 

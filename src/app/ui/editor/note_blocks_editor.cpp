@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -153,7 +155,7 @@ void NoteBlocksEditor::rebuild()
         auto block = std::make_unique<Block>();
         auto *segment = new NoteSegmentController(
             _controller, index,
-            {.dragging = [] { return false; },
+            {.dragging = [this] { return _dragAcross; },
              .showsSharedSelection =
                  [this, index] {
                      const NoteTextField *own = field(index);
@@ -174,7 +176,9 @@ void NoteBlocksEditor::rebuild()
         if (index == 0)
             field->setPlaceholderText(_options.hintText);
         field->setKeyHook([this, index](QKeyEvent *event) { return blockKey(index, event); });
+        field->setContextMenu(_options.contextMenu);
         field->installEventFilter(this);
+        field->viewport()->installEventFilter(this);
         connect(field, &NoteTextField::contentHeightChanged, this, [this, field] { relayoutField(field); });
         connect(field, &NoteTextField::caretMoved, this, [this, field] {
             if (field->hasFocus()) {
@@ -215,6 +219,19 @@ void NoteBlocksEditor::relayoutField(NoteTextField *field)
 
 bool NoteBlocksEditor::eventFilter(QObject *watched, QEvent *event)
 {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        // Mouse events reach a field through its viewport.
+        if (auto *viewport = qobject_cast<QWidget *>(watched); viewport
+            && qobject_cast<NoteTextField *>(viewport->parentWidget())
+            && dragEvent(viewport, static_cast<QMouseEvent *>(event)))
+            return true;
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::FocusIn && _controller.segments().size() >= 2) {
         for (const auto &block : _blocks) {
             if (block->field == watched)
@@ -246,6 +263,54 @@ void NoteBlocksEditor::follow()
                 target->setFocus(Qt::OtherFocusReason);
         },
         Qt::QueuedConnection);
+}
+
+bool NoteBlocksEditor::dragEvent(QWidget *viewport, QMouseEvent *event)
+{
+    if (!_controllerAlive)
+        return false;
+    const QPoint global = viewport->mapToGlobal(event->position().toPoint());
+    if (event->type() == QEvent::MouseButtonPress) {
+        _dragBlock.reset();
+        _dragAcross = false;
+        if (event->buttons() == Qt::LeftButton) {
+            const std::optional<BlockHit> hit = blockAt(global);
+            if (hit && hit->distance == 0)
+                _dragBlock = hit->index;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (_dragBlock) {
+            _dragBlock.reset();
+            _dragAcross = false;
+            follow();
+        }
+        return false;
+    }
+    const QList<NoteAlignSegment> &segments = _controller.segments();
+    const NoteTextSelection selection = _controller.selection();
+    if (!_dragBlock || !event->buttons().testFlag(Qt::LeftButton) || !selection.isValid()
+        || segments.size() < 2)
+        return false;
+    const std::optional<BlockHit> hit = blockAt(global);
+    if (!hit)
+        return false;
+    if (hit->index == *_dragBlock) {
+        _dragAcross = false;
+        return false;
+    }
+    _dragAcross = true;
+    const NoteAlignSegment &segment = segments[hit->index];
+    const qsizetype local = std::clamp(hit->field->offsetAt(hit->field->mapFromGlobal(global)), qsizetype{0},
+                                       segment.end - segment.start);
+    const qsizetype extent = hit->start + local;
+    if (extent != selection.extent) {
+        _controller.setSelection(NoteTextSelection::range(selection.base, extent));
+        showOffset(extent);
+    }
+    // The field the drag began in would otherwise select up to its own edge.
+    return true;
 }
 
 void NoteBlocksEditor::moveCaret(qsizetype offset)
@@ -442,6 +507,44 @@ bool copyNoteBlocks(NoteEditingController &controller, bool cut)
         controller.setValue(next);
     }
     return true;
+}
+
+QMenu *noteBlocksMenu(NoteTextField &field, NoteEditingController &controller,
+                      std::function<void()> restoreFocus, std::function<void()> paste)
+{
+    QMenu *menu = field.createStandardContextMenu();
+    const bool across = controller.segments().size() >= 2;
+    QPointer<NoteEditingController> alive(&controller);
+    auto replace = [menu](QAction *old, std::function<void()> run) {
+        auto *action = new QAction(old->text(), menu);
+        action->setObjectName(old->objectName());
+        action->setShortcut(old->shortcut());
+        action->setEnabled(old->isEnabled());
+        QObject::connect(action, &QAction::triggered, menu, [menu, run = std::move(run)] {
+            menu->hide();
+            if (run)
+                run();
+        });
+        menu->insertAction(old, action);
+        menu->removeAction(old);
+    };
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        const QString name = action->objectName();
+        if (name == u"edit-paste"_s) {
+            replace(action, paste);
+        } else if (across && (name == u"edit-copy"_s || name == u"edit-cut"_s)) {
+            const bool cut = name == u"edit-cut"_s;
+            replace(action, [alive, cut, restoreFocus] {
+                if (!alive)
+                    return;
+                copyNoteBlocks(*alive, cut);
+                if (cut && restoreFocus)
+                    restoreFocus();
+            });
+        }
+    }
+    return menu;
 }
 
 std::optional<NoteAlign> noteAlignForKey(int key)

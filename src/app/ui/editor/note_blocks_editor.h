@@ -20,6 +20,8 @@
 #include <optional>
 #include <vector>
 
+class QMenu;
+class QMouseEvent;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -57,6 +59,8 @@ struct NoteBlocksEditorOptions {
     /** objectName of the first field; the others are `blockKeyPrefix` + "-" + index. */
     QString editorKey = QStringLiteral("note-editor");
     QString blockKeyPrefix = QStringLiteral("note-block");
+    /** The context menu of every field; without one, the field's own. */
+    NoteTextField::ContextMenu contextMenu;
 };
 
 class NoteBlocksEditor final : public QWidget {
@@ -104,6 +108,8 @@ private:
     /** What the focus scope does, without reaching the scope: the page may destroy it first. */
     [[nodiscard]] bool focusInside() const;
     void focusCaret();
+    /** A mouse drag that leaves its field selects across fields; true when it took the event. */
+    bool dragEvent(QWidget *viewport, QMouseEvent *event);
 
     NoteEditingController &_controller;
     /** Null once the controller is gone (a page may destroy it before its child widgets). */
@@ -118,12 +124,20 @@ private:
     QVBoxLayout *_layout = nullptr;
     ListenerId _listener = 0;
     bool _followPending = false;
+    /** The field a mouse drag began in, and whether it has left that field. */
+    std::optional<qsizetype> _dragBlock;
+    bool _dragAcross = false;
     NoteTextField::ImageSource _images;
 };
 
 /** Copies the selection across fields as plain text, and on `cut` removes it. False with one
  *  segment, so the field's own copy or cut runs. */
 bool copyNoteBlocks(NoteEditingController &controller, bool cut);
+/** The context menu of a field: the field's own items, with Paste calling `paste` and, when the
+ *  note has several fields, Copy and Cut taking the whole selection (`copyNoteBlocks`); after a
+ *  cut `restoreFocus` gives the keyboard back. The caller shows and deletes it. */
+[[nodiscard]] QMenu *noteBlocksMenu(NoteTextField &field, NoteEditingController &controller,
+                                    std::function<void()> restoreFocus, std::function<void()> paste);
 /** Ctrl+L, E, R, J: left, centre, right, justify; none for any other key. */
 [[nodiscard]] std::optional<NoteAlign> noteAlignForKey(int key);
 

@@ -147,7 +147,8 @@ NoteFindBar::NoteFindBar(Args args, QWidget *parent)
     _buttons->addWidget(_close);
     _layout->addWidget(_query, 1);
     _layout->addLayout(_buttons);
-    _listener = _args.controller->addListener([this] { refresh(); });
+    _controller = _args.controller;
+    _listener = _controller->addListener([this] { refresh(); });
     refresh();
     if (_args.initialQuery.isEmpty())
         _query->setFocus(Qt::OtherFocusReason);
@@ -155,7 +156,9 @@ NoteFindBar::NoteFindBar(Args args, QWidget *parent)
 
 NoteFindBar::~NoteFindBar()
 {
-    _args.controller->removeListener(_listener);
+    // The page may have destroyed the controller (a member) before this child widget.
+    if (_controller)
+        _controller->removeListener(_listener);
 }
 
 QSize NoteFindBar::sizeHint() const
@@ -166,26 +169,31 @@ QSize NoteFindBar::sizeHint() const
 
 void NoteFindBar::changed()
 {
-    _debounce = _args.clock->singleShot(kDebounceMs, [this] { _args.controller->search(_query->text()); });
+    _debounce = _args.clock->singleShot(kDebounceMs, [this] {
+        if (_controller)
+            _controller->search(_query->text());
+    });
 }
 
 void NoteFindBar::navigate(int direction)
 {
+    if (!_controller)
+        return;
     if (_debounce.isActive()) {
         // The hits of the text typed so far: their first one, not the one after it.
         _debounce.cancel();
-        _args.controller->search(_query->text());
+        _controller->search(_query->text());
         direction = 0;
     }
-    _args.controller->selectSearchMatch(direction);
+    _controller->selectSearchMatch(direction);
     if (_args.onLocate)
         _args.onLocate();
 }
 
 void NoteFindBar::refresh()
 {
-    const NoteSearchResult &result = _args.controller->searchResult();
-    _count->setText(countText(result, _args.controller->searchIndex()));
+    const NoteSearchResult &result = _controller->searchResult();
+    _count->setText(countText(result, _controller->searchIndex()));
     _previous->setEnabled(!result.matches.isEmpty());
     _next->setEnabled(!result.matches.isEmpty());
     arrange();
@@ -193,7 +201,7 @@ void NoteFindBar::refresh()
 
 void NoteFindBar::arrange()
 {
-    const bool stacked = width() < 400 || _args.controller->searchResult().truncated;
+    const bool stacked = width() < 400 || (_controller && _controller->searchResult().truncated);
     if (stacked == _stacked)
         return;
     _stacked = stacked;

@@ -7,6 +7,7 @@
 #include "base/clock.h"
 
 #include <QFrame>
+#include <QPointer>
 
 #include <functional>
 
@@ -56,6 +57,8 @@ private:
     void arrange();
 
     Args _args;
+    /** Null once the controller is gone: the bar then does nothing. */
+    QPointer<NoteEditingController> _controller;
     QLineEdit *_query = nullptr;
     QLabel *_count = nullptr;
     TirIconButton *_previous = nullptr;

@@ -2,17 +2,22 @@
 
 #include "ui/editor/note_object_painter.h"
 #include "ui/kit/tir_colors.h"
+#include "ui/kit/tir_notice_host.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTextObjectInterface>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -399,9 +404,26 @@ void NoteTextField::insertFromMimeData(const QMimeData *source)
 {
     // Plain text only; an object character would be an image or formula without its record.
     QString text = source->text();
+    if (text.size() > kMaxPasteLength) {
+        if (TirNoticeHost *host = TirNoticeHost::of(this))
+            host->showNotice(u"Texto grande demais para colar. Nada foi inserido."_s);
+        return;
+    }
     text.remove(QChar(kObjectChar));
     if (!text.isEmpty())
         textCursor().insertText(text);
+}
+
+void NoteTextField::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!_contextMenu) {
+        QTextEdit::contextMenuEvent(event);
+        return;
+    }
+    const std::unique_ptr<QMenu> menu(_contextMenu(*this));
+    if (menu)
+        menu->exec(event->globalPos());
+    event->accept();
 }
 
 void NoteTextField::paintEvent(QPaintEvent *event)

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class QMenu;
+
 namespace tirven {
 
 class NoteTextField final : public QTextEdit {
@@ -26,6 +28,10 @@ public:
     using ImageSource = std::function<QImage(const QString &imageId)>;
     /** The block editor's keys, tried before the field's own; true when handled. */
     using KeyHook = std::function<bool(QKeyEvent *)>;
+    /** Builds the field's context menu; the field shows it and deletes it. */
+    using ContextMenu = std::function<QMenu *(NoteTextField &)>;
+    /** The most a paste may insert at once, in UTF-16 units. */
+    static constexpr qsizetype kMaxPasteLength = 1'000'000;
 
     NoteTextField(NoteSegmentController &segment, QWidget *parent = nullptr);
     ~NoteTextField() override;
@@ -33,6 +39,7 @@ public:
     [[nodiscard]] NoteSegmentController &segment() const { return _segment; }
     void setImageSource(ImageSource source);
     void setKeyHook(KeyHook hook) { _keyHook = std::move(hook); }
+    void setContextMenu(ContextMenu menu) { _contextMenu = std::move(menu); }
     /** Line height as a factor of the font's (1.6 for notes). */
     void setLineHeight(qreal factor);
     /** The text Qt holds, in the document's form (line breaks as "\n"). */
@@ -59,6 +66,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     [[nodiscard]] QMimeData *createMimeDataFromSelection() const override;
     [[nodiscard]] bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -82,6 +90,7 @@ private:
     ListenerId _listener = 0;
     ImageSource _imageSource;
     KeyHook _keyHook;
+    ContextMenu _contextMenu;
     QObject *_objects = nullptr;
     bool _syncing = false;
     QList<AppliedPiece> _applied;

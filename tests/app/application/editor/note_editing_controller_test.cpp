@@ -357,6 +357,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- search -------------------------------------------------------------------------------------
 
+TEST(NoteEditingController, aSelectionOutsideTheTextIsClampedToIt)
+{
+    // A caller (a page restoring a caret, a search hit of an older document) may hand offsets
+    // beyond the text; they land on its nearest end, and the commands then work there.
+    struct Case {
+        NoteTextSelection given;
+        NoteTextSelection kept;
+    };
+    const std::vector<Case> cases{{NoteTextSelection::caret(50), NoteTextSelection::caret(5)},
+                                  {NoteTextSelection::range(1, 99), NoteTextSelection::range(1, 5)},
+                                  {NoteTextSelection::range(99, 2), NoteTextSelection::range(5, 2)}};
+    for (const Case &c : cases) {
+        Editor e({NoteRun(u"ab\ncd"_s)});
+        e.controller.setSelection(c.given);
+        EXPECT_EQ(e.controller.selection(), c.kept) << c.given.base << "," << c.given.extent;
+        e.controller.insertSymbol(u"∑"_s);
+        e.controller.toggle(u"bold");
+        e.type(u"x"_s);
+        EXPECT_EQ(e.controller.text().size(), 5 - (c.kept.end() - c.kept.start()) + 2);
+    }
+    Editor e({NoteRun(u"ab"_s)});
+    NoteTextValue v = e.controller.value();
+    v.text = u"abc"_s;
+    v.selection = NoteTextSelection::caret(9);
+    v.composing = {2, 9};
+    e.controller.setValue(v);
+    EXPECT_EQ(e.controller.selection(), NoteTextSelection::caret(3));
+    EXPECT_FALSE(e.controller.isComposing());
+    EXPECT_EQ(e.doc(), "abc");
+}
+
 TEST(NoteEditingController, searchWrapsBothWaysAndEditsReturnToTheFirstHit)
 {
     Editor e({NoteRun(u"Ação acao ACAO"_s)});

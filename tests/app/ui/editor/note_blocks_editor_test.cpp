@@ -3,13 +3,16 @@
 
 #include "support/fakes/fake_clock.h"
 #include "support/note_describe.h"
+#include "ui/kit/tir_notice_host.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -187,6 +190,103 @@ TEST(NoteBlocksEditor, keysCrossTheFieldsOfAlignedParagraphs)
     EXPECT_EQ(w.controller.text(), u"um!dois\ntrês"_s);
 }
 
+TEST(NoteBlocksEditor, upAndDownCrossFieldsOnlyFromTheirOuterLines)
+{
+    // Justified lines that do not wrap sit at the left, as in the left-aligned field above, so
+    // the same horizontal position is the same offset.
+    EditorWindow w({NoteRun(u"abcdef\n"_s), NoteRun(u"abcdef\nxyz"_s, aligned(NoteAlign::justify))});
+    ASSERT_EQ(w.editor->fieldCount(), 2);
+    w.caret(2);
+    QTest::keyClick(w.field(0), Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.controller.selection(), NoteTextSelection::caret(9));
+    EXPECT_TRUE(w.field(1)->hasFocus());
+    QTest::keyClick(w.field(1), Qt::Key_Down); // inside the field: its own second line
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.controller.selection(), NoteTextSelection::caret(16));
+    QTest::keyClick(w.field(1), Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.controller.selection(), NoteTextSelection::caret(9));
+    QTest::keyClick(w.field(1), Qt::Key_Up, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.controller.selection(), NoteTextSelection::range(9, 2));
+    EXPECT_TRUE(w.field(0)->hasFocus());
+    QTest::keyClick(w.field(0), Qt::Key_Up); // a selection reaching out collapses to its start
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.controller.selection(), NoteTextSelection::caret(2));
+}
+
+TEST(NoteBlocksEditor, aMouseDragSelectsAcrossFields)
+{
+    EditorWindow w({NoteRun(u"abcdef\n"_s), NoteRun(u"ghijkl"_s, aligned(NoteAlign::justify))});
+    ASSERT_EQ(w.editor->fieldCount(), 2);
+    QWidget *from = w.field(0)->viewport();
+    auto pointOf = [&](qsizetype field, qsizetype local) {
+        NoteTextField *f = w.field(field);
+        const QPoint inField = f->caretRectAt(local).center();
+        return from->mapFromGlobal(f->mapToGlobal(inField));
+    };
+    QTest::mousePress(from, Qt::LeftButton, {}, pointOf(0, 2));
+    EXPECT_EQ(w.controller.selection(), NoteTextSelection::caret(2));
+    auto move = [&](const QPoint &at) {
+        QMouseEvent event(QEvent::MouseMove, at, from->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(from, &event);
+    };
+    move(pointOf(1, 3)); // the pointer is over the second field, the press in the first
+    EXPECT_EQ(w.controller.selection(), NoteTextSelection::range(2, 10));
+    move(pointOf(0, 4)); // back in its own field: the field selects again
+    EXPECT_EQ(w.controller.selection(), NoteTextSelection::range(2, 4));
+    move(pointOf(1, 5));
+    QTest::mouseRelease(from, Qt::LeftButton, {}, pointOf(1, 5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.controller.selection(), NoteTextSelection::range(2, 12));
+    EXPECT_TRUE(w.field(1)->hasFocus());
+}
+
+TEST(NoteBlocksEditor, theContextMenuCopiesAndCutsAcrossFields)
+{
+    EditorWindow w({NoteRun(u"abc\n"_s), NoteRun(u"def"_s, aligned(NoteAlign::center))});
+    int pasted = 0;
+    int restored = 0;
+    w.controller.setSelection(NoteTextSelection::range(1, 6));
+    QGuiApplication::clipboard()->setText(u"x"_s); // Paste is offered only with text to paste
+    std::unique_ptr<QMenu> menu(noteBlocksMenu(
+        *w.field(0), w.controller, [&] { ++restored; }, [&] { ++pasted; }));
+    auto action = [&](const QString &name) -> QAction * {
+        for (QAction *a : menu->actions()) {
+            if (a->objectName() == name)
+                return a;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(action(u"edit-copy"_s) && action(u"edit-cut"_s) && action(u"edit-paste"_s));
+    action(u"edit-copy"_s)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"bc\nde"_s);
+    EXPECT_EQ(restored, 0);
+    action(u"edit-paste"_s)->trigger();
+    EXPECT_EQ(pasted, 1);
+    EXPECT_EQ(w.controller.text(), u"abc\ndef"_s); // the caller pastes
+    action(u"edit-cut"_s)->trigger();
+    EXPECT_EQ(w.controller.text(), u"af"_s);
+    EXPECT_EQ(restored, 1);
+}
+
+TEST(NoteBlocksEditor, aPasteTooLargeIsRefusedWithANotice)
+{
+    EditorWindow w({NoteRun(u"ab"_s)});
+    test::FakeClock clock;
+    TirNoticeHost host(&w.window, clock);
+    w.caret(1);
+    QGuiApplication::clipboard()->setText(QString(NoteTextField::kMaxPasteLength + 1, u'x'));
+    QTest::keyClick(w.field(0), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.controller.text(), u"ab"_s);
+    ASSERT_TRUE(host.current());
+    EXPECT_EQ(host.current()->message(), u"Texto grande demais para colar. Nada foi inserido."_s);
+    QGuiApplication::clipboard()->setText(u"xy"_s);
+    QTest::keyClick(w.field(0), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.controller.text(), u"axyb"_s);
+}
+
 TEST(NoteBlocksEditor, alignmentKeys)
 {
     const std::vector<std::pair<int, std::optional<NoteAlign>>> cases{{Qt::Key_L, NoteAlign::left},
@@ -259,6 +359,33 @@ TEST(NoteBlocksEditor, pageMembersMayDieBeforeTheEditorChild)
     EXPECT_EQ(editor->fieldCount(), 0);
     focus.requestFocus();
     QCoreApplication::processEvents();
+}
+
+TEST(NoteFindBar, theControllerMayDieBeforeTheBar)
+{
+    // As with the editor: the page's controller is a member, the bar a child widget, and the
+    // bar's search may still be waiting on the clock.
+    test::FakeClock clock;
+    struct Page : QWidget {
+        explicit Page(Clock &clock)
+            : bar(new NoteFindBar({.controller = &controller, .clock = &clock}, this))
+        {
+        }
+        NoteEditingController controller{NoteDocument::plain(u"casa"_s), {}};
+        NoteFindBar *bar;
+    };
+    auto page = std::make_unique<Page>(clock);
+    QTest::keyClicks(page->bar->findChild<QLineEdit *>(u"note-find-query"_s), u"ca"_s);
+    auto controller = std::make_unique<NoteEditingController>(NoteDocument::plain(u"casa"_s), nullptr);
+    QWidget window;
+    auto *bar = new NoteFindBar({.controller = controller.get(), .clock = &clock}, &window);
+    QTest::keyClicks(bar->findChild<QLineEdit *>(u"note-find-query"_s), u"sa"_s);
+    controller.reset();
+    clock.advance(NoteFindBar::kDebounceMs);
+    QTest::keyClick(bar->findChild<QLineEdit *>(u"note-find-query"_s), Qt::Key_Return);
+    QTest::keyClick(bar, Qt::Key_F3);
+    page.reset();
+    EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
 TEST(NoteFindBar, searchesAfterTheQuietTimeAndMovesBetweenHits)

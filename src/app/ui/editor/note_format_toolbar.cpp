@@ -1,0 +1,799 @@
+#include "ui/editor/note_format_toolbar.h"
+
+#include "application/notes/note_symbol_recents.h"
+#include "domain/notes/note_ink_palette.h"
+#include "domain/notes/note_symbol_catalogue.h"
+#include "ui/kit/surfaces.h"
+#include "ui/kit/tir_colors.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWidgetAction>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+constexpr QRgb kIdle = TirColors::muted;
+constexpr QRgb kNoInkBar = 0xFFEEECF1;
+
+/** The accessible name of a tool: its tooltip without the keyboard hint. */
+QString spokenName(const QString &tooltip)
+{
+    return tooltip.section(u" · "_s, 0, 0);
+}
+
+NoteToolButton::Face textFace(const QString &text, int pixelSize, std::function<void(QFont &)> shape = {})
+{
+    return [text, pixelSize, shape](QPainter &painter, const QRectF &box, const QColor &color) {
+        QFont font = painter.font();
+        font.setPixelSize(pixelSize);
+        if (shape)
+            shape(font);
+        painter.setFont(font);
+        painter.setPen(color);
+        painter.drawText(box, Qt::AlignCenter, text);
+    };
+}
+
+/** A line icon drawn on a 24-unit grid centred in the box, `side` pixels wide. */
+NoteToolButton::Face lineFace(qreal side, qreal stroke, std::function<void(QPainterPath &)> draw,
+                              qreal turn = 0)
+{
+    return [side, stroke, draw, turn](QPainter &painter, const QRectF &box, const QColor &color) {
+        const qreal scale = side / 24;
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(box.center());
+        painter.rotate(turn * 180 / M_PI);
+        painter.translate(-side / 2, -side / 2);
+        painter.scale(scale, scale);
+        painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        QPainterPath path;
+        draw(path);
+        painter.drawPath(path);
+        painter.restore();
+    };
+}
+
+void polygon(QPainterPath &path, std::initializer_list<QPointF> points, bool closed)
+{
+    auto it = points.begin();
+    path.moveTo(*it);
+    for (++it; it != points.end(); ++it)
+        path.lineTo(*it);
+    if (closed)
+        path.closeSubpath();
+}
+
+NoteToolButton::Face eraserFace()
+{
+    return lineFace(20, 1.6, [](QPainterPath &p) {
+        polygon(p, {{14, 4.5}, {20, 10.5}, {10.5, 20}, {8, 20}, {4, 16}}, true);
+        polygon(p, {{9, 9.5}, {15, 15.5}}, false);
+        polygon(p, {{10.5, 20}, {20, 20}}, false);
+    });
+}
+
+NoteToolButton::Face highlighterFace()
+{
+    return lineFace(
+        18, 1.8,
+        [](QPainterPath &p) {
+            polygon(p, {{8, 2}, {16, 2}, {16, 13}, {14, 17}, {14, 21}, {10, 23}, {10, 17}, {8, 13}}, true);
+            polygon(p, {{8, 13}, {16, 13}}, false);
+        },
+        0.7);
+}
+
+/** Four lines of text, ragged as the alignment places them. */
+NoteToolButton::Face alignFace(NoteAlign align)
+{
+    return lineFace(20, 2, [align](QPainterPath &p) {
+        const qreal widths[] = {16, 10, 16, 12};
+        for (int i = 0; i < 4; ++i) {
+            const qreal w = align == NoteAlign::justify ? 16 : widths[i];
+            const qreal left = align == NoteAlign::center ? 12 - w / 2
+                : align == NoteAlign::right               ? 20 - w
+                                                          : 4;
+            polygon(p, {{left, 5.0 + i * 4.5}, {left + w, 5.0 + i * 4.5}}, false);
+        }
+    });
+}
+
+NoteToolButton::Face listFace(bool numbered)
+{
+    return [numbered](QPainter &painter, const QRectF &box, const QColor &color) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+        QFont font = painter.font();
+        font.setPixelSize(7);
+        painter.setFont(font);
+        const QPointF origin = box.center() - QPointF(10, 10);
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = origin.y() + 4 + i * 6;
+            if (numbered)
+                painter.drawText(QRectF(origin.x(), y - 5, 6, 10), Qt::AlignCenter, QString::number(i + 1));
+            else
+                painter.drawPoint(QPointF(origin.x() + 3, y));
+            painter.drawLine(QPointF(origin.x() + 8, y), QPointF(origin.x() + 19, y));
+        }
+        painter.restore();
+    };
+}
+
+/** The arrow of a tool that opens a menu. */
+void drawArrow(QPainter &painter, const QPointF &centre, const QColor &color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath path;
+    path.moveTo(centre + QPointF(-4, -2));
+    path.lineTo(centre + QPointF(0, 2));
+    path.lineTo(centre + QPointF(4, -2));
+    painter.drawPath(path);
+    painter.restore();
+}
+
+/** The 3-pixel bar under a pen's glyph, in the pen's colour. */
+class ColorBar final : public QWidget {
+public:
+    ColorBar(const QString &key, QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(key);
+        setFixedSize(20, 3);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setColor(QColor color)
+    {
+        setProperty("barColor", color);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(property("barColor").value<QColor>());
+        painter.drawRoundedRect(QRectF(rect()), 1.5, 1.5);
+    }
+};
+
+QIcon swatch(quint32 color)
+{
+    QPixmap pixmap(36, 36);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(TirColors::hairline(0.3), 1));
+    painter.setBrush(QColor::fromRgba(color));
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 17, 17), 4, 4);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+// --- tool button and group --------------------------------------------------------------------
+
+NoteToolButton::NoteToolButton(const QString &key, const QString &tooltip, Face face, QSize size,
+                               QWidget *parent)
+    : QAbstractButton(parent)
+    , _face(std::move(face))
+    , _size(size)
+{
+    setObjectName(key);
+    setToolTip(tooltip);
+    setAccessibleName(spokenName(tooltip));
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+void NoteToolButton::setFace(Face face)
+{
+    _face = std::move(face);
+    update();
+}
+
+void NoteToolButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    if (isDown() || underMouse()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(TirColors::hairline(isDown() ? 0.12 : 0.06));
+        painter.drawRoundedRect(box, 8, 8);
+    }
+    if (isChecked()) {
+        painter.setPen(QPen(Qt::white, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box, 8, 8);
+    }
+    QColor color(kIdle);
+    if (!isEnabled())
+        color = TirColors::withAlpha(color, 0.4);
+    else if (isChecked())
+        color = Qt::white;
+    else if (underMouse() || hasFocus())
+        color = QColor(TirColors::lightInk);
+    if (_face)
+        _face(painter, QRectF(rect()), color);
+}
+
+NoteToolGroup::NoteToolGroup(const QList<QWidget *> &children, QWidget *parent)
+    : QFrame(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(0);
+    for (QWidget *child : children)
+        row->addWidget(child);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void NoteToolGroup::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppSurfaces tones = surfaces(this);
+    painter.setPen(QPen(tones.border(), 1));
+    painter.setBrush(tones.inset());
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+// --- symbol menu ------------------------------------------------------------------------------
+
+NoteSymbolMenu::NoteSymbolMenu(int columns, QStringList recents, bool autofocus, QWidget *parent)
+    : QWidget(parent)
+    , _columns(columns)
+    , _recents(std::move(recents))
+{
+    setObjectName(u"note-symbol-menu"_s);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(8, 8, 8, 8);
+    outer->setSpacing(4);
+    _search = new QLineEdit(this);
+    _search->setObjectName(u"note-symbol-search"_s);
+    _search->setAccessibleName(u"Buscar símbolo"_s);
+    _search->setPlaceholderText(u"Buscar símbolo"_s);
+    _search->installEventFilter(this);
+    outer->addWidget(_search);
+    _content = new QWidget(this);
+    _layout = new QVBoxLayout(_content);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(4);
+    outer->addWidget(_content);
+    connect(_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    rebuild();
+    if (autofocus)
+        _search->setFocus(Qt::PopupFocusReason);
+}
+
+bool NoteSymbolMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _search && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const QString query = _search->text().trimmed();
+            const QList<NoteSymbol> results =
+                query.isEmpty() ? QList<NoteSymbol>() : searchNoteSymbols(query);
+            if (!results.isEmpty())
+                Q_EMIT chosen(results.first().symbol);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NoteSymbolMenu::rebuild()
+{
+    while (QLayoutItem *item = _layout->takeAt(0)) {
+        if (QWidget *gone = item->widget()) {
+            gone->hide();
+            gone->deleteLater();
+        }
+        delete item;
+    }
+    auto heading = [this](const QString &text) {
+        auto *label = new QLabel(text, _content);
+        QFont font = label->font();
+        font.setPixelSize(12);
+        font.setWeight(QFont::DemiBold);
+        label->setFont(font);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, QColor(TirColors::muted));
+        label->setPalette(palette);
+        _layout->addWidget(label);
+    };
+    auto grid = [this](const QList<NoteSymbol> &symbols, const QString &prefix) {
+        auto *cells = new QWidget(_content);
+        auto *layout = new QGridLayout(cells);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        for (qsizetype i = 0; i < symbols.size(); ++i) {
+            const NoteSymbol &entry = symbols[i];
+            auto *cell = new NoteToolButton(
+                prefix + entry.symbol, {},
+                textFace(entry.symbol, 16,
+                         [](QFont &font) {
+                             font.setFamilies({font.family(), u"Segoe UI Symbol"_s, u"DejaVu Sans"_s});
+                         }),
+                QSize(kCell, kCell), cells);
+            cell->setToolTip({});
+            cell->setAccessibleName(entry.description);
+            connect(cell, &QAbstractButton::clicked, this,
+                    [this, symbol = entry.symbol] { Q_EMIT chosen(symbol); });
+            layout->addWidget(cell, int(i / _columns), int(i % _columns));
+        }
+        _layout->addWidget(cells);
+    };
+    const QString query = _search->text().trimmed();
+    if (!query.isEmpty()) {
+        const QList<NoteSymbol> results = searchNoteSymbols(query);
+        if (results.isEmpty()) {
+            auto *none = new QLabel(u"Nenhum símbolo com esse nome."_s, _content);
+            none->setObjectName(u"note-symbol-none"_s);
+            none->setContentsMargins(16, 16, 16, 16);
+            _layout->addWidget(none);
+        } else {
+            grid(results, u"note-symbol-"_s);
+        }
+        return;
+    }
+    QList<NoteSymbol> recent;
+    for (const QString &symbol : std::as_const(_recents)) {
+        for (const NoteSymbol &entry : noteSymbols()) {
+            if (entry.symbol == symbol && recent.size() < _columns)
+                recent.append(entry);
+        }
+    }
+    if (!recent.isEmpty()) {
+        heading(u"Recentes"_s);
+        grid(recent, u"note-symbol-recent-"_s);
+    }
+    for (const NoteSymbolGroup &group : noteSymbolGroups()) {
+        heading(group.name);
+        grid(group.symbols, u"note-symbol-"_s);
+    }
+}
+
+// --- toolbar ----------------------------------------------------------------------------------
+
+const QList<NoteFormatToolbar::Highlight> &NoteFormatToolbar::highlightColors()
+{
+    static const QList<Highlight> colors{{0xFF5E4D16, u"Amarelo"_s},
+                                         {0xFF234B6C, u"Azul"_s},
+                                         {0xFF28553C, u"Verde"_s},
+                                         {0xFF59374B, u"Rosa"_s},
+                                         {0xFF493863, u"Lilás"_s}};
+    return colors;
+}
+
+QString NoteFormatToolbar::markLabel(quint32 mark)
+{
+    for (const Highlight &entry : highlightColors()) {
+        if (entry.value == mark)
+            return entry.label;
+    }
+    return u"Cor personalizada"_s;
+}
+
+int NoteFormatToolbar::symbolColumns(int width, qreal textScale)
+{
+    const int cell = std::max(1, int(NoteSymbolMenu::kCell * textScale));
+    return std::clamp((width - 32) / cell, 4, 12);
+}
+
+QList<int> NoteFormatToolbar::fontSizes()
+{
+    QList<int> sizes;
+    for (int size = 8; size <= 48; size += 2)
+        sizes.append(size);
+    return sizes;
+}
+
+NoteFormatToolbar::NoteFormatToolbar(Args args, QWidget *parent)
+    : QWidget(parent)
+    , _args(std::move(args))
+    , _controller(_args.controller)
+    , _pens(_args.pens)
+{
+    setObjectName(u"note-format-toolbar"_s);
+    setAccessibleName(u"Formatação do texto"_s);
+    const int height = _args.dense ? 36 : 48;
+    const QSize square(height, height);
+    auto gap = [] {
+        auto *space = new QWidget;
+        space->setFixedWidth(8);
+        return space;
+    };
+
+    auto *bold =
+        tool(u"note-bold"_s, u"Negrito · Ctrl+B"_s, textFace(u"B"_s, 16, [](QFont &f) { f.setBold(true); }),
+             [this] { command([](NoteEditingController &c) { c.toggle(u"bold"); }); });
+    auto *italic = tool(u"note-italic"_s, u"Itálico · Ctrl+I"_s,
+                        textFace(u"I"_s, 16, [](QFont &f) { f.setItalic(true); }),
+                        [this] { command([](NoteEditingController &c) { c.toggle(u"italic"); }); });
+    auto *underline = tool(u"note-underline"_s, u"Sublinhado · Ctrl+U"_s,
+                           textFace(u"U"_s, 16, [](QFont &f) { f.setUnderline(true); }),
+                           [this] { command([](NoteEditingController &c) { c.toggle(u"underline"); }); });
+    _selectable.append({bold, [this] { return _controller->currentStyle().bold; }});
+    _selectable.append({italic, [this] { return _controller->currentStyle().italic; }});
+    _selectable.append({underline, [this] { return _controller->currentStyle().underline; }});
+    _size = tool(u"note-font-size"_s, u"Tamanho do texto"_s, {}, {}, QSize(56, height));
+    connect(_size, &QAbstractButton::clicked, this, [this] { openSizeMenu(_size); });
+
+    const QSize penSize = _args.dense ? QSize(28, 36) : square;
+    const QSize arrowSize = _args.dense ? QSize(18, 36) : square;
+    auto arrowFace = [](QPainter &painter, const QRectF &box, const QColor &color) {
+        drawArrow(painter, box.center(), color);
+    };
+    _inkApply = tool(
+        u"note-ink-apply"_s, {}, textFace(u"A"_s, 15, [](QFont &f) { f.setBold(true); }),
+        [this] {
+            if (_pens)
+                applyPen(u"color"_s, _pens->ink());
+        },
+        penSize);
+    _inkBar = new ColorBar(u"note-ink-indicator"_s, _inkApply);
+    auto *inkMenu = tool(u"note-ink-color"_s, u"Escolher cor do texto"_s, arrowFace, {}, arrowSize);
+    connect(inkMenu, &QAbstractButton::clicked, this, [this, inkMenu] { openInkMenu(inkMenu); });
+    _markApply = tool(
+        u"note-highlight-apply"_s, {}, highlighterFace(),
+        [this] {
+            if (_pens)
+                applyPen(u"highlight"_s, _pens->mark());
+        },
+        penSize);
+    _markBar = new ColorBar(u"note-highlight-indicator"_s, _markApply);
+    auto *markMenu = tool(u"note-highlight"_s, u"Escolher cor do marca-texto"_s, arrowFace, {}, arrowSize);
+    connect(markMenu, &QAbstractButton::clicked, this, [this, markMenu] { openHighlightMenu(markMenu); });
+    auto *clear = tool(u"note-clear-format"_s, u"Limpar formatação da seleção"_s, textFace(u"T̸"_s, 16),
+                       [this] { command([](NoteEditingController &c) { c.clearFormatting(); }); });
+    auto *eraser =
+        tool(u"note-eraser"_s, u"Borracha: passe sobre o texto para limpar"_s, eraserFace(), [this] {
+            if (_args.onToggleEraser)
+                _args.onToggleEraser();
+        });
+    _selectable.append({eraser, [this] { return _args.erasing; }});
+
+    auto *bullets = tool(u"note-bullet-list"_s, u"Lista com marcadores"_s, listFace(false),
+                         [this] { command([](NoteEditingController &c) { c.toggleList(false); }); });
+    auto *numbers = tool(u"note-numbered-list"_s, u"Lista numerada"_s, listFace(true),
+                         [this] { command([](NoteEditingController &c) { c.toggleList(true); }); });
+
+    QList<QWidget *> aligns;
+    const std::pair<NoteAlign, std::pair<QString, QString>> alignTools[] = {
+        {NoteAlign::left, {u"left"_s, u"Alinhar à esquerda · Ctrl+L"_s}},
+        {NoteAlign::center, {u"center"_s, u"Centralizar · Ctrl+E"_s}},
+        {NoteAlign::right, {u"right"_s, u"Alinhar à direita · Ctrl+R"_s}},
+        {NoteAlign::justify, {u"justify"_s, u"Justificar · Ctrl+J"_s}}};
+    for (const auto &[align, names] : alignTools) {
+        auto *button = tool(u"note-align-"_s + names.first, names.second, alignFace(align), [this, align] {
+            command([align](NoteEditingController &c) { c.alignParagraphs(align); });
+        });
+        _selectable.append({button, [this, align] { return _controller->currentAlign() == align; }});
+        aligns.append(button);
+    }
+
+    QList<QWidget *> insertion;
+    for (const NoteScript *script : {&NoteScript::superscript, &NoteScript::subscript}) {
+        const bool up = script == &NoteScript::superscript;
+        auto *button = tool(up ? u"note-superscript"_s : u"note-subscript"_s, script->label(),
+                            textFace(up ? u"x²"_s : u"x₂"_s, 15), [this, script] {
+                                if (_args.onToggleScript)
+                                    _args.onToggleScript(*script);
+                            });
+        _selectable.append({button, [this, script] { return _controller->pendingScript() == *script; }});
+        insertion.append(button);
+    }
+    const QSize labelled(0, height);
+    auto *symbols =
+        tool(u"note-symbols"_s, u"Inserir símbolo"_s, textFace(u"ƒ  Símbolos"_s, 14), {}, labelled);
+    connect(symbols, &QAbstractButton::clicked, this, [this, symbols] { openSymbolMenu(symbols); });
+    auto *fraction = tool(
+        u"note-fractions"_s, u"Inserir fração"_s, textFace(u"½  Fração"_s, 14),
+        [this] {
+            if (_args.onFraction)
+                _args.onFraction();
+        },
+        labelled);
+    auto *formulas = tool(
+        u"note-formulas"_s, u"Inserir fórmula pronta"_s, textFace(u"▦  Fórmulas"_s, 14),
+        [this] {
+            if (_args.onFormulas)
+                _args.onFormulas();
+        },
+        labelled);
+    insertion << symbols << fraction << formulas;
+
+    auto *row = new QWidget;
+    row->setObjectName(u"note-format-row"_s);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(new NoteToolGroup({bold, italic, underline, _size, _inkApply, inkMenu, gap(),
+                                         _markApply, markMenu, gap(), clear, eraser}));
+    layout->addWidget(new NoteToolGroup({bullets, numbers}));
+    layout->addWidget(new NoteToolGroup(aligns));
+    layout->addWidget(new NoteToolGroup(insertion));
+    for (QWidget *extra : std::as_const(_args.extraTools))
+        layout->addWidget(extra);
+    layout->addStretch(1);
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(u"note-format-scroll"_s);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _scroll->viewport()->setAutoFillBackground(false);
+    row->setAutoFillBackground(false);
+    _scroll->setWidget(row);
+    _scroll->setFixedHeight(row->sizeHint().height() + _scroll->horizontalScrollBar()->sizeHint().height());
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(_scroll);
+
+    _controllerListener = _controller->addListener([this] { refresh(); });
+    _pensListener = _pens->addListener([this] { refresh(); });
+    refresh();
+}
+
+NoteFormatToolbar::~NoteFormatToolbar()
+{
+    // The page may destroy its controller and pens (members) before this child widget.
+    if (_controller)
+        _controller->removeListener(_controllerListener);
+    if (_pens)
+        _pens->removeListener(_pensListener);
+    delete _menu;
+}
+
+NoteToolButton *NoteFormatToolbar::tool(const QString &key, const QString &tooltip, NoteToolButton::Face face,
+                                        std::function<void()> action, QSize size)
+{
+    const int height = _args.dense ? 36 : 48;
+    if (size.isEmpty() && size.width() <= 0 && size.height() <= 0)
+        size = QSize(height, height);
+    auto *button = new NoteToolButton(key, tooltip, std::move(face), size);
+    if (size.width() == 0) {
+        // A labelled tool: as wide as its label.
+        const int width = QFontMetrics(button->font()).horizontalAdvance(button->toolTip()) / 2 + 40;
+        button->setFixedSize(std::max(width, 88), size.height());
+    } else {
+        button->setFixedSize(size);
+    }
+    if (action)
+        connect(button, &QAbstractButton::clicked, this, std::move(action));
+    return button;
+}
+
+void NoteFormatToolbar::setErasing(bool erasing)
+{
+    _args.erasing = erasing;
+    refresh();
+}
+
+void NoteFormatToolbar::refresh()
+{
+    if (!_controller || !_pens)
+        return;
+    for (const auto &[button, selected] : std::as_const(_selectable)) {
+        button->setCheckable(true);
+        button->setChecked(selected());
+    }
+    const int size = int(std::lround(_controller->currentStyle().fontSize));
+    _size->setFace([size](QPainter &painter, const QRectF &box, const QColor &color) {
+        QFont font = painter.font();
+        font.setPixelSize(14);
+        painter.setFont(font);
+        painter.setPen(color);
+        painter.drawText(box.adjusted(4, 0, -16, 0), Qt::AlignCenter, QString::number(size));
+        drawArrow(painter, QPointF(box.right() - 12, box.center().y()), color);
+    });
+    _size->setAccessibleDescription(QString::number(size));
+    const quint32 ink = _pens->ink();
+    _inkApply->setToolTip(u"Aplicar cor do texto: "_s
+                          + noteInkLabel(ink == 0 ? std::nullopt : std::optional<quint32>(ink)));
+    _inkApply->setAccessibleName(_inkApply->toolTip());
+    static_cast<ColorBar *>(_inkBar)->setColor(QColor::fromRgba(ink == 0 ? kNoInkBar : ink));
+    _markApply->setToolTip(u"Aplicar marca-texto: "_s + markLabel(_pens->mark()));
+    _markApply->setAccessibleName(_markApply->toolTip());
+    static_cast<ColorBar *>(_markBar)->setColor(QColor::fromRgba(_pens->mark()));
+    for (NoteToolButton *pen : {_inkApply, _markApply}) {
+        QWidget *bar = pen == _inkApply ? _inkBar : _markBar;
+        bar->move((pen->width() - bar->width()) / 2, pen->height() / 2 + 9);
+    }
+}
+
+void NoteFormatToolbar::command(const std::function<void(NoteEditingController &)> &run)
+{
+    if (!_controller)
+        return;
+    run(*_controller);
+    if (_args.onReturnFocus)
+        _args.onReturnFocus();
+}
+
+void NoteFormatToolbar::applyPen(const QString &attribute, quint32 value)
+{
+    if (_args.onCaptureTarget)
+        _args.onCaptureTarget();
+    choose([controller = _controller, attribute, value] {
+        if (controller)
+            controller->applyAttribute(attribute,
+                                       value == 0 ? NoteStyleValue() : NoteStyleValue(qint64(value)));
+    });
+}
+
+void NoteFormatToolbar::choose(std::function<void()> edit)
+{
+    if (_args.applyToTarget)
+        _args.applyToTarget(std::move(edit));
+}
+
+void NoteFormatToolbar::popup(QMenu *menu, QWidget *anchor)
+{
+    delete _menu;
+    _menu = menu;
+    _chosen = false;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (_args.onCaptureTarget)
+        _args.onCaptureTarget();
+    // A choice hides the menu before or after its action runs, depending on how it was made:
+    // the release waits until both are done.
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, menu = QPointer<QMenu>(menu)] {
+                if (!_chosen && _args.onReleaseTarget)
+                    _args.onReleaseTarget();
+                _chosen = false;
+                if (menu)
+                    menu->deleteLater();
+            },
+            Qt::QueuedConnection);
+    });
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height() + 12)));
+}
+
+void NoteFormatToolbar::openSizeMenu(QWidget *anchor)
+{
+    if (!_controller)
+        return;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"note-font-size-menu"_s);
+    menu->setAccessibleName(u"Tamanho do texto"_s);
+    menu->setMinimumWidth(88);
+    menu->setMaximumWidth(112);
+    menu->setMaximumHeight(484);
+    const double current = _controller->currentStyle().fontSize;
+    for (const int size : fontSizes()) {
+        QAction *entry = menu->addAction(QString::number(size));
+        entry->setObjectName(u"note-size-"_s + QString::number(size));
+        entry->setCheckable(true);
+        entry->setChecked(current == size);
+        connect(entry, &QAction::triggered, this, [this, menu, size] {
+            _chosen = true;
+            menu->hide();
+            choose([controller = _controller, size] {
+                if (controller)
+                    controller->applyAttribute(u"fontSize", double(size));
+            });
+        });
+    }
+    popup(menu, anchor);
+}
+
+void NoteFormatToolbar::openInkMenu(QWidget *anchor)
+{
+    if (!_pens)
+        return;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"note-ink-menu"_s);
+    menu->setAccessibleName(u"Cor do texto"_s);
+    menu->addSection(u"Cor do texto"_s);
+    auto pick = [this, menu](quint32 value) {
+        _chosen = true;
+        menu->hide();
+        if (_pens)
+            _pens->setInk(value);
+        choose([controller = _controller, value] {
+            if (controller)
+                controller->applyAttribute(u"color",
+                                           value == 0 ? NoteStyleValue() : NoteStyleValue(qint64(value)));
+        });
+    };
+    const QList<NoteInk> &palette = noteInkPalette();
+    for (qsizetype i = 1; i < palette.size(); ++i) {
+        QAction *entry = menu->addAction(swatch(palette[i].color), palette[i].label);
+        entry->setObjectName(u"note-ink-"_s + QString::number(palette[i].color));
+        entry->setCheckable(true);
+        entry->setChecked(palette[i].color == _pens->ink());
+        connect(entry, &QAction::triggered, this, [pick, value = palette[i].color] { pick(value); });
+    }
+    menu->addSeparator();
+    QAction *none = menu->addAction(u"Cor padrão"_s);
+    none->setObjectName(u"note-ink-0"_s);
+    none->setCheckable(true);
+    none->setChecked(_pens->ink() == 0);
+    connect(none, &QAction::triggered, this, [pick] { pick(0); });
+    popup(menu, anchor);
+}
+
+void NoteFormatToolbar::openHighlightMenu(QWidget *anchor)
+{
+    if (!_pens)
+        return;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"note-highlight-menu"_s);
+    menu->setAccessibleName(u"Marca-texto"_s);
+    menu->addSection(u"Marca-texto"_s);
+    auto pick = [this, menu](quint32 value) {
+        _chosen = true;
+        menu->hide();
+        // "Sem destaque" removes the highlight; the pen keeps its colour.
+        if (_pens && value != 0)
+            _pens->setMark(value);
+        choose([controller = _controller, value] {
+            if (controller)
+                controller->applyAttribute(u"highlight",
+                                           value == 0 ? NoteStyleValue() : NoteStyleValue(qint64(value)));
+        });
+    };
+    for (const Highlight &color : highlightColors()) {
+        QAction *entry = menu->addAction(swatch(color.value), color.label);
+        entry->setObjectName(u"note-highlight-"_s + QString::number(color.value));
+        entry->setCheckable(true);
+        entry->setChecked(color.value == _pens->mark());
+        connect(entry, &QAction::triggered, this, [pick, value = color.value] { pick(value); });
+    }
+    menu->addSeparator();
+    QAction *none = menu->addAction(u"Sem destaque"_s);
+    none->setObjectName(u"note-highlight-0"_s);
+    connect(none, &QAction::triggered, this, [pick] { pick(0); });
+    popup(menu, anchor);
+}
+
+void NoteFormatToolbar::openSymbolMenu(QWidget *anchor)
+{
+    const int columns = symbolColumns(window()->width());
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"note-symbol-popup"_s);
+    menu->setAccessibleName(u"Inserir símbolo"_s);
+    auto *content = new NoteSymbolMenu(columns, noteSymbolRecents().symbols(), _args.dense);
+    content->setFixedWidth(columns * NoteSymbolMenu::kCell + 16);
+    auto *entry = new QWidgetAction(menu);
+    entry->setDefaultWidget(content);
+    menu->addAction(entry);
+    connect(content, &NoteSymbolMenu::chosen, this, [this, menu](const QString &symbol) {
+        _chosen = true;
+        menu->hide();
+        noteSymbolRecents().remember(symbol);
+        choose([controller = _controller, symbol] {
+            if (controller)
+                controller->insertSymbol(symbol);
+        });
+    });
+    popup(menu, anchor);
+}
+
+} // namespace tirven

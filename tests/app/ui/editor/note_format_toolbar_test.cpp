@@ -1,0 +1,300 @@
+#include "ui/editor/note_format_toolbar.h"
+
+#include "application/notes/note_symbol_recents.h"
+#include "support/note_describe.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+namespace {
+
+using test::describe;
+
+/** A toolbar in a window, its host recording what the tools asked of it. */
+struct ToolbarWindow {
+    explicit ToolbarWindow(const QString &text = u"abcdef"_s, int width = 1366)
+        : controller(NoteDocument::plain(text), nullptr)
+    {
+        window.resize(width, 200);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        toolbar = new NoteFormatToolbar(
+            {.controller = &controller,
+             .pens = &pens,
+             .dense = true,
+             .erasing = false,
+             .onToggleEraser = [this] { toolbar->setErasing(++eraserToggles % 2 == 1); },
+             .onReturnFocus = [this] { ++focusReturns; },
+             .onCaptureTarget = [this] { ++captures; },
+             .onReleaseTarget = [this] { ++releases; },
+             .onFraction = {},
+             .onFormulas = {},
+             .applyToTarget =
+                 [this](const std::function<void()> &edit) {
+                     ++applied;
+                     edit();
+                 },
+             .onToggleScript = [this](const NoteScript &script) { controller.toggleScript(script); },
+             .extraTools = {}},
+            &window);
+        layout->addWidget(toolbar);
+        layout->addStretch(1);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QAbstractButton *tool(const QString &key) const
+    {
+        auto *button = toolbar->findChild<QAbstractButton *>(key);
+        EXPECT_TRUE(button) << key.toStdString();
+        return button;
+    }
+    /** Clicks the tool that opens a menu and picks the entry `key`. */
+    void pick(const QString &tool, const QString &key)
+    {
+        click(tool);
+        QMenu *menu = toolbar->openMenu();
+        ASSERT_TRUE(menu && menu->isVisible()) << tool.toStdString();
+        QAction *entry = menu->findChild<QAction *>(key);
+        ASSERT_TRUE(entry) << key.toStdString();
+        entry->trigger();
+        QCoreApplication::processEvents();
+    }
+    void click(const QString &key) { QTest::mouseClick(tool(key), Qt::LeftButton); }
+    QColor bar(const QString &key) const
+    {
+        return toolbar->findChild<QWidget *>(key)->property("barColor").value<QColor>();
+    }
+    [[nodiscard]] std::string doc() const { return describe(*controller.document()); }
+
+    NoteEditingController controller;
+    NotePens pens;
+    QWidget window;
+    NoteFormatToolbar *toolbar = nullptr;
+    int eraserToggles = 0;
+    int focusReturns = 0;
+    int captures = 0;
+    int releases = 0;
+    int applied = 0;
+};
+
+TEST(NoteFormatToolbar, everyToolHasItsKeyAndAName)
+{
+    ToolbarWindow w;
+    EXPECT_EQ(w.toolbar->objectName(), u"note-format-toolbar"_s);
+    const QStringList keys{
+        u"note-bold"_s,         u"note-italic"_s,       u"note-underline"_s,       u"note-font-size"_s,
+        u"note-ink-apply"_s,    u"note-ink-color"_s,    u"note-highlight-apply"_s, u"note-highlight"_s,
+        u"note-clear-format"_s, u"note-eraser"_s,       u"note-bullet-list"_s,     u"note-numbered-list"_s,
+        u"note-align-left"_s,   u"note-align-center"_s, u"note-align-right"_s,     u"note-align-justify"_s,
+        u"note-superscript"_s,  u"note-subscript"_s,    u"note-symbols"_s,         u"note-fractions"_s,
+        u"note-formulas"_s};
+    for (const QString &key : keys) {
+        QAbstractButton *button = w.tool(key);
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->accessibleName().isEmpty()) << key.toStdString();
+        EXPECT_TRUE(button->isEnabled()) << key.toStdString();
+    }
+    EXPECT_EQ(w.tool(u"note-bold"_s)->accessibleName(), u"Negrito"_s);
+    EXPECT_EQ(w.tool(u"note-superscript"_s)->toolTip(), NoteScript::superscript.label());
+}
+
+TEST(NoteFormatToolbar, plainToolsActOnTheSelectionAndGiveTheKeyboardBack)
+{
+    struct Case {
+        QString tool;
+        std::string after;
+    };
+    const std::vector<Case> cases{
+        {u"note-bold"_s, "a | bcd{b} | ef"},      {u"note-italic"_s, "a | bcd{i} | ef"},
+        {u"note-underline"_s, "a | bcd{u} | ef"}, {u"note-align-center"_s, "abcdef{center}"},
+        {u"note-bullet-list"_s, "• abcdef"},      {u"note-numbered-list"_s, "1. abcdef"},
+    };
+    for (const Case &c : cases) {
+        ToolbarWindow w;
+        w.controller.setSelection(NoteTextSelection::range(1, 4));
+        w.click(c.tool);
+        EXPECT_EQ(w.doc(), c.after) << c.tool.toStdString();
+        EXPECT_EQ(w.focusReturns, 1) << c.tool.toStdString();
+    }
+    // Clearing takes every format off the selection.
+    ToolbarWindow w;
+    w.controller.setSelection(NoteTextSelection::range(0, 6));
+    w.click(u"note-bold"_s);
+    w.click(u"note-clear-format"_s);
+    EXPECT_EQ(w.doc(), "abcdef");
+}
+
+TEST(NoteFormatToolbar, atACaretTheToolsShowThePendingStyleAtOnce)
+{
+    ToolbarWindow w;
+    w.controller.setSelection(NoteTextSelection::caret(3));
+    QAbstractButton *bold = w.tool(u"note-bold"_s);
+    EXPECT_FALSE(bold->isChecked());
+    w.click(u"note-bold"_s);
+    EXPECT_TRUE(bold->isChecked());
+    EXPECT_EQ(w.doc(), "abcdef"); // nothing changes until text is typed
+    EXPECT_TRUE(w.tool(u"note-align-left"_s)->isChecked());
+    w.click(u"note-superscript"_s);
+    EXPECT_TRUE(w.tool(u"note-superscript"_s)->isChecked());
+    EXPECT_FALSE(w.tool(u"note-subscript"_s)->isChecked());
+    w.controller.setSelection(NoteTextSelection::caret(1)); // a caret move drops what was pending
+    EXPECT_FALSE(bold->isChecked());
+    EXPECT_FALSE(w.tool(u"note-superscript"_s)->isChecked());
+
+    // While an input method composes, the commands refuse and nothing changes.
+    NoteTextValue composing = w.controller.value();
+    composing.text = u"abxcdef"_s;
+    composing.selection = NoteTextSelection::caret(3);
+    composing.composing = {2, 3};
+    w.controller.setValue(composing);
+    const std::string before = w.doc();
+    w.click(u"note-align-right"_s);
+    EXPECT_EQ(w.doc(), before);
+
+    QAbstractButton *eraser = w.tool(u"note-eraser"_s);
+    w.click(u"note-eraser"_s);
+    EXPECT_TRUE(eraser->isChecked());
+    w.click(u"note-eraser"_s);
+    EXPECT_FALSE(eraser->isChecked());
+}
+
+TEST(NoteFormatToolbar, pensApplyTheirColoursAndTheMenusChangeThem)
+{
+    ToolbarWindow w;
+    EXPECT_EQ(w.tool(u"note-ink-apply"_s)->toolTip(), u"Aplicar cor do texto: Dourado"_s);
+    EXPECT_EQ(w.bar(u"note-ink-indicator"_s), QColor::fromRgba(0xFFEAC759));
+    EXPECT_EQ(w.tool(u"note-highlight-apply"_s)->toolTip(), u"Aplicar marca-texto: Amarelo"_s);
+    EXPECT_EQ(w.bar(u"note-highlight-indicator"_s), QColor::fromRgba(0xFF5E4D16));
+
+    w.controller.setSelection(NoteTextSelection::range(0, 2));
+    w.click(u"note-ink-apply"_s);
+    EXPECT_EQ(w.captures, 1);
+    EXPECT_EQ(w.applied, 1);
+    EXPECT_EQ(w.controller.document()->styleAt(0).color, 0xFFEAC759u);
+
+    // "Cor padrão": the ink becomes 0, its bar light grey, and applying takes the colour away.
+    w.pick(u"note-ink-color"_s, u"note-ink-0"_s);
+    EXPECT_EQ(w.pens.ink(), 0u);
+    EXPECT_EQ(w.bar(u"note-ink-indicator"_s), QColor::fromRgba(0xFFEEECF1));
+    EXPECT_EQ(w.tool(u"note-ink-apply"_s)->toolTip(), u"Aplicar cor do texto: Cor padrão"_s);
+    EXPECT_EQ(w.controller.document()->styleAt(0).color, std::nullopt);
+    EXPECT_EQ(w.releases, 0);
+
+    w.pick(u"note-highlight"_s, u"note-highlight-"_s + QString::number(0xFF234B6Cu));
+    EXPECT_EQ(w.pens.mark(), 0xFF234B6Cu);
+    EXPECT_EQ(w.controller.document()->styleAt(0).highlight, 0xFF234B6Cu);
+    EXPECT_EQ(w.tool(u"note-highlight-apply"_s)->toolTip(), u"Aplicar marca-texto: Azul"_s);
+    // "Sem destaque" removes the highlight and keeps the pen's colour.
+    w.pick(u"note-highlight"_s, u"note-highlight-0"_s);
+    EXPECT_EQ(w.controller.document()->styleAt(0).highlight, std::nullopt);
+    EXPECT_EQ(w.pens.mark(), 0xFF234B6Cu);
+    EXPECT_EQ(NoteFormatToolbar::markLabel(0xFF123456), u"Cor personalizada"_s);
+
+    // Dismissing a menu changes nothing and forgets the target.
+    const std::string before = w.doc();
+    w.click(u"note-highlight"_s);
+    ASSERT_TRUE(w.toolbar->openMenu());
+    w.toolbar->openMenu()->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.releases, 1);
+    EXPECT_EQ(w.doc(), before);
+}
+
+TEST(NoteFormatToolbar, theSizeMenuChecksTheCurrentSizeOnly)
+{
+    ToolbarWindow w;
+    w.controller.setSelection(NoteTextSelection::range(0, 3));
+    w.controller.applyAttribute(u"fontSize", 15.0);
+    w.click(u"note-font-size"_s);
+    QMenu *menu = w.toolbar->openMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->actions().size(), 21);
+    for (QAction *entry : menu->actions())
+        EXPECT_FALSE(entry->isChecked()) << entry->objectName().toStdString();
+    menu->hide();
+    QCoreApplication::processEvents();
+    w.pick(u"note-font-size"_s, u"note-size-24"_s);
+    EXPECT_EQ(w.controller.document()->styleAt(0).fontSize, 24);
+    EXPECT_EQ(w.tool(u"note-font-size"_s)->accessibleDescription(), u"24"_s);
+    w.click(u"note-font-size"_s);
+    EXPECT_TRUE(w.toolbar->openMenu()->findChild<QAction *>(u"note-size-24"_s)->isChecked());
+    w.toolbar->openMenu()->hide();
+    QCoreApplication::processEvents();
+}
+
+TEST(NoteFormatToolbar, theSymbolMenuSearchesInsertsAndRemembers)
+{
+    EXPECT_EQ(NoteFormatToolbar::symbolColumns(200), 4);
+    EXPECT_EQ(NoteFormatToolbar::symbolColumns(300), 6);
+    EXPECT_EQ(NoteFormatToolbar::symbolColumns(2000), 12);
+
+    ToolbarWindow w(u"ab"_s);
+    w.controller.setSelection(NoteTextSelection::caret(1));
+    w.click(u"note-symbols"_s);
+    QMenu *menu = w.toolbar->openMenu();
+    ASSERT_TRUE(menu);
+    auto *symbols = menu->findChild<NoteSymbolMenu *>();
+    ASSERT_TRUE(symbols);
+    QTest::keyClicks(symbols->search(), u"desvio"_s);
+    QAbstractButton *sigma = symbols->findChild<QAbstractButton *>(u"note-symbol-σ"_s);
+    ASSERT_TRUE(sigma);
+    EXPECT_EQ(sigma->accessibleName(), u"Desvio padrão populacional"_s);
+    QTest::mouseClick(sigma, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.controller.text(), u"aσb"_s);
+    EXPECT_EQ(noteSymbolRecents().symbols().value(0), u"σ"_s);
+    EXPECT_EQ(w.releases, 0);
+
+    // Enter takes the first result; without results it leaves the menu open.
+    w.click(u"note-symbols"_s);
+    symbols = w.toolbar->openMenu()->findChild<NoteSymbolMenu *>();
+    QTest::keyClicks(symbols->search(), u"zzz"_s);
+    EXPECT_TRUE(symbols->findChild<QLabel *>(u"note-symbol-none"_s));
+    QTest::keyClick(symbols->search(), Qt::Key_Return);
+    EXPECT_TRUE(w.toolbar->openMenu()->isVisible());
+    symbols->search()->setText(u"∑"_s);
+    QTest::keyClick(symbols->search(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.controller.text(), u"aσ∑b"_s);
+    // The recents row, most recent first, holds at most one row of cells.
+    w.click(u"note-symbols"_s);
+    symbols = w.toolbar->openMenu()->findChild<NoteSymbolMenu *>();
+    EXPECT_TRUE(symbols->findChild<QAbstractButton *>(u"note-symbol-recent-∑"_s));
+    EXPECT_TRUE(symbols->findChild<QAbstractButton *>(u"note-symbol-recent-σ"_s));
+    w.toolbar->openMenu()->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.releases, 1);
+}
+
+TEST(NoteFormatToolbar, aNarrowWindowScrollsTheRowSideways)
+{
+    for (const int width : {1366, 800}) {
+        ToolbarWindow w(u"ab"_s, width);
+        auto *scroll = w.toolbar->findChild<QScrollArea *>(u"note-format-scroll"_s);
+        ASSERT_TRUE(scroll);
+        EXPECT_LE(w.toolbar->width(), width);
+        const bool scrolls = scroll->horizontalScrollBar()->maximum() > 0;
+        EXPECT_EQ(scrolls, width == 800) << width;
+        // The last tool is reached by scrolling, never cut off for good.
+        QWidget *formulas = w.tool(u"note-formulas"_s);
+        scroll->ensureWidgetVisible(formulas);
+        const QPoint end = formulas->mapTo(scroll->viewport(), QPoint(formulas->width(), 0));
+        EXPECT_LE(end.x(), scroll->viewport()->width()) << width;
+    }
+}
+
+} // namespace
+} // namespace tirven

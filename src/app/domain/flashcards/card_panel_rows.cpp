@@ -18,8 +18,10 @@ QString padded(qint64 value, int width)
     return u"%1"_s.arg(value, width, 10, QChar(u'0'));
 }
 
-void addTopics(QList<CardPanelPlace> &out, const QHash<std::optional<QString>, QList<FlashcardTopicRef>> &children,
-               const QString &disciplineId, const std::optional<QString> &parent, int depth, QSet<QString> &seen)
+void addTopics(QList<CardPanelPlace> &out,
+               const QHash<std::optional<QString>, QList<FlashcardTopicRef>> &children,
+               const QString &disciplineId, const std::optional<QString> &parent, int depth,
+               QSet<QString> &seen)
 {
     for (const FlashcardTopicRef &topic : children.value(parent)) {
         if (topic->disciplineId != disciplineId || seen.contains(topic->id))
@@ -66,7 +68,8 @@ QString nameOf(CardColumn column)
     return {};
 }
 
-QList<CardPanelPlace> cardPanelPlaces(const QList<CardPanelDiscipline> &disciplines, const FlashcardLibrary &library)
+QList<CardPanelPlace> cardPanelPlaces(const QList<CardPanelDiscipline> &disciplines,
+                                      const FlashcardLibrary &library)
 {
     QHash<std::optional<QString>, QList<FlashcardTopicRef>> children;
     for (const FlashcardTopicRef &topic : library.topics)
@@ -104,8 +107,9 @@ bool CardPanelRows::matches(const Flashcard &card, const QString &query)
         return true;
     auto it = _textCache.constFind(card.id);
     if (it == _textCache.cend())
-        it = _textCache.insert(card.id, Texts{card.front->plainText().toLower(), card.back->plainText().toLower(),
-                                              card.hint->plainText().toLower()});
+        it = _textCache.insert(card.id,
+                               Texts{card.front->plainText().toLower(), card.back->plainText().toLower(),
+                                     card.hint->plainText().toLower()});
     return it->front.contains(query) || it->back.contains(query) || it->hint.contains(query);
 }
 
@@ -115,7 +119,8 @@ const QList<FlashcardRef> &CardPanelRows::shown(const FlashcardLibraryRef &libra
 {
     prepare(library, disciplines);
     const QString query = filter.search.trimmed().toLower();
-    RowsKey key{query, filter, filter.sortColumn == CardColumn::due ? std::optional<DateTime>(now) : std::nullopt};
+    RowsKey key{query, filter,
+                filter.sortColumn == CardColumn::due ? std::optional<DateTime>(now) : std::nullopt};
     key.filter.search.clear();
     if (_rowsKey == key)
         return _rows;

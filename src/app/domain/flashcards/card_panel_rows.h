@@ -20,8 +20,8 @@ namespace tirven {
 /** The manager's columns, in table order. */
 enum class CardColumn { card, flag, type, due, deck };
 
-inline constexpr std::array kCardColumns{CardColumn::card, CardColumn::flag, CardColumn::type, CardColumn::due,
-                                         CardColumn::deck};
+inline constexpr std::array kCardColumns{CardColumn::card, CardColumn::flag, CardColumn::type,
+                                         CardColumn::due, CardColumn::deck};
 
 /** "Campo", "Marcador", "Tipo", "A revisar", "Baralho". */
 [[nodiscard]] QString labelOf(CardColumn column);
@@ -65,8 +65,8 @@ public:
     /** The cards that pass the filter, sorted; the same list again while nothing it depends on
      *  has changed (the time counts only while sorted by review status). */
     const QList<FlashcardRef> &shown(const FlashcardLibraryRef &library,
-                                     const QList<CardPanelDiscipline> &disciplines, const CardPanelFilter &filter,
-                                     const DateTime &now);
+                                     const QList<CardPanelDiscipline> &disciplines,
+                                     const CardPanelFilter &filter, const DateTime &now);
 
     /** "Disciplina > Assunto > Subassunto"; the discipline's name for a card without a topic. */
     [[nodiscard]] QString deck(const Flashcard &card);

@@ -44,21 +44,24 @@ QString formatReviewDay(const DateTime &day, const DateTime &now)
         return u"hoje"_s;
     if (n == 1)
         return u"amanhã"_s;
-    return u"%1/%2/%3"_s.arg(date.day(), 2, 10, QChar(u'0')).arg(date.month(), 2, 10, QChar(u'0')).arg(date.year());
+    return u"%1/%2/%3"_s.arg(date.day(), 2, 10, QChar(u'0'))
+        .arg(date.month(), 2, 10, QChar(u'0'))
+        .arg(date.year());
 }
 
 CardDue cardDue(const Flashcard &card, const DateTime &now)
 {
     if (!card.memory) {
         if (card.waitsAt(now))
-            return {capitalised(formatReviewDay(*card.notBefore, now)), CardStatusColors::waiting, *card.notBefore};
+            return {capitalised(formatReviewDay(*card.notBefore, now)), CardStatusColors::waiting,
+                    *card.notBefore};
         return {u"Novo"_s, CardStatusColors::fresh, std::nullopt};
     }
     const DateTime due = card.memory->due;
     if (card.memory->phase != CardPhase::review)
         return {u"Aprendendo"_s, CardStatusColors::learning, due};
-    return {capitalised(formatReviewDay(due, now)), due > now ? CardStatusColors::waiting : CardStatusColors::due,
-            due};
+    return {capitalised(formatReviewDay(due, now)),
+            due > now ? CardStatusColors::waiting : CardStatusColors::due, due};
 }
 
 QString cardTypeLabel(const Flashcard &card)

@@ -65,21 +65,21 @@ TEST(CardStatus, dueTextsAndColoursFollowThePhaseAndTheDay)
         {"new whose wait is over",
          with(base, [](Flashcard &c) { c.notBefore = DateTime::local(2027, 3, 14).toUtc(); }), u"Novo"_s,
          CardStatusColors::fresh},
-        {"learning, any time", studied(base, CardPhase::learning, DateTime::local(2027, 4, 1)), u"Aprendendo"_s,
-         CardStatusColors::learning},
+        {"learning, any time", studied(base, CardPhase::learning, DateTime::local(2027, 4, 1)),
+         u"Aprendendo"_s, CardStatusColors::learning},
         {"relearning", studied(base, CardPhase::relearning, DateTime::local(2027, 3, 14)), u"Aprendendo"_s,
          CardStatusColors::learning},
-        {"review due earlier today", studied(base, CardPhase::review, DateTime::local(2027, 3, 15, 8)), u"Hoje"_s,
-         CardStatusColors::due},
-        {"review due later today", studied(base, CardPhase::review, DateTime::local(2027, 3, 15, 18)), u"Hoje"_s,
-         CardStatusColors::waiting},
+        {"review due earlier today", studied(base, CardPhase::review, DateTime::local(2027, 3, 15, 8)),
+         u"Hoje"_s, CardStatusColors::due},
+        {"review due later today", studied(base, CardPhase::review, DateTime::local(2027, 3, 15, 18)),
+         u"Hoje"_s, CardStatusColors::waiting},
         {"review overdue since yesterday 23:00",
          studied(base, CardPhase::review, DateTime::local(2027, 3, 14, 23)), u"14/03/2027"_s,
          CardStatusColors::due},
         {"review due tomorrow", studied(base, CardPhase::review, DateTime::local(2027, 3, 16)), u"Amanhã"_s,
          CardStatusColors::waiting},
-        {"review in a later year", studied(base, CardPhase::review, DateTime::local(2028, 1, 5)), u"05/01/2028"_s,
-         CardStatusColors::waiting},
+        {"review in a later year", studied(base, CardPhase::review, DateTime::local(2028, 1, 5)),
+         u"05/01/2028"_s, CardStatusColors::waiting},
     };
     for (const Case &c : cases) {
         const CardDue due = cardDue(*c.card, now);
@@ -152,8 +152,9 @@ TEST_F(CardPanelRowsTest, placesListEveryDisciplineWithItsTopicsDepthFirst)
     QStringList listed;
     for (const CardPanelPlace &p : cardPanelPlaces(disciplines, library))
         listed.append(QString::number(p.depth) + u' ' + p.label);
-    EXPECT_EQ(listed, (QStringList{u"0 Todas as disciplinas"_s, u"0 Biologia"_s, u"1 Genética"_s, u"1 Células"_s,
-                                   u"2 Mitose"_s, u"3 Fases"_s, u"0 História"_s}));
+    EXPECT_EQ(listed,
+              (QStringList{u"0 Todas as disciplinas"_s, u"0 Biologia"_s, u"1 Genética"_s, u"1 Células"_s,
+                           u"2 Mitose"_s, u"3 Fases"_s, u"0 História"_s}));
 }
 
 TEST_F(CardPanelRowsTest, filtersByPlaceFlagAndText)
@@ -200,13 +201,15 @@ TEST_F(CardPanelRowsTest, sortOrdersKeepEqualKeysInLibraryOrderBothWays)
         c.masks = {CardMask{.n = 1}};
         c.mask = 1;
     });
-    const FlashcardRef b = with(card(u"b"_s, u"bio"_s, u"cel"_s), [](Flashcard &c) { c.flag = CardFlag::important; });
+    const FlashcardRef b =
+        with(card(u"b"_s, u"bio"_s, u"cel"_s), [](Flashcard &c) { c.flag = CardFlag::important; });
     const FlashcardRef due = studied(card(u"r"_s, u"his"_s), CardPhase::review, now - Duration::fromDays(2));
-    const FlashcardRef later = studied(card(u"l"_s, u"bio"_s), CardPhase::review, now + Duration::fromDays(9));
+    const FlashcardRef later =
+        studied(card(u"l"_s, u"bio"_s), CardPhase::review, now + Duration::fromDays(9));
     const FlashcardRef critical =
         with(card(u"k"_s, u"bio"_s), [](Flashcard &c) { c.flag = CardFlag::critical; });
-    const FlashcardLibraryRef library = makeRef<FlashcardLibrary>(
-        test::library({topic(u"cel"_s, u"bio"_s, u"Células"_s)}, {a, clozeTwo, mask, b, due, later, critical}));
+    const FlashcardLibraryRef library = makeRef<FlashcardLibrary>(test::library(
+        {topic(u"cel"_s, u"bio"_s, u"Células"_s)}, {a, clozeTwo, mask, b, due, later, critical}));
     struct Case {
         CardColumn column;
         bool descending;
@@ -241,8 +244,9 @@ TEST_F(CardPanelRowsTest, rowsAreComputedAgainOnlyWhenAnInputChanges)
 
     // A new library (same cards edited) is read again, texts included.
     library = makeRef<FlashcardLibrary>(test::library(
-        {}, {with(card(u"a"_s, u"bio"_s), [](Flashcard &c) { c.front = NoteDocument::plain(u"frente b"_s); }),
-             card(u"b"_s, u"bio"_s)}));
+        {},
+        {with(card(u"a"_s, u"bio"_s), [](Flashcard &c) { c.front = NoteDocument::plain(u"frente b"_s); }),
+         card(u"b"_s, u"bio"_s)}));
     EXPECT_EQ(shown(library, {.search = u"frente b"_s}), (QStringList{u"a"_s, u"b"_s}));
     EXPECT_EQ(rows.computed(), 3);
 }

@@ -33,6 +33,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -124,8 +125,9 @@ protected:
         const QColor tone = _flag ? QColor::fromRgba(flagColor(*_flag)) : brandAccent(this);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QPen(isChecked() ? tone : TirColors::hairline(0.14), 1));
-        painter.setBrush(isChecked() ? TirColors::withAlpha(tone, 0.22)
-                                     : (underMouse() || hasFocus() ? TirColors::hairline(0.06) : Qt::transparent));
+        painter.setBrush(isChecked()
+                             ? TirColors::withAlpha(tone, 0.22)
+                             : (underMouse() || hasFocus() ? TirColors::hairline(0.06) : Qt::transparent));
         painter.drawRoundedRect(box, 8, 8);
         if (hasFocus()) {
             painter.setPen(QPen(TirColors::withAlpha(brandAccent(this), 0.9), 2));
@@ -244,10 +246,11 @@ public:
         case Qt::ForegroundRole:
             return QColor::fromRgba(color(card, column));
         case Qt::FontRole:
-            return TirFonts::text(12, column == CardColumn::flag || column == CardColumn::due
-                                              || (column == CardColumn::card && selected)
-                                          ? 600
-                                          : 400);
+            return TirFonts::text(12,
+                                  column == CardColumn::flag || column == CardColumn::due
+                                          || (column == CardColumn::card && selected)
+                                      ? 600
+                                      : 400);
         case Qt::BackgroundRole:
             if (selected)
                 return TirColors::withAlpha(_accent, 0.26);
@@ -255,8 +258,7 @@ public:
                 return TirColors::hairline(0.03);
             return {};
         case Qt::DecorationRole:
-            if (card.flag
-                && (column == CardColumn::flag || (column == CardColumn::card && !_flagShown)))
+            if (card.flag && (column == CardColumn::flag || (column == CardColumn::card && !_flagShown)))
                 return flagPixmap(*card.flag, 12, _panel->devicePixelRatioF());
             return {};
         default:
@@ -311,6 +313,34 @@ private:
 };
 
 namespace {
+
+// One cell: its background, a flag mark when there is one, and its text on one line cut with an
+// ellipsis, 8 px in from both sides. Painted here, so no style sheet and no measuring.
+class CellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QRect r = option.rect;
+        if (const QVariant fill = index.data(Qt::BackgroundRole); fill.isValid())
+            painter->fillRect(r, fill.value<QColor>());
+        int x = r.left() + 8;
+        const int right = r.right() - 8;
+        if (const QVariant mark = index.data(Qt::DecorationRole); mark.isValid()) {
+            constexpr int kSide = 12;
+            painter->drawPixmap(QRect(x, r.center().y() - kSide / 2, kSide, kSide), mark.value<QPixmap>());
+            x += kSide + 6;
+        }
+        const QFont font = index.data(Qt::FontRole).value<QFont>();
+        painter->setFont(font);
+        painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+        const QString text = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(),
+                                                           Qt::ElideRight, std::max(0, right - x));
+        painter->drawText(QRect(x, r.top(), std::max(0, right - x), r.height()),
+                          Qt::AlignVCenter | Qt::AlignLeft, text);
+    }
+};
 
 // A heading of the table: the column's label and, for the sort column, an arrow.
 class HeadingCell final : public QAbstractButton {
@@ -432,7 +462,8 @@ CardPanel::CardPanel(CardPanelArgs args, QWidget *parent)
             const FlashcardRef card = _cards && _chosenId ? _cards->cardById(*_chosenId) : FlashcardRef();
             if (!card)
                 return;
-            (void)_cards->setFlag(card->id, card->flag == flag ? std::nullopt : std::optional<CardFlag>(flag));
+            (void)_cards->setFlag(card->id,
+                                  card->flag == flag ? std::nullopt : std::optional<CardFlag>(flag));
         });
         _sideFlags.append(chip);
         flags->addWidget(chip);
@@ -590,8 +621,11 @@ QWidget *CardPanel::buildTable()
     _table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _table->setFocusPolicy(Qt::StrongFocus);
     _table->setContextMenuPolicy(Qt::CustomContextMenu);
-    _table->setStyleSheet(u"QTableView { background: transparent; border: none; outline: none; }"
-                          u"QTableView::item { padding-left: 8px; padding-right: 8px; border: none; }"_s);
+    _table->setItemDelegate(new CellDelegate(_table));
+    _table->viewport()->setAutoFillBackground(false);
+    QPalette tablePalette = _table->palette();
+    tablePalette.setColor(QPalette::Base, Qt::transparent);
+    _table->setPalette(tablePalette);
     _table->installEventFilter(this);
     _table->viewport()->installEventFilter(this);
     connect(_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) { openMenu(at); });
@@ -668,7 +702,7 @@ void CardPanel::refresh()
     _unmark->setVisible(markedRows.size() >= 2);
     _count->setText(markedRows.size() < 2 ? cardsText(_rows.size())
                                           : QString::number(markedRows.size()) + u" de "_s
-                                                + QString::number(_rows.size()) + u" selecionados"_s);
+                            + QString::number(_rows.size()) + u" selecionados"_s);
     _count->setAccessibleName(_count->text());
     for (qsizetype i = 0; i < _sortCells.size(); ++i) {
         const bool sorted = _filter.sortColumn == kCardColumns[std::size_t(i)];
@@ -974,9 +1008,11 @@ bool CardPanel::onTableKey(QKeyEvent *event)
         refresh();
         return true;
     case Qt::Key_Escape:
+        // Without marks Escape belongs to the panel, which closes.
         if (_marked.isEmpty())
-            return false;
-        unmark();
+            close();
+        else
+            unmark();
         return true;
     case Qt::Key_Down:
         step(+1);
@@ -1052,7 +1088,7 @@ void CardPanel::openMenu(const QPoint &viewportPos)
         }
         QAction *action = menu->addAction(label);
         action->setObjectName(value.startsWith(u"flag-"_s) ? u"card-manage-"_s + value
-                                                            : u"card-manage-"_s + value);
+                                                           : u"card-manage-"_s + value);
         if (!bulk && value.startsWith(u"flag-"_s) && value != u"flag-none"_s) {
             action->setCheckable(true);
             action->setChecked(card->flag && u"flag-"_s + nameOf(*card->flag) == value);
@@ -1113,11 +1149,10 @@ QCoro::Task<> CardPanel::runOne(FlashcardRef card, QString value)
         const FlashcardRef old = cards->setFlag(card->id, flag);
         if (!old)
             co_return;
-        offerUndo(flag ? u"Marcado: "_s + flagLabel(*flag) + u"."_s : u"Marcador tirado."_s,
-                  [cards, old] {
-                      if (cards)
-                          (void)cards->restoreCard(old);
-                  });
+        offerUndo(flag ? u"Marcado: "_s + flagLabel(*flag) + u"."_s : u"Marcador tirado."_s, [cards, old] {
+            if (cards)
+                (void)cards->restoreCard(old);
+        });
     } else if (value == u"due"_s) {
         const DateTime now = cards->now();
         const std::optional<DateTime> day = co_await askReviewDate(this, card, now);
@@ -1262,8 +1297,8 @@ QCoro::Task<> CardPanel::move(FlashcardRef card, QList<FlashcardRef> cards)
             targets.append(p);
     }
     const CardScope current{card->disciplineId, card->topicId};
-    const QString title = cards.size() == 1 ? u"Mover para"_s
-                                            : u"Mover "_s + QString::number(cards.size()) + u" cards para"_s;
+    const QString title =
+        cards.size() == 1 ? u"Mover para"_s : u"Mover "_s + QString::number(cards.size()) + u" cards para"_s;
     const TirDialogRoute::Builder build = [&](TirDialogRoute &route) -> QWidget * {
         auto *list = new MovePlaces(targets, current, route);
         auto *cancel = new TirButton(u"Cancelar"_s, TirButtonKind::text);

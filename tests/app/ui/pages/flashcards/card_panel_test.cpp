@@ -100,16 +100,19 @@ protected:
         panel = new CardPanel(CardPanelArgs{
             .cards = cards.get(),
             .study = nullptr,
-            .readDisciplines = [] { return QList<CardPanelDiscipline>{{u"bio"_s, u"Biologia"_s},
-                                                                      {u"his"_s, u"História"_s}}; },
+            .readDisciplines =
+                [] {
+                    return QList<CardPanelDiscipline>{{u"bio"_s, u"Biologia"_s}, {u"his"_s, u"História"_s}};
+                },
             .place = std::move(place),
             .onClose = [this] { ++closes; },
             .onEdit = [this](const FlashcardRef &c) { edited.append(c->id); },
-            .sideEditor = withEditor ? std::function<CardPanelEditor *(const FlashcardRef &, std::function<void()>)>(
-                                           [this](const FlashcardRef &c, std::function<void()>) {
-                                               return new FakeEditor(c->id, &editorLog, &editorSaves);
-                                           })
-                                     : nullptr,
+            .sideEditor = withEditor
+                ? std::function<CardPanelEditor *(const FlashcardRef &, std::function<void()>)>(
+                    [this](const FlashcardRef &c, std::function<void()>) {
+                        return new FakeEditor(c->id, &editorLog, &editorSaves);
+                    })
+                : nullptr,
         });
         auto *outer = new QVBoxLayout(window);
         outer->setContentsMargins(0, 0, 0, 0);
@@ -310,12 +313,15 @@ TEST_F(CardPanelTest, ctrlAndShiftClicksMark)
         QStringList marked;
     };
     const Case cases[] = {
-        {"ctrl with nothing marked takes the chosen card too", {{u"a3"_s, Qt::ControlModifier}},
+        {"ctrl with nothing marked takes the chosen card too",
+         {{u"a3"_s, Qt::ControlModifier}},
          {u"a1"_s, u"a3"_s}},
-        {"a second ctrl click unmarks", {{u"a3"_s, Qt::ControlModifier}, {u"a3"_s, Qt::ControlModifier}},
+        {"a second ctrl click unmarks",
+         {{u"a3"_s, Qt::ControlModifier}, {u"a3"_s, Qt::ControlModifier}},
          {u"a1"_s}},
         {"ctrl on the chosen card itself", {{u"a1"_s, Qt::ControlModifier}}, {}},
-        {"shift without an earlier click starts at the chosen card", {{u"a3"_s, Qt::ShiftModifier}},
+        {"shift without an earlier click starts at the chosen card",
+         {{u"a3"_s, Qt::ShiftModifier}},
          {u"a1"_s, u"a2"_s, u"a3"_s}},
         {"shift from the last click, either way",
          {{u"a4"_s, Qt::NoModifier}, {u"a2"_s, Qt::ShiftModifier}},
@@ -382,13 +388,11 @@ TEST_F(CardPanelTest, deletesAreUndoneOnlyWhileNothingChangedSince)
     EXPECT_EQ(cards->cardById(u"a4"_s)->flag, CardFlag::important);
     EXPECT_FALSE(cards->cardById(u"h1"_s));
 
-    // A card already gone is not reported as deleted.
-    host->hideCurrent();
+    // A card already gone is not reported as deleted: the last notice stays.
+    const QString before = notice();
+    (void)panel->menuChosen(card(u"h1"_s, u"his"_s), u"delete"_s);
     settleUi();
-    const FlashcardRef gone = card(u"h1"_s, u"his"_s);
-    (void)panel->menuChosen(gone, u"delete"_s);
-    settleUi();
-    EXPECT_EQ(notice(), u"<none>"_s);
+    EXPECT_EQ(notice(), before);
 }
 
 TEST_F(CardPanelTest, bulkFlagsAndMovesCountWhatChanged)
@@ -417,15 +421,13 @@ TEST_F(CardPanelTest, bulkFlagsAndMovesCountWhatChanged)
     EXPECT_EQ(notice(), u"3 cards marcados: Muito importante."_s);
     EXPECT_EQ(cards->cardById(u"a3"_s)->flag, CardFlag::veryImportant);
 
-    // One card into its own place: the dialog closes and nothing is said.
-    host->hideCurrent();
-    settleUi();
+    // One card into its own place: the dialog closes and nothing new is said.
     click(u"h1"_s);
     (void)panel->menuChosen(row(u"h1"_s), u"move"_s);
     ASSERT_TRUE(test::waitFor([&] { return find(u"card-move-dialog"_s) != nullptr; }));
     QTest::mouseClick(find<QAbstractButton>(u"card-move-here|his|"_s), Qt::LeftButton);
     settleUi();
-    EXPECT_EQ(notice(), u"<none>"_s);
+    EXPECT_EQ(notice(), u"3 cards marcados: Muito importante."_s);
 
     click(u"z1"_s);
     (void)panel->menuChosen(row(u"z1"_s), u"move"_s);
@@ -476,10 +478,12 @@ TEST_F(CardPanelTest, reviewDateDialogStartsOnTheCardsDayWithinTenYears)
     const Case cases[] = {
         {"a new card", [](Flashcard &) {}, u"card-due-today"_s, u"O card volta hoje."_s},
         {"waiting until tomorrow",
-         [now](Flashcard &c) { c.notBefore = startOfLocalDay(now).addDays(1).toUtc(); }, u"card-due-tomorrow"_s,
-         u"O card volta amanhã."_s},
+         [now](Flashcard &c) { c.notBefore = startOfLocalDay(now).addDays(1).toUtc(); },
+         u"card-due-tomorrow"_s, u"O card volta amanhã."_s},
         {"due in the past",
-         [now](Flashcard &c) { c = *test::studied(card(c.id, c.disciplineId), CardPhase::review, now.addDays(-4)); },
+         [now](Flashcard &c) {
+             c = *test::studied(card(c.id, c.disciplineId), CardPhase::review, now.addDays(-4));
+         },
          u"card-due-today"_s, u"O card volta hoje."_s},
     };
     for (const Case &c : cases) {
@@ -509,7 +513,8 @@ class CardManagerOnPageTest : public test::ControllerTest {
 protected:
     CardManagerOnPageTest()
         : ControllerTest(makeRef<StudyState>(
-              StudyState::Fields{.disciplines = {test::discipline(u"bio"_s, u"Biologia"_s, 0xFF73D2EA)}}))
+            StudyState::Fields{.disciplines = {test::discipline(u"bio"_s, u"Biologia"_s, 0xFF73D2EA)},
+                               .blocks = {test::block(u"B1"_s, u"bio"_s, 60'000)}}))
     {
     }
 };

@@ -442,6 +442,8 @@ CardPanel::CardPanel(CardPanelArgs args, QWidget *parent)
     bodyLine->addWidget(_split);
     _side = new QWidget;
     _side->setObjectName(u"card-panel-side"_s);
+    // The side pane takes the width the table leaves; its chips never hold the body wide.
+    _side->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *sideColumn = new QVBoxLayout(_side);
     sideColumn->setContentsMargins(0, 0, 0, 0);
     _pick = panelLabel(u"Escolha um card na tabela."_s, 14, 400, TirColors::muted);
@@ -754,6 +756,9 @@ void CardPanel::resizeEvent(QResizeEvent *event)
 
 bool CardPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    // The body is watched from before the table exists.
+    if (!_table)
+        return QWidget::eventFilter(watched, event);
     if (watched == _body && event->type() == QEvent::Resize) {
         arrange();
     } else if (watched == _table && event->type() == QEvent::Resize) {
@@ -1362,8 +1367,6 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
-        auto *chips = new QHBoxLayout;
-        chips->setSpacing(8);
         const QList<DueChoice> choices{
             {u"today"_s, u"Hoje"_s, _today},
             {u"tomorrow"_s, u"Amanhã"_s, addLocalDays(_today, 1)},

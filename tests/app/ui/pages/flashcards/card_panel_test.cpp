@@ -5,6 +5,7 @@
 
 #include "application/flashcards/flashcard_controller.h"
 #include "data/flashcards/flashcard_store.h"
+#include "domain/flashcards/card_time.h"
 #include "support/builders/controller_fixture.h"
 #include "support/builders/flashcard_builders.h"
 #include "support/wait_for.h"

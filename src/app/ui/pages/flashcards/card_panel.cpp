@@ -1086,7 +1086,9 @@ void CardPanel::openMenu(const QPoint &viewportPos)
     menu->setAccessibleName(u"Opções do card"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const bool bulk = markedRows().size() >= 2 && _marked.contains(card->id);
-    for (const auto &[value, label] : menuEntries(card)) {
+    for (const auto &entry : menuEntries(card)) {
+        const QString value = entry.first;
+        const QString &label = entry.second;
         if (value.isEmpty()) {
             menu->addSeparator();
             continue;

@@ -29,6 +29,7 @@
 #include "ui/pages/flashcards/flashcard_import_dialog.h"
 #include "ui/pages/flashcards/flashcard_page_icons.h"
 #include "ui/pages/flashcards/flashcard_tree.h"
+#include "ui/pages/flashcards/flashcard_undo.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -169,24 +170,13 @@ QString cardsCount(qint64 n, const QString &one, const QString &many)
     return n == 1 ? one : QString::number(n) + many;
 }
 
-// The undo puts back the library as it stood before the change, whole: it is offered only while
-// nothing has changed since, or it would take every later edit (or a restored backup) with it.
 void offerUndo(QWidget *page, const QString &message, FlashcardController *controller,
                FlashcardLibraryRef before)
 {
     const QPointer<FlashcardController> cards(controller);
-    const QPointer<QWidget> self(page);
-    const FlashcardLibraryRef after = controller->library();
-    showUndoNotice(page, message, [self, cards, before = std::move(before), after] {
-        if (!cards)
-            return;
-        if (cards->library() != after) {
-            if (TirNoticeHost *host = self ? TirNoticeHost::of(self) : nullptr)
-                host->showNotice(
-                    u"Os cards mudaram depois disso. Nada foi desfeito, para manter suas alterações."_s);
-            return;
-        }
-        (void)cards->restore(before);
+    offerFlashcardUndo(page, message, controller, [cards, before = std::move(before)] {
+        if (cards)
+            (void)cards->restore(before);
     });
 }
 

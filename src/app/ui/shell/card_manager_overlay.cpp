@@ -1,0 +1,35 @@
+#include "ui/shell/card_manager_overlay.h"
+
+#include "application/study/study_controller.h"
+#include "ui/pages/flashcards/card_panel.h"
+
+#include <QPointer>
+
+namespace tirven {
+
+std::function<QWidget *(FlashcardsOverlayArgs)> cardManagerOverlay(StudyController &study)
+{
+    const QPointer<StudyController> owner(&study);
+    return [owner](FlashcardsOverlayArgs overlay) -> QWidget * {
+        CardPanelArgs args{
+            .cards = owner ? owner->flashcards() : nullptr,
+            .study = owner.data(),
+            .readDisciplines =
+                [owner] {
+                    QList<CardPanelDiscipline> out;
+                    if (owner) {
+                        for (const DisciplineRef &d : owner->state()->disciplines())
+                            out.append(CardPanelDiscipline{d->id, d->name});
+                    }
+                    return out;
+                },
+            .place = overlay.place,
+            .onClose = overlay.onClose,
+            .onEdit = overlay.onEdit,
+            .sideEditor = {},
+        };
+        return new CardPanel(std::move(args));
+    };
+}
+
+} // namespace tirven

@@ -1,0 +1,252 @@
+// The texts that describe a card (status, day, type, question) and the card manager's rows:
+// places, filters, sort orders and the cache that keeps a keystroke from walking the library
+// twice.
+#include "domain/flashcards/card_panel_rows.h"
+#include "domain/flashcards/card_status.h"
+
+#include "support/builders/flashcard_builders.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace tirven;
+using test::card;
+using test::studied;
+using test::topic;
+
+namespace {
+
+// 10:00 local time on Monday 15 March 2027.
+DateTime nowAt()
+{
+    return DateTime::local(2027, 3, 15, 10);
+}
+
+FlashcardRef with(const FlashcardRef &base, const std::function<void(Flashcard &)> &change)
+{
+    Flashcard c = *base;
+    change(c);
+    return makeRef<Flashcard>(std::move(c));
+}
+
+QStringList idsOf(const QList<FlashcardRef> &cards)
+{
+    QStringList ids;
+    for (const FlashcardRef &c : cards)
+        ids.append(c->id);
+    return ids;
+}
+
+NoteStyle clozeStyle(int n)
+{
+    NoteStyle style;
+    style.cloze = n;
+    return style;
+}
+
+} // namespace
+
+TEST(CardStatus, dueTextsAndColoursFollowThePhaseAndTheDay)
+{
+    const test::SystemZone zone("America/Sao_Paulo");
+    const DateTime now = nowAt();
+    const FlashcardRef base = card(u"c"_s, u"bio"_s);
+    struct Case {
+        const char *name;
+        FlashcardRef card;
+        QString text;
+        QRgb color;
+    };
+    const Case cases[] = {
+        {"new", base, u"Novo"_s, CardStatusColors::fresh},
+        {"new waiting until tomorrow",
+         with(base, [](Flashcard &c) { c.notBefore = DateTime::local(2027, 3, 16).toUtc(); }), u"Amanhã"_s,
+         CardStatusColors::waiting},
+        {"new whose wait is over",
+         with(base, [](Flashcard &c) { c.notBefore = DateTime::local(2027, 3, 14).toUtc(); }), u"Novo"_s,
+         CardStatusColors::fresh},
+        {"learning, any time", studied(base, CardPhase::learning, DateTime::local(2027, 4, 1)),
+         u"Aprendendo"_s, CardStatusColors::learning},
+        {"relearning", studied(base, CardPhase::relearning, DateTime::local(2027, 3, 14)), u"Aprendendo"_s,
+         CardStatusColors::learning},
+        {"review due earlier today", studied(base, CardPhase::review, DateTime::local(2027, 3, 15, 8)),
+         u"Hoje"_s, CardStatusColors::due},
+        {"review due later today", studied(base, CardPhase::review, DateTime::local(2027, 3, 15, 18)),
+         u"Hoje"_s, CardStatusColors::waiting},
+        {"review overdue since yesterday 23:00",
+         studied(base, CardPhase::review, DateTime::local(2027, 3, 14, 23)), u"14/03/2027"_s,
+         CardStatusColors::due},
+        {"review due tomorrow", studied(base, CardPhase::review, DateTime::local(2027, 3, 16)), u"Amanhã"_s,
+         CardStatusColors::waiting},
+        {"review in a later year", studied(base, CardPhase::review, DateTime::local(2028, 1, 5)),
+         u"05/01/2028"_s, CardStatusColors::waiting},
+    };
+    for (const Case &c : cases) {
+        const CardDue due = cardDue(*c.card, now);
+        EXPECT_EQ(due.text, c.text) << c.name;
+        EXPECT_EQ(due.color, c.color) << c.name;
+    }
+    EXPECT_FALSE(cardDue(*base, now).at);
+}
+
+TEST(CardStatus, reviewDayCountsCalendarDaysAcrossDaylightSaving)
+{
+    // New York moves its clocks on 14 March 2027: that Sunday has 23 hours.
+    const test::SystemZone zone("America/New_York");
+    const DateTime saturday = DateTime::local(2027, 3, 13, 23, 30);
+    EXPECT_EQ(formatReviewDay(DateTime::local(2027, 3, 14), saturday), u"amanhã"_s);
+    EXPECT_EQ(formatReviewDay(DateTime::local(2027, 3, 15), saturday), u"15/03/2027"_s);
+    EXPECT_EQ(formatReviewDay(DateTime::local(2027, 3, 13, 2), saturday), u"hoje"_s);
+    EXPECT_EQ(formatReviewDay(DateTime::local(2027, 3, 12), saturday), u"12/03/2027"_s);
+}
+
+TEST(CardStatus, monthsCarryOverAndDaysRollIntoTheNextYear)
+{
+    const test::SystemZone zone("America/Sao_Paulo");
+    EXPECT_EQ(nextLocalMonth(DateTime::local(2027, 1, 31, 15)), DateTime::local(2027, 3, 3));
+    EXPECT_EQ(nextLocalMonth(DateTime::local(2028, 1, 31)), DateTime::local(2028, 3, 2));
+    EXPECT_EQ(nextLocalMonth(DateTime::local(2027, 12, 10)), DateTime::local(2028, 1, 10));
+    EXPECT_EQ(addLocalDays(DateTime::local(2027, 12, 30, 9), 3), DateTime::local(2028, 1, 2));
+}
+
+TEST(CardStatus, typeLabelsAndQuestionsOnOneLine)
+{
+    Flashcard cloze = *card(u"z"_s, u"bio"_s);
+    cloze.front = NoteDocument::make({NoteRun(u"A\tmitose\n"_s), NoteRun(u"divide"_s, clozeStyle(2)),
+                                      NoteRun(u"  a célula"_s), NoteRun(u"x"_s, clozeStyle(1))});
+    cloze.cloze = 2;
+    cloze.group = u"g"_s;
+    EXPECT_EQ(cardTypeLabel(cloze), u"Lacuna 2"_s);
+    EXPECT_EQ(cardQuestionText(cloze), u"A mitose [...] a célulax"_s);
+
+    Flashcard mask = *card(u"m"_s, u"bio"_s);
+    mask.masks = {CardMask{.n = 7}, CardMask{.n = 2}, CardMask{.n = 5}};
+    mask.mask = 5;
+    EXPECT_EQ(cardTypeLabel(mask), u"Máscara 3"_s);
+    EXPECT_EQ(cardQuestionText(mask), u"imagem"_s);
+
+    Flashcard plain = *card(u"p"_s, u"bio"_s);
+    plain.front = NoteDocument::plain(u"  Uma\n\n pergunta\t longa "_s);
+    EXPECT_EQ(cardTypeLabel(plain), u"Normal"_s);
+    EXPECT_EQ(cardQuestionText(plain), u"Uma pergunta longa"_s);
+}
+
+class CardPanelRowsTest : public ::testing::Test {
+protected:
+    const test::SystemZone zone{"America/Sao_Paulo"};
+    QList<CardPanelDiscipline> disciplines{{u"bio"_s, u"Biologia"_s}, {u"his"_s, u"História"_s}};
+    CardPanelRows rows;
+
+    QStringList shown(const FlashcardLibraryRef &library, const CardPanelFilter &filter)
+    {
+        return idsOf(rows.shown(library, disciplines, filter, nowAt()));
+    }
+};
+
+TEST_F(CardPanelRowsTest, placesListEveryDisciplineWithItsTopicsDepthFirst)
+{
+    const FlashcardLibrary library = test::library(
+        {topic(u"gen"_s, u"bio"_s, u"Genética"_s), topic(u"cel"_s, u"bio"_s, u"Células"_s),
+         topic(u"mit"_s, u"bio"_s, u"Mitose"_s, u"cel"_s), topic(u"fase"_s, u"bio"_s, u"Fases"_s, u"mit"_s)},
+        {});
+    QStringList listed;
+    for (const CardPanelPlace &p : cardPanelPlaces(disciplines, library))
+        listed.append(QString::number(p.depth) + u' ' + p.label);
+    EXPECT_EQ(listed,
+              (QStringList{u"0 Todas as disciplinas"_s, u"0 Biologia"_s, u"1 Genética"_s, u"1 Células"_s,
+                           u"2 Mitose"_s, u"3 Fases"_s, u"0 História"_s}));
+}
+
+TEST_F(CardPanelRowsTest, filtersByPlaceFlagAndText)
+{
+    const auto flagged = [](const QString &id, std::optional<QString> topicId, std::optional<CardFlag> flag) {
+        return with(card(id, u"bio"_s, std::move(topicId)), [flag](Flashcard &c) { c.flag = flag; });
+    };
+    const FlashcardLibraryRef library = makeRef<FlashcardLibrary>(test::library(
+        {topic(u"cel"_s, u"bio"_s, u"Células"_s), topic(u"mit"_s, u"bio"_s, u"Mitose"_s, u"cel"_s)},
+        {flagged(u"a"_s, std::nullopt, CardFlag::critical), flagged(u"b"_s, u"cel"_s, std::nullopt),
+         flagged(u"c"_s, u"mit"_s, CardFlag::important), flagged(u"d"_s, u"mit"_s, CardFlag::veryImportant),
+         card(u"e"_s, u"his"_s)}));
+    struct Case {
+        const char *name;
+        CardPanelFilter filter;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {"everything", {}, {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}},
+        {"blanks only search every card", {.search = u"   "_s}, {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}},
+        {"a discipline", {.place = CardScope{u"bio"_s, std::nullopt}}, {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
+        {"a topic with its subtopics", {.place = CardScope{u"bio"_s, u"cel"_s}}, {u"b"_s, u"c"_s, u"d"_s}},
+        {"a leaf topic", {.place = CardScope{u"bio"_s, u"mit"_s}}, {u"c"_s, u"d"_s}},
+        {"a vanished topic", {.place = CardScope{u"bio"_s, u"gone"_s}}, {}},
+        {"one flag", {.flags = {false, false, true}}, {u"c"_s}},
+        {"all flags leave the unflagged out", {.flags = {true, true, true}}, {u"a"_s, u"c"_s, u"d"_s}},
+        {"text in the back, any case", {.search = u" VERSO c "_s}, {u"c"_s}},
+        {"text nowhere", {.search = u"ausente"_s}, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(shown(library, c.filter), c.ids) << c.name;
+}
+
+TEST_F(CardPanelRowsTest, sortOrdersKeepEqualKeysInLibraryOrderBothWays)
+{
+    const DateTime now = nowAt();
+    const FlashcardRef a = card(u"a"_s, u"bio"_s);
+    const FlashcardRef clozeTwo = with(card(u"z2"_s, u"bio"_s), [](Flashcard &c) {
+        c.front = NoteDocument::make({NoteRun(u"x"_s, clozeStyle(1)), NoteRun(u"y"_s, clozeStyle(2))});
+        c.cloze = 2;
+        c.group = u"g"_s;
+    });
+    const FlashcardRef mask = with(card(u"m"_s, u"his"_s), [](Flashcard &c) {
+        c.masks = {CardMask{.n = 1}};
+        c.mask = 1;
+    });
+    const FlashcardRef b =
+        with(card(u"b"_s, u"bio"_s, u"cel"_s), [](Flashcard &c) { c.flag = CardFlag::important; });
+    const FlashcardRef due = studied(card(u"r"_s, u"his"_s), CardPhase::review, now - Duration::fromDays(2));
+    const FlashcardRef later =
+        studied(card(u"l"_s, u"bio"_s), CardPhase::review, now + Duration::fromDays(9));
+    const FlashcardRef critical =
+        with(card(u"k"_s, u"bio"_s), [](Flashcard &c) { c.flag = CardFlag::critical; });
+    const FlashcardLibraryRef library = makeRef<FlashcardLibrary>(test::library(
+        {topic(u"cel"_s, u"bio"_s, u"Células"_s)}, {a, clozeTwo, mask, b, due, later, critical}));
+    struct Case {
+        CardColumn column;
+        bool descending;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {CardColumn::type, false, {u"a"_s, u"b"_s, u"r"_s, u"l"_s, u"k"_s, u"z2"_s, u"m"_s}},
+        {CardColumn::type, true, {u"m"_s, u"z2"_s, u"a"_s, u"b"_s, u"r"_s, u"l"_s, u"k"_s}},
+        {CardColumn::flag, false, {u"k"_s, u"b"_s, u"a"_s, u"z2"_s, u"m"_s, u"r"_s, u"l"_s}},
+        {CardColumn::due, false, {u"r"_s, u"l"_s, u"a"_s, u"z2"_s, u"m"_s, u"b"_s, u"k"_s}},
+        {CardColumn::due, true, {u"a"_s, u"z2"_s, u"m"_s, u"b"_s, u"k"_s, u"l"_s, u"r"_s}},
+        {CardColumn::card, false, {u"a"_s, u"b"_s, u"k"_s, u"l"_s, u"r"_s, u"m"_s, u"z2"_s}},
+        {CardColumn::deck, false, {u"a"_s, u"k"_s, u"l"_s, u"z2"_s, u"b"_s, u"r"_s, u"m"_s}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(shown(library, {.sortColumn = c.column, .descending = c.descending}), c.ids)
+            << nameOf(c.column).toStdString() << (c.descending ? " descending" : "");
+    }
+    EXPECT_EQ(rows.deck(*b), u"Biologia > Células"_s);
+    EXPECT_EQ(rows.deck(*mask), u"História"_s);
+}
+
+TEST_F(CardPanelRowsTest, rowsAreComputedAgainOnlyWhenAnInputChanges)
+{
+    FlashcardLibraryRef library =
+        makeRef<FlashcardLibrary>(test::library({}, {card(u"a"_s, u"bio"_s), card(u"b"_s, u"bio"_s)}));
+    EXPECT_EQ(shown(library, {.search = u"frente"_s}), (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(shown(library, {.search = u" Frente "_s}), (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(rows.computed(), 1);
+    EXPECT_EQ(shown(library, {.search = u"frente b"_s}), (QStringList{u"b"_s}));
+    EXPECT_EQ(rows.computed(), 2);
+
+    // A new library (same cards edited) is read again, texts included.
+    library = makeRef<FlashcardLibrary>(test::library(
+        {},
+        {with(card(u"a"_s, u"bio"_s), [](Flashcard &c) { c.front = NoteDocument::plain(u"frente b"_s); }),
+         card(u"b"_s, u"bio"_s)}));
+    EXPECT_EQ(shown(library, {.search = u"frente b"_s}), (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(rows.computed(), 3);
+}

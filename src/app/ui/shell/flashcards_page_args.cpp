@@ -3,6 +3,7 @@
 #include "application/study/flashcard_transfer_args.h"
 #include "application/study/study_controller.h"
 #include "domain/disciplines/discipline_order.h"
+#include "ui/shell/flashcard_review_overlay.h"
 
 #include <QPointer>
 
@@ -23,7 +24,7 @@ FlashcardsPageStudy flashcardsPageStudy(const StudyController &study)
 FlashcardsPageArgs flashcardsPageArgs(StudyController &study, Clock *clock)
 {
     const QPointer<StudyController> owner(&study);
-    return FlashcardsPageArgs{
+    FlashcardsPageArgs args{
         .cards = study.flashcards(),
         .study = &study,
         .readStudy = [owner] { return owner ? flashcardsPageStudy(*owner) : FlashcardsPageStudy{}; },
@@ -35,6 +36,8 @@ FlashcardsPageArgs flashcardsPageArgs(StudyController &study, Clock *clock)
         .overlays = {},
         .clock = clock,
     };
+    args.overlays.review = flashcardReviewOverlay(study, clock);
+    return args;
 }
 
 } // namespace tirven

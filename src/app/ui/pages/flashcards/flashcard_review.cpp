@@ -281,9 +281,10 @@ void FlashcardReview::watchWhenDone()
     const std::optional<DateTime> step = _cards->nextStep(_args.scope);
     if (!step)
         return;
-    qint64 delay = (*step - _cards->now()).inMs() - kLearnAheadMs;
-    // A step already inside its 20 minutes that the queue does not serve yet is looked at again
-    // a second later, never in a loop of zero delays.
+    // The queue serves the card once it is less than 20 minutes away: one millisecond past that.
+    qint64 delay = (*step - _cards->now()).inMs() - kLearnAheadMs + 1;
+    // A step the queue does not serve although it is near is looked at again a second later,
+    // never in a loop of zero delays.
     if (delay <= 0)
         delay = 1000;
     const QPointer<FlashcardReview> self(this);

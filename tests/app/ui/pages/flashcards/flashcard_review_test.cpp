@@ -275,12 +275,15 @@ TEST_F(FlashcardReviewTest, aMixedDeckIsStudiedWithSpaceAndTheDigitsInQueueOrder
     EXPECT_EQ(find<FlashcardText>(u"card-review-back"_s)->shownText(), u"Mitocôndria"_s);
     key(Qt::Key_3);
 
-    // The learning card answered "again" comes back within its 20 minutes.
+    // The cards answered "again" (2 minutes) and "hard" (8 minutes) come back within their 20.
     EXPECT_EQ(shownId(), u"learn"_s);
     key(Qt::Key_Space);
     key(Qt::Key_3);
+    EXPECT_EQ(shownId(), u"c2"_s);
+    key(Qt::Key_Space);
+    key(Qt::Key_Space);
     EXPECT_EQ(review->currentCard(), nullptr);
-    EXPECT_EQ(textOf(u"card-review-studied"_s), u"6 cards estudados."_s);
+    EXPECT_EQ(textOf(u"card-review-studied"_s), u"7 cards estudados."_s);
     EXPECT_EQ(textOf(u"card-review-next"_s), u"Nada mais para hoje aqui."_s);
     EXPECT_EQ(cards->library()->cards.size(), 5);
     for (const FlashcardRef &c : cards->library()->cards)
@@ -303,7 +306,7 @@ TEST_F(FlashcardReviewTest, theWaitLineBecomesAnEnabledStartWhenTheLearningStepC
     clock.advance(5 * 60'000 - 1);
     settle();
     EXPECT_FALSE(find<QAbstractButton>(u"card-review-start"_s)->isEnabled());
-    clock.advance(1);
+    clock.advance(2);
     settle();
     EXPECT_TRUE(find<QAbstractButton>(u"card-review-start"_s)->isEnabled());
     EXPECT_EQ(find(u"card-summary-wait"_s), nullptr);
@@ -553,7 +556,7 @@ TEST_F(FlashcardsPageReviewTest, studyingAPlaceOpensItsReviewAndTheLookChoiceIsS
     page->show();
     page->study(CardScope{u"bio"_s, std::nullopt});
     QApplication::processEvents();
-    auto *review = page->findChild<FlashcardReview *>();
+    auto *review = dynamic_cast<FlashcardReview *>(page->findChild<QWidget *>(u"card-review"_s));
     ASSERT_NE(review, nullptr);
     ASSERT_TRUE(review->isVisibleTo(page));
     review->start();

@@ -24,8 +24,8 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -374,8 +374,9 @@ void CardAnswerButton::paintEvent(QPaintEvent *)
             QPainterPath plate;
             plate.addRoundedRect(box.adjusted(1, 1, -1, -1), 12, 12);
             const QColor tint = QColor::fromRgba(answerTint(_rating));
-            p.fillPath(plate, QColor::fromRgbF(tint.redF() * 0.16 * _light, tint.greenF() * 0.16 * _light,
-                                               tint.blueF() * 0.16 * _light));
+            p.fillPath(plate,
+                       QColor::fromRgbF(tint.redF() * 0.16 * _light, tint.greenF() * 0.16 * _light,
+                                        tint.blueF() * 0.16 * _light));
         }
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
@@ -400,7 +401,8 @@ void CardAnswerButton::paintEvent(QPaintEvent *)
     shadowed(QRectF(column.left(), top, column.width(), labelHeight), label, 0xFFECEAF2,
              labelMetrics.elidedText(text(), Qt::ElideRight, column.width()));
     if (!_wait.isEmpty())
-        shadowed(QRectF(column.left(), top + labelHeight, column.width(), waitHeight), wait, 0xFFC9C5D6, _wait);
+        shadowed(QRectF(column.left(), top + labelHeight, column.width(), waitHeight), wait, 0xFFC9C5D6,
+                 _wait);
     if (hasFocus()) {
         p.setPen(QPen(TirColors::hairline(0.6), 1.5));
         p.setBrush(Qt::NoBrush);
@@ -453,9 +455,10 @@ void CardFace::build()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    scroll->viewport()->setAutoFillBackground(false);
     makeThinScrollBar(scroll->verticalScrollBar());
     auto *page = new QWidget;
+    page->setAutoFillBackground(false);
     auto *centre = new QHBoxLayout(page);
     centre->setContentsMargins(0, 32, 0, 32);
     auto *column = new QWidget;

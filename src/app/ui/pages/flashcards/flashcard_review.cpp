@@ -155,7 +155,8 @@ QString FlashcardReviewTexts::studied(qint64 answered)
 
 QString FlashcardReviewTexts::comesBack(const std::optional<DateTime> &nextStep)
 {
-    return nextStep ? u"O próximo card volta às "_s + clockTime(*nextStep) + u'.' : u"Nada mais para hoje aqui."_s;
+    return nextStep ? u"O próximo card volta às "_s + clockTime(*nextStep) + u'.'
+                    : u"Nada mais para hoje aqui."_s;
 }
 
 FlashcardReview::FlashcardReview(FlashcardReviewArgs args, QWidget *parent)
@@ -447,7 +448,8 @@ void FlashcardReview::render()
         row->addSpacing(4);
         auto *look = new TirIconButton(new ContrastIcon);
         look->setObjectName(u"card-review-field-switch"_s);
-        const QString spoken = _glass ? u"Fundo de vidro. Trocar para escuro"_s : u"Fundo escuro. Trocar para vidro"_s;
+        const QString spoken =
+            _glass ? u"Fundo de vidro. Trocar para escuro"_s : u"Fundo escuro. Trocar para vidro"_s;
         look->setAccessibleName(spoken);
         look->setToolTip(spoken);
         connect(look, &QAbstractButton::clicked, this, [this] { switchField(); });
@@ -512,9 +514,10 @@ QWidget *FlashcardReview::buildSummary()
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    scroll->viewport()->setAutoFillBackground(false);
     makeThinScrollBar(scroll->verticalScrollBar());
     auto *page = new QWidget;
+    page->setAutoFillBackground(false);
     auto *centre = new QHBoxLayout(page);
     centre->setContentsMargins(16, 24, 16, 16);
     centre->setAlignment(Qt::AlignTop);
@@ -533,17 +536,19 @@ QWidget *FlashcardReview::buildSummary()
     const CardCounts counts = _cards ? _cards->overview().of(_args.scope) : CardCounts{};
     auto *countsRow = new QHBoxLayout;
     countsRow->setSpacing(8);
-    countsRow->addWidget(summaryCount(u"card-summary-new"_s, u"Novos"_s, counts.fresh, CardCountColors::fresh), 1);
     countsRow->addWidget(
-        summaryCount(u"card-summary-learning"_s, u"Aprendendo"_s, counts.learning, CardCountColors::learning), 1);
+        summaryCount(u"card-summary-new"_s, u"Novos"_s, counts.fresh, CardCountColors::fresh), 1);
+    countsRow->addWidget(
+        summaryCount(u"card-summary-learning"_s, u"Aprendendo"_s, counts.learning, CardCountColors::learning),
+        1);
     countsRow->addWidget(
         summaryCount(u"card-summary-review"_s, u"Revisar"_s, counts.review, CardCountColors::review), 1);
     column->addLayout(countsRow);
 
     if (!_current) {
         QLabel *wait =
-            reviewLabel(FlashcardReviewTexts::wait(_cards ? _cards->nextStep(_args.scope) : std::nullopt), 13, 400,
-                        TirColors::muted);
+            reviewLabel(FlashcardReviewTexts::wait(_cards ? _cards->nextStep(_args.scope) : std::nullopt), 13,
+                        400, TirColors::muted);
         wait->setObjectName(u"card-summary-wait"_s);
         column->addWidget(wait);
     }
@@ -588,8 +593,9 @@ QWidget *FlashcardReview::buildSummary()
     more->addStretch(1);
     column->addLayout(more);
 
-    QWidget *card = _glass ? static_cast<QWidget *>(new StudySideCard(content, StudySideCardArgs{.glass = true}))
-                           : new Panel(content, 24);
+    QWidget *card = _glass
+        ? static_cast<QWidget *>(new StudySideCard(content, StudySideCardArgs{.glass = true}))
+        : new Panel(content, 24);
     card->setObjectName(u"card-review-summary"_s);
     card->setMaximumWidth(560);
     centre->addWidget(card, 1, Qt::AlignTop);
@@ -662,8 +668,9 @@ QWidget *FlashcardReview::buildField()
     _fieldBodyLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_fieldBody, 1);
 
-    QWidget *card = _glass ? static_cast<QWidget *>(new StudySideCard(content, StudySideCardArgs{.glass = true}))
-                           : new Panel(content, 24);
+    QWidget *card = _glass
+        ? static_cast<QWidget *>(new StudySideCard(content, StudySideCardArgs{.glass = true}))
+        : new Panel(content, 24);
     card->setObjectName(u"card-review-field"_s);
     _done = nullptr;
     _headingState = nullptr;
@@ -685,9 +692,9 @@ QWidget *FlashcardReview::buildDone()
     QLabel *studied = reviewLabel(FlashcardReviewTexts::studied(_answered), 20, 600, TirColors::lightInk);
     studied->setObjectName(u"card-review-studied"_s);
     column->addWidget(studied);
-    QLabel *next = reviewLabel(
-        FlashcardReviewTexts::comesBack(_cards ? _cards->nextStep(_args.scope) : std::nullopt), 13, 400,
-        TirColors::muted);
+    QLabel *next =
+        reviewLabel(FlashcardReviewTexts::comesBack(_cards ? _cards->nextStep(_args.scope) : std::nullopt),
+                    13, 400, TirColors::muted);
     next->setObjectName(u"card-review-next"_s);
     column->addWidget(next);
     column->addSpacing(8);

@@ -51,8 +51,9 @@ protected:
             const QRectF room = QRectF(rect()).adjusted(4, 4, -4, -4);
             QFont font = TirFonts::text(16, 800);
             const QFontMetricsF metrics(font);
-            const qreal scale = std::min({1.0, room.width() / std::max(1.0, metrics.horizontalAdvance(u"?"_s)),
-                                          room.height() / std::max(1.0, metrics.height())});
+            const qreal scale =
+                std::min({1.0, room.width() / std::max(1.0, metrics.horizontalAdvance(u"?"_s)),
+                          room.height() / std::max(1.0, metrics.height())});
             if (scale > 0) {
                 font.setPixelSize(std::max(1, int(16 * scale)));
                 p.setFont(font);
@@ -96,11 +97,13 @@ OcclusionView::OcclusionView(CardImageCache *images, NoteImageRef image, QList<C
         if (isAsked && position == 0)
             position = i + 1;
         auto *box = new MaskBox(isAsked, revealed, this);
-        box->setObjectName((isAsked ? u"occlusion-asked-"_s : u"occlusion-cover-"_s) + QString::number(_masks[i].n));
+        box->setObjectName((isAsked ? u"occlusion-asked-"_s : u"occlusion-cover-"_s)
+                           + QString::number(_masks[i].n));
         _maskBoxes.append(box);
     }
-    setAccessibleName(u"Imagem com a parte %1 de %2 %3"_s.arg(position).arg(_masks.size()).arg(
-        revealed ? u"revelada"_s : u"escondida"_s));
+    setAccessibleName(u"Imagem com a parte %1 de %2 %3"_s.arg(position)
+                          .arg(_masks.size())
+                          .arg(revealed ? u"revelada"_s : u"escondida"_s));
     if (_images) {
         connect(
             _images, &CardImageCache::loaded, this,
@@ -146,8 +149,8 @@ void OcclusionView::place()
     const QRectF box = pictureBox();
     for (qsizetype i = 0; i < _masks.size(); ++i) {
         const CardMask &m = _masks[i];
-        const QRectF r(box.left() + m.left * box.width(), box.top() + m.top * box.height(), m.width * box.width(),
-                       m.height * box.height());
+        const QRectF r(box.left() + m.left * box.width(), box.top() + m.top * box.height(),
+                       m.width * box.width(), m.height * box.height());
         _maskBoxes[i]->setGeometry(r.toAlignedRect());
     }
 }

@@ -206,7 +206,8 @@ TEST(FlashcardReviewTexts, sayWhatIsLeftAndWhenTheNextStepComes)
     test::SystemZone zone{"America/Sao_Paulo"};
     const DateTime fiveAfterTwo = DateTime::local(2026, 3, 7, 14, 5);
     EXPECT_EQ(FlashcardReviewTexts::wait(std::nullopt), u"Nenhum card para estudar agora."_s);
-    EXPECT_EQ(FlashcardReviewTexts::wait(fiveAfterTwo.toUtc()), u"Nenhum card agora. O próximo volta às 14:05."_s);
+    EXPECT_EQ(FlashcardReviewTexts::wait(fiveAfterTwo.toUtc()),
+              u"Nenhum card agora. O próximo volta às 14:05."_s);
     EXPECT_EQ(FlashcardReviewTexts::comesBack(DateTime::local(2026, 3, 7, 8, 0)),
               u"O próximo card volta às 08:00."_s);
     EXPECT_EQ(FlashcardReviewTexts::comesBack(std::nullopt), u"Nada mais para hoje aqui."_s);
@@ -219,9 +220,10 @@ TEST_F(FlashcardReviewTest, aMixedDeckIsStudiedWithSpaceAndTheDigitsInQueueOrder
 {
     const DateTime now = clock.now();
     open(test::library(
-        {}, {withCreated(card(u"new"_s, u"bio"_s), 1), clozeCard(u"c2"_s, 2, 2), maskCard(u"m2"_s, 3),
-             studied(card(u"rev"_s, u"bio"_s), CardPhase::review, now - Duration::fromHours(1), 3),
-             studied(card(u"learn"_s, u"bio"_s), CardPhase::learning, now - Duration::fromMinutes(1))}));
+        {},
+        {withCreated(card(u"new"_s, u"bio"_s), 1), clozeCard(u"c2"_s, 2, 2), maskCard(u"m2"_s, 3),
+         studied(card(u"rev"_s, u"bio"_s), CardPhase::review, now - Duration::fromHours(1), 3),
+         studied(card(u"learn"_s, u"bio"_s), CardPhase::learning, now - Duration::fromMinutes(1))}));
 
     // The summary counts today's cards; 3 on the summary does nothing, Space starts.
     EXPECT_EQ(find(u"card-summary-new"_s)->accessibleName(), u"3 Novos"_s);
@@ -295,8 +297,9 @@ TEST_F(FlashcardReviewTest, aMixedDeckIsStudiedWithSpaceAndTheDigitsInQueueOrder
 TEST_F(FlashcardReviewTest, theWaitLineBecomesAnEnabledStartWhenTheLearningStepComesDue)
 {
     // 06:00 local now; the only card comes back at 06:25, so it is served from 06:05.
-    open(test::library({}, {studied(card(u"learn"_s, u"bio"_s), CardPhase::learning,
-                                    clock.now() + Duration::fromMinutes(25))}));
+    open(test::library(
+        {},
+        {studied(card(u"learn"_s, u"bio"_s), CardPhase::learning, clock.now() + Duration::fromMinutes(25))}));
     EXPECT_EQ(textOf(u"card-summary-wait"_s), u"Nenhum card agora. O próximo volta às 06:25."_s);
     ASSERT_NE(find<QAbstractButton>(u"card-review-start"_s), nullptr);
     EXPECT_FALSE(find<QAbstractButton>(u"card-review-start"_s)->isEnabled());
@@ -371,8 +374,9 @@ TEST_F(FlashcardReviewTest, undoPutsTheScheduleBackAndKeepsLaterEditsOfTheCard)
 
 TEST_F(FlashcardReviewTest, undoSkipsAnswersOfDeletedCardsAndNeverBringsThemBack)
 {
-    open(test::library({}, {withCreated(card(u"a"_s, u"bio"_s), 1), withCreated(card(u"b"_s, u"bio"_s), 2),
-                            withCreated(card(u"c"_s, u"bio"_s), 3)}));
+    open(test::library({},
+                       {withCreated(card(u"a"_s, u"bio"_s), 1), withCreated(card(u"b"_s, u"bio"_s), 2),
+                        withCreated(card(u"c"_s, u"bio"_s), 3)}));
     key(Qt::Key_Space);
     for (int i = 0; i < 2; ++i) {
         key(Qt::Key_Space);
@@ -506,7 +510,8 @@ TEST(FlashcardText, scalesTextAndFormulasButNotImagesAndCentresLeftParagraphs)
     EXPECT_EQ(text.paragraphAlignment(2), Qt::AlignRight);
     EXPECT_EQ(text.imageSize(u"pic"_s), QSizeF(300, 150)) << "narrower than its 480 stored width";
 
-    FlashcardText missing(NoteDocument::make({NoteRun::ofImage(u"gone"_s)}), 16, Qt::AlignHCenter, {}, nullptr);
+    FlashcardText missing(NoteDocument::make({NoteRun::ofImage(u"gone"_s)}), 16, Qt::AlignHCenter, {},
+                          nullptr);
     EXPECT_EQ(missing.shownText(), u"[Imagem indisponível]"_s);
 }
 
@@ -520,9 +525,12 @@ TEST(CardImageSizes, keepTheLimitsOfTheStoredWidth)
     EXPECT_EQ(cardImageClamp(500, cardImageMaximum(wide, 100)), 100);
     EXPECT_EQ(cardImageClamp(50, cardImageMaximum(wide, 2000)), 120);
 
-    EXPECT_EQ(occlusionPictureSize(800, NoteImage::placed(u"p"_s, u"p.png"_s, 1600, 800), 460), QSizeF(800, 400));
-    EXPECT_EQ(occlusionPictureSize(1200, NoteImage::placed(u"p"_s, u"p.png"_s, 1600, 800), 460), QSizeF(920, 460));
-    EXPECT_EQ(occlusionPictureSize(2000, NoteImage::placed(u"p"_s, u"p.png"_s, 300, 200), 460), QSizeF(300, 200));
+    EXPECT_EQ(occlusionPictureSize(800, NoteImage::placed(u"p"_s, u"p.png"_s, 1600, 800), 460),
+              QSizeF(800, 400));
+    EXPECT_EQ(occlusionPictureSize(1200, NoteImage::placed(u"p"_s, u"p.png"_s, 1600, 800), 460),
+              QSizeF(920, 460));
+    EXPECT_EQ(occlusionPictureSize(2000, NoteImage::placed(u"p"_s, u"p.png"_s, 300, 200), 460),
+              QSizeF(300, 200));
 }
 
 // --- reached from the page
@@ -531,7 +539,7 @@ class FlashcardsPageReviewTest : public test::ControllerTest {
 protected:
     FlashcardsPageReviewTest()
         : ControllerTest(makeRef<StudyState>(
-              StudyState::Fields{.disciplines = {test::discipline(u"bio"_s, u"Biologia"_s, 0xFF73D2EA)}}))
+            StudyState::Fields{.disciplines = {test::discipline(u"bio"_s, u"Biologia"_s, 0xFF73D2EA)}}))
     {
     }
     void TearDown() override
@@ -547,7 +555,8 @@ protected:
 
 TEST_F(FlashcardsPageReviewTest, studyingAPlaceOpensItsReviewAndTheLookChoiceIsStored)
 {
-    auto store = std::make_shared<ReviewStore>(makeRef<FlashcardLibrary>(test::library({}, {card(u"a"_s, u"bio"_s)})));
+    auto store =
+        std::make_shared<ReviewStore>(makeRef<FlashcardLibrary>(test::library({}, {card(u"a"_s, u"bio"_s)})));
     cards = std::make_unique<FlashcardController>(store, clock, [this] { return clock.now(); });
     test::syncWait(cards->load());
     controller().setFlashcards(cards.get());

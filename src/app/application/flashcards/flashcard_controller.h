@@ -191,6 +191,10 @@ public:
     bool restore(const FlashcardLibraryRef &library);
     /** Undo of a one-card change, when a card with that id still exists. */
     bool restoreCard(const FlashcardRef &card);
+    /** Undo of an answer: the schedule of `before` (memory, answers, wait) put back on the card
+     *  as it is now, so that an edit, a move or a flag made since stays; false and no change when
+     *  the card is gone. */
+    bool undoAnswer(const FlashcardRef &before);
     /** None: no limit. A negative limit is refused. */
     bool setNewPerDay(std::optional<qint64> limit);
 

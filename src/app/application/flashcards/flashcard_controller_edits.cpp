@@ -573,6 +573,20 @@ bool FlashcardController::restoreCard(const FlashcardRef &card)
     return replaceCard(card);
 }
 
+bool FlashcardController::undoAnswer(const FlashcardRef &before)
+{
+    if (isReadOnly() || !before)
+        return false;
+    const FlashcardRef current = cardById(before->id);
+    if (!current)
+        return false;
+    Flashcard card = *current;
+    card.memory = before->memory;
+    card.answers = before->answers;
+    card.notBefore = before->notBefore;
+    return replaceCard(makeRef<Flashcard>(std::move(card)));
+}
+
 bool FlashcardController::setNewPerDay(std::optional<qint64> limit)
 {
     if (isReadOnly() || (limit && *limit < 0))

@@ -4,6 +4,7 @@
 #include "application/study/study_controller.h"
 #include "domain/disciplines/discipline_order.h"
 #include "ui/shell/card_manager_overlay.h"
+#include "ui/shell/flashcard_review_overlay.h"
 
 #include <QPointer>
 
@@ -37,6 +38,7 @@ FlashcardsPageArgs flashcardsPageArgs(StudyController &study, Clock *clock)
         .clock = clock,
     };
     args.overlays.manager = cardManagerOverlay(study);
+    args.overlays.review = flashcardReviewOverlay(study, clock);
     return args;
 }
 

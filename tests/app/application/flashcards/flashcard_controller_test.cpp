@@ -562,6 +562,37 @@ TEST_F(Flashcards, flagsDatesAnswersAndUndo)
     EXPECT_TRUE(controller.setNewPerDay(std::nullopt));
 }
 
+TEST_F(Flashcards, undoingAnAnswerPutsOnlyTheScheduleBackOnTheCardAsItIsNow)
+{
+    loadWith(lib(
+        {topic(u"t"_s, u"d"_s, u"Tópico"_s)},
+        {card(u"1"_s, u"d"_s), studied(card(u"2"_s, u"d"_s), CardPhase::review, DateTime::utc(2026, 3, 1))},
+        8));
+    const FlashcardRef before = controller.answer(controller.cardById(u"2"_s), CardRating::again);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(
+        controller.editCard(u"2"_s, plain(u"editada"_s), before->back, before->hint, {}, u"d"_s, u"t"_s));
+    ASSERT_TRUE(controller.setFlag(u"2"_s, CardFlag::important));
+
+    ASSERT_TRUE(controller.undoAnswer(before));
+    const FlashcardRef undone = controller.cardById(u"2"_s);
+    ASSERT_TRUE(undone->memory);
+    EXPECT_EQ(undone->memory->phase, CardPhase::review);
+    EXPECT_EQ(undone->memory->due, DateTime::utc(2026, 3, 1));
+    EXPECT_EQ(undone->answers.size(), 1);
+    EXPECT_EQ(undone->front->plainText(), u"editada"_s);
+    EXPECT_EQ(undone->topicId, u"t"_s);
+    EXPECT_EQ(undone->flag, CardFlag::important);
+
+    // A card deleted since stays deleted.
+    const FlashcardRef first = controller.answer(controller.cardById(u"1"_s), CardRating::good);
+    (void)controller.deleteCard(u"1"_s);
+    const FlashcardLibraryRef library = controller.library();
+    EXPECT_FALSE(controller.undoAnswer(first));
+    EXPECT_EQ(controller.library(), library);
+    EXPECT_EQ(controller.cardById(u"1"_s), nullptr);
+}
+
 TEST_F(Flashcards, sameFrontFoldsCaseAccentsAndSpacing)
 {
     loadWith(lib({}, {}));

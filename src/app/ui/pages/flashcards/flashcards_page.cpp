@@ -548,25 +548,27 @@ void FlashcardsPage::fillOverlays()
     QList<Wanted> wanted;
     if (_studying && o.review) {
         const CardScope studied = *_studying;
-        wanted.append({u"review|"_s + placeKey(studied), [this, studied, onEdit, &o] {
-                           return o.review(FlashcardsOverlayArgs{
-                               .place = studied,
-                               .title = title(studied),
-                               .card = {},
-                               .onClose = [this] { closeOverlays(); },
-                               .onManage =
-                                   [this] {
-                                       _managing = true;
-                                       rebuild();
-                                   },
-                               .onAdd =
-                                   [this](const CardScope &p) {
-                                       _editing = FlashcardsEditing{{}, p};
-                                       rebuild();
-                                   },
-                               .onEdit = onEdit,
-                           });
-                       }});
+        wanted.append(
+            {u"review|"_s + placeKey(studied), [this, studied, onEdit, &o] {
+                 return o.review(FlashcardsOverlayArgs{
+                     .place = studied,
+                     .title = title(studied),
+                     .card = {},
+                     .onClose = [this] { closeOverlays(); },
+                     // Only the screens the page can open: the review disables the rest.
+                     .onManage = o.manager ? std::function<void()>([this] {
+                         _managing = true;
+                         rebuild();
+                     })
+                                           : nullptr,
+                     .onAdd = o.editor ? std::function<void(const CardScope &)>([this](const CardScope &p) {
+                         _editing = FlashcardsEditing{{}, p};
+                         rebuild();
+                     })
+                                       : nullptr,
+                     .onEdit = o.editor ? std::function<void(const FlashcardRef &)>(onEdit) : nullptr,
+                 });
+             }});
     }
     const std::optional<CardScope> managed =
         _studying ? std::optional<CardScope>(CardScope{_studying->disciplineId, std::nullopt}) : place();

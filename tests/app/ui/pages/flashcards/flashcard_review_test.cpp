@@ -1,0 +1,584 @@
+// The review of a place: a mixed deck driven by the keys, the wait for the next learning step on
+// the fake clock, the daily limit of new cards, undo (bounded, one per key press, and keeping
+// what changed on the card since the answer), the card face's sides, and the page opening it.
+#include "ui/pages/flashcards/flashcard_review.h"
+
+#include "application/flashcards/flashcard_controller.h"
+#include "domain/flashcards/flashcard_cloze.h"
+#include "support/builders/controller_fixture.h"
+#include "support/builders/flashcard_builders.h"
+#include "support/fakes/fake_clock.h"
+#include "support/sync_wait.h"
+#include "ui/kit/motion.h"
+#include "ui/kit/tir_theme.h"
+#include "ui/pages/flashcards/flashcard_card_face.h"
+#include "ui/pages/flashcards/flashcard_text.h"
+#include "ui/pages/flashcards/flashcards_page.h"
+#include "ui/pages/flashcards/occlusion_view.h"
+#include "ui/shell/flashcards_page_args.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace tirven;
+using test::card;
+using test::studied;
+
+namespace {
+
+class ReviewStore final : public FlashcardStore {
+public:
+    explicit ReviewStore(FlashcardLibraryRef library)
+        : _library(std::move(library))
+    {
+    }
+    QCoro::Task<FlashcardLibraryRef> load() override { co_return FlashcardLibraryRef(_library); }
+    QCoro::Task<> save(FlashcardLibraryRef library) override
+    {
+        saved = std::move(library);
+        co_return;
+    }
+    FlashcardLibraryRef saved;
+
+private:
+    FlashcardLibraryRef _library;
+};
+
+QByteArray pngOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+FlashcardRef withCreated(FlashcardRef base, int minute)
+{
+    Flashcard c = *base;
+    c.created = DateTime::utc(2026, 1, 1, 0, minute);
+    return makeRef<Flashcard>(std::move(c));
+}
+
+// "A [capital] of [France]" with the two clozes numbered 1 and 2, asking for `asked`.
+FlashcardRef clozeCard(const QString &id, int asked, int minute)
+{
+    NoteStyle one;
+    one.cloze = 1;
+    NoteStyle two;
+    two.cloze = 2;
+    Flashcard c = *card(id, u"bio"_s);
+    c.front = NoteDocument::make({NoteRun(u"Paris é a "_s), NoteRun(u"capital"_s, one), NoteRun(u" da "_s),
+                                  NoteRun(u"França"_s, two)});
+    c.back = emptyCardSide();
+    c.cloze = asked;
+    c.group = u"g1"_s;
+    c.created = DateTime::utc(2026, 1, 1, 0, minute);
+    return makeRef<Flashcard>(std::move(c));
+}
+
+// A picture of 400 by 200 with three masks, asking for mask 2.
+FlashcardRef maskCard(const QString &id, int minute)
+{
+    Flashcard c = *card(id, u"bio"_s);
+    c.front = NoteDocument::make({NoteRun::ofImage(u"pic"_s)});
+    c.back = NoteDocument::plain(u"Mitocôndria"_s);
+    c.images = {makeRef<NoteImage>(NoteImage::placed(u"pic"_s, u"celula.png"_s, 400, 200))};
+    c.masks = {CardMask{.n = 1, .left = 0.1, .top = 0.1, .width = 0.2, .height = 0.2},
+               CardMask{.n = 2, .left = 0.4, .top = 0.4, .width = 0.2, .height = 0.2},
+               CardMask{.n = 3, .left = 0.7, .top = 0.7, .width = 0.2, .height = 0.2}};
+    c.mask = 2;
+    c.group = u"g2"_s;
+    c.created = DateTime::utc(2026, 1, 1, 0, minute);
+    return makeRef<Flashcard>(std::move(c));
+}
+
+class FlashcardReviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wasReduced = reducedMotion();
+        setReducedMotion(true);
+    }
+    void TearDown() override
+    {
+        delete window;
+        settle();
+        setReducedMotion(wasReduced);
+    }
+
+    void open(FlashcardLibrary library, CardScope scope = CardScope{u"bio"_s, std::nullopt})
+    {
+        store = std::make_shared<ReviewStore>(makeRef<FlashcardLibrary>(std::move(library)));
+        cards = std::make_unique<FlashcardController>(store, clock, [this] { return clock.now(); });
+        test::syncWait(cards->load());
+        window = new QWidget;
+        setTirTheme(window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+        review = new FlashcardReview(FlashcardReviewArgs{
+            .controller = cards.get(),
+            .scope = std::move(scope),
+            .title = u"Biologia"_s,
+            .readImage = [](QString id) -> QCoro::Task<QByteArray> {
+                if (id != u"pic"_s)
+                    throw FormatError(u"Imagem indisponível."_s);
+                co_return pngOf(400, 200);
+            },
+            .glass = false,
+            .onGlass = [this](bool glass) { looks.append(glass); },
+            .onClose = [this] { ++closes; },
+            .onManage = {},
+            .onAdd = {},
+            .onEdit = [this](const FlashcardRef &c) { edits.append(c->id); },
+            .clock = &clock,
+        });
+        auto *layout = new QVBoxLayout(window);
+        layout->addWidget(review);
+        window->resize(1280, 800);
+        window->show();
+        QApplication::setActiveWindow(window);
+        settle();
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            clock.advance(0);
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    /** A key press where the keyboard focus is, as the user types it. */
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier, bool repeat = false)
+    {
+        QWidget *target = QApplication::focusWidget();
+        if (!target || !window->isAncestorOf(target))
+            target = review;
+        QKeyEvent press(QEvent::KeyPress, k, mods, QString(), repeat);
+        QApplication::sendEvent(target, &press);
+        settle();
+    }
+    template<class T = QWidget>
+    T *find(const QString &name) const
+    {
+        T *w = window->findChild<T *>(name);
+        return w && w->isVisibleTo(window) ? w : nullptr;
+    }
+    QString textOf(const QString &name) const
+    {
+        auto *label = find<QLabel>(name);
+        return label ? label->text() : u"<none>"_s;
+    }
+    /** The shown question's text, or "mask n/k" for a picture card. */
+    QString question() const
+    {
+        if (auto *front = find<FlashcardText>(u"card-review-front"_s))
+            return front->shownText();
+        if (auto *view = find<OcclusionView>(u"card-review-occlusion"_s))
+            return view->accessibleName();
+        return u"<none>"_s;
+    }
+    QString shownId() const { return review->currentCard() ? review->currentCard()->id : u"<none>"_s; }
+
+    test::SystemZone zone{"America/Sao_Paulo"};
+    test::FakeClock clock;
+    bool wasReduced = false;
+    std::shared_ptr<ReviewStore> store;
+    std::unique_ptr<FlashcardController> cards;
+    QWidget *window = nullptr;
+    FlashcardReview *review = nullptr;
+    int closes = 0;
+    QStringList edits;
+    QList<bool> looks;
+};
+
+TEST(FlashcardReviewTexts, sayWhatIsLeftAndWhenTheNextStepComes)
+{
+    test::SystemZone zone{"America/Sao_Paulo"};
+    const DateTime fiveAfterTwo = DateTime::local(2026, 3, 7, 14, 5);
+    EXPECT_EQ(FlashcardReviewTexts::wait(std::nullopt), u"Nenhum card para estudar agora."_s);
+    EXPECT_EQ(FlashcardReviewTexts::wait(fiveAfterTwo.toUtc()),
+              u"Nenhum card agora. O próximo volta às 14:05."_s);
+    EXPECT_EQ(FlashcardReviewTexts::comesBack(DateTime::local(2026, 3, 7, 8, 0)),
+              u"O próximo card volta às 08:00."_s);
+    EXPECT_EQ(FlashcardReviewTexts::comesBack(std::nullopt), u"Nada mais para hoje aqui."_s);
+    EXPECT_EQ(FlashcardReviewTexts::studied(0), u"Nenhum card para estudar agora."_s);
+    EXPECT_EQ(FlashcardReviewTexts::studied(1), u"1 card estudado."_s);
+    EXPECT_EQ(FlashcardReviewTexts::studied(2), u"2 cards estudados."_s);
+}
+
+TEST_F(FlashcardReviewTest, aMixedDeckIsStudiedWithSpaceAndTheDigitsInQueueOrder)
+{
+    const DateTime now = clock.now();
+    open(test::library(
+        {},
+        {withCreated(card(u"new"_s, u"bio"_s), 1), clozeCard(u"c2"_s, 2, 2), maskCard(u"m2"_s, 3),
+         studied(card(u"rev"_s, u"bio"_s), CardPhase::review, now - Duration::fromHours(1), 3),
+         studied(card(u"learn"_s, u"bio"_s), CardPhase::learning, now - Duration::fromMinutes(1))}));
+
+    // The summary counts today's cards; 3 on the summary does nothing, Space starts.
+    EXPECT_EQ(find(u"card-summary-new"_s)->accessibleName(), u"3 Novos"_s);
+    EXPECT_EQ(find(u"card-summary-learning"_s)->accessibleName(), u"1 Aprendendo"_s);
+    EXPECT_EQ(find(u"card-summary-review"_s)->accessibleName(), u"1 Revisar"_s);
+    key(Qt::Key_3);
+    EXPECT_FALSE(review->started());
+    key(Qt::Key_Space);
+    ASSERT_TRUE(review->started());
+
+    // The learning card due first; a digit on the front side does nothing.
+    EXPECT_EQ(shownId(), u"learn"_s);
+    key(Qt::Key_3);
+    EXPECT_EQ(shownId(), u"learn"_s);
+    EXPECT_FALSE(review->showsBack());
+    EXPECT_EQ(find(u"card-answer-good"_s), nullptr);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(review->showsBack());
+    ASSERT_NE(find<CardAnswerButton>(u"card-answer-again"_s), nullptr);
+    EXPECT_EQ(find<CardAnswerButton>(u"card-answer-again"_s)->waitText(), u"2 min"_s);
+    EXPECT_EQ(find<CardAnswerButton>(u"card-answer-good"_s)->accessibleName(), u"Bom, 3, volta em 1 dia"_s);
+    EXPECT_EQ(find<FlashcardText>(u"card-review-back"_s)->shownText(), u"Verso learn"_s);
+    key(Qt::Key_1); // again: back in 2 minutes, after the others
+
+    // Then the review card, then the new cards oldest first.
+    EXPECT_EQ(shownId(), u"rev"_s);
+    key(Qt::Key_Enter);
+    key(Qt::Key_4, Qt::KeypadModifier);
+    EXPECT_EQ(shownId(), u"new"_s);
+    key(Qt::Key_Space);
+    key(Qt::Key_Space); // a second Space rates it good
+    EXPECT_EQ(cards->cardById(u"new"_s)->answers.last().rating, CardRating::good);
+
+    // The cloze card asks its own deletion and shows the other one plainly.
+    EXPECT_EQ(shownId(), u"c2"_s);
+    EXPECT_EQ(question(), u"Paris é a capital da [...]"_s);
+    key(Qt::Key_Space);
+    EXPECT_EQ(question(), u"Paris é a capital da [França]"_s);
+    EXPECT_EQ(find(u"card-review-back"_s), nullptr) << "an empty back shows no divider and no text";
+    key(Qt::Key_2);
+
+    // The picture card: mask 2 of three asked, then revealed; the others stay covered.
+    EXPECT_EQ(shownId(), u"m2"_s);
+    EXPECT_EQ(question(), u"Imagem com a parte 2 de 3 escondida"_s);
+    EXPECT_NE(find(u"occlusion-asked-2"_s), nullptr);
+    EXPECT_NE(find(u"occlusion-cover-1"_s), nullptr);
+    EXPECT_NE(find(u"occlusion-cover-3"_s), nullptr);
+    key(Qt::Key_Return);
+    EXPECT_EQ(question(), u"Imagem com a parte 2 de 3 revelada"_s);
+    EXPECT_NE(find(u"occlusion-cover-3"_s), nullptr);
+    EXPECT_EQ(find<FlashcardText>(u"card-review-back"_s)->shownText(), u"Mitocôndria"_s);
+    key(Qt::Key_3);
+
+    // The cards answered "again" (2 minutes) and "hard" (8 minutes) come back within their 20.
+    EXPECT_EQ(shownId(), u"learn"_s);
+    key(Qt::Key_Space);
+    key(Qt::Key_3);
+    EXPECT_EQ(shownId(), u"c2"_s);
+    key(Qt::Key_Space);
+    key(Qt::Key_Space);
+    EXPECT_EQ(review->currentCard(), nullptr);
+    EXPECT_EQ(textOf(u"card-review-studied"_s), u"7 cards estudados."_s);
+    EXPECT_EQ(textOf(u"card-review-next"_s), u"Nada mais para hoje aqui."_s);
+    EXPECT_EQ(cards->library()->cards.size(), 5);
+    for (const FlashcardRef &c : cards->library()->cards)
+        EXPECT_TRUE(c->memory) << c->id.toStdString() << " was answered and stored";
+    key(Qt::Key_Escape);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(FlashcardReviewTest, theWaitLineBecomesAnEnabledStartWhenTheLearningStepComesDue)
+{
+    // 06:00 local now; the only card comes back at 06:25, so it is served from 06:05.
+    open(test::library(
+        {},
+        {studied(card(u"learn"_s, u"bio"_s), CardPhase::learning, clock.now() + Duration::fromMinutes(25))}));
+    EXPECT_EQ(textOf(u"card-summary-wait"_s), u"Nenhum card agora. O próximo volta às 06:25."_s);
+    ASSERT_NE(find<QAbstractButton>(u"card-review-start"_s), nullptr);
+    EXPECT_FALSE(find<QAbstractButton>(u"card-review-start"_s)->isEnabled());
+    key(Qt::Key_Space);
+    EXPECT_FALSE(review->started());
+
+    clock.advance(5 * 60'000 - 1);
+    settle();
+    EXPECT_FALSE(find<QAbstractButton>(u"card-review-start"_s)->isEnabled());
+    clock.advance(2);
+    settle();
+    EXPECT_TRUE(find<QAbstractButton>(u"card-review-start"_s)->isEnabled());
+    EXPECT_EQ(find(u"card-summary-wait"_s), nullptr);
+    key(Qt::Key_Space);
+    EXPECT_EQ(shownId(), u"learn"_s);
+
+    // Answered "hard" it comes back in 8 minutes: the closing panel turns into it by itself.
+    key(Qt::Key_Space);
+    key(Qt::Key_2);
+    EXPECT_EQ(shownId(), u"learn"_s) << "within 20 minutes it is served at once";
+}
+
+TEST_F(FlashcardReviewTest, theDailyLimitOfNewCardsEndsTheReview)
+{
+    open(test::library({}, {withCreated(card(u"a"_s, u"bio"_s), 1), withCreated(card(u"b"_s, u"bio"_s), 2)},
+                       1));
+    EXPECT_EQ(find(u"card-summary-new"_s)->accessibleName(), u"1 Novos"_s);
+    key(Qt::Key_Space);
+    key(Qt::Key_Space);
+    key(Qt::Key_3);
+    EXPECT_EQ(review->currentCard(), nullptr) << "the second new card waits for tomorrow";
+    EXPECT_EQ(textOf(u"card-review-studied"_s), u"1 card estudado."_s);
+    EXPECT_EQ(textOf(u"card-review-next"_s), u"Nada mais para hoje aqui."_s);
+
+    // A place whose new cards are all used up today cannot start.
+    delete window;
+    window = nullptr;
+    settle();
+    open(test::library({}, {withCreated(card(u"a"_s, u"bio"_s), 1)}, 0));
+    EXPECT_EQ(textOf(u"card-summary-wait"_s), u"Nenhum card para estudar agora."_s);
+    EXPECT_FALSE(find<QAbstractButton>(u"card-review-start"_s)->isEnabled());
+}
+
+TEST_F(FlashcardReviewTest, undoPutsTheScheduleBackAndKeepsLaterEditsOfTheCard)
+{
+    open(test::library({}, {withCreated(card(u"a"_s, u"bio"_s), 1), withCreated(card(u"b"_s, u"bio"_s), 2)}));
+    EXPECT_EQ(find(u"card-review-undo"_s), nullptr);
+    key(Qt::Key_Space);
+    key(Qt::Key_Space);
+    key(Qt::Key_3);
+    ASSERT_EQ(shownId(), u"b"_s);
+    ASSERT_NE(find(u"card-review-undo"_s), nullptr);
+
+    // The answered card is edited, flagged and moved meanwhile (the editor, the manager).
+    const FlashcardRef answered = cards->cardById(u"a"_s);
+    ASSERT_TRUE(cards->editCard(u"a"_s, NoteDocument::plain(u"Frente nova"_s), answered->back, answered->hint,
+                                answered->images, u"bio"_s, std::nullopt));
+    ASSERT_TRUE(cards->setFlag(u"a"_s, CardFlag::important));
+    settle();
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    const FlashcardRef undone = cards->cardById(u"a"_s);
+    EXPECT_EQ(shownId(), u"a"_s);
+    EXPECT_FALSE(review->showsBack());
+    EXPECT_FALSE(undone->memory) << "new again";
+    EXPECT_TRUE(undone->answers.isEmpty());
+    EXPECT_EQ(undone->front->plainText(), u"Frente nova"_s) << "the edit stays";
+    EXPECT_EQ(undone->flag, CardFlag::important) << "the flag stays";
+    EXPECT_EQ(question(), u"Frente nova"_s);
+    EXPECT_EQ(find(u"card-review-undo"_s), nullptr);
+}
+
+TEST_F(FlashcardReviewTest, undoSkipsAnswersOfDeletedCardsAndNeverBringsThemBack)
+{
+    open(test::library({},
+                       {withCreated(card(u"a"_s, u"bio"_s), 1), withCreated(card(u"b"_s, u"bio"_s), 2),
+                        withCreated(card(u"c"_s, u"bio"_s), 3)}));
+    key(Qt::Key_Space);
+    for (int i = 0; i < 2; ++i) {
+        key(Qt::Key_Space);
+        key(Qt::Key_3);
+    }
+    ASSERT_EQ(shownId(), u"c"_s);
+    (void)cards->deleteCard(u"b"_s);
+    settle();
+    EXPECT_EQ(review->undoDepth(), 1);
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shownId(), u"a"_s);
+    EXPECT_EQ(cards->cardById(u"b"_s), nullptr);
+    EXPECT_EQ(cards->library()->cards.size(), 2);
+    EXPECT_EQ(review->answeredCount(), 1);
+
+    // The shown card deleted: the next one; none left: the closing panel without an answer.
+    (void)cards->deleteCard(u"a"_s);
+    settle();
+    EXPECT_EQ(shownId(), u"c"_s);
+    (void)cards->deleteCard(u"c"_s);
+    settle();
+    EXPECT_EQ(review->currentCard(), nullptr);
+    EXPECT_EQ(review->answeredCount(), 1);
+}
+
+TEST_F(FlashcardReviewTest, onlyTheLastFiftyAnswersAreUndoneOnePerKeyPress)
+{
+    QList<FlashcardRef> deck;
+    for (int i = 0; i < 51; ++i)
+        deck.append(withCreated(card(u"n%1"_s.arg(i, 2, 10, QChar(u'0')), u"bio"_s), i));
+    open(test::library({}, deck));
+    key(Qt::Key_Space);
+    for (int i = 0; i < 51; ++i) {
+        key(Qt::Key_Space);
+        key(Qt::Key_3);
+    }
+    ASSERT_EQ(review->currentCard(), nullptr);
+    EXPECT_EQ(review->undoDepth(), 50);
+
+    // Holding the keys: the repeats are swallowed.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier, true);
+    key(Qt::Key_Z, Qt::ControlModifier, true);
+    EXPECT_EQ(review->undoDepth(), 49);
+    EXPECT_EQ(shownId(), u"n50"_s);
+    for (int i = 0; i < 50; ++i)
+        key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(review->undoDepth(), 0);
+    EXPECT_EQ(shownId(), u"n01"_s);
+    EXPECT_TRUE(cards->cardById(u"n00"_s)->memory) << "the 51st answer back stays";
+    EXPECT_FALSE(cards->cardById(u"n01"_s)->memory);
+}
+
+TEST_F(FlashcardReviewTest, anEditShowsAtOnceAndAMoveOutOfTodayGoesOnToTheNextCard)
+{
+    open(test::library({}, {withCreated(card(u"a"_s, u"bio"_s), 1), withCreated(card(u"b"_s, u"bio"_s), 2)}));
+    key(Qt::Key_Space);
+    key(Qt::Key_Space);
+    const FlashcardRef a = cards->cardById(u"a"_s);
+    ASSERT_TRUE(cards->editCard(u"a"_s, a->front, NoteDocument::plain(u"Verso novo"_s), a->hint, a->images,
+                                u"bio"_s, std::nullopt));
+    settle();
+    EXPECT_EQ(shownId(), u"a"_s);
+    EXPECT_TRUE(review->showsBack());
+    EXPECT_EQ(find<FlashcardText>(u"card-review-back"_s)->shownText(), u"Verso novo"_s);
+
+    (void)cards->setReviewDate(u"a"_s, clock.now().addDays(1));
+    settle();
+    EXPECT_EQ(shownId(), u"b"_s);
+    EXPECT_FALSE(review->showsBack());
+}
+
+TEST_F(FlashcardReviewTest, theHintShowsOnlyOnAPressAndStaysAfterTheFlip)
+{
+    Flashcard hinted = *card(u"h"_s, u"bio"_s);
+    hinted.hint = NoteDocument::plain(u"Pense na célula"_s);
+    open(test::library({}, {makeRef<Flashcard>(hinted), withCreated(card(u"plain"_s, u"bio"_s), 5)}));
+    key(Qt::Key_Space);
+    auto *hint = find<QAbstractButton>(u"card-review-hint"_s);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->accessibleName(), u"Mostrar dica"_s);
+    EXPECT_EQ(find(u"card-review-hint-text"_s), nullptr);
+    hint->click();
+    settle();
+    EXPECT_EQ(find<FlashcardText>(u"card-review-hint-text"_s)->shownText(), u"Pense na célula"_s);
+    EXPECT_EQ(find(u"card-review-hint"_s)->accessibleName(), u"Esconder dica"_s);
+    review->flip();
+    settle();
+    EXPECT_NE(find(u"card-review-hint-text"_s), nullptr) << "kept over the flip";
+    review->answer(CardRating::good);
+    settle();
+    EXPECT_EQ(shownId(), u"plain"_s);
+    EXPECT_EQ(find(u"card-review-hint"_s), nullptr) << "a card without hint has no hint button";
+}
+
+TEST(CardAnswerButton, speaksItsLabelDigitAndWaitAndGrowsWithTheTextScale)
+{
+    const CardAnswerButton bare(CardRating::again, std::nullopt);
+    EXPECT_EQ(bare.accessibleName(), u"De novo, 1"_s);
+    EXPECT_TRUE(bare.waitText().isEmpty());
+    const CardAnswerButton easy(CardRating::easy, Duration::fromDays(4));
+    EXPECT_EQ(easy.accessibleName(), u"Fácil, 4, volta em 4 dias"_s);
+    EXPECT_EQ(easy.objectName(), u"card-answer-easy"_s);
+    EXPECT_EQ(answerFrameOf(CardRating::good), u"assets/flashcards/answer-good.png"_s);
+    const CardAnswerButton doubled(CardRating::hard, std::nullopt, 2);
+    EXPECT_EQ(bare.sizeHint(), QSize(168, 79));
+    EXPECT_EQ(doubled.sizeHint(), QSize(336, 157));
+}
+
+TEST(FlashcardText, scalesTextAndFormulasButNotImagesAndCentresLeftParagraphs)
+{
+    NoteStyle big;
+    big.fontSize = 24;
+    NoteStyle right;
+    right.align = NoteAlign::right;
+    const NoteDocumentRef document = NoteDocument::make(
+        {NoteRun(u"Grande\n"_s, big), NoteRun::ofImage(u"pic"_s), NoteRun(u"\nDireita"_s, right)});
+    EXPECT_EQ(scaledCardText(document, 16), document) << "the note's own size is kept as is";
+    const NoteDocumentRef scaled = scaledCardText(document, 28);
+    EXPECT_DOUBLE_EQ(scaled->runs()[0].style().fontSize, 42);
+    EXPECT_TRUE(scaled->runs()[1].isImage());
+
+    Flashcard c = *card(u"x"_s, u"bio"_s);
+    const QList<NoteImageRef> records{makeRef<NoteImage>(NoteImage::placed(u"pic"_s, u"a.png"_s, 800, 400))};
+    FlashcardText text(document, 28, Qt::AlignHCenter, records, nullptr);
+    text.resize(300, 200);
+    text.show(); // the width is taken when it is laid out
+    EXPECT_EQ(text.shownSizeAt(0), 42);
+    EXPECT_EQ(text.paragraphAlignment(0), Qt::AlignHCenter);
+    EXPECT_EQ(text.paragraphAlignment(2), Qt::AlignRight);
+    EXPECT_EQ(text.imageSize(u"pic"_s), QSizeF(300, 150)) << "narrower than its 480 stored width";
+
+    FlashcardText missing(NoteDocument::make({NoteRun::ofImage(u"gone"_s)}), 16, Qt::AlignHCenter, {},
+                          nullptr);
+    EXPECT_EQ(missing.shownText(), u"[Imagem indisponível]"_s);
+}
+
+TEST(CardImageSizes, keepTheLimitsOfTheStoredWidth)
+{
+    const NoteImage wide = NoteImage::placed(u"w"_s, u"w.png"_s, 800, 400);
+    const NoteImage tall = NoteImage::placed(u"t"_s, u"t.png"_s, 400, 1600);
+    EXPECT_EQ(cardImageMaximum(wide, 2000), 1000);
+    EXPECT_EQ(cardImageMaximum(tall, 2000), 160) << "640 high at most";
+    EXPECT_EQ(cardImageClamp(500, cardImageMaximum(wide, 300)), 300);
+    EXPECT_EQ(cardImageClamp(500, cardImageMaximum(wide, 100)), 100);
+    EXPECT_EQ(cardImageClamp(50, cardImageMaximum(wide, 2000)), 120);
+
+    EXPECT_EQ(occlusionPictureSize(800, NoteImage::placed(u"p"_s, u"p.png"_s, 1600, 800), 460),
+              QSizeF(800, 400));
+    EXPECT_EQ(occlusionPictureSize(1200, NoteImage::placed(u"p"_s, u"p.png"_s, 1600, 800), 460),
+              QSizeF(920, 460));
+    EXPECT_EQ(occlusionPictureSize(2000, NoteImage::placed(u"p"_s, u"p.png"_s, 300, 200), 460),
+              QSizeF(300, 200));
+}
+
+// --- reached from the page
+
+class FlashcardsPageReviewTest : public test::ControllerTest {
+protected:
+    FlashcardsPageReviewTest()
+        : ControllerTest(makeRef<StudyState>(
+            StudyState::Fields{.disciplines = {test::discipline(u"bio"_s, u"Biologia"_s, 0xFF73D2EA)}}))
+    {
+    }
+    void TearDown() override
+    {
+        delete page;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        controller().setFlashcards(nullptr);
+    }
+
+    std::unique_ptr<FlashcardController> cards;
+    FlashcardsPage *page = nullptr;
+};
+
+TEST_F(FlashcardsPageReviewTest, studyingAPlaceOpensItsReviewAndTheLookChoiceIsStored)
+{
+    auto store =
+        std::make_shared<ReviewStore>(makeRef<FlashcardLibrary>(test::library({}, {card(u"a"_s, u"bio"_s)})));
+    cards = std::make_unique<FlashcardController>(store, clock, [this] { return clock.now(); });
+    test::syncWait(cards->load());
+    controller().setFlashcards(cards.get());
+    page = new FlashcardsPage(flashcardsPageArgs(controller(), &clock));
+    page->resize(1280, 800);
+    page->show();
+    page->study(CardScope{u"bio"_s, std::nullopt});
+    QApplication::processEvents();
+    auto *review = dynamic_cast<FlashcardReview *>(page->findChild<QWidget *>(u"card-review"_s));
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(review->isVisibleTo(page));
+    review->start();
+    ASSERT_EQ(review->currentCard()->id, u"a"_s);
+    const bool before = state().preferences().cardsGlass;
+    auto *look = page->findChild<QAbstractButton *>(u"card-review-field-switch"_s);
+    ASSERT_NE(look, nullptr);
+    look->click();
+    EXPECT_EQ(state().preferences().cardsGlass, !before);
+    EXPECT_EQ(review->glass(), !before);
+    // Without a card editor or manager, the review offers neither.
+    EXPECT_FALSE(page->findChild<QAbstractButton *>(u"card-review-add"_s)->isEnabled());
+    EXPECT_FALSE(page->findChild<QAbstractButton *>(u"card-review-panel"_s)->isEnabled());
+}
+
+} // namespace

@@ -1,8 +1,10 @@
 // Images of note pages and flashcards: checked, given a fresh random id, written to the image
 // store, and only then recorded on the page, when nothing moved while the operation waited.
+#include "application/study/note_image_reading.h"
 #include "application/study/study_controller.h"
 
 #include "base/async.h"
+#include "base/errors.h"
 #include "base/random.h"
 #include "data/notes/note_image_fragment_codec.h"
 #include "data/notes/note_image_store.h"
@@ -25,6 +27,14 @@ QCoro::Task<QString> StudyController::freeImageId()
         if (!co_await _stores.images->exists(id))
             co_return id;
     }
+}
+
+QCoro::Task<QByteArray> readStoredNoteImage(const StudyController &controller, QString id)
+{
+    FileNoteImageStore *store = controller.imageStore();
+    if (!store)
+        throw FileSystemError(u"Imagem indisponível."_s, id);
+    co_return co_await store->read(std::move(id));
 }
 
 QCoro::Task<bool> StudyController::addNoteImage(QString disciplineId, QString pageId, ImportedNoteImage image,

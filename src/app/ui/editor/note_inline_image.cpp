@@ -1,9 +1,9 @@
 #include "ui/editor/note_inline_image.h"
 
+#include "application/study/note_image_reading.h"
 #include "application/study/study_controller.h"
 #include "base/async.h"
 #include "base/errors.h"
-#include "data/notes/note_image_store.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
@@ -32,15 +32,15 @@ constexpr int kMaxStored = NoteImage::kMaxDisplayWidth;
 
 // Reads and decodes the image's bytes, and hands the outcome over only while the control still
 // shows the same load.
-QCoro::Task<> loadPicture(QPointer<NoteInlineImage> self, FileNoteImageStore *store, QString id,
+QCoro::Task<> loadPicture(QPointer<NoteInlineImage> self, QPointer<StudyController> controller, QString id,
                           std::function<void(QImage, QString)> done)
 {
     QImage picture;
     QString failure;
     try {
-        if (!store)
+        if (!controller)
             throw FileSystemError(QString(), id);
-        QCoro::Task<QByteArray> reading = store->read(id);
+        QCoro::Task<QByteArray> reading = readStoredNoteImage(*controller, id);
         const QByteArray bytes = co_await std::move(reading);
         if (!self)
             co_return;
@@ -172,16 +172,15 @@ void NoteInlineImage::load()
     _picture = QImage();
     _failure.clear();
     const QPointer<NoteInlineImage> self(this);
-    loadPicture(self, _controller ? _controller->imageStore() : nullptr, _image->id,
-                [self, generation](QImage picture, QString failure) {
-                    // A load of an image the control no longer shows is dropped.
-                    if (!self || self->_loadGeneration != generation)
-                        return;
-                    self->_loading = false;
-                    self->_picture = std::move(picture);
-                    self->_failure = std::move(failure);
-                    self->relayout();
-                });
+    loadPicture(self, _controller, _image->id, [self, generation](QImage picture, QString failure) {
+        // A load of an image the control no longer shows is dropped.
+        if (!self || self->_loadGeneration != generation)
+            return;
+        self->_loading = false;
+        self->_picture = std::move(picture);
+        self->_failure = std::move(failure);
+        self->relayout();
+    });
 }
 
 void NoteInlineImage::relayout()

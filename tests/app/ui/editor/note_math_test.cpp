@@ -67,7 +67,7 @@ TEST(NoteMathLayout, fractionAndBinomialColumnsStayWithinTheirLimits)
     ASSERT_TRUE(small.bar.has_value());
     EXPECT_DOUBLE_EQ(small.bar->height(), 1);
 
-    const QString wide(80, u'm');
+    const QString wide = QStringList(20, u"mmm"_s).join(u' ');
     const NoteMathLayout fraction = layoutNoteMath({NoteMathKind::fraction, wide, u"2"_s}, {}, 100, kMathInk);
     EXPECT_DOUBLE_EQ(fraction.pieces[0].box.width(), 100 - 12);
     // The part wraps inside the column instead of overflowing it.

@@ -178,14 +178,14 @@ TEST_F(NoteImagesTest, aPasteGivesUpWhenThePageMovesOrTheFragmentIsBad)
     c.setNoteDocument(u"a"_s, u"p1"_s, NoteDocument::plain(u"textos"_s));
     EXPECT_FALSE(waitFor(pasting));
 
-    NoteImageFragment missing = copiedFragment();
-    missing.files[0].id = u"clip-9"_s;
+    NoteImageFragment lying = copiedFragment();
+    lying.files[0].bytes = png(21, 10);
     try {
         syncWait(
-            c.pasteNoteImageFragment(u"a"_s, u"p1"_s, missing, page()->document, never, [] { return true; }));
+            c.pasteNoteImageFragment(u"a"_s, u"p1"_s, lying, page()->document, never, [] { return true; }));
         ADD_FAILURE() << "accepted";
     } catch (const FormatError &e) {
-        EXPECT_EQ(e.message(), u"Imagem copiada ausente."_s);
+        EXPECT_EQ(e.message(), u"Dimensões da imagem copiada inconsistentes."_s);
     }
     EXPECT_TRUE(page()->images.isEmpty());
 }

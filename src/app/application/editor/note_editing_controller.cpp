@@ -105,6 +105,7 @@ void NoteEditingController::setValue(NoteTextValue value)
         store(std::move(value));
         return;
     }
+    const bool typedObjects = dropTypedObjects(value);
     value = typedScript(continueList(std::move(value)));
     if (value.text != _value.text) {
         remember();
@@ -118,6 +119,8 @@ void NoteEditingController::setValue(NoteTextValue value)
         _document = keepJoinedAlign(*old, diff.prefix, oldEnd, inserted, next);
         refreshSearch();
         store(std::move(value));
+        if (typedObjects)
+            notifyListeners(); // the field still shows what was dropped
         notifyChanged();
         return;
     }
@@ -126,6 +129,38 @@ void NoteEditingController::setValue(NoteTextValue value)
         _pendingScript.reset();
     }
     store(std::move(value));
+    if (typedObjects)
+        notifyListeners();
+}
+
+bool NoteEditingController::dropTypedObjects(NoteTextValue &value) const
+{
+    const Diff diff = diffTexts(_value, value);
+    const qsizetype insertedEnd = value.text.size() - diff.suffix;
+    if (insertedEnd <= diff.prefix)
+        return false;
+    const QStringView inserted = QStringView(value.text).sliced(diff.prefix, insertedEnd - diff.prefix);
+    if (!inserted.contains(QChar(kObjectChar)))
+        return false;
+    // Only image and formula runs may hold the object character: typed, composed or dropped in,
+    // it would be an object without a record.
+    QString kept = inserted.toString();
+    kept.remove(QChar(kObjectChar));
+    const qsizetype removed = inserted.size() - kept.size();
+    const auto moved = [&](qsizetype at) -> qsizetype {
+        if (at < 0 || at <= diff.prefix)
+            return at;
+        if (at >= insertedEnd)
+            return at - removed;
+        return diff.prefix + at - diff.prefix - inserted.first(at - diff.prefix).count(QChar(kObjectChar));
+    };
+    value.text = value.text.first(diff.prefix) + kept + value.text.sliced(insertedEnd);
+    value.selection.base = moved(value.selection.base);
+    value.selection.extent = moved(value.selection.extent);
+    value.composing = {moved(value.composing.start), moved(value.composing.end)};
+    if (value.composing.isEmpty())
+        value.composing = {};
+    return true;
 }
 
 NoteTextValue NoteEditingController::continueList(NoteTextValue value) const

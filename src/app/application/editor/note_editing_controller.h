@@ -128,6 +128,8 @@ private:
         NoteTextValue value;
     };
 
+    /** Takes object characters out of the text an edit inserts; true when it found any. */
+    bool dropTypedObjects(NoteTextValue &value) const;
     NoteTextValue continueList(NoteTextValue value) const;
     NoteTextValue typedScript(NoteTextValue value) const;
     NoteStyle styleBefore(qsizetype start, qsizetype end) const;

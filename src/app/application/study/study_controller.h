@@ -16,6 +16,7 @@
 #include "data/study/study_repository.h"
 #include "domain/disciplines/discipline_draft.h"
 #include "domain/disciplines/discipline_times.h"
+#include "domain/notes/note_image_fragment.h"
 #include "domain/sessions/session_completion.h"
 #include "domain/settings/wallpaper_files.h"
 #include "domain/study/study_state.h"
@@ -252,6 +253,19 @@ public:
     [[nodiscard]] QCoro::Task<bool> addNoteImage(QString disciplineId, QString pageId,
                                                  ImportedNoteImage image, NoteDocumentRef document,
                                                  ImageInserted insert, std::function<bool()> stillCurrent);
+    /** Receives the pasted runs with their new image ids and the records stored for them. */
+    using FragmentInserted =
+        std::function<void(const NoteDocumentRef &runs, const QList<NoteImageRef> &records)>;
+    /**
+     * Checks a copied selection with images, stores every image under a fresh id, rewrites the
+     * runs to those ids and records the images on the page. False, with the page unchanged, as
+     * soon as the page, its document, the data or `stillCurrent` moved; the checks' and the
+     * store's errors pass through. Images already written when it gives up stay unlisted.
+     */
+    [[nodiscard]] QCoro::Task<bool> pasteNoteImageFragment(QString disciplineId, QString pageId,
+                                                           NoteImageFragment fragment,
+                                                           NoteDocumentRef document, FragmentInserted insert,
+                                                           std::function<bool()> stillCurrent);
     /** Stores a flashcard's image under a fresh id; none when disposed or restoring. */
     [[nodiscard]] QCoro::Task<NoteImageRef> storeCardImage(ImportedNoteImage image);
     /** ArgumentError "Legenda ou tamanho inválido." outside 120 to 1000. */

@@ -2,6 +2,7 @@
 // that moc sees it.
 #pragma once
 
+#include "ui/editor/note_math_view.h"
 #include "ui/editor/note_text_field.h"
 
 #include <QFontMetricsF>
@@ -16,7 +17,14 @@ namespace tirven {
 namespace note_objects {
 
 /** Properties of the object format that stands for an image or formula run. */
-enum ObjectProperty { kind = QTextFormat::UserProperty + 1, imageId, mathText };
+enum ObjectProperty {
+    kind = QTextFormat::UserProperty + 1,
+    imageId,
+    mathText,
+    mathKind,
+    mathTop,
+    mathBottom
+};
 constexpr int kImageKind = 1;
 constexpr int kMathKind = 2;
 
@@ -42,6 +50,8 @@ public:
             if (!image.isNull())
                 return QSizeF(image.size()) / image.devicePixelRatio();
         }
+        if (const std::optional<NoteMath> formula = mathOf(format))
+            return layoutOf(*formula, format, Qt::black).size;
         const QFontMetricsF metrics(format.toCharFormat().font());
         return {metrics.horizontalAdvance(label(format)) + 6, metrics.height()};
     }
@@ -59,6 +69,10 @@ public:
                 return;
             }
         }
+        if (const std::optional<NoteMath> formula = mathOf(format)) {
+            paintNoteMath(*painter, layoutOf(*formula, format, painter->pen().color()), rect.topLeft());
+            return;
+        }
         painter->save();
         painter->setFont(chars.font());
         if (chars.hasProperty(QTextFormat::ForegroundBrush))
@@ -67,7 +81,39 @@ public:
         painter->restore();
     }
 
+    /** How wide an inline formula may grow inside the text. */
+    static constexpr qreal kMathMaxWidth = 360;
+
 private:
+    static std::optional<NoteMath> mathOf(const QTextFormat &format)
+    {
+        if (format.intProperty(note_objects::kind) != note_objects::kMathKind)
+            return std::nullopt;
+        const std::optional<NoteMathKind> kind =
+            noteMathKindNamed(format.stringProperty(note_objects::mathKind));
+        if (!kind)
+            return std::nullopt;
+        return NoteMath{*kind, format.stringProperty(note_objects::mathTop),
+                        format.stringProperty(note_objects::mathBottom)};
+    }
+    // The run's style as the field gave it to the character format.
+    static NoteMathLayout layoutOf(const NoteMath &formula, const QTextFormat &format,
+                                   const QColor &onSurface)
+    {
+        const QTextCharFormat chars = format.toCharFormat();
+        const QFont font = chars.font();
+        NoteStyle style;
+        style.fontSize = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+        style.bold = font.bold();
+        style.italic = font.italic();
+        style.underline = font.underline();
+        if (chars.hasProperty(QTextFormat::ForegroundBrush))
+            style.color = chars.foreground().color().rgba();
+        if (chars.hasProperty(QTextFormat::BackgroundBrush))
+            style.highlight = chars.background().color().rgba();
+        return layoutNoteMath(formula, style, kMathMaxWidth, onSurface);
+    }
+
     QImage picture(const QTextFormat &format) const
     {
         return images ? images(format.stringProperty(note_objects::imageId)) : QImage();

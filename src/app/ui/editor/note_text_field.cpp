@@ -249,6 +249,9 @@ void NoteTextField::applyPieces(const QList<NoteSpanPiece> &pieces)
             } else if (run && run->isMath()) {
                 format.setProperty(kind, kMathKind);
                 format.setProperty(mathText, run->math()->plainText());
+                format.setProperty(mathKind, nameOf(run->math()->kind));
+                format.setProperty(mathTop, run->math()->top);
+                format.setProperty(mathBottom, run->math()->bottom);
             }
         }
         QTextCursor cursor(document());

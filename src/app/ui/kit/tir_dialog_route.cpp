@@ -301,6 +301,18 @@ bool TirDialogRoute::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool TirDialogRoute::isTopmost() const
+{
+    if (!parentWidget())
+        return true;
+    for (QObject *child : parentWidget()->children()) {
+        const auto *route = qobject_cast<const TirDialogRoute *>(child);
+        if (route && route != this && !route->_closing && route->_openedAs > _openedAs)
+            return false;
+    }
+    return true;
+}
+
 bool TirDialogRoute::focusNextPrevChild(bool next)
 {
     // Tab cycles inside the dialog only.

@@ -52,6 +52,8 @@ public:
     [[nodiscard]] QCoro::Task<QVariant> result();
 
     [[nodiscard]] bool isClosing() const { return _closing; }
+    /** No dialog opened later lies over this one (a closing one no longer counts). */
+    [[nodiscard]] bool isTopmost() const;
     [[nodiscard]] bool isBarrierDismissible() const { return _options.barrierDismissible; }
     [[nodiscard]] bool isInstant() const { return _options.instant; }
     /** The route's animation value: 0 closed, 1 open. */

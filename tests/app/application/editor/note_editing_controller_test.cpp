@@ -146,6 +146,29 @@ TEST(NoteEditingController, deletesAcrossRunsAndImagesAsOneEdit)
     EXPECT_EQ(e.doc(), "ab{b} | [img:img-1] | cd");
 }
 
+TEST(NoteEditingController, anObjectCharacterTypedOrComposedNeverBecomesAnObject)
+{
+    // Only image and formula runs hold the object character; typed, it would be an object
+    // without a record that the page draws as nothing and every later offset would count.
+    Editor e({NoteRun(u"ab"_s), NoteRun::ofImage(u"img-1"_s), NoteRun(u"cd"_s)});
+    e.caret(3);
+    e.type(u"x"_s + QChar(kObjectChar) + u"y"_s);
+    EXPECT_EQ(e.doc(), "ab | [img:img-1] | xycd");
+    EXPECT_EQ(e.controller.text(), u"ab"_s + QChar(kObjectChar) + u"xycd"_s);
+    EXPECT_EQ(e.controller.selection(), NoteTextSelection::caret(5));
+
+    NoteTextValue v = e.controller.value();
+    v.text.insert(0, QString(QChar(kObjectChar)));
+    v.composing = {0, 1};
+    v.selection = NoteTextSelection::caret(1);
+    e.controller.setValue(v);
+    EXPECT_EQ(e.doc(), "ab | [img:img-1] | xycd");
+    EXPECT_EQ(e.controller.value().selection, NoteTextSelection::caret(0));
+    EXPECT_TRUE(e.controller.value().composing.isEmpty());
+    e.controller.undo();
+    EXPECT_EQ(e.doc(), "ab | [img:img-1] | cd");
+}
+
 TEST(NoteEditingController, neverSplitsASurrogatePair)
 {
     // Backspace over an emoji removes both units in one edit.

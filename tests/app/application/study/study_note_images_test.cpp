@@ -121,6 +121,75 @@ TEST_F(NoteImagesTest, staleCallersAndBadImagesChangeNothing)
     EXPECT_TRUE(page()->images.isEmpty());
 }
 
+// A line "a", then the copied image clip-0 (20 × 10) centred on a line of its own.
+NoteImageFragment copiedFragment()
+{
+    NoteImageFragment fragment;
+    fragment.runs = NoteDocument::make({NoteRun(u"a\n"_s), NoteRun::ofImage(u"clip-0"_s, NoteAlign::center)});
+    fragment.images.append(makeRef<NoteImage>(NoteImage{.id = u"clip-0"_s,
+                                                        .name = u"foto.png"_s,
+                                                        .width = 20,
+                                                        .height = 10,
+                                                        .caption = u"Legenda"_s,
+                                                        .displayWidth = 300}));
+    fragment.files.append({u"clip-0"_s, png(20, 10)});
+    return fragment;
+}
+
+TEST_F(NoteImagesTest, aPastedFragmentGetsFreshIdsInItsRunsAndRecords)
+{
+    StudyController &c = controller();
+    NoteDocumentRef runs;
+    QList<NoteImageRef> records;
+    ASSERT_TRUE(syncWait(c.pasteNoteImageFragment(
+        u"a"_s, u"p1"_s, copiedFragment(), page()->document,
+        [&](const NoteDocumentRef &d, const QList<NoteImageRef> &r) {
+            runs = d;
+            records = r;
+        },
+        [] { return true; })));
+    ASSERT_EQ(records.size(), 1);
+    const QString id = records[0]->id;
+    EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{32}$"_s).match(id).hasMatch());
+    EXPECT_EQ(records[0]->caption, u"Legenda"_s);
+    EXPECT_EQ(records[0]->displayWidth, 300);
+    ASSERT_NE(runs, nullptr);
+    EXPECT_EQ(runs->imageIds(), QStringList{id});
+    EXPECT_EQ(runs->text(), u"a\n\uFFFC"_s);
+    EXPECT_EQ(runs->runs()[1].style().align, NoteAlign::center);
+    ASSERT_EQ(page()->images.size(), 1);
+    EXPECT_TRUE(same(page()->images[0], records[0]));
+    EXPECT_EQ(temp.read(u"note-images/"_s + id + u".png"_s), png(20, 10));
+}
+
+TEST_F(NoteImagesTest, aPasteGivesUpWhenThePageMovesOrTheFragmentIsBad)
+{
+    StudyController &c = controller();
+    const auto never = [](const NoteDocumentRef &, const QList<NoteImageRef> &) { FAIL(); };
+    EXPECT_FALSE(syncWait(c.pasteNoteImageFragment(u"a"_s, u"p1"_s, copiedFragment(), page()->document, never,
+                                                   [] { return false; })));
+    EXPECT_FALSE(syncWait(c.pasteNoteImageFragment(
+        u"a"_s, u"p1"_s, copiedFragment(), NoteDocument::plain(u"texto"_s), never, [] { return true; })));
+
+    // Typing while the fragment is checked in the worker.
+    Started<bool> pasting(c.pasteNoteImageFragment(u"a"_s, u"p1"_s, copiedFragment(), page()->document, never,
+                                                   [] { return true; }));
+    ASSERT_FALSE(pasting.done());
+    c.setNoteDocument(u"a"_s, u"p1"_s, NoteDocument::plain(u"textos"_s));
+    EXPECT_FALSE(waitFor(pasting));
+
+    NoteImageFragment lying = copiedFragment();
+    lying.files[0].bytes = png(21, 10);
+    try {
+        syncWait(
+            c.pasteNoteImageFragment(u"a"_s, u"p1"_s, lying, page()->document, never, [] { return true; }));
+        ADD_FAILURE() << "accepted";
+    } catch (const FormatError &e) {
+        EXPECT_EQ(e.message(), u"Dimensões da imagem copiada inconsistentes."_s);
+    }
+    EXPECT_TRUE(page()->images.isEmpty());
+}
+
 TEST_F(NoteImagesTest, cardImagesAreStoredWithoutTouchingTheState)
 {
     StudyController &c = controller();

@@ -377,8 +377,11 @@ void keepHoverPaintMessage(QtMsgType, const QMessageLogContext &, const QString 
         hoverPaintMessages->append(message);
 }
 
-// A page that leaves fades under an effect of its own. The hidden controls of its tiles paint
-// nothing and make Qt complain of nothing, and the keyboard still reaches them.
+// A page that leaves fades under an effect of its own. Inside it, a tile's hidden controls paint
+// nothing, painting the page logs nothing, and the keyboard still reaches them; the focus reveals
+// them and they paint again. This guards the way the controls are hidden, whatever it is: the
+// offscreen platform the tests run on logs no warning for a control kept under an effect of its
+// own either, so this cannot tell the two ways apart.
 TEST(SessionHover, hiddenControlsInsideAFadingPagePaintNothingAndStayReachable)
 {
     test::FakeClock clock;
@@ -425,6 +428,15 @@ TEST(SessionHover, hiddenControlsInsideAFadingPagePaintNothingAndStayReachable)
     hidden->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(hidden->hasFocus());
     EXPECT_TRUE(reveal->isShown());
+    clock.advance(120);
+    ASSERT_EQ(reveal->opacity(), 1);
+    const QImage shown = window.grab().toImage();
+    int differs = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            differs += shown.pixel(x, y) != picture.pixel(x, y) ? 1 : 0;
+    }
+    EXPECT_GT(differs, 0) << "the focused button stays hidden";
 }
 
 TEST(SessionFocusDim, dimmedTileLiftsItsFilmWhenHovered)

@@ -272,6 +272,32 @@ TEST(NoteBlocksEditor, theContextMenuCopiesAndCutsAcrossFields)
     EXPECT_EQ(restored, 1);
 }
 
+TEST(NoteBlocksEditor, aDragEndsWithTheFieldItBeganIn)
+{
+    // The field under the press goes away mid-drag, so its release never comes: the other
+    // fields must report their carets again.
+    EditorWindow w({NoteRun(u"abcdef\n"_s), NoteRun(u"ghijkl"_s, aligned(NoteAlign::justify))});
+    ASSERT_EQ(w.editor->fieldCount(), 2);
+    QPointer<QWidget> from = w.field(1)->viewport();
+    const QPoint press = w.field(1)->caretRectAt(2).center();
+    QTest::mousePress(from, Qt::LeftButton, {}, press);
+    const QPoint over = from->mapFromGlobal(w.field(0)->mapToGlobal(w.field(0)->caretRectAt(3).center()));
+    QMouseEvent move(QEvent::MouseMove, over, from->mapToGlobal(over), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(from, &move);
+    ASSERT_EQ(w.controller.selection(), NoteTextSelection::range(9, 3));
+    w.controller.alignParagraphs(NoteAlign::left); // one segment: the second field goes
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(from.isNull());
+    ASSERT_EQ(w.editor->fieldCount(), 1);
+    w.field(0)->setFocus();
+    QTextCursor cursor = w.field(0)->textCursor();
+    cursor.setPosition(1);
+    w.field(0)->setTextCursor(cursor);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.controller.selection(), NoteTextSelection::caret(1));
+}
+
 TEST(NoteBlocksEditor, theContextMenuMayOutliveItsField)
 {
     // The page goes while a field's menu is open (its controller and editor with it), and a cut

@@ -201,6 +201,11 @@ void NoteBlocksEditor::rebuild()
         gone->deleteLater();
         _blocks.pop_back();
     }
+    // A drag whose field went away gets no release.
+    if (_dragBlock && *_dragBlock >= segments.size()) {
+        _dragBlock.reset();
+        _dragAcross = false;
+    }
     for (qsizetype i = 0; i < segments.size(); ++i) {
         NoteTextField *f = _blocks[size_t(i)]->field;
         QTextOption option = f->document()->defaultTextOption();

@@ -12,12 +12,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTextObjectInterface>
 
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -302,8 +302,12 @@ void NoteTextField::push()
 
 bool NoteTextField::event(QEvent *event)
 {
+    // The field may be gone on return: a deferred delete, or a page closed from a context menu.
+    const QPointer<NoteTextField> alive(this);
     ++_eventDepth;
     const bool handled = QTextEdit::event(event);
+    if (!alive)
+        return handled;
     --_eventDepth;
     if (_eventDepth == 0 && _pushPending)
         push();
@@ -312,8 +316,11 @@ bool NoteTextField::event(QEvent *event)
 
 bool NoteTextField::viewportEvent(QEvent *event)
 {
+    const QPointer<NoteTextField> alive(this);
     ++_eventDepth;
     const bool handled = QTextEdit::viewportEvent(event);
+    if (!alive)
+        return handled;
     --_eventDepth;
     if (_eventDepth == 0 && _pushPending)
         push();
@@ -423,10 +430,12 @@ void NoteTextField::contextMenuEvent(QContextMenuEvent *event)
         QTextEdit::contextMenuEvent(event);
         return;
     }
-    const std::unique_ptr<QMenu> menu(_contextMenu(*this));
+    event->accept();
+    // The menu may be this field's child, and the field may be deleted while the menu runs.
+    const QPointer<QMenu> menu = _contextMenu(*this);
     if (menu)
         menu->exec(event->globalPos());
-    event->accept();
+    delete menu.data();
 }
 
 void NoteTextField::paintEvent(QPaintEvent *event)

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -269,6 +270,85 @@ TEST(NoteBlocksEditor, theContextMenuCopiesAndCutsAcrossFields)
     action(u"edit-cut"_s)->trigger();
     EXPECT_EQ(w.controller.text(), u"af"_s);
     EXPECT_EQ(restored, 1);
+}
+
+TEST(NoteBlocksEditor, aDragEndsWithTheFieldItBeganIn)
+{
+    // The field under the press goes away mid-drag, so its release never comes: the other
+    // fields must report their carets again.
+    EditorWindow w({NoteRun(u"abcdef\n"_s), NoteRun(u"ghijkl"_s, aligned(NoteAlign::justify))});
+    ASSERT_EQ(w.editor->fieldCount(), 2);
+    QPointer<QWidget> from = w.field(1)->viewport();
+    const QPoint press = w.field(1)->caretRectAt(2).center();
+    QTest::mousePress(from, Qt::LeftButton, {}, press);
+    const QPoint over = from->mapFromGlobal(w.field(0)->mapToGlobal(w.field(0)->caretRectAt(3).center()));
+    QMouseEvent move(QEvent::MouseMove, over, from->mapToGlobal(over), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(from, &move);
+    ASSERT_EQ(w.controller.selection(), NoteTextSelection::range(9, 3));
+    w.controller.alignParagraphs(NoteAlign::left); // one segment: the second field goes
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(from.isNull());
+    ASSERT_EQ(w.editor->fieldCount(), 1);
+    w.field(0)->setFocus();
+    QTextCursor cursor = w.field(0)->textCursor();
+    cursor.setPosition(1);
+    w.field(0)->setTextCursor(cursor);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.controller.selection(), NoteTextSelection::caret(1));
+}
+
+TEST(NoteBlocksEditor, theContextMenuMayOutliveItsField)
+{
+    // The page goes while a field's menu is open (its controller and editor with it), and a cut
+    // across fields from the last field's menu removes that field.
+    struct Page : QWidget {
+        Page()
+        {
+            NoteBlocksEditorOptions options;
+            options.contextMenu = [this](NoteTextField &field) {
+                return noteBlocksMenu(field, controller, {}, {});
+            };
+            editor = new NoteBlocksEditor(controller, focus, options, this);
+            controller.setSelection(NoteTextSelection::range(1, 6));
+        }
+        NoteEditingController controller{
+            NoteDocument::make({NoteRun(u"abc\n"_s), NoteRun(u"def"_s, aligned(NoteAlign::center))}), {}};
+        NoteEditorFocus focus;
+        NoteBlocksEditor *editor = nullptr;
+    };
+    auto openMenu = [](NoteTextField *field, std::function<void(QMenu &)> whileOpen) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [whileOpen] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                ASSERT_TRUE(menu);
+                whileOpen(*menu);
+            },
+            Qt::QueuedConnection);
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, field->cursorRect().center(),
+                                field->mapToGlobal(field->cursorRect().center()));
+        QApplication::sendEvent(field, &event);
+    };
+    auto page = std::make_unique<Page>();
+    page->show();
+    ASSERT_EQ(page->editor->fieldCount(), 2);
+    QPointer<NoteTextField> field = page->editor->field(0);
+    openMenu(field, [&](QMenu &) { page.reset(); });
+    EXPECT_TRUE(field.isNull());
+
+    page = std::make_unique<Page>();
+    page->show();
+    field = page->editor->field(1);
+    openMenu(field, [](QMenu &menu) {
+        for (QAction *action : menu.actions()) {
+            if (action->objectName() == u"edit-cut"_s)
+                action->trigger();
+        }
+    });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page->controller.text(), u"af"_s);
+    EXPECT_TRUE(field.isNull());
 }
 
 TEST(NoteBlocksEditor, aPasteTooLargeIsRefusedWithANotice)

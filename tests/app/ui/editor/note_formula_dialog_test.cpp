@@ -84,7 +84,17 @@ protected:
         search()->selectAll();
         QTest::keyClick(search(), Qt::Key_Backspace);
         QTest::keyClicks(search(), text);
+        settle();
     }
+    void click(QWidget *target)
+    {
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton);
+        settle();
+    }
+    // A list or selector built again joins a shown dialog hidden: its layout shows it from the
+    // event loop, so nothing on it can be seen before the queued show has run.
+    static void settle() { QCoreApplication::sendPostedEvents(); }
 
     FormulaMotion motion;
     QWidget window;
@@ -103,8 +113,10 @@ TEST_F(FormulaDialogTest, opensOnTheFirstAreaAndSearchesEveryAreaByWords)
     EXPECT_EQ(headings().first(), u"Porcentagem"_s);
     EXPECT_NE(visible(u"note-formula-list-Matemática básica-"_s), nullptr);
 
-    QTest::mouseClick(visible(u"note-formula-area-Geometria"_s), Qt::LeftButton);
-    EXPECT_TRUE(qobject_cast<TirButton *>(visible(u"note-formula-area-Geometria"_s))->isSelected());
+    click(visible(u"note-formula-area-Geometria"_s));
+    auto *geometryArea = qobject_cast<TirButton *>(visible(u"note-formula-area-Geometria"_s));
+    ASSERT_NE(geometryArea, nullptr);
+    EXPECT_TRUE(geometryArea->isSelected());
     const QStringList geometry = headings();
     EXPECT_NE(geometry, (QStringList{}));
     EXPECT_NE(geometry.first(), u"Porcentagem"_s);
@@ -123,7 +135,9 @@ TEST_F(FormulaDialogTest, opensOnTheFirstAreaAndSearchesEveryAreaByWords)
 
     // Clearing the query brings back the area chosen before.
     type({});
-    EXPECT_TRUE(qobject_cast<TirButton *>(visible(u"note-formula-area-Geometria"_s))->isSelected());
+    geometryArea = qobject_cast<TirButton *>(visible(u"note-formula-area-Geometria"_s));
+    ASSERT_NE(geometryArea, nullptr);
+    EXPECT_TRUE(geometryArea->isSelected());
     EXPECT_EQ(headings(), geometry);
 }
 

@@ -81,11 +81,13 @@ struct ProfileEditor {
     QPointer<TirButton> save;
 
     // Still editing what it opened with: the panel on screen over the same controller, the same
-    // library and the same profile.
+    // library and the same profile. A restore that runs has not moved the revision yet, but the
+    // controller drops every edit meanwhile without a word, so an apply would close as if saved.
     [[nodiscard]] bool current() const
     {
         return panel && panel->isVisible() && controller && panel->controller() == controller.data()
-            && controller->dataRevision() == revision && controller->state()->profile() == profile;
+            && !controller->isRestoring() && controller->dataRevision() == revision
+            && controller->state()->profile() == profile;
     }
 
     void refresh() const

@@ -292,6 +292,28 @@ TEST_F(LocalProfilePanelTest, anEditorOverMovedDataRefusesToPickOrApply)
     EXPECT_EQ(profile(), (LocalProfile{u"Outra"_s, QString(), std::nullopt}));
 }
 
+// A restore still running under an open editor (here waiting for an earlier save to land): the
+// controller refuses writes meanwhile, so an apply must refuse as well instead of closing as if it
+// had saved.
+TEST_F(LocalProfilePanelTest, anEditorRefusesToApplyWhileARestoreRuns)
+{
+    QString backup;
+    Started<int> exported(exportText(controller, backup));
+    ASSERT_TRUE(runUntil([&exported] { return exported.done(); }));
+    open();
+    repository.saveMs = 1'000;
+    controller.setDailyGoal(60);
+    openEditor();
+    type(u"profile-name"_s, u"Ana"_s);
+    Started<int> restored(restoreText(controller, backup));
+    ASSERT_TRUE(controller.isRestoring());
+    find<QAbstractButton>(u"profile-save"_s)->click();
+    EXPECT_EQ(errorText(), kStale);
+    EXPECT_TRUE(editorShown());
+    ASSERT_TRUE(runUntil([&restored] { return restored.done(); }));
+    EXPECT_EQ(profile().name, QString());
+}
+
 // The profile changes while the picture dialog is open: the prepared photo is not taken.
 TEST_F(LocalProfilePanelTest, aPhotoPreparedOverAMovedProfileIsDropped)
 {

@@ -174,6 +174,7 @@ FlashcardReview::FlashcardReview(FlashcardReviewArgs args, QWidget *parent)
     _layout->setContentsMargins(0, 0, 0, 0);
     if (_cards) {
         _current = _cards->next(_args.scope);
+        _seen = _cards->library();
         _listener = _cards->addListener([this] { changed(); });
     }
     render();
@@ -228,11 +229,17 @@ void FlashcardReview::undoLast()
 {
     if (!_cards)
         return;
-    // An entry whose card was deleted since has nothing to go back to.
+    // An entry whose card was deleted since has nothing to go back to; one the library refuses
+    // now (a restore running) stays for a later undo.
     while (!_undo.isEmpty()) {
-        const FlashcardRef before = _undo.takeLast();
-        if (!_cards->undoAnswer(before))
+        const FlashcardRef before = _undo.last();
+        if (!_cards->cardById(before->id)) {
+            _undo.removeLast();
             continue;
+        }
+        if (!_cards->undoAnswer(before))
+            break;
+        _undo.removeLast();
         _answered = std::max<qint64>(0, _answered - 1);
         _current = _cards->cardById(before->id);
         _showsBack = false;
@@ -249,6 +256,11 @@ void FlashcardReview::changed()
     if (!_cards)
         return;
     const FlashcardLibraryRef library = _cards->library();
+    // A library put in place by a restore is not the one answered in: its schedules are not
+    // undone into.
+    if (_cards->isRestoring() && library != _seen)
+        _undo.clear();
+    _seen = library;
     // Forget answers of cards that are gone, so that "Desfazer" only shows while it can act.
     _undo.removeIf([&](const FlashcardRef &before) { return !_cards->cardById(before->id); });
     if (!_current) {

@@ -9,6 +9,7 @@
 #include "base/listenable.h"
 #include "domain/flashcards/card_scope.h"
 #include "domain/flashcards/flashcard.h"
+#include "domain/flashcards/flashcard_library.h"
 #include "ui/pages/flashcards/flashcard_text.h"
 
 #include <QPointer>
@@ -109,6 +110,8 @@ private:
     ListenerId _listener = 0;
     CardImageCache *_images;
     QList<FlashcardRef> _undo;
+    // The library the last change left, to tell a restore's from an edit's.
+    FlashcardLibraryRef _seen;
     FlashcardRef _current;
     bool _showsBack = false;
     qint64 _answered = 0;

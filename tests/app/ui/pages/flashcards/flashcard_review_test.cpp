@@ -403,6 +403,42 @@ TEST_F(FlashcardReviewTest, undoSkipsAnswersOfDeletedCardsAndNeverBringsThemBack
     EXPECT_EQ(review->answeredCount(), 1);
 }
 
+TEST_F(FlashcardReviewTest, anUndoRefusedWhileARestoreRunsKeepsItsAnswersAndARestoredLibraryIsNotUndone)
+{
+    open(test::library({},
+                       {withCreated(card(u"a"_s, u"bio"_s), 1), withCreated(card(u"b"_s, u"bio"_s), 2),
+                        withCreated(card(u"c"_s, u"bio"_s), 3)}));
+    key(Qt::Key_Space);
+    for (int i = 0; i < 2; ++i) {
+        key(Qt::Key_Space);
+        key(Qt::Key_3);
+    }
+    ASSERT_EQ(review->undoDepth(), 2);
+
+    // While a restore runs every edit is refused: the answers stay to be undone afterwards.
+    cards->setRestoring(true);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    cards->setRestoring(false);
+    EXPECT_EQ(review->undoDepth(), 2);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shownId(), u"b"_s);
+    EXPECT_FALSE(cards->cardById(u"b"_s)->memory);
+    ASSERT_EQ(review->undoDepth(), 1);
+
+    // A restored library replaces the one answered in: its schedules are not undone into.
+    const FlashcardRef restoredA =
+        studied(card(u"a"_s, u"bio"_s), CardPhase::review, clock.now() + Duration::fromHours(72), 3);
+    cards->setRestoring(true);
+    test::syncWait(cards->applyBackup(
+        makeRef<FlashcardLibrary>(test::library({}, {restoredA, withCreated(card(u"b"_s, u"bio"_s), 2)}))));
+    cards->setRestoring(false);
+    settle();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(cards->cardById(u"a"_s)->memory) << "the restored schedule stays";
+    EXPECT_EQ(cards->cardById(u"a"_s)->memory->due, restoredA->memory->due);
+    EXPECT_EQ(review->undoDepth(), 0);
+}
+
 TEST_F(FlashcardReviewTest, onlyTheLastFiftyAnswersAreUndoneOnePerKeyPress)
 {
     QList<FlashcardRef> deck;

@@ -18,7 +18,6 @@
 #include <QTextLayout>
 #include <QTextObjectInterface>
 
-
 using namespace Qt::StringLiterals;
 
 namespace tirven {

@@ -650,6 +650,11 @@ void NoteFormatToolbar::choose(std::function<void()> edit)
         _args.applyToTarget(std::move(edit));
 }
 
+QMenu *NoteFormatToolbar::openMenu() const
+{
+    return _menu;
+}
+
 void NoteFormatToolbar::popup(QMenu *menu, QWidget *anchor)
 {
     delete _menu;

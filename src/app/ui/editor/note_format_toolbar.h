@@ -130,7 +130,7 @@ public:
     /** The host's eraser mode changed. */
     void setErasing(bool erasing);
     /** The menu a tool opened, while it is shown. */
-    [[nodiscard]] QMenu *openMenu() const { return _menu; }
+    [[nodiscard]] QMenu *openMenu() const;
 
 private:
     NoteToolButton *tool(const QString &key, const QString &tooltip, NoteToolButton::Face face,

@@ -5,6 +5,47 @@
 
 namespace tirven {
 
+namespace {
+
+// Puts `stretch` (a run of the focus chain, in its own order) right after `holder`; `before` is the
+// widget that precedes the stretch now.
+void moveStretchAfter(QWidget *holder, QWidget *before, const QList<QWidget *> &stretch)
+{
+    // A widget's policy reaches its focus proxy: such a widget is left alone rather than given
+    // back a policy that was not its proxy's own.
+    if (before->focusProxy() || holder->focusProxy())
+        return;
+    for (const QWidget *w : stretch) {
+        if (w->focusProxy())
+            return;
+    }
+    // The order is set only between widgets that take the focus, and before it moves a widget Qt
+    // walks the path from it to the nearest one that does. So every widget involved takes the
+    // focus for the while: each walk is one step long and the whole stretch moves one widget at a
+    // time, in its own order.
+    QList<Qt::FocusPolicy> own;
+    own.reserve(stretch.size());
+    for (QWidget *w : stretch) {
+        own.append(w->focusPolicy());
+        w->setFocusPolicy(Qt::TabFocus);
+    }
+    const Qt::FocusPolicy holderOwn = holder->focusPolicy();
+    const Qt::FocusPolicy beforeOwn = before->focusPolicy();
+    holder->setFocusPolicy(Qt::TabFocus);
+    before->setFocusPolicy(Qt::TabFocus);
+    QWidget *previous = holder;
+    for (QWidget *w : stretch) {
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+    before->setFocusPolicy(beforeOwn);
+    holder->setFocusPolicy(holderOwn);
+    for (qsizetype i = 0; i < stretch.size(); ++i)
+        stretch[i]->setFocusPolicy(own[i]);
+}
+
+} // namespace
+
 void placeContentInKeyboardPath(QWidget *holder, QWidget *content)
 {
     if (!holder || !content || holder->isWindow() || !holder->isAncestorOf(content))
@@ -23,37 +64,7 @@ void placeContentInKeyboardPath(QWidget *holder, QWidget *content)
     QWidget *before = content->previousInFocusChain();
     if (before == holder)
         return;
-    // A widget's policy reaches its focus proxy: such a widget is left alone rather than given
-    // back a policy that was not its proxy's own.
-    if (before->focusProxy() || holder->focusProxy())
-        return;
-    for (const QWidget *w : std::as_const(stretch)) {
-        if (w->focusProxy())
-            return;
-    }
-    // The order is set only between widgets that take the focus, and before it moves a widget Qt
-    // walks the path from it to the nearest one that does. So every widget involved takes the
-    // focus for the while: each walk is one step long and the whole stretch moves one widget at a
-    // time, in its own order.
-    QList<Qt::FocusPolicy> own;
-    own.reserve(stretch.size());
-    for (QWidget *w : std::as_const(stretch)) {
-        own.append(w->focusPolicy());
-        w->setFocusPolicy(Qt::TabFocus);
-    }
-    const Qt::FocusPolicy holderOwn = holder->focusPolicy();
-    const Qt::FocusPolicy beforeOwn = before->focusPolicy();
-    holder->setFocusPolicy(Qt::TabFocus);
-    before->setFocusPolicy(Qt::TabFocus);
-    QWidget *previous = holder;
-    for (QWidget *w : std::as_const(stretch)) {
-        QWidget::setTabOrder(previous, w);
-        previous = w;
-    }
-    before->setFocusPolicy(beforeOwn);
-    holder->setFocusPolicy(holderOwn);
-    for (qsizetype i = 0; i < stretch.size(); ++i)
-        stretch[i]->setFocusPolicy(own[i]);
+    moveStretchAfter(holder, before, stretch);
 }
 
 void placeInKeyboardPathAfter(QWidget *anchor, QWidget *content)
@@ -76,34 +87,7 @@ void placeInKeyboardPathAfter(QWidget *anchor, QWidget *content)
     }
     if (!hasStop || after->nextInFocusChain() == content)
         return;
-    QWidget *before = content->previousInFocusChain();
-    if (after->focusProxy() || before->focusProxy())
-        return;
-    for (const QWidget *w : std::as_const(stretch)) {
-        if (w->focusProxy())
-            return;
-    }
-    // As above: every widget involved takes the focus for the while, and the stretch moves one
-    // widget at a time, in its own order.
-    QList<Qt::FocusPolicy> own;
-    own.reserve(stretch.size());
-    for (QWidget *w : std::as_const(stretch)) {
-        own.append(w->focusPolicy());
-        w->setFocusPolicy(Qt::TabFocus);
-    }
-    const Qt::FocusPolicy afterOwn = after->focusPolicy();
-    const Qt::FocusPolicy beforeOwn = before->focusPolicy();
-    after->setFocusPolicy(Qt::TabFocus);
-    before->setFocusPolicy(Qt::TabFocus);
-    QWidget *previous = after;
-    for (QWidget *w : std::as_const(stretch)) {
-        QWidget::setTabOrder(previous, w);
-        previous = w;
-    }
-    before->setFocusPolicy(beforeOwn);
-    after->setFocusPolicy(afterOwn);
-    for (qsizetype i = 0; i < stretch.size(); ++i)
-        stretch[i]->setFocusPolicy(own[i]);
+    moveStretchAfter(after, content->previousInFocusChain(), stretch);
 }
 
 } // namespace tirven

@@ -486,7 +486,8 @@ NoteFormatToolbar::NoteFormatToolbar(Args args, QWidget *parent)
         {NoteAlign::center, {u"center"_s, u"Centralizar · Ctrl+E"_s}},
         {NoteAlign::right, {u"right"_s, u"Alinhar à direita · Ctrl+R"_s}},
         {NoteAlign::justify, {u"justify"_s, u"Justificar · Ctrl+J"_s}}};
-    for (const auto &[align, names] : alignTools) {
+    for (const auto &[alignment, names] : alignTools) {
+        const NoteAlign align = alignment; // a copy: lambdas below capture it
         auto *button = tool(u"note-align-"_s + names.first, names.second, alignFace(align), [this, align] {
             command([align](NoteEditingController &c) { c.alignParagraphs(align); });
         });

@@ -612,9 +612,10 @@ TEST_F(FlashcardsPageReviewTest, studyingAPlaceOpensItsReviewAndTheLookChoiceIsS
     look->click();
     EXPECT_EQ(state().preferences().cardsGlass, !before);
     EXPECT_EQ(review->glass(), !before);
-    // Without a card editor or manager, the review offers neither.
+    // The app hands the page a card manager but no card editor yet: the review offers the
+    // manager and not a new card.
     EXPECT_FALSE(page->findChild<QAbstractButton *>(u"card-review-add"_s)->isEnabled());
-    EXPECT_FALSE(page->findChild<QAbstractButton *>(u"card-review-panel"_s)->isEnabled());
+    EXPECT_TRUE(page->findChild<QAbstractButton *>(u"card-review-panel"_s)->isEnabled());
 }
 
 } // namespace

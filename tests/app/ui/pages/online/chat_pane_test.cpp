@@ -167,6 +167,9 @@ TEST_F(ChatPaneTest, midnightSeparatesTheDays)
                            4));
     ready();
     pane();
+    // The messages come from the loopback site: on a busy machine they may take longer than a
+    // settle to arrive.
+    ASSERT_TRUE(test::waitFor([this] { return textOf(u"chat-time-k4"_s) != u"<none>"_s; }));
     QList<QWidget *> chips;
     for (QWidget *w : window.findChildren<QWidget *>()) {
         if (w->objectName().startsWith(u"chat-day-"_s) && w->isVisibleTo(&window))

@@ -64,6 +64,19 @@ CardDue cardDue(const Flashcard &card, const DateTime &now)
             due > now ? CardStatusColors::waiting : CardStatusColors::due, due};
 }
 
+QString flagLabel(CardFlag flag)
+{
+    switch (flag) {
+    case CardFlag::critical:
+        return u"Crítico"_s;
+    case CardFlag::veryImportant:
+        return u"Muito importante"_s;
+    case CardFlag::important:
+        return u"Importante"_s;
+    }
+    return {};
+}
+
 QString cardTypeLabel(const Flashcard &card)
 {
     if (card.mask)

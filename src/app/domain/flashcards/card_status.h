@@ -38,6 +38,9 @@ struct CardDue {
  *  as one. */
 [[nodiscard]] QString formatReviewDay(const DateTime &day, const DateTime &now);
 
+/** The flag's name as the student reads it: "Crítico", "Muito importante", "Importante". */
+[[nodiscard]] QString flagLabel(CardFlag flag);
+
 /** "Normal", "Lacuna 2", or "Máscara 3" with the mask's position in the card's mask list. */
 [[nodiscard]] QString cardTypeLabel(const Flashcard &card);
 

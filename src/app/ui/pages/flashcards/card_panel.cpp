@@ -58,19 +58,6 @@ QRgb flagColor(CardFlag flag)
     return TirColors::muted;
 }
 
-QString flagLabel(CardFlag flag)
-{
-    switch (flag) {
-    case CardFlag::critical:
-        return u"Crítico"_s;
-    case CardFlag::veryImportant:
-        return u"Muito importante"_s;
-    case CardFlag::important:
-        return u"Importante"_s;
-    }
-    return {};
-}
-
 QPixmap flagPixmap(CardFlag flag, int size, qreal ratio)
 {
     QPixmap pixmap(QSize(size, size) * ratio);

@@ -1,6 +1,7 @@
 #include "ui/pages/flashcards/flashcard_review.h"
 
 #include "application/flashcards/flashcard_controller.h"
+#include "domain/flashcards/card_status.h"
 #include "domain/flashcards/card_time.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/study_side_card.h"
@@ -60,19 +61,6 @@ TirButton *textAction(const QString &label, const QString &key, FlashcardPageGly
     button->setAccessibleName(label);
     button->setLeadingIcon(new FlashcardPageIcon(glyph));
     return button;
-}
-
-QString flagLabel(CardFlag flag)
-{
-    switch (flag) {
-    case CardFlag::critical:
-        return u"Crítico"_s;
-    case CardFlag::veryImportant:
-        return u"Muito importante"_s;
-    case CardFlag::important:
-        return u"Importante"_s;
-    }
-    return {};
 }
 
 std::optional<DateTime> dueOf(const Flashcard &card)

@@ -564,10 +564,11 @@ TEST_F(AccountCompareTest, changingTheSourceFetchesAtOnceAndDropsTheLateReply)
     EXPECT_FALSE(controller->compareLoading());
 
     // The friends' reply fails late; it belongs to a superseded request and changes nothing.
-    for (int i = 0; i < 3 && !friendsLoad.isReady(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        clock.advance(HttpOnlineService::kWaitLimitMs);
-    }
+    EXPECT_TRUE(test::waitFor([&] {
+        if (!friendsLoad.isReady())
+            clock.advance(HttpOnlineService::kWaitLimitMs);
+        return friendsLoad.isReady();
+    }));
     test::syncWait(std::move(friendsLoad));
     EXPECT_FALSE(controller->compareError());
     EXPECT_FALSE(controller->compareLoading());

@@ -38,11 +38,12 @@ protected:
         clock.advance(HttpOnlineService::kWaitLimitMs - 1);
         EXPECT_FALSE(task.isReady());
         clock.advance(1);
-        // Bytes that reached the client late restart the wait: never hang on them.
-        for (int i = 0; i < 3 && !task.isReady(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            clock.advance(HttpOnlineService::kWaitLimitMs);
-        }
+        // Bytes that reached the client late restart the wait: time passes until the last one ran out.
+        EXPECT_TRUE(test::waitFor([&] {
+            if (!task.isReady())
+                clock.advance(HttpOnlineService::kWaitLimitMs);
+            return task.isReady();
+        }));
         return outcomeOf(std::move(task));
     }
 };

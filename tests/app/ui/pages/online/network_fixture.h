@@ -158,6 +158,18 @@ protected:
         settle();
     }
 
+    // Lets the fake clock pass the online wait limit until `done` holds. The client restarts its
+    // wait when its network thread reports the request sent, and a busy machine reports that late:
+    // time keeps passing, in real time as well, until the wait has run out after the last restart.
+    template<class Condition>
+    [[nodiscard]] bool passUntil(Condition done)
+    {
+        return test::waitFor([&] {
+            pass(HttpOnlineService::kWaitLimitMs + 100);
+            return done();
+        }, 15'000);
+    }
+
     // The shown widget of that key, else any: a rebuilt part leaves its old widgets hidden until
     // the event loop deletes them.
     template<class T = QWidget>

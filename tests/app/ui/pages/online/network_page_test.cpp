@@ -275,8 +275,7 @@ TEST_F(NetworkPageTest, enterInTheCodeFieldWhileARequestWaitsSendsNoSecondOne)
 
     // The disabled button must not be bypassed from the keyboard.
     QTest::keyClick(field, Qt::Key_Return);
-    pass(HttpOnlineService::kWaitLimitMs + 100);
-    ASSERT_TRUE(test::waitFor([&] { return !account->busy(); }));
+    ASSERT_TRUE(passUntil([&] { return !account->busy(); }));
     EXPECT_EQ(requestsTo(u"POST /api/amigos/pedir"_s), 1);
     click(u"friend-request-cancel"_s);
     ASSERT_TRUE(test::waitFor([&] { return !find(u"add-friend-dialog"_s); }));
@@ -327,11 +326,7 @@ TEST_F(NetworkPageTest, stalledFriendsListLeavesThePageUsable)
     EXPECT_TRUE(shown(u"friend-add"_s));
 
     // The wait ends at the limit with the account's error text under the list.
-    pass(HttpOnlineService::kWaitLimitMs + 100);
-    ASSERT_TRUE(test::waitFor([&] {
-        settle();
-        return shown(u"account-error"_s);
-    }));
+    ASSERT_TRUE(passUntil([&] { return shown(u"account-error"_s); }));
     EXPECT_FALSE(find<QLabel>(u"account-error"_s)->text().isEmpty());
 }
 

@@ -17,6 +17,7 @@
 #include "ui/pages/insights/report_subject_dialog.h"
 #include "ui/pages/insights/report_summary.h"
 #include "ui/pages/insights/rest_weekdays_label.h"
+#include "ui/pages/insights/study_calendar_panel.h"
 #include "ui/pages/sessions/manual_study_dialog.h"
 
 #include <QBoxLayout>
@@ -257,10 +258,18 @@ InsightsPage::InsightsPage(StudyController &controller, Clock &clock, qreal text
     _more->setObjectName(u"report-more-records"_s);
     connect(_more, &QAbstractButton::clicked, this, [this] { showMoreRecords(); });
     recordsColumn->addWidget(_more, 0, Qt::AlignLeft);
-    _recordsPanel = new Panel(records, 16, PanelVariant::standard, this);
+    // The records and the year calendar: side by side on a wide page, else one above the other.
+    _lowerRow = new QWidget(this);
+    auto *lower = new QBoxLayout(QBoxLayout::TopToBottom, _lowerRow);
+    lower->setContentsMargins(0, 0, 0, 0);
+    lower->setSpacing(24);
+    _recordsPanel = new Panel(records, 16, PanelVariant::standard, _lowerRow);
     _recordsPanel->setObjectName(u"report-records-panel"_s);
     _recordsPanel->setAccessibleName(u"Registros de estudo"_s);
-    column->addWidget(_recordsPanel);
+    lower->addWidget(_recordsPanel, 1, Qt::AlignTop);
+    _calendar = new StudyCalendarPanel(controller, clock, _lowerRow);
+    lower->addWidget(_calendar, 1, Qt::AlignTop);
+    column->addWidget(_lowerRow);
     column->addStretch(1);
 
     _listener = controller.addListener([this] { refresh(); });
@@ -416,6 +425,7 @@ void InsightsPage::refresh()
     const bool sideBySide = width() >= 840 && _textScale <= 1.3;
     _timeline->setPanelHeight(sideBySide ? std::optional<int>(430) : std::nullopt);
     refreshRecords(r);
+    _calendar->refresh();
     arrange();
 }
 
@@ -451,8 +461,19 @@ void InsightsPage::refreshRecords(const StudyReport &report)
     _recordsList->verticalScrollBar()->setValue(scroll);
     if (old)
         old->deleteLater();
+    sizeRecordsList();
+}
+
+void InsightsPage::sizeRecordsList()
+{
+    // In a panel of fixed height the list fills what the panel leaves; otherwise it has its own.
+    if (_lowerSideBySide.value_or(false)) {
+        _recordsList->setMinimumHeight(0);
+        _recordsList->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
     const qreal s = std::max<qreal>(1, _textScale);
-    _recordsList->setFixedHeight(int(std::min(88 * shown, 320) * s));
+    _recordsList->setFixedHeight(int(std::min(88 * std::max(0, _recordsShown), 320) * s));
 }
 
 QWidget *InsightsPage::recordRow(const ReportRecord &record, int index)
@@ -588,6 +609,23 @@ void InsightsPage::arrange()
     else {
         _subjects->setMinimumWidth(0);
         _subjects->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    const bool lowerSideBySide = width() >= 1000 && _textScale <= 1.3;
+    if (_lowerSideBySide != lowerSideBySide) {
+        _lowerSideBySide = lowerSideBySide;
+        auto *lower = static_cast<QBoxLayout *>(_lowerRow->layout());
+        lower->setDirection(lowerSideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        lower->setSpacing(lowerSideBySide ? 16 : 24);
+        const std::optional<int> height =
+            lowerSideBySide ? std::optional<int>(int(std::round(440 * _textScale))) : std::nullopt;
+        _calendar->setPanelHeight(height);
+        if (height) {
+            _recordsPanel->setFixedHeight(*height);
+        } else {
+            _recordsPanel->setMinimumHeight(0);
+            _recordsPanel->setMaximumHeight(QWIDGETSIZE_MAX);
+        }
+        sizeRecordsList();
     }
     const int columns = metricColumns(width(), _textScale);
     if (columns == _columns)

@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace tirven {
 
 class InsightsGlyph;
+class StudyCalendarPanel;
 class StudyController;
 class TirButton;
 class TirFormButton;
@@ -47,6 +48,7 @@ public:
     [[nodiscard]] bool isBusy() const { return _busy; }
     [[nodiscard]] bool isChoosing() const { return _choosing; }
     [[nodiscard]] StudyTimeline *timeline() const { return _timeline; }
+    [[nodiscard]] StudyCalendarPanel *calendarPanel() const { return _calendar; }
     /** The report of the period and filter, from the cache while entries and minute stay. */
     [[nodiscard]] StudyReportRef report();
 
@@ -71,6 +73,7 @@ private:
     void applyFilter();
     void refresh();
     void refreshRecords(const StudyReport &report);
+    void sizeRecordsList();
     void arrange();
     [[nodiscard]] QWidget *recordRow(const ReportRecord &record, int index);
     QCoro::Task<> runRecordDialog(QCoro::Task<bool> dialog);
@@ -114,6 +117,9 @@ private:
     QLabel *_recordsEmpty;
     QScrollArea *_recordsList;
     TirButton *_more;
+    QWidget *_lowerRow;
+    StudyCalendarPanel *_calendar;
+    std::optional<bool> _lowerSideBySide;
     int _columns = 0;
 };
 

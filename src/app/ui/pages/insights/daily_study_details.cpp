@@ -107,7 +107,8 @@ QString dailyComparisonText(const DailyComparison &comparison)
     return formatStudy(std::llround(std::abs(d))) + (d > 0 ? u" acima"_s : u" abaixo"_s) + u" da sua média"_s;
 }
 
-DailyStudyDetails::DailyStudyDetails(StudyController &controller, Clock &clock, qreal textScale, QWidget *parent)
+DailyStudyDetails::DailyStudyDetails(StudyController &controller, Clock &clock, qreal textScale,
+                                     QWidget *parent)
     : QWidget(parent)
     , _controller(&controller)
     , _clock(clock)
@@ -153,7 +154,8 @@ void DailyStudyDetails::refresh()
     sparkle->setColor(brandAccent(this));
     heading->addWidget(sparkle);
     heading->addWidget(detailsText(u"daily-details-title"_s, u"Detalhes do dia"_s,
-                                   TirFonts::text(16 * _textScale, 600), QColor::fromRgba(TirColors::lightInk)));
+                                   TirFonts::text(16 * _textScale, 600),
+                                   QColor::fromRgba(TirColors::lightInk)));
     heading->addStretch(1);
     rows->addLayout(heading);
     rows->addSpacing(8);
@@ -168,9 +170,11 @@ void DailyStudyDetails::refresh()
     auto *studyRows = new QVBoxLayout(study);
     studyRows->setContentsMargins(0, 0, 0, 0);
     studyRows->setSpacing(8);
-    studyRows->addWidget(detailsText(u"daily-details-caption"_s, u"TEMPO ESTUDADO"_s, detailsCaption(), grey));
+    studyRows->addWidget(
+        detailsText(u"daily-details-caption"_s, u"TEMPO ESTUDADO"_s, detailsCaption(), grey));
     studyRows->addWidget(detailsText(u"daily-details-total"_s, formatStudy(total),
-                                     TirFonts::text(34 * _textScale, 600), QColor::fromRgba(TirColors::lightInk)));
+                                     TirFonts::text(34 * _textScale, 600),
+                                     QColor::fromRgba(TirColors::lightInk)));
     const int subjects = int(totals.size());
     studyRows->addWidget(detailsText(u"daily-details-subjects"_s,
                                      (running ? u"Em andamento"_s : u"Seu ritmo, seu tempo"_s) + u" · "_s
@@ -202,14 +206,16 @@ void DailyStudyDetails::refresh()
                             Qt::AlignRight);
         cardRows->addSpacing(8);
         const DisciplineRef discipline = state.discipline(block->disciplineId);
-        auto *subject = new StudySubjectLabel(discipline ? discipline->name : QString(),
-                                              QColor::fromRgba(discipline ? discipline->color : TirColors::muted));
+        auto *subject =
+            new StudySubjectLabel(discipline ? discipline->name : QString(),
+                                  QColor::fromRgba(discipline ? discipline->color : TirColors::muted));
         subject->setObjectName(u"daily-session-subject"_s);
         cardRows->addWidget(subject, 0, Qt::AlignRight);
         cardRows->addSpacing(8);
         QFont clock = TirFonts::text(22 * _textScale, 600);
-        cardRows->addWidget(detailsText(u"daily-session-remaining"_s, formatTime(controller.remainingMs(*block)),
-                                        clock, QColor::fromRgba(TirColors::lightInk)),
+        cardRows->addWidget(detailsText(u"daily-session-remaining"_s,
+                                        formatTime(controller.remainingMs(*block)), clock,
+                                        QColor::fromRgba(TirColors::lightInk)),
                             0, Qt::AlignRight);
         cardRows->addSpacing(4);
         cardRows->addWidget(detailsText(u"daily-session-note"_s, stored > 0 ? u"restantes"_s : u"concluída"_s,
@@ -226,7 +232,8 @@ void DailyStudyDetails::refresh()
         rows->addWidget(new DetailsDivider);
         rows->addSpacing(16);
         rows->addWidget(detailsText(u"daily-details-distribution"_s, u"Distribuição do tempo"_s,
-                                    TirFonts::text(14 * _textScale, 600), QColor::fromRgba(TirColors::lightInk)));
+                                    TirFonts::text(14 * _textScale, 600),
+                                    QColor::fromRgba(TirColors::lightInk)));
         rows->addSpacing(16);
         for (const DisciplineRef &d : state.disciplines()) {
             const qint64 ms = totals.value(d->id);
@@ -241,7 +248,8 @@ void DailyStudyDetails::refresh()
             auto *line = new QHBoxLayout;
             line->addWidget(new StudySubjectLabel(d->name, QColor::fromRgba(d->color)), 1);
             line->addWidget(detailsText(u"daily-details-time-"_s + d->id, formatStudy(ms),
-                                        TirFonts::text(12 * _textScale, 600), QColor::fromRgba(TirColors::lightInk)));
+                                        TirFonts::text(12 * _textScale, 600),
+                                        QColor::fromRgba(TirColors::lightInk)));
             parts->addLayout(line);
             parts->addWidget(new DetailsShareBar(total > 0 ? double(ms) / double(total) : 0));
             rows->addWidget(row);

@@ -31,7 +31,8 @@ class StudyController;
  */
 class DailyStudyDetails final : public QWidget {
 public:
-    DailyStudyDetails(StudyController &controller, Clock &clock, qreal textScale = 1, QWidget *parent = nullptr);
+    DailyStudyDetails(StudyController &controller, Clock &clock, qreal textScale = 1,
+                      QWidget *parent = nullptr);
     ~DailyStudyDetails() override;
 
     /** Reads the controller again. */
@@ -54,6 +55,7 @@ private:
 };
 
 /** Opens today's details in a dialog over `context`; the close button is "daily-details-close". */
-QCoro::Task<> openDailyDetails(QWidget *context, StudyController &controller, Clock &clock, qreal textScale = 1);
+QCoro::Task<> openDailyDetails(QWidget *context, StudyController &controller, Clock &clock,
+                               qreal textScale = 1);
 
 } // namespace tirven

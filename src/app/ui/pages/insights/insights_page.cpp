@@ -3,6 +3,7 @@
 #include "application/study/study_controller.h"
 #include "domain/insights/report_trend.h"
 #include "domain/insights/study_streak.h"
+#include "domain/planning/planned_time.h"
 #include "ui/kit/formatters.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/section_title.h"
@@ -227,8 +228,28 @@ InsightsPage::InsightsPage(StudyController &controller, Clock &clock, qreal text
             if (owner)
                 owner->setReportLines(lines);
         },
-        [](std::optional<int>, const QString &, const std::optional<QString> &) {}, textScale, this);
-    column->addWidget(_timeline);
+        [this](std::optional<int> bucket, const QString &label, const std::optional<QString> &disciplineId) {
+            if (!bucket || !_cached || *bucket >= _cached->buckets.size()) {
+                _selection.reset();
+            } else {
+                _selection = DistributionBucket{.label = label,
+                                                .disciplineId = disciplineId,
+                                                .byDiscipline = _cached->buckets[*bucket].byDiscipline};
+            }
+            _selectionReport = _cached;
+            refresh();
+        },
+        textScale, this);
+    // The timeline and the distribution: side by side on a wide page, else one above the other.
+    _chartsRow = new QWidget(this);
+    auto *charts = new QBoxLayout(QBoxLayout::TopToBottom, _chartsRow);
+    charts->setContentsMargins(0, 0, 0, 0);
+    charts->setSpacing(16);
+    _timeline->setParent(_chartsRow);
+    charts->addWidget(_timeline, 7);
+    _distribution = new StudyDistribution(textScale, _chartsRow);
+    charts->addWidget(_distribution, 5);
+    column->addWidget(_chartsRow);
 
     // The records panel.
     auto *records = new QWidget;
@@ -424,6 +445,22 @@ void InsightsPage::refresh()
                           .onAddStudy = std::move(add)});
     const bool sideBySide = width() >= 840 && _textScale <= 1.3;
     _timeline->setPanelHeight(sideBySide ? std::optional<int>(430) : std::nullopt);
+    const bool selectionShown = _selection && _selectionReport == current;
+    _distribution->setInputs(
+        {.report = current,
+         .disciplines = shown,
+         .periodLabel = _period == ReportPeriod::week
+             ? u"Últimos 7 dias"_s
+             : (_period == ReportPeriod::month ? u"Últimos 30 dias"_s : u"Todo o histórico"_s),
+         .plannedTime = plannedTime(state),
+         .bucket = selectionShown ? _selection : std::nullopt,
+         .clearSelection = [self] {
+             if (!self)
+                 return;
+             self->_selection.reset();
+             self->_timeline->clearSelection();
+             self->refresh();
+         }});
     refreshRecords(r);
     _calendar->refresh();
     arrange();
@@ -609,6 +646,13 @@ void InsightsPage::arrange()
     else {
         _subjects->setMinimumWidth(0);
         _subjects->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    const bool chartsSideBySide = width() >= 840 && _textScale <= 1.3;
+    if (_chartsSideBySide != chartsSideBySide) {
+        _chartsSideBySide = chartsSideBySide;
+        static_cast<QBoxLayout *>(_chartsRow->layout())
+            ->setDirection(chartsSideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        _distribution->setPanelHeight(chartsSideBySide ? std::optional<int>(430) : std::nullopt);
     }
     const bool lowerSideBySide = width() >= 1000 && _textScale <= 1.3;
     if (_lowerSideBySide != lowerSideBySide) {

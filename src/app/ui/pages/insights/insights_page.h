@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "base/listenable.h"
 #include "domain/insights/study_report.h"
+#include "ui/pages/insights/study_distribution.h"
 #include "ui/pages/insights/study_timeline.h"
 
 #include <QCoroTask>
@@ -24,6 +25,7 @@ namespace tirven {
 
 class InsightsGlyph;
 class StudyCalendarPanel;
+class StudyDistribution;
 class StudyController;
 class TirButton;
 class TirFormButton;
@@ -49,6 +51,7 @@ public:
     [[nodiscard]] bool isChoosing() const { return _choosing; }
     [[nodiscard]] StudyTimeline *timeline() const { return _timeline; }
     [[nodiscard]] StudyCalendarPanel *calendarPanel() const { return _calendar; }
+    [[nodiscard]] StudyDistribution *distribution() const { return _distribution; }
     /** The report of the period and filter, from the cache while entries and minute stay. */
     [[nodiscard]] StudyReportRef report();
 
@@ -112,6 +115,12 @@ private:
     QLabel *_streak;
     QLabel *_streakCaption;
     StudyTimeline *_timeline;
+    QWidget *_chartsRow;
+    StudyDistribution *_distribution;
+    std::optional<bool> _chartsSideBySide;
+    /** The timeline bucket the user chose, shown only with the report it was chosen on. */
+    std::optional<DistributionBucket> _selection;
+    StudyReportRef _selectionReport;
     QWidget *_recordsPanel;
     QLabel *_recordsCount;
     QLabel *_recordsEmpty;

@@ -2,13 +2,13 @@
 
 #include "application/study/study_controller.h"
 #include "domain/insights/daily_progress.h"
+#include "ui/kit/dialogs/tir_alert_dialog.h"
 #include "ui/kit/formatters.h"
 #include "ui/kit/kit_field.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/section_title.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/thin_scroll_bar.h"
-#include "ui/kit/dialogs/tir_alert_dialog.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_dialog_route.h"
@@ -38,9 +38,9 @@ namespace tirven {
 
 namespace {
 
-constexpr const char16_t *kCalendarMonths[] = {u"janeiro", u"fevereiro", u"março",    u"abril",
-                                               u"maio",    u"junho",     u"julho",    u"agosto",
-                                               u"setembro", u"outubro",  u"novembro", u"dezembro"};
+constexpr const char16_t *kCalendarMonths[] = {u"janeiro",  u"fevereiro", u"março",    u"abril",
+                                               u"maio",     u"junho",     u"julho",    u"agosto",
+                                               u"setembro", u"outubro",   u"novembro", u"dezembro"};
 constexpr const char16_t *kCalendarShortMonths[] = {u"jan", u"fev", u"mar", u"abr", u"mai", u"jun",
                                                     u"jul", u"ago", u"set", u"out", u"nov", u"dez"};
 constexpr const char16_t *kCalendarWeekdays[] = {u"segunda", u"terça",  u"quarta", u"quinta",
@@ -259,7 +259,8 @@ StudyCalendarGrid::StudyCalendarGrid(QWidget *parent)
 void StudyCalendarGrid::setCalendar(std::shared_ptr<const StudyCalendarYear> calendar, int todayIndex,
                                     int current, const QColor &accent)
 {
-    const bool same = calendar == _calendar && todayIndex == _today && current == _current && accent == _accent;
+    const bool same =
+        calendar == _calendar && todayIndex == _today && current == _current && accent == _accent;
     const int days = calendar ? int(calendar->days.size()) : 0;
     _calendar = std::move(calendar);
     _today = todayIndex;
@@ -512,8 +513,8 @@ void StudyCalendarPanel::refresh()
     const DateTime now = _clock.now();
     const DateTime today = now.toLocal();
     _calendar = std::make_shared<const StudyCalendarYear>(
-        studyCalendar(state.entries(), _year.value_or(today.year()), state.preferences().dailyGoalMinutes, now,
-                      _controller->pendingStudyEntry()));
+        studyCalendar(state.entries(), _year.value_or(today.year()), state.preferences().dailyGoalMinutes,
+                      now, _controller->pendingStudyEntry()));
     const StudyCalendarYear &c = *_calendar;
     _todayIndex = -1;
     if (c.year == today.year()) {
@@ -533,11 +534,13 @@ void StudyCalendarPanel::refresh()
     _next->setEnabled(c.year < c.currentYear);
     const int reached = c.reachedDays();
     const int studied = c.studiedDays();
-    setCalendarText(_reached, QString::number(reached) + u" "_s
-                                  + (reached == 1 ? u"dia com a meta atingida"_s : u"dias com a meta atingida"_s));
+    setCalendarText(_reached,
+                    QString::number(reached) + u" "_s
+                        + (reached == 1 ? u"dia com a meta atingida"_s : u"dias com a meta atingida"_s));
     setTextColor(_reached, accent);
-    setCalendarText(_studied, QString::number(studied) + u" "_s
-                                  + (studied == 1 ? u"dia com estudo"_s : u"dias com estudo"_s) + u" em "_s + year);
+    setCalendarText(_studied,
+                    QString::number(studied) + u" "_s
+                        + (studied == 1 ? u"dia com estudo"_s : u"dias com estudo"_s) + u" em "_s + year);
 
     const int index = current();
     _grid->setCalendar(_calendar, _todayIndex, index, accent);
@@ -549,8 +552,8 @@ void StudyCalendarPanel::refresh()
     const StudyDayLevel levels[] = {StudyDayLevel::below, StudyDayLevel::partial, StudyDayLevel::reached};
     for (int i = 0; i < _swatches.size() && i < 3; ++i)
         static_cast<CalendarSwatch *>(_swatches[i])->setColor(calendarLevelColor(levels[i], accent));
-    const QString partial = u"A partir de "_s + formatStudy(c.partialMs)
-        + u": 30% da meta diária, com mínimo de 25 minutos."_s;
+    const QString partial =
+        u"A partir de "_s + formatStudy(c.partialMs) + u": 30% da meta diária, com mínimo de 25 minutos."_s;
     _partial->setToolTip(partial);
     _partial->setAccessibleDescription(partial);
 
@@ -644,8 +647,10 @@ StudyGoalEditor::StudyGoalEditor(int minutes, const QList<int> &rest, QWidget *p
         field->setInputMethodHints(Qt::ImhDigitsOnly);
         field->setFixedWidth(width);
         makeKitField(field, kitFieldLook(this));
-        auto *minus = calendarStepButton(TirFormGlyph::minus, key + u"-minus"_s, u"Diminuir "_s + label.toLower());
-        auto *plus = calendarStepButton(TirFormGlyph::plus, key + u"-plus"_s, u"Aumentar "_s + label.toLower());
+        auto *minus =
+            calendarStepButton(TirFormGlyph::minus, key + u"-minus"_s, u"Diminuir "_s + label.toLower());
+        auto *plus =
+            calendarStepButton(TirFormGlyph::plus, key + u"-plus"_s, u"Aumentar "_s + label.toLower());
         connect(minus, &QAbstractButton::clicked, this, [this, field] { step(field, -1); });
         connect(plus, &QAbstractButton::clicked, this, [this, field] { step(field, 1); });
         connect(field, &QLineEdit::textEdited, this, [this] { setError(std::nullopt); });
@@ -664,13 +669,15 @@ StudyGoalEditor::StudyGoalEditor(int minutes, const QList<int> &rest, QWidget *p
     steppers->addStretch(1);
     rows->addLayout(steppers);
     rows->addSpacing(8);
-    QLabel *note = calendarText(u"study-goal-note"_s,
-                                u"Mínimo: 30 minutos. Meta parcial: 30% da meta, com mínimo de 25 minutos. Vale "
-                                "para todas as disciplinas e todo o calendário."_s,
-                                TirFonts::text(12), grey);
+    QLabel *note =
+        calendarText(u"study-goal-note"_s,
+                     u"Mínimo: 30 minutos. Meta parcial: 30% da meta, com mínimo de 25 minutos. Vale "
+                     "para todas as disciplinas e todo o calendário."_s,
+                     TirFonts::text(12), grey);
     note->setWordWrap(true);
     rows->addWidget(note);
-    _errorText = calendarText(u"study-goal-error"_s, QString(), TirFonts::text(12, 500), QColor(0xEE, 0x83, 0x83));
+    _errorText =
+        calendarText(u"study-goal-error"_s, QString(), TirFonts::text(12, 500), QColor(0xEE, 0x83, 0x83));
     _errorText->setWordWrap(true);
     _errorText->hide();
     rows->addSpacing(8);
@@ -702,8 +709,9 @@ StudyGoalEditor::StudyGoalEditor(int minutes, const QList<int> &rest, QWidget *p
     auto *helpLine = new QHBoxLayout(help);
     helpLine->setContentsMargins(0, 0, 0, 0);
     helpLine->setSpacing(8);
-    const QString helpText = u"Nos dias de folga você pode ficar sem estudar sem perder a sequência. Se estudar, "
-                             "o dia conta normalmente. Escolha até 6 dias."_s;
+    const QString helpText =
+        u"Nos dias de folga você pode ficar sem estudar sem perder a sequência. Se estudar, "
+        "o dia conta normalmente. Escolha até 6 dias."_s;
     help->setAccessibleName(helpText);
     QLabel *helpLabel = calendarText(u"study-goal-rest-help-text"_s, helpText, TirFonts::text(12), grey);
     helpLabel->setWordWrap(true);

@@ -44,7 +44,8 @@ TEST(DailyDetailsRules, comparisonLine)
         {90 * kDetailsMinute, u"1h 30min acima da sua média"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(dailyComparisonText({.differenceMs = c.difference}), QString::fromUtf16(c.text)) << c.difference;
+        EXPECT_EQ(dailyComparisonText({.differenceMs = c.difference}), QString::fromUtf16(c.text))
+            << c.difference;
 }
 
 // 10 March 2027, 15:00 in São Paulo.

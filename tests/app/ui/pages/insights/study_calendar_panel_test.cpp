@@ -100,9 +100,9 @@ TEST(StudyCalendarRules, dayDetailsAndKeys)
         int from;
         std::optional<int> to;
     } keys[] = {
-        {Qt::Key_Left, 10, 3},   {Qt::Key_Left, 3, 0},      {Qt::Key_Right, 10, 17},
-        {Qt::Key_Right, 360, 364}, {Qt::Key_Up, 0, 0},      {Qt::Key_Down, 364, 364},
-        {Qt::Key_Home, 200, 0},  {Qt::Key_End, 5, 364},     {Qt::Key_A, 5, std::nullopt},
+        {Qt::Key_Left, 10, 3},     {Qt::Key_Left, 3, 0},  {Qt::Key_Right, 10, 17},
+        {Qt::Key_Right, 360, 364}, {Qt::Key_Up, 0, 0},    {Qt::Key_Down, 364, 364},
+        {Qt::Key_Home, 200, 0},    {Qt::Key_End, 5, 364}, {Qt::Key_A, 5, std::nullopt},
     };
     for (const auto &k : keys)
         EXPECT_EQ(studyCalendarKey(k.key, k.from, 365), k.to) << k.key << " from " << k.from;
@@ -173,7 +173,8 @@ protected:
     }
     void mouse(QEvent::Type type, QPointF at)
     {
-        QMouseEvent event(type, at, panel->grid()->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+        QMouseEvent event(type, at, panel->grid()->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                           type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(panel->grid(), &event);
     }

@@ -7,6 +7,7 @@
 #include "ui/kit/study_side_card.h"
 #include "ui/kit/study_subject_label.h"
 #include "ui/kit/surfaces.h"
+#include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_dialog_route.h"
 #include "ui/kit/tir_fonts.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <cmath>
 
@@ -176,14 +178,17 @@ void DailyStudyDetails::refresh()
                                      TirFonts::text(34 * _textScale, 600),
                                      QColor::fromRgba(TirColors::lightInk)));
     const int subjects = int(totals.size());
-    studyRows->addWidget(detailsText(u"daily-details-subjects"_s,
-                                     (running ? u"Em andamento"_s : u"Seu ritmo, seu tempo"_s) + u" · "_s
-                                         + QString::number(subjects) + u" "_s
-                                         + (subjects == 1 ? u"disciplina"_s : u"disciplinas"_s),
-                                     TirFonts::text(12 * _textScale), grey));
+    QLabel *subjectsLine = detailsText(u"daily-details-subjects"_s,
+                                       (running ? u"Em andamento"_s : u"Seu ritmo, seu tempo"_s) + u" · "_s
+                                           + QString::number(subjects) + u" "_s
+                                           + (subjects == 1 ? u"disciplina"_s : u"disciplinas"_s),
+                                       TirFonts::text(12 * _textScale), grey);
+    subjectsLine->setWordWrap(true);
+    studyRows->addWidget(subjectsLine);
     if (const std::optional<DailyComparison> comparison = dailyComparison(state, now, total)) {
         QLabel *line = detailsText(u"daily-comparison"_s, dailyComparisonText(*comparison),
                                    TirFonts::text(12 * _textScale), grey);
+        line->setWordWrap(true);
         line->setToolTip(u"Comparação com a média dos sete dias anteriores completos, incluindo dias sem "
                          "estudo. Hoje ainda está em andamento."_s);
         studyRows->addWidget(line);
@@ -321,6 +326,7 @@ QCoro::Task<> openDailyDetails(QWidget *context, StudyController &controller, Cl
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->viewport()->setAutoFillBackground(false);
+        makeThinScrollBar(scroll->verticalScrollBar());
         scroll->setWidget(region);
         region->setAutoFillBackground(false);
         scroll->setMinimumHeight(std::min(520, region->sizeHint().height()));

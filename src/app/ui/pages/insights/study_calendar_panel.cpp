@@ -283,7 +283,9 @@ void StudyCalendarGrid::setAvailableWidth(double width)
 void StudyCalendarGrid::relayout()
 {
     _geometry = StudyCalendarGeometry::of(_calendar ? int(_calendar->days.size()) : 365, _available);
-    setFixedSize(int(std::ceil(_geometry.gridWidth())), int(std::ceil(_geometry.gridHeight())));
+    // A grid that fits keeps within the room (a rounded-up pixel would call for a scroll bar).
+    const double w = _geometry.gridWidth();
+    setFixedSize(int(w <= _available ? std::floor(w) : std::ceil(w)), int(std::ceil(_geometry.gridHeight())));
     update();
 }
 
@@ -421,10 +423,9 @@ StudyCalendarPanel::StudyCalendarPanel(StudyController &controller, Clock &clock
     counts->setSpacing(12);
     _reached = calendarText(u"study-calendar-reached"_s, QString(), TirFonts::text(13, 600), grey);
     _studied = calendarText(u"study-calendar-studied"_s, QString(), TirFonts::text(13), grey);
-    _reached->setWordWrap(true);
-    _studied->setWordWrap(true);
     counts->addWidget(_reached);
-    counts->addWidget(_studied, 1);
+    counts->addWidget(_studied);
+    counts->addStretch(1);
     rows->addLayout(counts);
     rows->addSpacing(16);
 

@@ -180,9 +180,10 @@ public:
         }
         line->addWidget(distributionText(u"report-distribution-time-"_s + _id, formatStudy(row.ms),
                                          TirFonts::text(12, 600), _color));
-        QLabel *percent = distributionText(u"report-distribution-share-"_s + _id,
-                                           QString::number(row.share * 100, 'f', 1).replace(u'.', u',') + u"%"_s,
-                                           TirFonts::text(11), QColor::fromRgba(TirColors::muted));
+        QLabel *percent =
+            distributionText(u"report-distribution-share-"_s + _id,
+                             QString::number(row.share * 100, 'f', 1).replace(u'.', u',') + u"%"_s,
+                             TirFonts::text(11), QColor::fromRgba(TirColors::muted));
         percent->setFixedWidth(44);
         percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(percent);
@@ -240,7 +241,8 @@ private:
 
 } // namespace
 
-QList<DisciplineRef> rankedStudiedSubjects(const QList<DisciplineRef> &disciplines, const DisciplineTimes &totals)
+QList<DisciplineRef> rankedStudiedSubjects(const QList<DisciplineRef> &disciplines,
+                                           const DisciplineTimes &totals)
 {
     QList<DisciplineRef> ranked;
     for (const DisciplineRef &d : disciplines) {
@@ -279,7 +281,8 @@ QList<DistributionRow> distributionRows(const DistributionInputs &inputs)
     QList<DistributionRow> rows;
     rows.reserve(shown.size());
     for (const DisciplineRef &d : shown) {
-        DistributionRow row{.discipline = d, .ms = totals.value(d->id), .share = 0, .minimum = {}, .tooltip = {}};
+        DistributionRow row{
+            .discipline = d, .ms = totals.value(d->id), .share = 0, .minimum = {}, .tooltip = {}};
         row.share = total > 0 ? double(row.ms) / double(total) : 0;
         if (whole && planned != 0)
             row.minimum = double(inputs.plannedTime.value(d->id)) / double(planned) * 0.4;
@@ -395,7 +398,8 @@ void StudyDistribution::rebuild()
 {
     const bool whole = !_inputs.bucket;
     const DisciplineTimes empty;
-    _totals = _inputs.bucket ? _inputs.bucket->byDiscipline : (_inputs.report ? _inputs.report->byDiscipline : empty);
+    _totals = _inputs.bucket ? _inputs.bucket->byDiscipline
+                             : (_inputs.report ? _inputs.report->byDiscipline : empty);
     _total = _totals.total();
     _ranked = rankedStudiedSubjects(_inputs.disciplines, _totals);
     _rows = distributionRows(_inputs);

@@ -39,7 +39,8 @@ DisciplineTimes shareTimes(const QList<std::pair<QString, int>> &minutes)
 
 QList<DisciplineRef> shareSubjects()
 {
-    return {test::discipline(u"a"_s, u"Química"_s, 0xFF73D2EA), test::discipline(u"b"_s, u"Física"_s, 0xFFB597EE),
+    return {test::discipline(u"a"_s, u"Química"_s, 0xFF73D2EA),
+            test::discipline(u"b"_s, u"Física"_s, 0xFFB597EE),
             test::discipline(u"c"_s, u"História"_s, 0xFFE77F4D)};
 }
 
@@ -94,7 +95,8 @@ TEST(StudyDistributionRules, rankingSharesAndMinimum)
     EXPECT_EQ(rows[2].tooltip, u"História: 0min (0,00% do período) · mínimo 20min"_s);
 
     // A bucket: its own times, no minimum, no unstudied disciplines.
-    inputs.bucket = DistributionBucket{.label = u"seg"_s, .disciplineId = {}, .byDiscipline = shareTimes({{u"b"_s, 30}})};
+    inputs.bucket =
+        DistributionBucket{.label = u"seg"_s, .disciplineId = {}, .byDiscipline = shareTimes({{u"b"_s, 30}})};
     rows = distributionRows(inputs);
     ASSERT_EQ(rowIds(rows), (QStringList{u"b"_s}));
     EXPECT_FALSE(rows[0].minimum);

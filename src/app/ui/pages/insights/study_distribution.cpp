@@ -342,6 +342,8 @@ StudyDistribution::StudyDistribution(qreal textScale, QWidget *parent)
     _empty->setAlignment(Qt::AlignCenter);
     _empty->setWordWrap(true);
     body->addWidget(_empty);
+    // Without rows the donut and its note stay together at the top.
+    body->addStretch(0);
     rows->addWidget(_body, 1);
 
     _panel = new Panel(content, 24, PanelVariant::chart, this);

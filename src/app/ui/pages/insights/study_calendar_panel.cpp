@@ -38,6 +38,8 @@ namespace tirven {
 
 namespace {
 
+constexpr int kOutlineRoom = 2;
+
 constexpr const char16_t *kCalendarMonths[] = {u"janeiro",  u"fevereiro", u"março",    u"abril",
                                                u"maio",     u"junho",     u"julho",    u"agosto",
                                                u"setembro", u"outubro",   u"novembro", u"dezembro"};
@@ -282,16 +284,20 @@ void StudyCalendarGrid::setAvailableWidth(double width)
 
 void StudyCalendarGrid::relayout()
 {
-    _geometry = StudyCalendarGeometry::of(_calendar ? int(_calendar->days.size()) : 365, _available);
+    // The current day's outline reaches 2 px beyond the last column: the squares leave it room.
+    const double room = std::max(0.0, _available - kOutlineRoom);
+    _geometry = StudyCalendarGeometry::of(_calendar ? int(_calendar->days.size()) : 365, room);
     // A grid that fits keeps within the room (a rounded-up pixel would call for a scroll bar).
     const double w = _geometry.gridWidth();
-    setFixedSize(int(w <= _available ? std::floor(w) : std::ceil(w)), int(std::ceil(_geometry.gridHeight())));
+    setFixedSize(int(w <= room ? std::floor(w) : std::ceil(w)) + kOutlineRoom,
+                 int(std::ceil(_geometry.gridHeight())) + kOutlineRoom);
     update();
 }
 
 QSize StudyCalendarGrid::sizeHint() const
 {
-    return {int(std::ceil(_geometry.gridWidth())), int(std::ceil(_geometry.gridHeight()))};
+    return {int(std::ceil(_geometry.gridWidth())) + kOutlineRoom,
+            int(std::ceil(_geometry.gridHeight())) + kOutlineRoom};
 }
 
 void StudyCalendarGrid::paintGrid(QPainter &painter) const

@@ -221,7 +221,12 @@ TEST_F(StudyCalendarPanelTest, countsGoalLineLegendAndTheFocusedDay)
     p.refresh();
     EXPECT_EQ(p.current(), 364);
     EXPECT_EQ(text(u"study-calendar-reached"_s), u"2 dias com a meta atingida"_s);
-    EXPECT_FALSE(test::saveWidgetPng(*window, u"study-calendar-panel"_s).isEmpty());
+    for (const AppTheme theme : kAppThemes) {
+        setTirTheme(window.get(), tirThemeData(BrandTheme::tirven, theme));
+        p.refresh();
+        EXPECT_FALSE(
+            test::saveWidgetPng(*window, u"study-calendar-panel-"_s + QString::number(int(theme))).isEmpty());
+    }
 }
 
 TEST_F(StudyCalendarPanelTest, yearButtonsStopAtTheEnds)

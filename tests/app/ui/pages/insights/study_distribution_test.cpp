@@ -210,7 +210,11 @@ TEST_F(StudyDistributionTest, pointerFocusesAndClicksChoose)
     click(row(u"c"_s), QPointF(10, 10));
     EXPECT_EQ(d.hovered(), std::nullopt);
     EXPECT_EQ(d.chosen(), u"a"_s);
-    EXPECT_FALSE(test::saveWidgetPng(*window, u"study-distribution"_s).isEmpty());
+    for (const AppTheme theme : kAppThemes) {
+        setTirTheme(window.get(), tirThemeData(BrandTheme::tirven, theme));
+        EXPECT_FALSE(
+            test::saveWidgetPng(*window, u"study-distribution-"_s + QString::number(int(theme))).isEmpty());
+    }
 
     // A bucket chosen in the timeline with a discipline chooses it here; "Ver período" asks to clear.
     d.setInputs({.report = shareReport(shareTimes({{u"a"_s, 90}, {u"b"_s, 10}})),

@@ -7,6 +7,7 @@
 #include "ui/kit/motion.h"
 #include "ui/kit/tir_theme.h"
 #include "ui/pages/insights/insights_page.h"
+#include "ui/pages/insights/study_calendar_panel.h"
 
 #include <QApplication>
 #include <QImage>
@@ -108,6 +109,33 @@ BENCHMARK(timelineFrame)
     ->Args({1, 0})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// One frame of the year calendar's grid: the squares of a whole studied year, the month names and
+// the outlines. The clock stands early in March, so the year before is the year of study.
+void calendarFrame(benchmark::State &state)
+{
+    setReducedMotion(true);
+    YearPage year;
+    auto *panel = new StudyCalendarPanel(year.controller, *year.clock, &year.window);
+    panel->resize(600, 440);
+    panel->changeYear(-1);
+    year.window.show();
+    QApplication::processEvents();
+    if (panel->calendar().studiedDays() < 300) {
+        state.SkipWithError("the shown year is not a year of study");
+        return;
+    }
+    StudyCalendarGrid *grid = panel->grid();
+    QImage frame(grid->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        grid->paintGrid(painter);
+        painter.end();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(calendarFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,10 +7,12 @@
 #include "ui/kit/formatters.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/tir_fonts.h"
+#include "ui/pages/insights/daily_study_details.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -736,12 +738,19 @@ private:
 
 namespace {
 
-/** The chart as one node: its label reads the whole day, and its parts stay out of the way. */
+/** The chart as one button: its label reads the whole day, pressing it opens the day's details,
+ *  and its parts stay out of the way. */
 class DailyChartAccessible final : public QAccessibleWidget {
 public:
     explicit DailyChartAccessible(QWidget *chart)
-        : QAccessibleWidget(chart, QAccessible::Chart)
+        : QAccessibleWidget(chart, QAccessible::Button)
     {
+    }
+    [[nodiscard]] QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            static_cast<DailyStudyChart *>(widget())->openDetails();
     }
     [[nodiscard]] int childCount() const override { return 0; }
     [[nodiscard]] QAccessibleInterface *child(int) const override { return nullptr; }
@@ -782,6 +791,8 @@ DailyStudyChart::DailyStudyChart(StudyController &controller, qreal extent, bool
     }();
     Q_UNUSED(dailyChartFactory);
     setObjectName(u"daily-summary-panel"_s);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(8, 8, 8, 8);
     _content = new DailyChartContent(*this);
@@ -834,6 +845,71 @@ void DailyStudyChart::hover(const std::optional<QString> &id)
         return;
     _hovered = id;
     _content->applyHover();
+}
+
+void DailyStudyChart::openDetails()
+{
+    if (_controller)
+        (void)openDailyDetails(this, *_controller, _clock, _textScale);
+}
+
+void DailyStudyChart::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void DailyStudyChart::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        event->accept();
+        openDetails();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void DailyStudyChart::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat())
+            openDetails();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void DailyStudyChart::paintEvent(QPaintEvent *)
+{
+    // The quiet overlay of the click target: a faint tint while it has the keyboard focus only.
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor tint(Qt::white);
+    tint.setAlphaF(0.06);
+    painter.setBrush(tint);
+    painter.drawRoundedRect(QRectF(rect()), 12, 12);
+}
+
+void DailyStudyChart::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void DailyStudyChart::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 const DailyChartDay &DailyStudyChart::day() const

@@ -16,6 +16,8 @@
 #include <optional>
 #include <utility>
 
+class QKeyEvent;
+class QMouseEvent;
 class QPainter;
 
 namespace tirven {
@@ -104,6 +106,16 @@ public:
 
     /** Reads the controller again and shows today as it is now. */
     void refresh();
+    /** Shows today's details in a dialog; a click anywhere on the chart, Enter or Space does too. */
+    void openDetails();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void scheduleMidnight();

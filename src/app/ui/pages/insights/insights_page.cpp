@@ -3,6 +3,7 @@
 #include "application/study/study_controller.h"
 #include "domain/insights/report_trend.h"
 #include "domain/insights/study_streak.h"
+#include "domain/planning/planned_time.h"
 #include "ui/kit/formatters.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/section_title.h"
@@ -17,6 +18,7 @@
 #include "ui/pages/insights/report_subject_dialog.h"
 #include "ui/pages/insights/report_summary.h"
 #include "ui/pages/insights/rest_weekdays_label.h"
+#include "ui/pages/insights/study_calendar_panel.h"
 #include "ui/pages/sessions/manual_study_dialog.h"
 
 #include <QBoxLayout>
@@ -226,8 +228,28 @@ InsightsPage::InsightsPage(StudyController &controller, Clock &clock, qreal text
             if (owner)
                 owner->setReportLines(lines);
         },
-        [](std::optional<int>, const QString &, const std::optional<QString> &) {}, textScale, this);
-    column->addWidget(_timeline);
+        [this](std::optional<int> bucket, const QString &label, const std::optional<QString> &disciplineId) {
+            if (!bucket || !_cached || *bucket >= _cached->buckets.size()) {
+                _selection.reset();
+            } else {
+                _selection = DistributionBucket{.label = label,
+                                                .disciplineId = disciplineId,
+                                                .byDiscipline = _cached->buckets[*bucket].byDiscipline};
+            }
+            _selectionReport = _cached;
+            refresh();
+        },
+        textScale, this);
+    // The timeline and the distribution: side by side on a wide page, else one above the other.
+    _chartsRow = new QWidget(this);
+    auto *charts = new QBoxLayout(QBoxLayout::TopToBottom, _chartsRow);
+    charts->setContentsMargins(0, 0, 0, 0);
+    charts->setSpacing(16);
+    _timeline->setParent(_chartsRow);
+    charts->addWidget(_timeline, 7);
+    _distribution = new StudyDistribution(textScale, _chartsRow);
+    charts->addWidget(_distribution, 5);
+    column->addWidget(_chartsRow);
 
     // The records panel.
     auto *records = new QWidget;
@@ -257,10 +279,18 @@ InsightsPage::InsightsPage(StudyController &controller, Clock &clock, qreal text
     _more->setObjectName(u"report-more-records"_s);
     connect(_more, &QAbstractButton::clicked, this, [this] { showMoreRecords(); });
     recordsColumn->addWidget(_more, 0, Qt::AlignLeft);
-    _recordsPanel = new Panel(records, 16, PanelVariant::standard, this);
+    // The records and the year calendar: side by side on a wide page, else one above the other.
+    _lowerRow = new QWidget(this);
+    auto *lower = new QBoxLayout(QBoxLayout::TopToBottom, _lowerRow);
+    lower->setContentsMargins(0, 0, 0, 0);
+    lower->setSpacing(24);
+    _recordsPanel = new Panel(records, 16, PanelVariant::standard, _lowerRow);
     _recordsPanel->setObjectName(u"report-records-panel"_s);
     _recordsPanel->setAccessibleName(u"Registros de estudo"_s);
-    column->addWidget(_recordsPanel);
+    lower->addWidget(_recordsPanel, 1, Qt::AlignTop);
+    _calendar = new StudyCalendarPanel(controller, clock, _lowerRow);
+    lower->addWidget(_calendar, 1, Qt::AlignTop);
+    column->addWidget(_lowerRow);
     column->addStretch(1);
 
     _listener = controller.addListener([this] { refresh(); });
@@ -415,7 +445,24 @@ void InsightsPage::refresh()
                           .onAddStudy = std::move(add)});
     const bool sideBySide = width() >= 840 && _textScale <= 1.3;
     _timeline->setPanelHeight(sideBySide ? std::optional<int>(430) : std::nullopt);
+    const bool selectionShown = _selection && _selectionReport == current;
+    _distribution->setInputs(
+        {.report = current,
+         .disciplines = shown,
+         .periodLabel = _period == ReportPeriod::week
+             ? u"Últimos 7 dias"_s
+             : (_period == ReportPeriod::month ? u"Últimos 30 dias"_s : u"Todo o histórico"_s),
+         .plannedTime = plannedTime(state),
+         .bucket = selectionShown ? _selection : std::nullopt,
+         .clearSelection = [self] {
+             if (!self)
+                 return;
+             self->_selection.reset();
+             self->_timeline->clearSelection();
+             self->refresh();
+         }});
     refreshRecords(r);
+    _calendar->refresh();
     arrange();
 }
 
@@ -451,8 +498,19 @@ void InsightsPage::refreshRecords(const StudyReport &report)
     _recordsList->verticalScrollBar()->setValue(scroll);
     if (old)
         old->deleteLater();
+    sizeRecordsList();
+}
+
+void InsightsPage::sizeRecordsList()
+{
+    // In a panel of fixed height the list fills what the panel leaves; otherwise it has its own.
+    if (_lowerSideBySide.value_or(false)) {
+        _recordsList->setMinimumHeight(0);
+        _recordsList->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
     const qreal s = std::max<qreal>(1, _textScale);
-    _recordsList->setFixedHeight(int(std::min(88 * shown, 320) * s));
+    _recordsList->setFixedHeight(int(std::min(88 * std::max(0, _recordsShown), 320) * s));
 }
 
 QWidget *InsightsPage::recordRow(const ReportRecord &record, int index)
@@ -588,6 +646,30 @@ void InsightsPage::arrange()
     else {
         _subjects->setMinimumWidth(0);
         _subjects->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    const bool chartsSideBySide = width() >= 840 && _textScale <= 1.3;
+    if (_chartsSideBySide != chartsSideBySide) {
+        _chartsSideBySide = chartsSideBySide;
+        static_cast<QBoxLayout *>(_chartsRow->layout())
+            ->setDirection(chartsSideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        _distribution->setPanelHeight(chartsSideBySide ? std::optional<int>(430) : std::nullopt);
+    }
+    const bool lowerSideBySide = width() >= 1000 && _textScale <= 1.3;
+    if (_lowerSideBySide != lowerSideBySide) {
+        _lowerSideBySide = lowerSideBySide;
+        auto *lower = static_cast<QBoxLayout *>(_lowerRow->layout());
+        lower->setDirection(lowerSideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        lower->setSpacing(lowerSideBySide ? 16 : 24);
+        const std::optional<int> height =
+            lowerSideBySide ? std::optional<int>(int(std::round(440 * _textScale))) : std::nullopt;
+        _calendar->setPanelHeight(height);
+        if (height) {
+            _recordsPanel->setFixedHeight(*height);
+        } else {
+            _recordsPanel->setMinimumHeight(0);
+            _recordsPanel->setMaximumHeight(QWIDGETSIZE_MAX);
+        }
+        sizeRecordsList();
     }
     const int columns = metricColumns(width(), _textScale);
     if (columns == _columns)

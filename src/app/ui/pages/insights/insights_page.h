@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "base/listenable.h"
 #include "domain/insights/study_report.h"
+#include "ui/pages/insights/study_distribution.h"
 #include "ui/pages/insights/study_timeline.h"
 
 #include <QCoroTask>
@@ -23,6 +24,8 @@ class QVBoxLayout;
 namespace tirven {
 
 class InsightsGlyph;
+class StudyCalendarPanel;
+class StudyDistribution;
 class StudyController;
 class TirButton;
 class TirFormButton;
@@ -47,6 +50,8 @@ public:
     [[nodiscard]] bool isBusy() const { return _busy; }
     [[nodiscard]] bool isChoosing() const { return _choosing; }
     [[nodiscard]] StudyTimeline *timeline() const { return _timeline; }
+    [[nodiscard]] StudyCalendarPanel *calendarPanel() const { return _calendar; }
+    [[nodiscard]] StudyDistribution *distribution() const { return _distribution; }
     /** The report of the period and filter, from the cache while entries and minute stay. */
     [[nodiscard]] StudyReportRef report();
 
@@ -71,6 +76,7 @@ private:
     void applyFilter();
     void refresh();
     void refreshRecords(const StudyReport &report);
+    void sizeRecordsList();
     void arrange();
     [[nodiscard]] QWidget *recordRow(const ReportRecord &record, int index);
     QCoro::Task<> runRecordDialog(QCoro::Task<bool> dialog);
@@ -109,11 +115,20 @@ private:
     QLabel *_streak;
     QLabel *_streakCaption;
     StudyTimeline *_timeline;
+    QWidget *_chartsRow;
+    StudyDistribution *_distribution;
+    std::optional<bool> _chartsSideBySide;
+    /** The timeline bucket the user chose, shown only with the report it was chosen on. */
+    std::optional<DistributionBucket> _selection;
+    StudyReportRef _selectionReport;
     QWidget *_recordsPanel;
     QLabel *_recordsCount;
     QLabel *_recordsEmpty;
     QScrollArea *_recordsList;
     TirButton *_more;
+    QWidget *_lowerRow;
+    StudyCalendarPanel *_calendar;
+    std::optional<bool> _lowerSideBySide;
     int _columns = 0;
 };
 

@@ -1,0 +1,293 @@
+// The distribution by discipline: the ranking, the minimum drawn from the planned time and the
+// rows it flags, the shares with a decimal comma, the focus by pointer and click, and the bucket
+// chosen in the timeline of the studied-time tab.
+#include "ui/pages/insights/study_distribution.h"
+
+#include "application/study/study_controller.h"
+#include "ui/kit/motion.h"
+#include "ui/kit/study_donut.h"
+#include "ui/kit/tir_theme.h"
+#include "ui/pages/insights/insights_page.h"
+
+#include "support/builders/controller_fixture.h"
+#include "support/render.h"
+#include "support/system_zone.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+namespace {
+
+constexpr qint64 kShareMinute = 60'000;
+
+DisciplineTimes shareTimes(const QList<std::pair<QString, int>> &minutes)
+{
+    DisciplineTimes times;
+    for (const auto &[id, m] : minutes)
+        times.add(id, m * kShareMinute);
+    return times;
+}
+
+QList<DisciplineRef> shareSubjects()
+{
+    return {test::discipline(u"a"_s, u"Química"_s, 0xFF73D2EA),
+            test::discipline(u"b"_s, u"Física"_s, 0xFFB597EE),
+            test::discipline(u"c"_s, u"História"_s, 0xFFE77F4D)};
+}
+
+StudyReportRef shareReport(const DisciplineTimes &times)
+{
+    auto report = std::make_shared<StudyReport>();
+    report->byDiscipline = times;
+    return report;
+}
+
+QStringList rowIds(const QList<DistributionRow> &rows)
+{
+    QStringList ids;
+    for (const DistributionRow &row : rows)
+        ids.append(row.discipline->id);
+    return ids;
+}
+
+TEST(StudyDistributionRules, rankingSharesAndMinimum)
+{
+    EXPECT_EQ(distributionPercent(0, 0), u"0,0%"_s);
+    EXPECT_EQ(distributionPercent(13, 30), u"43,3%"_s);
+
+    // Equal totals keep the list's order.
+    const QList<DisciplineRef> ranked =
+        rankedStudiedSubjects(shareSubjects(), shareTimes({{u"c"_s, 20}, {u"b"_s, 20}, {u"a"_s, 5}}));
+    ASSERT_EQ(ranked.size(), 3);
+    EXPECT_EQ(ranked[0]->id, u"b"_s);
+    EXPECT_EQ(ranked[1]->id, u"c"_s);
+    EXPECT_EQ(ranked[2]->id, u"a"_s);
+
+    // Planned 60 and 40 minutes, studied 90 and 10: Física's minimum share is 0.16, its share 0.1.
+    DistributionInputs inputs{.report = shareReport(shareTimes({{u"a"_s, 90}, {u"b"_s, 10}})),
+                              .disciplines = shareSubjects(),
+                              .periodLabel = u"Últimos 7 dias"_s,
+                              .plannedTime = shareTimes({{u"a"_s, 60}, {u"b"_s, 40}}),
+                              .bucket = {},
+                              .clearSelection = {}};
+    QList<DistributionRow> rows = distributionRows(inputs);
+    ASSERT_EQ(rowIds(rows), (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_FALSE(rows[0].behind());
+    EXPECT_TRUE(rows[1].behind());
+    EXPECT_NEAR(*rows[1].minimum, 0.16, 1e-12);
+    EXPECT_EQ(rows[1].tooltip, u"Física: 10min (10,00% do período) · mínimo 16min"_s);
+
+    // A planned discipline without study in the period comes last, with nothing, and behind.
+    inputs.plannedTime = shareTimes({{u"a"_s, 60}, {u"b"_s, 40}, {u"c"_s, 100}});
+    rows = distributionRows(inputs);
+    ASSERT_EQ(rowIds(rows), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    EXPECT_EQ(rows[2].ms, 0);
+    EXPECT_TRUE(rows[2].behind());
+    EXPECT_EQ(rows[2].tooltip, u"História: 0min (0,00% do período) · mínimo 20min"_s);
+
+    // A bucket: its own times, no minimum, no unstudied disciplines.
+    inputs.bucket =
+        DistributionBucket{.label = u"seg"_s, .disciplineId = {}, .byDiscipline = shareTimes({{u"b"_s, 30}})};
+    rows = distributionRows(inputs);
+    ASSERT_EQ(rowIds(rows), (QStringList{u"b"_s}));
+    EXPECT_FALSE(rows[0].minimum);
+    EXPECT_EQ(rows[0].tooltip, u"Física: 30min (100,00% do dia)"_s);
+
+    // Without study or planned time: no rows, no flags.
+    inputs.bucket.reset();
+    inputs.report = shareReport({});
+    EXPECT_TRUE(distributionRows(inputs).isEmpty());
+    inputs.report = shareReport(shareTimes({{u"a"_s, 30}}));
+    inputs.plannedTime = {};
+    rows = distributionRows(inputs);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_FALSE(rows[0].minimum);
+}
+
+class StudyDistributionTest : public ::testing::Test {
+protected:
+    void SetUp() override { setReducedMotion(true); }
+    void TearDown() override
+    {
+        window.reset();
+        setReducedMotion(false);
+    }
+    StudyDistribution &open(DistributionInputs inputs)
+    {
+        window = std::make_unique<QWidget>();
+        setTirTheme(window.get(), tirThemeData(BrandTheme::tirven, AppTheme::navy));
+        auto *layout = new QVBoxLayout(window.get());
+        distribution = new StudyDistribution;
+        layout->addWidget(distribution);
+        distribution->setInputs(std::move(inputs));
+        window->resize(620, 460);
+        window->show();
+        QApplication::processEvents();
+        return *distribution;
+    }
+    [[nodiscard]] QWidget *row(const QString &id) const
+    {
+        return window->findChild<QWidget *>(u"report-distribution-subject-"_s + id);
+    }
+    void enter(QWidget *w, bool in)
+    {
+        if (in) {
+            QEnterEvent event(QPointF(4, 4), QPointF(4, 4), w->mapToGlobal(QPointF(4, 4)));
+            QApplication::sendEvent(w, &event);
+        } else {
+            QEvent event(QEvent::Leave);
+            QApplication::sendEvent(w, &event);
+        }
+    }
+    void click(QWidget *w, QPointF at)
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QApplication::sendEvent(w, &release);
+    }
+
+    std::unique_ptr<QWidget> window;
+    StudyDistribution *distribution = nullptr;
+};
+
+TEST_F(StudyDistributionTest, pointerFocusesAndClicksChoose)
+{
+    int cleared = 0;
+    StudyDistribution &d = open({.report = shareReport(shareTimes({{u"a"_s, 90}, {u"b"_s, 10}})),
+                                 .disciplines = shareSubjects(),
+                                 .periodLabel = u"Últimos 7 dias"_s,
+                                 .plannedTime = shareTimes({{u"a"_s, 60}, {u"b"_s, 40}, {u"c"_s, 10}}),
+                                 .bucket = {},
+                                 .clearSelection = [&cleared] { ++cleared; }});
+    EXPECT_EQ(d.donut()->value(), u"1h 40min"_s);
+    EXPECT_EQ(d.donut()->caption(), u"NO PERÍODO"_s);
+    EXPECT_FALSE(window->findChild<QWidget *>(u"report-distribution-clear-day"_s)->isVisible());
+    // Física and the unstudied História fall behind: the arrow and the marker; Química does not.
+    for (const QString &id : {u"b"_s, u"c"_s}) {
+        EXPECT_TRUE(window->findChild<QWidget *>(u"report-behind-"_s + id)) << id.toStdString();
+        EXPECT_TRUE(window->findChild<QWidget *>(u"report-minimum-"_s + id)) << id.toStdString();
+    }
+    EXPECT_FALSE(window->findChild<QWidget *>(u"report-behind-a"_s));
+    EXPECT_EQ(window->findChild<QLabel *>(u"report-distribution-share-b"_s)->text(), u"10,0%"_s);
+
+    // A click on the donut's first part chooses Química; the centre shows its share.
+    QWidget *donutBox = window->findChild<QWidget *>(u"report-distribution-donut"_s);
+    const double s = donutBox->width() / double(StudyDonut::kSize);
+    const QPointF onA = QPointF(130 + 100, 130) * s; // the right of the ring: early in the sweep
+    ASSERT_EQ(d.subjectAt(onA / s), u"a"_s);
+    click(donutBox, onA);
+    EXPECT_EQ(d.chosen(), u"a"_s);
+    EXPECT_EQ(d.donut()->selected(), 0);
+    EXPECT_EQ(d.donut()->value(), u"1h 30min"_s);
+    EXPECT_EQ(d.donut()->caption(), u"90,0% DO PERÍODO"_s);
+    // Outside the ring nothing changes; on the chosen part again the choice goes.
+    click(donutBox, QPointF(130, 130) * s);
+    EXPECT_EQ(d.chosen(), u"a"_s);
+    click(donutBox, onA);
+    EXPECT_EQ(d.chosen(), std::nullopt);
+
+    // Hovering a row while another is chosen shows the hovered one; leaving restores the chosen.
+    click(row(u"a"_s), QPointF(10, 10));
+    enter(row(u"b"_s), true);
+    EXPECT_EQ(d.donut()->value(), u"10min"_s);
+    EXPECT_EQ(d.donut()->selected(), 1);
+    enter(row(u"b"_s), false);
+    EXPECT_EQ(d.donut()->value(), u"1h 30min"_s);
+    // The planned row without study does not answer.
+    enter(row(u"c"_s), true);
+    click(row(u"c"_s), QPointF(10, 10));
+    EXPECT_EQ(d.hovered(), std::nullopt);
+    EXPECT_EQ(d.chosen(), u"a"_s);
+    for (const AppTheme theme : kAppThemes) {
+        setTirTheme(window.get(), tirThemeData(BrandTheme::tirven, theme));
+        EXPECT_FALSE(
+            test::saveWidgetPng(*window, u"study-distribution-"_s + QString::number(int(theme))).isEmpty());
+    }
+
+    // A bucket chosen in the timeline with a discipline chooses it here; "Ver período" asks to clear.
+    d.setInputs({.report = shareReport(shareTimes({{u"a"_s, 90}, {u"b"_s, 10}})),
+                 .disciplines = shareSubjects(),
+                 .periodLabel = u"Últimos 7 dias"_s,
+                 .plannedTime = shareTimes({{u"a"_s, 60}, {u"b"_s, 40}}),
+                 .bucket = DistributionBucket{.label = u"09/03"_s,
+                                              .disciplineId = u"b"_s,
+                                              .byDiscipline = shareTimes({{u"b"_s, 10}, {u"a"_s, 5}})},
+                 .clearSelection = [&cleared] { ++cleared; }});
+    EXPECT_EQ(d.chosen(), u"b"_s);
+    EXPECT_EQ(window->findChild<QLabel *>(u"report-distribution-label"_s)->text(), u"09/03 · 15min"_s);
+    EXPECT_EQ(d.donut()->caption(), u"66,7% DO DIA"_s);
+    EXPECT_FALSE(window->findChild<QWidget *>(u"report-behind-b"_s));
+    auto *clear = window->findChild<QAbstractButton *>(u"report-distribution-clear-day"_s);
+    ASSERT_TRUE(clear->isVisible());
+    clear->click();
+    EXPECT_EQ(cleared, 1);
+
+    // A day without study.
+    d.setInputs({.report = shareReport(shareTimes({{u"a"_s, 90}})),
+                 .disciplines = shareSubjects(),
+                 .periodLabel = u"Últimos 7 dias"_s,
+                 .plannedTime = {},
+                 .bucket = DistributionBucket{.label = u"08/03"_s, .disciplineId = {}, .byDiscipline = {}},
+                 .clearSelection = {}});
+    EXPECT_EQ(window->findChild<QLabel *>(u"report-distribution-empty"_s)->text(),
+              u"Nenhum estudo registrado neste dia."_s);
+    EXPECT_EQ(d.donut()->value(), u"0min"_s);
+    EXPECT_EQ(d.donut()->caption(), u"NO DIA"_s);
+}
+
+TEST(StudyDistributionPage, timelineBucketReachesTheDistribution)
+{
+    const test::SystemZone zone("America/Sao_Paulo");
+    setReducedMotion(true);
+    test::FakeClock clock;
+    clock.setNow(DateTime::local(2027, 3, 10, 15, 0));
+    test::MemoryRepository repository{clock};
+    StudyState::Fields fields;
+    fields.disciplines = shareSubjects();
+    fields.entries = {test::entry(u"a"_s, DateTime::local(2027, 3, 10, 8, 0), 40 * kShareMinute),
+                      test::entry(u"b"_s, DateTime::local(2027, 3, 9, 8, 0), 20 * kShareMinute)};
+    auto controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},
+                                                        makeRef<StudyState>(std::move(fields)), clock);
+    auto window = std::make_unique<QWidget>();
+    setTirTheme(window.get(), tirThemeData(BrandTheme::tirven, AppTheme::navy));
+    auto *layout = new QVBoxLayout(window.get());
+    auto *page = new InsightsPage(*controller, clock, 1);
+    layout->addWidget(page);
+    window->resize(1280, 2400);
+    window->show();
+    QApplication::processEvents();
+
+    StudyDistribution *d = page->distribution();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->height(), 430); // beside the timeline on a wide page
+    EXPECT_EQ(d->donut()->value(), u"1h 00min"_s);
+    // Yesterday's bucket, Física's segment.
+    const int yesterday = int(page->report()->buckets.size()) - 2;
+    page->timeline()->select(yesterday, u"b"_s);
+    QApplication::processEvents();
+    EXPECT_EQ(d->chosen(), u"b"_s);
+    EXPECT_EQ(window->findChild<QLabel *>(u"report-distribution-label"_s)->text(),
+              page->timeline()->label(yesterday) + u" · 20min"_s);
+    window->findChild<QAbstractButton *>(u"report-distribution-clear-day"_s)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(page->timeline()->selected(), std::nullopt);
+    EXPECT_EQ(window->findChild<QLabel *>(u"report-distribution-label"_s)->text(), u"Últimos 7 dias"_s);
+    window.reset();
+    controller.reset();
+    setReducedMotion(false);
+}
+
+} // namespace
+} // namespace tirven

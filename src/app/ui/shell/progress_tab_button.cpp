@@ -18,6 +18,9 @@ namespace {
 
 constexpr qreal kRadius = 8;
 constexpr QRgb kFrame = 0xFF4C77A2;
+// The focus ring's stroke runs 2.5 to 4.5 px in from the edge: a dark gap between it and the frame.
+constexpr qreal kFocusWidth = 2;
+constexpr qreal kFocusInset = 3;
 
 } // namespace
 
@@ -29,7 +32,8 @@ ProgressTabButton::ProgressTabButton(const QString &key, const QString &label, Q
     setText(label);
     setAccessibleName(label);
     setCheckable(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // As every kit button: a click leaves no focus ring behind, Tab still reaches the tab.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -113,8 +117,11 @@ void ProgressTabButton::paintEvent(QPaintEvent *)
     painter.setPen(QPen(borderColor(), 1));
     painter.drawPath(shape);
     if (hasFocus()) {
-        painter.setPen(QPen(brandAccent(this), 1.5));
-        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+        // The selected frame and label are tinted with the accent: a ring in the accent would melt
+        // into the frame. Light ink, 2 px, apart from the frame reads as focus in every theme.
+        painter.setPen(QPen(QColor::fromRgba(TirColors::lightInk), kFocusWidth));
+        painter.drawRoundedRect(box.adjusted(kFocusInset, kFocusInset, -kFocusInset, -kFocusInset),
+                                kRadius - kFocusInset, kRadius - kFocusInset);
     }
     const QFont font = labelFont();
     painter.setFont(font);

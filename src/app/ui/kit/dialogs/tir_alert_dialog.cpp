@@ -91,6 +91,20 @@ TirAlertDialog::TirAlertDialog(const QString &title, QWidget *content, QList<QWi
         _title->setContentsMargins(0, 0, gutter, 0);
         actionsMargin = gutter;
         scroll->setObjectName(u"dialog-scroll"_s);
+        // Tab goes to the controls of the content, which scroll into view; the area itself shows no
+        // focus. Content without controls (a long text) still scrolls from the keyboard: there the
+        // area stays a Tab stop, named after the dialog, while it has anything to scroll.
+        scroll->setFocusPolicy(Qt::NoFocus);
+        const QList<QWidget *> inside = content->findChildren<QWidget *>();
+        if ((content->focusPolicy() & Qt::TabFocus) == 0
+            && std::none_of(inside.begin(), inside.end(),
+                            [](const QWidget *w) { return (w->focusPolicy() & Qt::TabFocus) != 0; })) {
+            scroll->setAccessibleName(title);
+            connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll,
+                    [scroll](int, int maximum) {
+                        scroll->setFocusPolicy(maximum > 0 ? Qt::TabFocus : Qt::NoFocus);
+                    });
+        }
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

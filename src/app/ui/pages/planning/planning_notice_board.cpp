@@ -626,13 +626,13 @@ QWidget *PlanningNoticeBoard::build()
             line->addWidget(date, 0, Qt::AlignVCenter);
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
-            QLabel *title =
-                planningLabel(m.title, TirFonts::text(14 * text, 700),
-                              m.done ? QColor::fromRgba(kBoardGrey) : QColor::fromRgba(TirColors::lightInk),
-                              u"notice-title-"_s + m.id);
+            // Notices stand at their common intrinsic width, one line each: a title longer than the
+            // room beside the chart is cut, and the row's tooltip shows it whole.
+            QLabel *title = planningLineLabel(m.title, TirFonts::text(14 * text, 700),
+                                              m.done ? QColor::fromRgba(kBoardGrey)
+                                                     : QColor::fromRgba(TirColors::lightInk),
+                                              u"notice-title-"_s + m.id, press);
             title->setAttribute(Qt::WA_TransparentForMouseEvents);
-            // Notices stand at their common intrinsic width: one line each.
-            title->setWordWrap(false);
             texts->addWidget(title);
             QString timing;
             if (!m.done)

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTextLayout>
 
@@ -93,6 +94,58 @@ private:
     qreal _lineHeight;
 };
 
+/** A single line that gives way to its neighbours: it asks for the whole text but takes any width,
+ *  showing what fits with an ellipsis. */
+class PlanningLineText final : public QLabel {
+public:
+    PlanningLineText(const QString &text, QWidget *tipHolder)
+        : QLabel(text)
+        , _full(text)
+        , _tipHolder(tipHolder ? tipHolder : this)
+    {
+    }
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(_full)));
+        return {width + m.left() + m.right(), QLabel::sizeHint().height()};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(u"…"_s)));
+        return {width + m.left() + m.right(), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            fit();
+    }
+
+private:
+    void fit()
+    {
+        const QString shown = QFontMetricsF(font()).elidedText(_full, Qt::ElideRight, contentsRect().width());
+        if (shown != text())
+            setText(shown);
+        const QString tip = shown == _full ? QString() : _full;
+        if (_tipHolder && _tipHolder->toolTip() != tip)
+            _tipHolder->setToolTip(tip);
+    }
+
+    QString _full;
+    QPointer<QWidget> _tipHolder;
+};
+
 QLabel *planningStyled(QLabel *label, const QFont &font, const QColor &color, const QString &key)
 {
     label->setFont(font);
@@ -112,6 +165,14 @@ QLabel *planningStyled(QLabel *label, const QFont &font, const QColor &color, co
 QLabel *planningLabel(const QString &text, const QFont &font, const QColor &color, const QString &key)
 {
     return planningStyled(new QLabel(text), font, color, key);
+}
+
+QLabel *planningLineLabel(const QString &text, const QFont &font, const QColor &color, const QString &key,
+                          QWidget *tipHolder)
+{
+    QLabel *label = planningStyled(new PlanningLineText(text, tipHolder), font, color, key);
+    label->setWordWrap(false);
+    return label;
 }
 
 QLabel *planningLinedLabel(const QString &text, const QFont &font, const QColor &color, const QString &key,

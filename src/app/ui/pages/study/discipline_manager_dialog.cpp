@@ -433,6 +433,12 @@ void DisciplineManager::refresh()
     // the keyboard goes back to the control of the same key when the new view has one.
     const QWidget *focused = QApplication::focusWidget();
     const QString focusKey = focused && isAncestorOf(focused) ? focused->objectName() : QString();
+    // A control about to be replaced hides with the focus in it, and the focus would be lost:
+    // held here meanwhile, it stays in the dialog until the new control of the same key takes it.
+    const bool replaced = focused
+        && ((_detailView && _detailView->isAncestorOf(focused)) || (_rows && _rows->isAncestorOf(focused)));
+    if (replaced)
+        setFocus(Qt::OtherFocusReason);
     redraw();
     QWidget *view = _detailView ? _detailView : _listView;
     if (focusKey.isEmpty() || QApplication::focusWidget() == focused)

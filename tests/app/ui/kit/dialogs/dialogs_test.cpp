@@ -5,6 +5,7 @@
 #include "ui/kit/dialogs/date_picker_dialog.h"
 #include "ui/kit/dialogs/focus_dialog.h"
 #include "ui/kit/dialogs/goal_dialog.h"
+#include "ui/kit/dialogs/tir_alert_dialog.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_dialog_route.h"
@@ -14,11 +15,14 @@
 #include "support/style_sheets.h"
 #include "support/sync_wait.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -494,6 +498,66 @@ TEST_F(DialogTest, goalDialogCancelChangesNothing)
     QTest::mouseClick(find(u"goal-dialog-cancel"_s), Qt::LeftButton);
     test::syncWait(std::move(task));
     EXPECT_TRUE(goals.calls.isEmpty());
+}
+
+// Tab and Shift+Tab walk the goal dialog's controls in the order they stand, each one a named
+// control that shows its focus: no invisible stop (the scrolling body) between the last and the first.
+TEST_F(DialogTest, tabWalksTheGoalDialogsControlsWithoutAnInvisibleStop)
+{
+    FakeGoals goals;
+    goals.currentGoal = u"Passar no vestibular"_s;
+    goals.currentDate = DateTime::local(2026, 11, 8);
+    auto task = goalDialog(&window, goals.args());
+    auto *field = find<QLineEdit>(u"goal-dialog-field"_s);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    const QStringList order{u"goal-dialog-field"_s, u"goal-dialog-date"_s, u"goal-dialog-clear-date"_s,
+                            u"goal-dialog-cancel"_s, u"goal-dialog-save"_s};
+    for (const auto key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        QStringList walked{field->objectName()};
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QWidget *stop = QApplication::focusWidget();
+            ASSERT_NE(stop, nullptr);
+            if (stop == field)
+                break;
+            walked.append(stop->objectName());
+            // What assistive technology reads: a button's text when it has no name of its own.
+            const QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(stop);
+            EXPECT_TRUE(spoken && !spoken->text(QAccessible::Name).isEmpty())
+                << stop->objectName().toStdString();
+        }
+        QStringList expected = order;
+        if (key == Qt::Key_Backtab)
+            std::reverse(expected.begin() + 1, expected.end());
+        EXPECT_EQ(walked, expected);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    test::syncWait(std::move(task));
+    EXPECT_EQ(QApplication::focusWidget(), page);
+}
+
+// A scrolling body without controls of its own is still reached by Tab, named after the dialog,
+// so that the keyboard can scroll it.
+TEST(AlertDialogBody, aLongTextWithoutControlsStaysATabStopWhileItScrolls)
+{
+    QWidget window;
+    QStringList words;
+    for (int i = 0; i < 400; ++i)
+        words.append(u"aviso"_s);
+    auto *dialog = new TirAlertDialog(u"Aviso longo"_s, TirAlertDialog::bodyText(words.join(u' ')), {}, true,
+                                      300, &window);
+    window.resize(400, 260);
+    dialog->setGeometry(0, 0, 400, 260);
+    window.show();
+    QApplication::processEvents();
+    auto *scroll = window.findChild<QAbstractScrollArea *>(u"dialog-scroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(scroll->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(scroll->accessibleName(), u"Aviso longo"_s);
+    QTest::keyClick(scroll, Qt::Key_PageDown);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(DialogTest, datePickerReplacesTheDateAndItsCancelKeepsIt)

@@ -259,6 +259,44 @@ TEST_F(NoticeBoardTest, textsUnderTheBoardsButtonsPaintInTheirOwnColours)
     }
 }
 
+// Each notice keeps to one line: a title longer than the room it gets ends in "…" and the row's
+// tooltip holds it whole; given the room again, the title shows whole and the tooltip goes.
+TEST_F(NoticeBoardTest, aLongTitleIsCutWithAnEllipsisAndShownWholeInTheTooltip)
+{
+    const QString longTitle =
+        u"Revisar toda a matemática básica e terminar a lista de exercícios de geometria espacial"_s;
+    open({boardMilestone(u"l"_s, DateTime::local(2026, 3, 20), false, longTitle),
+          boardMilestone(u"s"_s, DateTime::local(2026, 3, 21))});
+    const struct {
+        int width;
+        bool cut;
+    } cases[] = {{720, true}, {440, true}, {2400, false}, {720, true}};
+    for (const auto &c : cases) {
+        window->resize(c.width, 900);
+        settle();
+        settle();
+        const auto *title = window->findChild<QLabel *>(u"notice-title-l"_s);
+        const auto *row = window->findChild<QWidget *>(u"planning-notice-l"_s);
+        ASSERT_TRUE(title && row) << c.width;
+        const QString shown = title->text();
+        // What is shown fits the label, and the label stays inside its row.
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), title->contentsRect().width()) << c.width;
+        EXPECT_LE(title->mapTo(row, QPoint(title->width(), 0)).x(), row->width()) << c.width;
+        EXPECT_EQ(title->accessibleName(), longTitle);
+        if (c.cut) {
+            ASSERT_TRUE(shown.endsWith(u'…')) << c.width << shown.toStdString();
+            EXPECT_TRUE(longTitle.startsWith(shown.chopped(1))) << shown.toStdString();
+            EXPECT_EQ(row->toolTip(), longTitle) << c.width;
+        } else {
+            EXPECT_EQ(shown, longTitle);
+            EXPECT_EQ(row->toolTip(), QString());
+        }
+        // A short title beside it is never cut nor given a tooltip.
+        EXPECT_EQ(text(u"notice-title-s"_s), u"Simulado"_s) << c.width;
+        EXPECT_EQ(window->findChild<QWidget *>(u"planning-notice-s"_s)->toolTip(), QString());
+    }
+}
+
 // Tab reaches the goal and each notice: the one that has the focus shows it and Enter opens the planning.
 TEST_F(NoticeBoardTest, theKeyboardSeesAndPressesTheGoalAndTheNotices)
 {

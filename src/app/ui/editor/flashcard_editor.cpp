@@ -258,7 +258,8 @@ FlashcardEditor::FlashcardEditor(FlashcardEditorArgs args, QWidget *parent)
     }
 
     // The mode tools follow the toolbar's own groups.
-    _modeButton = new TirButton(cardModeButtonText(_mode) + (card ? QString() : u" ▾"_s), TirButtonKind::text);
+    _modeButton =
+        new TirButton(cardModeButtonText(_mode) + (card ? QString() : u" ▾"_s), TirButtonKind::text);
     _modeButton->setObjectName(u"card-editor-mode"_s);
     _modeButton->setAccessibleName(u"Modo do card"_s);
     _modeButton->setEnabled(!card);
@@ -597,10 +598,10 @@ void FlashcardEditor::refresh()
     sideOf(_front).field->setVisible(!image);
     if (image) {
         const qsizetype n = _masks.size();
-        _maskCount->setText(n == 0 ? u"Arraste sobre a imagem para cobrir uma parte."_s
-                                   : n == 1 ? u"1 parte coberta · 1 card"_s
-                                            : QString::number(n) + u" partes cobertas · "_s
-                                                  + QString::number(n) + u" cards"_s);
+        _maskCount->setText(n == 0       ? u"Arraste sobre a imagem para cobrir uma parte."_s
+                                : n == 1 ? u"1 parte coberta · 1 card"_s
+                                         : QString::number(n) + u" partes cobertas · "_s + QString::number(n)
+                                    + u" cards"_s);
     }
     sideOf(_front).label->setText(frontLabel(_mode).toUpper());
     sideOf(_back).label->setText(backLabel(_mode).toUpper());
@@ -625,9 +626,9 @@ void FlashcardEditor::refresh()
     _errorLabel->setText(_error.value_or(QString()));
     _added->setVisible(!_error && _created > 0);
     _added->setText(_created == 1 ? u"1 card criado"_s : QString::number(_created) + u" cards criados"_s);
-    const QString cancel = _args.embedded                 ? u"Descartar"_s
-        : (_created == 0 || _dirty)                       ? u"Cancelar"_s
-                                                          : u"Fechar"_s;
+    const QString cancel = _args.embedded ? u"Descartar"_s
+        : (_created == 0 || _dirty)       ? u"Cancelar"_s
+                                          : u"Fechar"_s;
     _cancel->setText(cancel);
     _cancel->setAccessibleName(cancel);
 }
@@ -799,7 +800,8 @@ void FlashcardEditor::openModeMenu()
 bool FlashcardEditor::pasteIsCurrent(NoteEditingController *side, const NoteDocumentRef &document,
                                      const NoteTextSelection &selection) const
 {
-    return isVisible() && side->document() == document && side->selection() == selection && !side->isComposing();
+    return isVisible() && side->document() == document && side->selection() == selection
+        && !side->isComposing();
 }
 
 void FlashcardEditor::restoreSelection(NoteEditingController *side, const NoteTextSelection &selection)
@@ -838,7 +840,10 @@ QCoro::Task<> FlashcardEditor::paste(NoteEditingController *side)
         bool inserted = false;
         if (content.image) {
             const QByteArray bytes = content.image->bytes;
-            const NoteImageRef record = _study ? co_await _study->storeCardImage(*content.image) : NoteImageRef{};
+            // No co_await inside a conditional expression: g++ 12 mistimes its temporaries.
+            NoteImageRef record;
+            if (_study)
+                record = co_await _study->storeCardImage(*content.image);
             if (!self)
                 co_return;
             if (record) {
@@ -862,10 +867,10 @@ QCoro::Task<> FlashcardEditor::paste(NoteEditingController *side)
                 if (!bytes)
                     throw FormatError(u"Não foi possível colar."_s);
                 const QByteArray copy = *bytes;
-                const NoteImageRef stored =
-                    _study ? co_await _study->storeCardImage(ImportedNoteImage{
-                                 .bytes = copy, .width = image->width, .height = image->height, .name = image->name})
-                           : NoteImageRef{};
+                NoteImageRef stored;
+                if (_study)
+                    stored = co_await _study->storeCardImage(ImportedNoteImage{
+                        .bytes = copy, .width = image->width, .height = image->height, .name = image->name});
                 if (!self)
                     co_return;
                 if (!stored) {
@@ -887,7 +892,8 @@ QCoro::Task<> FlashcardEditor::paste(NoteEditingController *side)
             QList<NoteRun> runs;
             for (const NoteRun &run : fragment.runs->runs()) {
                 if (run.imageId())
-                    runs.append(NoteRun::ofImage(newIds.value(*run.imageId(), *run.imageId())).withStyle(run.style()));
+                    runs.append(NoteRun::ofImage(newIds.value(*run.imageId(), *run.imageId()))
+                                    .withStyle(run.style()));
                 else
                     runs.append(run);
             }
@@ -971,7 +977,8 @@ QList<NoteImageRef> FlashcardEditor::imageRecords() const
     QList<NoteImageRef> out;
     for (const NoteImageRef &image : _images)
         out.append(image);
-    std::sort(out.begin(), out.end(), [](const NoteImageRef &a, const NoteImageRef &b) { return a->id < b->id; });
+    std::sort(out.begin(), out.end(),
+              [](const NoteImageRef &a, const NoteImageRef &b) { return a->id < b->id; });
     return out;
 }
 
@@ -1018,8 +1025,9 @@ void FlashcardEditor::save(bool another)
         return;
     }
     const FlashcardRef &card = _args.card;
-    if (const FlashcardRef twin = _cards->sameFront(*front, card ? std::optional<QString>(card->id) : std::nullopt,
-                                                    card ? card->group : std::nullopt)) {
+    if (const FlashcardRef twin =
+            _cards->sameFront(*front, card ? std::optional<QString>(card->id) : std::nullopt,
+                              card ? card->group : std::nullopt)) {
         const QString path = twin->topicId ? _cards->topicPath(twin->topicId) : QString();
         fail(path.isEmpty() ? u"Já existe um card com esta frente."_s
                             : u"Já existe um card com esta frente, em "_s + path + u"."_s,
@@ -1097,7 +1105,8 @@ void FlashcardEditor::saveOcclusion(bool another)
         saved();
         return;
     }
-    const QList<FlashcardRef> made = _cards->addOcclusionCards(_place, _picture, _masks, back, hint, imageRecords());
+    const QList<FlashcardRef> made =
+        _cards->addOcclusionCards(_place, _picture, _masks, back, hint, imageRecords());
     if (made.isEmpty()) {
         fail(u"Não foi possível salvar este card."_s, nullptr);
         return;
@@ -1166,9 +1175,9 @@ QCoro::Task<> FlashcardEditor::close()
     const QPointer<FlashcardEditor> self(this);
     if (_dirty) {
         _closing = true;
-        const bool discard = co_await confirmAction(
-            this, _args.card ? u"Descartar as mudanças?"_s : u"Descartar o card?"_s,
-            u"O que você escreveu aqui não será salvo."_s, u"Descartar"_s);
+        const bool discard =
+            co_await confirmAction(this, _args.card ? u"Descartar as mudanças?"_s : u"Descartar o card?"_s,
+                                   u"O que você escreveu aqui não será salvo."_s, u"Descartar"_s);
         if (!self)
             co_return;
         _closing = false;

@@ -8,7 +8,8 @@
 
 namespace tirven {
 
-std::function<QWidget *(FlashcardsOverlayArgs)> cardManagerOverlay(StudyController &study, BinaryMessenger *messenger)
+std::function<QWidget *(FlashcardsOverlayArgs)> cardManagerOverlay(StudyController &study,
+                                                                   BinaryMessenger *messenger)
 {
     auto side = cardPanelSideEditor(study, messenger);
     const QPointer<StudyController> owner(&study);

@@ -9,7 +9,7 @@ class BinaryMessenger;
 class StudyController;
 
 /** `study` must outlive the page. */
-[[nodiscard]] std::function<QWidget *(FlashcardsOverlayArgs)> cardManagerOverlay(StudyController &study,
-                                                                                  BinaryMessenger *messenger = nullptr);
+[[nodiscard]] std::function<QWidget *(FlashcardsOverlayArgs)>
+cardManagerOverlay(StudyController &study, BinaryMessenger *messenger = nullptr);
 
 } // namespace tirven

@@ -40,7 +40,7 @@ private:
 } // namespace
 
 std::function<QWidget *(FlashcardsOverlayArgs)> flashcardEditorOverlay(StudyController &study,
-                                                                      BinaryMessenger *messenger)
+                                                                       BinaryMessenger *messenger)
 {
     const QPointer<StudyController> owner(&study);
     return [owner, messenger](FlashcardsOverlayArgs args) -> QWidget * {

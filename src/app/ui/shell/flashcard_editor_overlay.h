@@ -11,8 +11,8 @@ class BinaryMessenger;
 class StudyController;
 
 /** `study` must outlive the page; without `messenger` a paste finds an empty clipboard. */
-[[nodiscard]] std::function<QWidget *(FlashcardsOverlayArgs)> flashcardEditorOverlay(StudyController &study,
-                                                                                     BinaryMessenger *messenger);
+[[nodiscard]] std::function<QWidget *(FlashcardsOverlayArgs)>
+flashcardEditorOverlay(StudyController &study, BinaryMessenger *messenger);
 
 /** Runs the editor's close (asking first when something is unsaved); `editor` is what the
  *  builder above made. */

@@ -1,9 +1,9 @@
 #include "ui/editor/flashcard_editor.h"
 
 #include "application/flashcards/flashcard_controller.h"
+#include "application/study/card_image_reader.h"
 #include "application/study/study_controller.h"
 #include "base/errors.h"
-#include "data/notes/note_image_store.h"
 #include "domain/flashcards/flashcard_cloze.h"
 #include "ui/editor/note_format_toolbar.h"
 #include "ui/kit/dialogs/confirm_action.h"
@@ -955,11 +955,11 @@ QImage FlashcardEditor::imageFor(const QString &id)
 QCoro::Task<> FlashcardEditor::loadImage(QString id)
 {
     const QPointer<FlashcardEditor> self(this);
-    FileNoteImageStore *store = _study ? _study->imageStore() : nullptr;
-    if (!store)
+    if (!_study)
         co_return;
+    const std::function<QCoro::Task<QByteArray>(QString)> read = cardImageReader(*_study);
     try {
-        const QByteArray bytes = co_await store->read(id);
+        const QByteArray bytes = co_await read(id);
         if (!self)
             co_return;
         _pictures.insert(id, QImage::fromData(bytes));

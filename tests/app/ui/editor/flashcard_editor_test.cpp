@@ -55,8 +55,9 @@ QByteArray png(int width, int height)
 
 StudyStateRef twoDisciplines()
 {
-    return makeRef<StudyState>(StudyState::Fields{
-        .disciplines = {test::discipline(u"bio"_s, u"Biologia"_s), test::discipline(u"his"_s, u"História"_s)}});
+    return makeRef<StudyState>(
+        StudyState::Fields{.disciplines = {test::discipline(u"bio"_s, u"Biologia"_s),
+                                           test::discipline(u"his"_s, u"História"_s)}});
 }
 
 FlashcardRef clozeCard(const QString &id, const QString &group, int n)
@@ -92,8 +93,8 @@ protected:
     {
         if (study)
             study->setFlashcards(nullptr);
-        study = std::make_unique<StudyController>(StudyController::Stores{.repository = repository, .images = &images},
-                                                  std::move(state), clock);
+        study = std::make_unique<StudyController>(
+            StudyController::Stores{.repository = repository, .images = &images}, std::move(state), clock);
         cards = std::make_unique<FlashcardController>(
             std::make_shared<MemoryFlashcardStore>(makeRef<FlashcardLibrary>(library.value_or(test::library(
                 {topic(u"cel"_s, u"bio"_s, u"Células"_s), topic(u"mit"_s, u"bio"_s, u"Mitose"_s, u"cel"_s)},
@@ -171,7 +172,10 @@ protected:
             return button->text();
         return u"<none>"_s;
     }
-    QString errorText() const { return shown(u"card-editor-error"_s) ? text(u"card-editor-error"_s) : u"<none>"_s; }
+    QString errorText() const
+    {
+        return shown(u"card-editor-error"_s) ? text(u"card-editor-error"_s) : u"<none>"_s;
+    }
     /** The notice on screen, then sent away so that the next one can show. */
     QString takeNotice()
     {
@@ -271,7 +275,8 @@ TEST_F(FlashcardEditorTest, thePlaceChooserListsDisciplinesAndNestedTopicsOnlyWh
 
 TEST_F(FlashcardEditorTest, anExistingClozeCardShowsItsModeFixedAndNoNewCardTools)
 {
-    start(twoDisciplines(), test::library({}, {clozeCard(u"c1"_s, u"g"_s, 1), clozeCard(u"c2"_s, u"g"_s, 2)}));
+    start(twoDisciplines(),
+          test::library({}, {clozeCard(u"c1"_s, u"g"_s, 1), clozeCard(u"c2"_s, u"g"_s, 2)}));
     open(cards->cardById(u"c1"_s));
     EXPECT_EQ(editor->mode(), CardMode::cloze);
     auto *mode = find<TirButton>(u"card-editor-mode"_s);
@@ -299,8 +304,9 @@ TEST_F(FlashcardEditorTest, theWidthDecidesTheDenseToolsAndTheImageWidth)
         bool wide;
         qreal imageWidth;
     };
-    for (const Case &c : {Case{759, false, false, 695}, Case{760, false, true, 696}, Case{419, true, false, 355},
-                          Case{420, true, true, 356}, Case{2000, false, true, 1000}}) {
+    for (const Case &c :
+         {Case{759, false, false, 695}, Case{760, false, true, 696}, Case{419, true, false, 355},
+          Case{420, true, true, 356}, Case{2000, false, true, 1000}}) {
         open(nullptr, {u"bio"_s, std::nullopt}, c.width, c.embedded);
         editor->resize(c.width, 800);
         settleUi();
@@ -365,7 +371,8 @@ TEST_F(FlashcardEditorTest, aBackOf20000UnitsAndAFrontOfOnlyAnImageSave)
     closes = 0;
     delete window;
     window = nullptr;
-    clipboard = NoteClipboardContent{.image = ImportedNoteImage{.bytes = png(8, 6), .width = 8, .height = 6, .name = u"a.png"_s}};
+    clipboard = NoteClipboardContent{
+        .image = ImportedNoteImage{.bytes = png(8, 6), .width = 8, .height = 6, .name = u"a.png"_s}};
     open();
     key(u"card-editor-front"_s, Qt::Key_V);
     ASSERT_TRUE(test::waitFor([&] { return !editor->isBusy(); }));
@@ -378,7 +385,8 @@ TEST_F(FlashcardEditorTest, aBackOf20000UnitsAndAFrontOfOnlyAnImageSave)
 TEST_F(FlashcardEditorTest, editingACardNeverReportsItselfOrItsClozeSistersAsDuplicates)
 {
     start(twoDisciplines(),
-          test::library({}, {card(u"n1"_s, u"bio"_s), clozeCard(u"c1"_s, u"g"_s, 1), clozeCard(u"c2"_s, u"g"_s, 2)}));
+          test::library(
+              {}, {card(u"n1"_s, u"bio"_s), clozeCard(u"c1"_s, u"g"_s, 1), clozeCard(u"c2"_s, u"g"_s, 2)}));
     open(cards->cardById(u"n1"_s));
     write(editor->back(), u"Outro verso"_s);
     click(u"card-editor-save"_s);
@@ -576,7 +584,8 @@ TEST_F(FlashcardEditorTest, theClozeKeyAnswersOutsideClozeModeAndOnTheOtherSides
 
 TEST_F(FlashcardEditorTest, anImagePastedIntoASideIsStoredAndShown)
 {
-    clipboard = NoteClipboardContent{.image = ImportedNoteImage{.bytes = png(10, 4), .width = 10, .height = 4, .name = u"foto.png"_s}};
+    clipboard = NoteClipboardContent{
+        .image = ImportedNoteImage{.bytes = png(10, 4), .width = 10, .height = 4, .name = u"foto.png"_s}};
     open();
     type(u"card-editor-back"_s, u"ab"_s);
     key(u"card-editor-back"_s, Qt::Key_Insert, Qt::ShiftModifier);
@@ -606,12 +615,26 @@ TEST_F(FlashcardEditorTest, aBadOrStalePasteShowsItsMessageAndInsertsNothing)
         {"image without pixels", {}, u"Imagem sem pixels."_s, false, false, u"Imagem sem pixels."_s},
         {"other failure", {}, std::nullopt, true, false, u"Não foi possível colar."_s},
         {"document with images",
-         {.image = {}, .document = NoteDocument::make({NoteRun::ofImage(u"x1"_s)}), .imageFragment = {}, .text = {}},
-         std::nullopt, false, false, u"Transferência de texto com imagens ainda não disponível."_s},
-        {"only object marks", {.image = {}, .document = {}, .imageFragment = {}, .text = u"\uFFFC\uFFFC"_s},
-         std::nullopt, false, false, u"<none>"_s},
-        {"typed into meanwhile", {.image = {}, .document = {}, .imageFragment = {}, .text = u"colado"_s},
-         std::nullopt, false, true, u"O card mudou. Cole novamente."_s},
+         {.image = {},
+          .document = NoteDocument::make({NoteRun::ofImage(u"x1"_s)}),
+          .imageFragment = {},
+          .text = {}},
+         std::nullopt,
+         false,
+         false,
+         u"Transferência de texto com imagens ainda não disponível."_s},
+        {"only object marks",
+         {.image = {}, .document = {}, .imageFragment = {}, .text = u"\uFFFC\uFFFC"_s},
+         std::nullopt,
+         false,
+         false,
+         u"<none>"_s},
+        {"typed into meanwhile",
+         {.image = {}, .document = {}, .imageFragment = {}, .text = u"colado"_s},
+         std::nullopt,
+         false,
+         true,
+         u"O card mudou. Cole novamente."_s},
     };
     for (const Case &c : cases) {
         clipboard = c.content;
@@ -640,7 +663,8 @@ TEST_F(FlashcardEditorTest, aBadOrStalePasteShowsItsMessageAndInsertsNothing)
 
 TEST_F(FlashcardEditorTest, anImageStoredAfterTheSideChangedIsNotInserted)
 {
-    clipboard = NoteClipboardContent{.image = ImportedNoteImage{.bytes = png(6, 6), .width = 6, .height = 6, .name = u"a.png"_s}};
+    clipboard = NoteClipboardContent{
+        .image = ImportedNoteImage{.bytes = png(6, 6), .width = 6, .height = 6, .name = u"a.png"_s}};
     open();
     type(u"card-editor-front"_s, u"ab"_s);
     key(u"card-editor-front"_s, Qt::Key_V);
@@ -674,7 +698,8 @@ TEST_F(FlashcardEditorTest, aSaveOverACardChangedElsewhereIsRefusedButAReviewInB
     ASSERT_TRUE(cards->editCard(u"a1"_s, now->front, NoteDocument::plain(u"Do painel"_s), now->hint, {},
                                 u"bio"_s, std::nullopt));
     click(u"card-editor-save"_s);
-    EXPECT_EQ(errorText(), u"Este card mudou em outro lugar. Feche e abra de novo para não apagar essa mudança."_s);
+    EXPECT_EQ(errorText(),
+              u"Este card mudou em outro lugar. Feche e abra de novo para não apagar essa mudança."_s);
     EXPECT_EQ(cards->cardById(u"a1"_s)->back->text(), u"Do painel"_s);
     EXPECT_EQ(closes, 0);
 

@@ -593,6 +593,9 @@ void FlashcardEditor::refresh()
 
     _modeButton->setText(cardModeButtonText(_mode) + (_args.card ? QString() : u" ▾"_s));
     _cloze->setVisible(_mode == CardMode::cloze);
+    // The tool row scrolls sideways instead of squeezing: the mode's name stays whole.
+    _modeButton->setMinimumWidth(_modeButton->sizeHint().width());
+    _cloze->setMinimumWidth(_cloze->sizeHint().width());
 
     _pictureArea->setVisible(image);
     sideOf(_front).field->setVisible(!image);

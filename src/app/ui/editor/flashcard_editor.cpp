@@ -6,6 +6,8 @@
 #include "base/errors.h"
 #include "domain/flashcards/flashcard_cloze.h"
 #include "ui/editor/note_format_toolbar.h"
+#include "ui/editor/note_formula_dialog.h"
+#include "ui/editor/note_math_dialog.h"
 #include "ui/kit/dialogs/confirm_action.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/tir_button.h"
@@ -481,18 +483,22 @@ void FlashcardEditor::buildToolbar()
         .controller = _active,
         .pens = &_pens,
         .dense = _wide,
-        .erasing = false,
-        .onToggleEraser = {},
+        .erasing = _eraser,
+        .onToggleEraser = [this] { toggleEraser(); },
         .onReturnFocus = [this] { focusSide(_active); },
-        .onCaptureTarget = {},
-        .onReleaseTarget = {},
-        .onFraction = {},
-        .onFormulas = {},
-        .applyToTarget =
-            [this](const std::function<void()> &edit) {
-                edit();
-                focusSide(_active);
+        .onCaptureTarget = [this] { captureTool(); },
+        .onReleaseTarget = [this] { _toolCapture.reset(); },
+        .onFraction =
+            [this] {
+                captureTool();
+                (void)insertMath(NoteMathKind::fraction);
             },
+        .onFormulas =
+            [this] {
+                captureTool();
+                (void)insertFormula();
+            },
+        .applyToTarget = [this](const std::function<void()> &edit) { applyTool(edit); },
         .onToggleScript =
             [this](const NoteScript &script) {
                 if (const std::optional<QString> refused = _active->toggleScript(script))
@@ -796,6 +802,76 @@ void FlashcardEditor::openModeMenu()
         connect(action, &QAction::triggered, this, [this, mode] { setMode(mode); });
     }
     menu->popup(_modeButton->mapToGlobal(QPoint(0, _modeButton->height())));
+}
+
+void FlashcardEditor::captureTool()
+{
+    _toolCapture = ToolCapture{.composing = _active->value().composing,
+                               .document = _active->document(),
+                               .selection = _active->selection(),
+                               .controller = _active};
+}
+
+void FlashcardEditor::applyTool(const std::function<void()> &change)
+{
+    const std::optional<ToolCapture> capture = std::exchange(_toolCapture, std::nullopt);
+    if (!isVisible())
+        return;
+    if (!capture || capture->controller != _active || _active->document() != capture->document
+        || !(_active->value().composing == capture->composing)) {
+        notice(u"O card mudou. Abra a ferramenta novamente."_s);
+        return;
+    }
+    restoreSelection(_active, capture->selection);
+    change();
+    focusSide(_active);
+}
+
+QCoro::Task<> FlashcardEditor::insertMath(NoteMathKind kind)
+{
+    const std::optional<ToolCapture> capture = std::exchange(_toolCapture, std::nullopt);
+    if (!capture || !isVisible())
+        co_return;
+    if (!capture->composing.isEmpty()) {
+        notice(u"Conclua a digitação antes de inserir uma expressão."_s);
+        co_return;
+    }
+    const QPointer<FlashcardEditor> self(this);
+    const std::optional<NoteMath> math = co_await showNoteMathDialog(this, kind, std::nullopt);
+    if (!self || !math || !isVisible())
+        co_return;
+    _toolCapture = capture;
+    const NoteMath chosen = *math;
+    applyTool([this, chosen] { _active->insertMath(chosen); });
+}
+
+QCoro::Task<> FlashcardEditor::insertFormula()
+{
+    const std::optional<ToolCapture> capture = std::exchange(_toolCapture, std::nullopt);
+    if (!capture || !isVisible())
+        co_return;
+    if (!capture->composing.isEmpty()) {
+        notice(u"Conclua a digitação antes de inserir uma fórmula."_s);
+        co_return;
+    }
+    const QPointer<FlashcardEditor> self(this);
+    const std::optional<NoteFormula> formula = co_await showNoteFormulaDialog(this);
+    if (!self || !formula || !isVisible())
+        co_return;
+    _toolCapture = capture;
+    const NoteFormula chosen = *formula;
+    applyTool([this, chosen] { _active->insertDocument(*chosen.document(_active->currentStyle())); });
+}
+
+void FlashcardEditor::toggleEraser()
+{
+    _eraser = !_eraser;
+    if (_toolbar)
+        _toolbar->setErasing(_eraser);
+    // Switching it on clears the formats of the active side's selection at once, as one step.
+    if (_eraser && !_active->isComposing())
+        _active->eraseSelection(true);
+    focusSide(_active);
 }
 
 // --- paste

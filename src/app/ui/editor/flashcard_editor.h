@@ -9,6 +9,7 @@
 #include "application/notes/note_clipboard.h"
 #include "domain/flashcards/card_scope.h"
 #include "domain/flashcards/flashcard.h"
+#include "domain/notes/note_math.h"
 #include "ui/editor/note_blocks_editor.h"
 
 #include <QCoroTask>
@@ -106,6 +107,14 @@ public:
     void choosePlace(const CardScope &place);
     void togglePin(NoteEditingController *side);
     void setActive(NoteEditingController *side);
+    /** Records what a menu or dialog tool opens on. */
+    void captureTool();
+    /** Runs a tool's change on the recorded text, or says that the card changed meanwhile. */
+    void applyTool(const std::function<void()> &change);
+    QCoro::Task<> insertMath(NoteMathKind kind);
+    QCoro::Task<> insertFormula();
+    void toggleEraser();
+    [[nodiscard]] bool isErasing() const { return _eraser; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -113,6 +122,12 @@ protected:
 
 private:
     struct Side;
+    struct ToolCapture {
+        NoteTextRange composing;
+        NoteDocumentRef document;
+        NoteTextSelection selection;
+        NoteEditingController *controller = nullptr;
+    };
 
     [[nodiscard]] Side &sideOf(const NoteEditingController *controller) const;
     NoteEditingController *makeSide(const NoteDocumentRef &document);
@@ -164,6 +179,8 @@ private:
     bool _wide = true;
     qreal _imageWidth = 480;
     bool _closing = false;
+    bool _eraser = false;
+    std::optional<ToolCapture> _toolCapture;
 
     QVBoxLayout *_toolbarHolder = nullptr;
     NoteFormatToolbar *_toolbar = nullptr;

@@ -580,6 +580,52 @@ TEST_F(FlashcardEditorTest, theClozeKeyAnswersOutsideClozeModeAndOnTheOtherSides
     EXPECT_FALSE(editor->front().document()->styleAt(1).bold);
 }
 
+// --- tools
+
+TEST_F(FlashcardEditorTest, aToolAppliesToTheTextItOpenedOnAndRefusesOnceThatTextChanged)
+{
+    open();
+    write(editor->back(), u"um dois"_s);
+    editor->setActive(&editor->back());
+    editor->back().setSelection({0, 2});
+    editor->captureTool();
+    // The caret moves meanwhile: the tool still acts on what it was opened on.
+    editor->back().setSelection({7, 7});
+    editor->applyTool([this] { editor->active()->toggle(u"bold"); });
+    EXPECT_TRUE(editor->back().document()->styleAt(1).bold);
+    EXPECT_FALSE(editor->back().document()->styleAt(5).bold);
+
+    editor->captureTool();
+    write(editor->back(), u"um dois tres"_s);
+    const NoteDocumentRef before = editor->back().document();
+    editor->applyTool([this] { editor->active()->toggle(u"italic"); });
+    EXPECT_EQ(takeNotice(), u"O card mudou. Abra a ferramenta novamente."_s);
+    EXPECT_EQ(editor->back().document(), before);
+}
+
+TEST_F(FlashcardEditorTest, theFormulaToolsWaitForAnInputMethodAndTheEraserClearsTheSelectionInOneStep)
+{
+    open();
+    editor->front().setValue(NoteTextValue{.text = u"ab"_s, .selection = {2, 2}, .composing = {1, 2}});
+    editor->captureTool();
+    (void)editor->insertMath(NoteMathKind::fraction);
+    EXPECT_EQ(takeNotice(), u"Conclua a digitação antes de inserir uma expressão."_s);
+    EXPECT_EQ(find(u"math-dialog"_s), nullptr);
+    editor->captureTool();
+    (void)editor->insertFormula();
+    EXPECT_EQ(takeNotice(), u"Conclua a digitação antes de inserir uma fórmula."_s);
+
+    write(editor->front(), u"negrito"_s);
+    editor->front().setSelection({0, 7});
+    editor->front().toggle(u"bold");
+    ASSERT_TRUE(editor->front().document()->styleAt(3).bold);
+    editor->toggleEraser();
+    EXPECT_TRUE(editor->isErasing());
+    EXPECT_FALSE(editor->front().document()->styleAt(3).bold);
+    editor->front().undo();
+    EXPECT_TRUE(editor->front().document()->styleAt(3).bold);
+}
+
 // --- paste
 
 TEST_F(FlashcardEditorTest, anImagePastedIntoASideIsStoredAndShown)

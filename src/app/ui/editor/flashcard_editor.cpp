@@ -372,10 +372,15 @@ FlashcardEditor::FlashcardEditor(FlashcardEditorArgs args, QWidget *parent)
 
 FlashcardEditor::~FlashcardEditor()
 {
-    // The fields hold their controllers by reference: they go first.
+    // No focus change reaches a half-destroyed editor; the fields hold their controllers by
+    // reference, so they go first.
+    disconnect(qApp, nullptr, this, nullptr);
     for (auto &side : _sides) {
-        if (side && side->field)
+        if (side && side->field) {
             delete side->field;
+            side->field = nullptr;
+            side->editor = nullptr;
+        }
     }
 }
 

@@ -261,6 +261,7 @@ CardOverview FlashcardController::overview()
 void FlashcardController::requestReview(const CardScope &scope)
 {
     _reviewRequest = scope;
+    ++_reviewSerial;
     if (!_disposed)
         notifyListeners();
 }

@@ -82,6 +82,8 @@ public:
     void requestReview(const CardScope &scope);
     /** The pending request, cleared without notifying; none when there is none. */
     std::optional<CardScope> takeReviewRequest();
+    /** Grows with every request, so a screen can tell a new request from one it has seen. */
+    [[nodiscard]] quint64 reviewRequestSerial() const { return _reviewSerial; }
 
     // Queries
 
@@ -245,6 +247,7 @@ private:
     mutable CardReviewIndex _index;
     qint64 _nextId = 0;
     std::optional<CardScope> _reviewRequest;
+    quint64 _reviewSerial = 0;
     bool _disposed = false;
     bool _restoring = false;
     // Raised by applyBackup: a load that began before it keeps the restored library.

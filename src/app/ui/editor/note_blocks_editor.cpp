@@ -166,7 +166,7 @@ void NoteBlocksEditor::rebuild()
         segment->setParent(field);
         field->setObjectName(index == 0 ? _options.editorKey
                                         : _options.blockKeyPrefix + u'-' + QString::number(index));
-        field->setAccessibleName(u"Texto da anotação"_s);
+        field->setAccessibleName(_options.accessibleName);
         field->setFont(_options.font);
         // The fields sit on the page's surface; the theme's palette gives the text colour.
         setPaletteColor(field, QPalette::Base, Qt::transparent);
@@ -334,6 +334,8 @@ void NoteBlocksEditor::setExtent(qsizetype extent)
 
 bool NoteBlocksEditor::blockKey(qsizetype index, QKeyEvent *event)
 {
+    if (_options.keys && _options.keys(event))
+        return true;
     const QList<NoteAlignSegment> &segments = _controller.segments();
     const Qt::KeyboardModifiers mods = event->modifiers();
     const NoteTextSelection selection = _controller.selection();

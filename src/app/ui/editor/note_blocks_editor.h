@@ -61,6 +61,10 @@ struct NoteBlocksEditorOptions {
     QString blockKeyPrefix = QStringLiteral("note-block");
     /** The context menu of every field; without one, the field's own. */
     NoteTextField::ContextMenu contextMenu;
+    /** The spoken name of every field. */
+    QString accessibleName = QStringLiteral("Texto da anotação");
+    /** The host's keys, tried before the editor's own; true when handled. */
+    NoteTextField::KeyHook keys;
 };
 
 class NoteBlocksEditor final : public QWidget {

@@ -816,7 +816,7 @@ QWidget *AppShell::State::buildPage(int index)
             args.messenger);
         return progress;
     case 3:
-        return new FlashcardsPage(flashcardsPageArgs(*study, &clock));
+        return new FlashcardsPage(flashcardsPageArgs(*study, &clock, args.messenger));
     case 4:
         return new NetworkPage(NetworkPageArgs{.account = args.account, .chat = args.chat, .clock = &clock});
     case kShellSettingsPage:

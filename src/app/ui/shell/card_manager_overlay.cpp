@@ -2,15 +2,18 @@
 
 #include "application/study/study_controller.h"
 #include "ui/pages/flashcards/card_panel.h"
+#include "ui/shell/flashcard_editor_overlay.h"
 
 #include <QPointer>
 
 namespace tirven {
 
-std::function<QWidget *(FlashcardsOverlayArgs)> cardManagerOverlay(StudyController &study)
+std::function<QWidget *(FlashcardsOverlayArgs)> cardManagerOverlay(StudyController &study,
+                                                                   BinaryMessenger *messenger)
 {
+    auto side = cardPanelSideEditor(study, messenger);
     const QPointer<StudyController> owner(&study);
-    return [owner](FlashcardsOverlayArgs overlay) -> QWidget * {
+    return [owner, side](FlashcardsOverlayArgs overlay) -> QWidget * {
         CardPanelArgs args{
             .cards = owner ? owner->flashcards() : nullptr,
             .study = owner.data(),
@@ -26,7 +29,7 @@ std::function<QWidget *(FlashcardsOverlayArgs)> cardManagerOverlay(StudyControll
             .place = overlay.place,
             .onClose = overlay.onClose,
             .onEdit = overlay.onEdit,
-            .sideEditor = {},
+            .sideEditor = side,
         };
         return new CardPanel(std::move(args));
     };

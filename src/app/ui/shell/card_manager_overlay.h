@@ -5,9 +5,11 @@
 
 namespace tirven {
 
+class BinaryMessenger;
 class StudyController;
 
 /** `study` must outlive the page. */
-[[nodiscard]] std::function<QWidget *(FlashcardsOverlayArgs)> cardManagerOverlay(StudyController &study);
+[[nodiscard]] std::function<QWidget *(FlashcardsOverlayArgs)>
+cardManagerOverlay(StudyController &study, BinaryMessenger *messenger = nullptr);
 
 } // namespace tirven

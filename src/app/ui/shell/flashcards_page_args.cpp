@@ -4,6 +4,7 @@
 #include "application/study/study_controller.h"
 #include "domain/disciplines/discipline_order.h"
 #include "ui/shell/card_manager_overlay.h"
+#include "ui/shell/flashcard_editor_overlay.h"
 #include "ui/shell/flashcard_review_overlay.h"
 
 #include <QPointer>
@@ -22,7 +23,7 @@ FlashcardsPageStudy flashcardsPageStudy(const StudyController &study)
     return out;
 }
 
-FlashcardsPageArgs flashcardsPageArgs(StudyController &study, Clock *clock)
+FlashcardsPageArgs flashcardsPageArgs(StudyController &study, Clock *clock, BinaryMessenger *messenger)
 {
     const QPointer<StudyController> owner(&study);
     FlashcardsPageArgs args{
@@ -37,7 +38,9 @@ FlashcardsPageArgs flashcardsPageArgs(StudyController &study, Clock *clock)
         .overlays = {},
         .clock = clock,
     };
-    args.overlays.manager = cardManagerOverlay(study);
+    args.overlays.manager = cardManagerOverlay(study, messenger);
+    args.overlays.editor = flashcardEditorOverlay(study, messenger);
+    args.overlays.closeEditor = closeFlashcardEditor;
     args.overlays.review = flashcardReviewOverlay(study, clock);
     return args;
 }

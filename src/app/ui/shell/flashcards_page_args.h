@@ -6,10 +6,12 @@
 
 namespace tirven {
 
+class BinaryMessenger;
 class StudyController;
 
 /** `study` must outlive the page; the flashcards are the study controller's own. */
-[[nodiscard]] FlashcardsPageArgs flashcardsPageArgs(StudyController &study, Clock *clock = nullptr);
+[[nodiscard]] FlashcardsPageArgs flashcardsPageArgs(StudyController &study, Clock *clock = nullptr,
+                                                    BinaryMessenger *messenger = nullptr);
 
 /** What the page reads of the state now. */
 [[nodiscard]] FlashcardsPageStudy flashcardsPageStudy(const StudyController &study);

@@ -730,8 +730,10 @@ void CardPanel::refreshSide()
     });
     if (_editor) {
         auto *column = static_cast<QVBoxLayout *>(_sideCard->layout());
-        // In place of the stretch that holds the room while there is no editor.
+        // In place of the stretch that holds the room while there is no editor: the editor takes
+        // the pane's height and the stretch below it none.
         column->insertWidget(1, _editor, 1);
+        column->setStretch(2, 0);
     }
 }
 

@@ -244,8 +244,7 @@ FlashcardsPage::FlashcardsPage(FlashcardsPageArgs args, QWidget *parent)
         _studyListener = _args.study->addListener([this] { studyChanged(); });
     if (_cards) {
         _cardsListener = _cards->addListener([this] { cardsChanged(); });
-        if (const std::optional<CardScope> request = _cards->takeReviewRequest())
-            open(*request);
+        takeReviewRequest();
     }
     rebuild();
     // What depends on the time of day (the counts of the tree) is drawn again every minute, but
@@ -364,12 +363,41 @@ void FlashcardsPage::cardsChanged()
 {
     if (!_cards)
         return;
-    if (const std::optional<CardScope> request = _cards->takeReviewRequest()) {
-        open(*request);
-        _editing.reset();
-        _managing = false;
-    }
+    takeReviewRequest();
     rebuild();
+}
+
+void FlashcardsPage::takeReviewRequest()
+{
+    if (!_cards || !_cards->reviewRequest())
+        return;
+    QWidget *editor = _editing ? editorLayer() : nullptr;
+    if (editor && _args.overlays.closeEditor) {
+        // The editor may hold unsaved text: it closes first, asking when it must. The request
+        // waits for that close and stays pending while the student keeps writing.
+        const quint64 serial = _cards->reviewRequestSerial();
+        if (_reviewAsked != serial) {
+            _reviewAsked = serial;
+            _args.overlays.closeEditor(editor);
+        }
+        return;
+    }
+    open(*_cards->takeReviewRequest());
+    _editing.reset();
+    _managing = false;
+}
+
+QWidget *FlashcardsPage::editorLayer() const
+{
+    if (_shown != u"overlays"_s || !_content)
+        return nullptr;
+    auto *layers = qobject_cast<QStackedLayout *>(_content->layout());
+    for (int i = 0; layers && i < layers->count(); ++i) {
+        QWidget *layer = layers->widget(i);
+        if (layer->property("overlay").toString().startsWith(u"editor|"_s))
+            return layer;
+    }
+    return nullptr;
 }
 
 void FlashcardsPage::open(const CardScope &place)
@@ -603,6 +631,8 @@ void FlashcardsPage::fillOverlays()
                      .onClose =
                          [this] {
                              _editing.reset();
+                             // A review the sidebar asked for while the editor was open.
+                             takeReviewRequest();
                              rebuild();
                          },
                      .onManage = {},

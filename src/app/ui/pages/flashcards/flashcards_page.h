@@ -79,6 +79,9 @@ struct FlashcardsOverlays {
     std::function<QWidget *(FlashcardsOverlayArgs)> review;
     std::function<QWidget *(FlashcardsOverlayArgs)> manager;
     std::function<QWidget *(FlashcardsOverlayArgs)> editor;
+    /** Runs the close of an editor that `editor` made, which asks before it drops unsaved text
+     *  and ends with the editor's `onClose` unless the student keeps writing. */
+    std::function<void(QWidget *editor)> closeEditor;
 };
 
 struct FlashcardsPageArgs {
@@ -146,6 +149,9 @@ private:
     void studyChanged();
     void cardsChanged();
     void open(const CardScope &place);
+    /** Takes the sidebar's review request, unless an open editor must close first. */
+    void takeReviewRequest();
+    [[nodiscard]] QWidget *editorLayer() const;
     void closeOverlays();
     void rebuild();
     void buildContent();
@@ -175,6 +181,8 @@ private:
     bool _filtering = false;
     bool _sessionOnly = true;
     bool _exporting = false;
+    /** The review request whose editor close was already asked for. */
+    quint64 _reviewAsked = 0;
     QString _lastSignature;
     qint64 _rebuilds = 0;
     /** What the content box shows now: "empty", "tree", "overlays" or "none". */

@@ -612,10 +612,19 @@ TEST_F(FlashcardsPageReviewTest, studyingAPlaceOpensItsReviewAndTheLookChoiceIsS
     look->click();
     EXPECT_EQ(state().preferences().cardsGlass, !before);
     EXPECT_EQ(review->glass(), !before);
-    // The app hands the page a card manager but no card editor yet: the review offers the
-    // manager and not a new card.
-    EXPECT_FALSE(page->findChild<QAbstractButton *>(u"card-review-add"_s)->isEnabled());
+    // The app hands the page a card manager and the card editor: the review offers both, and a
+    // new card opens the editor over it in the studied place.
     EXPECT_TRUE(page->findChild<QAbstractButton *>(u"card-review-panel"_s)->isEnabled());
+    auto *add = page->findChild<QAbstractButton *>(u"card-review-add"_s);
+    ASSERT_TRUE(add->isEnabled());
+    add->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(page->editing().has_value());
+    EXPECT_EQ(page->editing()->place, (CardScope{u"bio"_s, std::nullopt}));
+    auto *editor = page->findChild<QWidget *>(u"card-editor"_s);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisibleTo(page));
+    EXPECT_FALSE(review->isVisibleTo(page));
 }
 
 } // namespace

@@ -1,0 +1,1275 @@
+#include "ui/editor/flashcard_editor.h"
+
+#include "application/flashcards/flashcard_controller.h"
+#include "application/study/card_image_reader.h"
+#include "application/study/study_controller.h"
+#include "base/errors.h"
+#include "domain/flashcards/flashcard_cloze.h"
+#include "ui/editor/note_format_toolbar.h"
+#include "ui/editor/note_formula_dialog.h"
+#include "ui/editor/note_math_dialog.h"
+#include "ui/kit/dialogs/confirm_action.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/tir_button.h"
+#include "ui/kit/tir_colors.h"
+#include "ui/kit/tir_menu.h"
+#include "ui/kit/tir_notice_host.h"
+#include "ui/kit/tir_theme.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+constexpr QRgb kErrorColor = 0xFFEE8383;
+
+// The rounded box of one side: the inset tone, outlined brighter while its side is the active one.
+class SideBox final : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setActive(bool active)
+    {
+        if (_active == active)
+            return;
+        _active = active;
+        update();
+    }
+    [[nodiscard]] bool isActive() const { return _active; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const TirThemeRef theme = tirThemeOf(this);
+        QColor fill(0xFF101522);
+        QColor border(0xFF2A3142);
+        if (theme && theme->appSurfaces) {
+            fill = theme->appSurfaces->inset();
+            border = theme->appSurfaces->border();
+        }
+        const QColor outline = _active ? TirColors::hairline(0.22) : border;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.fillPath(path, fill);
+        painter.setPen(QPen(outline, 1));
+        painter.drawPath(path);
+    }
+
+private:
+    bool _active = false;
+};
+
+QLabel *fieldLabel(const QString &text)
+{
+    auto *label = new QLabel(text.toUpper());
+    QFont font = label->font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    label->setFont(font);
+    label->setStyleSheet(u"color: #A9B1C0;"_s);
+    return label;
+}
+
+QString mutedStyle(int pixels)
+{
+    return u"color: #A9B1C0; font-size: %1px;"_s.arg(pixels);
+}
+
+// The placeholders and labels of the three sides in each mode.
+QString frontLabel(CardMode mode)
+{
+    return mode == CardMode::cloze ? u"Texto"_s : u"Frente"_s;
+}
+QString frontHint(CardMode mode)
+{
+    return mode == CardMode::cloze ? u"Escreva o texto, selecione palavras e use Lacuna"_s : u"Pergunta"_s;
+}
+QString backLabel(CardMode mode)
+{
+    return mode == CardMode::normal ? u"Verso"_s : u"Extra"_s;
+}
+QString backHint(CardMode mode)
+{
+    switch (mode) {
+    case CardMode::cloze:
+        return u"Aparece depois de revelar a lacuna"_s;
+    case CardMode::image:
+        return u"Aparece depois de revelar a parte"_s;
+    case CardMode::normal:
+        break;
+    }
+    return u"Resposta"_s;
+}
+
+NoteDocumentRef cleaned(const NoteDocumentRef &document)
+{
+    return hasCardContent(*document) ? document : emptyCardSide();
+}
+
+bool usableMask(const CardMask &mask)
+{
+    return mask.width >= 0.01 && mask.height >= 0.01;
+}
+
+} // namespace
+
+QString cardModeMenuText(CardMode mode)
+{
+    switch (mode) {
+    case CardMode::cloze:
+        return u"Omissão de palavras"_s;
+    case CardMode::image:
+        return u"Omissão de partes da imagem"_s;
+    case CardMode::normal:
+        break;
+    }
+    return u"Cards normais"_s;
+}
+
+QString cardModeButtonText(CardMode mode)
+{
+    switch (mode) {
+    case CardMode::cloze:
+        return u"Palavras"_s;
+    case CardMode::image:
+        return u"Imagem"_s;
+    case CardMode::normal:
+        break;
+    }
+    return u"Normal"_s;
+}
+
+QString cardModeName(CardMode mode)
+{
+    switch (mode) {
+    case CardMode::cloze:
+        return u"cloze"_s;
+    case CardMode::image:
+        return u"image"_s;
+    case CardMode::normal:
+        break;
+    }
+    return u"normal"_s;
+}
+
+struct FlashcardEditor::Side {
+    std::unique_ptr<NoteEditingController> controller;
+    NoteEditorFocus focus;
+    NoteBlocksEditor *editor = nullptr;
+    SideBox *box = nullptr;
+    QLabel *label = nullptr;
+    NoteToolButton *pin = nullptr;
+    QWidget *field = nullptr;
+};
+
+FlashcardEditor::FlashcardEditor(FlashcardEditorArgs args, QWidget *parent)
+    : QWidget(parent)
+    , _args(std::move(args))
+    , _study(_args.study)
+    , _cards(_args.cards)
+{
+    const FlashcardRef &card = _args.card;
+    setObjectName(_args.embedded ? u"card-panel-editor"_s : u"card-editor"_s);
+    setAccessibleName(card ? u"Editar card"_s : u"Novo card"_s);
+    setFocusPolicy(Qt::StrongFocus);
+
+    if (card) {
+        for (const NoteImageRef &image : card->images)
+            _images.insert(image->id, image);
+        _place = CardScope{card->disciplineId, card->topicId};
+        if (card->cloze)
+            _mode = CardMode::cloze;
+        else if (card->mask) {
+            _mode = CardMode::image;
+            const QStringList ids = card->front->imageIds();
+            if (!ids.isEmpty()) {
+                _picture = card->image(ids.first());
+                _images.remove(ids.first());
+            }
+            _masks = card->masks;
+        }
+    } else {
+        _place = _args.scope;
+    }
+    _front = makeSide(card ? card->front : emptyCardSide());
+    _back = makeSide(card ? card->back : emptyCardSide());
+    _hint = makeSide(card ? card->hint : emptyCardSide());
+    _active = _mode == CardMode::image ? _back : _front;
+
+    // The shell: a panel with the header, the toolbar, the fields and the footer.
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    _topic = new QComboBox;
+    _topic->setObjectName(u"card-editor-topic"_s);
+    _topic->setAccessibleName(u"Assunto do card"_s);
+    _topic->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    connect(_topic, &QComboBox::activated, this, [this](int index) {
+        const QList<std::pair<CardScope, QString>> all = places();
+        if (index >= 0 && index < all.size())
+            choosePlace(all[index].first);
+    });
+    _topicBox = new QWidget;
+    auto *topicLine = new QHBoxLayout(_topicBox);
+    topicLine->setContentsMargins(0, 0, 0, 0);
+    topicLine->addWidget(_topic);
+
+    if (_args.embedded) {
+        column->addWidget(_topicBox);
+        column->addSpacing(8);
+    } else {
+        auto *header = new QHBoxLayout;
+        header->setSpacing(8);
+        auto *back = new TirButton(u"←"_s, TirButtonKind::text);
+        back->setObjectName(u"card-editor-close"_s);
+        back->setAccessibleName(u"Voltar"_s);
+        back->setToolTip(u"Voltar"_s);
+        connect(back, &QAbstractButton::clicked, this, [this] { (void)close(); });
+        header->addWidget(back);
+        _title = new QLabel(card ? u"Editar card"_s : u"Novo card"_s);
+        _title->setObjectName(u"card-editor-title"_s);
+        QFont font = _title->font();
+        font.setPixelSize(16);
+        font.setWeight(QFont::DemiBold);
+        _title->setFont(font);
+        header->addWidget(_title, 1);
+        header->addWidget(_topicBox);
+        column->addLayout(header);
+        column->addSpacing(12);
+        auto *divider = new QFrame;
+        divider->setFrameShape(QFrame::HLine);
+        divider->setStyleSheet(u"color: rgba(255, 255, 255, 20);"_s);
+        column->addWidget(divider);
+        column->addSpacing(12);
+    }
+
+    // The mode tools follow the toolbar's own groups.
+    _modeButton =
+        new TirButton(cardModeButtonText(_mode) + (card ? QString() : u" ▾"_s), TirButtonKind::text);
+    _modeButton->setObjectName(u"card-editor-mode"_s);
+    _modeButton->setAccessibleName(u"Modo do card"_s);
+    _modeButton->setEnabled(!card);
+    _modeButton->setToolTip(card ? u"O modo não muda depois de criado"_s : u"Modo do card"_s);
+    connect(_modeButton, &QAbstractButton::clicked, this, [this] { openModeMenu(); });
+    auto *cloze = new TirButton(u"[...] Lacuna"_s, TirButtonKind::text);
+    cloze->setObjectName(u"card-editor-cloze"_s);
+    cloze->setAccessibleName(u"Lacuna"_s);
+    cloze->setToolTip(u"Lacuna · Ctrl+Shift+C"_s);
+    connect(cloze, &QAbstractButton::clicked, this, [this] { markCloze(); });
+    _cloze = cloze;
+
+    _toolbarHolder = new QVBoxLayout;
+    _toolbarHolder->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(_toolbarHolder);
+    column->addSpacing(16);
+
+    // The fields.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(u"card-editor-scroll"_s);
+    scroll->setAccessibleName(u"Lados do card"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *fields = new QWidget;
+    fields->setAutoFillBackground(false);
+    auto *fieldColumn = new QVBoxLayout(fields);
+    fieldColumn->setContentsMargins(0, 0, 0, 0);
+    fieldColumn->setSpacing(0);
+
+    _pictureArea = new QWidget;
+    auto *pictureColumn = new QVBoxLayout(_pictureArea);
+    pictureColumn->setContentsMargins(0, 0, 0, 0);
+    pictureColumn->setSpacing(8);
+    pictureColumn->addWidget(fieldLabel(u"Imagem"_s));
+    _maskCount = new QLabel;
+    _maskCount->setObjectName(u"card-occlusion-count"_s);
+    _maskCount->setStyleSheet(mutedStyle(12));
+    _maskCount->setWordWrap(true);
+    pictureColumn->addWidget(_maskCount);
+    fieldColumn->addWidget(_pictureArea);
+
+    fieldColumn->addWidget(buildField(sideOf(_front), u"card-editor-front"_s, 4));
+    fieldColumn->addSpacing(24);
+    fieldColumn->addWidget(buildField(sideOf(_back), u"card-editor-back"_s, 4));
+    fieldColumn->addSpacing(24);
+    fieldColumn->addWidget(buildField(sideOf(_hint), u"card-editor-hint"_s, 1));
+    fieldColumn->addStretch(1);
+    scroll->setWidget(fields);
+    column->addWidget(scroll, 1);
+    column->addSpacing(16);
+
+    // The footer.
+    auto *footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    footer->addStretch(1);
+    _errorLabel = new QLabel;
+    _errorLabel->setObjectName(u"card-editor-error"_s);
+    _errorLabel->setWordWrap(true);
+    _errorLabel->setStyleSheet(u"color: #EE8383;"_s);
+    footer->addWidget(_errorLabel, 0);
+    _added = new QLabel;
+    _added->setObjectName(u"card-editor-added"_s);
+    _added->setStyleSheet(mutedStyle(12));
+    footer->addWidget(_added);
+    _cancel = new TirButton(QString(), TirButtonKind::text);
+    _cancel->setObjectName(u"card-editor-cancel"_s);
+    connect(_cancel, &QAbstractButton::clicked, this, [this] { (void)close(); });
+    footer->addWidget(_cancel);
+    if (!card) {
+        auto *next = new TirButton(u"Salvar e criar outro"_s, TirButtonKind::outlined);
+        next->setObjectName(u"card-editor-save-next"_s);
+        next->setAccessibleName(u"Salvar e criar outro"_s);
+        connect(next, &QAbstractButton::clicked, this, [this] { save(true); });
+        footer->addWidget(next);
+    }
+    auto *saveButton = new TirButton(u"Salvar"_s, TirButtonKind::filled);
+    saveButton->setObjectName(u"card-editor-save"_s);
+    saveButton->setAccessibleName(u"Salvar"_s);
+    connect(saveButton, &QAbstractButton::clicked, this, [this] { save(false); });
+    footer->addWidget(saveButton);
+    column->addLayout(footer);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    if (_args.embedded)
+        outer->addWidget(content);
+    else
+        outer->addWidget(new Panel(content, 16));
+
+    buildToolbar();
+    refresh();
+
+    // The active side follows the keyboard focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!now)
+            return;
+        for (const auto &side : _sides) {
+            if (side->editor && side->editor->isAncestorOf(now)) {
+                setActive(side->controller.get());
+                return;
+            }
+        }
+    });
+    if (!_args.embedded && _mode != CardMode::image)
+        QTimer::singleShot(0, this, [this] { focusSide(_front); });
+}
+
+FlashcardEditor::~FlashcardEditor()
+{
+    // No focus change reaches a half-destroyed editor; the fields hold their controllers by
+    // reference, so they go first.
+    disconnect(qApp, nullptr, this, nullptr);
+    for (auto &side : _sides) {
+        if (side && side->field) {
+            delete side->field;
+            side->field = nullptr;
+            side->editor = nullptr;
+        }
+    }
+}
+
+FlashcardEditor::Side &FlashcardEditor::sideOf(const NoteEditingController *controller) const
+{
+    for (const auto &side : _sides) {
+        if (side && side->controller.get() == controller)
+            return *side;
+    }
+    return *_sides[0];
+}
+
+NoteEditingController *FlashcardEditor::makeSide(const NoteDocumentRef &document)
+{
+    for (auto &slot : _sides) {
+        if (slot)
+            continue;
+        slot = std::make_unique<Side>();
+        slot->controller = std::make_unique<NoteEditingController>(
+            document, [this](const NoteDocumentRef &) { sideChanged(); });
+        return slot->controller.get();
+    }
+    return nullptr;
+}
+
+QWidget *FlashcardEditor::buildField(Side &side, const QString &key, int minLines)
+{
+    NoteEditingController *controller = side.controller.get();
+    auto *field = new QWidget;
+    auto *column = new QVBoxLayout(field);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    side.label = fieldLabel(QString());
+    column->addWidget(side.label);
+
+    side.box = new SideBox;
+    auto *row = new QHBoxLayout(side.box);
+    row->setContentsMargins(12, 8, 4, 8);
+    row->setSpacing(4);
+    QFont font = this->font();
+    font.setPixelSize(16);
+    font.setFamilies({font.family(), u"Segoe UI Symbol"_s, u"DejaVu Sans"_s});
+    NoteBlocksEditorOptions options{
+        .font = font,
+        .lineHeight = 1.55,
+        .minLines = minLines,
+        .autofocus = false,
+        .readOnly = false,
+        .hintText = {},
+        .collapsed = true,
+        .editorKey = key,
+        .blockKeyPrefix = key + u"-block"_s,
+        .contextMenu =
+            [this, controller](NoteTextField &f) {
+                return noteBlocksMenu(
+                    f, *controller, [this, controller] { focusSide(controller); },
+                    [this, controller] { (void)paste(controller); });
+            },
+        .accessibleName = key == u"card-editor-front"_s ? u"Frente do card"_s
+            : key == u"card-editor-back"_s              ? u"Verso do card"_s
+                                                        : u"Dica do card"_s,
+        .keys = [this, controller](QKeyEvent *event) { return onKey(controller, event); },
+    };
+    side.editor = new NoteBlocksEditor(*controller, side.focus, std::move(options));
+    side.editor->setImageSource([this](const QString &id) { return imageFor(id); });
+    row->addWidget(side.editor, 1);
+    if (!_args.card && !_args.embedded) {
+        const QString name = key.mid(QStringLiteral("card-editor-").size());
+        side.pin = new NoteToolButton(
+            u"card-editor-pin-"_s + name, QString(),
+            [](QPainter &painter, const QRectF &r, const QColor &color) {
+                painter.setPen(QPen(color, 1.6));
+                const QPointF c = r.center();
+                painter.drawLine(c + QPointF(0, -7), c + QPointF(0, 7));
+                painter.drawEllipse(c + QPointF(0, -4), 4, 4);
+            },
+            QSize(32, 32));
+        connect(side.pin, &QAbstractButton::clicked, this, [this, controller] { togglePin(controller); });
+        row->addWidget(side.pin, 0, Qt::AlignTop);
+    }
+    column->addWidget(side.box);
+    side.field = field;
+    return field;
+}
+
+void FlashcardEditor::buildToolbar()
+{
+    if (_toolbar) {
+        // The mode tools outlive the toolbar that holds them.
+        _modeButton->setParent(nullptr);
+        _cloze->setParent(nullptr);
+        delete _toolbar;
+        _toolbar = nullptr;
+    }
+    auto *modeGroup = new QWidget;
+    auto *modeRow = new QHBoxLayout(modeGroup);
+    modeRow->setContentsMargins(0, 0, 0, 0);
+    modeRow->setSpacing(4);
+    modeRow->addWidget(_modeButton);
+    modeRow->addWidget(_cloze);
+    const QSize size = _wide ? QSize(0, 36) : QSize(0, 48);
+    _modeButton->setMinimumHeight(size.height());
+    _cloze->setMinimumHeight(size.height());
+    NoteFormatToolbar::Args args{
+        .controller = _active,
+        .pens = &_pens,
+        .dense = _wide,
+        .erasing = _eraser,
+        .onToggleEraser = [this] { toggleEraser(); },
+        .onReturnFocus = [this] { focusSide(_active); },
+        .onCaptureTarget = [this] { captureTool(); },
+        .onReleaseTarget = [this] { _toolCapture.reset(); },
+        .onFraction =
+            [this] {
+                captureTool();
+                (void)insertMath(NoteMathKind::fraction);
+            },
+        .onFormulas =
+            [this] {
+                captureTool();
+                (void)insertFormula();
+            },
+        .applyToTarget = [this](const std::function<void()> &edit) { applyTool(edit); },
+        .onToggleScript =
+            [this](const NoteScript &script) {
+                if (const std::optional<QString> refused = _active->toggleScript(script))
+                    notice(scriptRefusalText(script, *refused));
+                focusSide(_active);
+            },
+        .extraTools = {modeGroup},
+    };
+    _toolbar = new NoteFormatToolbar(std::move(args));
+    _toolbar->setObjectName(u"card-editor-toolbar"_s);
+    _toolbarHolder->addWidget(_toolbar);
+}
+
+// --- state
+
+QList<std::pair<CardScope, QString>> FlashcardEditor::places() const
+{
+    QList<std::pair<CardScope, QString>> out;
+    if (!_study || !_cards)
+        return out;
+    for (const DisciplineRef &d : _study->state()->disciplines()) {
+        out.append({CardScope{d->id, std::nullopt}, d->name});
+        const std::function<void(const std::optional<QString> &)> walk =
+            [&](const std::optional<QString> &parent) {
+                for (const FlashcardTopicRef &t : _cards->topicsOf(d->id, parent)) {
+                    out.append({CardScope{d->id, t->id}, d->name + u" > "_s + _cards->topicPath(t->id)});
+                    walk(t->id);
+                }
+            };
+        walk(std::nullopt);
+    }
+    return out;
+}
+
+bool FlashcardEditor::isPinned(const NoteEditingController &side) const
+{
+    return _pinned.contains(&side);
+}
+
+void FlashcardEditor::sideChanged()
+{
+    _dirty = true;
+    if (_error) {
+        _error.reset();
+        refresh();
+    } else if (_cancel) {
+        refresh();
+    }
+}
+
+void FlashcardEditor::setActive(NoteEditingController *side)
+{
+    if (!side || side == _active)
+        return;
+    _active = side;
+    buildToolbar();
+    refresh();
+}
+
+void FlashcardEditor::choosePlace(const CardScope &place)
+{
+    _place = place;
+    _dirty = true;
+    refresh();
+}
+
+void FlashcardEditor::togglePin(NoteEditingController *side)
+{
+    if (!_pinned.remove(side))
+        _pinned.insert(side);
+    refresh();
+}
+
+void FlashcardEditor::refresh()
+{
+    const bool image = _mode == CardMode::image;
+    // Place chooser.
+    const QList<std::pair<CardScope, QString>> all = places();
+    _topicBox->setVisible(all.size() >= 2);
+    {
+        const QSignalBlocker block(_topic);
+        QStringList labels;
+        int current = -1;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            labels.append(all[i].second);
+            if (all[i].first == _place)
+                current = int(i);
+        }
+        if (labels != _placeLabels) {
+            _placeLabels = labels;
+            _topic->clear();
+            _topic->addItems(labels);
+        }
+        _topic->setCurrentIndex(current);
+    }
+    const int cap = _wide ? 320 : std::max(80, width() / 2);
+    _topicBox->setMaximumWidth(_args.embedded ? QWIDGETSIZE_MAX : cap);
+
+    _modeButton->setText(cardModeButtonText(_mode) + (_args.card ? QString() : u" ▾"_s));
+    _cloze->setVisible(_mode == CardMode::cloze);
+    // The tool row scrolls sideways instead of squeezing: the mode's name stays whole.
+    _modeButton->setMinimumWidth(_modeButton->sizeHint().width());
+    _cloze->setMinimumWidth(_cloze->sizeHint().width());
+
+    _pictureArea->setVisible(image);
+    sideOf(_front).field->setVisible(!image);
+    if (image) {
+        const qsizetype n = _masks.size();
+        _maskCount->setText(n == 0       ? u"Arraste sobre a imagem para cobrir uma parte."_s
+                                : n == 1 ? u"1 parte coberta · 1 card"_s
+                                         : QString::number(n) + u" partes cobertas · "_s + QString::number(n)
+                                    + u" cards"_s);
+    }
+    sideOf(_front).label->setText(frontLabel(_mode).toUpper());
+    sideOf(_back).label->setText(backLabel(_mode).toUpper());
+    sideOf(_hint).label->setText(u"DICA"_s);
+    for (const auto &side : _sides) {
+        side->box->setActive(side->controller.get() == _active);
+        if (side->pin) {
+            const bool pinned = isPinned(*side->controller);
+            side->pin->setChecked(pinned);
+            side->pin->setCheckable(true);
+            side->pin->setChecked(pinned);
+            const QString tip = pinned ? u"Fixado: continua escrito no próximo card"_s
+                                       : u"Fixar: o texto continua no próximo card"_s;
+            side->pin->setToolTip(tip);
+            side->pin->setAccessibleName(tip);
+        }
+    }
+    sideOf(_front).editor->setToolTip(frontHint(_mode));
+    sideOf(_back).editor->setToolTip(backHint(_mode));
+
+    _errorLabel->setVisible(_error.has_value());
+    _errorLabel->setText(_error.value_or(QString()));
+    _added->setVisible(!_error && _created > 0);
+    _added->setText(_created == 1 ? u"1 card criado"_s : QString::number(_created) + u" cards criados"_s);
+    const QString cancel = _args.embedded ? u"Descartar"_s
+        : (_created == 0 || _dirty)       ? u"Cancelar"_s
+                                          : u"Fechar"_s;
+    _cancel->setText(cancel);
+    _cancel->setAccessibleName(cancel);
+}
+
+void FlashcardEditor::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int w = width();
+    const bool wide = w >= (_args.embedded ? 420 : 760);
+    _imageWidth = std::clamp<qreal>(w - 64, 120, 1000);
+    if (wide != _wide) {
+        _wide = wide;
+        buildToolbar();
+    }
+    refresh();
+}
+
+void FlashcardEditor::notice(const QString &message)
+{
+    if (TirNoticeHost *host = TirNoticeHost::of(this))
+        host->showNotice(message);
+}
+
+void FlashcardEditor::focusSide(NoteEditingController *side)
+{
+    if (!side)
+        return;
+    Side &s = sideOf(side);
+    if (!s.field || !s.field->isVisible())
+        return;
+    s.focus.requestFocus();
+}
+
+void FlashcardEditor::fail(const QString &message, NoteEditingController *focus)
+{
+    _error = message;
+    refresh();
+    if (focus)
+        focusSide(focus);
+}
+
+// --- keys
+
+bool FlashcardEditor::onKey(NoteEditingController *side, QKeyEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || event->isAutoRepeat())
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool ctrl = mods & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool shift = mods & Qt::ShiftModifier;
+    const int key = event->key();
+    if (key == Qt::Key_Insert && shift && !ctrl) {
+        (void)paste(side);
+        return true;
+    }
+    if (!ctrl)
+        return false;
+    switch (key) {
+    case Qt::Key_C:
+        if (shift) {
+            markCloze();
+            return true;
+        }
+        break;
+    case Qt::Key_Z:
+        shift ? side->redo() : side->undo();
+        return true;
+    case Qt::Key_Y:
+        side->redo();
+        return true;
+    case Qt::Key_B:
+        side->toggle(u"bold");
+        return true;
+    case Qt::Key_I:
+        side->toggle(u"italic");
+        return true;
+    case Qt::Key_U:
+        side->toggle(u"underline");
+        return true;
+    case Qt::Key_V:
+        (void)paste(side);
+        return true;
+    default:
+        break;
+    }
+    if ((key == Qt::Key_C || key == Qt::Key_X) && side->segments().size() >= 2) {
+        copyNoteBlocks(*side, key == Qt::Key_X);
+        if (key == Qt::Key_X)
+            focusSide(side);
+        return true;
+    }
+    if (const std::optional<NoteAlign> align = noteAlignForKey(key)) {
+        side->alignParagraphs(*align);
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        save(!_args.card);
+        return true;
+    }
+    return false;
+}
+
+void FlashcardEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (!_args.embedded && event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
+        event->accept();
+        (void)close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// --- tools
+
+void FlashcardEditor::markCloze()
+{
+    if (_mode != CardMode::cloze) {
+        notice(u"Escolha o modo Omissão de palavras para marcar lacunas."_s);
+        return;
+    }
+    if (_active == _front) {
+        if (const std::optional<QString> refused = _front->toggleCloze())
+            notice(*refused);
+    } else {
+        notice(u"As lacunas ficam no texto do card."_s);
+    }
+    focusSide(_front);
+}
+
+void FlashcardEditor::setMode(CardMode mode)
+{
+    if (mode == _mode || _args.card)
+        return;
+    if (mode == CardMode::normal)
+        _front->removeCloze();
+    _mode = mode;
+    _error.reset();
+    const NoteEditingController *before = _active;
+    _active = mode == CardMode::image ? _back : _front;
+    if (_active != before)
+        buildToolbar();
+    refresh();
+    if (mode != CardMode::image)
+        focusSide(_front);
+}
+
+void FlashcardEditor::openModeMenu()
+{
+    if (_args.card)
+        return;
+    auto *menu = new TirMenu(this);
+    menu->setObjectName(u"card-editor-mode-menu"_s);
+    menu->setAccessibleName(u"Modo do card"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (CardMode mode : {CardMode::normal, CardMode::cloze, CardMode::image}) {
+        QAction *action = menu->addAction(cardModeMenuText(mode));
+        action->setObjectName(u"card-mode-"_s + cardModeName(mode));
+        action->setCheckable(true);
+        action->setChecked(mode == _mode);
+        // New picture cards need the mask drawing control, which this editor does not have yet.
+        action->setEnabled(mode != CardMode::image);
+        connect(action, &QAction::triggered, this, [this, mode] { setMode(mode); });
+    }
+    menu->popup(_modeButton->mapToGlobal(QPoint(0, _modeButton->height())));
+}
+
+void FlashcardEditor::captureTool()
+{
+    _toolCapture = ToolCapture{.composing = _active->value().composing,
+                               .document = _active->document(),
+                               .selection = _active->selection(),
+                               .controller = _active};
+}
+
+void FlashcardEditor::applyTool(const std::function<void()> &change)
+{
+    const std::optional<ToolCapture> capture = std::exchange(_toolCapture, std::nullopt);
+    if (!isVisible())
+        return;
+    if (!capture || capture->controller != _active || _active->document() != capture->document
+        || !(_active->value().composing == capture->composing)) {
+        notice(u"O card mudou. Abra a ferramenta novamente."_s);
+        return;
+    }
+    restoreSelection(_active, capture->selection);
+    change();
+    focusSide(_active);
+}
+
+QCoro::Task<> FlashcardEditor::insertMath(NoteMathKind kind)
+{
+    const std::optional<ToolCapture> capture = std::exchange(_toolCapture, std::nullopt);
+    if (!capture || !isVisible())
+        co_return;
+    if (!capture->composing.isEmpty()) {
+        notice(u"Conclua a digitação antes de inserir uma expressão."_s);
+        co_return;
+    }
+    const QPointer<FlashcardEditor> self(this);
+    const std::optional<NoteMath> math = co_await showNoteMathDialog(this, kind, std::nullopt);
+    if (!self || !math || !isVisible())
+        co_return;
+    _toolCapture = capture;
+    const NoteMath chosen = *math;
+    applyTool([this, chosen] { _active->insertMath(chosen); });
+}
+
+QCoro::Task<> FlashcardEditor::insertFormula()
+{
+    const std::optional<ToolCapture> capture = std::exchange(_toolCapture, std::nullopt);
+    if (!capture || !isVisible())
+        co_return;
+    if (!capture->composing.isEmpty()) {
+        notice(u"Conclua a digitação antes de inserir uma fórmula."_s);
+        co_return;
+    }
+    const QPointer<FlashcardEditor> self(this);
+    const std::optional<NoteFormula> formula = co_await showNoteFormulaDialog(this);
+    if (!self || !formula || !isVisible())
+        co_return;
+    _toolCapture = capture;
+    const NoteFormula chosen = *formula;
+    applyTool([this, chosen] { _active->insertDocument(*chosen.document(_active->currentStyle())); });
+}
+
+void FlashcardEditor::toggleEraser()
+{
+    _eraser = !_eraser;
+    if (_toolbar)
+        _toolbar->setErasing(_eraser);
+    // Switching it on clears the formats of the active side's selection at once, as one step.
+    if (_eraser && !_active->isComposing())
+        _active->eraseSelection(true);
+    focusSide(_active);
+}
+
+// --- paste
+
+bool FlashcardEditor::pasteIsCurrent(NoteEditingController *side, const NoteDocumentRef &document,
+                                     const NoteTextSelection &selection) const
+{
+    return isVisible() && side->document() == document && side->selection() == selection
+        && !side->isComposing();
+}
+
+void FlashcardEditor::restoreSelection(NoteEditingController *side, const NoteTextSelection &selection)
+{
+    if (selection.isValid() && selection.start() >= 0 && selection.end() <= side->text().size())
+        side->setSelection(selection);
+    else
+        side->setSelection(NoteTextSelection{.base = side->text().size(), .extent = side->text().size()});
+}
+
+QCoro::Task<> FlashcardEditor::paste(NoteEditingController *side)
+{
+    if (_busy || !side || !_args.readClipboard)
+        co_return;
+    const QPointer<FlashcardEditor> self(this);
+    const NoteDocumentRef document = side->document();
+    const NoteTextSelection selection = side->selection();
+    _busy = true;
+    refresh();
+    const auto finish = [&] {
+        if (self) {
+            _busy = false;
+            refresh();
+        }
+    };
+    const QString changed = u"O card mudou. Cole novamente."_s;
+    try {
+        const NoteClipboardContent content = co_await _args.readClipboard();
+        if (!self)
+            co_return;
+        if (!pasteIsCurrent(side, document, selection)) {
+            notice(changed);
+            finish();
+            co_return;
+        }
+        bool inserted = false;
+        if (content.image) {
+            const QByteArray bytes = content.image->bytes;
+            // No co_await inside a conditional expression: g++ 12 mistimes its temporaries.
+            NoteImageRef record;
+            if (_study)
+                record = co_await _study->storeCardImage(*content.image);
+            if (!self)
+                co_return;
+            if (record) {
+                if (!pasteIsCurrent(side, document, selection)) {
+                    notice(changed);
+                    finish();
+                    co_return;
+                }
+                _images.insert(record->id, record);
+                _pictures.insert(record->id, QImage::fromData(bytes));
+                restoreSelection(side, selection);
+                side->insertImage(record->id);
+                inserted = true;
+            }
+        } else if (content.imageFragment) {
+            const NoteImageFragment &fragment = *content.imageFragment;
+            QHash<QString, QString> newIds;
+            QList<NoteImageRef> records;
+            for (const NoteImageRef &image : fragment.images) {
+                const QByteArray *bytes = fragment.bytesOf(image->id);
+                if (!bytes)
+                    throw FormatError(u"Não foi possível colar."_s);
+                const QByteArray copy = *bytes;
+                NoteImageRef stored;
+                if (_study)
+                    stored = co_await _study->storeCardImage(ImportedNoteImage{
+                        .bytes = copy, .width = image->width, .height = image->height, .name = image->name});
+                if (!self)
+                    co_return;
+                if (!stored) {
+                    finish();
+                    co_return;
+                }
+                NoteImage record = *stored;
+                record.caption = image->caption;
+                record.displayWidth = image->displayWidth;
+                records.append(makeRef<NoteImage>(std::move(record)));
+                newIds.insert(image->id, stored->id);
+                _pictures.insert(stored->id, QImage::fromData(copy));
+            }
+            if (!pasteIsCurrent(side, document, selection)) {
+                notice(changed);
+                finish();
+                co_return;
+            }
+            QList<NoteRun> runs;
+            for (const NoteRun &run : fragment.runs->runs()) {
+                if (run.imageId())
+                    runs.append(NoteRun::ofImage(newIds.value(*run.imageId(), *run.imageId()))
+                                    .withStyle(run.style()));
+                else
+                    runs.append(run);
+            }
+            QSet<QString> available;
+            for (const NoteImageRef &record : records) {
+                _images.insert(record->id, record);
+                available.insert(record->id);
+            }
+            restoreSelection(side, selection);
+            side->insertDocument(*NoteDocument::make(runs), available);
+            inserted = true;
+        } else if (content.document) {
+            if (!content.document->imageIds().isEmpty()) {
+                notice(u"Transferência de texto com imagens ainda não disponível."_s);
+            } else {
+                restoreSelection(side, selection);
+                side->insertDocument(*content.document);
+                inserted = true;
+            }
+        } else if (content.text) {
+            QString text = *content.text;
+            text.remove(QChar(0xFFFC));
+            if (!text.isEmpty()) {
+                restoreSelection(side, selection);
+                side->insertSymbol(text);
+                inserted = true;
+            }
+        }
+        if (inserted)
+            focusSide(side);
+    } catch (const FormatError &e) {
+        if (!self)
+            co_return;
+        notice(e.message());
+    } catch (...) {
+        if (!self)
+            co_return;
+        notice(u"Não foi possível colar."_s);
+    }
+    finish();
+}
+
+// --- images
+
+QImage FlashcardEditor::imageFor(const QString &id)
+{
+    if (!_images.contains(id))
+        return {};
+    const auto it = _pictures.constFind(id);
+    if (it != _pictures.cend())
+        return *it;
+    if (!_loading.contains(id)) {
+        _loading.insert(id);
+        (void)loadImage(id);
+    }
+    return {};
+}
+
+QCoro::Task<> FlashcardEditor::loadImage(QString id)
+{
+    const QPointer<FlashcardEditor> self(this);
+    if (!_study)
+        co_return;
+    const std::function<QCoro::Task<QByteArray>(QString)> read = cardImageReader(*_study);
+    try {
+        const QByteArray bytes = co_await read(id);
+        if (!self)
+            co_return;
+        _pictures.insert(id, QImage::fromData(bytes));
+        for (const auto &side : _sides)
+            side->editor->setImageSource([this](const QString &image) { return imageFor(image); });
+    } catch (...) {
+        // The field keeps its placeholder; the card text keeps the id.
+    }
+}
+
+// --- saving
+
+QList<NoteImageRef> FlashcardEditor::imageRecords() const
+{
+    QList<NoteImageRef> out;
+    for (const NoteImageRef &image : _images)
+        out.append(image);
+    std::sort(out.begin(), out.end(),
+              [](const NoteImageRef &a, const NoteImageRef &b) { return a->id < b->id; });
+    return out;
+}
+
+std::optional<QString> FlashcardEditor::staleCard() const
+{
+    const FlashcardRef &opened = _args.card;
+    if (!opened)
+        return std::nullopt;
+    const FlashcardRef now = _cards ? _cards->cardById(opened->id) : FlashcardRef{};
+    if (!now)
+        return u"Este card foi excluído em outro lugar. Nada foi salvo."_s;
+    // A review or a flag keeps the sides: only a change of what this editor writes counts.
+    const bool same = now->front == opened->front && now->back == opened->back && now->hint == opened->hint
+        && now->disciplineId == opened->disciplineId && now->topicId == opened->topicId
+        && now->images == opened->images && now->masks == opened->masks;
+    if (same)
+        return std::nullopt;
+    return u"Este card mudou em outro lugar. Feche e abra de novo para não apagar essa mudança."_s;
+}
+
+void FlashcardEditor::save(bool another)
+{
+    if (!_cards)
+        return;
+    if (_mode == CardMode::image) {
+        saveOcclusion(another);
+        return;
+    }
+    const bool cloze = _mode == CardMode::cloze;
+    const NoteDocumentRef front = cloze ? _front->document() : withoutCloze(_front->document());
+    const NoteDocumentRef back = cleaned(_back->document());
+    const NoteDocumentRef hint = cleaned(_hint->document());
+    if (!hasCardContent(*front)) {
+        fail(cloze ? u"Escreva o texto do card."_s : u"Escreva algo na frente do card."_s, _front);
+        return;
+    }
+    if (cloze && clozeNumbers(*front).isEmpty()) {
+        fail(u"Marque ao menos uma lacuna: selecione as palavras e use Lacuna."_s, _front);
+        return;
+    }
+    if (front->text().size() > kMaxSideLength || back->text().size() > kMaxSideLength
+        || hint->text().size() > kMaxSideLength) {
+        fail(u"Este card é longo demais."_s, nullptr);
+        return;
+    }
+    const FlashcardRef &card = _args.card;
+    if (const FlashcardRef twin =
+            _cards->sameFront(*front, card ? std::optional<QString>(card->id) : std::nullopt,
+                              card ? card->group : std::nullopt)) {
+        const QString path = twin->topicId ? _cards->topicPath(twin->topicId) : QString();
+        fail(path.isEmpty() ? u"Já existe um card com esta frente."_s
+                            : u"Já existe um card com esta frente, em "_s + path + u"."_s,
+             _front);
+        return;
+    }
+    if (const std::optional<QString> stale = staleCard()) {
+        fail(*stale, nullptr);
+        return;
+    }
+    const QList<NoteImageRef> images = imageRecords();
+    if (card) {
+        const bool done = card->cloze
+            ? _cards->editCloze(*card, front, back, hint, images, _place.disciplineId, _place.topicId)
+            : _cards->editCard(card->id, front, back, hint, images, _place.disciplineId, _place.topicId);
+        if (!done) {
+            fail(u"Não foi possível salvar este card."_s, nullptr);
+            return;
+        }
+        saved();
+        return;
+    }
+    int added = 0;
+    if (cloze)
+        added = int(_cards->addClozeCards(_place, front, back, hint, images).size());
+    else
+        added = _cards->addCard(_place, front, back, hint, images) ? 1 : 0;
+    if (added == 0) {
+        fail(u"Não foi possível salvar este card."_s, nullptr);
+        return;
+    }
+    if (!another) {
+        saved();
+        return;
+    }
+    NoteEditingController *next = clearForNext({_front, _back, _hint});
+    _created += added;
+    _dirty = false;
+    const NoteEditingController *before = _active;
+    _active = next;
+    if (_active != before)
+        buildToolbar();
+    refresh();
+    focusSide(next);
+}
+
+void FlashcardEditor::saveOcclusion(bool another)
+{
+    const NoteDocumentRef back = cleaned(_back->document());
+    const NoteDocumentRef hint = cleaned(_hint->document());
+    if (!_picture) {
+        fail(u"Escolha uma imagem."_s, nullptr);
+        return;
+    }
+    if (std::none_of(_masks.cbegin(), _masks.cend(), usableMask)) {
+        fail(u"Cubra ao menos uma parte da imagem: arraste sobre ela."_s, nullptr);
+        return;
+    }
+    if (back->text().size() > kMaxSideLength || hint->text().size() > kMaxSideLength) {
+        fail(u"Este card é longo demais."_s, nullptr);
+        return;
+    }
+    const FlashcardRef &card = _args.card;
+    if (card) {
+        if (const std::optional<QString> stale = staleCard()) {
+            fail(*stale, nullptr);
+            return;
+        }
+        QList<NoteImageRef> images = imageRecords();
+        images.append(_picture);
+        if (!_cards->editOcclusion(*card, back, hint, images, _masks, _place.disciplineId, _place.topicId)) {
+            fail(u"Não foi possível salvar este card."_s, nullptr);
+            return;
+        }
+        saved();
+        return;
+    }
+    const QList<FlashcardRef> made =
+        _cards->addOcclusionCards(_place, _picture, _masks, back, hint, imageRecords());
+    if (made.isEmpty()) {
+        fail(u"Não foi possível salvar este card."_s, nullptr);
+        return;
+    }
+    if (!another) {
+        saved();
+        return;
+    }
+    clearForNext({_back, _hint});
+    _created += int(made.size());
+    _picture = {};
+    _masks.clear();
+    _dirty = false;
+    _active = _back;
+    buildToolbar();
+    refresh();
+}
+
+NoteEditingController *FlashcardEditor::clearForNext(const QList<NoteEditingController *> &sides)
+{
+    QSet<QString> kept;
+    for (NoteEditingController *side : sides) {
+        if (isPinned(*side)) {
+            for (const QString &id : side->document()->imageIds())
+                kept.insert(id);
+        }
+    }
+    for (auto it = _images.begin(); it != _images.end();) {
+        if (kept.contains(it.key()))
+            ++it;
+        else
+            it = _images.erase(it);
+    }
+    NoteEditingController *first = nullptr;
+    for (NoteEditingController *side : sides) {
+        if (isPinned(*side))
+            continue;
+        side->load(emptyCardSide());
+        if (!first)
+            first = side;
+    }
+    return first ? first : sides.first();
+}
+
+void FlashcardEditor::saved()
+{
+    _savedFlag = true;
+    _dirty = false;
+    if (_args.onClose)
+        _args.onClose();
+}
+
+bool FlashcardEditor::saveIfChanged()
+{
+    if (!_dirty)
+        return true;
+    _savedFlag = false;
+    save(false);
+    return _savedFlag;
+}
+
+QCoro::Task<> FlashcardEditor::close()
+{
+    if (_closing)
+        co_return;
+    const QPointer<FlashcardEditor> self(this);
+    if (_dirty) {
+        _closing = true;
+        const bool discard =
+            co_await confirmAction(this, _args.card ? u"Descartar as mudanças?"_s : u"Descartar o card?"_s,
+                                   u"O que você escreveu aqui não será salvo."_s, u"Descartar"_s);
+        if (!self)
+            co_return;
+        _closing = false;
+        if (!discard || !isVisible())
+            co_return;
+    }
+    if (_args.onClose)
+        _args.onClose();
+}
+
+} // namespace tirven

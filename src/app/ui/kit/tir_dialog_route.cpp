@@ -8,6 +8,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -336,7 +337,14 @@ bool TirDialogRoute::focusNextPrevChild(bool next)
     const qsizetype at = chain.indexOf(QApplication::focusWidget());
     const qsizetype n = chain.size();
     const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
-    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    QWidget *stop = chain[to];
+    stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // A scroll area shows the control Tab reaches only when the key passed through it; coming
+    // from outside (the actions back into a long body) it stays where it was scrolled.
+    for (QWidget *w = stop->parentWidget(); w && w != _frame; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w))
+            area->ensureWidgetVisible(stop);
+    }
     return true;
 }
 

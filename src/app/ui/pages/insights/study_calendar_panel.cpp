@@ -284,19 +284,20 @@ void StudyCalendarGrid::setAvailableWidth(double width)
 
 void StudyCalendarGrid::relayout()
 {
-    // The current day's outline reaches 2 px beyond the last column: the squares leave it room.
-    const double room = std::max(0.0, _available - kOutlineRoom);
+    // The current day's outline reaches 2 px beyond the first and the last column: the squares
+    // leave it room on both sides.
+    const double room = std::max(0.0, _available - 2 * kOutlineRoom);
     _geometry = StudyCalendarGeometry::of(_calendar ? int(_calendar->days.size()) : 365, room);
     // A grid that fits keeps within the room (a rounded-up pixel would call for a scroll bar).
     const double w = _geometry.gridWidth();
-    setFixedSize(int(w <= room ? std::floor(w) : std::ceil(w)) + kOutlineRoom,
+    setFixedSize(int(w <= room ? std::floor(w) : std::ceil(w)) + 2 * kOutlineRoom,
                  int(std::ceil(_geometry.gridHeight())) + kOutlineRoom);
     update();
 }
 
 QSize StudyCalendarGrid::sizeHint() const
 {
-    return {int(std::ceil(_geometry.gridWidth())) + kOutlineRoom,
+    return {int(std::ceil(_geometry.gridWidth())) + 2 * kOutlineRoom,
             int(std::ceil(_geometry.gridHeight())) + kOutlineRoom};
 }
 
@@ -346,19 +347,20 @@ void StudyCalendarGrid::paintGrid(QPainter &painter) const
 void StudyCalendarGrid::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    painter.translate(kOutlineRoom, 0);
     paintGrid(painter);
 }
 
 void StudyCalendarGrid::mouseMoveEvent(QMouseEvent *event)
 {
-    const std::optional<int> day = _geometry.dayAt(event->position());
+    const std::optional<int> day = _geometry.dayAt(event->position() - QPointF(kOutlineRoom, 0));
     if (day && *day != _current)
         Q_EMIT chosen(*day);
 }
 
 void StudyCalendarGrid::mousePressEvent(QMouseEvent *event)
 {
-    const std::optional<int> day = _geometry.dayAt(event->position());
+    const std::optional<int> day = _geometry.dayAt(event->position() - QPointF(kOutlineRoom, 0));
     if (!day) {
         QWidget::mousePressEvent(event);
         return;

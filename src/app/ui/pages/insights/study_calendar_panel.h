@@ -63,7 +63,8 @@ public:
     void setAvailableWidth(double width);
     [[nodiscard]] const StudyCalendarGeometry &geometry() const { return _geometry; }
     [[nodiscard]] int current() const { return _current; }
-    /** Paints the whole grid as the widget does. */
+    /** Paints the whole grid from the painter's origin; the widget paints it 2 px in from its left
+     *  edge, so that the current day's outline in the first column is not cut off. */
     void paintGrid(QPainter &painter) const;
 
     [[nodiscard]] QSize sizeHint() const override;

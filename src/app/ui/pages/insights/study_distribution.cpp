@@ -336,6 +336,8 @@ StudyDistribution::StudyDistribution(qreal textScale, QWidget *parent)
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list->viewport()->setAutoFillBackground(false);
     makeThinScrollBar(_list->verticalScrollBar());
+    // The rows' inset follows the list's width, which is only known once the layout has run.
+    _list->installEventFilter(this);
     body->addWidget(_list, 1);
     _empty = distributionText(u"report-distribution-empty"_s, QString(), TirFonts::text(12),
                               QColor::fromRgba(TirColors::muted));
@@ -529,6 +531,20 @@ void StudyDistribution::arrange()
     const bool beside = w >= 260 && _textScale <= 1.3;
     body->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     box->setSide(beside ? int(std::clamp(0.36 * w, 110.0, 210.0)) : 210);
+}
+
+void StudyDistribution::applyInset()
+{
+    const int side = _list->width() >= 260 ? 8 : 0;
+    for (QWidget *view : std::as_const(_rowWidgets))
+        view->layout()->setContentsMargins(side, 8, side, 8);
+}
+
+bool StudyDistribution::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _list && event->type() == QEvent::Resize)
+        applyInset();
+    return QWidget::eventFilter(watched, event);
 }
 
 void StudyDistribution::resizeEvent(QResizeEvent *event)

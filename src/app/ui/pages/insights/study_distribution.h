@@ -93,8 +93,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void applyInset();
     void rebuild();
     void refreshFocus();
     void arrange();

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -655,7 +656,7 @@ QWidget *PlanningNoticeBoard::build()
             const QString tip = (m.done ? u"Desmarcar marco: "_s : u"Concluir marco: "_s) + m.title;
             check->setObjectName(u"notice-complete-"_s + m.id);
             check->setAccessibleName(tip);
-            check->setToolTip(tip);
+            check->setToolTip(Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal));
             check->setCheckable(true);
             check->setChecked(m.done);
             // Through the button's style: it gives its icon colour and size again on every state change.

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <cmath>
@@ -137,7 +138,9 @@ private:
         const QString shown = QFontMetricsF(font()).elidedText(_full, Qt::ElideRight, contentsRect().width());
         if (shown != text())
             setText(shown);
-        const QString tip = shown == _full ? QString() : _full;
+        // The student's own words: shown as written, never read as markup.
+        const QString tip =
+            shown == _full ? QString() : Qt::convertFromPlainText(_full, Qt::WhiteSpaceNormal);
         if (_tipHolder && _tipHolder->toolTip() != tip)
             _tipHolder->setToolTip(tip);
     }
@@ -148,6 +151,8 @@ private:
 
 QLabel *planningStyled(QLabel *label, const QFont &font, const QColor &color, const QString &key)
 {
+    // Planning texts are the student's goal and milestone titles or fixed texts: never markup.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setWordWrap(true);
     QPalette p = label->palette();

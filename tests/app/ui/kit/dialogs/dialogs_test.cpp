@@ -560,6 +560,56 @@ TEST(AlertDialogBody, aLongTextWithoutControlsStaysATabStopWhileItScrolls)
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
 }
 
+// In a body taller than the window, every control Tab or Shift+Tab lands on is scrolled into
+// view, also when the keyboard comes back into the body from the actions after it.
+TEST_F(DialogTest, tabAndBacktabScrollEveryControlOfALongBodyIntoView)
+{
+    window.resize(900, 320);
+    QList<QLineEdit *> fields;
+    QAbstractScrollArea *scroll = nullptr;
+    const TirDialogRoute::Builder build = [&](TirDialogRoute &route) -> QWidget * {
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        for (int i = 0; i < 20; ++i) {
+            auto *field = new QLineEdit;
+            field->setObjectName(u"field-"_s + QString::number(i));
+            field->setAccessibleName(field->objectName());
+            column->addWidget(field);
+            fields.append(field);
+        }
+        QList<QWidget *> actions;
+        for (const QString &label : {u"Cancelar"_s, u"Salvar"_s}) {
+            auto *button = new TirButton(label, TirButtonKind::text);
+            button->setObjectName(label);
+            actions.append(button);
+        }
+        route.setInitialFocus(fields.first());
+        auto *dialog = new TirAlertDialog(u"Longo"_s, content, actions, true, 300);
+        scroll = dialog->findChild<QAbstractScrollArea *>(u"dialog-scroll"_s);
+        return dialog;
+    };
+    auto task = showTirDialog(build, &window, true);
+    QApplication::processEvents();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    ASSERT_EQ(QApplication::focusWidget(), fields.first());
+    for (const auto key : {Qt::Key_Backtab, Qt::Key_Tab}) {
+        for (int i = 0; i < 2 * (int(fields.size()) + 2); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QApplication::processEvents();
+            QWidget *stop = QApplication::focusWidget();
+            ASSERT_NE(stop, nullptr);
+            if (!scroll->viewport()->isAncestorOf(stop))
+                continue;
+            const QRect shown(stop->mapTo(scroll->viewport(), QPoint(0, 0)), stop->size());
+            EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+                << stop->objectName().toStdString() << (key == Qt::Key_Tab ? " after Tab" : " after Backtab");
+        }
+    }
+    route()->pop();
+    test::syncWait(std::move(task));
+}
+
 TEST_F(DialogTest, datePickerReplacesTheDateAndItsCancelKeepsIt)
 {
     FakeGoals goals;

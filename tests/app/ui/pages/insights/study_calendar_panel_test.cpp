@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -275,6 +276,35 @@ TEST_F(StudyCalendarPanelTest, pointerChoosesSquaresAndTakesTheFocusOnPress)
     EXPECT_EQ(p.current(), 0);
     window->activateWindow();
     EXPECT_EQ(QApplication::focusWidget(), p.grid());
+}
+
+TEST_F(StudyCalendarPanelTest, theCurrentDaysOutlineIsWholeAtBothEdgesOfTheGrid)
+{
+    // No study: the squares are faint, the current day's outline is strong. Along the middle of
+    // the day's row, the first painted pixels on the open side must be the outline, not the square.
+    StudyCalendarPanel &p = open({});
+    const struct {
+        int key;
+        bool fromLeft;
+    } cases[] = {{Qt::Key_Home, true}, {Qt::Key_End, false}};
+    for (const auto &c : cases) {
+        key(c.key);
+        StudyCalendarGrid *grid = p.grid();
+        QImage image(grid->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        grid->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        const int y = int(grid->geometry().square(p.current()).center().y());
+        std::optional<int> edge;
+        for (int i = 0; i < image.width() && !edge; ++i) {
+            const int x = c.fromLeft ? i : image.width() - 1 - i;
+            if (qAlpha(image.pixel(x, y)) > 0)
+                edge = x;
+        }
+        ASSERT_TRUE(edge) << c.key;
+        const int inner = c.fromLeft ? *edge + 1 : *edge - 1;
+        EXPECT_GE(std::max(qAlpha(image.pixel(*edge, y)), qAlpha(image.pixel(inner, y))), 150)
+            << c.key << " at x " << *edge;
+    }
 }
 
 TEST(StudyGoalEditorRules, fieldsStepsAndChecks)

@@ -247,6 +247,32 @@ TEST_F(StudyDistributionTest, pointerFocusesAndClicksChoose)
     EXPECT_EQ(d.donut()->caption(), u"NO DIA"_s);
 }
 
+TEST_F(StudyDistributionTest, rowsTakeTheirInsetFromTheListsWidthAsItChanges)
+{
+    // The rows are made before the panel has its width; the inset follows the list as it resizes.
+    open({.report = shareReport(shareTimes({{u"a"_s, 90}, {u"b"_s, 10}})),
+          .disciplines = shareSubjects(),
+          .periodLabel = u"Últimos 7 dias"_s,
+          .plannedTime = {},
+          .bucket = {},
+          .clearSelection = {}});
+    auto *list = window->findChild<QWidget *>(u"report-distribution-list"_s);
+    const struct {
+        int width;
+        int inset;
+    } cases[] = {{620, 8}, {300, 0}, {620, 8}};
+    for (const auto &c : cases) {
+        window->resize(c.width, 460);
+        QApplication::processEvents();
+        ASSERT_EQ(list->width() >= 260, c.inset == 8) << c.width;
+        for (const QString &id : {u"a"_s, u"b"_s}) {
+            const QMargins margins = row(id)->layout()->contentsMargins();
+            EXPECT_EQ(margins.left(), c.inset) << c.width << " " << id.toStdString();
+            EXPECT_EQ(margins.right(), c.inset) << c.width << " " << id.toStdString();
+        }
+    }
+}
+
 TEST(StudyDistributionPage, timelineBucketReachesTheDistribution)
 {
     const test::SystemZone zone("America/Sao_Paulo");

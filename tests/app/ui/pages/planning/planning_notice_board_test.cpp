@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,14 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 namespace {
+
+// The text a tooltip shows, whichever way it was written.
+QString asShown(const QString &tip)
+{
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
 
 MilestoneRef boardMilestone(const QString &id, const DateTime &date, bool done = false,
                             const QString &title = u"Simulado"_s)
@@ -260,11 +269,12 @@ TEST_F(NoticeBoardTest, textsUnderTheBoardsButtonsPaintInTheirOwnColours)
 }
 
 // Each notice keeps to one line: a title longer than the room it gets ends in "…" and the row's
-// tooltip holds it whole; given the room again, the title shows whole and the tooltip goes.
+// tooltip holds it whole; given the room again, the title shows whole and the tooltip goes. A title
+// that looks like markup is shown as written, on the row and in its tooltip.
 TEST_F(NoticeBoardTest, aLongTitleIsCutWithAnEllipsisAndShownWholeInTheTooltip)
 {
     const QString longTitle =
-        u"Revisar toda a matemática básica e terminar a lista de exercícios de geometria espacial"_s;
+        u"Revisar <b>toda</b> a matemática & terminar a lista de exercícios de geometria espacial"_s;
     open({boardMilestone(u"l"_s, DateTime::local(2026, 3, 20), false, longTitle),
           boardMilestone(u"s"_s, DateTime::local(2026, 3, 21))});
     const struct {
@@ -279,6 +289,7 @@ TEST_F(NoticeBoardTest, aLongTitleIsCutWithAnEllipsisAndShownWholeInTheTooltip)
         const auto *row = window->findChild<QWidget *>(u"planning-notice-l"_s);
         ASSERT_TRUE(title && row) << c.width;
         const QString shown = title->text();
+        EXPECT_EQ(title->textFormat(), Qt::PlainText);
         // What is shown fits the label, and the label stays inside its row.
         EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), title->contentsRect().width()) << c.width;
         EXPECT_LE(title->mapTo(row, QPoint(title->width(), 0)).x(), row->width()) << c.width;
@@ -286,7 +297,7 @@ TEST_F(NoticeBoardTest, aLongTitleIsCutWithAnEllipsisAndShownWholeInTheTooltip)
         if (c.cut) {
             ASSERT_TRUE(shown.endsWith(u'…')) << c.width << shown.toStdString();
             EXPECT_TRUE(longTitle.startsWith(shown.chopped(1))) << shown.toStdString();
-            EXPECT_EQ(row->toolTip(), longTitle) << c.width;
+            EXPECT_EQ(asShown(row->toolTip()), longTitle) << c.width;
         } else {
             EXPECT_EQ(shown, longTitle);
             EXPECT_EQ(row->toolTip(), QString());
@@ -397,7 +408,7 @@ TEST_F(NoticeBoardTest, completingFromTheBoardOffersUndo)
     EXPECT_TRUE(stored(u"m"_s)->done);
     ASSERT_NE(host->current(), nullptr);
     EXPECT_EQ(host->current()->message(), u"Marco concluído: Inscrição ENEM"_s);
-    EXPECT_EQ(button(u"notice-complete-m"_s)->toolTip(), u"Desmarcar marco: Inscrição ENEM"_s);
+    EXPECT_EQ(asShown(button(u"notice-complete-m"_s)->toolTip()), u"Desmarcar marco: Inscrição ENEM"_s);
     // Every notice is done and the last one was just completed: lit straight to 1.
     EXPECT_EQ(board->litValue(), 1);
     EXPECT_TRUE(NoticeRailPainter::allDone(board->railMarks()));

@@ -1007,7 +1007,8 @@ TEST_F(SessionsLongQueueTest, theOverviewAndTheNoticeBoardKeepTheirPlaceInTheKey
     };
     const QStringList tools{u"sessions-add-discipline"_s, u"sessions-shuffle"_s, u"sessions-reset-all"_s,
                             u"sessions-view-cards"_s, u"sessions-view-list"_s};
-    const QStringList board{u"daily-goal-open"_s, u"daily-countdown-toggle"_s};
+    // The daily chart under the goal opens the day's details, so it is a stop of its own.
+    const QStringList board{u"daily-goal-open"_s, u"daily-countdown-toggle"_s, u"daily-summary-panel"_s};
     struct Layout {
         const char *name;
         bool bounded;

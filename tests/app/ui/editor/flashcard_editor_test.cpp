@@ -758,7 +758,28 @@ TEST_F(FlashcardEditorTest, aSaveOverACardChangedElsewhereIsRefusedButAReviewInB
 
 // --- on the flashcards page
 
-class EditorOnPageTest : public FlashcardEditorTest { };
+class EditorOnPageTest : public FlashcardEditorTest {
+protected:
+    /** The flashcards page with the card manager open and card a1 in its side editor. */
+    FlashcardsPage *manageA1()
+    {
+        start();
+        makeWindow(1600);
+        auto *page = new FlashcardsPage(flashcardsPageArgs(*study, &clock));
+        window->layout()->addWidget(page);
+        window->show();
+        settleUi();
+        // Disciplines without a study session are hidden until the ghost shows them.
+        if (QWidget *ghost = find(u"cards-session-ghost"_s))
+            QTest::mouseClick(ghost, Qt::LeftButton);
+        settleUi();
+        click(u"cards-panel"_s);
+        if (auto *panel = find<CardPanel>(u"card-panel"_s))
+            panel->choose(cards->cardById(u"a1"_s));
+        settleUi();
+        return page;
+    }
+};
 
 TEST_F(EditorOnPageTest, aReviewRequestRunsTheEditorsCloseFirstAndWaitsWhileItIsRefused)
 {
@@ -812,21 +833,7 @@ TEST_F(EditorOnPageTest, aReviewRequestLetsTheCardManagersSideEditorSaveOrKeepsI
         {"refused", true, QString(), u"Escreva algo na frente do card."_s},
     };
     for (const Case &c : cases) {
-        start();
-        makeWindow(1600);
-        auto *page = new FlashcardsPage(flashcardsPageArgs(*study, &clock));
-        window->layout()->addWidget(page);
-        window->show();
-        settleUi();
-        // Disciplines without a study session are hidden until the ghost shows them.
-        ASSERT_NE(find(u"cards-session-ghost"_s), nullptr) << c.name;
-        QTest::mouseClick(find(u"cards-session-ghost"_s), Qt::LeftButton);
-        settleUi();
-        click(u"cards-panel"_s);
-        auto *panel = find<CardPanel>(u"card-panel"_s);
-        ASSERT_NE(panel, nullptr) << c.name;
-        panel->choose(cards->cardById(u"a1"_s));
-        settleUi();
+        FlashcardsPage *page = manageA1();
         const QPointer<FlashcardEditor> side = find<FlashcardEditor>(u"card-panel-editor"_s);
         ASSERT_NE(side, nullptr) << c.name;
         const QString backBefore = cards->cardById(u"a1"_s)->back->text();
@@ -845,6 +852,29 @@ TEST_F(EditorOnPageTest, aReviewRequestLetsTheCardManagersSideEditorSaveOrKeepsI
             ASSERT_FALSE(side.isNull()) << c.name;
             EXPECT_EQ(side->back().text(), u"Meu verso"_s) << c.name;
         }
+        delete window;
+        window = nullptr;
+    }
+}
+
+TEST_F(EditorOnPageTest, discardingTheSideEditorsChangesSavesNothingAndShowsTheCardAgain)
+{
+    for (const bool emptyFront : {false, true}) {
+        manageA1();
+        const QPointer<FlashcardEditor> side = find<FlashcardEditor>(u"card-panel-editor"_s);
+        ASSERT_NE(side, nullptr) << emptyFront;
+        const FlashcardRef before = cards->cardById(u"a1"_s);
+        write(side->back(), u"Meu verso"_s);
+        if (emptyFront)
+            write(side->front(), QString());
+        click(u"card-editor-cancel"_s);
+        answer(true);
+        EXPECT_TRUE(cards->cardById(u"a1"_s) == before) << "the card was saved; empty front " << emptyFront;
+        EXPECT_EQ(errorText(), u"<none>"_s) << emptyFront;
+        auto *shown = find<FlashcardEditor>(u"card-panel-editor"_s);
+        ASSERT_NE(shown, nullptr) << emptyFront;
+        EXPECT_EQ(shown->back().text(), before->back->text()) << emptyFront;
+        EXPECT_EQ(shown->front().text(), before->front->text()) << emptyFront;
         delete window;
         window = nullptr;
     }

@@ -1268,6 +1268,8 @@ QCoro::Task<> FlashcardEditor::close()
         if (!discard || !isVisible())
             co_return;
     }
+    // The text is given up: a host that asks `saveIfChanged` on the way out must not save it.
+    _dirty = false;
     if (_args.onClose)
         _args.onClose();
 }

@@ -35,4 +35,10 @@ std::function<QWidget *(FlashcardsOverlayArgs)> cardManagerOverlay(StudyControll
     };
 }
 
+void closeCardManager(QWidget *manager)
+{
+    if (auto *panel = dynamic_cast<CardPanel *>(manager))
+        panel->close();
+}
+
 } // namespace tirven

@@ -12,4 +12,8 @@ class StudyController;
 [[nodiscard]] std::function<QWidget *(FlashcardsOverlayArgs)>
 cardManagerOverlay(StudyController &study, BinaryMessenger *messenger = nullptr);
 
+/** Runs the close of a manager that the builder above made: its side editor saves first, and a
+ *  refused save keeps the manager open. */
+void closeCardManager(QWidget *manager);
+
 } // namespace tirven

@@ -41,6 +41,7 @@ FlashcardsPageArgs flashcardsPageArgs(StudyController &study, Clock *clock, Bina
     args.overlays.manager = cardManagerOverlay(study, messenger);
     args.overlays.editor = flashcardEditorOverlay(study, messenger);
     args.overlays.closeEditor = closeFlashcardEditor;
+    args.overlays.closeManager = closeCardManager;
     args.overlays.review = flashcardReviewOverlay(study, clock);
     return args;
 }

@@ -21,6 +21,7 @@
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_theme.h"
+#include "ui/pages/flashcards/card_panel.h"
 #include "ui/pages/flashcards/flashcards_page.h"
 #include "ui/shell/flashcards_page_args.h"
 
@@ -757,7 +758,28 @@ TEST_F(FlashcardEditorTest, aSaveOverACardChangedElsewhereIsRefusedButAReviewInB
 
 // --- on the flashcards page
 
-class EditorOnPageTest : public FlashcardEditorTest { };
+class EditorOnPageTest : public FlashcardEditorTest {
+protected:
+    /** The flashcards page with the card manager open and card a1 in its side editor. */
+    FlashcardsPage *manageA1()
+    {
+        start();
+        makeWindow(1600);
+        auto *page = new FlashcardsPage(flashcardsPageArgs(*study, &clock));
+        window->layout()->addWidget(page);
+        window->show();
+        settleUi();
+        // Disciplines without a study session are hidden until the ghost shows them.
+        if (QWidget *ghost = find(u"cards-session-ghost"_s))
+            QTest::mouseClick(ghost, Qt::LeftButton);
+        settleUi();
+        click(u"cards-panel"_s);
+        if (auto *panel = find<CardPanel>(u"card-panel"_s))
+            panel->choose(cards->cardById(u"a1"_s));
+        settleUi();
+        return page;
+    }
+};
 
 TEST_F(EditorOnPageTest, aReviewRequestRunsTheEditorsCloseFirstAndWaitsWhileItIsRefused)
 {
@@ -796,6 +818,66 @@ TEST_F(EditorOnPageTest, aReviewRequestRunsTheEditorsCloseFirstAndWaitsWhileItIs
     ASSERT_TRUE(page->studying().has_value());
     EXPECT_EQ(*page->studying(), (CardScope{u"bio"_s, std::nullopt}));
     EXPECT_FALSE(cards->reviewRequest().has_value());
+}
+
+TEST_F(EditorOnPageTest, aReviewRequestLetsTheCardManagersSideEditorSaveOrKeepsItsRefusal)
+{
+    struct Case {
+        const char *name;
+        bool emptyFront;
+        QString back;
+        QString error;
+    };
+    const QList<Case> cases{
+        {"saved", false, u"Meu verso"_s, u"<none>"_s},
+        {"refused", true, QString(), u"Escreva algo na frente do card."_s},
+    };
+    for (const Case &c : cases) {
+        FlashcardsPage *page = manageA1();
+        const QPointer<FlashcardEditor> side = find<FlashcardEditor>(u"card-panel-editor"_s);
+        ASSERT_NE(side, nullptr) << c.name;
+        const QString backBefore = cards->cardById(u"a1"_s)->back->text();
+        write(side->back(), u"Meu verso"_s);
+        if (c.emptyFront)
+            write(side->front(), QString());
+
+        cards->requestReview(CardScope{u"bio"_s, std::nullopt});
+        settleUi();
+        EXPECT_EQ(cards->cardById(u"a1"_s)->back->text(), c.emptyFront ? backBefore : c.back) << c.name;
+        EXPECT_EQ(page->managing(), c.emptyFront) << c.name;
+        EXPECT_EQ(page->studying().has_value(), !c.emptyFront) << c.name;
+        EXPECT_EQ(cards->reviewRequest().has_value(), c.emptyFront) << c.name;
+        EXPECT_EQ(errorText(), c.error) << c.name;
+        if (c.emptyFront) {
+            ASSERT_FALSE(side.isNull()) << c.name;
+            EXPECT_EQ(side->back().text(), u"Meu verso"_s) << c.name;
+        }
+        delete window;
+        window = nullptr;
+    }
+}
+
+TEST_F(EditorOnPageTest, discardingTheSideEditorsChangesSavesNothingAndShowsTheCardAgain)
+{
+    for (const bool emptyFront : {false, true}) {
+        manageA1();
+        const QPointer<FlashcardEditor> side = find<FlashcardEditor>(u"card-panel-editor"_s);
+        ASSERT_NE(side, nullptr) << emptyFront;
+        const FlashcardRef before = cards->cardById(u"a1"_s);
+        write(side->back(), u"Meu verso"_s);
+        if (emptyFront)
+            write(side->front(), QString());
+        click(u"card-editor-cancel"_s);
+        answer(true);
+        EXPECT_TRUE(cards->cardById(u"a1"_s) == before) << "the card was saved; empty front " << emptyFront;
+        EXPECT_EQ(errorText(), u"<none>"_s) << emptyFront;
+        auto *shown = find<FlashcardEditor>(u"card-panel-editor"_s);
+        ASSERT_NE(shown, nullptr) << emptyFront;
+        EXPECT_EQ(shown->back().text(), before->back->text()) << emptyFront;
+        EXPECT_EQ(shown->front().text(), before->front->text()) << emptyFront;
+        delete window;
+        window = nullptr;
+    }
 }
 
 TEST_F(EditorOnPageTest, anUnchangedEditorGivesWayToAReviewAtOnce)

@@ -94,6 +94,9 @@ public:
     QCoro::Task<> menuChosen(FlashcardRef card, QString value);
     /** Drags the splitter by `dx` pixels. */
     void dragSplitter(qreal dx);
+    /** Leaves the manager as its close button does: the side editor saves its changes first,
+     *  and a refused save keeps the manager open. */
+    void close();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -111,7 +114,6 @@ private:
     void arrangeColumns();
     bool letGo();
     void reload();
-    void close();
     bool onTableKey(QKeyEvent *event);
     void openMenu(const QPoint &viewportPos);
     void filterChanged();

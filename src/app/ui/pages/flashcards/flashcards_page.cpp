@@ -371,14 +371,20 @@ void FlashcardsPage::takeReviewRequest()
 {
     if (!_cards || !_cards->reviewRequest())
         return;
-    QWidget *editor = _editing ? editorLayer() : nullptr;
-    if (editor && _args.overlays.closeEditor) {
-        // The editor may hold unsaved text: it closes first, asking when it must. The request
-        // waits for that close and stays pending while the student keeps writing.
+    // The editor, and the card manager's side editor, may hold unsaved text: the editor closes
+    // first, asking when it must, and then the manager, saving what its side editor changed. The
+    // request waits for those closes and stays pending while the student keeps writing.
+    QWidget *editor = _editing ? overlayLayer(u"editor|"_s) : nullptr;
+    QWidget *manager = !editor && _managing ? overlayLayer(u"card-panel"_s) : nullptr;
+    QWidget *layer = editor ? editor : manager;
+    const std::function<void(QWidget *)> &closeLayer =
+        editor ? _args.overlays.closeEditor : _args.overlays.closeManager;
+    if (layer && closeLayer) {
         const quint64 serial = _cards->reviewRequestSerial();
-        if (_reviewAsked != serial) {
+        if (_reviewAsked != serial || _reviewAskedOf != layer) {
             _reviewAsked = serial;
-            _args.overlays.closeEditor(editor);
+            _reviewAskedOf = layer;
+            closeLayer(layer);
         }
         return;
     }
@@ -387,14 +393,14 @@ void FlashcardsPage::takeReviewRequest()
     _managing = false;
 }
 
-QWidget *FlashcardsPage::editorLayer() const
+QWidget *FlashcardsPage::overlayLayer(const QString &keyPrefix) const
 {
     if (_shown != u"overlays"_s || !_content)
         return nullptr;
     auto *layers = qobject_cast<QStackedLayout *>(_content->layout());
     for (int i = 0; layers && i < layers->count(); ++i) {
         QWidget *layer = layers->widget(i);
-        if (layer->property("overlay").toString().startsWith(u"editor|"_s))
+        if (layer->property("overlay").toString().startsWith(keyPrefix))
             return layer;
     }
     return nullptr;
@@ -611,6 +617,8 @@ void FlashcardsPage::fillOverlays()
                                .onClose =
                                    [this] {
                                        _managing = false;
+                                       // A review the sidebar asked for while the manager was open.
+                                       takeReviewRequest();
                                        rebuild();
                                    },
                                .onManage = {},

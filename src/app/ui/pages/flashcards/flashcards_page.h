@@ -82,6 +82,9 @@ struct FlashcardsOverlays {
     /** Runs the close of an editor that `editor` made, which asks before it drops unsaved text
      *  and ends with the editor's `onClose` unless the student keeps writing. */
     std::function<void(QWidget *editor)> closeEditor;
+    /** Runs the close of a card manager that `manager` made, which first saves what its side
+     *  editor changed and ends with the manager's `onClose` unless that save is refused. */
+    std::function<void(QWidget *manager)> closeManager;
 };
 
 struct FlashcardsPageArgs {
@@ -151,7 +154,8 @@ private:
     void open(const CardScope &place);
     /** Takes the sidebar's review request, unless an open editor must close first. */
     void takeReviewRequest();
-    [[nodiscard]] QWidget *editorLayer() const;
+    /** The shown overlay layer whose key starts with `keyPrefix`, or null. */
+    [[nodiscard]] QWidget *overlayLayer(const QString &keyPrefix) const;
     void closeOverlays();
     void rebuild();
     void buildContent();
@@ -181,8 +185,9 @@ private:
     bool _filtering = false;
     bool _sessionOnly = true;
     bool _exporting = false;
-    /** The review request whose editor close was already asked for. */
+    /** The review request whose close was already asked for, and of which layer. */
     quint64 _reviewAsked = 0;
+    QPointer<QWidget> _reviewAskedOf;
     QString _lastSignature;
     qint64 _rebuilds = 0;
     /** What the content box shows now: "empty", "tree", "overlays" or "none". */

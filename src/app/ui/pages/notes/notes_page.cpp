@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <array>
@@ -62,10 +63,22 @@ constexpr std::array<quint32, 11> kTabColors{0xFF7B1FA2, 0xFF5E3AA0, 0xFF2A7230,
                                              0xFF55701C, 0xFF5F6068, 0xFFA52A2A, 0xFF2F3F6B,
                                              0xFF736410, 0xFF4A6B5F, 0xFF0D6050};
 
-QString pageMoved() { return u"A página mudou. Abra a ação novamente."_s; }
-QString exportMoved() { return u"A página mudou. Exporte novamente a página desejada."_s; }
-QString pasteMoved() { return u"A página mudou. Cole ou insira novamente na página desejada."_s; }
-QString editMoved() { return u"A edição mudou. Cole novamente no local desejado."_s; }
+QString pageMoved()
+{
+    return u"A página mudou. Abra a ação novamente."_s;
+}
+QString exportMoved()
+{
+    return u"A página mudou. Exporte novamente a página desejada."_s;
+}
+QString pasteMoved()
+{
+    return u"A página mudou. Cole ou insira novamente na página desejada."_s;
+}
+QString editMoved()
+{
+    return u"A edição mudou. Cole novamente no local desejado."_s;
+}
 
 QLabel *makeLabel(const QString &text, qreal size, int weight, const QColor &color, QWidget *parent = nullptr)
 {
@@ -104,7 +117,8 @@ void clearLayout(QLayout *layout)
 /** A row of the notebook index: a dot in the discipline's colour, the name and the preview. */
 class NotebookRow final : public QAbstractButton {
 public:
-    NotebookRow(const Discipline &discipline, const QString &preview, bool selected, QWidget *parent = nullptr)
+    NotebookRow(const Discipline &discipline, const QString &preview, bool selected,
+                QWidget *parent = nullptr)
         : QAbstractButton(parent)
         , _color(QColor::fromRgba(discipline.color))
         , _selected(selected)
@@ -118,7 +132,8 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(27, 8, 10, 8);
         column->setSpacing(2);
-        _name = makeLabel(discipline.name, 14, selected ? 600 : 500, QColor::fromRgba(TirColors::lightInk), this);
+        _name =
+            makeLabel(discipline.name, 14, selected ? 600 : 500, QColor::fromRgba(TirColors::lightInk), this);
         _name->setWordWrap(true);
         _name->setMaximumHeight(QFontMetrics(_name->font()).lineSpacing() * 2 + 2);
         _preview = makeLabel(QString(), 12, 400, QColor::fromRgba(TirColors::muted), this);
@@ -131,7 +146,8 @@ public:
     void setPreview(const QString &preview)
     {
         _full = preview;
-        _preview->setText(QFontMetrics(_preview->font()).elidedText(preview, Qt::ElideRight, std::max(40, width() - 37)));
+        _preview->setText(
+            QFontMetrics(_preview->font()).elidedText(preview, Qt::ElideRight, std::max(40, width() - 37)));
     }
     [[nodiscard]] bool selected() const { return _selected; }
 
@@ -456,7 +472,8 @@ void NotesPage::State::build()
     heading->setTextScale(args.textScale);
     root->addWidget(heading);
 
-    empty = new EmptyState(u"Um lugar para suas ideias"_s, u"Primeiro, adicione uma disciplina na tela de sessões."_s);
+    empty = new EmptyState(u"Um lugar para suas ideias"_s,
+                           u"Primeiro, adicione uma disciplina na tela de sessões."_s);
     empty->setObjectName(u"notes-empty"_s);
     root->addWidget(empty);
 
@@ -493,7 +510,8 @@ void NotesPage::State::build()
     TirButton *add = makeButton(u"+"_s, TirButtonKind::outlined, u"note-new-page"_s, u"Nova página"_s);
     QObject::connect(add, &QAbstractButton::clicked, q, [this] { addPage(); });
     pageRow->addWidget(add);
-    optionsButton = makeButton(u"⋯"_s, TirButtonKind::outlined, u"note-page-options"_s, u"Opções da página"_s);
+    optionsButton =
+        makeButton(u"⋯"_s, TirButtonKind::outlined, u"note-page-options"_s, u"Opções da página"_s);
     QObject::connect(optionsButton, &QAbstractButton::clicked, q, [this] { openPageMenu(optionsButton); });
     pageRow->addWidget(optionsButton);
     narrowColumn->addLayout(pageRow);
@@ -550,7 +568,11 @@ void NotesPage::State::build()
     options.contextMenu = [this](NoteTextField &field) -> QMenu * {
         auto alive = this->alive;
         return noteBlocksMenu(
-            field, *text, [this, alive] { if (*alive) editorFocus.requestFocus(); },
+            field, *text,
+            [this, alive] {
+                if (*alive)
+                    editorFocus.requestFocus();
+            },
             [this, alive] {
                 if (*alive)
                     (void)paste(false);
@@ -563,7 +585,8 @@ void NotesPage::State::build()
     saveLine = makeLabel(QString(), 12, 400, QColor::fromRgba(TirColors::muted));
     saveLine->setObjectName(u"note-save-status"_s);
     sheet->addWidget(saveLine);
-    exportLine = makeLabel(u"Preparando a cópia desta página…"_s, 12, 400, QColor::fromRgba(TirColors::muted));
+    exportLine =
+        makeLabel(u"Preparando a cópia desta página…"_s, 12, 400, QColor::fromRgba(TirColors::muted));
     exportLine->setObjectName(u"note-exporting"_s);
     exportLine->hide();
     sheet->addSpacing(8);
@@ -595,8 +618,9 @@ void NotesPage::State::rebuildToolbar()
     t.onToggleScript = [this](const NoteScript &script) {
         if (const std::optional<QString> problem = text->toggleScript(script)) {
             const QString label = script.label().toLower();
-            notice(*problem == QString(QChar(0xFFFC)) ? QString(u"Imagens e expressões não viram "_s + label + u"."_s)
-                                                       : QString(u"“"_s + *problem + u"” não tem forma de "_s + label + u"."_s));
+            notice(*problem == QString(QChar(0xFFFC))
+                       ? QString(u"Imagens e expressões não viram "_s + label + u"."_s)
+                       : QString(u"“"_s + *problem + u"” não tem forma de "_s + label + u"."_s));
         }
         editorFocus.requestFocus();
     };
@@ -618,7 +642,8 @@ void NotesPage::State::sync()
     const NotePageRef page = c->selectedNotePage();
     pageImages = page ? page->images : QList<NoteImageRef>{};
     const std::optional<QString> nextPage = page ? std::optional(page->id) : std::nullopt;
-    if (disciplineId == c->selectedDisciplineId() && pageId == nextPage && page && text->document() == page->document)
+    if (disciplineId == c->selectedDisciplineId() && pageId == nextPage && page
+        && text->document() == page->document)
         return;
     const bool hadPage = pageId.has_value();
     setFindOpen(false);
@@ -715,8 +740,9 @@ QWidget *NotesPage::State::buildIndex()
     ghost->setAccessibleName(u"Mostrar disciplinas sem sessão"_s);
     head->addWidget(ghost);
     column->addLayout(head);
-    indexEmpty = makeLabel(u"Nenhuma disciplina nas sessões. Use o fantasminha para mostrar as disciplinas salvas."_s,
-                           12, 400, QColor::fromRgba(TirColors::muted));
+    indexEmpty =
+        makeLabel(u"Nenhuma disciplina nas sessões. Use o fantasminha para mostrar as disciplinas salvas."_s,
+                  12, 400, QColor::fromRgba(TirColors::muted));
     indexEmpty->setWordWrap(true);
     indexEmpty->setContentsMargins(12, 0, 12, 0);
     column->addWidget(indexEmpty);
@@ -755,7 +781,8 @@ void NotesPage::State::refreshIndex()
         rows.clear();
         clearLayout(indexRows);
         const auto addRow = [this, &state](const DisciplineRef &d) {
-            auto *row = new NotebookRow(*d, notebookPreview(state.notebooks().value(d->id)), d->id == disciplineId);
+            auto *row =
+                new NotebookRow(*d, notebookPreview(state.notebooks().value(d->id)), d->id == disciplineId);
             QObject::connect(row, &QAbstractButton::clicked, q, [this, id = d->id] { select(id); });
             rows.insert(d->id, row);
             indexRows->addWidget(row);
@@ -768,7 +795,8 @@ void NotesPage::State::refreshIndex()
             addRow(d);
         indexRows->addStretch(1);
         ghost->setValue(!showSuspended);
-        ghost->setToolTip(showSuspended ? u"Esconder disciplinas sem sessão"_s : u"Mostrar disciplinas sem sessão"_s);
+        ghost->setToolTip(showSuspended ? u"Esconder disciplinas sem sessão"_s
+                                        : u"Mostrar disciplinas sem sessão"_s);
         ghost->setAccessibleName(ghost->toolTip());
         indexEmpty->setVisible(groups.primary.isEmpty() && groups.others.isEmpty());
         return;
@@ -794,22 +822,23 @@ void NotesPage::State::refreshTabs()
         const NotePageRef &p = pages.at(i);
         auto *tab = new PageTab(*p, kTabColors[size_t(i % 11)], p->id == pageId);
         QObject::connect(tab, &QAbstractButton::clicked, q, [this, id = p->id] { tabPressed(id); });
-        auto *menu = new SessionContextMenu(
-            tab,
-            SessionContextMenuArgs{
-                .entries = [this, id = p->id] { return tabMenu(id); },
-                .onSelected = [this](const QString &value) { onPageMenu(value); },
-                .enabled = !exporting,
-                .label = u"Opções da página"_s,
-                .clock = &clock,
-            });
+        auto *menu =
+            new SessionContextMenu(tab,
+                                   SessionContextMenuArgs{
+                                       .entries = [this, id = p->id] { return tabMenu(id); },
+                                       .onSelected = [this](const QString &value) { onPageMenu(value); },
+                                       .enabled = !exporting,
+                                       .label = u"Opções da página"_s,
+                                       .clock = &clock,
+                                   });
         menu->setObjectName(u"note-tab-menu-holder-"_s + p->id);
         tabsRow->addWidget(menu);
     }
     TirButton *add = makeButton(u"+"_s, TirButtonKind::text, u"note-add-page"_s, u"Nova página"_s);
     QObject::connect(add, &QAbstractButton::clicked, q, [this] { addPage(); });
     tabsRow->addWidget(add);
-    TirButton *options = makeButton(u"⋯"_s, TirButtonKind::text, u"note-page-tabs-options"_s, u"Opções da página"_s);
+    TirButton *options =
+        makeButton(u"⋯"_s, TirButtonKind::text, u"note-page-tabs-options"_s, u"Opções da página"_s);
     options->setEnabled(!exporting);
     QObject::connect(options, &QAbstractButton::clicked, q, [this, options] { openPageMenu(options); });
     tabsRow->addWidget(options);
@@ -882,14 +911,17 @@ void NotesPage::State::setFindOpen(bool open, const QString &query)
         if (!*alive)
             return;
         // The bar is deleted after its own event has run.
-        QMetaObject::invokeMethod(q, [this] {
-            setFindOpen(false);
-            editorFocus.requestFocus();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            q,
+            [this] {
+                setFindOpen(false);
+                editorFocus.requestFocus();
+            },
+            Qt::QueuedConnection);
     };
     findBar = new NoteFindBar(std::move(a));
-    findBar->setObjectName(u"find-"_s + disciplineId.value_or(QString()) + u"-"_s + pageId.value_or(QString()) + u"-"_s
-                           + QString::number(findGeneration));
+    findBar->setObjectName(u"find-"_s + disciplineId.value_or(QString()) + u"-"_s + pageId.value_or(QString())
+                           + u"-"_s + QString::number(findGeneration));
     findHolder->addWidget(findBar);
     if (!query.isEmpty()) {
         text->selectSearchMatch(0);
@@ -964,12 +996,18 @@ QList<SessionMenuEntry> NotesPage::State::pageMenuItems() const
         {.divider = true},
         {.value = u"rename"_s, .label = u"Renomear página"_s, .key = u"note-page-rename"_s},
         {.value = u"duplicate"_s, .label = u"Criar cópia da página"_s, .key = u"note-page-duplicate"_s},
-        {.value = u"before"_s, .label = u"Mover página para antes"_s, .enabled = at > 0, .key = u"note-page-before"_s},
+        {.value = u"before"_s,
+         .label = u"Mover página para antes"_s,
+         .enabled = at > 0,
+         .key = u"note-page-before"_s},
         {.value = u"after"_s,
          .label = u"Mover página para depois"_s,
          .enabled = at >= 0 && at < pages.size() - 1,
          .key = u"note-page-after"_s},
-        {.value = u"delete"_s, .label = u"Excluir página"_s, .enabled = pages.size() > 1, .key = u"note-page-delete"_s},
+        {.value = u"delete"_s,
+         .label = u"Excluir página"_s,
+         .enabled = pages.size() > 1,
+         .key = u"note-page-delete"_s},
         {.divider = true},
         {.value = u"export"_s, .label = u"Exportar página…"_s, .key = u"note-page-export"_s},
     };
@@ -1011,10 +1049,13 @@ void NotesPage::State::openPageMenu(QWidget *anchor)
     }
     QObject::connect(menu, &QMenu::aboutToHide, q, [this, alive = alive] {
         // A choice runs after the menu hides; a dismissal leaves nothing captured.
-        QMetaObject::invokeMethod(q, [this, alive] {
-            if (*alive)
-                pageMenuTarget.reset();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            q,
+            [this, alive] {
+                if (*alive)
+                    pageMenuTarget.reset();
+            },
+            Qt::QueuedConnection);
     });
     menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
@@ -1030,8 +1071,10 @@ void NotesPage::State::onPageMenu(const QString &value)
     StudyController *c = study;
     if (value == u"find") {
         const NoteTextSelection sel = text->selection();
-        setFindOpen(true, sel.isValid() && !sel.isCollapsed() ? text->document()->plainTextRange(sel.start(), sel.end())
-                                                               : QString());
+        setFindOpen(true,
+                    sel.isValid() && !sel.isCollapsed()
+                        ? text->document()->plainTextRange(sel.start(), sel.end())
+                        : QString());
     } else if (value == u"rename") {
         (void)renamePage();
     } else if (value == u"delete") {
@@ -1099,7 +1142,8 @@ QCoro::Task<> NotesPage::State::renamePage()
         return new TirAlertDialog(u"Renomear página"_s, content, {cancel, ok}, false, 360);
     };
     const auto alive = this->alive;
-    const QVariant result = co_await showTirDialog(build, q);
+    QCoro::Task<QVariant> showing = showTirDialog(build, q);
+    const QVariant result = co_await std::move(showing);
     if (!*alive || result.typeId() != QMetaType::QString)
         co_return;
     if (!pageActionCurrent(discipline, page, revision))
@@ -1120,11 +1164,12 @@ QCoro::Task<> NotesPage::State::removePage()
     if (!page)
         co_return;
     const auto alive = this->alive;
-    const bool yes = co_await confirmAction(
+    QCoro::Task<bool> asking = confirmAction(
         q, u"Excluir esta página?"_s,
         u"“"_s + page->title
             + u"”, seu texto e suas imagens serão removidos da lista de páginas. As outras páginas serão mantidas. Faça um backup nas configurações se quiser guardar uma cópia."_s,
         u"Excluir"_s);
+    const bool yes = co_await std::move(asking);
     if (!*alive || !yes || !pageActionCurrent(discipline, page, revision))
         co_return;
     study->removeNotePage(page->id);
@@ -1155,23 +1200,27 @@ QCoro::Task<> NotesPage::State::exportPage()
         column->setSpacing(8);
         column->addWidget(makeLabel(u"“"_s + page->title + u"” · "_s + discipline->name, 14, 500,
                                     QColor::fromRgba(TirColors::lightInk)));
-        column->addWidget(makeLabel(u"Somente esta página. Cópia de leitura, não um backup restaurável."_s, 12, 400,
-                                    QColor::fromRgba(TirColors::muted)));
-        const auto choice = [&route, column](const QString &title, const QString &detail, const QString &key, int value) {
+        column->addWidget(makeLabel(u"Somente esta página. Cópia de leitura, não um backup restaurável."_s,
+                                    12, 400, QColor::fromRgba(TirColors::muted)));
+        const auto choice = [&route, column](const QString &title, const QString &detail, const QString &key,
+                                             int value) {
             TirButton *button = makeButton(title, TirButtonKind::outlined, key, title + u". "_s + detail);
             button->setToolTip(detail);
-            QObject::connect(button, &QAbstractButton::clicked, &route, [&route, value] { route.pop(value); });
+            QObject::connect(button, &QAbstractButton::clicked, &route,
+                             [&route, value] { route.pop(value); });
             column->addWidget(button);
             column->addWidget(makeLabel(detail, 12, 400, QColor::fromRgba(TirColors::muted)));
         };
-        choice(u"Página formatada (.html)"_s, u"Texto, cores e imagens. Abre no navegador, inclusive offline."_s,
-               u"note-export-html"_s, 0);
-        choice(u"Texto simples (.txt)"_s, u"Somente texto, sem formatação nem imagens."_s, u"note-export-text"_s, 1);
+        choice(u"Página formatada (.html)"_s,
+               u"Texto, cores e imagens. Abre no navegador, inclusive offline."_s, u"note-export-html"_s, 0);
+        choice(u"Texto simples (.txt)"_s, u"Somente texto, sem formatação nem imagens."_s,
+               u"note-export-text"_s, 1);
         TirButton *cancel = makeButton(u"Cancelar"_s, TirButtonKind::text, u"note-export-cancel"_s);
         QObject::connect(cancel, &QAbstractButton::clicked, &route, [&route] { route.pop(); });
         return new TirAlertDialog(u"Exportar página"_s, content, {cancel}, false, 420);
     };
-    const QVariant chosen = co_await showTirDialog(build, q);
+    QCoro::Task<QVariant> showing = showTirDialog(build, q);
+    const QVariant chosen = co_await std::move(showing);
     if (!*alive || chosen.typeId() != QMetaType::Int)
         co_return;
     if (!current()) {
@@ -1184,25 +1233,29 @@ QCoro::Task<> NotesPage::State::exportPage()
     std::optional<QString> message;
     try {
         FileNoteImageStore store = c->imageStore() ? *c->imageStore() : FileNoteImageStore(QString());
-        const NoteExportFile file = co_await prepareNoteExport(discipline->name, format, store, page);
+        QCoro::Task<NoteExportFile> preparing = prepareNoteExport(discipline->name, format, store, page);
+        const NoteExportFile file = co_await std::move(preparing);
         if (!current())
             throw StaleNoteExport();
         const FileSelectorNoteExportFiles files(args.saveFile ? args.saveFile : systemFileSavePicker(q));
         const QPointer<NotesPage> page(q);
-        const bool saved = co_await files.save(
+        QCoro::Task<bool> saving = files.save(
             file,
             [current, page](QString path) -> QCoro::Task<bool> {
                 if (!current())
                     throw StaleNoteExport();
-                co_return co_await confirmAction(
+                QCoro::Task<bool> asking = confirmAction(
                     page, u"Substituir este arquivo?"_s,
                     u"Já existe um arquivo neste destino:\n"_s + path
                         + u"\n\nSomente esse arquivo será substituído. A anotação dentro do app não será alterada."_s,
                     u"Substituir"_s);
+                co_return co_await std::move(asking);
             },
             current);
+        const bool saved = co_await std::move(saving);
         if (saved)
-            message = u"Página exportada em ."_s + extensionOf(file.format) + u". Sua anotação no app foi mantida."_s;
+            message = u"Página exportada em ."_s + extensionOf(file.format)
+                + u". Sua anotação no app foi mantida."_s;
     } catch (const StaleNoteExport &) {
         message = exportMoved();
     } catch (...) {
@@ -1224,31 +1277,36 @@ QCoro::Task<> NotesPage::State::paste(bool plain)
     if (busy || !c || !disciplineId || !pageId)
         co_return;
     const NotePageRef page = c->selectedNotePage();
-    if (!page || page->id != *pageId || c->selectedDisciplineId() != disciplineId || page->document != text->document())
+    if (!page || page->id != *pageId || c->selectedDisciplineId() != disciplineId
+        || page->document != text->document())
         co_return;
     const NoteTextSelection at =
         text->selection().isValid() ? text->selection() : NoteTextSelection::caret(text->value().text.size());
+    const NoteTextSelection selection = text->selection();
     const NoteDocumentRef document = text->document();
     const qint64 revision = c->dataRevision();
     const quint64 edits = text->revision();
     const NoteTextRange composing = text->value().composing;
     const auto alive = this->alive;
     const auto baseCurrent = [this, alive, c, revision, discipline = disciplineId, page, document] {
-        return *alive && study == c && c->dataRevision() == revision && c->selectedDisciplineId() == discipline
-            && c->selectedNotePage() == page && text->document() == document;
+        return *alive && study == c && c->dataRevision() == revision
+            && c->selectedDisciplineId() == discipline && c->selectedNotePage() == page
+            && text->document() == document;
     };
     busy = true;
     std::optional<QString> failure;
     try {
-        std::function<QCoro::Task<NoteClipboardContent>()> reader = plain ? args.readPlainClipboard : args.readClipboard;
+        std::function<QCoro::Task<NoteClipboardContent>()> reader =
+            plain ? args.readPlainClipboard : args.readClipboard;
         if (!reader) {
             const NoteClipboardAccess access{.messenger = args.messenger};
             reader = plain ? std::function<QCoro::Task<NoteClipboardContent>()>(
-                                 [access] { return readPlainNoteClipboard(access); })
+                         [access] { return readPlainNoteClipboard(access); })
                            : std::function<QCoro::Task<NoteClipboardContent>()>(
-                                 [access] { return readNoteClipboard(access); });
+                               [access] { return readNoteClipboard(access); });
         }
-        const NoteClipboardContent content = co_await reader();
+        QCoro::Task<NoteClipboardContent> reading = reader();
+        const NoteClipboardContent content = co_await std::move(reading);
         if (!*alive)
             co_return;
         if (!baseCurrent()) {
@@ -1259,8 +1317,8 @@ QCoro::Task<> NotesPage::State::paste(bool plain)
         const bool hasSomething = content.document || content.imageFragment || content.image
             || (content.text && !content.text->isEmpty());
         if (hasSomething
-            && (text->revision() != edits || text->selection() != at || text->value().composing != composing
-                || text->isComposing()))
+            && (text->revision() != edits || text->selection() != selection
+                || text->value().composing != composing || text->isComposing()))
             throw StateError(editMoved());
         if (content.text && !content.text->isEmpty()) {
             QString inserted = *content.text;
@@ -1279,7 +1337,8 @@ QCoro::Task<> NotesPage::State::paste(bool plain)
             // add yet: refuse rather than drop them silently.
             throw StateError(u"Colar imagens nesta página ainda não está disponível."_s);
         } else {
-            notice(u"Não há imagem ou texto para colar. Copie uma imagem PNG/JPEG/WEBP estático, uma captura ou texto."_s);
+            notice(
+                u"Não há imagem ou texto para colar. Copie uma imagem PNG/JPEG/WEBP estático, uma captura ou texto."_s);
         }
         editorFocus.requestFocus();
     } catch (...) {
@@ -1321,26 +1380,31 @@ QCoro::Task<> NotesPage::State::copySelection(bool cut)
     };
     copyingText = true;
     const NoteDocumentRef copied = NoteDocument::make(runs);
-    const bool plainOnly = std::all_of(runs.begin(), runs.end(),
-                                       [](const NoteRun &r) { return !r.math() && r.style() == NoteStyle{}; });
+    const bool plainOnly = std::all_of(
+        runs.begin(), runs.end(), [](const NoteRun &r) { return !r.math() && r.style() == NoteStyle{}; });
     std::optional<QString> failure;
     bool stale = false;
     try {
         if (plainOnly) {
-            (void)co_await prepareNoteFragment(copied);
+            QCoro::Task<QString> checking = prepareNoteFragment(copied);
+            (void)co_await std::move(checking);
             if (!current()) {
                 stale = true;
             } else {
                 QGuiApplication::clipboard()->setText(copied->plainText());
             }
         } else {
-            const NoteClipboardPayload payload = co_await prepareNoteTextClipboard(copied);
+            QCoro::Task<NoteClipboardPayload> preparing = prepareNoteTextClipboard(copied);
+            const NoteClipboardPayload payload = co_await std::move(preparing);
             if (!current()) {
                 stale = true;
             } else if (args.writeFragment) {
-                co_await args.writeFragment(payload);
+                QCoro::Task<> writing = args.writeFragment(payload);
+                co_await std::move(writing);
             } else if (args.messenger) {
-                co_await writeNoteFragment(NoteClipboardAccess{.messenger = args.messenger}, payload);
+                QCoro::Task<> writing =
+                    writeNoteFragment(NoteClipboardAccess{.messenger = args.messenger}, payload);
+                co_await std::move(writing);
             } else {
                 throw StateError(u"A área de transferência formatada não está disponível."_s);
             }
@@ -1418,7 +1482,7 @@ bool NotesPage::eventFilter(QObject *watched, QEvent *event)
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && s.editor
         && s.pageId) {
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && (widget == s.editor || s.editor->isAncestorOf(widget)) && widget == QApplication::focusWidget()) {
+        if (qobject_cast<QTextEdit *>(widget) && s.editor->isAncestorOf(widget)) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (event->type() == QEvent::ShortcutOverride) {
                 // The page's keys win over shortcuts; the key press then comes here.
@@ -1465,7 +1529,7 @@ QWidget *NotesPage::State::buildSearch()
     searchField->setFont(TirFonts::text(14));
     makeKitField(searchField, kitFieldLook(search));
     searchField->hide();
-    QObject::connect(searchField, &QLineEdit::textEdited, q, [this] { searchChanged(); });
+    QObject::connect(searchField, &QLineEdit::textChanged, q, [this] { searchChanged(); });
     row->addWidget(searchField, 1);
     searchClose = makeButton(u"×"_s, TirButtonKind::text, u"notes-search-close"_s, u"Fechar pesquisa"_s);
     searchClose->hide();
@@ -1505,9 +1569,9 @@ void NotesPage::State::searchChanged()
 
 void NotesPage::State::closeSearch(bool returnFocus)
 {
-    searchPause.cancel();
     searchField->clearFocus();
     searchField->clear();
+    searchPause.cancel();
     searchQuery.clear();
     searchField->hide();
     searchClose->hide();
@@ -1537,8 +1601,9 @@ void NotesPage::State::refreshResults()
                 continue;
             QString line = plain;
             line.replace(u'\n', u' ');
-            auto *row = makeButton(p->title + u"\n"_s + d->name + u" · "_s + line.left(120), TirButtonKind::text,
-                                   u"note-search-result-"_s + d->id + u"-"_s + p->id, p->title);
+            auto *row =
+                makeButton(p->title + u"\n"_s + d->name + u" · "_s + line.left(120), TirButtonKind::text,
+                           u"note-search-result-"_s + d->id + u"-"_s + p->id, p->title);
             QObject::connect(row, &QAbstractButton::clicked, q, [this, did = d->id, pid = p->id] {
                 const QString kept = searchQuery;
                 closeSearch(false);

@@ -52,8 +52,9 @@ public:
     void open(Notebooks notebooks = {}, int width = 1100)
     {
         if (notebooks.isEmpty()) {
-            notebooks.insert(u"a"_s, {notesPageOf(u"p1"_s, u"Resumo"_s, NoteDocument::plain(u"Ácido forte"_s)),
-                                      notesPageOf(u"p2"_s, u"Lista"_s, NoteDocument::plain(u"exercícios"_s))});
+            notebooks.insert(u"a"_s,
+                             {notesPageOf(u"p1"_s, u"Resumo"_s, NoteDocument::plain(u"Ácido forte"_s)),
+                              notesPageOf(u"p2"_s, u"Lista"_s, NoteDocument::plain(u"exercícios"_s))});
             notebooks.insert(u"b"_s, {notesPageOf(u"q1"_s, u"Vetores"_s, NoteDocument::plain(u"módulo"_s))});
         }
         controller = std::make_unique<StudyController>(
@@ -65,22 +66,24 @@ public:
             clock);
         controller->selectDiscipline(u"a"_s);
         setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
-        page = new NotesPage(NotesPageArgs{.study = controller.get(),
-                                           .clock = &clock,
-                                           .saveFile = [this](QString name, FileTypeGroup)
-                                               -> QCoro::Task<std::optional<QString>> {
-                                               suggested = name;
-                                               if (duringSave)
-                                                   duringSave();
-                                               co_return saveTo;
-                                           },
-                                           .readClipboard = [this] { return read(false); },
-                                           .readPlainClipboard = [this] { return read(true); },
-                                           .writeFragment = [this](NoteClipboardPayload payload) -> QCoro::Task<> {
-                                               written = payload;
-                                               co_return;
-                                           }},
-                             &window);
+        page = new NotesPage(
+            NotesPageArgs{
+                .study = controller.get(),
+                .clock = &clock,
+                .saveFile = [this](QString name, FileTypeGroup) -> QCoro::Task<std::optional<QString>> {
+                    suggested = name;
+                    if (duringSave)
+                        duringSave();
+                    // A copy: QCoro moves from an lvalue handed to co_return.
+                    co_return std::optional<QString>(saveTo);
+                },
+                .readClipboard = [this] { return read(false); },
+                .readPlainClipboard = [this] { return read(true); },
+                .writeFragment = [this](NoteClipboardPayload payload) -> QCoro::Task<> {
+                    written = payload;
+                    co_return;
+                }},
+            &window);
         window.resize(width, 900);
         page->resize(window.size());
         window.show();
@@ -95,7 +98,7 @@ public:
         plainRead = plain;
         if (readMs > 0)
             co_await delay(clock, readMs);
-        co_return clipboard;
+        co_return NoteClipboardContent(clipboard);
     }
 
     void settle()
@@ -219,11 +222,11 @@ TEST(NotesPageRules, thePreviewIsTheFirstLineOfTheFirstPageWithText)
     const QString pairAt140 = QString(139, u'x') + QString::fromUtf16(u"\U0001D400") + u"yy"_s;
     const NoteImageRef image = makeRef<NoteImage>(
         NoteImage{.id = u"img"_s, .name = u"f.png"_s, .width = 10, .height = 10, .displayWidth = 200});
-    const NotePageRef withImage = makeRef<NotePage>(NotePage{
-        .id = u"i"_s,
-        .title = u"Imagem"_s,
-        .document = NoteDocument::make({NoteRun(u"  \n"_s), NoteRun::ofImage(u"img"_s)}),
-        .images = {image}});
+    const NotePageRef withImage = makeRef<NotePage>(
+        NotePage{.id = u"i"_s,
+                 .title = u"Imagem"_s,
+                 .document = NoteDocument::make({NoteRun(u"  \n"_s), NoteRun::ofImage(u"img"_s)}),
+                 .images = {image}});
     const struct {
         Notebook pages;
         QString expected;
@@ -357,7 +360,10 @@ TEST_F(NotesPageTest, aStyledCopyPastesIntoAnotherPageWithItsStyles)
     settle();
     QTextEdit *f = field();
     f->setFocus();
-    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(f, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(f, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    // The field hands its selection to the controller once the key's event is done.
+    settle();
     QTest::keyClick(f, Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] {
         settle();
@@ -391,6 +397,7 @@ TEST_F(NotesPageTest, plainTextIsCopiedAsTextAndCutAsOneUndoableEdit)
     QTest::keyClick(f, Qt::Key_Home, Qt::ControlModifier);
     for (int i = 0; i < 5; ++i)
         QTest::keyClick(f, Qt::Key_Right, Qt::ShiftModifier);
+    settle();
     QTest::keyClick(f, Qt::Key_X, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] {
         settle();
@@ -413,17 +420,22 @@ TEST_F(NotesPageTest, pastesTellWhatTheyFoundOrWhyTheyStopped)
         QString notice;
         QString text;
     } cases[] = {
-        {"nothing", {}, {}, u"Não há imagem ou texto para colar. Copie uma imagem PNG/JPEG/WEBP estático, uma captura ou texto."_s,
+        {"nothing",
+         {},
+         {},
+         u"Não há imagem ou texto para colar. Copie uma imagem PNG/JPEG/WEBP estático, uma captura ou texto."_s,
          u"Ácido forte"_s},
         {"text", {.text = u"X\uFFFCY"_s}, {}, QString(), u"Ácido forteXY"_s},
         {"caret moved",
          {.text = u"X"_s},
          [](NotesPageTest &t) { QTest::keyClick(t.field(), Qt::Key_Home, Qt::ControlModifier); },
-         u"Não foi possível colar. A edição mudou. Cole novamente no local desejado."_s, u"Ácido forte"_s},
+         u"Não foi possível colar. A edição mudou. Cole novamente no local desejado."_s,
+         u"Ácido forte"_s},
         {"page switched",
          {.text = u"X"_s},
          [](NotesPageTest &t) { t.controller->selectNotePage(u"p2"_s); },
-         u"A página mudou. Cole ou insira novamente na página desejada."_s, u"Ácido forte"_s},
+         u"A página mudou. Cole ou insira novamente na página desejada."_s,
+         u"Ácido forte"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -452,12 +464,14 @@ TEST_F(NotesPageTest, pastesTellWhatTheyFoundOrWhyTheyStopped)
 TEST_F(NotesPageTest, aPageIsExportedAsTextAndAsHtml)
 {
     open();
-    for (const auto &[key, extension] : {std::pair(u"note-export-text"_s, u"txt"_s), std::pair(u"note-export-html"_s, u"html"_s)}) {
+    for (const auto &[key, extension] :
+         {std::pair(u"note-export-text"_s, u"txt"_s), std::pair(u"note-export-html"_s, u"html"_s)}) {
         SCOPED_TRACE(extension.toStdString());
         saveTo = temp.file(u"resumo."_s + extension);
         ASSERT_TRUE(menu(u"note-page-export"_s));
         ASSERT_TRUE(press(key));
-        ASSERT_TRUE(noticeSays(u"Página exportada em ."_s + extension + u". Sua anotação no app foi mantida."_s));
+        ASSERT_TRUE(
+            noticeSays(u"Página exportada em ."_s + extension + u". Sua anotação no app foi mantida."_s));
         QFile file(*saveTo);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(u"Ácido forte"_s));
@@ -497,12 +511,11 @@ TEST_F(NotesPageTest, theSearchFindsEveryNoteWithoutAccentsAndOpensTheHit)
     const struct {
         QString typed;
         int count;
-    } cases[] = {{u"ACIDO"_s, 1}, {u"modulo"_s, 1}, {u"química"_s, 2}, {u"quimica lis"_s, 1}, {u"   "_s, -1},
-                 {u"zebra"_s, 0}};
+    } cases[] = {{u"ACIDO"_s, 1},       {u"modulo"_s, 1}, {u"química"_s, 2},
+                 {u"quimica lis"_s, 1}, {u"   "_s, -1},   {u"zebra"_s, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        query->clear();
-        QTest::keyClicks(query, c.typed);
+        query->setText(c.typed);
         auto *panel = find(u"notes-search-results"_s);
         // The results wait for the pause after the last key.
         clock.advance(179);
@@ -514,7 +527,8 @@ TEST_F(NotesPageTest, theSearchFindsEveryNoteWithoutAccentsAndOpensTheHit)
             continue;
         }
         ASSERT_TRUE(panel->isVisibleTo(&window));
-        EXPECT_EQ(find<QLabel>(u"notes-search-count"_s)->text(), QString::number(c.count) + u" página(s) encontrada(s)"_s);
+        EXPECT_EQ(find<QLabel>(u"notes-search-count"_s)->text(),
+                  QString::number(c.count) + u" página(s) encontrada(s)"_s);
     }
     query->clear();
     QTest::keyClicks(query, u"exercicios"_s);
@@ -539,7 +553,8 @@ TEST_F(NotesPageTest, moreThanThirtyHitsListThirtyAndSaySo)
 {
     Notebook many;
     for (int i = 0; i < 31; ++i)
-        many.append(notesPageOf(u"p"_s + QString::number(i), u"P"_s + QString::number(i), NoteDocument::plain(u"ácido"_s)));
+        many.append(notesPageOf(u"p"_s + QString::number(i), u"P"_s + QString::number(i),
+                                NoteDocument::plain(u"ácido"_s)));
     Notebooks notebooks;
     notebooks.insert(u"a"_s, many);
     open(notebooks);

@@ -6,9 +6,6 @@
 #include "application/notes/note_export_files.h"
 #include "application/study/study_controller.h"
 #include "base/errors.h"
-#include "data/notes/note_clipboard_html.h"
-#include "data/notes/note_fragment.h"
-#include "data/notes/note_image_store.h"
 #include "domain/disciplines/discipline_order.h"
 #include "domain/notes/note_search.h"
 #include "ui/editor/note_blocks_editor.h"
@@ -1380,34 +1377,24 @@ QCoro::Task<> NotesPage::State::copySelection(bool cut)
     };
     copyingText = true;
     const NoteDocumentRef copied = NoteDocument::make(runs);
-    const bool plainOnly = std::all_of(
-        runs.begin(), runs.end(), [](const NoteRun &r) { return !r.math() && r.style() == NoteStyle{}; });
     std::optional<QString> failure;
     bool stale = false;
     try {
-        if (plainOnly) {
-            QCoro::Task<QString> checking = prepareNoteFragment(copied);
-            (void)co_await std::move(checking);
-            if (!current()) {
-                stale = true;
-            } else {
-                QGuiApplication::clipboard()->setText(copied->plainText());
-            }
+        QCoro::Task<NoteSelectionCopy> preparing = prepareNoteSelectionCopy(copied);
+        const NoteSelectionCopy copy = co_await std::move(preparing);
+        if (!current()) {
+            stale = true;
+        } else if (copy.plainOnly) {
+            QGuiApplication::clipboard()->setText(copy.payload.text);
+        } else if (args.writeFragment) {
+            QCoro::Task<> writing = args.writeFragment(copy.payload);
+            co_await std::move(writing);
+        } else if (args.messenger) {
+            QCoro::Task<> writing =
+                writeNoteFragment(NoteClipboardAccess{.messenger = args.messenger}, copy.payload);
+            co_await std::move(writing);
         } else {
-            QCoro::Task<NoteClipboardPayload> preparing = prepareNoteTextClipboard(copied);
-            const NoteClipboardPayload payload = co_await std::move(preparing);
-            if (!current()) {
-                stale = true;
-            } else if (args.writeFragment) {
-                QCoro::Task<> writing = args.writeFragment(payload);
-                co_await std::move(writing);
-            } else if (args.messenger) {
-                QCoro::Task<> writing =
-                    writeNoteFragment(NoteClipboardAccess{.messenger = args.messenger}, payload);
-                co_await std::move(writing);
-            } else {
-                throw StateError(u"A área de transferência formatada não está disponível."_s);
-            }
+            throw StateError(u"A área de transferência formatada não está disponível."_s);
         }
         if (!stale && cut && current()) {
             NoteTextValue value = text->value();

@@ -126,6 +126,15 @@ public:
     /** Opens the page menu and chooses the item of `key`; false when absent or disabled. */
     bool menu(const QString &key)
     {
+        const auto ready = [this](const QString &name) {
+            auto *button = find<QAbstractButton>(name);
+            return button && button->isVisibleTo(&window) && button->isEnabled();
+        };
+        if (!waitFor([&] {
+                settle();
+                return ready(u"note-page-tabs-options"_s) || ready(u"note-page-options"_s);
+            }))
+            return false;
         if (!click(u"note-page-tabs-options"_s) && !click(u"note-page-options"_s))
             return false;
         auto *action = find<QAction>(key);
@@ -362,10 +371,12 @@ TEST_F(NotesPageTest, aStyledCopyPastesIntoAnotherPageWithItsStyles)
     f->setFocus();
     QTest::keyClick(f, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClick(f, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
-    // The field hands its selection to the controller once the key's event is done.
-    settle();
-    QTest::keyClick(f, Qt::Key_C, Qt::ControlModifier);
+    // The field hands its selection to the controller once the key's event is done; a copy
+    // asked before that finds nothing selected, so the key is pressed until one is written.
     ASSERT_TRUE(waitFor([&] {
+        settle();
+        if (!written)
+            QTest::keyClick(f, Qt::Key_C, Qt::ControlModifier);
         settle();
         return written.has_value();
     }));

@@ -148,7 +148,8 @@ TEST(NotesStorage, everyPageIsThereAsItWasAfterARestart)
     }
     NotesHome again(clock, folder.path());
     EXPECT_EQ(again.titles(), before);
-    EXPECT_NE(again.find(u"note-tab-"_s + again.services->study().state()->notebooks().value(disciplineId).at(1)->id),
+    EXPECT_NE(again.find(u"note-tab-"_s
+                         + again.services->study().state()->notebooks().value(disciplineId).at(1)->id),
               nullptr);
     EXPECT_FALSE(again.find<QTextEdit>(u"note-editor"_s)->toPlainText().isEmpty());
 }

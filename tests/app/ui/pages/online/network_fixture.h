@@ -164,10 +164,12 @@ protected:
     template<class Condition>
     [[nodiscard]] bool passUntil(Condition done)
     {
-        return test::waitFor([&] {
-            pass(HttpOnlineService::kWaitLimitMs + 100);
-            return done();
-        }, 15'000);
+        return test::waitFor(
+            [&] {
+                pass(HttpOnlineService::kWaitLimitMs + 100);
+                return done();
+            },
+            15'000);
     }
 
     // The shown widget of that key, else any: a rebuilt part leaves its old widgets hidden until

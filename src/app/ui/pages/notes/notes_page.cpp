@@ -531,6 +531,7 @@ void NotesPage::State::build()
     titleLayout->setSpacing(8);
     disciplineTitle = makeLabel(QString(), 16, 600, QColor::fromRgba(TirColors::lightInk));
     disciplineTitle->setObjectName(u"note-discipline-title"_s);
+    disciplineTitle->setTextFormat(Qt::RichText);
     titleLayout->addWidget(disciplineTitle, 1);
     sheet->addWidget(titleRow);
     sheet->addSpacing(8);
@@ -683,7 +684,8 @@ void NotesPage::State::refreshChrome()
     if (!any)
         return;
     if (DisciplineRef d = c->state()->discipline(*disciplineId))
-        disciplineTitle->setText(u"●  "_s + d->name);
+        disciplineTitle->setText(u"<span style=\"color:%1\">●</span>&nbsp;&nbsp;%2"_s.arg(
+            QColor::fromRgba(d->color).name(), d->name.toHtmlEscaped()));
     setTextColor(disciplineTitle, QColor::fromRgba(TirColors::lightInk));
     editor->setEnabled(pageId.has_value());
     readOnlyHint->setVisible(!pageId.has_value());

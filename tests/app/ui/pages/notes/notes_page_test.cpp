@@ -466,8 +466,9 @@ TEST_F(NotesPageTest, pastesTellWhatTheyFoundOrWhyTheyStopped)
             c.whileReading(*this);
         clock.advance(200);
         settle();
-        if (!c.notice.isEmpty())
+        if (!c.notice.isEmpty()) {
             EXPECT_TRUE(noticeSays(c.notice)) << noticeNow().toStdString();
+        }
         EXPECT_EQ(pageOf(u"a"_s, u"p1"_s)->document->plainText(), c.text);
     }
 }

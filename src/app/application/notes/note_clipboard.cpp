@@ -83,8 +83,11 @@ QCoro::Task<NoteSelectionCopy> prepareNoteSelectionCopy(NoteDocumentRef copied)
         (void)co_await std::move(checking);
         co_return NoteSelectionCopy{.plainOnly = true, .payload = {.text = copied->plainText()}};
     }
+    // Awaited into a named value: g++ 12 frees the payload too early when the wait sits inside
+    // the braced result.
     QCoro::Task<NoteClipboardPayload> preparing = prepareNoteTextClipboard(copied);
-    co_return NoteSelectionCopy{.payload = co_await std::move(preparing)};
+    NoteClipboardPayload payload = co_await std::move(preparing);
+    co_return NoteSelectionCopy{.payload = std::move(payload)};
 }
 
 QCoro::Task<> writeNoteFragment(NoteClipboardAccess access, NoteClipboardPayload payload)

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace Qt::StringLiterals;
 
 namespace tirven::test {
@@ -369,19 +371,33 @@ TEST_F(NotesPageTest, aStyledCopyPastesIntoAnotherPageWithItsStyles)
     settle();
     QTextEdit *f = field();
     f->setFocus();
-    QTest::keyClick(f, Qt::Key_Home, Qt::ControlModifier);
-    QTest::keyClick(f, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
-    // The field hands its selection to the controller once the key's event is done; a copy
-    // asked before that finds nothing selected, so the key is pressed until one is written.
-    ASSERT_TRUE(waitFor([&] {
-        settle();
-        if (!written)
-            QTest::keyClick(f, Qt::Key_C, Qt::ControlModifier);
-        settle();
-        return written.has_value();
-    }));
-    EXPECT_EQ(written->text, u"Ácido forte"_s);
-    EXPECT_FALSE(written->html.isEmpty());
+    // Both ways of selecting the whole page reach the copy, also Ctrl+A from a caret already at
+    // the end, where Qt moves no cursor and only the selection changes.
+    const struct {
+        const char *name;
+        std::array<QKeyCombination, 2> keys;
+    } selections[] = {
+        {"to the end",
+         {QKeyCombination(Qt::ControlModifier, Qt::Key_Home),
+          QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_End)}},
+        {"all from the end",
+         {QKeyCombination(Qt::ControlModifier, Qt::Key_End),
+          QKeyCombination(Qt::ControlModifier, Qt::Key_A)}},
+    };
+    for (const auto &selection : selections) {
+        SCOPED_TRACE(selection.name);
+        written.reset();
+        QTest::keyClick(f, Qt::Key_Home, Qt::ControlModifier);
+        for (const QKeyCombination key : selection.keys)
+            QTest::keyClick(f, key.key(), key.keyboardModifiers());
+        QTest::keyClick(f, Qt::Key_C, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] {
+            settle();
+            return written.has_value();
+        }));
+        EXPECT_EQ(written->text, u"Ácido forte"_s);
+        EXPECT_FALSE(written->html.isEmpty());
+    }
 
     // The copied fragment, read back by the paste on page p2, keeps the bold run.
     clipboard.document = syncWait(parseNoteFragment(written->fragment));

@@ -64,6 +64,9 @@ set(page_extra kit effects)
 set(page_planning_extra insights)
 # The sessions page places the notice board, the site-blocker lock and the tiles' focus alerts.
 set(page_sessions_extra planning sites insights)
+# The notes page hosts the note editor, follows the selected page of the study controller and
+# orders its notebook index as the sessions order the disciplines.
+set(page_notes_extra editor study disciplines)
 # The settings page sets the preferences on the study controller and places the backup and the
 # update sections.
 set(page_settings_extra study backup update)

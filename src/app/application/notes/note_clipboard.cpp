@@ -3,6 +3,7 @@
 #include "application/notes/note_html_paste.h"
 
 #include "base/errors.h"
+#include "data/notes/note_clipboard_html.h"
 #include "data/notes/note_fragment.h"
 #include "data/notes/note_image_fragment_codec.h"
 #include "data/notes/note_image_store.h"
@@ -69,6 +70,24 @@ QCoro::Task<std::optional<NoteImageFragment>> readNoteImagesFragment(NoteClipboa
     if (!text)
         co_return std::nullopt;
     co_return co_await parseNoteImageFragment(*text);
+}
+
+QCoro::Task<NoteSelectionCopy> prepareNoteSelectionCopy(NoteDocumentRef copied)
+{
+    const QList<NoteRun> &runs = copied->runs();
+    const bool plainOnly = std::all_of(runs.begin(), runs.end(), [](const NoteRun &run) {
+        return !run.math() && !run.imageId() && run.style() == NoteStyle{};
+    });
+    if (plainOnly) {
+        QCoro::Task<QString> checking = prepareNoteFragment(copied);
+        (void)co_await std::move(checking);
+        co_return NoteSelectionCopy{.plainOnly = true, .payload = {.text = copied->plainText()}};
+    }
+    // Awaited into a named value: g++ 12 frees the payload too early when the wait sits inside
+    // the braced result.
+    QCoro::Task<NoteClipboardPayload> preparing = prepareNoteTextClipboard(copied);
+    NoteClipboardPayload payload = co_await std::move(preparing);
+    co_return NoteSelectionCopy{.payload = std::move(payload)};
 }
 
 QCoro::Task<> writeNoteFragment(NoteClipboardAccess access, NoteClipboardPayload payload)

@@ -61,6 +61,15 @@ struct NoteClipboardAccess {
 [[nodiscard]] QCoro::Task<std::optional<NoteImageFragment>>
 readNoteImagesFragment(NoteClipboardAccess access);
 
+/** What the copy of a selection without images offers: for text runs all in the default style
+ *  only the plain text (`plainOnly`, after the version-1 fragment's checks, so a cut surrogate
+ *  pair or an oversized selection is refused alike); otherwise the fragment, HTML and text. */
+struct NoteSelectionCopy {
+    bool plainOnly = false;
+    NoteClipboardPayload payload;
+};
+[[nodiscard]] QCoro::Task<NoteSelectionCopy> prepareNoteSelectionCopy(NoteDocumentRef copied);
+
 /** Puts a copied selection (version-1 or version-2 fragment, text, HTML) on the clipboard. */
 [[nodiscard]] QCoro::Task<> writeNoteFragment(NoteClipboardAccess access, NoteClipboardPayload payload);
 [[nodiscard]] QCoro::Task<> writeNoteImagesFragment(NoteClipboardAccess access, NoteClipboardPayload payload);

@@ -64,6 +64,8 @@ NoteTextField::NoteTextField(NoteSegmentController &segment, QWidget *parent)
         schedulePush();
         Q_EMIT caretMoved();
     });
+    // Select all from a caret already at the end moves no cursor: only the selection tells.
+    connect(this, &QTextEdit::selectionChanged, this, [this] { schedulePush(); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
         if (contentHeight() != _lastHeight) {
             _lastHeight = contentHeight();

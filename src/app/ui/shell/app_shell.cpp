@@ -26,6 +26,7 @@
 #include "ui/kit/tir_undo_scope.h"
 #include "ui/kit/widget_colors.h"
 #include "ui/pages/flashcards/flashcards_page.h"
+#include "ui/pages/notes/notes_page.h"
 #include "ui/pages/online/account_entry.h"
 #include "ui/pages/online/account_section.h"
 #include "ui/pages/online/network_page.h"
@@ -815,6 +816,12 @@ QWidget *AppShell::State::buildPage(int index)
             *study, progressTab, [this](ProgressTab tab) { setProgressTab(tab); }, clock, args.textScale,
             args.messenger);
         return progress;
+    case 2:
+        return new NotesPage(NotesPageArgs{.study = study,
+                                           .clock = &clock,
+                                           .textScale = args.textScale,
+                                           .messenger = args.messenger,
+                                           .saveFile = args.saveFile});
     case 3:
         return new FlashcardsPage(flashcardsPageArgs(*study, &clock, args.messenger));
     case 4:

@@ -324,3 +324,43 @@ TEST(NoteClipboardWrite, sendsThePayloadAndChecksImagesFirst)
     EXPECT_EQ(host.calls.last(), u"writeImage"_s);
     EXPECT_EQ(host.arguments.last(), Value(png));
 }
+
+// A copied selection: unstyled text goes out as plain text only, anything styled as the fragment
+// with its HTML and text - also when the encoding runs in a worker - and the result the caller
+// reads is whole after the wait.
+TEST(NoteSelectionCopyPrepare, plainTextAloneOrTheFragmentWithItsStyles)
+{
+    NoteStyle bold;
+    bold.bold = true;
+    const QString big = QString(NoteFragmentLimits::workerTextUnits, u'a');
+    const struct {
+        const char *name;
+        NoteDocumentRef copied;
+        bool plainOnly;
+    } cases[] = {
+        {"plain", NoteDocument::plain(u"Ácido forte"_s), true},
+        {"bold", NoteDocument::make({NoteRun(u"Ácido "_s), NoteRun(u"forte"_s, bold)}), false},
+        {"bold in a worker", NoteDocument::make({NoteRun(big), NoteRun(u"forte"_s, bold)}), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const NoteSelectionCopy copy = test::syncWait(prepareNoteSelectionCopy(c.copied));
+        EXPECT_EQ(copy.plainOnly, c.plainOnly);
+        EXPECT_EQ(copy.payload.text, c.copied->plainText());
+        if (c.plainOnly) {
+            EXPECT_TRUE(copy.payload.fragment.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(copy.payload.html.contains(u"forte"_s));
+        const NoteDocumentRef back = test::syncWait(parseNoteFragment(copy.payload.fragment));
+        EXPECT_EQ(back->plainText(), c.copied->plainText());
+        EXPECT_TRUE(back->styleAt(back->text().size() - 1).bold);
+        EXPECT_FALSE(back->styleAt(0).bold);
+    }
+    // Plain text is held to the fragment's limits too.
+    EXPECT_NE(formatErrorOf([] {
+                  (void)test::syncWait(prepareNoteSelectionCopy(
+                      NoteDocument::plain(QString(NoteFragmentLimits::maxTextUnits + 1, u'a'))));
+              }),
+              u"<no error>"_s);
+}

@@ -1,0 +1,1611 @@
+#include "ui/pages/notes/notes_page.h"
+
+#include "application/editor/note_editing_controller.h"
+#include "application/editor/note_pens.h"
+#include "application/notes/note_export.h"
+#include "application/notes/note_export_files.h"
+#include "application/study/study_controller.h"
+#include "base/errors.h"
+#include "domain/disciplines/discipline_order.h"
+#include "domain/notes/note_search.h"
+#include "ui/editor/note_blocks_editor.h"
+#include "ui/editor/note_find_bar.h"
+#include "ui/editor/note_format_toolbar.h"
+#include "ui/kit/dialogs/confirm_action.h"
+#include "ui/kit/dialogs/system_file_open_picker.h"
+#include "ui/kit/dialogs/tir_alert_dialog.h"
+#include "ui/kit/empty_state.h"
+#include "ui/kit/kit_field.h"
+#include "ui/kit/page_heading.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/session_context_menu.h"
+#include "ui/kit/surfaces.h"
+#include "ui/kit/suspended_divider.h"
+#include "ui/kit/tir_button.h"
+#include "ui/kit/tir_colors.h"
+#include "ui/kit/tir_dialog_route.h"
+#include "ui/kit/tir_fonts.h"
+#include "ui/kit/tir_ghost_toggle.h"
+#include "ui/kit/tir_menu.h"
+#include "ui/kit/tir_notice_host.h"
+#include "ui/kit/widget_colors.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+constexpr qint64 kNoticeMs = 4'000;
+constexpr qint64 kSearchPauseMs = 180;
+constexpr qint64 kDoublePressUs = 300'000;
+constexpr int kSearchRows = 30;
+
+constexpr std::array<quint32, 11> kTabColors{0xFF7B1FA2, 0xFF5E3AA0, 0xFF2A7230, 0xFFB0287F,
+                                             0xFF55701C, 0xFF5F6068, 0xFFA52A2A, 0xFF2F3F6B,
+                                             0xFF736410, 0xFF4A6B5F, 0xFF0D6050};
+
+QString pageMoved()
+{
+    return u"A página mudou. Abra a ação novamente."_s;
+}
+QString exportMoved()
+{
+    return u"A página mudou. Exporte novamente a página desejada."_s;
+}
+QString pasteMoved()
+{
+    return u"A página mudou. Cole ou insira novamente na página desejada."_s;
+}
+QString editMoved()
+{
+    return u"A edição mudou. Cole novamente no local desejado."_s;
+}
+
+QLabel *makeLabel(const QString &text, qreal size, int weight, const QColor &color, QWidget *parent = nullptr)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(TirFonts::text(size, weight));
+    setTextColor(label, color);
+    return label;
+}
+
+TirButton *makeButton(const QString &text, TirButtonKind kind, const QString &key, const QString &name = {})
+{
+    auto *button = new TirButton(text, kind);
+    button->setObjectName(key);
+    button->setAccessibleName(name.isEmpty() ? text : name);
+    if (!name.isEmpty())
+        button->setToolTip(name);
+    return button;
+}
+
+// A row or tab may be the sender of the click that asked for the rebuild: it goes once the
+// event has run, hidden and unnamed meanwhile so that nothing finds it.
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setObjectName(QString());
+            for (QWidget *child : w->findChildren<QWidget *>())
+                child->setObjectName(QString());
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+/** A row of the notebook index: a dot in the discipline's colour, the name and the preview. */
+class NotebookRow final : public QAbstractButton {
+public:
+    NotebookRow(const Discipline &discipline, const QString &preview, bool selected,
+                QWidget *parent = nullptr)
+        : QAbstractButton(parent)
+        , _color(QColor::fromRgba(discipline.color))
+        , _selected(selected)
+    {
+        setObjectName(u"notebook-"_s + discipline.id);
+        setAccessibleName(discipline.name);
+        setToolTip(discipline.name);
+        setCheckable(false);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(27, 8, 10, 8);
+        column->setSpacing(2);
+        _name =
+            makeLabel(discipline.name, 14, selected ? 600 : 500, QColor::fromRgba(TirColors::lightInk), this);
+        _name->setWordWrap(true);
+        _name->setMaximumHeight(QFontMetrics(_name->font()).lineSpacing() * 2 + 2);
+        _preview = makeLabel(QString(), 12, 400, QColor::fromRgba(TirColors::muted), this);
+        _preview->setObjectName(u"notebook-preview-"_s + discipline.id);
+        setPreview(preview);
+        column->addWidget(_name);
+        column->addWidget(_preview);
+        setFixedHeight(64);
+    }
+    void setPreview(const QString &preview)
+    {
+        _full = preview;
+        _preview->setText(
+            QFontMetrics(_preview->font()).elidedText(preview, Qt::ElideRight, std::max(40, width() - 37)));
+    }
+    [[nodiscard]] bool selected() const { return _selected; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (_selected || underMouse() || hasFocus())
+            p.fillRect(rect(), QColor(255, 255, 255, _selected ? 26 : 14));
+        p.setPen(Qt::NoPen);
+        p.setBrush(_color);
+        p.drawEllipse(QRectF(12, 15, 7, 7));
+        if (hasFocus()) {
+            p.setPen(QPen(QColor::fromRgba(TirColors::lightInk), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(rect().adjusted(1, 1, -1, -1));
+        }
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QAbstractButton::resizeEvent(event);
+        setPreview(_full);
+    }
+
+private:
+    QColor _color;
+    bool _selected;
+    QLabel *_name;
+    QLabel *_preview;
+    QString _full;
+};
+
+/** A page tab: the title on the tab's colour, rounded on top, darker unless selected or hovered. */
+class PageTab final : public QAbstractButton {
+public:
+    PageTab(const NotePage &page, quint32 color, bool selected, QWidget *parent = nullptr)
+        : QAbstractButton(parent)
+        , _color(QColor::fromRgba(color))
+        , _selected(selected)
+    {
+        setObjectName(u"note-tab-"_s + page.id);
+        setAccessibleName(page.title);
+        setToolTip(page.title);
+        setText(page.title);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setFont(TirFonts::text(14, selected ? 700 : 500));
+        const int natural = QFontMetrics(font()).horizontalAdvance(page.title) + 28;
+        setFixedSize(std::clamp(natural, 72, 220), 34);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = _color;
+        if (!_selected && !underMouse()) {
+            // The tab colour darkened by black at alpha 0x38.
+            const qreal k = 1.0 - 0x38 / 255.0;
+            fill = QColor::fromRgbF(fill.redF() * k, fill.greenF() * k, fill.blueF() * k);
+        }
+        QPainterPath path;
+        const QRectF r = QRectF(rect()).adjusted(0, 0, 0, 1);
+        path.moveTo(r.bottomLeft());
+        path.lineTo(r.left(), r.top() + 8);
+        path.quadTo(r.topLeft(), QPointF(r.left() + 8, r.top()));
+        path.lineTo(r.right() - 8, r.top());
+        path.quadTo(r.topRight(), QPointF(r.right(), r.top() + 8));
+        path.lineTo(r.bottomRight());
+        path.closeSubpath();
+        p.fillPath(path, fill);
+        if (hasFocus())
+            p.strokePath(path, QPen(QColor::fromRgba(TirColors::lightInk), 2));
+        p.setPen(QColor::fromRgba(TirColors::lightInk));
+        p.drawText(rect().adjusted(10, 0, -10, 0), Qt::AlignCenter,
+                   QFontMetrics(font()).elidedText(text(), Qt::ElideRight, width() - 20));
+    }
+
+private:
+    QColor _color;
+    bool _selected;
+};
+
+} // namespace
+
+// The page's state: the fields every group of operations reads and writes.
+struct NotesPage::State {
+    NotesPage *q;
+    NotesPageArgs args;
+    Clock &clock;
+    QPointer<StudyController> study;
+
+    std::unique_ptr<NoteEditingController> text;
+    NoteEditorFocus editorFocus;
+    std::optional<QString> disciplineId;
+    std::optional<QString> pageId;
+    QList<NoteImageRef> pageImages;
+    NotePens pens;
+    bool busy = false;
+    bool copyingText = false;
+    bool exporting = false;
+    bool findOpen = false;
+    QString findQuery;
+    int findGeneration = 0;
+    bool showSuspended = false;
+    bool wide = true;
+
+    struct MenuTarget {
+        std::optional<QString> disciplineId;
+        NotePageRef page;
+        qint64 revision = 0;
+    };
+    std::optional<MenuTarget> pageMenuTarget;
+
+    ListenerId studyListener = 0;
+    ListenerId noteListener = 0;
+    ListenerId saveListener = 0;
+
+    // Widgets
+    QVBoxLayout *root = nullptr;
+    PageHeading *heading = nullptr;
+    QWidget *search = nullptr;
+    EmptyState *empty = nullptr;
+    Panel *workspace = nullptr;
+    QWidget *index = nullptr;
+    QVBoxLayout *indexRows = nullptr;
+    TirGhostToggle *ghost = nullptr;
+    QLabel *indexEmpty = nullptr;
+    QWidget *narrowBar = nullptr;
+    QComboBox *disciplineBox = nullptr;
+    QComboBox *pageBox = nullptr;
+    TirButton *optionsButton = nullptr;
+    QWidget *titleRow = nullptr;
+    QLabel *disciplineTitle = nullptr;
+    QWidget *tabsStrip = nullptr;
+    QHBoxLayout *tabsRow = nullptr;
+    QVBoxLayout *sheet = nullptr;
+    QWidget *toolbarHolder = nullptr;
+    QPointer<NoteFormatToolbar> toolbar;
+    QPointer<NoteFindBar> findBar;
+    QVBoxLayout *findHolder = nullptr;
+    NoteBlocksEditor *editor = nullptr;
+    QLabel *saveLine = nullptr;
+    QLabel *exportLine = nullptr;
+    QLabel *readOnlyHint = nullptr;
+
+    // The index and tabs are rebuilt only when what they show changed.
+    QStringList shownIndex;
+    QStringList shownTabs;
+    QHash<QString, NotebookRow *> rows;
+
+    // Tab double press.
+    std::optional<QString> lastPress;
+    qint64 lastPressUs = 0;
+
+    // Global search.
+    QLineEdit *searchField = nullptr;
+    TirButton *searchToggle = nullptr;
+    TirButton *searchClose = nullptr;
+    QWidget *searchPanel = nullptr;
+    QLabel *searchCount = nullptr;
+    QVBoxLayout *searchRows = nullptr;
+    QLabel *searchMore = nullptr;
+    QString searchQuery;
+    Timer searchPause;
+
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
+    State(NotesPage *page, NotesPageArgs a)
+        : q(page)
+        , args(std::move(a))
+        , clock(args.clock ? *args.clock : systemClock())
+        , study(args.study)
+    {
+    }
+
+    // --- lifecycle
+    void build();
+    void sync();
+    void notesChanged();
+    void studyChanged();
+    void refreshChrome();
+    void arrange();
+    void rebuildToolbar();
+    [[nodiscard]] bool shown() const { return *alive && study; }
+
+    // --- layout pieces
+    QWidget *buildSearch();
+    QWidget *buildIndex();
+    void refreshIndex();
+    void refreshTabs();
+    void refreshNarrow();
+    void refreshSaveLine();
+    void setFindOpen(bool open, const QString &query = {});
+
+    // --- pages group
+    void select(const QString &disciplineId, const std::optional<QString> &pageId = std::nullopt);
+    void addPage();
+    QList<SessionMenuEntry> pageMenuItems() const;
+    void capturePageMenu();
+    void onPageMenu(const QString &value);
+    QList<SessionMenuEntry> tabMenu(const QString &pageId);
+    void tabPressed(const QString &pageId);
+    void openPageMenu(QWidget *anchor);
+    [[nodiscard]] bool pageActionMatches(const std::optional<QString> &disciplineId, const NotePageRef &page,
+                                         qint64 revision) const;
+    [[nodiscard]] bool pageActionCurrent(const std::optional<QString> &disciplineId, const NotePageRef &page,
+                                         qint64 revision) const;
+    QCoro::Task<> renamePage();
+    QCoro::Task<> removePage();
+    QCoro::Task<> exportPage();
+    void notice(const QString &message) const;
+
+    // --- clipboard group
+    QCoro::Task<> paste(bool plain);
+    QCoro::Task<> copySelection(bool cut);
+    bool pageKey(QKeyEvent *event);
+
+    // --- search
+    void searchChanged();
+    void closeSearch(bool returnFocus);
+    void refreshResults();
+};
+
+// --- static helpers -----------------------------------------------------------------------------
+
+bool NotesPage::isWide(qreal width, qreal textScale)
+{
+    return width >= kWideWidth && textScale <= 1.3;
+}
+
+QString NotesPage::newPageTitle(const QStringList &titles)
+{
+    qsizetype n = titles.size() + 1;
+    while (titles.contains(u"Página "_s + QString::number(n)))
+        ++n;
+    return u"Página "_s + QString::number(n);
+}
+
+QString NotesPage::notebookPreview(const Notebook &pages)
+{
+    for (const NotePageRef &page : pages) {
+        QString plain = page->document->plainText();
+        qsizetype lead = 0;
+        while (lead < plain.size() && plain.at(lead).isSpace())
+            ++lead;
+        plain = plain.mid(lead);
+        if (!plain.isEmpty()) {
+            if (const qsizetype br = plain.indexOf(u'\n'); br >= 0)
+                plain.truncate(br);
+            if (plain.size() > 140) {
+                qsizetype cut = 140;
+                if (plain.at(cut - 1).isHighSurrogate())
+                    --cut;
+                plain.truncate(cut);
+            }
+            return plain;
+        }
+        if (!page->images.isEmpty())
+            return u"Página com imagem"_s;
+    }
+    return u"Página em branco"_s;
+}
+
+// --- construction -------------------------------------------------------------------------------
+
+NotesPage::NotesPage(NotesPageArgs args, QWidget *parent)
+    : QWidget(parent)
+    , _state(std::make_unique<State>(this, std::move(args)))
+{
+    setObjectName(u"notes-page"_s);
+    _state->build();
+    qApp->installEventFilter(this);
+}
+
+NotesPage::~NotesPage()
+{
+    qApp->removeEventFilter(this);
+    State &s = *_state;
+    *s.alive = false;
+    s.searchPause.cancel();
+    if (StudyController *c = s.study) {
+        c->removeListener(s.studyListener);
+        c->noteChanges().removeListener(s.noteListener);
+        c->saveStatus().removeListener(s.saveListener);
+        // Leaving the page writes what was typed on it.
+        (void)c->flush();
+    }
+    // The editor and toolbar hold the controller; they go before it.
+    delete s.toolbar;
+    delete s.findBar;
+    delete s.editor;
+    s.editor = nullptr;
+}
+
+void NotesPage::State::build()
+{
+    StudyController *c = study;
+    if (c) {
+        disciplineId = c->selectedDisciplineId();
+        if (NotePageRef page = c->selectedNotePage()) {
+            pageId = page->id;
+            pageImages = page->images;
+        }
+    }
+    NotePageRef page = c ? c->selectedNotePage() : NotePageRef{};
+    text = std::make_unique<NoteEditingController>(
+        page ? page->document : NoteDocument::plain({}), [this](const NoteDocumentRef &document) {
+            // Stored only while a page is followed: without one the editor is read-only.
+            if (study && disciplineId && pageId)
+                study->setNoteDocument(*disciplineId, *pageId, document);
+        });
+    pens.setInk(0xFFEAC759);
+    pens.setMark(0xFF5E4D16);
+
+    root = new QVBoxLayout(q);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    heading = new PageHeading(u"Anotações Gerais"_s, QString(), buildSearch(), 16);
+    heading->setTextScale(args.textScale);
+    root->addWidget(heading);
+
+    empty = new EmptyState(u"Um lugar para suas ideias"_s,
+                           u"Primeiro, adicione uma disciplina na tela de sessões."_s);
+    empty->setObjectName(u"notes-empty"_s);
+    root->addWidget(empty);
+
+    auto *panelBody = new QWidget;
+    auto *workRow = new QHBoxLayout(panelBody);
+    workRow->setContentsMargins(0, 0, 0, 0);
+    workRow->setSpacing(0);
+    index = buildIndex();
+    workRow->addWidget(index);
+
+    auto *sheetBox = new QWidget;
+    sheetBox->setObjectName(u"notes-sheet"_s);
+    sheet = new QVBoxLayout(sheetBox);
+    sheet->setContentsMargins(16, 12, 16, 12);
+    sheet->setSpacing(0);
+
+    // Narrow: discipline and page drop-downs with the page buttons.
+    narrowBar = new QWidget;
+    auto *narrowColumn = new QVBoxLayout(narrowBar);
+    narrowColumn->setContentsMargins(0, 0, 0, 0);
+    narrowColumn->setSpacing(16);
+    disciplineBox = new QComboBox;
+    disciplineBox->setObjectName(u"note-discipline"_s);
+    disciplineBox->setAccessibleName(u"Disciplina"_s);
+    disciplineBox->setToolTip(u"Disciplina"_s);
+    narrowColumn->addWidget(disciplineBox);
+    auto *pageRow = new QHBoxLayout;
+    pageRow->setSpacing(8);
+    pageBox = new QComboBox;
+    pageBox->setObjectName(u"note-page"_s);
+    pageBox->setAccessibleName(u"Página"_s);
+    pageBox->setToolTip(u"Página"_s);
+    pageRow->addWidget(pageBox, 1);
+    TirButton *add = makeButton(u"+"_s, TirButtonKind::outlined, u"note-new-page"_s, u"Nova página"_s);
+    QObject::connect(add, &QAbstractButton::clicked, q, [this] { addPage(); });
+    pageRow->addWidget(add);
+    optionsButton =
+        makeButton(u"⋯"_s, TirButtonKind::outlined, u"note-page-options"_s, u"Opções da página"_s);
+    QObject::connect(optionsButton, &QAbstractButton::clicked, q, [this] { openPageMenu(optionsButton); });
+    pageRow->addWidget(optionsButton);
+    narrowColumn->addLayout(pageRow);
+    QObject::connect(disciplineBox, &QComboBox::activated, q, [this](int i) {
+        const QString id = disciplineBox->itemData(i).toString();
+        if (!id.isEmpty() && id != disciplineId)
+            select(id);
+    });
+    QObject::connect(pageBox, &QComboBox::activated, q, [this](int i) {
+        const QString id = pageBox->itemData(i).toString();
+        if (disciplineId && !id.isEmpty() && id != pageId)
+            select(*disciplineId, id);
+    });
+    sheet->addWidget(narrowBar);
+
+    // Wide: the discipline's title, then the page tabs.
+    titleRow = new QWidget;
+    auto *titleLayout = new QHBoxLayout(titleRow);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    titleLayout->setSpacing(8);
+    disciplineTitle = makeLabel(QString(), 16, 600, QColor::fromRgba(TirColors::lightInk));
+    disciplineTitle->setObjectName(u"note-discipline-title"_s);
+    disciplineTitle->setTextFormat(Qt::RichText);
+    titleLayout->addWidget(disciplineTitle, 1);
+    sheet->addWidget(titleRow);
+    sheet->addSpacing(8);
+    tabsStrip = new QWidget;
+    tabsStrip->setObjectName(u"note-page-tabs"_s);
+    tabsStrip->setAccessibleName(u"Páginas"_s);
+    tabsRow = new QHBoxLayout(tabsStrip);
+    tabsRow->setContentsMargins(0, 0, 0, 0);
+    tabsRow->setSpacing(2);
+    sheet->addWidget(tabsStrip);
+    sheet->addSpacing(12);
+
+    toolbarHolder = new QWidget;
+    auto *toolbarLayout = new QVBoxLayout(toolbarHolder);
+    toolbarLayout->setContentsMargins(0, 0, 0, 0);
+    sheet->addWidget(toolbarHolder);
+    findHolder = new QVBoxLayout;
+    sheet->addLayout(findHolder);
+    sheet->addSpacing(8);
+
+    readOnlyHint = makeLabel(u"Escolha ou crie uma página para escrever."_s, 12, 400,
+                             QColor::fromRgba(TirColors::muted));
+    readOnlyHint->setObjectName(u"note-read-only"_s);
+    sheet->addWidget(readOnlyHint);
+
+    NoteBlocksEditorOptions options;
+    options.font = TirFonts::text(16);
+    options.font.setFamilies({options.font.family(), u"Segoe UI Symbol"_s, u"DejaVu Sans"_s});
+    options.minLines = 14;
+    options.hintText = u"O que você aprendeu hoje?"_s;
+    options.readOnly = !pageId.has_value();
+    options.contextMenu = [this](NoteTextField &field) -> QMenu * {
+        auto alive = this->alive;
+        return noteBlocksMenu(
+            field, *text,
+            [this, alive] {
+                if (*alive)
+                    editorFocus.requestFocus();
+            },
+            [this, alive] {
+                if (*alive)
+                    (void)paste(false);
+            });
+    };
+    editor = new NoteBlocksEditor(*text, editorFocus, options);
+    editor->setAccessibleName(u"Anotação"_s);
+    sheet->addWidget(editor, 1);
+    sheet->addSpacing(16);
+    saveLine = makeLabel(QString(), 12, 400, QColor::fromRgba(TirColors::muted));
+    saveLine->setObjectName(u"note-save-status"_s);
+    sheet->addWidget(saveLine);
+    exportLine =
+        makeLabel(u"Preparando a cópia desta página…"_s, 12, 400, QColor::fromRgba(TirColors::muted));
+    exportLine->setObjectName(u"note-exporting"_s);
+    exportLine->hide();
+    sheet->addSpacing(8);
+    sheet->addWidget(exportLine);
+    workRow->addWidget(sheetBox, 1);
+
+    workspace = new Panel(panelBody, 0, PanelVariant::notebook);
+    workspace->setObjectName(u"notes-workspace"_s);
+    root->addWidget(workspace, 1);
+
+    rebuildToolbar();
+    if (c) {
+        studyListener = c->addListener([this] { studyChanged(); });
+        noteListener = c->noteChanges().addListener([this] { notesChanged(); });
+        saveListener = c->saveStatus().addListener([this] { refreshSaveLine(); });
+    }
+    refreshChrome();
+    arrange();
+}
+
+void NotesPage::State::rebuildToolbar()
+{
+    delete toolbar;
+    NoteFormatToolbar::Args t;
+    t.controller = text.get();
+    t.pens = &pens;
+    t.dense = wide;
+    t.onReturnFocus = [this] { editorFocus.requestFocus(); };
+    t.onToggleScript = [this](const NoteScript &script) {
+        if (const std::optional<QString> problem = text->toggleScript(script)) {
+            const QString label = script.label().toLower();
+            notice(*problem == QString(QChar(0xFFFC))
+                       ? QString(u"Imagens e expressões não viram "_s + label + u"."_s)
+                       : QString(u"“"_s + *problem + u"” não tem forma de "_s + label + u"."_s));
+        }
+        editorFocus.requestFocus();
+    };
+    t.applyToTarget = [this](const std::function<void()> &action) {
+        action();
+        editorFocus.requestFocus();
+    };
+    toolbar = new NoteFormatToolbar(std::move(t));
+    toolbarHolder->layout()->addWidget(toolbar);
+}
+
+// --- following the controller ------------------------------------------------------------------
+
+void NotesPage::State::sync()
+{
+    StudyController *c = study;
+    if (!c)
+        return;
+    const NotePageRef page = c->selectedNotePage();
+    pageImages = page ? page->images : QList<NoteImageRef>{};
+    const std::optional<QString> nextPage = page ? std::optional(page->id) : std::nullopt;
+    if (disciplineId == c->selectedDisciplineId() && pageId == nextPage && page
+        && text->document() == page->document)
+        return;
+    const bool hadPage = pageId.has_value();
+    setFindOpen(false);
+    disciplineId = c->selectedDisciplineId();
+    pageId = nextPage;
+    text->load(page ? page->document : NoteDocument::plain({}));
+    if (hadPage != pageId.has_value()) {
+        // A discipline without a page shows its editor read-only: nothing typed there would be
+        // stored, so nothing may be typed.
+        editor->setEnabled(pageId.has_value());
+    }
+}
+
+void NotesPage::State::notesChanged()
+{
+    StudyController *c = study;
+    if (!c)
+        return;
+    const NotePageRef page = c->selectedNotePage();
+    if (!page || text->document() != page->document)
+        sync();
+    refreshIndex();
+    if (searchPanel && searchPanel->isVisible())
+        refreshResults();
+}
+
+void NotesPage::State::studyChanged()
+{
+    sync();
+    refreshChrome();
+}
+
+void NotesPage::State::refreshChrome()
+{
+    StudyController *c = study;
+    const bool any = c && disciplineId.has_value() && c->state()->discipline(*disciplineId);
+    empty->setVisible(!any);
+    workspace->setVisible(any);
+    search->setVisible(any);
+    if (!any)
+        return;
+    if (DisciplineRef d = c->state()->discipline(*disciplineId))
+        disciplineTitle->setText(u"<span style=\"color:%1\">●</span>&nbsp;&nbsp;%2"_s.arg(
+            QColor::fromRgba(d->color).name(), d->name.toHtmlEscaped()));
+    setTextColor(disciplineTitle, QColor::fromRgba(TirColors::lightInk));
+    editor->setEnabled(pageId.has_value());
+    readOnlyHint->setVisible(!pageId.has_value());
+    refreshIndex();
+    refreshTabs();
+    refreshNarrow();
+    refreshSaveLine();
+    exportLine->setVisible(exporting);
+    optionsButton->setEnabled(!exporting);
+}
+
+void NotesPage::State::arrange()
+{
+    const bool nextWide = isWide(q->width(), args.textScale);
+    const bool changed = nextWide != wide;
+    wide = nextWide;
+    index->setVisible(wide);
+    titleRow->setVisible(wide);
+    tabsStrip->setVisible(wide);
+    narrowBar->setVisible(!wide);
+    if (changed)
+        rebuildToolbar();
+}
+
+void NotesPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _state->arrange();
+}
+
+// --- index, tabs, drop-downs, status ------------------------------------------------------------
+
+QWidget *NotesPage::State::buildIndex()
+{
+    auto *box = new QWidget;
+    box->setObjectName(u"notes-index"_s);
+    box->setFixedWidth(kIndexWidth);
+    box->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 12, 0, 12);
+    column->setSpacing(4);
+    auto *head = new QHBoxLayout;
+    head->setContentsMargins(12, 0, 8, 0);
+    head->addWidget(makeLabel(u"DISCIPLINAS"_s, 11, 700, QColor::fromRgba(TirColors::muted)), 1);
+    ghost = new TirGhostToggle(true, u"Mostrar disciplinas sem sessão"_s, [this] {
+        showSuspended = !showSuspended;
+        shownIndex.clear();
+        refreshIndex();
+    });
+    ghost->setObjectName(u"notes-session-ghost"_s);
+    ghost->setAccessibleName(u"Mostrar disciplinas sem sessão"_s);
+    head->addWidget(ghost);
+    column->addLayout(head);
+    indexEmpty =
+        makeLabel(u"Nenhuma disciplina nas sessões. Use o fantasminha para mostrar as disciplinas salvas."_s,
+                  12, 400, QColor::fromRgba(TirColors::muted));
+    indexEmpty->setWordWrap(true);
+    indexEmpty->setContentsMargins(12, 0, 12, 0);
+    column->addWidget(indexEmpty);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(u"notes-index-list"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget;
+    list->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    indexRows = new QVBoxLayout(list);
+    indexRows->setContentsMargins(0, 0, 0, 0);
+    indexRows->setSpacing(0);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+    return box;
+}
+
+void NotesPage::State::refreshIndex()
+{
+    StudyController *c = study;
+    if (!c || !indexRows)
+        return;
+    const StudyState &state = *c->state();
+    const DisciplineGroups groups =
+        groupDisciplines(state.disciplines(), sessionDisciplineIds(state), showSuspended, disciplineId);
+    QStringList key{disciplineId.value_or(QString()), showSuspended ? u"1"_s : u"0"_s};
+    for (const DisciplineRef &d : groups.primary)
+        key << d->id << d->name << QString::number(d->color);
+    key << u"|"_s;
+    for (const DisciplineRef &d : groups.others)
+        key << d->id << d->name << QString::number(d->color);
+    if (key != shownIndex) {
+        shownIndex = key;
+        rows.clear();
+        clearLayout(indexRows);
+        const auto addRow = [this, &state](const DisciplineRef &d) {
+            auto *row =
+                new NotebookRow(*d, notebookPreview(state.notebooks().value(d->id)), d->id == disciplineId);
+            QObject::connect(row, &QAbstractButton::clicked, q, [this, id = d->id] { select(id); });
+            rows.insert(d->id, row);
+            indexRows->addWidget(row);
+        };
+        for (const DisciplineRef &d : groups.primary)
+            addRow(d);
+        if (!groups.others.isEmpty())
+            indexRows->addWidget(new SuspendedDivider(u"notes-suspended"_s));
+        for (const DisciplineRef &d : groups.others)
+            addRow(d);
+        indexRows->addStretch(1);
+        ghost->setValue(!showSuspended);
+        ghost->setToolTip(showSuspended ? u"Esconder disciplinas sem sessão"_s
+                                        : u"Mostrar disciplinas sem sessão"_s);
+        ghost->setAccessibleName(ghost->toolTip());
+        indexEmpty->setVisible(groups.primary.isEmpty() && groups.others.isEmpty());
+        return;
+    }
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        it.value()->setPreview(notebookPreview(state.notebooks().value(it.key())));
+}
+
+void NotesPage::State::refreshTabs()
+{
+    StudyController *c = study;
+    if (!c || !disciplineId)
+        return;
+    const Notebook pages = c->state()->notebooks().value(*disciplineId);
+    QStringList key{*disciplineId, pageId.value_or(QString()), exporting ? u"x"_s : QString()};
+    for (const NotePageRef &p : pages)
+        key << p->id << p->title;
+    if (key == shownTabs)
+        return;
+    shownTabs = key;
+    clearLayout(tabsRow);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const NotePageRef &p = pages.at(i);
+        auto *tab = new PageTab(*p, kTabColors[size_t(i % 11)], p->id == pageId);
+        QObject::connect(tab, &QAbstractButton::clicked, q, [this, id = p->id] { tabPressed(id); });
+        auto *menu =
+            new SessionContextMenu(tab,
+                                   SessionContextMenuArgs{
+                                       .entries = [this, id = p->id] { return tabMenu(id); },
+                                       .onSelected = [this](const QString &value) { onPageMenu(value); },
+                                       .enabled = !exporting,
+                                       .label = u"Opções da página"_s,
+                                       .clock = &clock,
+                                   });
+        menu->setObjectName(u"note-tab-menu-holder-"_s + p->id);
+        tabsRow->addWidget(menu);
+    }
+    TirButton *add = makeButton(u"+"_s, TirButtonKind::text, u"note-add-page"_s, u"Nova página"_s);
+    QObject::connect(add, &QAbstractButton::clicked, q, [this] { addPage(); });
+    tabsRow->addWidget(add);
+    TirButton *options =
+        makeButton(u"⋯"_s, TirButtonKind::text, u"note-page-tabs-options"_s, u"Opções da página"_s);
+    options->setEnabled(!exporting);
+    QObject::connect(options, &QAbstractButton::clicked, q, [this, options] { openPageMenu(options); });
+    tabsRow->addWidget(options);
+    tabsRow->addStretch(1);
+}
+
+void NotesPage::State::refreshNarrow()
+{
+    StudyController *c = study;
+    if (!c)
+        return;
+    const QSignalBlocker blockD(disciplineBox);
+    const QSignalBlocker blockP(pageBox);
+    disciplineBox->clear();
+    for (const DisciplineRef &d : c->state()->disciplines())
+        disciplineBox->addItem(d->name, d->id);
+    disciplineBox->setCurrentIndex(disciplineBox->findData(disciplineId.value_or(QString())));
+    pageBox->clear();
+    if (disciplineId) {
+        for (const NotePageRef &p : c->state()->notebooks().value(*disciplineId))
+            pageBox->addItem(p->title, p->id);
+    }
+    pageBox->setCurrentIndex(pageBox->findData(pageId.value_or(QString())));
+}
+
+void NotesPage::State::refreshSaveLine()
+{
+    StudyController *c = study;
+    if (!c || !saveLine)
+        return;
+    switch (c->saveStatus().value()) {
+    case StateSaveStatus::saved:
+        saveLine->setText(u"Salvo neste dispositivo"_s);
+        break;
+    case StateSaveStatus::pending:
+        saveLine->setText(u"Alterações em memória · salvando em instantes…"_s);
+        break;
+    case StateSaveStatus::saving:
+        saveLine->setText(u"Salvando neste dispositivo…"_s);
+        break;
+    case StateSaveStatus::failed:
+        saveLine->setText(u"Falha ao salvar · faça um backup antes de fechar"_s);
+        break;
+    }
+    const bool failed = c->saveStatus().value() == StateSaveStatus::failed;
+    setTextColor(saveLine, QColor::fromRgba(failed ? 0xFFEE8383 : TirColors::muted));
+    saveLine->setAccessibleName(saveLine->text());
+}
+
+void NotesPage::State::setFindOpen(bool open, const QString &query)
+{
+    if (findBar) {
+        delete findBar;
+        findBar = nullptr;
+    }
+    findOpen = open;
+    if (!open) {
+        text->clearSearch();
+        return;
+    }
+    ++findGeneration;
+    findQuery = query;
+    text->search(query);
+    NoteFindBar::Args a;
+    a.controller = text.get();
+    a.clock = &clock;
+    a.initialQuery = query;
+    a.onLocate = [this] { editor->showOffset(text->selection().extent); };
+    a.onClose = [this, alive = alive] {
+        if (!*alive)
+            return;
+        // The bar is deleted after its own event has run.
+        QMetaObject::invokeMethod(
+            q,
+            [this] {
+                setFindOpen(false);
+                editorFocus.requestFocus();
+            },
+            Qt::QueuedConnection);
+    };
+    findBar = new NoteFindBar(std::move(a));
+    findBar->setObjectName(u"find-"_s + disciplineId.value_or(QString()) + u"-"_s + pageId.value_or(QString())
+                           + u"-"_s + QString::number(findGeneration));
+    findHolder->addWidget(findBar);
+    if (!query.isEmpty()) {
+        text->selectSearchMatch(0);
+        editor->showOffset(text->selection().extent);
+    }
+}
+
+// --- pages group --------------------------------------------------------------------------------
+
+void NotesPage::State::notice(const QString &message) const
+{
+    if (TirNoticeHost *host = TirNoticeHost::of(q))
+        host->showNotice(message, {}, {}, kNoticeMs);
+}
+
+void NotesPage::State::select(const QString &discipline, const std::optional<QString> &page)
+{
+    StudyController *c = study;
+    if (!c)
+        return;
+    if (QWidget *focus = QApplication::focusWidget(); focus && editor->isAncestorOf(focus))
+        focus->clearFocus();
+    // The edits of the page being left are written now, not after the typing pause.
+    (void)c->flush();
+    c->selectDiscipline(discipline);
+    if (page)
+        c->selectNotePage(*page);
+    sync();
+    refreshChrome();
+}
+
+void NotesPage::State::addPage()
+{
+    StudyController *c = study;
+    if (!c || !disciplineId || text->isComposing())
+        return;
+    QStringList titles;
+    for (const NotePageRef &p : c->state()->notebooks().value(*disciplineId))
+        titles << p->title;
+    c->addNotePage(newPageTitle(titles));
+    sync();
+    refreshChrome();
+    editorFocus.requestFocus();
+}
+
+bool NotesPage::State::pageActionMatches(const std::optional<QString> &discipline, const NotePageRef &page,
+                                         qint64 revision) const
+{
+    StudyController *c = study;
+    return c && revision == c->dataRevision() && discipline == c->selectedDisciplineId()
+        && page == c->selectedNotePage();
+}
+
+bool NotesPage::State::pageActionCurrent(const std::optional<QString> &discipline, const NotePageRef &page,
+                                         qint64 revision) const
+{
+    if (!shown())
+        return false;
+    if (pageActionMatches(discipline, page, revision))
+        return true;
+    notice(pageMoved());
+    return false;
+}
+
+QList<SessionMenuEntry> NotesPage::State::pageMenuItems() const
+{
+    StudyController *c = study;
+    const Notebook pages = c && disciplineId ? c->state()->notebooks().value(*disciplineId) : Notebook{};
+    const qsizetype at = pageId ? notePageIndex(pages, *pageId) : -1;
+    return {
+        {.value = u"find"_s, .label = u"Localizar nesta página · Ctrl+F"_s, .key = u"note-find"_s},
+        {.divider = true},
+        {.value = u"rename"_s, .label = u"Renomear página"_s, .key = u"note-page-rename"_s},
+        {.value = u"duplicate"_s, .label = u"Criar cópia da página"_s, .key = u"note-page-duplicate"_s},
+        {.value = u"before"_s,
+         .label = u"Mover página para antes"_s,
+         .enabled = at > 0,
+         .key = u"note-page-before"_s},
+        {.value = u"after"_s,
+         .label = u"Mover página para depois"_s,
+         .enabled = at >= 0 && at < pages.size() - 1,
+         .key = u"note-page-after"_s},
+        {.value = u"delete"_s,
+         .label = u"Excluir página"_s,
+         .enabled = pages.size() > 1,
+         .key = u"note-page-delete"_s},
+        {.divider = true},
+        {.value = u"export"_s, .label = u"Exportar página…"_s, .key = u"note-page-export"_s},
+    };
+}
+
+void NotesPage::State::capturePageMenu()
+{
+    StudyController *c = study;
+    if (!c)
+        return;
+    pageMenuTarget = MenuTarget{c->selectedDisciplineId(), c->selectedNotePage(), c->dataRevision()};
+}
+
+QList<SessionMenuEntry> NotesPage::State::tabMenu(const QString &page)
+{
+    if (disciplineId && page != pageId)
+        select(*disciplineId, page);
+    capturePageMenu();
+    return pageMenuItems();
+}
+
+void NotesPage::State::openPageMenu(QWidget *anchor)
+{
+    if (exporting)
+        return;
+    capturePageMenu();
+    auto *menu = new TirMenu(q);
+    menu->setObjectName(u"note-page-menu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const SessionMenuEntry &entry : pageMenuItems()) {
+        if (entry.divider) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *action = menu->addAction(entry.label);
+        action->setObjectName(entry.key);
+        action->setEnabled(entry.enabled);
+        QObject::connect(action, &QAction::triggered, q, [this, value = entry.value] { onPageMenu(value); });
+    }
+    QObject::connect(menu, &QMenu::aboutToHide, q, [this, alive = alive] {
+        // A choice runs after the menu hides; a dismissal leaves nothing captured.
+        QMetaObject::invokeMethod(
+            q,
+            [this, alive] {
+                if (*alive)
+                    pageMenuTarget.reset();
+            },
+            Qt::QueuedConnection);
+    });
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+void NotesPage::State::onPageMenu(const QString &value)
+{
+    if (!pageMenuTarget)
+        return;
+    const MenuTarget target = *pageMenuTarget;
+    pageMenuTarget.reset();
+    if (!pageActionCurrent(target.disciplineId, target.page, target.revision))
+        return;
+    StudyController *c = study;
+    if (value == u"find") {
+        const NoteTextSelection sel = text->selection();
+        setFindOpen(true,
+                    sel.isValid() && !sel.isCollapsed()
+                        ? text->document()->plainTextRange(sel.start(), sel.end())
+                        : QString());
+    } else if (value == u"rename") {
+        (void)renamePage();
+    } else if (value == u"delete") {
+        (void)removePage();
+    } else if (value == u"export") {
+        (void)exportPage();
+    } else if (value == u"duplicate" || value == u"before" || value == u"after") {
+        if (value == u"duplicate")
+            c->duplicateNotePage(target.page->id);
+        else
+            c->moveNotePage(target.page->id, value == u"before" ? -1 : 1);
+        sync();
+        refreshChrome();
+        editorFocus.requestFocus();
+    }
+}
+
+void NotesPage::State::tabPressed(const QString &page)
+{
+    const qint64 now = clock.elapsedUs();
+    const bool twice = lastPress == page && now - lastPressUs <= kDoublePressUs;
+    lastPress = twice ? std::nullopt : std::optional(page);
+    lastPressUs = now;
+    if (disciplineId)
+        select(*disciplineId, page);
+    if (twice && page == pageId && !exporting) {
+        capturePageMenu();
+        (void)renamePage();
+    }
+}
+
+QCoro::Task<> NotesPage::State::renamePage()
+{
+    StudyController *c = study;
+    if (!c)
+        co_return;
+    const NotePageRef page = c->selectedNotePage();
+    const std::optional<QString> discipline = c->selectedDisciplineId();
+    const qint64 revision = c->dataRevision();
+    if (!page)
+        co_return;
+    auto field = new QLineEdit(page->title);
+    const TirDialogRoute::Builder build = [&field](TirDialogRoute &route) -> QWidget * {
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(makeLabel(u"Título da página"_s, 12, 500, QColor::fromRgba(TirColors::muted)));
+        field->setParent(content);
+        field->setObjectName(u"note-page-title"_s);
+        field->setAccessibleName(u"Título da página"_s);
+        field->setMaxLength(120);
+        field->setFont(TirFonts::text(14));
+        makeKitField(field, kitFieldLook(&route));
+        column->addWidget(field);
+        const auto save = [&route, field] {
+            if (!field->text().trimmed().isEmpty())
+                route.pop(field->text());
+        };
+        QObject::connect(field, &QLineEdit::returnPressed, &route, save);
+        TirButton *cancel = makeButton(u"Cancelar"_s, TirButtonKind::text, u"note-page-title-cancel"_s);
+        QObject::connect(cancel, &QAbstractButton::clicked, &route, [&route] { route.pop(); });
+        TirButton *ok = makeButton(u"Salvar"_s, TirButtonKind::filled, u"note-page-title-save"_s);
+        QObject::connect(ok, &QAbstractButton::clicked, &route, save);
+        route.setInitialFocus(field);
+        return new TirAlertDialog(u"Renomear página"_s, content, {cancel, ok}, false, 360);
+    };
+    const auto alive = this->alive;
+    QCoro::Task<QVariant> showing = showTirDialog(build, q);
+    const QVariant result = co_await std::move(showing);
+    if (!*alive || result.typeId() != QMetaType::QString)
+        co_return;
+    if (!pageActionCurrent(discipline, page, revision))
+        co_return;
+    study->renameNotePage(page->id, result.toString());
+    sync();
+    refreshChrome();
+}
+
+QCoro::Task<> NotesPage::State::removePage()
+{
+    StudyController *c = study;
+    if (!c)
+        co_return;
+    const NotePageRef page = c->selectedNotePage();
+    const std::optional<QString> discipline = c->selectedDisciplineId();
+    const qint64 revision = c->dataRevision();
+    if (!page)
+        co_return;
+    const auto alive = this->alive;
+    QCoro::Task<bool> asking = confirmAction(
+        q, u"Excluir esta página?"_s,
+        u"“"_s + page->title
+            + u"”, seu texto e suas imagens serão removidos da lista de páginas. As outras páginas serão mantidas. Faça um backup nas configurações se quiser guardar uma cópia."_s,
+        u"Excluir"_s);
+    const bool yes = co_await std::move(asking);
+    if (!*alive || !yes || !pageActionCurrent(discipline, page, revision))
+        co_return;
+    study->removeNotePage(page->id);
+    sync();
+    refreshChrome();
+}
+
+QCoro::Task<> NotesPage::State::exportPage()
+{
+    StudyController *c = study;
+    if (exporting || !c)
+        co_return;
+    const DisciplineRef discipline = c->selectedDiscipline();
+    const NotePageRef page = c->selectedNotePage();
+    if (!discipline || !page)
+        co_return;
+    const std::optional<QString> disciplineIdAtStart = c->selectedDisciplineId();
+    const qint64 revision = c->dataRevision();
+    const auto alive = this->alive;
+    const auto current = [this, alive, discipline, disciplineIdAtStart, page, revision] {
+        return *alive && pageActionMatches(disciplineIdAtStart, page, revision) && study
+            && study->selectedDiscipline() == discipline;
+    };
+    const TirDialogRoute::Builder build = [&](TirDialogRoute &route) -> QWidget * {
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        column->addWidget(makeLabel(u"“"_s + page->title + u"” · "_s + discipline->name, 14, 500,
+                                    QColor::fromRgba(TirColors::lightInk)));
+        column->addWidget(makeLabel(u"Somente esta página. Cópia de leitura, não um backup restaurável."_s,
+                                    12, 400, QColor::fromRgba(TirColors::muted)));
+        const auto choice = [&route, column](const QString &title, const QString &detail, const QString &key,
+                                             int value) {
+            TirButton *button = makeButton(title, TirButtonKind::outlined, key, title + u". "_s + detail);
+            button->setToolTip(detail);
+            QObject::connect(button, &QAbstractButton::clicked, &route,
+                             [&route, value] { route.pop(value); });
+            column->addWidget(button);
+            column->addWidget(makeLabel(detail, 12, 400, QColor::fromRgba(TirColors::muted)));
+        };
+        choice(u"Página formatada (.html)"_s,
+               u"Texto, cores e imagens. Abre no navegador, inclusive offline."_s, u"note-export-html"_s, 0);
+        choice(u"Texto simples (.txt)"_s, u"Somente texto, sem formatação nem imagens."_s,
+               u"note-export-text"_s, 1);
+        TirButton *cancel = makeButton(u"Cancelar"_s, TirButtonKind::text, u"note-export-cancel"_s);
+        QObject::connect(cancel, &QAbstractButton::clicked, &route, [&route] { route.pop(); });
+        return new TirAlertDialog(u"Exportar página"_s, content, {cancel}, false, 420);
+    };
+    QCoro::Task<QVariant> showing = showTirDialog(build, q);
+    const QVariant chosen = co_await std::move(showing);
+    if (!*alive || chosen.typeId() != QMetaType::Int)
+        co_return;
+    if (!current()) {
+        notice(exportMoved());
+        co_return;
+    }
+    const NoteExportFormat format = chosen.toInt() == 0 ? NoteExportFormat::html : NoteExportFormat::text;
+    exporting = true;
+    refreshChrome();
+    std::optional<QString> message;
+    try {
+        FileNoteImageStore store = c->imageStore() ? *c->imageStore() : FileNoteImageStore(QString());
+        QCoro::Task<NoteExportFile> preparing = prepareNoteExport(discipline->name, format, store, page);
+        const NoteExportFile file = co_await std::move(preparing);
+        if (!current())
+            throw StaleNoteExport();
+        const FileSelectorNoteExportFiles files(args.saveFile ? args.saveFile : systemFileSavePicker(q));
+        const QPointer<NotesPage> page(q);
+        QCoro::Task<bool> saving = files.save(
+            file,
+            [current, page](QString path) -> QCoro::Task<bool> {
+                if (!current())
+                    throw StaleNoteExport();
+                QCoro::Task<bool> asking = confirmAction(
+                    page, u"Substituir este arquivo?"_s,
+                    u"Já existe um arquivo neste destino:\n"_s + path
+                        + u"\n\nSomente esse arquivo será substituído. A anotação dentro do app não será alterada."_s,
+                    u"Substituir"_s);
+                co_return co_await std::move(asking);
+            },
+            current);
+        const bool saved = co_await std::move(saving);
+        if (saved)
+            message = u"Página exportada em ."_s + extensionOf(file.format)
+                + u". Sua anotação no app foi mantida."_s;
+    } catch (const StaleNoteExport &) {
+        message = exportMoved();
+    } catch (...) {
+        message = u"Não foi possível exportar esta página.\n"_s + failureText(std::current_exception());
+    }
+    if (!*alive)
+        co_return;
+    exporting = false;
+    refreshChrome();
+    if (message)
+        notice(*message);
+}
+
+// --- clipboard group ----------------------------------------------------------------------------
+
+QCoro::Task<> NotesPage::State::paste(bool plain)
+{
+    StudyController *c = study;
+    if (busy || !c || !disciplineId || !pageId)
+        co_return;
+    const NotePageRef page = c->selectedNotePage();
+    if (!page || page->id != *pageId || c->selectedDisciplineId() != disciplineId
+        || page->document != text->document())
+        co_return;
+    const NoteTextSelection at =
+        text->selection().isValid() ? text->selection() : NoteTextSelection::caret(text->value().text.size());
+    const NoteTextSelection selection = text->selection();
+    const NoteDocumentRef document = text->document();
+    const qint64 revision = c->dataRevision();
+    const quint64 edits = text->revision();
+    const NoteTextRange composing = text->value().composing;
+    const auto alive = this->alive;
+    const auto baseCurrent = [this, alive, c, revision, discipline = disciplineId, page, document] {
+        return *alive && study == c && c->dataRevision() == revision
+            && c->selectedDisciplineId() == discipline && c->selectedNotePage() == page
+            && text->document() == document;
+    };
+    busy = true;
+    std::optional<QString> failure;
+    try {
+        std::function<QCoro::Task<NoteClipboardContent>()> reader =
+            plain ? args.readPlainClipboard : args.readClipboard;
+        if (!reader) {
+            const NoteClipboardAccess access{.messenger = args.messenger};
+            reader = plain ? std::function<QCoro::Task<NoteClipboardContent>()>(
+                         [access] { return readPlainNoteClipboard(access); })
+                           : std::function<QCoro::Task<NoteClipboardContent>()>(
+                               [access] { return readNoteClipboard(access); });
+        }
+        QCoro::Task<NoteClipboardContent> reading = reader();
+        const NoteClipboardContent content = co_await std::move(reading);
+        if (!*alive)
+            co_return;
+        if (!baseCurrent()) {
+            busy = false;
+            notice(pasteMoved());
+            co_return;
+        }
+        const bool hasSomething = content.document || content.imageFragment || content.image
+            || (content.text && !content.text->isEmpty());
+        if (hasSomething
+            && (text->revision() != edits || text->selection() != selection
+                || text->value().composing != composing || text->isComposing()))
+            throw StateError(editMoved());
+        if (content.text && !content.text->isEmpty()) {
+            QString inserted = *content.text;
+            inserted.remove(QChar(0xFFFC));
+            text->setSelection(at);
+            text->insertSymbol(inserted);
+        } else if (content.document) {
+            for (const NoteRun &run : content.document->runs()) {
+                if (run.imageId())
+                    throw StateError(u"Transferência de texto com imagens ainda não disponível."_s);
+            }
+            text->setSelection(at);
+            text->insertDocument(*content.document);
+        } else if (content.imageFragment || content.image) {
+            // Images are placed through the page's image records, which this page does not
+            // add yet: refuse rather than drop them silently.
+            throw StateError(u"Colar imagens nesta página ainda não está disponível."_s);
+        } else {
+            notice(
+                u"Não há imagem ou texto para colar. Copie uma imagem PNG/JPEG/WEBP estático, uma captura ou texto."_s);
+        }
+        editorFocus.requestFocus();
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!*alive)
+        co_return;
+    if (failure)
+        notice(u"Não foi possível colar. "_s + *failure);
+    busy = false;
+}
+
+QCoro::Task<> NotesPage::State::copySelection(bool cut)
+{
+    StudyController *c = study;
+    const NoteTextSelection sel = text->selection();
+    if (copyingText || !c || !sel.isValid() || sel.isCollapsed())
+        co_return;
+    if (text->isComposing()) {
+        notice(u"Conclua a digitação antes de copiar ou recortar a seleção."_s);
+        co_return;
+    }
+    const NoteDocumentRef document = text->document();
+    const QList<NoteRun> runs = document->slice(sel.start(), sel.end());
+    for (const NoteRun &run : runs) {
+        if (run.imageId()) {
+            notice(u"Não foi possível "_s + (cut ? u"recortar"_s : u"copiar"_s)
+                   + u" a seleção. Copie imagens uma de cada vez."_s);
+            co_return;
+        }
+    }
+    const NotePageRef page = c->selectedNotePage();
+    const qint64 revision = c->dataRevision();
+    const quint64 edits = text->revision();
+    const auto alive = this->alive;
+    const auto current = [this, alive, c, page, document, sel, edits, revision] {
+        return *alive && study == c && c->dataRevision() == revision && c->selectedNotePage() == page
+            && text->document() == document && text->selection() == sel && text->revision() == edits;
+    };
+    copyingText = true;
+    const NoteDocumentRef copied = NoteDocument::make(runs);
+    std::optional<QString> failure;
+    bool stale = false;
+    try {
+        QCoro::Task<NoteSelectionCopy> preparing = prepareNoteSelectionCopy(copied);
+        const NoteSelectionCopy copy = co_await std::move(preparing);
+        if (!current()) {
+            stale = true;
+        } else if (copy.plainOnly) {
+            QGuiApplication::clipboard()->setText(copy.payload.text);
+        } else if (args.writeFragment) {
+            QCoro::Task<> writing = args.writeFragment(copy.payload);
+            co_await std::move(writing);
+        } else if (args.messenger) {
+            QCoro::Task<> writing =
+                writeNoteFragment(NoteClipboardAccess{.messenger = args.messenger}, copy.payload);
+            co_await std::move(writing);
+        } else {
+            throw StateError(u"A área de transferência formatada não está disponível."_s);
+        }
+        if (!stale && cut && current()) {
+            NoteTextValue value = text->value();
+            value.text.remove(sel.start(), sel.end() - sel.start());
+            value.selection = NoteTextSelection::caret(sel.start());
+            value.composing = {};
+            text->setValue(value);
+        }
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!*alive)
+        co_return;
+    if (failure && current())
+        notice(u"Não foi possível "_s + (cut ? u"recortar"_s : u"copiar"_s) + u" a seleção. "_s + *failure);
+    copyingText = false;
+}
+
+bool NotesPage::State::pageKey(QKeyEvent *event)
+{
+    if (event->isAutoRepeat() && event->key() != Qt::Key_F3)
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool ctrl = mods & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool shift = mods & Qt::ShiftModifier;
+    const bool alt = mods & Qt::AltModifier;
+    const int key = event->key();
+    const NoteTextSelection sel = text->selection();
+    const bool copyApplies = sel.isValid() && !sel.isCollapsed();
+    if (key == Qt::Key_Delete && shift && !ctrl && !alt && copyApplies) {
+        (void)copySelection(true);
+        return true;
+    }
+    if (key == Qt::Key_Insert && shift) {
+        (void)paste(false);
+        return true;
+    }
+    if (key == Qt::Key_Escape && findOpen) {
+        setFindOpen(false);
+        editorFocus.requestFocus();
+        return true;
+    }
+    if (key == Qt::Key_F3 && findOpen) {
+        text->selectSearchMatch(shift ? -1 : 1);
+        editor->showOffset(text->selection().extent);
+        return true;
+    }
+    if (!ctrl)
+        return false;
+    if ((key == Qt::Key_C || key == Qt::Key_Insert || key == Qt::Key_X) && copyApplies) {
+        (void)copySelection(key == Qt::Key_X);
+        return true;
+    }
+    if (key == Qt::Key_V) {
+        (void)paste(shift);
+        return true;
+    }
+    if (key == Qt::Key_F) {
+        setFindOpen(true, copyApplies ? text->document()->plainTextRange(sel.start(), sel.end()) : QString());
+        return true;
+    }
+    if (key == Qt::Key_B || key == Qt::Key_I || key == Qt::Key_U) {
+        text->toggle(key == Qt::Key_B ? u"bold" : key == Qt::Key_I ? u"italic" : u"underline");
+        return true;
+    }
+    return false;
+}
+
+bool NotesPage::eventFilter(QObject *watched, QEvent *event)
+{
+    State &s = *_state;
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && s.editor
+        && s.pageId) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (qobject_cast<QTextEdit *>(widget) && s.editor->isAncestorOf(widget)) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (event->type() == QEvent::ShortcutOverride) {
+                // The page's keys win over shortcuts; the key press then comes here.
+                return false;
+            }
+            if (s.pageKey(key))
+                return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && s.searchField && watched == s.searchField
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        s.closeSearch(true);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- global search ------------------------------------------------------------------------------
+
+QWidget *NotesPage::State::buildSearch()
+{
+    search = new QWidget;
+    search->setObjectName(u"notes-search-box"_s);
+    search->setMaximumWidth(380);
+    auto *column = new QVBoxLayout(search);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addStretch(1);
+    searchToggle = makeButton(u"Pesquisar"_s, TirButtonKind::text, u"notes-search-toggle"_s,
+                              u"Pesquisar em todas as anotações"_s);
+    QObject::connect(searchToggle, &QAbstractButton::clicked, q, [this] {
+        searchToggle->hide();
+        searchField->show();
+        searchClose->show();
+        searchField->setFocus();
+    });
+    row->addWidget(searchToggle);
+    searchField = new QLineEdit;
+    searchField->setObjectName(u"notes-search"_s);
+    searchField->setAccessibleName(u"Buscar anotações"_s);
+    searchField->setPlaceholderText(u"Buscar anotações…"_s);
+    searchField->setFont(TirFonts::text(14));
+    makeKitField(searchField, kitFieldLook(search));
+    searchField->hide();
+    QObject::connect(searchField, &QLineEdit::textChanged, q, [this] { searchChanged(); });
+    row->addWidget(searchField, 1);
+    searchClose = makeButton(u"×"_s, TirButtonKind::text, u"notes-search-close"_s, u"Fechar pesquisa"_s);
+    searchClose->hide();
+    QObject::connect(searchClose, &QAbstractButton::clicked, q, [this] { closeSearch(true); });
+    row->addWidget(searchClose);
+    column->addLayout(row);
+    searchPanel = new QWidget;
+    searchPanel->setObjectName(u"notes-search-results"_s);
+    searchPanel->setAccessibleName(u"Resultados da pesquisa"_s);
+    auto *panel = new QVBoxLayout(searchPanel);
+    panel->setContentsMargins(8, 8, 8, 8);
+    searchCount = makeLabel(QString(), 12, 400, QColor::fromRgba(TirColors::muted));
+    searchCount->setObjectName(u"notes-search-count"_s);
+    panel->addWidget(searchCount);
+    searchRows = new QVBoxLayout;
+    searchRows->setSpacing(0);
+    panel->addLayout(searchRows);
+    searchMore = makeLabel(u"Mostrando as primeiras 30 páginas. Refine a busca."_s, 12, 400,
+                           QColor::fromRgba(TirColors::muted));
+    searchMore->setObjectName(u"notes-search-more"_s);
+    panel->addWidget(searchMore);
+    searchPanel->hide();
+    column->addWidget(searchPanel);
+    return search;
+}
+
+void NotesPage::State::searchChanged()
+{
+    const QString typed = searchField->text();
+    searchPause = clock.singleShot(kSearchPauseMs, [this, typed, alive = alive] {
+        if (!*alive || !searchField->isVisible())
+            return;
+        searchQuery = typed;
+        refreshResults();
+    });
+}
+
+void NotesPage::State::closeSearch(bool returnFocus)
+{
+    searchField->clearFocus();
+    searchField->clear();
+    searchPause.cancel();
+    searchQuery.clear();
+    searchField->hide();
+    searchClose->hide();
+    searchToggle->show();
+    searchPanel->hide();
+    if (returnFocus)
+        editorFocus.requestFocus();
+}
+
+void NotesPage::State::refreshResults()
+{
+    StudyController *c = study;
+    const QString query = normalizeNoteSearch(searchQuery);
+    clearLayout(searchRows);
+    if (!c || query.isEmpty()) {
+        searchPanel->hide();
+        return;
+    }
+    const StudyState &state = *c->state();
+    int count = 0;
+    for (const DisciplineRef &d : state.disciplines()) {
+        for (const NotePageRef &p : state.notebooks().value(d->id)) {
+            const QString plain = p->document->plainText();
+            if (!normalizeNoteSearch(QString(d->name + u' ' + p->title + u' ' + plain)).contains(query))
+                continue;
+            if (++count > kSearchRows)
+                continue;
+            QString line = plain;
+            line.replace(u'\n', u' ');
+            auto *row =
+                makeButton(p->title + u"\n"_s + d->name + u" · "_s + line.left(120), TirButtonKind::text,
+                           u"note-search-result-"_s + d->id + u"-"_s + p->id, p->title);
+            QObject::connect(row, &QAbstractButton::clicked, q, [this, did = d->id, pid = p->id] {
+                const QString kept = searchQuery;
+                closeSearch(false);
+                select(did, pid);
+                setFindOpen(true, kept);
+            });
+            searchRows->addWidget(row);
+        }
+    }
+    searchCount->setText(QString::number(count) + u" página(s) encontrada(s)"_s);
+    searchMore->setVisible(count > kSearchRows);
+    searchPanel->show();
+}
+
+} // namespace tirven

@@ -282,7 +282,8 @@ private:
     ListenerId _ticks = 0;
 };
 
-// The focusable well over the whole tile: a tap selects the discipline, F2 edits the block.
+// The focusable well over the whole tile: a tap selects the discipline, F2 edits the block, the
+// Menu key or Shift+F10 opens the tile's menu.
 class TileInkWell final : public QWidget {
 public:
     TileInkWell(const QString &blockId, std::function<void()> onTap, std::function<void()> onEdit)
@@ -319,6 +320,17 @@ protected:
             if (_onEdit)
                 _onEdit();
             return;
+        }
+        // The tile's menu lies inside this well and only hears the keys aimed at it or below
+        // it; the keys that open it reach the well while the tile itself has the focus.
+        if (hasFocus() && SessionContextMenu::opensMenu(event->key(), event->modifiers())) {
+            for (QWidget *child : findChildren<QWidget *>()) {
+                if (auto *menu = dynamic_cast<SessionContextMenu *>(child)) {
+                    event->accept();
+                    menu->open();
+                    return;
+                }
+            }
         }
         event->ignore();
     }

@@ -515,6 +515,29 @@ TEST_F(BlockTileTest, f2AloneOnTheFocusedTileOpensTheEditor)
     settleUi();
 }
 
+// The keys that open a context menu do so on the focused tile, as a right click on it does.
+TEST_F(BlockTileTest, theMenuKeysOnTheFocusedTileOpenItsMenu)
+{
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } ways[] = {
+        {"Menu", Qt::Key_Menu, {}},
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        surfaceOf(u"B"_s)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window.windowHandle(), way.key, way.modifiers);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_NE(menu->findChild<QAction *>(u"edit"_s), nullptr);
+        menu->close();
+        settleUi();
+    }
+}
+
 // Space on the play button starts the block; the tile is built again for its running look, and
 // the focus stays on the play button there, so the next Space (sent where a real key goes) pauses.
 TEST_F(BlockTileTest, spaceOnThePlayButtonStartsAndTheNextSpacePauses)

@@ -5,6 +5,7 @@
 #include "application/study/study_controller.h"
 #include "base/clock.h"
 #include "data/study/study_repository.h"
+#include "support/card_shelf.h"
 #include "ui/kit/motion.h"
 #include "ui/pages/flashcards/flashcards_page.h"
 #include "ui/shell/flashcards_page_args.h"
@@ -27,32 +28,14 @@ public:
     QCoro::Task<> save(StudyStateRef) override { co_return; }
 };
 
-class PageBenchCards final : public FlashcardStore {
-public:
-    explicit PageBenchCards(FlashcardLibraryRef library)
-        : _library(std::move(library))
-    {
-    }
-    QCoro::Task<FlashcardLibraryRef> load() override { co_return FlashcardLibraryRef(_library); }
-    QCoro::Task<> save(FlashcardLibraryRef) override { co_return; }
-
-private:
-    FlashcardLibraryRef _library;
-};
-
-constexpr int kDisciplines = 8;
-constexpr int kTopicsPerDiscipline = 40;
-constexpr int kCards = 10'000;
-
 StudyStateRef pageBenchState()
 {
-    static const QString names[] = {u"Biologia"_s,  u"Química"_s,   u"Física"_s,     u"História"_s,
-                                    u"Geografia"_s, u"Português"_s, u"Matemática"_s, u"Filosofia"_s};
     QList<DisciplineRef> disciplines;
     QList<StudyBlockRef> blocks;
-    for (int d = 0; d < kDisciplines; ++d) {
+    for (int d = 0; d < bench::kShelfDisciplines; ++d) {
         const QString id = u"d"_s + QString::number(d);
-        disciplines.append(makeRef<Discipline>(Discipline{.id = id, .name = names[d], .color = 0xFF73D2EA}));
+        disciplines.append(makeRef<Discipline>(
+            Discipline{.id = id, .name = bench::shelfDisciplineName(d), .color = 0xFF73D2EA}));
         if (d % 2 == 0)
             blocks.append(makeRef<StudyBlock>(
                 StudyBlock{.id = u"b"_s + QString::number(d), .disciplineId = id, .plannedMs = 60'000}));
@@ -60,52 +43,11 @@ StudyStateRef pageBenchState()
     return makeRef<StudyState>(StudyState::Fields{.disciplines = disciplines, .blocks = blocks});
 }
 
-// Topics two levels deep; cards spread over the disciplines and their topics, a third studied.
-FlashcardLibraryRef pageBenchLibrary(const DateTime &now)
-{
-    static const QString words[] = {u"Mitose"_s, u"Meiose"_s, u"Células"_s,  u"Genética"_s, u"Ecologia"_s,
-                                    u"Ácidos"_s, u"Ondas"_s,  u"Impérios"_s, u"Relevo"_s,   u"Funções"_s};
-    FlashcardLibrary library;
-    for (int d = 0; d < kDisciplines; ++d) {
-        for (int t = 0; t < kTopicsPerDiscipline; ++t) {
-            const QString id = u"t"_s + QString::number(d) + u'_' + QString::number(t);
-            const std::optional<QString> parent = t < 10
-                ? std::nullopt
-                : std::optional<QString>(u"t"_s + QString::number(d) + u'_' + QString::number(t % 10));
-            library.topics.append(
-                makeRef<FlashcardTopic>(FlashcardTopic{.id = id,
-                                                       .disciplineId = u"d"_s + QString::number(d),
-                                                       .name = words[t % 10] + u' ' + QString::number(t),
-                                                       .parentId = parent}));
-        }
-    }
-    for (int i = 0; i < kCards; ++i) {
-        const int d = i % kDisciplines;
-        Flashcard card;
-        card.id = u"c"_s + QString::number(i);
-        card.disciplineId = u"d"_s + QString::number(d);
-        if (i % 5 != 0)
-            card.topicId = u"t"_s + QString::number(d) + u'_'
-                + QString::number((i / kDisciplines) % kTopicsPerDiscipline);
-        card.front = NoteDocument::plain(u"Pergunta "_s + QString::number(i));
-        card.back = NoteDocument::plain(u"Resposta "_s + QString::number(i));
-        card.created = (now - Duration::fromDays(30)).toUtc();
-        if (i % 3 == 0) {
-            card.memory = CardMemory{.phase = i % 2 ? CardPhase::review : CardPhase::learning,
-                                     .intervalDays = 3,
-                                     .due = (now - Duration::fromHours(i % 48)).toUtc(),
-                                     .last = (now - Duration::fromDays(3)).toUtc()};
-        }
-        library.cards.append(makeRef<Flashcard>(std::move(card)));
-    }
-    return makeRef<FlashcardLibrary>(std::move(library));
-}
-
 struct PageBench {
     PageBenchRepository repository;
     StudyController study{{.repository = repository}, pageBenchState()};
-    FlashcardController cards{std::make_shared<PageBenchCards>(pageBenchLibrary(systemClock().now())),
-                              systemClock()};
+    FlashcardController cards{
+        std::make_shared<bench::ShelfCardStore>(bench::shelfLibrary(systemClock().now())), systemClock()};
     PageBench()
     {
         bool loaded = false;

@@ -6,9 +6,9 @@ namespace tirven::bench {
 
 QString shelfDisciplineName(int d)
 {
-    static const QString names[kShelfDisciplines] = {u"Biologia"_s,  u"Química"_s,   u"Física"_s,
-                                                      u"História"_s,  u"Geografia"_s, u"Português"_s,
-                                                      u"Matemática"_s, u"Filosofia"_s};
+    static const QString names[kShelfDisciplines] = {u"Biologia"_s,   u"Química"_s,   u"Física"_s,
+                                                     u"História"_s,   u"Geografia"_s, u"Português"_s,
+                                                     u"Matemática"_s, u"Filosofia"_s};
     return names[d];
 }
 

@@ -169,7 +169,7 @@ NoteTextValue NoteEditingController::continueList(NoteTextValue value) const
     const qsizetype caret = old.selection.start();
     if (!old.selection.isValid() || !old.selection.isCollapsed() || !value.selection.isCollapsed()
         || !value.composing.isEmpty() || value.text.size() != old.text.size() + 1
-        || value.text[caret] != u'\n'
+        || value.text.at(caret) != u'\n'
         || QStringView(value.text).first(caret) != QStringView(old.text).first(caret)
         || QStringView(value.text).sliced(caret + 1) != QStringView(old.text).sliced(caret))
         return value;

@@ -98,7 +98,12 @@ void NoteSegmentController::setValue(const NoteTextValue &value)
         _shared.setValue(*over);
         return;
     }
-    next.text = shared.text.first(a) + value.text + shared.text.sliced(own->end);
+    // Built in one allocation: the shared text may be long and this runs on every keystroke.
+    const QStringView whole(shared.text);
+    QString text;
+    text.reserve(a + value.text.size() + whole.size() - own->end);
+    text.append(whole.first(a)).append(value.text).append(whole.sliced(own->end));
+    next.text = std::move(text);
     if (value.selection.isValid()) {
         next.selection = value.selection;
         next.selection.base += a;

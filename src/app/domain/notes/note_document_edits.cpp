@@ -69,6 +69,8 @@ std::optional<NoteMath> NoteDocument::mathAt(qsizetype offset) const
 QList<NoteRun> NoteDocument::slice(qsizetype start, qsizetype end) const
 {
     QList<NoteRun> out;
+    // Every edit slices the whole note: grow the list once.
+    out.reserve(_runs.size() + 2);
     qsizetype runStart = 0;
     for (const NoteRun &run : _runs) {
         if (runStart >= end)

@@ -59,6 +59,10 @@ NoteTextField::NoteTextField(NoteSegmentController &segment, QWidget *parent)
     _objects = painter;
     document()->documentLayout()->registerHandler(kObjectFormat, painter);
     _listener = _segment.addListener([this] { pull(); });
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        if (!_syncing)
+            followEdit(position, removed, added);
+    });
     connect(this, &QTextEdit::textChanged, this, [this] { schedulePush(); });
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
         schedulePush();
@@ -140,23 +144,35 @@ void NoteTextField::pull()
         return;
     _syncing = true;
     const NoteTextValue &local = _segment.value();
-    if (withBreaks(document()->toRawText(), false) != local.text)
+    // One edit block: Qt lays the changed paragraphs out once, at its end, and a cursor moved
+    // inside it measures nothing.
+    QTextCursor batch(document());
+    batch.beginEditBlock();
+    bool changed = false;
+    if (withBreaks(document()->toRawText(), false) != local.text) {
         replaceText(local.text);
+        changed = true;
+    }
     const QColor selection = palette().color(QPalette::Highlight);
-    applyPieces(_segment.pieces(true,
-                                selection.isValid()
-                                    ? selection.rgba()
-                                    : TirColors::withAlpha(QColor(TirColors::defaultAccent), 0.4).rgba()));
+    changed |= applyPieces(_segment.pieces(
+        true,
+        selection.isValid() ? selection.rgba()
+                            : TirColors::withAlpha(QColor(TirColors::defaultAccent), 0.4).rgba()));
+    batch.endEditBlock();
     if (local.selection.isValid()) {
         QTextCursor cursor = textCursor();
         if (cursor.anchor() != local.selection.base || cursor.position() != local.selection.extent) {
             cursor.setPosition(int(local.selection.base));
             cursor.setPosition(int(local.selection.extent), QTextCursor::KeepAnchor);
             setTextCursor(cursor);
+            changed = true;
         }
     }
     _syncing = false;
-    viewport()->update();
+    // Every field hears every change of the note; one that shows the same as before is not
+    // painted again, and Qt repaints what its own edits (typing) touched.
+    if (changed)
+        viewport()->update();
 }
 
 void NoteTextField::replaceText(const QString &text)
@@ -197,7 +213,58 @@ void NoteTextField::replaceText(const QString &text)
     _applied = kept;
 }
 
-void NoteTextField::applyPieces(const QList<NoteSpanPiece> &pieces)
+int NoteTextField::formatIndexAt(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (position >= fragment.position() && position < fragment.position() + fragment.length())
+            return fragment.charFormatIndex();
+    }
+    return -1;
+}
+
+void NoteTextField::followEdit(int position, int removed, int added)
+{
+    const qsizetype end = qsizetype(position) + removed;
+    const qsizetype delta = qsizetype(added) - removed;
+    // Typed text took the format of the character before it when it lies in that character's
+    // paragraph and has its format throughout; the piece holding that character then grows.
+    bool typedInFormat = false;
+    if (removed == 0 && added > 0 && position > 0) {
+        const QTextBlock block = document()->findBlock(position - 1);
+        const int before = formatIndexAt(position - 1);
+        typedInFormat = before >= 0 && block.contains(position + added - 1);
+        for (auto it = block.begin(); typedInFormat && !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() < position + added && fragment.position() + fragment.length() > position)
+                typedInFormat = fragment.charFormatIndex() == before;
+        }
+    }
+    QList<AppliedPiece> kept;
+    kept.reserve(_applied.size());
+    for (AppliedPiece applied : std::as_const(_applied)) {
+        NoteSpanPiece &piece = applied.piece;
+        // The last character of these pieces carries extra spacing, which typed text copies.
+        const bool spacedEnd = piece.closesCloze || applied.gapAfter;
+        if (typedInFormat && piece.start < position && position <= piece.end
+            && !(spacedEnd && position == piece.end)) {
+            piece.end += added;
+        } else if (added == 0 && piece.start <= position && end <= piece.end
+                   && piece.end - removed > piece.start && !(spacedEnd && end == piece.end)) {
+            piece.end -= removed;
+        } else if (piece.start >= end) {
+            piece.start += delta;
+            piece.end += delta;
+        } else if (piece.end > position) {
+            continue;
+        }
+        kept.append(applied);
+    }
+    _applied = std::move(kept);
+}
+
+bool NoteTextField::applyPieces(const QList<NoteSpanPiece> &pieces)
 {
     const std::optional<NoteAlignSegment> own = _segment.segment();
     const qsizetype origin = own ? own->start : 0;
@@ -213,12 +280,14 @@ void NoteTextField::applyPieces(const QList<NoteSpanPiece> &pieces)
         next.append({piece, gap});
     }
     qsizetype j = 0;
+    bool formatted = false;
     const QFont base = font();
     for (const AppliedPiece &applied : std::as_const(next)) {
         while (j < _applied.size() && _applied[j].piece.start < applied.piece.start)
             ++j;
         if (j < _applied.size() && _applied[j] == applied)
             continue;
+        formatted = true;
         const NoteSpanPiece &piece = applied.piece;
         QTextCharFormat format;
         QFont font = base;
@@ -269,7 +338,10 @@ void NoteTextField::applyPieces(const QList<NoteSpanPiece> &pieces)
             cursor.mergeCharFormat(spaced);
         }
     }
+    // Pieces that went away with no new one in their place leave brackets to take off.
+    formatted |= next.size() != _applied.size();
     _applied = std::move(next);
+    return formatted;
 }
 
 // --- Qt's document into the controller ------------------------------------------------------
@@ -393,6 +465,17 @@ void NoteTextField::focusOutEvent(QFocusEvent *event)
 {
     QTextEdit::focusOutEvent(event);
     _segment.repaint();
+}
+
+void NoteTextField::changeEvent(QEvent *event)
+{
+    QTextEdit::changeEvent(event);
+    // The pieces' formats carry the field's font: a new one (the editor sets it after the field
+    // first took the note) formats every piece again.
+    if (event->type() == QEvent::FontChange) {
+        _applied.clear();
+        pull();
+    }
 }
 
 QMimeData *NoteTextField::createMimeDataFromSelection() const

@@ -66,6 +66,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     [[nodiscard]] QMimeData *createMimeDataFromSelection() const override;
     [[nodiscard]] bool canInsertFromMimeData(const QMimeData *source) const override;
@@ -84,7 +85,13 @@ private:
     /** Pushes now, or once the event being handled is done (Qt edits in several steps). */
     void schedulePush();
     void replaceText(const QString &text);
-    void applyPieces(const QList<NoteSpanPiece> &pieces);
+    /** True when it formatted anything or a piece went away. */
+    bool applyPieces(const QList<NoteSpanPiece> &pieces);
+    /** Keeps the applied pieces in step with an edit Qt made itself (typing, a paste), so that
+     *  only the pieces the edit touched are formatted again. */
+    void followEdit(int position, int removed, int added);
+    /** The index of the character format Qt holds at `position`, -1 past the text. */
+    [[nodiscard]] int formatIndexAt(int position) const;
 
     NoteSegmentController &_segment;
     ListenerId _listener = 0;

@@ -1,3 +1,4 @@
+#include "application/editor/note_segment_controller.h"
 #include "ui/editor/note_blocks_editor.h"
 #include "ui/editor/note_find_bar.h"
 
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -97,6 +99,79 @@ TEST(NoteBlocksEditor, typedKeysBecomeDocumentEdits)
     EXPECT_EQ(field->textCursor().position(), 13);
     QTest::keyClicks(field, u"z"_s);
     EXPECT_EQ(w.controller.text(), u"12. item\n13. z"_s);
+}
+
+/** The positions whose character format in `field` differs from that of a field built afresh
+ *  on the same note: typing must leave the field looking as the document says. */
+std::vector<int> formatsAwayFromAFreshField(const NoteTextField &field, NoteEditingController &controller)
+{
+    NoteSegmentController segment(controller, 0, {});
+    NoteTextField fresh(segment);
+    fresh.setFont(field.font());
+    const auto formatAt = [](const QTextDocument &document, int position) -> std::optional<QTextCharFormat> {
+        const QTextBlock block = document.findBlock(position);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (position >= fragment.position() && position < fragment.position() + fragment.length())
+                return fragment.charFormat();
+        }
+        return std::nullopt; // a paragraph's end
+    };
+    std::vector<int> away;
+    EXPECT_EQ(field.fieldText(), fresh.fieldText());
+    for (int i = 0; i < int(controller.text().size()); ++i) {
+        if (formatAt(*field.document(), i) != formatAt(*fresh.document(), i))
+            away.push_back(i);
+    }
+    return away;
+}
+
+TEST(NoteBlocksEditor, typingKeepsTheFieldFormattedAsTheDocument)
+{
+    NoteStyle cloze;
+    cloze.cloze = 1;
+    EditorWindow w({NoteRun(u"plain "_s), NoteRun(u"negrito"_s, bold()), NoteRun(u" e "_s),
+                    NoteRun(u"termo"_s, cloze), NoteRun(u" fim\nsegunda linha"_s)});
+    NoteTextField *field = w.field(0);
+    const auto typeAt = [&](qsizetype at, const QString &keys) {
+        w.caret(at);
+        QTest::keyClicks(field, keys);
+    };
+    const auto after = [&](const QString &word) { return w.controller.text().indexOf(word) + word.size(); };
+    const struct {
+        const char *name;
+        std::function<void()> edit;
+    } steps[] = {
+        {"inside a bold run", [&] { typeAt(9, u"xy"_s); }},
+        // Qt copies the room left for a bracket after a character to text typed after it.
+        {"right before a cloze", [&] { typeAt(after(u" e "_s), u"k"_s); }},
+        {"right after a cloze", [&] { typeAt(after(u"termo"_s), u"z"_s); }},
+        {"deleting across runs",
+         [&] {
+             w.caret(after(u"termoz "_s));
+             for (int i = 0; i < 6; ++i)
+                 QTest::keyClick(field, Qt::Key_Backspace);
+         }},
+        {"at the very start", [&] { typeAt(0, u"a"_s); }},
+        {"with a pending style",
+         [&] {
+             w.caret(3);
+             w.controller.toggle(u"bold");
+             QTest::keyClicks(field, u"q"_s);
+         }},
+        {"a new paragraph",
+         [&] {
+             w.caret(5);
+             QTest::keyClick(field, Qt::Key_Return);
+         }},
+        {"at a paragraph's start", [&] { typeAt(after(u"\n"_s), u"w"_s); }},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.edit();
+        EXPECT_EQ(formatsAwayFromAFreshField(*field, w.controller), std::vector<int>{});
+    }
+    EXPECT_NE(w.doc().find("q{b}"), std::string::npos) << w.doc();
 }
 
 TEST(NoteBlocksEditor, accessibleTextIsThePlainTextAndTabLeaves)

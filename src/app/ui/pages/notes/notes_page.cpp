@@ -41,6 +41,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -56,6 +57,11 @@ constexpr qint64 kNoticeMs = 4'000;
 constexpr qint64 kSearchPauseMs = 180;
 constexpr qint64 kDoublePressUs = 300'000;
 constexpr int kSearchRows = 30;
+// A result row's height at text scale 1; the list shows at most 0.3 of the window's height,
+// between these bounds.
+constexpr int kSearchRowHeight = 76;
+constexpr int kSearchListMin = 120;
+constexpr int kSearchListMax = 240;
 
 constexpr std::array<quint32, 11> kTabColors{0xFF7B1FA2, 0xFF5E3AA0, 0xFF2A7230, 0xFFB0287F,
                                              0xFF55701C, 0xFF5F6068, 0xFFA52A2A, 0xFF2F3F6B,
@@ -141,6 +147,7 @@ public:
         column->addWidget(_preview);
         setFixedHeight(64);
     }
+    [[nodiscard]] const QString &preview() const { return _full; }
     void setPreview(const QString &preview)
     {
         _full = preview;
@@ -177,6 +184,54 @@ private:
     QLabel *_name;
     QLabel *_preview;
     QString _full;
+};
+
+/** A result of the search across notes: the page title over the discipline's name and the page's
+ *  text, each on one line cut with an ellipsis. Its size is fixed, so a list of them is laid out
+ *  without measuring any text. */
+class SearchResultRow final : public QAbstractButton {
+public:
+    SearchResultRow(const QString &title, const QString &detail, int height, QWidget *parent = nullptr)
+        : QAbstractButton(parent)
+        , _detail(detail)
+        , _titleFont(TirFonts::text(14, 600))
+        , _detailFont(TirFonts::text(12, 400))
+    {
+        setText(title);
+        setAccessibleName(title);
+        setAccessibleDescription(detail);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(height);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    [[nodiscard]] QSize sizeHint() const override { return {0, height()}; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        if (underMouse() || hasFocus())
+            p.fillRect(rect(), QColor(255, 255, 255, 14));
+        if (hasFocus()) {
+            p.setPen(QPen(QColor::fromRgba(TirColors::lightInk), 1));
+            p.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+        const QRect box = rect().adjusted(12, 8, -12, -8);
+        const auto line = [&](const QString &text, const QFont &font, quint32 color, int flags) {
+            p.setFont(font);
+            p.setPen(QColor::fromRgba(color));
+            p.drawText(box, flags, QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
+        };
+        line(text(), _titleFont, TirColors::lightInk, Qt::AlignLeft | Qt::AlignTop);
+        line(_detail, _detailFont, TirColors::muted, Qt::AlignLeft | Qt::AlignBottom);
+    }
+
+private:
+    QString _detail;
+    QFont _titleFont;
+    QFont _detailFont;
 };
 
 /** A page tab: the title on the tab's colour, rounded on top, darker unless selected or hovered. */
@@ -298,6 +353,13 @@ struct NotesPage::State {
     QStringList shownIndex;
     QStringList shownTabs;
     QHash<QString, NotebookRow *> rows;
+    // Each notebook's preview with the pages it was made from: every keystroke in the editor
+    // stores a new page, and only that notebook's preview is made again.
+    struct Preview {
+        Notebook pages;
+        QString text;
+    };
+    QHash<QString, Preview> previews;
 
     // Tab double press.
     std::optional<QString> lastPress;
@@ -310,9 +372,19 @@ struct NotesPage::State {
     QWidget *searchPanel = nullptr;
     QLabel *searchCount = nullptr;
     QVBoxLayout *searchRows = nullptr;
+    QScrollArea *searchList = nullptr;
     QLabel *searchMore = nullptr;
     QString searchQuery;
     Timer searchPause;
+    // The folded text each page is searched in, kept while the search is open and made again
+    // only for a page (or discipline name) that changed since.
+    struct SearchText {
+        QString disciplineName;
+        NotePageRef page;
+        QString plain;
+        QString folded;
+    };
+    QHash<QString, SearchText> searchTexts;
 
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
@@ -338,6 +410,7 @@ struct NotesPage::State {
     QWidget *buildSearch();
     QWidget *buildIndex();
     void refreshIndex();
+    QString previewOf(const QString &disciplineId, const Notebook &pages);
     void refreshTabs();
     void refreshNarrow();
     void refreshSaveLine();
@@ -409,7 +482,7 @@ QString NotesPage::notebookPreview(const Notebook &pages)
         if (!page->images.isEmpty())
             return u"Página com imagem"_s;
     }
-    return u"Página em branco"_s;
+    return u"Sem anotações gravadas"_s;
 }
 
 // --- construction -------------------------------------------------------------------------------
@@ -782,7 +855,7 @@ void NotesPage::State::refreshIndex()
         clearLayout(indexRows);
         const auto addRow = [this, &state](const DisciplineRef &d) {
             auto *row =
-                new NotebookRow(*d, notebookPreview(state.notebooks().value(d->id)), d->id == disciplineId);
+                new NotebookRow(*d, previewOf(d->id, state.notebooks().value(d->id)), d->id == disciplineId);
             QObject::connect(row, &QAbstractButton::clicked, q, [this, id = d->id] { select(id); });
             rows.insert(d->id, row);
             indexRows->addWidget(row);
@@ -799,10 +872,30 @@ void NotesPage::State::refreshIndex()
                                         : u"Mostrar disciplinas sem sessão"_s);
         ghost->setAccessibleName(ghost->toolTip());
         indexEmpty->setVisible(groups.primary.isEmpty() && groups.others.isEmpty());
+        // Notebooks no longer listed keep no pages alive here.
+        for (auto it = previews.begin(); it != previews.end();)
+            it = rows.contains(it.key()) ? std::next(it) : previews.erase(it);
         return;
     }
-    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
-        it.value()->setPreview(notebookPreview(state.notebooks().value(it.key())));
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        const QString preview = previewOf(it.key(), state.notebooks().value(it.key()));
+        if (preview != it.value()->preview())
+            it.value()->setPreview(preview);
+    }
+}
+
+QString NotesPage::State::previewOf(const QString &id, const Notebook &pages)
+{
+    // Pages are immutable records: the same records in the same order give the same preview.
+    const auto same = [](const Notebook &a, const Notebook &b) {
+        return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                          [](const NotePageRef &x, const NotePageRef &y) { return x == y; });
+    };
+    if (const auto it = previews.constFind(id); it != previews.cend() && same(it->pages, pages))
+        return it->text;
+    QString text = notebookPreview(pages);
+    previews.insert(id, Preview{pages, text});
+    return text;
 }
 
 void NotesPage::State::refreshTabs()
@@ -1534,9 +1627,19 @@ QWidget *NotesPage::State::buildSearch()
     searchCount = makeLabel(QString(), 12, 400, QColor::fromRgba(TirColors::muted));
     searchCount->setObjectName(u"notes-search-count"_s);
     panel->addWidget(searchCount);
-    searchRows = new QVBoxLayout;
+    searchList = new QScrollArea;
+    searchList->setObjectName(u"notes-search-list"_s);
+    searchList->setWidgetResizable(true);
+    searchList->setFrameShape(QFrame::NoFrame);
+    searchList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    searchList->viewport()->setAutoFillBackground(false);
+    auto *rows = new QWidget;
+    rows->setAutoFillBackground(false);
+    searchRows = new QVBoxLayout(rows);
+    searchRows->setContentsMargins(0, 0, 0, 0);
     searchRows->setSpacing(0);
-    panel->addLayout(searchRows);
+    searchList->setWidget(rows);
+    panel->addWidget(searchList);
     searchMore = makeLabel(u"Mostrando as primeiras 30 páginas. Refine a busca."_s, 12, 400,
                            QColor::fromRgba(TirColors::muted));
     searchMore->setObjectName(u"notes-search-more"_s);
@@ -1553,6 +1656,7 @@ void NotesPage::State::searchChanged()
         if (!*alive || !searchField->isVisible())
             return;
         searchQuery = typed;
+        searchList->verticalScrollBar()->setValue(0);
         refreshResults();
     });
 }
@@ -1567,6 +1671,8 @@ void NotesPage::State::closeSearch(bool returnFocus)
     searchClose->hide();
     searchToggle->show();
     searchPanel->hide();
+    clearLayout(searchRows);
+    searchTexts.clear();
     if (returnFocus)
         editorFocus.requestFocus();
 }
@@ -1581,19 +1687,30 @@ void NotesPage::State::refreshResults()
         return;
     }
     const StudyState &state = *c->state();
+    const int rowHeight = int(std::lround(kSearchRowHeight * args.textScale));
     int count = 0;
+    QHash<QString, SearchText> texts;
+    texts.reserve(searchTexts.size());
     for (const DisciplineRef &d : state.disciplines()) {
         for (const NotePageRef &p : state.notebooks().value(d->id)) {
-            const QString plain = p->document->plainText();
-            if (!normalizeNoteSearch(QString(d->name + u' ' + p->title + u' ' + plain)).contains(query))
+            const QString key = d->id + u'/' + p->id;
+            SearchText text = searchTexts.value(key);
+            if (text.page != p || text.disciplineName != d->name) {
+                text.disciplineName = d->name;
+                text.page = p;
+                text.plain = p->document->plainText();
+                text.folded = normalizeNoteSearch(QString(d->name + u' ' + p->title + u' ' + text.plain));
+            }
+            texts.insert(key, text);
+            if (!text.folded.contains(query))
                 continue;
             if (++count > kSearchRows)
                 continue;
-            QString line = plain;
+            // The row shows one line of it; the rest would be cut anyway.
+            QString line = text.plain.left(200);
             line.replace(u'\n', u' ');
-            auto *row =
-                makeButton(p->title + u"\n"_s + d->name + u" · "_s + line.left(120), TirButtonKind::text,
-                           u"note-search-result-"_s + d->id + u"-"_s + p->id, p->title);
+            auto *row = new SearchResultRow(p->title, d->name + u" · "_s + line, rowHeight);
+            row->setObjectName(u"note-search-result-"_s + d->id + u"-"_s + p->id);
             QObject::connect(row, &QAbstractButton::clicked, q, [this, did = d->id, pid = p->id] {
                 const QString kept = searchQuery;
                 closeSearch(false);
@@ -1603,8 +1720,14 @@ void NotesPage::State::refreshResults()
             searchRows->addWidget(row);
         }
     }
+    searchTexts = std::move(texts);
     searchCount->setText(QString::number(count) + u" página(s) encontrada(s)"_s);
     searchMore->setVisible(count > kSearchRows);
+    // The list shows what fits in 0.3 of the window, and scrolls through the rest.
+    const int shown = std::min(count, kSearchRows);
+    searchList->setVisible(shown > 0);
+    searchList->setFixedHeight(std::min(
+        std::clamp(int(q->window()->height() * 0.3), kSearchListMin, kSearchListMax), shown * rowHeight));
     searchPanel->show();
 }
 

@@ -248,6 +248,10 @@ TEST(NotesPageRules, thePreviewIsTheFirstLineOfTheFirstPageWithText)
         {{withImage, notesPageOf(u"2"_s, u"B"_s, NoteDocument::plain(u"texto"_s))}, u"Página com imagem"_s},
         {{notesPageOf(u"1"_s, u"A"_s, NoteDocument::plain(long200))}, QString(140, u'x')},
         {{notesPageOf(u"1"_s, u"A"_s, NoteDocument::plain(pairAt140))}, QString(139, u'x')},
+        {{notesPageOf(u"1"_s, u"A"_s, NoteDocument::plain(u" \n"_s)),
+          notesPageOf(u"2"_s, u"B"_s, NoteDocument::plain({}))},
+         u"Sem anotações gravadas"_s},
+        {{}, u"Sem anotações gravadas"_s},
     };
     for (const auto &c : cases)
         EXPECT_EQ(NotesPage::notebookPreview(c.pages), c.expected);
@@ -531,6 +535,28 @@ TEST_F(NotesPageTest, anExportWhosePageChangedWritesNothing)
     EXPECT_TRUE(find<QAbstractButton>(u"note-page-tabs-options"_s)->isEnabled());
 }
 
+TEST_F(NotesPageTest, theIndexPreviewsFollowEditsOfEachNotebook)
+{
+    open();
+    const auto preview = [this](const QString &discipline) {
+        return find<QLabel>(u"notebook-preview-"_s + discipline)->text();
+    };
+    EXPECT_EQ(preview(u"a"_s), u"Ácido forte"_s);
+    QTextEdit *f = field();
+    f->setFocus();
+    QTest::keyClick(f, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(f, u"Base: "_s);
+    settle();
+    EXPECT_EQ(preview(u"a"_s), u"Base: Ácido forte"_s);
+    EXPECT_EQ(preview(u"b"_s), u"módulo"_s);
+
+    // A page of another notebook changed elsewhere (a floating note) shows there too.
+    controller->setNoteDocument(u"b"_s, u"q1"_s, NoteDocument::plain(u"\n versor"_s));
+    settle();
+    EXPECT_EQ(preview(u"b"_s), u"versor"_s);
+    EXPECT_EQ(preview(u"a"_s), u"Base: Ácido forte"_s);
+}
+
 TEST_F(NotesPageTest, theSearchFindsEveryNoteWithoutAccentsAndOpensTheHit)
 {
     open();
@@ -594,6 +620,14 @@ TEST_F(NotesPageTest, moreThanThirtyHitsListThirtyAndSaySo)
     EXPECT_TRUE(find(u"notes-search-more"_s)->isVisibleTo(&window));
     EXPECT_NE(find(u"note-search-result-a-p29"_s), nullptr);
     EXPECT_EQ(find(u"note-search-result-a-p30"_s), nullptr);
+    // The rows scroll inside a list no taller than 0.3 of the window (900 px here).
+    EXPECT_EQ(find(u"notes-search-list"_s)->height(), 240);
+
+    // Editing a page while the search is open takes it out of the hits.
+    controller->setNoteDocument(u"a"_s, u"p0"_s, NoteDocument::plain(u"base"_s));
+    settle();
+    EXPECT_EQ(find<QLabel>(u"notes-search-count"_s)->text(), u"30 página(s) encontrada(s)"_s);
+    EXPECT_FALSE(find(u"notes-search-more"_s)->isVisibleTo(&window));
 }
 
 TEST_F(NotesPageTest, withoutDisciplinesOnlyTheHeadingAndTheEmptyStateShow)

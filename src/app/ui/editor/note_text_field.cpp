@@ -245,10 +245,11 @@ void NoteTextField::followEdit(int position, int removed, int added)
     kept.reserve(_applied.size());
     for (AppliedPiece applied : std::as_const(_applied)) {
         NoteSpanPiece &piece = applied.piece;
-        // The last character of these pieces carries extra spacing, which typed text copies.
+        // The last character of these pieces carries extra spacing, and an object's character
+        // its drawing: text typed after them copies either.
         const bool spacedEnd = piece.closesCloze || applied.gapAfter;
-        if (typedInFormat && piece.start < position && position <= piece.end
-            && !(spacedEnd && position == piece.end)) {
+        if (typedInFormat && piece.kind == NoteSpanPiece::Kind::text && piece.start < position
+            && position <= piece.end && !(spacedEnd && position == piece.end)) {
             piece.end += added;
         } else if (added == 0 && piece.start <= position && end <= piece.end
                    && piece.end - removed > piece.start && !(spacedEnd && end == piece.end)) {

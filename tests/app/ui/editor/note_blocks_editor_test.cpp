@@ -130,8 +130,9 @@ TEST(NoteBlocksEditor, typingKeepsTheFieldFormattedAsTheDocument)
 {
     NoteStyle cloze;
     cloze.cloze = 1;
+    const NoteMath half{NoteMathKind::fraction, u"1"_s, u"2"_s};
     EditorWindow w({NoteRun(u"plain "_s), NoteRun(u"negrito"_s, bold()), NoteRun(u" e "_s),
-                    NoteRun(u"termo"_s, cloze), NoteRun(u" fim\nsegunda linha"_s)});
+                    NoteRun(u"termo"_s, cloze), NoteRun(u" fim\nsegunda linha "_s), NoteRun::ofMath(half)});
     NoteTextField *field = w.field(0);
     const auto typeAt = [&](qsizetype at, const QString &keys) {
         w.caret(at);
@@ -165,6 +166,7 @@ TEST(NoteBlocksEditor, typingKeepsTheFieldFormattedAsTheDocument)
              QTest::keyClick(field, Qt::Key_Return);
          }},
         {"at a paragraph's start", [&] { typeAt(after(u"\n"_s), u"w"_s); }},
+        {"right after a formula", [&] { typeAt(w.controller.text().size(), u"=0,5"_s); }},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.name);

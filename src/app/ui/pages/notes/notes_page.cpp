@@ -227,6 +227,16 @@ protected:
         line(text(), _titleFont, TirColors::lightInk, Qt::AlignLeft | Qt::AlignTop);
         line(_detail, _detailFont, TirColors::muted, Qt::AlignLeft | Qt::AlignBottom);
     }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Enter opens the hit, as on the kit's buttons.
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+            event->accept();
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
 
 private:
     QString _detail;

@@ -630,6 +630,23 @@ TEST_F(NotesPageTest, moreThanThirtyHitsListThirtyAndSaySo)
     EXPECT_FALSE(find(u"notes-search-more"_s)->isVisibleTo(&window));
 }
 
+TEST_F(NotesPageTest, aSearchResultOpensFromTheKeyboard)
+{
+    open();
+    ASSERT_TRUE(click(u"notes-search-toggle"_s));
+    QTest::keyClicks(find<QLineEdit>(u"notes-search"_s), u"modulo"_s);
+    clock.advance(180);
+    settle();
+    auto *row = find<QAbstractButton>(u"note-search-result-b-q1"_s);
+    ASSERT_NE(row, nullptr);
+    row->setFocus();
+    QTest::keyClick(row, Qt::Key_Return);
+    settle();
+    ASSERT_NE(controller->selectedNotePage(), nullptr);
+    EXPECT_EQ(controller->selectedNotePage()->id, u"q1"_s);
+    EXPECT_FALSE(find(u"notes-search"_s)->isVisibleTo(&window));
+}
+
 TEST_F(NotesPageTest, withoutDisciplinesOnlyTheHeadingAndTheEmptyStateShow)
 {
     controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},

@@ -596,6 +596,33 @@ TEST_F(NotesPageTest, moreThanThirtyHitsListThirtyAndSaySo)
     EXPECT_EQ(find(u"note-search-result-a-p30"_s), nullptr);
 }
 
+TEST_F(NotesPageTest, theToolbarActsOnThePageShownAfterEverySwitch)
+{
+    open();
+    const auto formatAll = [this](const QString &tool) {
+        QTextEdit *f = field();
+        f->setFocus();
+        QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+        settle();
+        return click(tool);
+    };
+    ASSERT_TRUE(click(u"note-tab-p2"_s));
+    ASSERT_TRUE(formatAll(u"note-bold"_s));
+    EXPECT_TRUE(pageOf(u"a"_s, u"p2"_s)->document->styleAt(0).bold);
+    EXPECT_FALSE(pageOf(u"a"_s, u"p1"_s)->document->styleAt(0).bold);
+
+    // Narrow, the toolbar is built again; another discipline's page is chosen after that.
+    page->resize(700, 900);
+    settle();
+    auto *disciplines = find<QComboBox>(u"note-discipline"_s);
+    disciplines->activated(disciplines->findData(u"b"_s));
+    settle();
+    ASSERT_EQ(field()->toPlainText(), u"módulo"_s);
+    ASSERT_TRUE(formatAll(u"note-italic"_s));
+    EXPECT_TRUE(pageOf(u"b"_s, u"q1"_s)->document->styleAt(0).italic);
+    EXPECT_FALSE(pageOf(u"a"_s, u"p2"_s)->document->styleAt(0).italic);
+}
+
 TEST_F(NotesPageTest, withoutDisciplinesOnlyTheHeadingAndTheEmptyStateShow)
 {
     controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},

@@ -3,7 +3,9 @@
 #include "application/notes/note_symbol_recents.h"
 #include "domain/notes/note_ink_palette.h"
 #include "domain/notes/note_symbol_catalogue.h"
+#include "ui/kit/kit_field.h"
 #include "ui/kit/surfaces.h"
+#include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_menu.h"
 
@@ -178,6 +180,7 @@ NoteToolButton::NoteToolButton(const QString &key, const QString &tooltip, Face 
     : QAbstractButton(parent)
     , _face(std::move(face))
     , _size(size)
+    , _idle(QColor::fromRgba(kIdle))
 {
     setObjectName(key);
     setToolTip(tooltip);
@@ -215,12 +218,12 @@ void NoteToolButton::paintEvent(QPaintEvent *)
 QColor NoteToolButton::foreground() const
 {
     if (!isEnabled())
-        return TirColors::withAlpha(QColor::fromRgba(kIdle), 0.4);
+        return TirColors::withAlpha(_idle, 0.4);
     if (isChecked())
         return Qt::white;
     if (underMouse() || hasFocus())
         return QColor::fromRgba(TirColors::lightInk);
-    return QColor::fromRgba(kIdle);
+    return _idle;
 }
 
 NoteToolGroup::NoteToolGroup(const QList<QWidget *> &children, QWidget *parent)
@@ -325,6 +328,7 @@ void NoteSymbolMenu::rebuild()
                 QSize(kCell, kCell), cells);
             cell->setToolTip({});
             cell->setHoverVeil(0.10);
+            cell->setIdleColor(QColor::fromRgba(TirColors::lightInk));
             cell->setAccessibleName(entry.description);
             connect(cell, &QAbstractButton::clicked, this,
                     [this, symbol = entry.symbol] { Q_EMIT chosen(symbol); });
@@ -544,6 +548,7 @@ NoteFormatToolbar::NoteFormatToolbar(Args args, QWidget *parent)
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _scroll->viewport()->setAutoFillBackground(false);
+    makeThinScrollBar(_scroll->horizontalScrollBar());
     row->setAutoFillBackground(false);
     _scroll->setWidget(row);
     _scroll->setFixedHeight(row->sizeHint().height() + _scroll->horizontalScrollBar()->sizeHint().height());
@@ -692,7 +697,11 @@ void NoteFormatToolbar::popup(QMenu *menu, QWidget *anchor)
             },
             Qt::QueuedConnection);
     });
-    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height() + 12)));
+    // Under the tool, kept inside the window like the colour menus.
+    QWidget *overlay = window();
+    const QPoint below = anchor->mapTo(overlay, QPoint(0, anchor->height() + 12));
+    const int left = NotePenField::menuLeft(below.x(), overlay->width(), menu->sizeHint().width());
+    menu->popup(overlay->mapToGlobal(QPoint(left, below.y())));
 }
 
 void NoteFormatToolbar::openSizeMenu(QWidget *anchor)
@@ -704,7 +713,8 @@ void NoteFormatToolbar::openSizeMenu(QWidget *anchor)
     menu->setAccessibleName(u"Tamanho do texto"_s);
     menu->setMinimumWidth(88);
     menu->setMaximumWidth(112);
-    menu->setMaximumHeight(484);
+    // No height limit: a menu taller than its limit would cut the largest sizes off for good (the
+    // menu does not scroll); the platform keeps it on screen.
     const double current = _controller->currentStyle().fontSize;
     for (const int size : fontSizes()) {
         QAction *entry = menu->addAction(QString::number(size));
@@ -787,6 +797,9 @@ void NoteFormatToolbar::openSymbolMenu(QWidget *anchor)
     menu->setObjectName(u"note-symbol-popup"_s);
     menu->setAccessibleName(u"Inserir símbolo"_s);
     auto *content = new NoteSymbolMenu(columns, noteSymbolRecents().symbols(), _args.dense);
+    KitFieldLook look = kitFieldLook(this);
+    look.padding = {8, 6, 8, 6};
+    makeKitField(content->search(), look);
     content->setFixedWidth(columns * NoteSymbolMenu::kCell + 16);
     auto *entry = new QWidgetAction(menu);
     entry->setDefaultWidget(content);

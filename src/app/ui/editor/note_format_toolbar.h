@@ -38,6 +38,8 @@ public:
     void setFace(Face face);
     /** The veil while hovered; tools have none, only the focus veil. */
     void setHoverVeil(qreal alpha) { _hoverVeil = alpha; }
+    /** The face's colour while neither hovered, focused nor selected. */
+    void setIdleColor(const QColor &color) { _idle = color; }
     /** The face's colour in the button's state. */
     [[nodiscard]] QColor foreground() const;
 
@@ -48,6 +50,7 @@ private:
     Face _face;
     QSize _size;
     qreal _hoverVeil = 0;
+    QColor _idle;
 };
 
 /** The floating-window icon: a window in front of the edge of another, 20 px, in `color`. */

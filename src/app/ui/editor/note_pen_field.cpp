@@ -189,7 +189,8 @@ NoteColorMenu::NoteColorMenu(const NoteColorMenuArgs &args, QWidget *parent)
         const NoteColorChoice &choice = args.choices[i];
         auto *button =
             new ColorButton(choice.key, choice.label, QColor::fromRgba(choice.color), choice.selected, this);
-        connect(button, &QAbstractButton::clicked, this, [this, value = choice.value] { Q_EMIT chosen(value); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, value = choice.value] { Q_EMIT chosen(value); });
         grid->addWidget(button, int(i / 2), int(i % 2));
         if (choice.selected || !current)
             current = button;
@@ -204,7 +205,8 @@ NoteColorMenu::NoteColorMenu(const NoteColorMenuArgs &args, QWidget *parent)
     rule->setPalette(line);
     column->addWidget(rule);
     column->addSpacing(4);
-    auto *none = new ColorButton(args.defaultKey, args.defaultLabel, std::nullopt, args.defaultSelected, this);
+    auto *none =
+        new ColorButton(args.defaultKey, args.defaultLabel, std::nullopt, args.defaultSelected, this);
     connect(none, &QAbstractButton::clicked, this, [this] { Q_EMIT chosen(0); });
     column->addWidget(none);
     // The keyboard starts on the current colour.

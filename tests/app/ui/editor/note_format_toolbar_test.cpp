@@ -298,6 +298,17 @@ TEST(NoteFormatToolbar, theColourMenusSetTheirChoicesTwoToARowInsideTheWindow)
         open->hide();
         QCoreApplication::processEvents();
         EXPECT_EQ(w.releases, 1);
+        if (width < 420)
+            continue;
+        // The symbol menu, opened from the row's far end, also ends inside the window.
+        w.tool(u"note-symbols"_s)->click();
+        open = w.toolbar->openMenu();
+        ASSERT_TRUE(open && open->isVisible());
+        const QRect symbols(w.window.mapFromGlobal(open->pos()), open->size());
+        EXPECT_GE(symbols.left(), 8);
+        EXPECT_LE(symbols.right(), width - 8);
+        open->hide();
+        QCoreApplication::processEvents();
     }
 }
 

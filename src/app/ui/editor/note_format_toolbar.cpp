@@ -813,6 +813,9 @@ void NoteFormatToolbar::openSymbolMenu(QWidget *anchor)
         });
     });
     popup(menu, anchor);
+    // Given only once the pop-up is shown: the menu takes the keyboard as it opens.
+    if (_args.dense)
+        content->search()->setFocus(Qt::PopupFocusReason);
 }
 
 } // namespace tirven

@@ -623,6 +623,24 @@ TEST_F(NotesPageTest, theToolbarActsOnThePageShownAfterEverySwitch)
     EXPECT_FALSE(pageOf(u"a"_s, u"p2"_s)->document->styleAt(0).italic);
 }
 
+TEST_F(NotesPageTest, ctrlFTakesTheTypingToTheFindField)
+{
+    open();
+    QTextEdit *f = field();
+    f->setFocus();
+    settle();
+    QTest::keyClick(f, Qt::Key_F, Qt::ControlModifier);
+    settle();
+    auto *query = find<QLineEdit>(u"note-find-query"_s);
+    ASSERT_NE(query, nullptr);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClicks(focused, u"forte"_s);
+    settle();
+    EXPECT_EQ(query->text(), u"forte"_s);
+    EXPECT_EQ(pageOf(u"a"_s, u"p1"_s)->document->plainText(), u"Ácido forte"_s);
+}
+
 TEST_F(NotesPageTest, withoutDisciplinesOnlyTheHeadingAndTheEmptyStateShow)
 {
     controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},

@@ -804,6 +804,10 @@ void NoteFormatToolbar::openSymbolMenu(QWidget *anchor)
     auto *entry = new QWidgetAction(menu);
     entry->setDefaultWidget(content);
     menu->addAction(entry);
+    // A changed entry makes the open menu fit its content again: the results are rarely as tall
+    // as the catalogue.
+    connect(content->search(), &QLineEdit::textChanged, entry,
+            [entry](const QString &query) { entry->setText(query); });
     connect(content, &NoteSymbolMenu::chosen, this, [this, menu](const QString &symbol) {
         menu->hide();
         noteSymbolRecents().remember(symbol);

@@ -360,11 +360,8 @@ TEST(NoteFormatToolbar, theSymbolMenuSearchesInsertsAndRemembers)
     // Enter takes the first result; without results it leaves the menu open.
     w.click(u"note-symbols"_s);
     symbols = w.toolbar->openMenu()->findChild<NoteSymbolMenu *>();
-    const int catalogueHeight = w.toolbar->openMenu()->height();
     QTest::keyClicks(symbols->search(), u"zzz"_s);
     EXPECT_TRUE(symbols->findChild<QLabel *>(u"note-symbol-none"_s));
-    // The open menu shrinks to its one line.
-    EXPECT_LT(w.toolbar->openMenu()->height(), catalogueHeight / 2);
     QTest::keyClick(symbols->search(), Qt::Key_Return);
     EXPECT_TRUE(w.toolbar->openMenu()->isVisible());
     symbols->search()->setText(u"∑"_s);

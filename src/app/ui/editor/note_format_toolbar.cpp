@@ -269,6 +269,8 @@ NoteSymbolMenu::NoteSymbolMenu(int columns, QStringList recents, bool autofocus,
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(4);
     outer->addWidget(_content);
+    // The pop-up keeps the height it opened with; fewer results sit at its top.
+    outer->addStretch(1);
     connect(_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
     rebuild();
     if (autofocus)
@@ -343,6 +345,12 @@ void NoteSymbolMenu::rebuild()
             auto *none = new QLabel(u"Nenhum símbolo com esse nome."_s, _content);
             none->setObjectName(u"note-symbol-none"_s);
             none->setContentsMargins(16, 16, 16, 16);
+            QFont font = none->font();
+            font.setPixelSize(14);
+            none->setFont(font);
+            QPalette palette = none->palette();
+            palette.setColor(QPalette::WindowText, QColor::fromRgba(TirColors::muted));
+            none->setPalette(palette);
             _layout->addWidget(none);
         } else {
             grid(results, u"note-symbol-"_s);
@@ -804,10 +812,6 @@ void NoteFormatToolbar::openSymbolMenu(QWidget *anchor)
     auto *entry = new QWidgetAction(menu);
     entry->setDefaultWidget(content);
     menu->addAction(entry);
-    // A changed entry makes the open menu fit its content again: the results are rarely as tall
-    // as the catalogue.
-    connect(content->search(), &QLineEdit::textChanged, entry,
-            [entry](const QString &query) { entry->setText(query); });
     connect(content, &NoteSymbolMenu::chosen, this, [this, menu](const QString &symbol) {
         menu->hide();
         noteSymbolRecents().remember(symbol);

@@ -242,6 +242,11 @@ NotePenField::~NotePenField()
     delete _menu;
 }
 
+QMenu *NotePenField::menu() const
+{
+    return _menu;
+}
+
 void NotePenField::dismiss()
 {
     if (!_menu)

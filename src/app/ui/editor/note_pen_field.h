@@ -112,7 +112,7 @@ public:
     [[nodiscard]] static int menuLeft(int fieldLeft, int overlayWidth, int menuWidth);
 
     /** The open menu, while shown. */
-    [[nodiscard]] QMenu *menu() const { return _menu; }
+    [[nodiscard]] QMenu *menu() const;
     /** Closes an open menu at once as a dismissal. */
     void dismiss();
 

@@ -382,6 +382,9 @@ FlashcardEditor::~FlashcardEditor()
             side->editor = nullptr;
         }
     }
+    // The toolbar may tell this editor to forget a tool's target as it goes.
+    delete _toolbar;
+    _toolbar = nullptr;
 }
 
 FlashcardEditor::Side &FlashcardEditor::sideOf(const NoteEditingController *controller) const

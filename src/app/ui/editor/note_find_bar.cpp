@@ -150,7 +150,13 @@ NoteFindBar::NoteFindBar(Args args, QWidget *parent)
     _controller = _args.controller;
     _listener = _controller->addListener([this] { refresh(); });
     refresh();
-    if (_args.initialQuery.isEmpty())
+}
+
+void NoteFindBar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Focus given before the bar is placed in its window stays behind: it is taken on first show.
+    if (!std::exchange(_shown, true) && _args.initialQuery.isEmpty())
         _query->setFocus(Qt::OtherFocusReason);
 }
 

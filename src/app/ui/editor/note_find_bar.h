@@ -49,6 +49,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void changed();
@@ -69,6 +70,7 @@ private:
     Timer _debounce;
     ListenerId _listener = 0;
     bool _stacked = false;
+    bool _shown = false;
 };
 
 } // namespace tirven

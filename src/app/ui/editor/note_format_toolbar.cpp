@@ -3,8 +3,11 @@
 #include "application/notes/note_symbol_recents.h"
 #include "domain/notes/note_ink_palette.h"
 #include "domain/notes/note_symbol_catalogue.h"
+#include "ui/kit/kit_field.h"
 #include "ui/kit/surfaces.h"
+#include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_colors.h"
+#include "ui/kit/tir_menu.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -97,6 +100,26 @@ NoteToolButton::Face highlighterFace()
         0.7);
 }
 
+} // namespace
+
+NoteToolButton::Face noteFloatIconFace()
+{
+    return lineFace(20, 1.6, [](QPainterPath &p) {
+        p.addRoundedRect(QRectF(QPointF(8.5, 3.5), QPointF(20.5, 15.5)), 2, 2);
+        // The edge of the window behind, round at its three corners.
+        p.moveTo(15.5, 15.5);
+        p.lineTo(15.5, 18);
+        p.quadTo(15.5, 20, 13.5, 20);
+        p.lineTo(5.5, 20);
+        p.quadTo(3.5, 20, 3.5, 18);
+        p.lineTo(3.5, 10);
+        p.quadTo(3.5, 8, 5.5, 8);
+        p.lineTo(8.5, 8);
+    });
+}
+
+namespace {
+
 /** Four lines of text, ragged as the alignment places them. */
 NoteToolButton::Face alignFace(NoteAlign align)
 {
@@ -148,46 +171,6 @@ void drawArrow(QPainter &painter, const QPointF &centre, const QColor &color)
     painter.restore();
 }
 
-/** The 3-pixel bar under a pen's glyph, in the pen's colour. */
-class ColorBar final : public QWidget {
-public:
-    ColorBar(const QString &key, QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(key);
-        setFixedSize(20, 3);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setColor(QColor color)
-    {
-        setProperty("barColor", color);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(property("barColor").value<QColor>());
-        painter.drawRoundedRect(QRectF(rect()), 1.5, 1.5);
-    }
-};
-
-QIcon swatch(quint32 color)
-{
-    QPixmap pixmap(36, 36);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(TirColors::hairline(0.3), 1));
-    painter.setBrush(QColor::fromRgba(color));
-    painter.drawRoundedRect(QRectF(0.5, 0.5, 17, 17), 4, 4);
-    return QIcon(pixmap);
-}
-
 } // namespace
 
 // --- tool button and group --------------------------------------------------------------------
@@ -197,6 +180,7 @@ NoteToolButton::NoteToolButton(const QString &key, const QString &tooltip, Face 
     : QAbstractButton(parent)
     , _face(std::move(face))
     , _size(size)
+    , _idle(QColor::fromRgba(kIdle))
 {
     setObjectName(key);
     setToolTip(tooltip);
@@ -216,9 +200,10 @@ void NoteToolButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-    if (isDown() || underMouse()) {
+    const qreal veil = underMouse() && _hoverVeil > 0 ? _hoverVeil : hasFocus() ? 0.10 : 0;
+    if (veil > 0) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(TirColors::hairline(isDown() ? 0.12 : 0.06));
+        painter.setBrush(TirColors::hairline(veil));
         painter.drawRoundedRect(box, 8, 8);
     }
     if (isChecked()) {
@@ -226,15 +211,19 @@ void NoteToolButton::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box, 8, 8);
     }
-    QColor color(kIdle);
-    if (!isEnabled())
-        color = TirColors::withAlpha(color, 0.4);
-    else if (isChecked())
-        color = Qt::white;
-    else if (underMouse() || hasFocus())
-        color = QColor(TirColors::lightInk);
     if (_face)
-        _face(painter, QRectF(rect()), color);
+        _face(painter, QRectF(rect()), foreground());
+}
+
+QColor NoteToolButton::foreground() const
+{
+    if (!isEnabled())
+        return TirColors::withAlpha(_idle, 0.4);
+    if (isChecked())
+        return Qt::white;
+    if (underMouse() || hasFocus())
+        return QColor::fromRgba(TirColors::lightInk);
+    return _idle;
 }
 
 NoteToolGroup::NoteToolGroup(const QList<QWidget *> &children, QWidget *parent)
@@ -280,6 +269,8 @@ NoteSymbolMenu::NoteSymbolMenu(int columns, QStringList recents, bool autofocus,
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(4);
     outer->addWidget(_content);
+    // The pop-up keeps the height it opened with; fewer results sit at its top.
+    outer->addStretch(1);
     connect(_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
     rebuild();
     if (autofocus)
@@ -338,6 +329,8 @@ void NoteSymbolMenu::rebuild()
                          }),
                 QSize(kCell, kCell), cells);
             cell->setToolTip({});
+            cell->setHoverVeil(0.10);
+            cell->setIdleColor(QColor::fromRgba(TirColors::lightInk));
             cell->setAccessibleName(entry.description);
             connect(cell, &QAbstractButton::clicked, this,
                     [this, symbol = entry.symbol] { Q_EMIT chosen(symbol); });
@@ -352,6 +345,12 @@ void NoteSymbolMenu::rebuild()
             auto *none = new QLabel(u"Nenhum símbolo com esse nome."_s, _content);
             none->setObjectName(u"note-symbol-none"_s);
             none->setContentsMargins(16, 16, 16, 16);
+            QFont font = none->font();
+            font.setPixelSize(14);
+            none->setFont(font);
+            QPalette palette = none->palette();
+            palette.setColor(QPalette::WindowText, QColor::fromRgba(TirColors::muted));
+            none->setPalette(palette);
             _layout->addWidget(none);
         } else {
             grid(results, u"note-symbol-"_s);
@@ -447,25 +446,36 @@ NoteFormatToolbar::NoteFormatToolbar(Args args, QWidget *parent)
         drawArrow(painter, box.center(), color);
     };
     _inkApply = tool(
-        u"note-ink-apply"_s, {}, textFace(u"A"_s, 15, [](QFont &f) { f.setBold(true); }),
+        u"note-ink-apply"_s, {}, {},
         [this] {
             if (_pens)
                 applyPen(u"color"_s, _pens->ink());
         },
         penSize);
-    _inkBar = new ColorBar(u"note-ink-indicator"_s, _inkApply);
-    auto *inkMenu = tool(u"note-ink-color"_s, u"Escolher cor do texto"_s, arrowFace, {}, arrowSize);
-    connect(inkMenu, &QAbstractButton::clicked, this, [this, inkMenu] { openInkMenu(inkMenu); });
+    _inkBar = new NoteColorTool(textFace(u"A"_s, 15, [](QFont &f) { f.setBold(true); }),
+                                u"note-ink-indicator"_s, _inkApply);
+    _inkField = new NotePenField(
+        {.applyButton = _inkApply,
+         .arrow = tool(u"note-ink-color"_s, u"Escolher cor do texto"_s, arrowFace, {}, arrowSize),
+         .buildMenu = [this] { return inkMenu(); },
+         .onOpened = [this] { capture(); },
+         .onCanceled = [this] { release(); },
+         .onSelected = [this](quint32 value) { pickInk(value); }});
     _markApply = tool(
-        u"note-highlight-apply"_s, {}, highlighterFace(),
+        u"note-highlight-apply"_s, {}, {},
         [this] {
             if (_pens)
                 applyPen(u"highlight"_s, _pens->mark());
         },
         penSize);
-    _markBar = new ColorBar(u"note-highlight-indicator"_s, _markApply);
-    auto *markMenu = tool(u"note-highlight"_s, u"Escolher cor do marca-texto"_s, arrowFace, {}, arrowSize);
-    connect(markMenu, &QAbstractButton::clicked, this, [this, markMenu] { openHighlightMenu(markMenu); });
+    _markBar = new NoteColorTool(highlighterFace(), u"note-highlight-indicator"_s, _markApply);
+    _markField = new NotePenField(
+        {.applyButton = _markApply,
+         .arrow = tool(u"note-highlight"_s, u"Escolher cor do marca-texto"_s, arrowFace, {}, arrowSize),
+         .buildMenu = [this] { return highlightMenu(); },
+         .onOpened = [this] { capture(); },
+         .onCanceled = [this] { release(); },
+         .onSelected = [this](quint32 value) { pickMark(value); }});
     auto *clear = tool(u"note-clear-format"_s, u"Limpar formatação da seleção"_s, textFace(u"T̸"_s, 16),
                        [this] { command([](NoteEditingController &c) { c.clearFormatting(); }); });
     auto *eraser =
@@ -531,8 +541,8 @@ NoteFormatToolbar::NoteFormatToolbar(Args args, QWidget *parent)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(new NoteToolGroup({bold, italic, underline, _size, _inkApply, inkMenu, gap(),
-                                         _markApply, markMenu, gap(), clear, eraser}));
+    layout->addWidget(new NoteToolGroup(
+        {bold, italic, underline, _size, _inkField, gap(), _markField, gap(), clear, eraser}));
     layout->addWidget(new NoteToolGroup({bullets, numbers}));
     layout->addWidget(new NoteToolGroup(aligns));
     layout->addWidget(new NoteToolGroup(insertion));
@@ -546,6 +556,7 @@ NoteFormatToolbar::NoteFormatToolbar(Args args, QWidget *parent)
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _scroll->viewport()->setAutoFillBackground(false);
+    makeThinScrollBar(_scroll->horizontalScrollBar());
     row->setAutoFillBackground(false);
     _scroll->setWidget(row);
     _scroll->setFixedHeight(row->sizeHint().height() + _scroll->horizontalScrollBar()->sizeHint().height());
@@ -560,6 +571,12 @@ NoteFormatToolbar::NoteFormatToolbar(Args args, QWidget *parent)
 
 NoteFormatToolbar::~NoteFormatToolbar()
 {
+    // A menu still open goes with the toolbar: the host forgets the target it recorded for it.
+    _inkField->dismiss();
+    _markField->dismiss();
+    if (_menu)
+        disconnect(_menu, nullptr, this, nullptr);
+    release();
     // The page may destroy its controller and pens (members) before this child widget.
     if (_controller)
         _controller->removeListener(_controllerListener);
@@ -615,14 +632,10 @@ void NoteFormatToolbar::refresh()
     _inkApply->setToolTip(u"Aplicar cor do texto: "_s
                           + noteInkLabel(ink == 0 ? std::nullopt : std::optional<quint32>(ink)));
     _inkApply->setAccessibleName(_inkApply->toolTip());
-    static_cast<ColorBar *>(_inkBar)->setColor(QColor::fromRgba(ink == 0 ? kNoInkBar : ink));
+    _inkBar->setColor(QColor::fromRgba(ink == 0 ? kNoInkBar : ink));
     _markApply->setToolTip(u"Aplicar marca-texto: "_s + markLabel(_pens->mark()));
     _markApply->setAccessibleName(_markApply->toolTip());
-    static_cast<ColorBar *>(_markBar)->setColor(QColor::fromRgba(_pens->mark()));
-    for (NoteToolButton *pen : {_inkApply, _markApply}) {
-        QWidget *bar = pen == _inkApply ? _inkBar : _markBar;
-        bar->move((pen->width() - bar->width()) / 2, pen->height() / 2 + 9);
-    }
+    _markBar->setColor(QColor::fromRgba(_pens->mark()));
 }
 
 void NoteFormatToolbar::command(const std::function<void(NoteEditingController &)> &run)
@@ -636,8 +649,7 @@ void NoteFormatToolbar::command(const std::function<void(NoteEditingController &
 
 void NoteFormatToolbar::applyPen(const QString &attribute, quint32 value)
 {
-    if (_args.onCaptureTarget)
-        _args.onCaptureTarget();
+    capture();
     choose([controller = _controller, attribute, value] {
         if (controller)
             controller->applyAttribute(attribute,
@@ -645,52 +657,72 @@ void NoteFormatToolbar::applyPen(const QString &attribute, quint32 value)
     });
 }
 
+void NoteFormatToolbar::capture()
+{
+    _targetHeld = true;
+    if (_args.onCaptureTarget)
+        _args.onCaptureTarget();
+}
+
+void NoteFormatToolbar::release()
+{
+    if (std::exchange(_targetHeld, false) && _args.onReleaseTarget)
+        _args.onReleaseTarget();
+}
+
 void NoteFormatToolbar::choose(std::function<void()> edit)
 {
+    _targetHeld = false;
     if (_args.applyToTarget)
         _args.applyToTarget(std::move(edit));
 }
 
 QMenu *NoteFormatToolbar::openMenu() const
 {
-    return _menu;
+    if (_menu)
+        return _menu;
+    return _inkField->menu() ? _inkField->menu() : _markField->menu();
 }
 
 void NoteFormatToolbar::popup(QMenu *menu, QWidget *anchor)
 {
+    if (_menu)
+        disconnect(_menu, nullptr, this, nullptr);
     delete _menu;
     _menu = menu;
-    _chosen = false;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (_args.onCaptureTarget)
-        _args.onCaptureTarget();
+    capture();
     // A choice hides the menu before or after its action runs, depending on how it was made:
     // the release waits until both are done.
     connect(menu, &QMenu::aboutToHide, this, [this, menu] {
         QMetaObject::invokeMethod(
             this,
             [this, menu = QPointer<QMenu>(menu)] {
-                if (!_chosen && _args.onReleaseTarget)
-                    _args.onReleaseTarget();
-                _chosen = false;
+                if (menu && menu == _menu)
+                    release();
                 if (menu)
                     menu->deleteLater();
             },
             Qt::QueuedConnection);
     });
-    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height() + 12)));
+    // Under the tool, kept inside the window like the colour menus.
+    QWidget *overlay = window();
+    const QPoint below = anchor->mapTo(overlay, QPoint(0, anchor->height() + 12));
+    const int left = NotePenField::menuLeft(below.x(), overlay->width(), menu->sizeHint().width());
+    menu->popup(overlay->mapToGlobal(QPoint(left, below.y())));
 }
 
 void NoteFormatToolbar::openSizeMenu(QWidget *anchor)
 {
     if (!_controller)
         return;
-    auto *menu = new QMenu(this);
+    auto *menu = new TirMenu(this, 36);
     menu->setObjectName(u"note-font-size-menu"_s);
     menu->setAccessibleName(u"Tamanho do texto"_s);
     menu->setMinimumWidth(88);
     menu->setMaximumWidth(112);
-    menu->setMaximumHeight(484);
+    // No height limit: a menu taller than its limit would cut the largest sizes off for good (the
+    // menu does not scroll); the platform keeps it on screen.
     const double current = _controller->currentStyle().fontSize;
     for (const int size : fontSizes()) {
         QAction *entry = menu->addAction(QString::number(size));
@@ -698,7 +730,6 @@ void NoteFormatToolbar::openSizeMenu(QWidget *anchor)
         entry->setCheckable(true);
         entry->setChecked(current == size);
         connect(entry, &QAction::triggered, this, [this, menu, size] {
-            _chosen = true;
             menu->hide();
             choose([controller = _controller, size] {
                 if (controller)
@@ -709,89 +740,79 @@ void NoteFormatToolbar::openSizeMenu(QWidget *anchor)
     popup(menu, anchor);
 }
 
-void NoteFormatToolbar::openInkMenu(QWidget *anchor)
+NoteColorMenuArgs NoteFormatToolbar::inkMenu() const
 {
-    if (!_pens)
-        return;
-    auto *menu = new QMenu(this);
-    menu->setObjectName(u"note-ink-menu"_s);
-    menu->setAccessibleName(u"Cor do texto"_s);
-    menu->addSection(u"Cor do texto"_s);
-    auto pick = [this, menu](quint32 value) {
-        _chosen = true;
-        menu->hide();
-        if (_pens)
-            _pens->setInk(value);
-        choose([controller = _controller, value] {
-            if (controller)
-                controller->applyAttribute(u"color",
-                                           value == 0 ? NoteStyleValue() : NoteStyleValue(qint64(value)));
-        });
-    };
+    const quint32 ink = _pens ? _pens->ink() : 0;
+    NoteColorMenuArgs menu{.title = u"Cor do texto"_s,
+                           .choices = {},
+                           .defaultKey = u"note-ink-0"_s,
+                           .defaultLabel = u"Cor padrão"_s,
+                           .defaultSelected = ink == 0};
     const QList<NoteInk> &palette = noteInkPalette();
-    for (qsizetype i = 1; i < palette.size(); ++i) {
-        QAction *entry = menu->addAction(swatch(palette[i].color), palette[i].label);
-        entry->setObjectName(u"note-ink-"_s + QString::number(palette[i].color));
-        entry->setCheckable(true);
-        entry->setChecked(palette[i].color == _pens->ink());
-        connect(entry, &QAction::triggered, this, [pick, value = palette[i].color] { pick(value); });
-    }
-    menu->addSeparator();
-    QAction *none = menu->addAction(u"Cor padrão"_s);
-    none->setObjectName(u"note-ink-0"_s);
-    none->setCheckable(true);
-    none->setChecked(_pens->ink() == 0);
-    connect(none, &QAction::triggered, this, [pick] { pick(0); });
-    popup(menu, anchor);
+    for (qsizetype i = 1; i < palette.size(); ++i)
+        menu.choices.append({.key = u"note-ink-"_s + QString::number(palette[i].color),
+                             .value = palette[i].color,
+                             .label = palette[i].label,
+                             .color = palette[i].color,
+                             .selected = palette[i].color == ink});
+    return menu;
 }
 
-void NoteFormatToolbar::openHighlightMenu(QWidget *anchor)
+NoteColorMenuArgs NoteFormatToolbar::highlightMenu() const
 {
-    if (!_pens)
-        return;
-    auto *menu = new QMenu(this);
-    menu->setObjectName(u"note-highlight-menu"_s);
-    menu->setAccessibleName(u"Marca-texto"_s);
-    menu->addSection(u"Marca-texto"_s);
-    auto pick = [this, menu](quint32 value) {
-        _chosen = true;
-        menu->hide();
-        // "Sem destaque" removes the highlight; the pen keeps its colour.
-        if (_pens && value != 0)
-            _pens->setMark(value);
-        choose([controller = _controller, value] {
-            if (controller)
-                controller->applyAttribute(u"highlight",
-                                           value == 0 ? NoteStyleValue() : NoteStyleValue(qint64(value)));
-        });
-    };
-    for (const Highlight &color : highlightColors()) {
-        QAction *entry = menu->addAction(swatch(color.value), color.label);
-        entry->setObjectName(u"note-highlight-"_s + QString::number(color.value));
-        entry->setCheckable(true);
-        entry->setChecked(color.value == _pens->mark());
-        connect(entry, &QAction::triggered, this, [pick, value = color.value] { pick(value); });
-    }
-    menu->addSeparator();
-    QAction *none = menu->addAction(u"Sem destaque"_s);
-    none->setObjectName(u"note-highlight-0"_s);
-    connect(none, &QAction::triggered, this, [pick] { pick(0); });
-    popup(menu, anchor);
+    const quint32 mark = _pens ? _pens->mark() : 0;
+    NoteColorMenuArgs menu{.title = u"Marca-texto"_s,
+                           .choices = {},
+                           .defaultKey = u"note-highlight-0"_s,
+                           .defaultLabel = u"Sem destaque"_s,
+                           .defaultSelected = false};
+    for (const Highlight &color : highlightColors())
+        menu.choices.append({.key = u"note-highlight-"_s + QString::number(color.value),
+                             .value = color.value,
+                             .label = color.label,
+                             .color = color.value,
+                             .selected = color.value == mark});
+    return menu;
+}
+
+void NoteFormatToolbar::pickInk(quint32 value)
+{
+    if (_pens)
+        _pens->setInk(value);
+    choose([controller = _controller, value] {
+        if (controller)
+            controller->applyAttribute(u"color",
+                                       value == 0 ? NoteStyleValue() : NoteStyleValue(qint64(value)));
+    });
+}
+
+void NoteFormatToolbar::pickMark(quint32 value)
+{
+    // "Sem destaque" removes the highlight; the pen keeps its colour.
+    if (_pens && value != 0)
+        _pens->setMark(value);
+    choose([controller = _controller, value] {
+        if (controller)
+            controller->applyAttribute(u"highlight",
+                                       value == 0 ? NoteStyleValue() : NoteStyleValue(qint64(value)));
+    });
 }
 
 void NoteFormatToolbar::openSymbolMenu(QWidget *anchor)
 {
     const int columns = symbolColumns(window()->width());
-    auto *menu = new QMenu(this);
+    auto *menu = new TirMenu(this);
     menu->setObjectName(u"note-symbol-popup"_s);
     menu->setAccessibleName(u"Inserir símbolo"_s);
     auto *content = new NoteSymbolMenu(columns, noteSymbolRecents().symbols(), _args.dense);
+    KitFieldLook look = kitFieldLook(this);
+    look.padding = {8, 6, 8, 6};
+    makeKitField(content->search(), look);
     content->setFixedWidth(columns * NoteSymbolMenu::kCell + 16);
     auto *entry = new QWidgetAction(menu);
     entry->setDefaultWidget(content);
     menu->addAction(entry);
     connect(content, &NoteSymbolMenu::chosen, this, [this, menu](const QString &symbol) {
-        _chosen = true;
         menu->hide();
         noteSymbolRecents().remember(symbol);
         choose([controller = _controller, symbol] {
@@ -800,6 +821,9 @@ void NoteFormatToolbar::openSymbolMenu(QWidget *anchor)
         });
     });
     popup(menu, anchor);
+    // Given only once the pop-up is shown: the menu takes the keyboard as it opens.
+    if (_args.dense)
+        content->search()->setFocus(Qt::PopupFocusReason);
 }
 
 } // namespace tirven

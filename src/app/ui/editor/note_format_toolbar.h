@@ -7,6 +7,7 @@
 
 #include "application/editor/note_editing_controller.h"
 #include "application/editor/note_pens.h"
+#include "ui/editor/note_pen_field.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -35,6 +36,12 @@ public:
     [[nodiscard]] QSize sizeHint() const override { return _size; }
     [[nodiscard]] QSize minimumSizeHint() const override { return _size; }
     void setFace(Face face);
+    /** The veil while hovered; tools have none, only the focus veil. */
+    void setHoverVeil(qreal alpha) { _hoverVeil = alpha; }
+    /** The face's colour while neither hovered, focused nor selected. */
+    void setIdleColor(const QColor &color) { _idle = color; }
+    /** The face's colour in the button's state. */
+    [[nodiscard]] QColor foreground() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -42,7 +49,12 @@ protected:
 private:
     Face _face;
     QSize _size;
+    qreal _hoverVeil = 0;
+    QColor _idle;
 };
+
+/** The floating-window icon: a window in front of the edge of another, 20 px, in `color`. */
+[[nodiscard]] NoteToolButton::Face noteFloatIconFace();
 
 /** One group of tools in a row, on the inset tone with a border and rounded corners. */
 class NoteToolGroup final : public QFrame {
@@ -138,12 +150,16 @@ private:
     void refresh();
     void command(const std::function<void(NoteEditingController &)> &run);
     void applyPen(const QString &attribute, quint32 value);
-    /** Shows `menu` under `anchor`, the target recorded; `chosen` tells whether it closed with a
-     *  choice. */
+    /** Records the edit target through the host; held until a choice uses it or it is released. */
+    void capture();
+    void release();
+    [[nodiscard]] NoteColorMenuArgs inkMenu() const;
+    [[nodiscard]] NoteColorMenuArgs highlightMenu() const;
+    void pickInk(quint32 value);
+    void pickMark(quint32 value);
+    /** Shows `menu` under `anchor` with the target recorded; a dismissal releases it. */
     void popup(QMenu *menu, QWidget *anchor);
     void openSizeMenu(QWidget *anchor);
-    void openInkMenu(QWidget *anchor);
-    void openHighlightMenu(QWidget *anchor);
     void openSymbolMenu(QWidget *anchor);
     void choose(std::function<void()> edit);
 
@@ -157,10 +173,12 @@ private:
     NoteToolButton *_size = nullptr;
     NoteToolButton *_inkApply = nullptr;
     NoteToolButton *_markApply = nullptr;
-    QWidget *_inkBar = nullptr;
-    QWidget *_markBar = nullptr;
+    NoteColorTool *_inkBar = nullptr;
+    NoteColorTool *_markBar = nullptr;
+    NotePenField *_inkField = nullptr;
+    NotePenField *_markField = nullptr;
     QPointer<QMenu> _menu;
-    bool _chosen = false;
+    bool _targetHeld = false;
 };
 
 } // namespace tirven

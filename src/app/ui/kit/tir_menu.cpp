@@ -125,6 +125,15 @@ void TirMenu::paintEvent(QPaintEvent *)
         if (enabled && action == activeAction())
             painter.fillRect(box, TirColors::hairline(0.08));
         painter.setPen(enabled ? ink : TirColors::withAlpha(Qt::white, 0.38));
+        if (action->isCheckable() && action->isChecked()) {
+            // A check mark at the entry's end.
+            const QPointF end(box.right() - kHorizontalPadding, box.center().y());
+            painter.save();
+            painter.setPen(QPen(painter.pen().color(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPolyline(
+                QPolygonF{end + QPointF(-12, 0), end + QPointF(-8, 4), end + QPointF(0, -4)});
+            painter.restore();
+        }
         painter.drawText(box.adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0),
                          Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine | Qt::TextShowMnemonic,
                          action->text());

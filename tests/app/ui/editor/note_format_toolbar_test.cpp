@@ -21,6 +21,7 @@ namespace tirven {
 namespace {
 
 using test::describe;
+using Highlight = NoteFormatToolbar::Highlight;
 
 /** A toolbar in a window, its host recording what the tools asked of it. */
 struct ToolbarWindow {
@@ -67,9 +68,13 @@ struct ToolbarWindow {
         click(tool);
         QMenu *menu = toolbar->openMenu();
         ASSERT_TRUE(menu && menu->isVisible()) << tool.toStdString();
-        QAction *entry = menu->findChild<QAction *>(key);
-        ASSERT_TRUE(entry) << key.toStdString();
-        entry->trigger();
+        if (auto *button = menu->findChild<QAbstractButton *>(key)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            QAction *entry = menu->findChild<QAction *>(key);
+            ASSERT_TRUE(entry) << key.toStdString();
+            entry->trigger();
+        }
         QCoreApplication::processEvents();
     }
     void click(const QString &key) { QTest::mouseClick(tool(key), Qt::LeftButton); }
@@ -81,13 +86,14 @@ struct ToolbarWindow {
 
     NoteEditingController controller;
     NotePens pens;
-    QWidget window;
-    NoteFormatToolbar *toolbar = nullptr;
+    // Before the window: the toolbar may report to them while it goes.
     int eraserToggles = 0;
     int focusReturns = 0;
     int captures = 0;
     int releases = 0;
     int applied = 0;
+    QWidget window;
+    NoteFormatToolbar *toolbar = nullptr;
 };
 
 TEST(NoteFormatToolbar, everyToolHasItsKeyAndAName)
@@ -211,6 +217,99 @@ TEST(NoteFormatToolbar, pensApplyTheirColoursAndTheMenusChangeThem)
     QCoreApplication::processEvents();
     EXPECT_EQ(w.releases, 1);
     EXPECT_EQ(w.doc(), before);
+}
+
+TEST(NoteFormatToolbar, aMenuGoneWithItsToolbarForgetsTheTarget)
+{
+    // Still open, or dismissed in the same turn as the host rebuilds its toolbar.
+    for (const QString &tool : {u"note-highlight"_s, u"note-font-size"_s, u"note-symbols"_s}) {
+        for (const bool hiddenFirst : {false, true}) {
+            ToolbarWindow w;
+            w.click(tool);
+            QMenu *menu = w.toolbar->openMenu();
+            ASSERT_TRUE(menu && menu->isVisible()) << tool.toStdString();
+            if (hiddenFirst)
+                menu->hide();
+            delete w.toolbar;
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w.captures, 1) << tool.toStdString() << hiddenFirst;
+            EXPECT_EQ(w.releases, 1) << tool.toStdString() << hiddenFirst;
+        }
+    }
+}
+
+TEST(NoteFormatToolbar, theColourMenusSetTheirChoicesTwoToARowInsideTheWindow)
+{
+    EXPECT_EQ(NoteColorMenu::menuWidth(200), 184);
+    EXPECT_EQ(NoteColorMenu::menuWidth(1366), 260);
+    EXPECT_EQ(NoteColorMenu::menuWidth(1366, 1.5), 390);
+    const struct {
+        int field, overlay, menu, left;
+    } lefts[] = {
+        {300, 1366, 260, 300}, // room enough: under the field
+        {1200, 1366, 260, 1098}, // near the right edge: ends 8 px before it
+        {-40, 1366, 260, 8}, // scrolled past the left edge
+        {150, 200, 184, 8}, // a window narrower than the menu and its margins
+        {150, 100, 260, 8},
+    };
+    for (const auto &c : lefts)
+        EXPECT_EQ(NotePenField::menuLeft(c.field, c.overlay, c.menu), c.left) << c.field << " " << c.overlay;
+
+    // Five highlight colours: rows of two, two and one, the last beside an empty half.
+    ToolbarWindow wide;
+    wide.click(u"note-highlight"_s);
+    QMenu *menu = wide.toolbar->openMenu();
+    ASSERT_TRUE(menu);
+    QList<QAbstractButton *> cells;
+    for (const Highlight &color : NoteFormatToolbar::highlightColors()) {
+        cells.append(menu->findChild<QAbstractButton *>(u"note-highlight-"_s + QString::number(color.value)));
+        ASSERT_TRUE(cells.last());
+        EXPECT_EQ(cells.last()->accessibleName(), color.label);
+    }
+    EXPECT_TRUE(cells[0]->isChecked());
+    EXPECT_EQ(cells[0]->y(), cells[1]->y());
+    EXPECT_LT(cells[1]->y(), cells[2]->y());
+    EXPECT_LT(cells[3]->y(), cells[4]->y());
+    EXPECT_EQ(cells[4]->width(), cells[0]->width());
+    EXPECT_LT(cells[1]->x() + cells[1]->width(), menu->width());
+    auto *none = menu->findChild<QAbstractButton *>(u"note-highlight-0"_s);
+    ASSERT_TRUE(none);
+    EXPECT_GT(none->width(), cells[0]->width() * 2);
+    EXPECT_GT(none->y(), cells[4]->y());
+    EXPECT_EQ(menu->width(), 260);
+    menu->hide();
+    QCoreApplication::processEvents();
+
+    // A pen scrolled past the window's left edge, or a window narrower than the menu: the menu
+    // starts 8 px inside the window and ends inside it.
+    for (const int width : {420, 200}) {
+        ToolbarWindow w(u"ab"_s, width);
+        w.window.move(100, 50);
+        QCoreApplication::processEvents();
+        auto *scroll = w.toolbar->findChild<QScrollArea *>(u"note-format-scroll"_s);
+        scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+        ASSERT_LT(w.tool(u"note-ink-apply"_s)->mapTo(&w.window, QPoint()).x(), 8) << width;
+        w.tool(u"note-ink-color"_s)->click();
+        QMenu *open = w.toolbar->openMenu();
+        ASSERT_TRUE(open && open->isVisible()) << width;
+        const QRect inWindow(w.window.mapFromGlobal(open->pos()), open->size());
+        EXPECT_EQ(inWindow.left(), 8) << width;
+        EXPECT_LE(inWindow.right(), width - 8) << width;
+        open->hide();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.releases, 1);
+        if (width < 420)
+            continue;
+        // The symbol menu, opened from the row's far end, also ends inside the window.
+        w.tool(u"note-symbols"_s)->click();
+        open = w.toolbar->openMenu();
+        ASSERT_TRUE(open && open->isVisible());
+        const QRect symbols(w.window.mapFromGlobal(open->pos()), open->size());
+        EXPECT_GE(symbols.left(), 8);
+        EXPECT_LE(symbols.right(), width - 8);
+        open->hide();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST(NoteFormatToolbar, theSizeMenuChecksTheCurrentSizeOnly)

@@ -647,6 +647,51 @@ TEST_F(NotesPageTest, aSearchResultOpensFromTheKeyboard)
     EXPECT_FALSE(find(u"notes-search"_s)->isVisibleTo(&window));
 }
 
+TEST_F(NotesPageTest, theToolbarActsOnThePageShownAfterEverySwitch)
+{
+    open();
+    const auto formatAll = [this](const QString &tool) {
+        QTextEdit *f = field();
+        f->setFocus();
+        QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+        settle();
+        return click(tool);
+    };
+    ASSERT_TRUE(click(u"note-tab-p2"_s));
+    ASSERT_TRUE(formatAll(u"note-bold"_s));
+    EXPECT_TRUE(pageOf(u"a"_s, u"p2"_s)->document->styleAt(0).bold);
+    EXPECT_FALSE(pageOf(u"a"_s, u"p1"_s)->document->styleAt(0).bold);
+
+    // Narrow, the toolbar is built again; another discipline's page is chosen after that.
+    page->resize(700, 900);
+    settle();
+    auto *disciplines = find<QComboBox>(u"note-discipline"_s);
+    disciplines->activated(disciplines->findData(u"b"_s));
+    settle();
+    ASSERT_EQ(field()->toPlainText(), u"módulo"_s);
+    ASSERT_TRUE(formatAll(u"note-italic"_s));
+    EXPECT_TRUE(pageOf(u"b"_s, u"q1"_s)->document->styleAt(0).italic);
+    EXPECT_FALSE(pageOf(u"a"_s, u"p2"_s)->document->styleAt(0).italic);
+}
+
+TEST_F(NotesPageTest, ctrlFTakesTheTypingToTheFindField)
+{
+    open();
+    QTextEdit *f = field();
+    f->setFocus();
+    settle();
+    QTest::keyClick(f, Qt::Key_F, Qt::ControlModifier);
+    settle();
+    auto *query = find<QLineEdit>(u"note-find-query"_s);
+    ASSERT_NE(query, nullptr);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClicks(focused, u"forte"_s);
+    settle();
+    EXPECT_EQ(query->text(), u"forte"_s);
+    EXPECT_EQ(pageOf(u"a"_s, u"p1"_s)->document->plainText(), u"Ácido forte"_s);
+}
+
 TEST_F(NotesPageTest, withoutDisciplinesOnlyTheHeadingAndTheEmptyStateShow)
 {
     controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},

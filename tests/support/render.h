@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 
+class QColor;
 class QWidget;
 
 namespace tirven::test {
@@ -27,5 +28,9 @@ QString saveWidgetPng(QWidget &widget, const QString &name, QSize size = {});
 /** Saves `image` as test-output/<name>.png; returns the saved path, or an empty one when the
     picture could not be written. */
 QString saveImagePng(const QImage &image, const QString &name);
+
+/** The contrast ratio of two opaque colours (1 to 21), from their relative luminance as the
+    accessibility guidelines define it: 3 is the least a focus mark needs against what it touches. */
+double contrast(const QColor &a, const QColor &b);
 
 } // namespace tirven::test

@@ -1,5 +1,6 @@
 #include "ui/kit/tir_button_base.h"
 
+#include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_theme.h"
 
 #include <QKeyEvent>
@@ -77,6 +78,22 @@ void TirButtonBase::paintBox(QPainter &painter, const TirButtonStyle &style) con
             painter.drawEllipse(inner);
         else
             painter.drawRoundedRect(inner, qMax(0.0, style.radius - half), qMax(0.0, style.radius - half));
+    }
+    if (s.testFlag(TirState::focused) && !s.testFlag(TirState::disabled)) {
+        // The focus veil alone hardly shows on a light accent fill: a line inside the edge, in the
+        // button's own ink (made to read on its fill), marks where the keyboard stands.
+        QColor ink = style.foregroundAt(s);
+        if (!ink.isValid() || ink.alpha() == 0)
+            ink = QColor::fromRgba(TirColors::lightInk);
+        ink.setAlpha(255);
+        const qreal centre = kFocusInset + kFocusWidth / 2;
+        const QRectF ring = box.adjusted(centre, centre, -centre, -centre);
+        painter.setPen(QPen(ink, kFocusWidth));
+        painter.setBrush(Qt::NoBrush);
+        if (style.circle)
+            painter.drawEllipse(ring);
+        else
+            painter.drawRoundedRect(ring, qMax(0.0, style.radius - centre), qMax(0.0, style.radius - centre));
     }
     painter.restore();
 }

@@ -1,5 +1,5 @@
 // Common ground of the kit's buttons: the interaction states a style resolves
-// against, the styled box (fill, focus overlay, border; no ripple, no shadow),
+// against, the styled box (fill, focus overlay and line, border; no ripple, no shadow),
 // keyboard activation, and tooltips that follow the theme's hint setting.
 #pragma once
 
@@ -16,6 +16,10 @@ class TirButtonBase : public QAbstractButton {
 public:
     explicit TirButtonBase(QWidget *parent = nullptr);
 
+    /** The keyboard focus line: its width, and its gap from the button's edge. */
+    static constexpr qreal kFocusWidth = 2;
+    static constexpr qreal kFocusInset = 2;
+
     [[nodiscard]] TirStates states() const;
     [[nodiscard]] bool isSelected() const { return _selected; }
     void setSelected(bool selected);
@@ -26,7 +30,7 @@ public:
 protected:
     /** Called whenever the states may have changed (the icon buttons recolour their icon). */
     virtual void statesChanged() { }
-    /** Fill, overlay and border of the style for the current states. */
+    /** Fill, overlay and border of the style for the current states, and the focus line while focused. */
     void paintBox(QPainter &painter, const TirButtonStyle &style) const;
 
     bool event(QEvent *event) override;

@@ -1,6 +1,6 @@
 // The four flat button styles of every page and the state resolvers and thin
 // stroke they share. No style has a ripple, a shadow or a hover overlay; only
-// focus gets a faint overlay.
+// focus gets a faint overlay (and, from the button base, a line in the button's ink).
 #pragma once
 
 #include "ui/kit/tir_button_style.h"

@@ -84,6 +84,10 @@ TirDialogRoute *TirDialogRoute::open(QWidget *context, const Builder &builder, O
         }
     }
     (focus ? focus : route)->setFocus(Qt::OtherFocusReason);
+    route->_lastFocus = focus;
+    // Connected once the dialog holds the keyboard: the focus it leaves behind is not pulled back.
+    connect(qApp, &QApplication::focusChanged, route,
+            [route](QWidget *, QWidget *now) { route->focusChanged(now); });
 
     if (route->_style.animated && !route->_options.instant) {
         route->_animation->setStartValue(0.0);
@@ -312,6 +316,55 @@ bool TirDialogRoute::isTopmost() const
             return false;
     }
     return true;
+}
+
+void TirDialogRoute::focusChanged(QWidget *now)
+{
+    if (_closing || !now)
+        return;
+    if (now == this || isAncestorOf(now)) {
+        if (_frame->isAncestorOf(now))
+            _lastFocus = now;
+        return;
+    }
+    // A popup menu closing after its choice opened this dialog hands the keyboard back to the
+    // window, and the window to what it remembers: the control the menu was opened from. The
+    // same goes for a window activated again and for a control behind that takes the focus.
+    // Once per change: an overlay that keeps the keyboard too gets the last word, never a loop.
+    if (_pullingFocus || !isTopmost() || !liesBehind(now))
+        return;
+    _pullingFocus = true;
+    focusInside()->setFocus(Qt::OtherFocusReason);
+    _pullingFocus = false;
+}
+
+bool TirDialogRoute::liesBehind(const QWidget *widget) const
+{
+    const QWidget *host = parentWidget();
+    if (!widget || !host || widget->window() != window() || widget == this || isAncestorOf(widget))
+        return false;
+    // The content view, or the window around it.
+    if (widget->isAncestorOf(this))
+        return true;
+    const QWidget *top = widget;
+    while (top && top->parentWidget() != host)
+        top = top->parentWidget();
+    // Outside the content view (the window's title bar) or stacked above this dialog.
+    if (!top)
+        return false;
+    const QObjectList &stack = host->children();
+    return stack.indexOf(top) < stack.indexOf(this);
+}
+
+QWidget *TirDialogRoute::focusInside() const
+{
+    if (_lastFocus && _lastFocus->isVisible() && _lastFocus->isEnabled())
+        return _lastFocus;
+    for (QWidget *w : _frame->findChildren<QWidget *>()) {
+        if (takesTab(w))
+            return w;
+    }
+    return const_cast<TirDialogRoute *>(this);
 }
 
 bool TirDialogRoute::focusNextPrevChild(bool next)

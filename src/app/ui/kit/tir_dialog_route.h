@@ -1,6 +1,7 @@
 // An in-window modal dialog: a barrier over the app's content view and the dialog's
 // content centred on it, growing and fading in and out together. Input stays
-// inside while it is open; focus moves in on opening and back on closing.
+// inside while it is open; focus moves in on opening and back on closing, and
+// while it is the topmost dialog the keyboard never lands on what lies behind it.
 #pragma once
 
 #include "ui/kit/tir_window_grow.h"
@@ -88,6 +89,11 @@ private:
     void setValue(qreal t);
     void layoutFrame();
     void finish();
+    void focusChanged(QWidget *now);
+    /** Whether `widget` lies under this dialog in its window: the content behind the barrier. */
+    [[nodiscard]] bool liesBehind(const QWidget *widget) const;
+    /** The control inside to give the keyboard back to. */
+    [[nodiscard]] QWidget *focusInside() const;
 
     Options _options;
     /** Opening order: a later dialog lies above an earlier one. */
@@ -96,6 +102,7 @@ private:
     qreal _t = 0;
     bool _closing = false;
     bool _finishedOnce = false;
+    bool _pullingFocus = false;
     QWidget *_frame = nullptr;
     QWidget *_content = nullptr;
     TirWindowGrow *_grow = nullptr;
@@ -105,6 +112,8 @@ private:
     QList<QPointer<QObject>> _owned;
     QPointer<QWidget> _initialFocus;
     QPointer<QWidget> _previousFocus;
+    /** The last control inside that had the keyboard. */
+    QPointer<QWidget> _lastFocus;
     std::shared_ptr<Waiter> _waiter = std::make_shared<Waiter>();
     std::function<void()> _finished;
 };

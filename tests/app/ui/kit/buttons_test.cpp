@@ -3,7 +3,9 @@
 #include "ui/kit/tir_buttons.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_flash_icon_button.h"
+#include "ui/kit/tir_form_icon.h"
 #include "ui/kit/tir_ghost_toggle.h"
+#include "ui/kit/tir_icon_button.h"
 #include "ui/kit/tir_icon_motion.h"
 #include "ui/kit/tir_painted_icon.h"
 #include "ui/kit/tir_reset_icon.h"
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QTest>
 #include <QToolTip>
@@ -115,6 +118,69 @@ TEST(ButtonStyles, aButtonPaintsItsStyleFromTheTheme)
     const QImage off = test::renderWidget(*button, QSize(120, 36));
     EXPECT_NE(QColor(off.pixel(20, 18)), QColor::fromRgba(0xFFF4BE43));
     EXPECT_EQ(button->sizeHint().height(), 36);
+}
+
+// Keyboard focus on a kit button reads at a glance in every theme and accent, on the light accent
+// fills too: the focused button shows a line just inside its edge that contrasts 3:1 with the button
+// on both sides of it and with what the same pixels show without the focus.
+TEST(ButtonFocus, theKeyboardFocusStandsOutOnEveryKindInEveryThemeAndAccent)
+{
+    const ReducedMotion still(true);
+    for (const AppTheme app : kAppThemes) {
+        for (const BrandTheme brand : kBrandThemes) {
+            const TirThemeRef theme = tirThemeData(brand, app);
+            QWidget window;
+            setTirTheme(&window, theme);
+            // The dialogs' panel, where the filled buttons stand.
+            window.setAutoFillBackground(true);
+            QPalette palette = window.palette();
+            palette.setColor(QPalette::Window, theme->colorScheme.surfaceContainerHigh);
+            window.setPalette(palette);
+            window.setFocusPolicy(Qt::StrongFocus);
+            const struct {
+                const char *name;
+                TirButtonBase *button;
+            } kinds[] = {
+                {"filled", new TirButton(u"Salvar"_s, TirButtonKind::filled, &window)},
+                {"outlined", new TirButton(u"Escolher data"_s, TirButtonKind::outlined, &window)},
+                {"text", new TirButton(u"Cancelar"_s, TirButtonKind::text, &window)},
+                {"icon", new TirIconButton(new TirFormIcon(TirFormGlyph::close), &window)},
+            };
+            int x = 10;
+            for (const auto &kind : kinds) {
+                kind.button->move(x, 10);
+                kind.button->resize(kind.button->sizeHint());
+                x += kind.button->width() + 10;
+            }
+            window.resize(x, 70);
+            window.show();
+            QApplication::setActiveWindow(&window);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            for (const auto &kind : kinds) {
+                SCOPED_TRACE(nameOf(app).toStdString() + " " + nameOf(brand).toStdString() + " " + kind.name);
+                TirButtonBase *button = kind.button;
+                window.setFocus();
+                QApplication::processEvents();
+                ASSERT_FALSE(button->hasFocus());
+                const QImage plain = window.grab(button->geometry()).toImage();
+                button->setFocus(Qt::TabFocusReason);
+                QApplication::processEvents();
+                ASSERT_TRUE(button->hasFocus());
+                const QImage focused = window.grab(button->geometry()).toImage();
+
+                // Along the left edge at mid-height: the edge, the line (2 px from it), the inside.
+                const int y = focused.height() / 2;
+                const QColor line = focused.pixelColor(3, y);
+                for (const int beside : {1, 5}) {
+                    EXPECT_GE(test::contrast(line, focused.pixelColor(beside, y)), 3)
+                        << qPrintable(line.name()) << " by "
+                        << qPrintable(focused.pixelColor(beside, y).name());
+                }
+                EXPECT_GE(test::contrast(line, plain.pixelColor(3, y)), 3)
+                    << qPrintable(line.name()) << " unfocused " << qPrintable(plain.pixelColor(3, y).name());
+            }
+        }
+    }
 }
 
 TEST(ButtonLeadingIcon, standsBeforeTheLabelInItsColourAndIsReplacedWhole)

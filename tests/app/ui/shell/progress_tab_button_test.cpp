@@ -2,6 +2,8 @@
 #include "ui/kit/tir_theme.h"
 #include "ui/shell/progress_tab_button.h"
 
+#include "support/render.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QScopeGuard>
@@ -17,21 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 namespace {
-
-double luminance(const QColor &c)
-{
-    const auto channel = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // The keyboard's focus on the selected tab must read apart from the accent-tinted frame that marks
 // the selection, in every theme and accent: the focused tab shows a line, a few pixels inside the
@@ -69,9 +56,9 @@ TEST(ProgressTabButtonTest, theKeyboardFocusStandsApartFromTheSelectedFrameInEve
             const int y = focused.height() / 2;
             const QColor frame = focused.pixelColor(0, y);
             const QColor ring = focused.pixelColor(3, y);
-            EXPECT_GE(contrast(ring, frame), 3)
+            EXPECT_GE(test::contrast(ring, frame), 3)
                 << qPrintable(ring.name()) << " by " << qPrintable(frame.name());
-            EXPECT_GE(contrast(ring, plain.pixelColor(3, y)), 3) << qPrintable(ring.name());
+            EXPECT_GE(test::contrast(ring, plain.pixelColor(3, y)), 3) << qPrintable(ring.name());
             // The frame itself stays as the selection draws it.
             EXPECT_EQ(frame, plain.pixelColor(0, y));
         }

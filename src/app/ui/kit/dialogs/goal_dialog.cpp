@@ -11,6 +11,7 @@
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_dialog_route.h"
 #include "ui/kit/tir_fonts.h"
+#include "ui/kit/tir_form_button.h"
 #include "ui/kit/tir_line_icon.h"
 #include "ui/kit/tir_theme.h"
 
@@ -114,6 +115,20 @@ GoalDialog::GoalDialog(GoalDialogArgs args, QLineEdit *field, const DateTime &no
     _field->setFont(TirFonts::text(14));
     makeKitField(_field, kitFieldLook(parent ? parent : this));
     column->addWidget(_field);
+    // A milestone saved without a name stays open and says why, under the field it concerns.
+    _error = mutedLabel(QString(), 12, this);
+    _error->setObjectName(u"goal-dialog-error"_s);
+    _error->setWordWrap(true);
+    QPalette danger = _error->palette();
+    danger.setColor(QPalette::WindowText, tirDangerColor());
+    _error->setPalette(danger);
+    _error->hide();
+    column->addSpacing(4);
+    column->addWidget(_error);
+    connect(_field, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!text.trimmed().isEmpty())
+            _error->hide();
+    });
     _counter = mutedLabel(QString(), 12, this);
     _counter->setObjectName(u"goal-dialog-counter"_s);
     _counter->setAlignment(Qt::AlignRight);
@@ -189,7 +204,15 @@ void GoalDialog::save()
 {
     const QString text = _field->text();
     if (_milestoneMode) {
-        if (text.trimmed().isEmpty() || !_date)
+        if (text.trimmed().isEmpty()) {
+            const QString message = u"Digite o nome do marco."_s;
+            _error->setText(message);
+            _error->setAccessibleName(message);
+            _error->show();
+            _field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (!_date)
             return;
         if (_args.editing) {
             if (_args.editMilestone)

@@ -36,8 +36,8 @@ struct GoalDialogArgs {
 };
 
 /**
- * The dialog's content. Keys: "goal-dialog-field", "goal-dialog-counter", "goal-dialog-date",
- * "goal-dialog-clear-date", "goal-dialog-cancel", "goal-dialog-save".
+ * The dialog's content. Keys: "goal-dialog-field", "goal-dialog-error", "goal-dialog-counter",
+ * "goal-dialog-date", "goal-dialog-clear-date", "goal-dialog-cancel", "goal-dialog-save".
  */
 class GoalDialog final : public QWidget {
     Q_OBJECT
@@ -54,7 +54,8 @@ public:
     void setChosenDate(std::optional<DateTime> date);
     [[nodiscard]] QLineEdit *field() const { return _field; }
 
-    /** Applies the choice and closes, or does nothing when a milestone lacks a name or a date. */
+    /** Applies the choice and closes; a milestone without a name stays open with a message under
+        the field, one without a date stays open. */
     void save();
 
     /** Where the date button asks for a date; the default opens the date picker. */
@@ -70,6 +71,7 @@ private:
     DateTime _today;
     std::optional<DateTime> _date;
     QLineEdit *_field;
+    QLabel *_error;
     QLabel *_counter;
     TirDateButton *_dateButton;
     TirButton *_clearDate = nullptr;

@@ -10,6 +10,7 @@
 #include "ui/kit/dialogs/discipline_draft_dialog.h"
 #include "ui/kit/dialogs/tir_alert_dialog.h"
 #include "ui/kit/formatters.h"
+#include "ui/kit/keyboard_path.h"
 #include "ui/kit/section_title.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/thin_scroll_bar.h"
@@ -359,6 +360,9 @@ DisciplineManager::DisciplineManager(StudyController &controller, TirDialogRoute
     list->addSpacing(8);
 
     _list = managerScroll(u"discipline-manager-list"_s, u"Disciplinas"_s, _listView);
+    // Its rows are the stops, and Tab scrolls each into view: the list itself would be a stop that
+    // shows nothing.
+    _list->setFocusPolicy(Qt::NoFocus);
     list->addWidget(_list);
     _empty = managerLabel(u"Nenhuma disciplina encontrada."_s, 14, 500, TirColors::muted, _listView, true);
     _empty->setObjectName(u"discipline-manager-empty"_s);
@@ -521,6 +525,8 @@ void DisciplineManager::rebuildList(bool toTop)
     }
     layout->addStretch();
     _list->setWidget(_rows);
+    // Made after the buttons under the list, the rows would come after them on the keyboard path.
+    placeInKeyboardPathAfter(_list, _rows);
     _rows->setAutoFillBackground(false);
     managerKeepScroll(_list, keep);
 }

@@ -316,6 +316,32 @@ TEST_F(DialogTest, tabStaysInsideTheDialog)
     EXPECT_FALSE(test::syncWait(std::move(task)));
 }
 
+// While a dialog is the topmost one, the keyboard never lands behind it: a control of the page
+// that takes the focus (as a window handing it to what it remembers does) gives it back to the
+// dialog's last focused control. A piece stacked above the dialog keeps the focus it takes.
+TEST_F(DialogTest, theFocusLandingBehindTheOpenDialogComesBackInside)
+{
+    auto task = confirmAction(&window, u"T"_s, u"M"_s, u"OK"_s);
+    QWidget *ok = find(u"confirm-ok"_s);
+    ok->setFocus(Qt::TabFocusReason);
+    page->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+    window.setFocus(Qt::ActiveWindowFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+
+    auto *above = new QPushButton(u"above"_s, &window);
+    above->setFocusPolicy(Qt::StrongFocus);
+    above->show();
+    above->raise();
+    above->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), above);
+    delete above;
+
+    QTest::keyClick(ok, Qt::Key_Escape);
+    EXPECT_FALSE(test::syncWait(std::move(task)));
+    EXPECT_EQ(QApplication::focusWidget(), page);
+}
+
 TEST_F(DialogTest, growsAndFadesWithMotionAndOwnedObjectsOutliveTheClosingMotion)
 {
     Motion on(false);
@@ -430,13 +456,23 @@ TEST_F(DialogTest, newMilestoneNeedsANameAndStaysOpenWithout)
     auto *field = find<QLineEdit>(u"goal-dialog-field"_s);
     EXPECT_EQ(QApplication::focusWidget(), field);
 
+    auto *error = find<QLabel>(u"goal-dialog-error"_s);
+    ASSERT_NE(error, nullptr);
+    EXPECT_FALSE(error->isVisibleTo(&window));
     for (const QString &blank : {QString(), u"   "_s}) {
         field->setText(blank);
         QTest::mouseClick(find(u"goal-dialog-save"_s), Qt::LeftButton);
         QApplication::processEvents();
         EXPECT_FALSE(route()->isClosing());
+        // Saying why, under the field, which keeps the keyboard for the name.
+        EXPECT_TRUE(error->isVisibleTo(&window));
+        EXPECT_EQ(error->text(), u"Digite o nome do marco."_s);
+        EXPECT_GT(error->geometry().top(), field->geometry().bottom());
+        EXPECT_EQ(QApplication::focusWidget(), field);
     }
     EXPECT_TRUE(goals.calls.isEmpty());
+    QTest::keyClicks(field, u"S"_s);
+    EXPECT_FALSE(error->isVisibleTo(&window));
 
     field->setText(u"  Simulado  "_s);
     QTest::mouseClick(find(u"goal-dialog-save"_s), Qt::LeftButton);

@@ -538,6 +538,37 @@ TEST_F(BlockTileTest, theMenuKeysOnTheFocusedTileOpenItsMenu)
     }
 }
 
+// The editor chosen from the tile's menu with the keys holds the keyboard as any dialog does: the
+// focus goes in and stays there once the popup has gone, Tab cycles inside it, and Esc closes it
+// with the focus back on the tile.
+TEST_F(BlockTileTest, theEditorChosenFromTheMenuByKeysHoldsTheKeyboardUntilEscClosesIt)
+{
+    surfaceOf(u"B"_s)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Menu);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction *edit = menu->findChild<QAction *>(u"edit"_s);
+    ASSERT_NE(edit, nullptr);
+    menu->setActiveAction(edit);
+    QTest::keyClick(menu, Qt::Key_Return);
+    settleUi();
+
+    auto *editor = window.findChild<QWidget *>(u"block-editor"_s);
+    ASSERT_NE(editor, nullptr);
+    TirDialogRoute *route = TirDialogRoute::of(editor);
+    const auto inside = [&] { return route->frame()->isAncestorOf(QApplication::focusWidget()); };
+    EXPECT_TRUE(inside());
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        EXPECT_TRUE(inside()) << "after Tab " << i + 1;
+    }
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    clock.advance(1'000);
+    settleUi();
+    EXPECT_EQ(window.findChild<QWidget *>(u"block-editor"_s), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), surfaceOf(u"B"_s));
+}
+
 // Space on the play button starts the block; the tile is built again for its running look, and
 // the focus stays on the play button there, so the next Space (sent where a real key goes) pauses.
 TEST_F(BlockTileTest, spaceOnThePlayButtonStartsAndTheNextSpacePauses)

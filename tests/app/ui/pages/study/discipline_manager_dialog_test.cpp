@@ -12,11 +12,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace tirven;
@@ -224,6 +227,56 @@ TEST_F(DisciplineManagerTest, theListFiltersAndEnterOpensTheOnlyRow)
     EXPECT_TRUE(visible(u"discipline-manager"_s));
     click(u"discipline-manager-clear"_s);
     EXPECT_EQ(shown(u"discipline-manager-count"_s), u"53 de 53 disciplinas"_s);
+    click(u"discipline-manager-done"_s);
+    test::syncWait(std::move(task));
+}
+
+// Tab walks the list view as it stands, top to bottom: from the search (and its clear button) into
+// the rows, then the buttons under the list, then the close button of the title row and back to the
+// search; Shift+Tab the other way. Also once a search has made the rows anew.
+TEST_F(DisciplineManagerTest, tabWalksTheListInTheOrderItStands)
+{
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto task = open(controller);
+    auto *search = find<QLineEdit>(u"discipline-manager-search"_s);
+    ASSERT_EQ(QApplication::focusWidget(), search);
+    const auto walk = [&](Qt::Key key) {
+        QStringList walked;
+        for (int i = 0; i < 10; ++i) {
+            QTest::keyClick(window.windowHandle(), key);
+            const QWidget *stop = QApplication::focusWidget();
+            if (!stop || stop == search)
+                break;
+            walked.append(stop->objectName());
+        }
+        return walked;
+    };
+    const QStringList afterTheRows{u"discipline-manager-new"_s, u"discipline-manager-done"_s,
+                                   u"discipline-manager-close"_s};
+
+    // The whole catalogue: the first row comes right after the search, the title's close button last.
+    const QWidget *rows = find<QScrollArea>(u"discipline-manager-list"_s)->widget();
+    ASSERT_NE(rows, nullptr);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), rows->layout()->itemAt(0)->widget());
+    search->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(walk(Qt::Key_Backtab).mid(0, 3),
+              (QStringList{u"discipline-manager-close"_s, u"discipline-manager-done"_s,
+                           u"discipline-manager-new"_s}));
+
+    type(u"discipline-manager-search"_s, u"matemát"_s);
+    ASSERT_EQ(shown(u"discipline-manager-count"_s), u"2 de 53 disciplinas"_s);
+    const QStringList down =
+        QStringList{u"discipline-manager-clear"_s, u"discipline-manager-row-Matemática"_s,
+                    u"discipline-manager-row-Matemática Financeira"_s}
+        + afterTheRows;
+    EXPECT_EQ(walk(Qt::Key_Tab), down);
+    QStringList up = down;
+    std::reverse(up.begin(), up.end());
+    EXPECT_EQ(walk(Qt::Key_Backtab), up);
+
     click(u"discipline-manager-done"_s);
     test::syncWait(std::move(task));
 }

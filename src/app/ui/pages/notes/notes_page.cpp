@@ -1686,30 +1686,78 @@ QCoro::Task<> NotesPage::State::copySelection(bool cut)
     }
     const NoteDocumentRef document = text->document();
     const QList<NoteRun> runs = document->slice(sel.start(), sel.end());
-    for (const NoteRun &run : runs) {
-        if (run.imageId()) {
-            notice(u"Não foi possível "_s + (cut ? u"recortar"_s : u"copiar"_s)
-                   + u" a seleção. Copie imagens uma de cada vez."_s);
-            co_return;
-        }
-    }
     const NotePageRef page = c->selectedNotePage();
     const qint64 revision = c->dataRevision();
     const quint64 edits = text->revision();
+    const NoteTextRange composing = text->value().composing;
+    FileNoteImageStore *store = c->imageStore();
     const auto alive = this->alive;
-    const auto current = [this, alive, c, page, document, sel, edits, revision] {
+    const auto current = [this, alive, c, page, document, sel, edits, revision, composing, store] {
         return *alive && study == c && c->dataRevision() == revision && c->selectedNotePage() == page
-            && text->document() == document && text->selection() == sel && text->revision() == edits;
+            && text->document() == document && text->selection() == sel && text->revision() == edits
+            && text->value().composing == composing && c->imageStore() == store && onShow();
     };
     copyingText = true;
     const NoteDocumentRef copied = NoteDocument::make(runs);
+    const QStringList imageIds = copied->imageIds();
     std::optional<QString> failure;
     bool stale = false;
     try {
-        QCoro::Task<NoteSelectionCopy> preparing = prepareNoteSelectionCopy(copied);
-        const NoteSelectionCopy copy = co_await std::move(preparing);
-        if (!current()) {
+        std::optional<NoteSelectionCopy> prepared;
+        if (!imageIds.isEmpty()) {
+            // The images travel with the text: their records and bytes, checked as they are read.
+            if (!page || QSet<QString>(imageIds.begin(), imageIds.end()).size() > 10)
+                throw StateError(u"Copie até 10 imagens de uma vez."_s);
+            if (!store)
+                throw StateError(u"Imagem indisponível."_s);
+            NoteImageFragment fragment{.runs = copied};
+            qint64 total = 0;
+            for (const NoteImageRef &record : page->images) {
+                if (!imageIds.contains(record->id))
+                    continue;
+                QCoro::Task<QByteArray> reading = store->read(record->id);
+                QByteArray bytes = co_await std::move(reading);
+                if (!current()) {
+                    stale = true;
+                    break;
+                }
+                total += bytes.size();
+                if (total > 8'388'608)
+                    throw StateError(u"As imagens copiadas excedem 8 MiB no conjunto."_s);
+                QCoro::Task<> verifying = verifyNoteImage(bytes, record->width, record->height);
+                co_await std::move(verifying);
+                if (!current()) {
+                    stale = true;
+                    break;
+                }
+                fragment.images.append(record);
+                fragment.files.append(NoteImageFile{.id = record->id, .bytes = std::move(bytes)});
+            }
+            if (!stale) {
+                QCoro::Task<NoteClipboardPayload> preparing =
+                    prepareNoteImageSelectionCopy(std::move(fragment));
+                NoteClipboardPayload payload = co_await std::move(preparing);
+                prepared = NoteSelectionCopy{.payload = std::move(payload)};
+            }
+        } else {
+            QCoro::Task<NoteSelectionCopy> preparing = prepareNoteSelectionCopy(copied);
+            NoteSelectionCopy copy = co_await std::move(preparing);
+            prepared = std::move(copy);
+        }
+        const NoteSelectionCopy copy = prepared.value_or(NoteSelectionCopy{});
+        if (stale || !current()) {
             stale = true;
+        } else if (!imageIds.isEmpty()) {
+            if (args.writeImagesFragment) {
+                QCoro::Task<> writing = args.writeImagesFragment(copy.payload);
+                co_await std::move(writing);
+            } else if (args.messenger) {
+                QCoro::Task<> writing =
+                    writeNoteImagesFragment(NoteClipboardAccess{.messenger = args.messenger}, copy.payload);
+                co_await std::move(writing);
+            } else {
+                throw StateError(u"A área de transferência formatada não está disponível."_s);
+            }
         } else if (copy.plainOnly) {
             QGuiApplication::clipboard()->setText(copy.payload.text);
         } else if (args.writeFragment) {

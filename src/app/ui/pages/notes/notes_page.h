@@ -41,6 +41,8 @@ struct NotesPageArgs {
     std::function<QCoro::Task<NoteClipboardContent>()> readClipboard;
     std::function<QCoro::Task<NoteClipboardContent>()> readPlainClipboard;
     std::function<QCoro::Task<>(NoteClipboardPayload)> writeFragment;
+    /** The writer of a copy with images; the host's clipboard when empty. */
+    std::function<QCoro::Task<>(NoteClipboardPayload)> writeImagesFragment;
 };
 
 class NotesPage final : public QWidget {

@@ -8,6 +8,7 @@
 #include "data/notes/note_fragment.h"
 #include "data/notes/note_image_store.h"
 #include "ui/editor/note_blocks_editor.h"
+#include "ui/editor/note_formula_dialog.h"
 #include "ui/editor/note_inline_image.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_theme.h"
@@ -111,6 +112,10 @@ public:
                 .readPlainClipboard = [this] { return read(true); },
                 .writeFragment = [this](NoteClipboardPayload payload) -> QCoro::Task<> {
                     written = payload;
+                    co_return;
+                },
+                .writeImagesFragment = [this](NoteClipboardPayload payload) -> QCoro::Task<> {
+                    writtenImages = payload;
                     co_return;
                 }},
             &window);
@@ -283,6 +288,7 @@ public:
     qint64 readMs = 0;
     bool plainRead = false;
     std::optional<NoteClipboardPayload> written;
+    std::optional<NoteClipboardPayload> writtenImages;
     std::optional<QString> saveTo;
     QString suggested;
     std::function<void()> duringSave;
@@ -906,6 +912,135 @@ TEST_F(NotesPageTest, deletingAndUndoingAnImageKeepsItsRecordBehindItsRun)
     NoteInlineImage *back = shownImage(image->id);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->failureText().isEmpty());
+
+    // A copy across the image carries its record and bytes; the paste stores them anew.
+    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(f, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] {
+        settle();
+        return writtenImages.has_value();
+    })) << noticeNow().toStdString();
+    EXPECT_FALSE(writtenImages->fragment.isEmpty());
+    EXPECT_TRUE(writtenImages->html.contains(u"data:image/png;base64,"_s));
+    EXPECT_EQ(written, std::nullopt);
+}
+
+TEST_F(NotesPageTest, aCopyOfMoreThanTenImagesIsRefused)
+{
+    QList<NoteRun> runs;
+    QList<NoteImageRef> records;
+    for (int i = 0; i < 11; ++i) {
+        records.append(notesImage(QString::number(i, 16).rightJustified(32, u'0')));
+        runs.append(NoteRun::ofImage(records.last()->id));
+    }
+    Notebooks notebooks;
+    notebooks.insert(
+        u"a"_s,
+        {makeRef<NotePage>(NotePage{
+            .id = u"p1"_s, .title = u"Resumo"_s, .document = NoteDocument::make(runs), .images = records})});
+    notebooks.insert(u"b"_s, {notesPageOf(u"q1"_s, u"Vetores"_s, NoteDocument::plain(u"módulo"_s))});
+    open(notebooks);
+    QTextEdit *f = field();
+    f->setFocus();
+    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(f, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(noticeSays(u"Não foi possível copiar a seleção. Copie até 10 imagens de uma vez."_s))
+        << noticeNow().toStdString();
+    EXPECT_EQ(writtenImages, std::nullopt);
+}
+
+TEST_F(NotesPageTest, aFractionIsWrittenInItsDialogPutInTheTextAndEditedAgain)
+{
+    open();
+    const auto mathOffset = [this]() -> qsizetype {
+        const NoteDocumentRef document = pageOf(u"a"_s, u"p1"_s)->document;
+        for (qsizetype i = 0; i < document->length(); ++i) {
+            if (document->mathAt(i))
+                return i;
+        }
+        return -1;
+    };
+    const auto apply = [this](const QString &top, const QString &bottom) {
+        if (!waitFor([&] {
+                settle();
+                auto *field = find<QLineEdit>(u"math-top"_s);
+                return field && field->isVisibleTo(&window);
+            }))
+            return false;
+        find<QLineEdit>(u"math-top"_s)->setText(top);
+        find<QLineEdit>(u"math-bottom"_s)->setText(bottom);
+        return press(u"math-apply"_s);
+    };
+    typeAtEnd(u" "_s);
+    ASSERT_TRUE(click(u"note-fractions"_s));
+    ASSERT_TRUE(apply(u"a"_s, u"b"_s));
+    settle();
+    const qsizetype at = mathOffset();
+    ASSERT_EQ(at, u"Ácido forte "_s.size());
+    EXPECT_EQ(pageOf(u"a"_s, u"p1"_s)->document->mathAt(at),
+              (NoteMath{NoteMathKind::fraction, u"a"_s, u"b"_s}));
+
+    // Selected and confirmed with Enter, the dialog opens on it and replaces it.
+    QTextEdit *f = field();
+    f->setFocus();
+    QTextCursor cursor = f->textCursor();
+    cursor.setPosition(int(at));
+    cursor.setPosition(int(at + 1), QTextCursor::KeepAnchor);
+    f->setTextCursor(cursor);
+    settle();
+    QTest::keyClick(f, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        settle();
+        auto *top = find<QLineEdit>(u"math-top"_s);
+        return top && top->isVisibleTo(&window) && top->text() == u"a"_s;
+    }));
+    ASSERT_TRUE(apply(u"c"_s, u"b"_s));
+    settle();
+    const NoteDocumentRef edited = pageOf(u"a"_s, u"p1"_s)->document;
+    EXPECT_EQ(edited->mathAt(at), (NoteMath{NoteMathKind::fraction, u"c"_s, u"b"_s}));
+    EXPECT_EQ(edited->length(), at + 1);
+
+    // A result that arrives after the page's document was replaced inserts nothing.
+    ASSERT_TRUE(click(u"note-fractions"_s));
+    ASSERT_TRUE(waitFor([&] {
+        settle();
+        return find<QLineEdit>(u"math-top"_s) != nullptr;
+    }));
+    controller->setNoteDocument(u"a"_s, u"p1"_s, NoteDocument::plain(u"salvo por outra janela"_s));
+    ASSERT_TRUE(apply(u"x"_s, u"y"_s));
+    EXPECT_TRUE(noticeSays(u"A página mudou. Abra a ferramenta novamente."_s)) << noticeNow().toStdString();
+    EXPECT_EQ(pageOf(u"a"_s, u"p1"_s)->document->plainText(), u"salvo por outra janela"_s);
+}
+
+TEST_F(NotesPageTest, aFormulaFoundBySearchGoesWhereTheCaretWas)
+{
+    open();
+    typeAtEnd(u" "_s);
+    ASSERT_TRUE(click(u"note-formulas"_s));
+    QLineEdit *search = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        settle();
+        search = find<QLineEdit>(u"note-formula-search"_s);
+        return search && search->isVisibleTo(&window);
+    }));
+    search->setText(u"bhaskara"_s);
+    NoteFormulaRow *row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        settle();
+        for (NoteFormulaRow *each : window.findChildren<NoteFormulaRow *>()) {
+            if (each->isVisibleTo(&window)) {
+                row = each;
+                return true;
+            }
+        }
+        return false;
+    }));
+    const QString expected = u"Ácido forte "_s + row->formula().document(NoteStyle{})->plainText();
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] {
+        settle();
+        return pageOf(u"a"_s, u"p1"_s)->document->plainText() == expected;
+    })) << pageOf(u"a"_s, u"p1"_s)->document->plainText().toStdString();
 }
 
 } // namespace

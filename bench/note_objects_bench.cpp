@@ -137,17 +137,25 @@ struct NotesWindow {
     }
 };
 
+// The pictures still being read and decoded when a measured step ends are waited for, and the
+// page closed, outside the measured time: they would slow the next step down.
 void openNote(benchmark::State &state)
 {
     QImage frame(1366, 768, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        NotesWindow notes;
-        notes.open();
-        notes.window.render(&frame);
-        if (notes.images().size() != kObjects) {
+        auto notes = std::make_unique<NotesWindow>();
+        notes->open();
+        notes->window.render(&frame);
+        state.PauseTiming();
+        if (notes->images().size() != kObjects) {
             state.SkipWithError("the page does not show 50 image controls");
             return;
         }
+        while (!notes->allShown())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        notes.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
     }
 }
 BENCHMARK(openNote)->Unit(benchmark::kMillisecond);
@@ -156,12 +164,16 @@ void openNoteUntilEveryPicture(benchmark::State &state)
 {
     QImage frame(1366, 768, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        NotesWindow notes;
-        notes.open();
-        while (!notes.allShown())
+        auto notes = std::make_unique<NotesWindow>();
+        notes->open();
+        while (!notes->allShown())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QApplication::sendPostedEvents();
-        notes.window.render(&frame);
+        notes->window.render(&frame);
+        state.PauseTiming();
+        notes.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
     }
 }
 BENCHMARK(openNoteUntilEveryPicture)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -212,7 +213,10 @@ void NoteTextField::placeImageWidgets()
 
 bool NoteTextField::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && watched->parent() == viewport()) {
+    // A widget that grew or shrank takes other room in the text; its first size (shown for the
+    // first time) is the one the layout already used.
+    if (event->type() == QEvent::Resize && watched->parent() == viewport()
+        && static_cast<QResizeEvent *>(event)->oldSize().isValid()) {
         document()->markContentsDirty(0, document()->characterCount());
         schedulePlacing();
     }

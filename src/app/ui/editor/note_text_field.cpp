@@ -62,7 +62,9 @@ NoteTextField::NoteTextField(NoteSegmentController &segment, QWidget *parent)
         const QPointer<QWidget> widget = _imageWidgets.value(id);
         if (!widget)
             return std::nullopt;
-        return QSizeF(widget->size());
+        // The line that holds the image grows by the line height factor below it: the image
+        // asks for that much less, so that its line is exactly as tall as the widget.
+        return QSizeF(widget->width(), widget->height() / std::max(_lineHeight, 1.0));
     };
     _objects = painter;
     document()->documentLayout()->registerHandler(kObjectFormat, painter);
@@ -119,6 +121,7 @@ void NoteTextField::syncImageWidgets(bool refresh)
     bool changed = false;
     if (_imageWidget) {
         const qreal available = viewport()->width();
+        _imageWidth = viewport()->width();
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
             for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
                 const QTextCharFormat format = it.fragment().charFormat();
@@ -183,7 +186,7 @@ void NoteTextField::schedulePlacing()
 
 void NoteTextField::placeImageWidgets()
 {
-    // An image stands on the baseline of its line: its top is the baseline less its height.
+    // An image fills the line that holds it, from the line's top.
     QAbstractTextDocumentLayout *layout = document()->documentLayout();
     const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
@@ -203,7 +206,7 @@ void NoteTextField::placeImageWidgets()
                 continue;
             const QPointF origin = lines->position();
             const qreal x = origin.x() + line.cursorToX(local);
-            const qreal y = origin.y() + line.y() + line.ascent() - widget->height();
+            const qreal y = origin.y() + line.y();
             const QPoint at = QPointF(x, y).toPoint() - scrolled;
             if (widget->pos() != at)
                 widget->move(at);
@@ -225,9 +228,8 @@ bool NoteTextField::eventFilter(QObject *watched, QEvent *event)
 
 void NoteTextField::resizeEvent(QResizeEvent *event)
 {
-    const int before = viewport()->width();
     QTextEdit::resizeEvent(event);
-    if (viewport()->width() != before && !_imageWidgets.isEmpty())
+    if (viewport()->width() != _imageWidth && !_imageWidgets.isEmpty())
         syncImageWidgets(true);
     else
         schedulePlacing();

@@ -121,6 +121,8 @@ private:
     FileDrop _fileDrop;
     QHash<QString, QPointer<QWidget>> _imageWidgets;
     bool _placePending = false;
+    /** The width the image widgets were last built for. */
+    int _imageWidth = -1;
     KeyHook _keyHook;
     ContextMenu _contextMenu;
     QObject *_objects = nullptr;

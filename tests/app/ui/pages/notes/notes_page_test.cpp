@@ -885,23 +885,34 @@ TEST_F(NotesPageTest, deletingAndUndoingAnImageKeepsItsRecordBehindItsRun)
     Notebooks notebooks;
     notebooks.insert(
         u"a"_s,
-        {makeRef<NotePage>(NotePage{
-            .id = u"p1"_s,
-            .title = u"Resumo"_s,
-            .document = NoteDocument::make({NoteRun(u"a"_s), NoteRun::ofImage(image->id), NoteRun(u"b"_s)}),
-            .images = {image}})});
+        {makeRef<NotePage>(NotePage{.id = u"p1"_s,
+                                    .title = u"Resumo"_s,
+                                    .document = NoteDocument::make(
+                                        {NoteRun(u"a\n"_s), NoteRun::ofImage(image->id), NoteRun(u"\nb"_s)}),
+                                    .images = {image}})});
     notebooks.insert(u"b"_s, {notesPageOf(u"q1"_s, u"Vetores"_s, NoteDocument::plain(u"módulo"_s))});
     open(notebooks);
-    ASSERT_NE(shownImage(image->id), nullptr);
+    NoteInlineImage *shown = shownImage(image->id);
+    ASSERT_NE(shown, nullptr);
 
-    QTextEdit *f = field();
+    // At its stored width, on its own line between the two lines of text, with no gap after it.
+    auto *f = qobject_cast<NoteTextField *>(field());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(shown->shownWidth(), 200);
+    const QPoint top = f->viewport()->mapTo(f, shown->geometry().topLeft());
+    const int bottom = top.y() + shown->height();
+    EXPECT_GE(top.y(), f->caretRectAt(0).bottom() - 1);
+    const int next = f->caretRectAt(4).top();
+    EXPECT_GE(next, bottom - 1);
+    EXPECT_LE(next, bottom + 8);
+
     f->setFocus();
     QTextCursor caret = f->textCursor();
-    caret.setPosition(2);
+    caret.setPosition(3);
     f->setTextCursor(caret);
     QTest::keyClick(f, Qt::Key_Backspace);
     settle();
-    EXPECT_EQ(pageOf(u"a"_s, u"p1"_s)->document->plainText(), u"ab"_s);
+    EXPECT_EQ(pageOf(u"a"_s, u"p1"_s)->document->plainText(), u"a\n\nb"_s);
     EXPECT_EQ(find<QWidget>(u"note-image-"_s + image->id), nullptr);
 
     QTest::keyClick(f, Qt::Key_Z, Qt::ControlModifier);

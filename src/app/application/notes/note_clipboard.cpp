@@ -90,6 +90,13 @@ QCoro::Task<NoteSelectionCopy> prepareNoteSelectionCopy(NoteDocumentRef copied)
     co_return NoteSelectionCopy{.payload = std::move(payload)};
 }
 
+QCoro::Task<NoteClipboardPayload> prepareNoteImageSelectionCopy(NoteImageFragment fragment)
+{
+    QCoro::Task<NoteClipboardPayload> preparing = prepareNoteImagesClipboard(std::move(fragment));
+    NoteClipboardPayload payload = co_await std::move(preparing);
+    co_return payload;
+}
+
 QCoro::Task<> writeNoteFragment(NoteClipboardAccess access, NoteClipboardPayload payload)
 {
     const NoteFragmentChannel channel(*access.messenger);

@@ -70,6 +70,10 @@ struct NoteSelectionCopy {
 };
 [[nodiscard]] QCoro::Task<NoteSelectionCopy> prepareNoteSelectionCopy(NoteDocumentRef copied);
 
+/** The copy of a selection with images (their records and bytes in `fragment`): the version-2
+ *  fragment, the HTML with the images inside and the text, prepared in a worker. */
+[[nodiscard]] QCoro::Task<NoteClipboardPayload> prepareNoteImageSelectionCopy(NoteImageFragment fragment);
+
 /** Puts a copied selection (version-1 or version-2 fragment, text, HTML) on the clipboard. */
 [[nodiscard]] QCoro::Task<> writeNoteFragment(NoteClipboardAccess access, NoteClipboardPayload payload);
 [[nodiscard]] QCoro::Task<> writeNoteImagesFragment(NoteClipboardAccess access, NoteClipboardPayload payload);

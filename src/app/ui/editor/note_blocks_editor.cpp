@@ -128,6 +128,35 @@ void NoteBlocksEditor::setImageSource(NoteTextField::ImageSource source)
         block->field->setImageSource(_images);
 }
 
+void NoteBlocksEditor::setImageWidget(NoteTextField::ImageWidget make)
+{
+    _imageWidget = std::move(make);
+    for (const auto &block : _blocks)
+        block->field->setImageWidget(_imageWidget);
+}
+
+void NoteBlocksEditor::refreshImageWidgets()
+{
+    for (const auto &block : _blocks)
+        block->field->refreshImageWidgets();
+}
+
+QWidget *NoteBlocksEditor::imageWidget(const QString &imageId) const
+{
+    for (const auto &block : _blocks) {
+        if (QWidget *widget = block->field->imageWidget(imageId))
+            return widget;
+    }
+    return nullptr;
+}
+
+void NoteBlocksEditor::setFileDrop(NoteTextField::FileDrop drop)
+{
+    _fileDrop = std::move(drop);
+    for (const auto &block : _blocks)
+        block->field->setFileDrop(_fileDrop);
+}
+
 NoteTextField *NoteBlocksEditor::field(qsizetype index) const
 {
     if (index < 0 || index >= qsizetype(_blocks.size()))
@@ -172,6 +201,9 @@ void NoteBlocksEditor::rebuild()
         setPaletteColor(field, QPalette::Base, Qt::transparent);
         field->setReadOnly(_options.readOnly);
         field->setImageSource(_images);
+        if (_imageWidget)
+            field->setImageWidget(_imageWidget);
+        field->setFileDrop(_fileDrop);
         field->setLineHeight(_options.lineHeight);
         if (index == 0)
             field->setPlaceholderText(_options.hintText);

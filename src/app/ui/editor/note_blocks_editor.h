@@ -77,6 +77,14 @@ public:
 
     /** The picture of an image run; without one images show "[Imagem]". */
     void setImageSource(NoteTextField::ImageSource source);
+    /** Widgets shown over the image runs (see NoteTextField::ImageWidget). */
+    void setImageWidget(NoteTextField::ImageWidget make);
+    /** Every field asks its image widget builder again. */
+    void refreshImageWidgets();
+    /** The widget shown over image `imageId` in any field, or null. */
+    [[nodiscard]] QWidget *imageWidget(const QString &imageId) const;
+    /** Files dropped on any field. */
+    void setFileDrop(NoteTextField::FileDrop drop);
     /** The field of segment `index`, or null. */
     [[nodiscard]] NoteTextField *field(qsizetype index) const;
     [[nodiscard]] qsizetype fieldCount() const { return qsizetype(_blocks.size()); }
@@ -132,6 +140,8 @@ private:
     std::optional<qsizetype> _dragBlock;
     bool _dragAcross = false;
     NoteTextField::ImageSource _images;
+    NoteTextField::ImageWidget _imageWidget;
+    NoteTextField::FileDrop _fileDrop;
 };
 
 /** Copies the selection across fields as plain text, and on `cut` removes it. False with one

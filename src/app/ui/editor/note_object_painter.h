@@ -12,6 +12,9 @@
 #include <QTextFormat>
 #include <QTextObjectInterface>
 
+#include <functional>
+#include <optional>
+
 namespace tirven {
 
 namespace note_objects {
@@ -42,10 +45,16 @@ public:
     }
 
     NoteTextField::ImageSource images;
+    /** The size of the widget shown over an image, when one is. */
+    std::function<std::optional<QSizeF>(const QString &imageId)> widgetSize;
 
     QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override
     {
         if (format.intProperty(note_objects::kind) == note_objects::kImageKind) {
+            if (widgetSize) {
+                if (const std::optional<QSizeF> size = widgetSize(imageIdOf(format)))
+                    return *size;
+            }
             const QImage image = picture(format);
             if (!image.isNull())
                 return QSizeF(image.size()) / image.devicePixelRatio();
@@ -63,6 +72,9 @@ public:
         if (chars.hasProperty(QTextFormat::BackgroundBrush))
             painter->fillRect(rect, chars.background());
         if (format.intProperty(note_objects::kind) == note_objects::kImageKind) {
+            // A widget drawn over the run shows the image; the layout only keeps its room.
+            if (widgetSize && widgetSize(imageIdOf(format)))
+                return;
             const QImage image = picture(format);
             if (!image.isNull()) {
                 painter->drawImage(rect, image);
@@ -114,10 +126,11 @@ private:
         return layoutNoteMath(formula, style, kMathMaxWidth, onSurface);
     }
 
-    QImage picture(const QTextFormat &format) const
+    static QString imageIdOf(const QTextFormat &format)
     {
-        return images ? images(format.stringProperty(note_objects::imageId)) : QImage();
+        return format.stringProperty(note_objects::imageId);
     }
+    QImage picture(const QTextFormat &format) const { return images ? images(imageIdOf(format)) : QImage(); }
     static QString label(const QTextFormat &format)
     {
         return format.intProperty(note_objects::kind) == note_objects::kImageKind

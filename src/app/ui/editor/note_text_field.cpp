@@ -6,6 +6,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -56,6 +58,14 @@ NoteTextField::NoteTextField(NoteSegmentController &segment, QWidget *parent)
     setCursorWidth(2);
     document()->setDocumentMargin(0);
     auto *painter = new NoteObjectPainter(this);
+    painter->widgetSize = [this](const QString &id) -> std::optional<QSizeF> {
+        const QPointer<QWidget> widget = _imageWidgets.value(id);
+        if (!widget)
+            return std::nullopt;
+        // The line that holds the image grows by the line height factor below it: the image
+        // asks for that much less, so that its line is exactly as tall as the widget.
+        return QSizeF(widget->width(), widget->height() / std::max(_lineHeight, 1.0));
+    };
     _objects = painter;
     document()->documentLayout()->registerHandler(kObjectFormat, painter);
     _listener = _segment.addListener([this] { pull(); });
@@ -70,6 +80,8 @@ NoteTextField::NoteTextField(NoteSegmentController &segment, QWidget *parent)
     });
     // Select all from a caret already at the end moves no cursor: only the selection tells.
     connect(this, &QTextEdit::selectionChanged, this, [this] { schedulePush(); });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
+            [this] { schedulePlacing(); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
         if (contentHeight() != _lastHeight) {
             _lastHeight = contentHeight();
@@ -89,6 +101,186 @@ void NoteTextField::setImageSource(ImageSource source)
 {
     static_cast<NoteObjectPainter *>(_objects)->images = std::move(source);
     document()->markContentsDirty(0, document()->characterCount());
+}
+
+void NoteTextField::setImageWidget(ImageWidget make)
+{
+    _imageWidget = std::move(make);
+    refreshImageWidgets();
+}
+
+void NoteTextField::refreshImageWidgets()
+{
+    syncImageWidgets(true);
+}
+
+QWidget *NoteTextField::imageWidget(const QString &imageId) const
+{
+    return _imageWidgets.value(imageId);
+}
+
+void NoteTextField::syncImageWidgets(bool refresh)
+{
+    QSet<QString> shown;
+    bool changed = false;
+    if (_imageWidget) {
+        const qreal available = viewport()->width();
+        _imageWidth = viewport()->width();
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (format.objectType() != kObjectFormat || format.intProperty(kind) != kImageKind)
+                    continue;
+                const QString id = format.stringProperty(imageId);
+                shown.insert(id);
+                QPointer<QWidget> &slot = _imageWidgets[id];
+                if (slot && !refresh)
+                    continue;
+                const QSize before = slot ? slot->size() : QSize();
+                QWidget *next = _imageWidget(id, available, slot);
+                if (next != slot) {
+                    if (slot) {
+                        slot->hide();
+                        slot->deleteLater();
+                    }
+                    slot = next;
+                    if (next) {
+                        next->setParent(viewport());
+                        next->installEventFilter(this);
+                        next->show();
+                    }
+                    changed = true;
+                } else if (next && next->size() != before) {
+                    changed = true;
+                }
+            }
+        }
+    }
+    // Widgets of runs that left the text; one may be handling its own event.
+    for (auto it = _imageWidgets.begin(); it != _imageWidgets.end();) {
+        if (shown.contains(it.key()) && it.value()) {
+            ++it;
+            continue;
+        }
+        if (QWidget *gone = it.value()) {
+            gone->hide();
+            gone->deleteLater();
+            changed = true;
+        }
+        it = _imageWidgets.erase(it);
+    }
+    if (changed)
+        document()->markContentsDirty(0, document()->characterCount());
+    schedulePlacing();
+}
+
+void NoteTextField::schedulePlacing()
+{
+    if (_imageWidgets.isEmpty() || _placePending)
+        return;
+    _placePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _placePending = false;
+            placeImageWidgets();
+        },
+        Qt::QueuedConnection);
+}
+
+void NoteTextField::placeImageWidgets()
+{
+    // An image fills the line that holds it, from the line's top.
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.objectType() != kObjectFormat || format.intProperty(kind) != kImageKind)
+                continue;
+            QWidget *widget = _imageWidgets.value(format.stringProperty(imageId));
+            if (!widget)
+                continue;
+            (void)layout->blockBoundingRect(block); // lays the block out
+            const QTextLayout *lines = block.layout();
+            const int local = fragment.position() - block.position();
+            const QTextLine line = lines->lineForTextPosition(local);
+            if (!line.isValid())
+                continue;
+            const QPointF origin = lines->position();
+            const qreal x = origin.x() + line.cursorToX(local);
+            const qreal y = origin.y() + line.y();
+            const QPoint at = QPointF(x, y).toPoint() - scrolled;
+            if (widget->pos() != at)
+                widget->move(at);
+        }
+    }
+}
+
+bool NoteTextField::eventFilter(QObject *watched, QEvent *event)
+{
+    // A widget that grew or shrank takes other room in the text; its first size (shown for the
+    // first time) is the one the layout already used.
+    if (event->type() == QEvent::Resize && watched->parent() == viewport()
+        && static_cast<QResizeEvent *>(event)->oldSize().isValid()) {
+        document()->markContentsDirty(0, document()->characterCount());
+        schedulePlacing();
+    }
+    return QTextEdit::eventFilter(watched, event);
+}
+
+void NoteTextField::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    if (viewport()->width() != _imageWidth && !_imageWidgets.isEmpty())
+        syncImageWidgets(true);
+    else
+        schedulePlacing();
+}
+
+QStringList NoteTextField::droppedFiles(const QMimeData *data) const
+{
+    QStringList paths;
+    if (!_fileDrop || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+void NoteTextField::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedFiles(event->mimeData()).isEmpty() && !isReadOnly()) {
+        event->acceptProposedAction();
+        return;
+    }
+    QTextEdit::dragEnterEvent(event);
+}
+
+void NoteTextField::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!droppedFiles(event->mimeData()).isEmpty() && !isReadOnly()) {
+        event->acceptProposedAction();
+        return;
+    }
+    QTextEdit::dragMoveEvent(event);
+}
+
+void NoteTextField::dropEvent(QDropEvent *event)
+{
+    // Files go to the page, which reads the image and places it under the pointer; they never
+    // arrive as their paths' text.
+    const QStringList paths = droppedFiles(event->mimeData());
+    if (!paths.isEmpty() && !isReadOnly()) {
+        event->acceptProposedAction();
+        _fileDrop(paths, viewport()->mapToGlobal(event->position().toPoint()));
+        return;
+    }
+    QTextEdit::dropEvent(event);
 }
 
 QString NoteTextField::fieldText() const
@@ -169,6 +361,7 @@ void NoteTextField::pull()
         }
     }
     _syncing = false;
+    syncImageWidgets(false);
     // Every field hears every change of the note; one that shows the same as before is not
     // painted again, and Qt repaints what its own edits (typing) touched.
     if (changed)
@@ -303,7 +496,10 @@ bool NoteTextField::applyPieces(const QList<NoteSpanPiece> &pieces)
             format.setBackground(QColor::fromRgba(*piece.background));
         if (piece.kind != NoteSpanPiece::Kind::text) {
             format.setObjectType(kObjectFormat);
-            format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+            // Formulas sit on the middle of the line; images stand on its baseline, where the
+            // widget shown over them is placed.
+            if (piece.kind != NoteSpanPiece::Kind::image)
+                format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
             const qsizetype at = piece.start + origin;
             const NoteRun *run = nullptr;
             qsizetype d = 0;

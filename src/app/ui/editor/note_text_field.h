@@ -8,7 +8,9 @@
 
 #include "application/editor/note_segment_controller.h"
 
+#include <QHash>
 #include <QImage>
+#include <QPointer>
 #include <QTextEdit>
 
 #include <functional>
@@ -26,6 +28,15 @@ public:
 
     /** The picture of an image run by its id; a null image shows "[Imagem]". */
     using ImageSource = std::function<QImage(const QString &imageId)>;
+    /**
+     * A widget shown over an image run instead of its picture: `existing` (the one shown for that
+     * id, or null) brought up to date or a new one, built for `availableWidth` (the field's
+     * width); null draws the picture. The field owns what it returns.
+     */
+    using ImageWidget =
+        std::function<QWidget *(const QString &imageId, qreal availableWidth, QWidget *existing)>;
+    /** Local files dropped on the field, with the drop point in global coordinates. */
+    using FileDrop = std::function<void(const QStringList &paths, const QPoint &globalPoint)>;
     /** The block editor's keys, tried before the field's own; true when handled. */
     using KeyHook = std::function<bool(QKeyEvent *)>;
     /** Builds the field's context menu; the field shows it and deletes it. */
@@ -38,6 +49,12 @@ public:
 
     [[nodiscard]] NoteSegmentController &segment() const { return _segment; }
     void setImageSource(ImageSource source);
+    void setImageWidget(ImageWidget make);
+    /** Asks the image widget builder again for every image run (the page's records changed). */
+    void refreshImageWidgets();
+    /** The widget over image `imageId`, or null. */
+    [[nodiscard]] QWidget *imageWidget(const QString &imageId) const;
+    void setFileDrop(FileDrop drop) { _fileDrop = std::move(drop); }
     void setKeyHook(KeyHook hook) { _keyHook = std::move(hook); }
     void setContextMenu(ContextMenu menu) { _contextMenu = std::move(menu); }
     /** Line height as a factor of the font's (1.6 for notes). */
@@ -64,6 +81,11 @@ protected:
     bool event(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -92,10 +114,22 @@ private:
     void followEdit(int position, int removed, int added);
     /** The index of the character format Qt holds at `position`, -1 past the text. */
     [[nodiscard]] int formatIndexAt(int position) const;
+    /** Builds, refreshes (`refresh`) and drops the widgets of the image runs in the text. */
+    void syncImageWidgets(bool refresh);
+    /** Moves every image widget over its run, once the event being handled is done. */
+    void schedulePlacing();
+    void placeImageWidgets();
+    [[nodiscard]] QStringList droppedFiles(const QMimeData *data) const;
 
     NoteSegmentController &_segment;
     ListenerId _listener = 0;
     ImageSource _imageSource;
+    ImageWidget _imageWidget;
+    FileDrop _fileDrop;
+    QHash<QString, QPointer<QWidget>> _imageWidgets;
+    bool _placePending = false;
+    /** The width the image widgets were last built for. */
+    int _imageWidth = -1;
     KeyHook _keyHook;
     ContextMenu _contextMenu;
     QObject *_objects = nullptr;

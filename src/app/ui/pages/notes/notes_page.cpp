@@ -8,14 +8,19 @@
 #include "base/errors.h"
 #include "domain/disciplines/discipline_order.h"
 #include "domain/notes/note_search.h"
+#include "platform/notes/note_image_import.h"
 #include "ui/editor/note_blocks_editor.h"
 #include "ui/editor/note_find_bar.h"
 #include "ui/editor/note_format_toolbar.h"
+#include "ui/editor/note_formula_dialog.h"
+#include "ui/editor/note_inline_image.h"
+#include "ui/editor/note_math_dialog.h"
 #include "ui/kit/dialogs/confirm_action.h"
 #include "ui/kit/dialogs/system_file_open_picker.h"
 #include "ui/kit/dialogs/tir_alert_dialog.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/kit_field.h"
+#include "ui/kit/overlay_host.h"
 #include "ui/kit/page_heading.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/session_context_menu.h"
@@ -28,9 +33,11 @@
 #include "ui/kit/tir_ghost_toggle.h"
 #include "ui/kit/tir_menu.h"
 #include "ui/kit/tir_notice_host.h"
+#include "ui/kit/tir_spinner.h"
 #include "ui/kit/widget_colors.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -38,6 +45,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -327,6 +335,19 @@ struct NotesPage::State {
     };
     std::optional<MenuTarget> pageMenuTarget;
 
+    // What a tool's dialog acts on, taken when it opens.
+    struct ToolTarget {
+        NoteTextRange composing;
+        std::optional<QString> disciplineId;
+        NoteDocumentRef document;
+        quint64 edits = 0;
+        QPointer<StudyController> study;
+        std::optional<QString> pageId;
+        qint64 revision = 0;
+        NoteTextSelection selection;
+    };
+    std::optional<ToolTarget> toolTarget;
+
     ListenerId studyListener = 0;
     ListenerId noteListener = 0;
     ListenerId saveListener = 0;
@@ -345,6 +366,7 @@ struct NotesPage::State {
     QComboBox *disciplineBox = nullptr;
     QComboBox *pageBox = nullptr;
     TirButton *optionsButton = nullptr;
+    QPointer<TirButton> imageButton;
     QWidget *titleRow = nullptr;
     QLabel *disciplineTitle = nullptr;
     QWidget *tabsStrip = nullptr;
@@ -444,7 +466,25 @@ struct NotesPage::State {
     QCoro::Task<> exportPage();
     void notice(const QString &message) const;
 
+    // --- images and math in the text
+    QWidget *imageWidget(const QString &id, qreal available, QWidget *existing);
+    /** The page is the one on show and no dialog lies over it. */
+    [[nodiscard]] bool onShow() const;
+    void captureToolTarget();
+    void applyToolTarget(const std::function<void()> &action);
+    QCoro::Task<> customMath(NoteMathKind kind, std::optional<NoteMath> initial);
+    QCoro::Task<> formulas();
+    void editMath(qsizetype offset, const NoteMath &math);
+    bool mathClick(QWidget *viewport, QMouseEvent *event);
+
     // --- clipboard group
+    using ContentReader = std::function<QCoro::Task<NoteClipboardContent>()>;
+    QCoro::Task<> insertContent(ContentReader reader, bool paste,
+                                std::optional<NoteTextSelection> insertion = std::nullopt,
+                                std::function<bool()> additionalCurrent = {});
+    QCoro::Task<> addImage();
+    QCoro::Task<> dropImage(QStringList paths, QPoint globalPoint);
+    void setBusy(bool on);
     QCoro::Task<> paste(bool plain);
     QCoro::Task<> copySelection(bool cut);
     bool pageKey(QKeyEvent *event);
@@ -649,7 +689,7 @@ void NotesPage::State::build()
     options.readOnly = !pageId.has_value();
     options.contextMenu = [this](NoteTextField &field) -> QMenu * {
         auto alive = this->alive;
-        return noteBlocksMenu(
+        QMenu *menu = noteBlocksMenu(
             field, *text,
             [this, alive] {
                 if (*alive)
@@ -659,8 +699,21 @@ void NotesPage::State::build()
                 if (*alive)
                     (void)paste(false);
             });
+        if (!busy && pageId) {
+            QAction *insert = menu->addAction(u"Inserir imagem…"_s);
+            insert->setObjectName(u"note-insert-image"_s);
+            QObject::connect(insert, &QAction::triggered, q, [this, alive] {
+                if (*alive)
+                    (void)addImage();
+            });
+        }
+        return menu;
     };
     editor = new NoteBlocksEditor(*text, editorFocus, options);
+    editor->setImageWidget([this](const QString &id, qreal available, QWidget *existing) {
+        return imageWidget(id, available, existing);
+    });
+    editor->setFileDrop([this](const QStringList &paths, const QPoint &at) { (void)dropImage(paths, at); });
     editor->setAccessibleName(u"Anotação"_s);
     sheet->addWidget(editor, 1);
     sheet->addSpacing(16);
@@ -710,6 +763,21 @@ void NotesPage::State::rebuildToolbar()
         action();
         editorFocus.requestFocus();
     };
+    t.onFraction = [this] {
+        captureToolTarget();
+        (void)customMath(NoteMathKind::fraction, std::nullopt);
+    };
+    t.onFormulas = [this] {
+        captureToolTarget();
+        (void)formulas();
+    };
+    if (!wide) {
+        imageButton = makeButton(u"🖼"_s, TirButtonKind::outlined, u"note-add-image"_s,
+                                 u"Adicionar imagem PNG/JPEG/WEBP estático"_s);
+        imageButton->setEnabled(!busy);
+        QObject::connect(imageButton, &QAbstractButton::clicked, q, [this] { (void)addImage(); });
+        t.extraTools = {imageButton};
+    }
     toolbar = new NoteFormatToolbar(std::move(t));
     toolbarHolder->layout()->addWidget(toolbar);
 }
@@ -732,6 +800,8 @@ void NotesPage::State::sync()
     disciplineId = c->selectedDisciplineId();
     pageId = nextPage;
     text->load(page ? page->document : NoteDocument::plain({}));
+    // Images of the same id on another page are other records.
+    editor->refreshImageWidgets();
     if (hadPage != pageId.has_value()) {
         // A discipline without a page shows its editor read-only: nothing typed there would be
         // stored, so nothing may be typed.
@@ -745,6 +815,12 @@ void NotesPage::State::notesChanged()
     if (!c)
         return;
     const NotePageRef page = c->selectedNotePage();
+    const QList<NoteImageRef> images = page ? page->images : QList<NoteImageRef>{};
+    if (images != pageImages) {
+        // A record came or changed (a new width): the images over the text are built again.
+        pageImages = images;
+        editor->refreshImageWidgets();
+    }
     if (!page || text->document() != page->document)
         sync();
     refreshIndex();
@@ -1374,7 +1450,176 @@ QCoro::Task<> NotesPage::State::exportPage()
 
 // --- clipboard group ----------------------------------------------------------------------------
 
-QCoro::Task<> NotesPage::State::paste(bool plain)
+// --- images and math in the text -------------------------------------------------------------
+
+QWidget *NotesPage::State::imageWidget(const QString &id, qreal available, QWidget *existing)
+{
+    StudyController *c = study;
+    const NotePageRef page = c ? c->selectedNotePage() : NotePageRef{};
+    NoteImageRef record;
+    if (page && disciplineId && page->id == pageId) {
+        for (const NoteImageRef &image : page->images) {
+            if (image->id == id) {
+                record = image;
+                break;
+            }
+        }
+    }
+    if (!record) {
+        if (auto *label = qobject_cast<QLabel *>(existing))
+            return label;
+        QLabel *label = makeLabel(u"[Imagem indisponível]"_s, 14, 400, QColor::fromRgba(TirColors::muted));
+        label->setObjectName(u"note-image-"_s + id);
+        label->adjustSize();
+        return label;
+    }
+    // The image keeps its pixel size whatever the text scale: the offered width is scaled back.
+    const qreal width = available / std::max<qreal>(args.textScale, 0.1);
+    if (auto *shown = qobject_cast<NoteInlineImage *>(existing)) {
+        shown->rebuild(*disciplineId, page->id, record, width);
+        return shown;
+    }
+    return new NoteInlineImage(*c, *disciplineId, page->id, record, width);
+}
+
+bool NotesPage::State::onShow() const
+{
+    if (!*alive || !q->isVisible())
+        return false;
+    if (QWidget *host = overlayHostOf(q)) {
+        for (TirDialogRoute *route : host->findChildren<TirDialogRoute *>(Qt::FindDirectChildrenOnly)) {
+            if (!route->isClosing())
+                return false;
+        }
+    }
+    return true;
+}
+
+void NotesPage::State::captureToolTarget()
+{
+    StudyController *c = study;
+    toolTarget = ToolTarget{.composing = text->value().composing,
+                            .disciplineId = disciplineId,
+                            .document = text->document(),
+                            .edits = text->revision(),
+                            .study = c,
+                            .pageId = pageId,
+                            .revision = c ? c->dataRevision() : 0,
+                            .selection = text->selection()};
+}
+
+void NotesPage::State::applyToolTarget(const std::function<void()> &action)
+{
+    const std::optional<ToolTarget> target = std::exchange(toolTarget, std::nullopt);
+    if (!*alive)
+        return;
+    StudyController *c = study;
+    const NotePageRef page = c ? c->selectedNotePage() : NotePageRef{};
+    const bool current = target && c && target->study == c && c->dataRevision() == target->revision
+        && target->disciplineId == c->selectedDisciplineId() && page && target->pageId == page->id
+        && text->revision() == target->edits && text->value().composing == target->composing
+        && text->document() == target->document;
+    if (!current) {
+        notice(u"A página mudou. Abra a ferramenta novamente."_s);
+        return;
+    }
+    text->setSelection(target->selection.isValid() ? target->selection
+                                                   : NoteTextSelection::caret(text->value().text.size()));
+    action();
+    editorFocus.requestFocus();
+}
+
+QCoro::Task<> NotesPage::State::customMath(NoteMathKind kind, std::optional<NoteMath> initial)
+{
+    const std::optional<ToolTarget> target = std::exchange(toolTarget, std::nullopt);
+    if (!*alive || !target)
+        co_return;
+    if (!target->composing.isEmpty()) {
+        notice(u"Conclua a digitação antes de inserir uma expressão."_s);
+        co_return;
+    }
+    const auto alive = this->alive;
+    QCoro::Task<std::optional<NoteMath>> asking = showNoteMathDialog(q, kind, std::move(initial));
+    const std::optional<NoteMath> math = co_await std::move(asking);
+    if (!*alive || !math)
+        co_return;
+    toolTarget = target;
+    const NoteMath chosen = *math;
+    applyToolTarget([this, chosen] { text->insertMath(chosen); });
+}
+
+QCoro::Task<> NotesPage::State::formulas()
+{
+    const std::optional<ToolTarget> target = std::exchange(toolTarget, std::nullopt);
+    if (!*alive || !target)
+        co_return;
+    if (!target->composing.isEmpty()) {
+        notice(u"Conclua a digitação antes de inserir uma fórmula."_s);
+        co_return;
+    }
+    const auto alive = this->alive;
+    QCoro::Task<std::optional<NoteFormula>> asking = showNoteFormulaDialog(q);
+    const std::optional<NoteFormula> formula = co_await std::move(asking);
+    if (!*alive || !formula)
+        co_return;
+    toolTarget = target;
+    const NoteFormula chosen = *formula;
+    applyToolTarget([this, chosen] { text->insertDocument(*chosen.document(text->currentStyle())); });
+}
+
+void NotesPage::State::editMath(qsizetype offset, const NoteMath &math)
+{
+    if (text->document()->mathAt(offset) != math)
+        return;
+    if (!onShow() || text->isComposing())
+        return;
+    text->setSelection(NoteTextSelection::range(offset, offset + 1));
+    captureToolTarget();
+    (void)customMath(math.kind, math);
+}
+
+bool NotesPage::State::mathClick(QWidget *viewport, QMouseEvent *event)
+{
+    auto *field = qobject_cast<NoteTextField *>(viewport->parentWidget());
+    if (!field || !editor->isAncestorOf(field) || event->button() != Qt::LeftButton)
+        return false;
+    const QPoint global = viewport->mapToGlobal(event->position().toPoint());
+    const std::optional<NoteBlocksEditor::BlockHit> hit = editor->blockAt(global);
+    if (!hit || hit->field != field)
+        return false;
+    const QPoint local = field->mapFromGlobal(global);
+    const qsizetype at = field->offsetAt(local);
+    // The nearest caret lies before or after the object under the pointer.
+    const qsizetype offset = hit->start + (local.x() >= field->caretRectAt(at).left() ? at : at - 1);
+    const std::optional<NoteMath> math = offset >= 0 ? text->document()->mathAt(offset) : std::nullopt;
+    if (!math)
+        return false;
+    editMath(offset, *math);
+    return true;
+}
+
+// --- clipboard group ----------------------------------------------------------------------------
+
+void NotesPage::State::setBusy(bool on)
+{
+    busy = on;
+    if (imageButton) {
+        imageButton->setEnabled(!on);
+        if (auto *ring = imageButton->findChild<TirSpinner *>()) {
+            ring->setVisible(on);
+        } else if (on) {
+            auto *spinner = new TirSpinner(imageButton);
+            spinner->setObjectName(u"note-add-image-busy"_s);
+            spinner->setGeometry(imageButton->rect().adjusted(6, 6, -6, -6));
+            spinner->show();
+        }
+        imageButton->setText(on ? QString() : u"🖼"_s);
+    }
+}
+
+QCoro::Task<> NotesPage::State::insertContent(ContentReader reader, bool paste,
+                                              std::optional<NoteTextSelection> insertion,
+                                              std::function<bool()> additionalCurrent)
 {
     StudyController *c = study;
     if (busy || !c || !disciplineId || !pageId)
@@ -1383,45 +1628,42 @@ QCoro::Task<> NotesPage::State::paste(bool plain)
     if (!page || page->id != *pageId || c->selectedDisciplineId() != disciplineId
         || page->document != text->document())
         co_return;
-    const NoteTextSelection at =
-        text->selection().isValid() ? text->selection() : NoteTextSelection::caret(text->value().text.size());
+    const NoteTextSelection at = insertion ? *insertion
+        : text->selection().isValid()      ? text->selection()
+                                           : NoteTextSelection::caret(text->value().text.size());
     const NoteTextSelection selection = text->selection();
     const NoteDocumentRef document = text->document();
     const qint64 revision = c->dataRevision();
     const quint64 edits = text->revision();
     const NoteTextRange composing = text->value().composing;
+    const QString discipline = *disciplineId;
+    const QString pageOf = page->id;
     const auto alive = this->alive;
-    const auto baseCurrent = [this, alive, c, revision, discipline = disciplineId, page, document] {
+    const auto baseCurrent = [this, alive, c, revision, discipline, page, document, additionalCurrent] {
         return *alive && study == c && c->dataRevision() == revision
             && c->selectedDisciplineId() == discipline && c->selectedNotePage() == page
-            && text->document() == document;
+            && text->document() == document && (!additionalCurrent || additionalCurrent());
     };
-    busy = true;
+    const auto editCurrent = [this, alive, edits, selection, composing] {
+        return *alive && text->revision() == edits && text->selection() == selection
+            && text->value().composing == composing && !text->isComposing() && onShow();
+    };
+    const QString verb = paste ? u"colar"_s : u"inserir a imagem"_s;
+    setBusy(true);
     std::optional<QString> failure;
     try {
-        std::function<QCoro::Task<NoteClipboardContent>()> reader =
-            plain ? args.readPlainClipboard : args.readClipboard;
-        if (!reader) {
-            const NoteClipboardAccess access{.messenger = args.messenger};
-            reader = plain ? std::function<QCoro::Task<NoteClipboardContent>()>(
-                         [access] { return readPlainNoteClipboard(access); })
-                           : std::function<QCoro::Task<NoteClipboardContent>()>(
-                               [access] { return readNoteClipboard(access); });
-        }
         QCoro::Task<NoteClipboardContent> reading = reader();
         const NoteClipboardContent content = co_await std::move(reading);
         if (!*alive)
             co_return;
         if (!baseCurrent()) {
-            busy = false;
+            setBusy(false);
             notice(pasteMoved());
             co_return;
         }
         const bool hasSomething = content.document || content.imageFragment || content.image
             || (content.text && !content.text->isEmpty());
-        if (hasSomething
-            && (text->revision() != edits || text->selection() != selection
-                || text->value().composing != composing || text->isComposing()))
+        if (hasSomething && !editCurrent())
             throw StateError(editMoved());
         if (content.text && !content.text->isEmpty()) {
             QString inserted = *content.text;
@@ -1429,17 +1671,43 @@ QCoro::Task<> NotesPage::State::paste(bool plain)
             text->setSelection(at);
             text->insertSymbol(inserted);
         } else if (content.document) {
-            for (const NoteRun &run : content.document->runs()) {
-                if (run.imageId())
-                    throw StateError(u"Transferência de texto com imagens ainda não disponível."_s);
-            }
+            if (!content.document->imageIds().isEmpty())
+                throw StateError(u"Transferência de texto com imagens ainda não disponível."_s);
             text->setSelection(at);
             text->insertDocument(*content.document);
-        } else if (content.imageFragment || content.image) {
-            // Images are placed through the page's image records, which this page does not
-            // add yet: refuse rather than drop them silently.
-            throw StateError(u"Colar imagens nesta página ainda não está disponível."_s);
-        } else {
+        } else if (content.imageFragment) {
+            QCoro::Task<bool> pasting = c->pasteNoteImageFragment(
+                discipline, pageOf, *content.imageFragment, document,
+                [this, at](const NoteDocumentRef &runs, const QList<NoteImageRef> &records) {
+                    QSet<QString> ids;
+                    for (const NoteImageRef &record : records)
+                        ids.insert(record->id);
+                    text->setSelection(at);
+                    text->insertDocument(*runs, ids);
+                },
+                [baseCurrent, editCurrent] { return baseCurrent() && editCurrent(); });
+            const bool placed = co_await std::move(pasting);
+            if (!*alive)
+                co_return;
+            if (!placed)
+                throw StateError(editMoved());
+        } else if (content.image) {
+            QCoro::Task<bool> adding = c->addNoteImage(
+                discipline, pageOf, *content.image, document,
+                [this, at](const NoteImageRef &record) {
+                    text->setSelection(at);
+                    text->insertImage(record->id);
+                },
+                baseCurrent);
+            const bool placed = co_await std::move(adding);
+            if (!*alive)
+                co_return;
+            if (!placed) {
+                setBusy(false);
+                notice(u"A página mudou. Nenhuma outra anotação foi alterada."_s);
+                co_return;
+            }
+        } else if (paste) {
             notice(
                 u"Não há imagem ou texto para colar. Copie uma imagem PNG/JPEG/WEBP estático, uma captura ou texto."_s);
         }
@@ -1450,8 +1718,63 @@ QCoro::Task<> NotesPage::State::paste(bool plain)
     if (!*alive)
         co_return;
     if (failure)
-        notice(u"Não foi possível colar. "_s + *failure);
-    busy = false;
+        notice(u"Não foi possível "_s + verb + u". "_s + *failure);
+    setBusy(false);
+}
+
+QCoro::Task<> NotesPage::State::paste(bool plain)
+{
+    ContentReader reader = plain ? args.readPlainClipboard : args.readClipboard;
+    if (!reader) {
+        const NoteClipboardAccess access{.messenger = args.messenger};
+        reader = plain ? ContentReader([access] { return readPlainNoteClipboard(access); })
+                       : ContentReader([access] { return readNoteClipboard(access); });
+    }
+    // Named, not temporaries of the co_await: g++ 12 destroys those twice.
+    QCoro::Task<> inserting = insertContent(std::move(reader), true);
+    co_await std::move(inserting);
+}
+
+QCoro::Task<> NotesPage::State::addImage()
+{
+    FileOpenPicker pick = args.openFile ? args.openFile : systemFileOpenPicker(q);
+    ContentReader reader = [pick]() -> QCoro::Task<NoteClipboardContent> {
+        std::optional<ImportedNoteImage> image = co_await pickNoteImage(pick);
+        co_return NoteClipboardContent{.image = std::move(image)};
+    };
+    QCoro::Task<> inserting = insertContent(std::move(reader), false);
+    co_await std::move(inserting);
+}
+
+QCoro::Task<> NotesPage::State::dropImage(QStringList paths, QPoint globalPoint)
+{
+    if (busy)
+        co_return;
+    if (text->isComposing()) {
+        notice(u"Conclua a digitação antes de soltar a imagem."_s);
+        co_return;
+    }
+    const std::optional<NoteBlocksEditor::BlockHit> hit = editor->blockAt(globalPoint);
+    if (!hit || !hit->field)
+        co_return;
+    // A field out of step with the controller would put the image somewhere else.
+    const QString shown = hit->field->fieldText();
+    const QString &whole = text->value().text;
+    if (hit->start + shown.size() > whole.size() || whole.mid(hit->start, shown.size()) != shown)
+        co_return;
+    const qsizetype offset = hit->start + hit->field->offsetAt(hit->field->mapFromGlobal(globalPoint));
+    const NoteTextRange composing = text->value().composing;
+    const NoteClipboardAccess access{.messenger = args.messenger};
+    ContentReader reader = [access, paths]() -> QCoro::Task<NoteClipboardContent> {
+        ImportedNoteImage image = co_await readNoteImagePaths(access, paths);
+        co_return NoteClipboardContent{.image = std::move(image)};
+    };
+    std::function<bool()> still = [this, composing] {
+        return onShow() && text->value().composing == composing;
+    };
+    QCoro::Task<> inserting =
+        insertContent(std::move(reader), false, NoteTextSelection::caret(offset), std::move(still));
+    co_await std::move(inserting);
 }
 
 QCoro::Task<> NotesPage::State::copySelection(bool cut)
@@ -1466,30 +1789,78 @@ QCoro::Task<> NotesPage::State::copySelection(bool cut)
     }
     const NoteDocumentRef document = text->document();
     const QList<NoteRun> runs = document->slice(sel.start(), sel.end());
-    for (const NoteRun &run : runs) {
-        if (run.imageId()) {
-            notice(u"Não foi possível "_s + (cut ? u"recortar"_s : u"copiar"_s)
-                   + u" a seleção. Copie imagens uma de cada vez."_s);
-            co_return;
-        }
-    }
     const NotePageRef page = c->selectedNotePage();
     const qint64 revision = c->dataRevision();
     const quint64 edits = text->revision();
+    const NoteTextRange composing = text->value().composing;
+    FileNoteImageStore *store = c->imageStore();
     const auto alive = this->alive;
-    const auto current = [this, alive, c, page, document, sel, edits, revision] {
+    const auto current = [this, alive, c, page, document, sel, edits, revision, composing, store] {
         return *alive && study == c && c->dataRevision() == revision && c->selectedNotePage() == page
-            && text->document() == document && text->selection() == sel && text->revision() == edits;
+            && text->document() == document && text->selection() == sel && text->revision() == edits
+            && text->value().composing == composing && c->imageStore() == store && onShow();
     };
     copyingText = true;
     const NoteDocumentRef copied = NoteDocument::make(runs);
+    const QStringList imageIds = copied->imageIds();
     std::optional<QString> failure;
     bool stale = false;
     try {
-        QCoro::Task<NoteSelectionCopy> preparing = prepareNoteSelectionCopy(copied);
-        const NoteSelectionCopy copy = co_await std::move(preparing);
-        if (!current()) {
+        std::optional<NoteSelectionCopy> prepared;
+        if (!imageIds.isEmpty()) {
+            // The images travel with the text: their records and bytes, checked as they are read.
+            if (!page || QSet<QString>(imageIds.begin(), imageIds.end()).size() > 10)
+                throw StateError(u"Copie até 10 imagens de uma vez."_s);
+            if (!store)
+                throw StateError(u"Imagem indisponível."_s);
+            NoteImageFragment fragment{.runs = copied};
+            qint64 total = 0;
+            for (const NoteImageRef &record : page->images) {
+                if (!imageIds.contains(record->id))
+                    continue;
+                QCoro::Task<QByteArray> reading = store->read(record->id);
+                QByteArray bytes = co_await std::move(reading);
+                if (!current()) {
+                    stale = true;
+                    break;
+                }
+                total += bytes.size();
+                if (total > 8'388'608)
+                    throw StateError(u"As imagens copiadas excedem 8 MiB no conjunto."_s);
+                QCoro::Task<> verifying = verifyNoteImage(bytes, record->width, record->height);
+                co_await std::move(verifying);
+                if (!current()) {
+                    stale = true;
+                    break;
+                }
+                fragment.images.append(record);
+                fragment.files.append(NoteImageFile{.id = record->id, .bytes = std::move(bytes)});
+            }
+            if (!stale) {
+                QCoro::Task<NoteClipboardPayload> preparing =
+                    prepareNoteImageSelectionCopy(std::move(fragment));
+                NoteClipboardPayload payload = co_await std::move(preparing);
+                prepared = NoteSelectionCopy{.payload = std::move(payload)};
+            }
+        } else {
+            QCoro::Task<NoteSelectionCopy> preparing = prepareNoteSelectionCopy(copied);
+            NoteSelectionCopy copy = co_await std::move(preparing);
+            prepared = std::move(copy);
+        }
+        const NoteSelectionCopy copy = prepared.value_or(NoteSelectionCopy{});
+        if (stale || !current()) {
             stale = true;
+        } else if (!imageIds.isEmpty()) {
+            if (args.writeImagesFragment) {
+                QCoro::Task<> writing = args.writeImagesFragment(copy.payload);
+                co_await std::move(writing);
+            } else if (args.messenger) {
+                QCoro::Task<> writing =
+                    writeNoteImagesFragment(NoteClipboardAccess{.messenger = args.messenger}, copy.payload);
+                co_await std::move(writing);
+            } else {
+                throw StateError(u"A área de transferência formatada não está disponível."_s);
+            }
         } else if (copy.plainOnly) {
             QGuiApplication::clipboard()->setText(copy.payload.text);
         } else if (args.writeFragment) {
@@ -1548,6 +1919,13 @@ bool NotesPage::State::pageKey(QKeyEvent *event)
         editor->showOffset(text->selection().extent);
         return true;
     }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !ctrl && !shift && !alt && sel.isValid()
+        && sel.end() - sel.start() == 1) {
+        if (const std::optional<NoteMath> math = text->document()->mathAt(sel.start())) {
+            editMath(sel.start(), *math);
+            return true;
+        }
+    }
     if (!ctrl)
         return false;
     if ((key == Qt::Key_C || key == Qt::Key_Insert || key == Qt::Key_X) && copyApplies) {
@@ -1584,6 +1962,12 @@ bool NotesPage::eventFilter(QObject *watched, QEvent *event)
             if (s.pageKey(key))
                 return true;
         }
+    }
+    if (event->type() == QEvent::MouseButtonDblClick && s.editor && s.pageId) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && s.editor->isAncestorOf(widget)
+            && s.mathClick(widget, static_cast<QMouseEvent *>(event)))
+            return true;
     }
     if (event->type() == QEvent::KeyPress && s.searchField && watched == s.searchField
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "domain/notes/note_clipboard_payload.h"
 #include "domain/notes/notebooks.h"
+#include "platform/file_open_picker.h"
 #include "platform/file_save_picker.h"
 
 #include <QCoroTask>
@@ -34,10 +35,14 @@ struct NotesPageArgs {
     BinaryMessenger *messenger = nullptr;
     /** The save dialog of the export; the system's when empty. */
     FileSavePicker saveFile;
+    /** The open dialog of "Inserir imagem…"; the system's when empty. */
+    FileOpenPicker openFile;
     /** The paste readers and the fragment writer; the host's clipboard when empty. */
     std::function<QCoro::Task<NoteClipboardContent>()> readClipboard;
     std::function<QCoro::Task<NoteClipboardContent>()> readPlainClipboard;
     std::function<QCoro::Task<>(NoteClipboardPayload)> writeFragment;
+    /** The writer of a copy with images; the host's clipboard when empty. */
+    std::function<QCoro::Task<>(NoteClipboardPayload)> writeImagesFragment;
 };
 
 class NotesPage final : public QWidget {

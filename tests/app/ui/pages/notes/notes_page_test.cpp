@@ -8,22 +8,29 @@
 #include "data/notes/note_fragment.h"
 #include "data/notes/note_image_store.h"
 #include "ui/editor/note_blocks_editor.h"
+#include "ui/editor/note_formula_dialog.h"
+#include "ui/editor/note_inline_image.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_theme.h"
 
 #include "support/builders/controller_fixture.h"
+#include "support/sync_wait.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QTextEdit>
 
@@ -46,6 +53,23 @@ NoteStyle notesBold()
     NoteStyle style;
     style.bold = true;
     return style;
+}
+
+QByteArray notesPng(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(QColor(40, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+NoteImageRef notesImage(const QString &id, int displayWidth = 200)
+{
+    return makeRef<NoteImage>(
+        NoteImage{.id = id, .name = u"foto.png"_s, .width = 40, .height = 20, .displayWidth = displayWidth});
 }
 
 class NotesPageTest : public ::testing::Test {
@@ -79,10 +103,19 @@ public:
                     // A copy: QCoro moves from an lvalue handed to co_return.
                     co_return std::optional<QString>(saveTo);
                 },
+                .openFile = [this](FileTypeGroup) -> QCoro::Task<std::optional<QString>> {
+                    if (duringPick)
+                        duringPick();
+                    co_return std::optional<QString>(pickPath);
+                },
                 .readClipboard = [this] { return read(false); },
                 .readPlainClipboard = [this] { return read(true); },
                 .writeFragment = [this](NoteClipboardPayload payload) -> QCoro::Task<> {
                     written = payload;
+                    co_return;
+                },
+                .writeImagesFragment = [this](NoteClipboardPayload payload) -> QCoro::Task<> {
+                    writtenImages = payload;
                     co_return;
                 }},
             &window);
@@ -175,6 +208,54 @@ public:
         return current ? current->message() : QString();
     }
     QTextEdit *field() const { return find<QTextEdit>(u"note-editor"_s); }
+    void pasteAtEnd()
+    {
+        QTextEdit *f = field();
+        f->setFocus();
+        QTest::keyClick(f, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
+    }
+    /** Files dropped at the top left of the first field. */
+    void dropFiles(const QStringList &paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        data.setUrls(urls);
+        // Qt hands a drop only to the widget that took the drag's entry.
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field()->viewport(), &enter);
+        QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field()->viewport(), &drop);
+    }
+    QString writeFile(const QString &name, const QByteArray &bytes) const
+    {
+        const QString path = temp.file(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        return path;
+    }
+    /** The inline image of `id` once its picture is loaded, or null. */
+    NoteInlineImage *shownImage(const QString &id)
+    {
+        NoteInlineImage *shown = nullptr;
+        (void)waitFor([&] {
+            settle();
+            shown = find<NoteInlineImage>(u"note-image-"_s + id);
+            return shown && shown->isLoaded();
+        });
+        return shown;
+    }
+    bool noticeStarts(const QString &prefix)
+    {
+        return waitFor([&] {
+            clock.advance(50);
+            TirNotice *current = notices.current();
+            return current && current->message().startsWith(prefix);
+        });
+    }
     void typeAtEnd(const QString &text)
     {
         QTextEdit *f = field();
@@ -207,9 +288,12 @@ public:
     qint64 readMs = 0;
     bool plainRead = false;
     std::optional<NoteClipboardPayload> written;
+    std::optional<NoteClipboardPayload> writtenImages;
     std::optional<QString> saveTo;
     QString suggested;
     std::function<void()> duringSave;
+    std::optional<QString> pickPath;
+    std::function<void()> duringPick;
 };
 
 TEST(NotesPageRules, aNewPageTakesTheFirstFreeNumberFromTheCountOn)
@@ -705,6 +789,365 @@ TEST_F(NotesPageTest, withoutDisciplinesOnlyTheHeadingAndTheEmptyStateShow)
     EXPECT_TRUE(find(u"notes-empty"_s)->isVisibleTo(&window));
     EXPECT_FALSE(find(u"notes-workspace"_s)->isVisibleTo(&window));
     EXPECT_FALSE(find(u"notes-search-box"_s)->isVisibleTo(&window));
+}
+
+TEST_F(NotesPageTest, imagesComeFromThePickerTheClipboardAndADropAndShowOverTheirRun)
+{
+    open({}, 700);
+    const QString png = writeFile(u"foto.png"_s, notesPng(40, 20));
+    const NoteImageRef copied = notesImage(u"0123456789abcdef0123456789abcdef"_s);
+    const NoteImageFragment fragment{.runs =
+                                         NoteDocument::make({NoteRun(u"x"_s), NoteRun::ofImage(copied->id)}),
+                                     .images = {copied},
+                                     .files = {NoteImageFile{.id = copied->id, .bytes = notesPng(40, 20)}}};
+    const struct {
+        const char *name;
+        std::function<void(NotesPageTest &)> act;
+    } ways[] = {
+        {"picker",
+         [&](NotesPageTest &t) {
+             t.pickPath = png;
+             EXPECT_TRUE(t.click(u"note-add-image"_s));
+         }},
+        {"clipboard image",
+         [](NotesPageTest &t) {
+             t.clipboard = {
+                 .image = ImportedNoteImage{
+                     .bytes = notesPng(40, 20), .width = 40, .height = 20, .name = u"Imagem colada.png"_s}};
+             t.pasteAtEnd();
+         }},
+        {"clipboard fragment",
+         [&](NotesPageTest &t) {
+             t.clipboard = {.imageFragment = fragment};
+             t.pasteAtEnd();
+         }},
+        {"drop", [&](NotesPageTest &t) { t.dropFiles({png}); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        const qsizetype before = pageOf(u"a"_s, u"p1"_s)->images.size();
+        way.act(*this);
+        ASSERT_TRUE(waitFor([&] {
+            settle();
+            return pageOf(u"a"_s, u"p1"_s)->images.size() == before + 1;
+        })) << noticeNow().toStdString();
+        const NotePageRef page = pageOf(u"a"_s, u"p1"_s);
+        const NoteImageRef record = page->images.last();
+        EXPECT_NE(record->id, copied->id);
+        EXPECT_TRUE(page->document->imageIds().contains(record->id));
+        NoteInlineImage *shown = shownImage(record->id);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->failureText().isEmpty());
+        EXPECT_EQ(shown->parentWidget(), field()->viewport());
+        EXPECT_TRUE(shown->isVisibleTo(&window));
+    }
+
+    // A key on the handle stores the new width; the same control shows it, and the text makes room.
+    const NoteImageRef last = pageOf(u"a"_s, u"p1"_s)->images.last();
+    NoteInlineImage *shown = shownImage(last->id);
+    ASSERT_NE(shown, nullptr);
+    const int before = shown->width();
+    shown->handle()->setFocus();
+    QTest::keyClick(shown->handle(), Qt::Key_Right);
+    settle();
+    EXPECT_EQ(pageOf(u"a"_s, u"p1"_s)->images.last()->displayWidth, last->displayWidth + 20);
+    EXPECT_EQ(find<NoteInlineImage>(u"note-image-"_s + last->id), shown);
+    EXPECT_EQ(shown->width(), before + 20);
+}
+
+TEST_F(NotesPageTest, anImageWhosePageChangedMeanwhileStoresNothing)
+{
+    open({}, 700);
+    const QString png = writeFile(u"foto.png"_s, notesPng(40, 20));
+    const NoteImageRef copied = notesImage(u"0123456789abcdef0123456789abcdef"_s);
+    const auto switchPage = [](NotesPageTest &t) { t.controller->selectNotePage(u"p2"_s); };
+    const struct {
+        const char *name;
+        std::function<void(NotesPageTest &)> act;
+    } ways[] = {
+        {"picker",
+         [&](NotesPageTest &t) {
+             t.pickPath = png;
+             t.duringPick = [&t, switchPage] { switchPage(t); };
+             EXPECT_TRUE(t.click(u"note-add-image"_s));
+         }},
+        {"clipboard image",
+         [&](NotesPageTest &t) {
+             t.clipboard = {.image = ImportedNoteImage{
+                                .bytes = notesPng(40, 20), .width = 40, .height = 20, .name = u"a.png"_s}};
+             t.readMs = 100;
+             t.pasteAtEnd();
+             QCoreApplication::processEvents();
+             switchPage(t);
+         }},
+        {"clipboard fragment",
+         [&](NotesPageTest &t) {
+             t.clipboard = {.imageFragment = NoteImageFragment{
+                                .runs = NoteDocument::make({NoteRun::ofImage(copied->id)}),
+                                .images = {copied},
+                                .files = {NoteImageFile{.id = copied->id, .bytes = notesPng(40, 20)}}}};
+             t.readMs = 100;
+             t.pasteAtEnd();
+             QCoreApplication::processEvents();
+             switchPage(t);
+         }},
+        {"drop",
+         [&](NotesPageTest &t) {
+             t.dropFiles({png});
+             switchPage(t);
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        controller->selectNotePage(u"p1"_s);
+        settle();
+        notices.hideCurrent();
+        clock.advance(1'000);
+        readMs = 0;
+        duringPick = {};
+        way.act(*this);
+        clock.advance(200);
+        EXPECT_TRUE(noticeSays(u"A página mudou. Cole ou insira novamente na página desejada."_s))
+            << noticeNow().toStdString();
+        for (const QString &id : {u"p1"_s, u"p2"_s}) {
+            EXPECT_TRUE(pageOf(u"a"_s, id)->images.isEmpty());
+            EXPECT_TRUE(pageOf(u"a"_s, id)->document->imageIds().isEmpty());
+        }
+    }
+}
+
+TEST_F(NotesPageTest, aBadImageIsRefusedWithItsReasonAndNothingStored)
+{
+    open({}, 700);
+    const QString text = writeFile(u"nota.png"_s, "isto não é uma imagem");
+    const QString png = writeFile(u"foto.png"_s, notesPng(40, 20));
+    const NoteImageRef copied = notesImage(u"0123456789abcdef0123456789abcdef"_s);
+    const struct {
+        const char *name;
+        std::function<void(NotesPageTest &)> act;
+        QString notice;
+    } cases[] = {
+        {"picked file that is no image",
+         [&](NotesPageTest &t) {
+             t.pickPath = text;
+             EXPECT_TRUE(t.click(u"note-add-image"_s));
+         },
+         u"Não foi possível inserir a imagem. "_s},
+        {"two files dropped",
+         [&](NotesPageTest &t) {
+             t.dropFiles({png, png});
+         },
+         u"Não foi possível inserir a imagem. Use uma imagem PNG, JPEG ou WEBP estático por vez. PDFs vão nos Materiais de apoio."_s},
+        {"copied image whose bytes are broken",
+         [&](NotesPageTest &t) {
+             t.clipboard = {.imageFragment = NoteImageFragment{
+                                .runs = NoteDocument::make({NoteRun::ofImage(copied->id)}),
+                                .images = {copied},
+                                .files = {NoteImageFile{.id = copied->id, .bytes = "not a png"}}}};
+             t.pasteAtEnd();
+         },
+         u"Não foi possível colar. "_s},
+        {"cancelled picker",
+         [](NotesPageTest &t) {
+             t.pickPath.reset();
+             EXPECT_TRUE(t.click(u"note-add-image"_s));
+         },
+         QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.hideCurrent();
+        ASSERT_TRUE(waitFor([&] {
+            settle();
+            return notices.current() == nullptr;
+        }));
+        c.act(*this);
+        if (c.notice.isEmpty()) {
+            settle();
+            EXPECT_EQ(notices.current(), nullptr) << noticeNow().toStdString();
+        } else {
+            EXPECT_TRUE(noticeStarts(c.notice)) << noticeNow().toStdString();
+        }
+        EXPECT_TRUE(pageOf(u"a"_s, u"p1"_s)->images.isEmpty());
+        EXPECT_EQ(pageOf(u"a"_s, u"p1"_s)->document->plainText(), u"Ácido forte"_s);
+        EXPECT_TRUE(waitFor([&] { return find<QAbstractButton>(u"note-add-image"_s)->isEnabled(); }));
+    }
+}
+
+TEST_F(NotesPageTest, deletingAndUndoingAnImageKeepsItsRecordBehindItsRun)
+{
+    const NoteImageRef image = notesImage(u"00112233445566778899aabbccddeeff"_s);
+    syncWait(images.write(image->id, notesPng(40, 20)));
+    Notebooks notebooks;
+    notebooks.insert(
+        u"a"_s,
+        {makeRef<NotePage>(NotePage{.id = u"p1"_s,
+                                    .title = u"Resumo"_s,
+                                    .document = NoteDocument::make(
+                                        {NoteRun(u"a\n"_s), NoteRun::ofImage(image->id), NoteRun(u"\nb"_s)}),
+                                    .images = {image}})});
+    notebooks.insert(u"b"_s, {notesPageOf(u"q1"_s, u"Vetores"_s, NoteDocument::plain(u"módulo"_s))});
+    open(notebooks);
+    NoteInlineImage *shown = shownImage(image->id);
+    ASSERT_NE(shown, nullptr);
+
+    // At its stored width, on its own line between the two lines of text, with no gap after it.
+    auto *f = qobject_cast<NoteTextField *>(field());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(shown->shownWidth(), 200);
+    const QPoint top = f->viewport()->mapTo(f, shown->geometry().topLeft());
+    const int bottom = top.y() + shown->height();
+    EXPECT_GE(top.y(), f->caretRectAt(0).bottom() - 1);
+    const int next = f->caretRectAt(4).top();
+    EXPECT_GE(next, bottom - 1);
+    EXPECT_LE(next, bottom + 8);
+
+    f->setFocus();
+    QTextCursor caret = f->textCursor();
+    caret.setPosition(3);
+    f->setTextCursor(caret);
+    QTest::keyClick(f, Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(pageOf(u"a"_s, u"p1"_s)->document->plainText(), u"a\n\nb"_s);
+    EXPECT_EQ(find<QWidget>(u"note-image-"_s + image->id), nullptr);
+
+    QTest::keyClick(f, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    const NotePageRef page = pageOf(u"a"_s, u"p1"_s);
+    EXPECT_EQ(page->document->imageIds(), QStringList{image->id});
+    EXPECT_EQ(page->images, QList<NoteImageRef>{image});
+    NoteInlineImage *back = shownImage(image->id);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->failureText().isEmpty());
+
+    // A copy across the image carries its record and bytes; the paste stores them anew.
+    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(f, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] {
+        settle();
+        return writtenImages.has_value();
+    })) << noticeNow().toStdString();
+    EXPECT_FALSE(writtenImages->fragment.isEmpty());
+    EXPECT_TRUE(writtenImages->html.contains(u"data:image/png;base64,"_s));
+    EXPECT_EQ(written, std::nullopt);
+}
+
+TEST_F(NotesPageTest, aCopyOfMoreThanTenImagesIsRefused)
+{
+    QList<NoteRun> runs;
+    QList<NoteImageRef> records;
+    for (int i = 0; i < 11; ++i) {
+        records.append(notesImage(QString::number(i, 16).rightJustified(32, u'0')));
+        runs.append(NoteRun::ofImage(records.last()->id));
+    }
+    Notebooks notebooks;
+    notebooks.insert(
+        u"a"_s,
+        {makeRef<NotePage>(NotePage{
+            .id = u"p1"_s, .title = u"Resumo"_s, .document = NoteDocument::make(runs), .images = records})});
+    notebooks.insert(u"b"_s, {notesPageOf(u"q1"_s, u"Vetores"_s, NoteDocument::plain(u"módulo"_s))});
+    open(notebooks);
+    QTextEdit *f = field();
+    f->setFocus();
+    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(f, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(noticeSays(u"Não foi possível copiar a seleção. Copie até 10 imagens de uma vez."_s))
+        << noticeNow().toStdString();
+    EXPECT_EQ(writtenImages, std::nullopt);
+}
+
+TEST_F(NotesPageTest, aFractionIsWrittenInItsDialogPutInTheTextAndEditedAgain)
+{
+    open();
+    const auto mathOffset = [this]() -> qsizetype {
+        const NoteDocumentRef document = pageOf(u"a"_s, u"p1"_s)->document;
+        for (qsizetype i = 0; i < document->length(); ++i) {
+            if (document->mathAt(i))
+                return i;
+        }
+        return -1;
+    };
+    const auto apply = [this](const QString &top, const QString &bottom) {
+        if (!waitFor([&] {
+                settle();
+                auto *field = find<QLineEdit>(u"math-top"_s);
+                return field && field->isVisibleTo(&window);
+            }))
+            return false;
+        find<QLineEdit>(u"math-top"_s)->setText(top);
+        find<QLineEdit>(u"math-bottom"_s)->setText(bottom);
+        return press(u"math-apply"_s);
+    };
+    typeAtEnd(u" "_s);
+    ASSERT_TRUE(click(u"note-fractions"_s));
+    ASSERT_TRUE(apply(u"a"_s, u"b"_s));
+    settle();
+    const qsizetype at = mathOffset();
+    ASSERT_EQ(at, u"Ácido forte "_s.size());
+    EXPECT_EQ(pageOf(u"a"_s, u"p1"_s)->document->mathAt(at),
+              (NoteMath{NoteMathKind::fraction, u"a"_s, u"b"_s}));
+
+    // Selected and confirmed with Enter, the dialog opens on it and replaces it.
+    QTextEdit *f = field();
+    f->setFocus();
+    QTextCursor cursor = f->textCursor();
+    cursor.setPosition(int(at));
+    cursor.setPosition(int(at + 1), QTextCursor::KeepAnchor);
+    f->setTextCursor(cursor);
+    settle();
+    QTest::keyClick(f, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        settle();
+        auto *top = find<QLineEdit>(u"math-top"_s);
+        return top && top->isVisibleTo(&window) && top->text() == u"a"_s;
+    }));
+    ASSERT_TRUE(apply(u"c"_s, u"b"_s));
+    settle();
+    const NoteDocumentRef edited = pageOf(u"a"_s, u"p1"_s)->document;
+    EXPECT_EQ(edited->mathAt(at), (NoteMath{NoteMathKind::fraction, u"c"_s, u"b"_s}));
+    EXPECT_EQ(edited->length(), at + 1);
+
+    // A result that arrives after the page's document was replaced inserts nothing.
+    ASSERT_TRUE(click(u"note-fractions"_s));
+    ASSERT_TRUE(waitFor([&] {
+        settle();
+        return find<QLineEdit>(u"math-top"_s) != nullptr;
+    }));
+    controller->setNoteDocument(u"a"_s, u"p1"_s, NoteDocument::plain(u"salvo por outra janela"_s));
+    ASSERT_TRUE(apply(u"x"_s, u"y"_s));
+    EXPECT_TRUE(noticeSays(u"A página mudou. Abra a ferramenta novamente."_s)) << noticeNow().toStdString();
+    EXPECT_EQ(pageOf(u"a"_s, u"p1"_s)->document->plainText(), u"salvo por outra janela"_s);
+}
+
+TEST_F(NotesPageTest, aFormulaFoundBySearchGoesWhereTheCaretWas)
+{
+    open();
+    typeAtEnd(u" "_s);
+    ASSERT_TRUE(click(u"note-formulas"_s));
+    QLineEdit *search = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        settle();
+        search = find<QLineEdit>(u"note-formula-search"_s);
+        return search && search->isVisibleTo(&window);
+    }));
+    search->setText(u"bhaskara"_s);
+    NoteFormulaRow *row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        settle();
+        for (NoteFormulaRow *each : window.findChildren<NoteFormulaRow *>()) {
+            if (each->isVisibleTo(&window)) {
+                row = each;
+                return true;
+            }
+        }
+        return false;
+    }));
+    const QString expected = u"Ácido forte "_s + row->formula().document(NoteStyle{})->plainText();
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] {
+        settle();
+        return pageOf(u"a"_s, u"p1"_s)->document->plainText() == expected;
+    })) << pageOf(u"a"_s, u"p1"_s)->document->plainText().toStdString();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "support/sync_wait.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
+#include "ui/editor/note_inline_image.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_theme.h"
 #include "ui/pages/notes/notes_page.h"
@@ -13,6 +14,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -39,7 +41,7 @@ T notesRun(FakeClock &clock, QCoro::Task<T> task)
 // One start of the app on a data folder with the notes page in a window.
 class NotesHome {
 public:
-    NotesHome(FakeClock &clock, const QString &folder)
+    NotesHome(FakeClock &clock, const QString &folder, std::optional<QString> picked = std::nullopt)
         : _clock(clock)
     {
         services = notesRun(
@@ -48,7 +50,13 @@ public:
             services->study().selectDiscipline(services->study().createDiscipline(u"Química"_s, 0xFF73D2EA));
         setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
         window.resize(1100, 900);
-        page = new NotesPage(NotesPageArgs{.study = &services->study(), .clock = &clock}, &window);
+        page = new NotesPage(
+            NotesPageArgs{.study = &services->study(),
+                          .clock = &clock,
+                          .openFile = [picked](FileTypeGroup) -> QCoro::Task<std::optional<QString>> {
+                              co_return picked;
+                          }},
+            &window);
         page->resize(window.size());
         window.show();
         QApplication::setActiveWindow(&window);
@@ -152,6 +160,48 @@ TEST(NotesStorage, everyPageIsThereAsItWasAfterARestart)
                          + again.services->study().state()->notebooks().value(disciplineId).at(1)->id),
               nullptr);
     EXPECT_FALSE(again.find<QTextEdit>(u"note-editor"_s)->toPlainText().isEmpty());
+}
+
+TEST(NotesStorage, anImageAddedToAPageIsShownAfterARestart)
+{
+    FakeClock clock;
+    TempDir folder;
+    TempDir files;
+    const QString png = files.file(u"foto.png"_s);
+    {
+        QImage image(60, 30, QImage::Format_ARGB32);
+        image.fill(QColor(200, 80, 40));
+        ASSERT_TRUE(image.save(png, "PNG"));
+    }
+    QString imageId;
+    {
+        NotesHome home(clock, folder.path(), png);
+        home.type(u"antes "_s);
+        // The add-image tool sits on the narrow toolbar.
+        home.window.resize(700, 900);
+        home.page->resize(home.window.size());
+        home.settle();
+        ASSERT_TRUE(home.press(u"note-add-image"_s));
+        StudyController &study = home.services->study();
+        ASSERT_TRUE(waitFor([&] {
+            home.settle();
+            const NotePageRef page = study.selectedNotePage();
+            return page && !page->images.isEmpty();
+        }));
+        imageId = study.selectedNotePage()->images.first()->id;
+        EXPECT_EQ(study.selectedNotePage()->document->imageIds(), QStringList{imageId});
+    }
+    NotesHome again(clock, folder.path());
+    const NotePageRef page = again.services->study().selectedNotePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->document->imageIds(), QStringList{imageId});
+    NoteInlineImage *shown = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        again.settle();
+        shown = again.find<NoteInlineImage>(u"note-image-"_s + imageId);
+        return shown && shown->isLoaded();
+    }));
+    EXPECT_TRUE(shown->failureText().isEmpty());
 }
 
 } // namespace

@@ -821,7 +821,8 @@ QWidget *AppShell::State::buildPage(int index)
                                            .clock = &clock,
                                            .textScale = args.textScale,
                                            .messenger = args.messenger,
-                                           .saveFile = args.saveFile});
+                                           .saveFile = args.saveFile,
+                                           .noteWindows = args.noteWindows});
     case 3:
         return new FlashcardsPage(flashcardsPageArgs(*study, &clock, args.messenger));
     case 4:

@@ -21,6 +21,7 @@
 
 namespace tirven {
 
+class NoteWindowsController;
 class StudyController;
 
 struct NotesPageArgs {
@@ -38,6 +39,8 @@ struct NotesPageArgs {
     std::function<QCoro::Task<NoteClipboardContent>()> readClipboard;
     std::function<QCoro::Task<NoteClipboardContent>()> readPlainClipboard;
     std::function<QCoro::Task<>(NoteClipboardPayload)> writeFragment;
+    /** Opens the page in a floating window; without one the menu's entry opens nothing. */
+    NoteWindowsController *noteWindows = nullptr;
 };
 
 class NotesPage final : public QWidget {

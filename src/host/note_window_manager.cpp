@@ -110,14 +110,16 @@ bool FloatingNoteWindow::onWindowCreated()
     _project.entryPoint = u"floatingNoteMain"_s;
     _project.arguments.clear();
     _engine = std::make_unique<EngineViewController>(_project);
-    const bool made = _entry ? _engine->create(contentArea().size(), _entry) : _engine->create(contentArea().size());
+    const bool made =
+        _entry ? _engine->create(contentArea().size(), _entry) : _engine->create(contentArea().size());
     if (!made) {
         _engine.reset();
         return false;
     }
     setContent(_engine->view());
     _channel = std::make_unique<MethodChannel>(_engine->hostMessenger(), kFloatingNoteChannel);
-    _channel->setMethodCallHandler([this](const MethodCall &call, MethodResult result) { relay(call, std::move(result)); });
+    _channel->setMethodCallHandler(
+        [this](const MethodCall &call, MethodResult result) { relay(call, std::move(result)); });
     _engine->onNextFrame([this] { showFrame(); });
     _engine->forceRedraw();
     return true;
@@ -383,7 +385,8 @@ void NoteWindowManager::noteWindowGone(FloatingNoteWindow *window)
     if (_messenger)
         (void)sendWithoutAnswer(_messenger, kNoteWindowsChannel, u"noteClosed"_s,
                                 ValueMap{{u"key"_s, window->key()}});
-    QMetaObject::invokeMethod(this, [this] { deleteClosed(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { deleteClosed(); }, Qt::QueuedConnection);
 }
 
 void NoteWindowManager::deleteClosed()

@@ -33,7 +33,8 @@ class FloatingNoteWindow final : public Win32Window {
 public:
     static constexpr int kCloseTimeoutMs = 10'000;
 
-    FloatingNoteWindow(NoteWindowManager &manager, QString key, EngineProject project, EngineEntryPoint entry);
+    FloatingNoteWindow(NoteWindowManager &manager, QString key, EngineProject project,
+                       EngineEntryPoint entry);
     ~FloatingNoteWindow() override;
 
     [[nodiscard]] const QString &key() const { return _key; }
@@ -78,7 +79,6 @@ private:
 
 class NoteWindowManager final : public QObject {
 public:
-
     NoteWindowManager();
     ~NoteWindowManager() override;
 

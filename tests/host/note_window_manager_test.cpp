@@ -42,7 +42,8 @@ protected:
     }
     FloatingNoteWindow *openWindow(const QString &key)
     {
-        EXPECT_EQ(command(u"open"_s, ValueMap{{u"key"_s, key}, {u"title"_s, u"Resumo"_s}}).value, Value(true));
+        EXPECT_EQ(command(u"open"_s, ValueMap{{u"key"_s, key}, {u"title"_s, u"Resumo"_s}}).value,
+                  Value(true));
         return manager.window(key);
     }
 
@@ -75,7 +76,8 @@ TEST_F(NoteWindowManagerTest, commandsCheckTheirArgumentsInOrder)
         {"accent below 0", u"setAccent"_s, qint32(-1), u"Cor inválida."_s},
         {"accent above 0xFFFFFF", u"setAccent"_s, qint32(0x1000000), u"Cor inválida."_s},
         {"accent as a 64-bit integer", u"setAccent"_s, qint64(0x1E90FF), u"Cor inválida."_s},
-        {"open with an empty key", u"open"_s, ValueMap{{u"key"_s, u""_s}, {u"title"_s, u"t"_s}}, u"Nota inválida."_s},
+        {"open with an empty key", u"open"_s, ValueMap{{u"key"_s, u""_s}, {u"title"_s, u"t"_s}},
+         u"Nota inválida."_s},
         {"open without a title", u"open"_s, ValueMap{{u"key"_s, u"k"_s}}, u"Título inválido."_s},
         {"unknown method without argument", u"foo"_s, Value(), u"Nota inválida."_s},
         {"unknown method with a key", u"foo"_s, ValueMap{{u"key"_s, u"k"_s}}, QString()},
@@ -117,7 +119,8 @@ TEST_F(NoteWindowManagerTest, aNoteRequestReachesTheMainEngineTaggedAndItsAnswer
     const Value payload = ValueMap{{u"base"_s, 1}, {u"document"_s, u"[]"_s}};
     MethodReply saveReply;
     bool saveDone = false;
-    auto ask = [](MethodChannel &channel, QString method, Value argument, MethodReply &out, bool &done) -> QCoro::Task<> {
+    auto ask = [](MethodChannel &channel, QString method, Value argument, MethodReply &out,
+                  bool &done) -> QCoro::Task<> {
         out = co_await channel.invokeMethodForReply(std::move(method), std::move(argument));
         done = true;
     };

@@ -36,15 +36,16 @@ FloatingNoteSession::~FloatingNoteSession()
 QCoro::Task<> FloatingNoteSession::start()
 {
     const std::weak_ptr<bool> alive = _alive;
-    _bridge.listen([this, alive]() -> QCoro::Task<bool> {
-        if (alive.expired())
-            return []() -> QCoro::Task<bool> { co_return true; }();
-        return prepareClose();
-    },
-                   [this, alive](const Value &map) {
-                       if (!alive.expired())
-                           received(map);
-                   });
+    _bridge.listen(
+        [this, alive]() -> QCoro::Task<bool> {
+            if (alive.expired())
+                return []() -> QCoro::Task<bool> { co_return true; }();
+            return prepareClose();
+        },
+        [this, alive](const Value &map) {
+            if (!alive.expired())
+                received(map);
+        });
     QCoro::Task<Value> reading = _bridge.read();
     const Value first = co_await std::move(reading);
     if (alive.expired() || _disposed)

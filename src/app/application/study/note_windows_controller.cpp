@@ -35,9 +35,8 @@ QString imagesText(const QList<NoteImageRef> &images)
 
 bool sameImages(const QList<NoteImageRef> &a, const QList<NoteImageRef> &b)
 {
-    if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto &x, const auto &y) {
-            return same(x, y);
-        }))
+    if (a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](const auto &x, const auto &y) { return same(x, y); }))
         return true;
     return imagesText(a) == imagesText(b);
 }
@@ -119,7 +118,8 @@ QCoro::Task<NoteWindowOpening> NoteWindowsController::open(QString disciplineId,
         co_return NoteWindowOpening::failed;
     WindowRef registered;
     if (!existing) {
-        registered = std::make_shared<Window>(Window{.disciplineId = disciplineId, .pageId = pageId, .title = *title});
+        registered =
+            std::make_shared<Window>(Window{.disciplineId = disciplineId, .pageId = pageId, .title = *title});
         see(*registered, page);
         _windows.emplace_back(key, registered);
         listen();
@@ -152,7 +152,7 @@ QCoro::Task<Value> NoteWindowsController::handle(QString method, QString key, Va
     const WindowRef window = windowOf(key);
     const NotePageRef page = window ? pageOf(window->disciplineId, window->pageId) : NotePageRef();
     if (method == u"noteRead"_s)
-        co_return window && page ? snapshot(*window, page) : Value();
+        co_return window &&page ? snapshot(*window, page) : Value();
     if (method == u"noteSave"_s) {
         if (!window || !page)
             co_return statusReply(u"gone"_s);
@@ -291,13 +291,15 @@ NotePageRef NoteWindowsController::pageOf(const QString &disciplineId, const QSt
     return {};
 }
 
-std::optional<QString> NoteWindowsController::titleOf(const QString &disciplineId, const NotePageRef &page) const
+std::optional<QString> NoteWindowsController::titleOf(const QString &disciplineId,
+                                                      const NotePageRef &page) const
 {
     if (!page || !_controller)
         return std::nullopt;
     const auto &disciplines = _controller->state()->disciplines();
-    const bool known = std::any_of(disciplines.begin(), disciplines.end(),
-                                   [&disciplineId](const auto &discipline) { return discipline->id == disciplineId; });
+    const bool known =
+        std::any_of(disciplines.begin(), disciplines.end(),
+                    [&disciplineId](const auto &discipline) { return discipline->id == disciplineId; });
     return known ? std::optional(page->title) : std::nullopt;
 }
 

@@ -70,10 +70,8 @@ Value floatingNoteSnapshotMap(const FloatingNoteSnapshot &snapshot)
     for (const NoteImageRef &image : snapshot.images)
         images.push_back(toJson(*image));
     return ValueMap{
-        {u"revision"_s, snapshot.revision},
-        {u"document"_s, noteDocumentText(*snapshot.document)},
-        {u"images"_s, toJsonText(images)},
-        {u"brand"_s, snapshot.brand},
+        {u"revision"_s, snapshot.revision},     {u"document"_s, noteDocumentText(*snapshot.document)},
+        {u"images"_s, toJsonText(images)},      {u"brand"_s, snapshot.brand},
         {u"appearance"_s, snapshot.appearance},
     };
 }
@@ -126,7 +124,8 @@ const Value *memberOf(const Value &map, const QString &key)
 
 FloatingNoteSaveRequest floatingNoteSaveRequest(const Value &payload)
 {
-    return {.base = requiredInteger(payload, u"base"_s), .documentText = requiredText(payload, u"document"_s)};
+    return {.base = requiredInteger(payload, u"base"_s),
+            .documentText = requiredText(payload, u"document"_s)};
 }
 
 FloatingNotePasteRequest floatingNotePasteRequest(const Value &payload)

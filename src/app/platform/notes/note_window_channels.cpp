@@ -14,15 +14,16 @@ const QString kFloatingNoteChannel = u"tirvenapp/floating-note"_s;
 const QString kNoteWindowsError = u"note-windows"_s;
 
 // A free coroutine: the channel lives in its frame for as long as the call waits.
-QCoro::Task<Value> noteWindowCall(BinaryMessenger *messenger, QString channel, QString method, Value arguments)
+QCoro::Task<Value> noteWindowCall(BinaryMessenger *messenger, QString channel, QString method,
+                                  Value arguments)
 {
     const MethodChannel calls(*messenger, std::move(channel));
     co_return co_await calls.invokeMethod(std::move(method), std::move(arguments));
 }
 
 // Runs the app's handler for one relayed request and answers it once, whatever happens.
-QCoro::Task<> noteWindowsAnswer(WindowsNoteWindows::Handler handler, QString method, QString key, Value payload,
-                                MethodResult result)
+QCoro::Task<> noteWindowsAnswer(WindowsNoteWindows::Handler handler, QString method, QString key,
+                                Value payload, MethodResult result)
 {
     try {
         QCoro::Task<Value> answering = handler(std::move(method), std::move(key), std::move(payload));
@@ -58,7 +59,8 @@ WindowsNoteWindows::~WindowsNoteWindows() = default;
 QCoro::Task<bool> WindowsNoteWindows::open(QString key, QString title) const
 {
     Value arguments = ValueMap{{u"key"_s, std::move(key)}, {u"title"_s, std::move(title)}};
-    QCoro::Task<Value> calling = noteWindowCall(_messenger, kNoteWindowsChannel, u"open"_s, std::move(arguments));
+    QCoro::Task<Value> calling =
+        noteWindowCall(_messenger, kNoteWindowsChannel, u"open"_s, std::move(arguments));
     const Value reply = co_await std::move(calling);
     co_return reply.is<bool>() && reply.toBool();
 }
@@ -66,14 +68,16 @@ QCoro::Task<bool> WindowsNoteWindows::open(QString key, QString title) const
 QCoro::Task<> WindowsNoteWindows::close(QString key) const
 {
     Value arguments = ValueMap{{u"key"_s, std::move(key)}};
-    QCoro::Task<Value> calling = noteWindowCall(_messenger, kNoteWindowsChannel, u"close"_s, std::move(arguments));
+    QCoro::Task<Value> calling =
+        noteWindowCall(_messenger, kNoteWindowsChannel, u"close"_s, std::move(arguments));
     co_await std::move(calling);
 }
 
 QCoro::Task<> WindowsNoteWindows::publish(QString key, Value snapshot) const
 {
     Value arguments = ValueMap{{u"key"_s, std::move(key)}, {u"snapshot"_s, std::move(snapshot)}};
-    QCoro::Task<Value> calling = noteWindowCall(_messenger, kNoteWindowsChannel, u"publish"_s, std::move(arguments));
+    QCoro::Task<Value> calling =
+        noteWindowCall(_messenger, kNoteWindowsChannel, u"publish"_s, std::move(arguments));
     co_await std::move(calling);
 }
 
@@ -86,7 +90,8 @@ QCoro::Task<> WindowsNoteWindows::setAccent(qint32 rgb) const
 QCoro::Task<> WindowsNoteWindows::setTitle(QString key, QString title) const
 {
     Value arguments = ValueMap{{u"key"_s, std::move(key)}, {u"title"_s, std::move(title)}};
-    QCoro::Task<Value> calling = noteWindowCall(_messenger, kNoteWindowsChannel, u"setTitle"_s, std::move(arguments));
+    QCoro::Task<Value> calling =
+        noteWindowCall(_messenger, kNoteWindowsChannel, u"setTitle"_s, std::move(arguments));
     co_await std::move(calling);
 }
 
@@ -98,17 +103,18 @@ void WindowsNoteWindows::listen(Handler handler)
     }
     if (!_incoming)
         _incoming = std::make_unique<MethodChannel>(*_messenger, kNoteWindowsChannel);
-    _incoming->setMethodCallHandler([handler = std::move(handler)](const MethodCall &call, MethodResult result) {
-        const ValueMap *arguments = call.arguments.as<ValueMap>();
-        const Value *key = arguments ? arguments->find(u"key"_s) : nullptr;
-        if (!key || !key->isString()) {
-            result.error(kNoteWindowsError, u"Nota inválida."_s);
-            return;
-        }
-        const Value *payload = arguments->find(u"payload"_s);
-        (void)noteWindowsAnswer(handler, call.method, key->toString(), payload ? *payload : Value(),
-                                std::move(result));
-    });
+    _incoming->setMethodCallHandler(
+        [handler = std::move(handler)](const MethodCall &call, MethodResult result) {
+            const ValueMap *arguments = call.arguments.as<ValueMap>();
+            const Value *key = arguments ? arguments->find(u"key"_s) : nullptr;
+            if (!key || !key->isString()) {
+                result.error(kNoteWindowsError, u"Nota inválida."_s);
+                return;
+            }
+            const Value *payload = arguments->find(u"payload"_s);
+            (void)noteWindowsAnswer(handler, call.method, key->toString(), payload ? *payload : Value(),
+                                    std::move(result));
+        });
 }
 
 ChannelFloatingNoteBridge::ChannelFloatingNoteBridge(BinaryMessenger &messenger)
@@ -138,7 +144,8 @@ QCoro::Task<Value> ChannelFloatingNoteBridge::paste(qint64 base, qint64 start, q
 QCoro::Task<QByteArray> ChannelFloatingNoteBridge::image(QString id) const
 {
     Value arguments = ValueMap{{u"id"_s, std::move(id)}};
-    QCoro::Task<Value> calling = noteWindowCall(_messenger, kFloatingNoteChannel, u"image"_s, std::move(arguments));
+    QCoro::Task<Value> calling =
+        noteWindowCall(_messenger, kFloatingNoteChannel, u"image"_s, std::move(arguments));
     const Value reply = co_await std::move(calling);
     const QByteArray *bytes = reply.as<QByteArray>();
     co_return bytes ? *bytes : QByteArray();

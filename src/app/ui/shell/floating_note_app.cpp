@@ -169,7 +169,8 @@ void FloatingNotePage::State::changed()
         text->load(snapshot->document);
         const qsizetype length = snapshot->document->length();
         if (before.isValid())
-            text->setSelection(NoteTextSelection::range(std::min(before.base, length), std::min(before.extent, length)));
+            text->setSelection(
+                NoteTextSelection::range(std::min(before.base, length), std::min(before.extent, length)));
         else
             text->setSelection(NoteTextSelection::range(length, length));
     }

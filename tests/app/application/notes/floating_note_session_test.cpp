@@ -21,8 +21,10 @@ namespace {
 
 Value snapshotMap(qint64 revision, const QString &text, const QString &brand = u"tirven"_s)
 {
-    return floatingNoteSnapshotMap(FloatingNoteSnapshot{
-        .revision = revision, .document = NoteDocument::plain(text), .brand = brand, .appearance = u"black"_s});
+    return floatingNoteSnapshotMap(FloatingNoteSnapshot{.revision = revision,
+                                                        .document = NoteDocument::plain(text),
+                                                        .brand = brand,
+                                                        .appearance = u"black"_s});
 }
 
 Value okReply(qint64 revision)

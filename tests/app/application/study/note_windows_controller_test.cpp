@@ -32,13 +32,14 @@ QByteArray pngBytes()
 StudyStateRef windowsState()
 {
     Notebooks notebooks;
-    notebooks.insert(u"a"_s, {makeRef<NotePage>(NotePage{.id = u"p1"_s, .title = u"Resumo"_s,
-                                                         .document = NoteDocument::plain(u"texto"_s)}),
-                              makeRef<NotePage>(NotePage{.id = u"p2"_s, .title = u"Exercícios"_s})});
+    notebooks.insert(u"a"_s,
+                     {makeRef<NotePage>(NotePage{
+                          .id = u"p1"_s, .title = u"Resumo"_s, .document = NoteDocument::plain(u"texto"_s)}),
+                      makeRef<NotePage>(NotePage{.id = u"p2"_s, .title = u"Exercícios"_s})});
     notebooks.insert(u"b"_s, {makeRef<NotePage>(NotePage{.id = u"q1"_s, .title = u"Leis"_s})});
-    return makeRef<StudyState>(StudyState::Fields{
-        .disciplines = {discipline(u"a"_s, u"Química"_s), discipline(u"b"_s, u"Física"_s)},
-        .notebooks = notebooks});
+    return makeRef<StudyState>(
+        StudyState::Fields{.disciplines = {discipline(u"a"_s, u"Química"_s), discipline(u"b"_s, u"Física"_s)},
+                           .notebooks = notebooks});
 }
 
 Value envelope(const QString &key, Value payload = {})
@@ -253,7 +254,8 @@ TEST_F(NoteWindowsTest, aPasteWithABadRangeStoresNothing)
     EXPECT_TRUE(page(u"a"_s, u"p1"_s)->images.isEmpty());
     EXPECT_TRUE(QDir(temp.file(u"note-images"_s)).entryList(QDir::Files).isEmpty());
 
-    const MethodReply pasted = ask(u"notePaste"_s, key, ValueMap{{u"base"_s, 1}, {u"start"_s, 0}, {u"end"_s, 2}});
+    const MethodReply pasted =
+        ask(u"notePaste"_s, key, ValueMap{{u"base"_s, 1}, {u"start"_s, 0}, {u"end"_s, 2}});
     ASSERT_TRUE(pasted.isSuccess()) << qPrintable(pasted.message);
     EXPECT_EQ(statusOf(pasted.value), u"ok"_s);
     const FloatingNoteSnapshot s = floatingNoteSnapshotFromMap(*memberOf(pasted.value, u"snapshot"_s));
@@ -267,8 +269,9 @@ TEST_F(NoteWindowsTest, aPasteWithABadRangeStoresNothing)
     EXPECT_EQ(ask(u"noteImage"_s, key, ValueMap{{u"id"_s, u"outra"_s}}).value, Value());
 
     clipboard.reset();
-    EXPECT_EQ(statusOf(ask(u"notePaste"_s, key, ValueMap{{u"base"_s, 3}, {u"start"_s, 0}, {u"end"_s, 0}}).value),
-              u"none"_s);
+    EXPECT_EQ(
+        statusOf(ask(u"notePaste"_s, key, ValueMap{{u"base"_s, 3}, {u"start"_s, 0}, {u"end"_s, 0}}).value),
+        u"none"_s);
 }
 
 // A document from a window may show only the images its page lists: anything else would be a
@@ -276,7 +279,8 @@ TEST_F(NoteWindowsTest, aPasteWithABadRangeStoresNothing)
 TEST_F(NoteWindowsTest, aSavedDocumentShowingAnUnlistedImageIsRefused)
 {
     ASSERT_EQ(open(u"p1"_s), NoteWindowOpening::opened);
-    const QString withImage = noteDocumentText(*NoteDocument::plain(u"x"_s)->insertImage(0, 0, u"nao-listada"_s));
+    const QString withImage =
+        noteDocumentText(*NoteDocument::plain(u"x"_s)->insertImage(0, 0, u"nao-listada"_s));
     const MethodReply refused = ask(u"noteSave"_s, key, ValueMap{{u"base"_s, 1}, {u"document"_s, withImage}});
     EXPECT_TRUE(refused.isError());
     EXPECT_EQ(page(u"a"_s, u"p1"_s)->document->text(), u"texto"_s);
@@ -325,7 +329,8 @@ TEST_F(NoteWindowsTest, aNewBrandSendsTheAccentOnceAndPublishesWithTheSameRevisi
     EXPECT_EQ(accents[0].arguments, Value(qint32(accentOf(BrandTheme::crimson) & 0xFFFFFF)));
     const auto published = take(u"publish"_s);
     ASSERT_EQ(published.size(), 1u);
-    const FloatingNoteSnapshot s = floatingNoteSnapshotFromMap(*memberOf(published[0].arguments, u"snapshot"_s));
+    const FloatingNoteSnapshot s =
+        floatingNoteSnapshotFromMap(*memberOf(published[0].arguments, u"snapshot"_s));
     EXPECT_EQ(s.revision, 1);
     EXPECT_EQ(s.brand, u"crimson"_s);
 

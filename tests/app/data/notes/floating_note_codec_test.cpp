@@ -16,11 +16,12 @@ namespace {
 FloatingNoteSnapshot sampleSnapshot()
 {
     const NoteImageRef image = makeRef<NoteImage>(NoteImage::placed(u"img-1"_s, u"foto.png"_s, 20, 10));
-    return FloatingNoteSnapshot{.revision = 4,
-                                .document = NoteDocument::plain(u"linha \"um\"\nlinha dois"_s)->insertImage(0, 0, u"img-1"_s),
-                                .images = {image},
-                                .brand = u"moss"_s,
-                                .appearance = u"white"_s};
+    return FloatingNoteSnapshot{
+        .revision = 4,
+        .document = NoteDocument::plain(u"linha \"um\"\nlinha dois"_s)->insertImage(0, 0, u"img-1"_s),
+        .images = {image},
+        .brand = u"moss"_s,
+        .appearance = u"white"_s};
 }
 
 ValueMap withMember(Value map, const QString &key, Value value)
@@ -93,9 +94,8 @@ TEST(FloatingNoteSnapshotMap, refusesMembersOfTheWrongKind)
         EXPECT_TRUE(throwsTypeError([&] { (void)floatingNoteSnapshotFromMap(c.map); }));
     }
     // The document's and the images' own rules refuse with their format errors.
-    EXPECT_NE(test::formatErrorOf([&] {
-                  (void)floatingNoteSnapshotFromMap(withMember(good, u"document"_s, u"[{"_s));
-              }),
+    EXPECT_NE(test::formatErrorOf(
+                  [&] { (void)floatingNoteSnapshotFromMap(withMember(good, u"document"_s, u"[{"_s)); }),
               u"<no error>"_s);
     EXPECT_EQ(test::formatErrorOf([&] {
                   (void)floatingNoteSnapshotFromMap(withMember(
@@ -133,13 +133,34 @@ TEST(FloatingNoteRequests, acceptOnlyTheExactKinds)
     };
     const Case cases[] = {
         {"save without payload", [] { (void)floatingNoteSaveRequest(Value()); }},
-        {"save with a text base", [] { (void)floatingNoteSaveRequest(ValueMap{{u"base"_s, u"1"_s}, {u"document"_s, u"[]"_s}}); }},
-        {"save with a real base", [] { (void)floatingNoteSaveRequest(ValueMap{{u"base"_s, 1.0}, {u"document"_s, u"[]"_s}}); }},
-        {"save with a list document", [] { (void)floatingNoteSaveRequest(ValueMap{{u"base"_s, 1}, {u"document"_s, ValueList{}}}); }},
-        {"paste without end", [] { (void)floatingNotePasteRequest(ValueMap{{u"base"_s, 1}, {u"start"_s, 0}}); }},
-        {"paste with a text start", [] { (void)floatingNotePasteRequest(ValueMap{{u"base"_s, 1}, {u"start"_s, u"0"_s}, {u"end"_s, 0}}); }},
-        {"paste as a list", [] { (void)floatingNotePasteRequest(ValueList{1, 0, 0}); }},
-        {"image with a numeric id", [] { (void)floatingNoteImageId(ValueMap{{u"id"_s, 5}}); }},
+        {"save with a text base",
+         [] {
+             (void)floatingNoteSaveRequest(ValueMap{{u"base"_s, u"1"_s}, {u"document"_s, u"[]"_s}});
+         }},
+        {"save with a real base",
+         [] {
+             (void)floatingNoteSaveRequest(ValueMap{{u"base"_s, 1.0}, {u"document"_s, u"[]"_s}});
+         }},
+        {"save with a list document",
+         [] {
+             (void)floatingNoteSaveRequest(ValueMap{{u"base"_s, 1}, {u"document"_s, ValueList{}}});
+         }},
+        {"paste without end",
+         [] {
+             (void)floatingNotePasteRequest(ValueMap{{u"base"_s, 1}, {u"start"_s, 0}});
+         }},
+        {"paste with a text start",
+         [] {
+             (void)floatingNotePasteRequest(ValueMap{{u"base"_s, 1}, {u"start"_s, u"0"_s}, {u"end"_s, 0}});
+         }},
+        {"paste as a list",
+         [] {
+             (void)floatingNotePasteRequest(ValueList{1, 0, 0});
+         }},
+        {"image with a numeric id",
+         [] {
+             (void)floatingNoteImageId(ValueMap{{u"id"_s, 5}});
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,9 +8,11 @@
 #include "host/note_window_manager.h"
 #include "support/builders/controller_fixture.h"
 #include "support/fakes/fake_engine.h"
+#include "support/render.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "ui/editor/note_text_field.h"
+#include "ui/kit/surfaces.h"
 #include "ui/shell/app_main.h"
 #include "ui/shell/floating_note_app.h"
 
@@ -31,12 +33,13 @@ void floatingEntry(Engine *engine, const char *const *, int)
 StudyStateRef twoDisciplines()
 {
     Notebooks notebooks;
-    notebooks.insert(u"a"_s, {makeRef<NotePage>(NotePage{.id = u"p1"_s, .title = u"Resumo"_s,
-                                                         .document = NoteDocument::plain(u"texto"_s)}),
-                              makeRef<NotePage>(NotePage{.id = u"p2"_s, .title = u"Exercícios"_s})});
-    return makeRef<StudyState>(StudyState::Fields{
-        .disciplines = {discipline(u"a"_s, u"Química"_s), discipline(u"b"_s, u"Física"_s)},
-        .notebooks = notebooks});
+    notebooks.insert(u"a"_s,
+                     {makeRef<NotePage>(NotePage{
+                          .id = u"p1"_s, .title = u"Resumo"_s, .document = NoteDocument::plain(u"texto"_s)}),
+                      makeRef<NotePage>(NotePage{.id = u"p2"_s, .title = u"Exercícios"_s})});
+    return makeRef<StudyState>(
+        StudyState::Fields{.disciplines = {discipline(u"a"_s, u"Química"_s), discipline(u"b"_s, u"Física"_s)},
+                           .notebooks = notebooks});
 }
 
 QCoro::Task<std::optional<ImportedNoteImage>> noClipboardImage()
@@ -79,7 +82,8 @@ protected:
         FloatingNoteApp *app = nullptr;
         const bool shown = waitFor(
             [&] {
-                app = window->engine() ? qobject_cast<FloatingNoteApp *>(window->engine()->rootView()) : nullptr;
+                app = window->engine() ? qobject_cast<FloatingNoteApp *>(window->engine()->rootView())
+                                       : nullptr;
                 return app && app->session().snapshot();
             },
             20'000);
@@ -100,8 +104,8 @@ protected:
     FileNoteImageStore images{temp.file(u"note-images"_s)};
     FakeClock clock;
     MemoryRepository repository{clock};
-    StudyController study{StudyController::Stores{.repository = repository, .images = &images}, twoDisciplines(),
-                          clock};
+    StudyController study{StudyController::Stores{.repository = repository, .images = &images},
+                          twoDisciplines(), clock};
     MessengerLink link;
     NoteWindowManager manager;
     NoteWindowsController windows{study, link.appSide(), [] { return noClipboardImage(); }, clock};
@@ -133,7 +137,8 @@ TEST_F(FloatingNoteWindowsTest, aFloatingWindowEditsThePageInStepWithTheMainWind
     // A save with an old revision gets the current page back and stores nothing.
     MethodChannel note(manager.window(key)->engine()->messenger(), u"tirvenapp/floating-note"_s);
     const MethodReply late = syncWait(note.invokeMethodForReply(
-        u"save"_s, ValueMap{{u"base"_s, 1}, {u"document"_s, noteDocumentText(*NoteDocument::plain(u"velho"_s))}}));
+        u"save"_s,
+        ValueMap{{u"base"_s, 1}, {u"document"_s, noteDocumentText(*NoteDocument::plain(u"velho"_s))}}));
     ASSERT_TRUE(late.isSuccess());
     EXPECT_EQ(*memberOf(late.value, u"status"_s), Value(u"conflict"_s));
     EXPECT_EQ(floatingNoteSnapshotFromMap(*memberOf(late.value, u"snapshot"_s)).revision, 3);
@@ -181,6 +186,28 @@ TEST_F(FloatingNoteWindowsTest, killingTheWindowsEngineLosesNothingAcknowledged)
     const Notebook *saved = repository.lastSaved()->notebooks().find(u"a"_s);
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->at(1)->document->text(), u"guardado"_s);
+}
+
+// The window follows the app theme of the main window; one picture per theme is saved for a
+// person to look at.
+TEST_F(FloatingNoteWindowsTest, theWindowTakesTheThemeOfTheMainWindow)
+{
+    FloatingNoteApp *app = openShown(u"p1"_s);
+    ASSERT_NE(app, nullptr);
+    FloatingNoteWindow *window = manager.window(floatingNoteKey(u"a"_s, u"p1"_s));
+    ASSERT_NE(window, nullptr);
+    for (const AppTheme theme : {AppTheme::black, AppTheme::navy, AppTheme::green, AppTheme::white}) {
+        SCOPED_TRACE(qPrintable(nameOf(theme)));
+        study.setAppTheme(theme);
+        clock.advance(NoteWindowsController::kPublishDelayMs);
+        ASSERT_TRUE(waitFor([&] { return app->session().snapshot()->appearance == nameOf(theme); }));
+        const QImage picture = renderWidget(*window);
+        saveImagePng(picture, u"floating-note-"_s + nameOf(theme));
+        // The page's own background, below the editor's left edge.
+        const QPoint corner = app->mapTo(window, QPoint(4, app->height() - 4));
+        EXPECT_EQ(picture.pixelColor(corner * picture.devicePixelRatio()).rgb(),
+                  AppSurfaces(theme).panel().rgb());
+    }
 }
 
 } // namespace

@@ -35,11 +35,12 @@ protected:
     {
         Notebooks notebooks;
         for (const QString &id : {u"p1"_s, u"p2"_s, u"p3"_s, u"p4"_s, u"p5"_s, u"p6"_s})
-            notebooks.insert(u"a"_s, notebooks.value(u"a"_s) << makeRef<NotePage>(NotePage{.id = id, .title = id}));
+            notebooks.insert(u"a"_s,
+                             notebooks.value(u"a"_s) << makeRef<NotePage>(NotePage{.id = id, .title = id}));
         controller = std::make_unique<StudyController>(
             StudyController::Stores{.repository = repository},
-            makeRef<StudyState>(
-                StudyState::Fields{.disciplines = {discipline(u"a"_s, u"Química"_s)}, .notebooks = notebooks}),
+            makeRef<StudyState>(StudyState::Fields{.disciplines = {discipline(u"a"_s, u"Química"_s)},
+                                                   .notebooks = notebooks}),
             clock);
         controller->selectDiscipline(u"a"_s);
         host.setMethodCallHandler([this](const MethodCall &call) {
@@ -48,11 +49,11 @@ protected:
             opened.push_back(*memberOf(call.arguments, u"key"_s));
             return MethodReply::success(hostOpens);
         });
-        windows = std::make_unique<NoteWindowsController>(*controller, link.appSide(), [] { return floatNoImage(); },
-                                                          clock);
+        windows = std::make_unique<NoteWindowsController>(
+            *controller, link.appSide(), [] { return floatNoImage(); }, clock);
         setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
-        page = new NotesPage(NotesPageArgs{.study = controller.get(), .clock = &clock, .noteWindows = windows.get()},
-                             &window);
+        page = new NotesPage(
+            NotesPageArgs{.study = controller.get(), .clock = &clock, .noteWindows = windows.get()}, &window);
         window.resize(1100, 900);
         page->resize(window.size());
         window.show();

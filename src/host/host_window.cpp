@@ -76,6 +76,8 @@ bool HostWindow::onWindowCreated()
     _siteBlockerChannel->setMethodCallHandler(
         [this](const MethodCall &call) { return _siteBlocker->handle(call); });
 
+    _noteWindows.setUp(messenger, this, _project);
+
     _engine->onNextFrame([this] {
         showFrame();
         if (_shownObserver)
@@ -111,6 +113,13 @@ void HostWindow::closeEvent(QCloseEvent *event)
         return;
     }
     event->ignore();
+    // The note windows close first, each once its engine has saved; then this close comes again.
+    const QPointer<HostWindow> self = this;
+    if (_noteWindows.closeNoteWindowsFirst([self] {
+            if (self)
+                self->close();
+        }))
+        return;
     if (_exitAsking)
         return;
     _exitAsking = true;
@@ -134,6 +143,7 @@ void HostWindow::onWindowDestroyed()
         _alarm.stop();
     if (_engine)
         (void)_attention.stop(this);
+    _noteWindows.shutdown();
     _siteBlockerChannel.reset();
     if (_siteBlocker)
         _siteBlocker->shutdown();

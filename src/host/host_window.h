@@ -9,6 +9,7 @@
 #include "host/engine_view_controller.h"
 #include "host/file_drop_hook.h"
 #include "host/note_clipboard_bridge.h"
+#include "host/note_window_manager.h"
 #include "host/site_blocker_client.h"
 #include "host/user_data_protector.h"
 #include "host/win32_window.h"
@@ -33,6 +34,9 @@ public:
     /** Replaceable system services (tests). */
     void setAlarmSoundPlayer(AlarmSoundPlayer player) { _alarm = std::move(player); }
     void setAttentionFlasher(AttentionFlasher flasher) { _attention = std::move(flasher); }
+
+    /** The floating note windows opened from this window's engine. */
+    [[nodiscard]] NoteWindowManager &noteWindows() { return _noteWindows; }
 
     /** The app's answer to the close request that is being asked, from the request's end. */
     void exitAnswered(AppExitResponse answer);
@@ -65,6 +69,7 @@ private:
     std::unique_ptr<FileDropHook> _dropHook;
     std::unique_ptr<SiteBlockerClient> _siteBlocker;
     std::unique_ptr<MethodChannel> _siteBlockerChannel;
+    NoteWindowManager _noteWindows;
     std::function<void()> _shownObserver;
     bool _exitAsking = false;
     bool _exitApproved = false;

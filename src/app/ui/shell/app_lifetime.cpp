@@ -1,6 +1,8 @@
 #include "ui/shell/app_lifetime.h"
 
+#include "application/notes/note_clipboard.h"
 #include "application/shell/app_services.h"
+#include "application/study/note_windows_controller.h"
 #include "application/study/study_controller.h"
 #include "platform/quiet_binding.h"
 #include "platform/sessions/compact_window.h"
@@ -66,6 +68,15 @@ bool appLifetimeIsInput(QEvent::Type type)
     }
 }
 
+// The image a floating window pastes: only the clipboard's image counts there.
+QCoro::Task<std::optional<ImportedNoteImage>> appLifetimeClipboardImage(BinaryMessenger *messenger)
+{
+    QCoro::Task<NoteClipboardContent> reading =
+        readNoteClipboard(NoteClipboardAccess{.messenger = messenger});
+    const NoteClipboardContent content = co_await std::move(reading);
+    co_return content.image;
+}
+
 } // namespace
 
 AppLifetime::AppLifetime(Engine &engine, std::shared_ptr<AppServices> services, Clock &clock, QWidget *parent)
@@ -78,6 +89,9 @@ AppLifetime::AppLifetime(Engine &engine, std::shared_ptr<AppServices> services, 
     setOverlayHost(this);
     engine.addAppObserver(this);
     BinaryMessenger &messenger = QuietBinding::ensureInitialized(engine).messenger();
+    _noteWindows = std::make_unique<NoteWindowsController>(
+        _services->study(), messenger,
+        [messenger = &messenger] { return appLifetimeClipboardImage(messenger); }, clock);
     _app = new TirvenApp(TirvenAppArgs{
         .study = &_services->study(),
         .siteBlocker = &_services->siteBlocker(),
@@ -90,6 +104,7 @@ AppLifetime::AppLifetime(Engine &engine, std::shared_ptr<AppServices> services, 
         .messenger = &messenger,
         .account = _services->account(),
         .chat = _services->chat(),
+        .noteWindows = _noteWindows.get(),
     });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -104,6 +119,7 @@ AppLifetime::~AppLifetime()
     // The screens go first: they still listen to the controllers that are disposed below.
     delete _app;
     _app = nullptr;
+    _noteWindows.reset();
     (void)appLifetimeDispose(_services);
 }
 

@@ -15,6 +15,7 @@
 namespace tirven {
 
 class AppServices;
+class NoteWindowsController;
 class TirvenApp;
 
 class AppLifetime final : public QWidget, public AppEventObserver {
@@ -29,6 +30,7 @@ public:
 
     [[nodiscard]] TirvenApp *app() const { return _app; }
     [[nodiscard]] const std::shared_ptr<AppServices> &services() const { return _services; }
+    [[nodiscard]] NoteWindowsController *noteWindows() const { return _noteWindows.get(); }
     /** True while an exit request is being answered: the window takes no input then. */
     [[nodiscard]] bool isExiting() const { return _exiting; }
     void setExiting(bool exiting);
@@ -41,6 +43,7 @@ private:
 
     QPointer<Engine> _engine;
     std::shared_ptr<AppServices> _services;
+    std::unique_ptr<NoteWindowsController> _noteWindows;
     TirvenApp *_app = nullptr;
     bool _exiting = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/shell/app_main.h"
 
+#include "application/notes/floating_note_session.h"
 #include "application/shell/app_services.h"
 #include "base/engine.h"
 #include "base/errors.h"
@@ -10,6 +11,7 @@
 #include "ui/effects/smoke_noise_cache.h"
 #include "ui/kit/tir_fonts.h"
 #include "ui/shell/app_lifetime.h"
+#include "ui/shell/floating_note_app.h"
 #include "ui/shell/startup_error_screen.h"
 #include "ui/shell/startup_preview.h"
 
@@ -157,12 +159,26 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
     engine.setRootView(new AppLifetime(engine, std::move(services), *steps.clock));
 }
 
-QCoro::Task<> floatingNoteMain(Engine &engine)
+QCoro::Task<> floatingNoteMain(Engine &engine, Clock &clock)
 {
     QuietBinding::ensureInitialized(engine);
     AssetBundle::setRoot(engine.assetFolder());
+    const QPointer<Engine> alive = &engine;
     co_await AppFonts::prepare();
+    if (!alive)
+        co_return;
     useKitFont();
+    auto owned =
+        std::make_unique<FloatingNoteSession>(QuietBinding::ensureInitialized(engine).messenger(), clock);
+    FloatingNoteSession *session = owned.get();
+    auto *app = new FloatingNoteApp(std::move(owned), clock);
+    engine.setRootView(app);
+    try {
+        QCoro::Task<> starting = session->start();
+        co_await std::move(starting);
+    } catch (...) {
+        // No first snapshot: the window stays empty; closing it is always allowed.
+    }
 }
 
 } // namespace tirven

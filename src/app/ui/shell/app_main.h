@@ -33,6 +33,7 @@ struct StartupSteps {
 
 QCoro::Task<> main(Engine &engine, QStringList arguments);
 QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps);
-QCoro::Task<> floatingNoteMain(Engine &engine);
+/** A floating note window: the fonts, then its session and page; `clock` times its saves. */
+QCoro::Task<> floatingNoteMain(Engine &engine, Clock &clock = systemClock());
 
 } // namespace tirven

@@ -822,7 +822,8 @@ QWidget *AppShell::State::buildPage(int index)
                                            .textScale = args.textScale,
                                            .messenger = args.messenger,
                                            .saveFile = args.saveFile,
-                                           .openFile = args.openFile});
+                                           .openFile = args.openFile,
+                                           .noteWindows = args.noteWindows});
     case 3:
         return new FlashcardsPage(flashcardsPageArgs(*study, &clock, args.messenger));
     case 4:

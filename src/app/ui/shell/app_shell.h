@@ -21,6 +21,7 @@ namespace tirven {
 class AccountController;
 class BinaryMessenger;
 class ChatController;
+class NoteWindowsController;
 class CompactWindow;
 class SiteBlockerController;
 class StudyController;
@@ -48,6 +49,8 @@ struct AppShellArgs {
     /** The file dialogs of the settings page (pictures, backups); none opens the system's. */
     FileOpenPicker openFile;
     FileSavePicker saveFile;
+    /** Opens pages in floating windows; none: the notes page opens none. */
+    NoteWindowsController *noteWindows = nullptr;
 };
 
 class AppShell final : public QWidget {

@@ -67,6 +67,7 @@ TirvenApp::TirvenApp(TirvenAppArgs args, QWidget *parent)
         .messenger = _args.messenger,
         .account = _args.account,
         .chat = _args.chat,
+        .noteWindows = _args.noteWindows,
     });
     _completion = new SessionCompletionHost(*_args.study, _args.alarm, _args.attention, _shell, *_args.clock);
     auto *scope = new TirUndoScope(_completion);

@@ -24,6 +24,7 @@ class BinaryMessenger;
 class ChatController;
 class CompactWindow;
 class FlashcardController;
+class NoteWindowsController;
 class SessionAlarmSound;
 class SessionAttention;
 class SessionCompletionHost;
@@ -48,6 +49,8 @@ struct TirvenAppArgs {
     /** The online account and its chat; none in verify mode. */
     AccountController *account = nullptr;
     ChatController *chat = nullptr;
+    /** Opens pages in floating windows; none: the notes page opens none. */
+    NoteWindowsController *noteWindows = nullptr;
 };
 
 /** Qt's own texts (standard dialogs, context menus, pickers) in Portuguese (Brazil), from the

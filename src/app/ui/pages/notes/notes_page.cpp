@@ -4,6 +4,7 @@
 #include "application/editor/note_pens.h"
 #include "application/notes/note_export.h"
 #include "application/notes/note_export_files.h"
+#include "application/study/note_windows_controller.h"
 #include "application/study/study_controller.h"
 #include "base/errors.h"
 #include "domain/disciplines/discipline_order.h"
@@ -462,6 +463,7 @@ struct NotesPage::State {
     [[nodiscard]] bool pageActionCurrent(const std::optional<QString> &disciplineId, const NotePageRef &page,
                                          qint64 revision) const;
     QCoro::Task<> renamePage();
+    QCoro::Task<> openFloating();
     QCoro::Task<> removePage();
     QCoro::Task<> exportPage();
     void notice(const QString &message) const;
@@ -1172,6 +1174,7 @@ QList<SessionMenuEntry> NotesPage::State::pageMenuItems() const
     const qsizetype at = pageId ? notePageIndex(pages, *pageId) : -1;
     return {
         {.value = u"find"_s, .label = u"Localizar nesta página · Ctrl+F"_s, .key = u"note-find"_s},
+        {.value = u"float"_s, .label = u"Abrir em janela flutuante"_s, .key = u"note-float"_s},
         {.divider = true},
         {.value = u"rename"_s, .label = u"Renomear página"_s, .key = u"note-page-rename"_s},
         {.value = u"duplicate"_s, .label = u"Criar cópia da página"_s, .key = u"note-page-duplicate"_s},
@@ -1254,6 +1257,8 @@ void NotesPage::State::onPageMenu(const QString &value)
                     sel.isValid() && !sel.isCollapsed()
                         ? text->document()->plainTextRange(sel.start(), sel.end())
                         : QString());
+    } else if (value == u"float") {
+        (void)openFloating();
     } else if (value == u"rename") {
         (void)renamePage();
     } else if (value == u"delete") {
@@ -1283,6 +1288,22 @@ void NotesPage::State::tabPressed(const QString &page)
         capturePageMenu();
         (void)renamePage();
     }
+}
+
+QCoro::Task<> NotesPage::State::openFloating()
+{
+    const QPointer<NoteWindowsController> windows = args.noteWindows;
+    if (!windows || !disciplineId || !pageId)
+        co_return;
+    const std::shared_ptr<bool> living = alive;
+    QCoro::Task<NoteWindowOpening> opening = windows->open(*disciplineId, *pageId);
+    const NoteWindowOpening opened = co_await std::move(opening);
+    if (!*living || !shown())
+        co_return;
+    if (opened == NoteWindowOpening::limitReached)
+        notice(u"Feche uma nota flutuante para abrir outra (máximo de 5)."_s);
+    else if (opened == NoteWindowOpening::failed)
+        notice(u"Não foi possível abrir a janela flutuante."_s);
 }
 
 QCoro::Task<> NotesPage::State::renamePage()

@@ -22,6 +22,7 @@
 
 namespace tirven {
 
+class NoteWindowsController;
 class StudyController;
 
 struct NotesPageArgs {
@@ -43,6 +44,8 @@ struct NotesPageArgs {
     std::function<QCoro::Task<>(NoteClipboardPayload)> writeFragment;
     /** The writer of a copy with images; the host's clipboard when empty. */
     std::function<QCoro::Task<>(NoteClipboardPayload)> writeImagesFragment;
+    /** Opens the page in a floating window; without one the menu's entry opens nothing. */
+    NoteWindowsController *noteWindows = nullptr;
 };
 
 class NotesPage final : public QWidget {

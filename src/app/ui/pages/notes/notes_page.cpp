@@ -1719,10 +1719,12 @@ QCoro::Task<> NotesPage::State::insertContent(ContentReader reader, bool paste,
                     text->setSelection(at);
                     text->insertImage(record->id);
                 },
-                baseCurrent);
+                [baseCurrent, editCurrent] { return baseCurrent() && editCurrent(); });
             const bool placed = co_await std::move(adding);
             if (!*alive)
                 co_return;
+            if (!placed && baseCurrent())
+                throw StateError(editMoved());
             if (!placed) {
                 setBusy(false);
                 notice(u"A página mudou. Nenhuma outra anotação foi alterada."_s);

@@ -916,6 +916,24 @@ TEST_F(NotesPageTest, anImageWhosePageChangedMeanwhileStoresNothing)
     }
 }
 
+TEST_F(NotesPageTest, aPastedImageWhoseCaretMovedWhileItWasCheckedStoresNothing)
+{
+    open({}, 700);
+    clipboard = {.image = ImportedNoteImage{
+                     .bytes = notesPng(40, 20), .width = 40, .height = 20, .name = u"Imagem colada.png"_s}};
+    pasteAtEnd();
+    // The image is being checked in a worker: the caret goes back to the start meanwhile.
+    QTextEdit *f = field();
+    QTextCursor caret = f->textCursor();
+    caret.setPosition(0);
+    f->setTextCursor(caret);
+    EXPECT_TRUE(noticeSays(u"Não foi possível colar. A edição mudou. Cole novamente no local desejado."_s))
+        << noticeNow().toStdString();
+    const NotePageRef page = pageOf(u"a"_s, u"p1"_s);
+    EXPECT_TRUE(page->images.isEmpty());
+    EXPECT_TRUE(page->document->imageIds().isEmpty());
+}
+
 TEST_F(NotesPageTest, aBadImageIsRefusedWithItsReasonAndNothingStored)
 {
     open({}, 700);

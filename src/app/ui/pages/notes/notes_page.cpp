@@ -495,6 +495,7 @@ struct NotesPage::State {
     void searchChanged();
     void closeSearch(bool returnFocus);
     void refreshResults();
+    void fitSearchList();
 };
 
 // --- static helpers -----------------------------------------------------------------------------
@@ -870,6 +871,8 @@ void NotesPage::State::arrange()
     narrowBar->setVisible(!wide);
     if (changed)
         rebuildToolbar();
+    if (searchPanel && searchPanel->isVisible())
+        fitSearchList();
 }
 
 void NotesPage::resizeEvent(QResizeEvent *event)
@@ -2140,12 +2143,18 @@ void NotesPage::State::refreshResults()
     searchTexts = std::move(texts);
     searchCount->setText(QString::number(count) + u" página(s) encontrada(s)"_s);
     searchMore->setVisible(count > kSearchRows);
+    searchList->setVisible(count > 0);
+    fitSearchList();
+    searchPanel->show();
+}
+
+void NotesPage::State::fitSearchList()
+{
     // The list shows what fits in 0.3 of the window, and scrolls through the rest.
-    const int shown = std::min(count, kSearchRows);
-    searchList->setVisible(shown > 0);
+    const int shown = searchRows->count();
+    const int rowHeight = int(std::lround(kSearchRowHeight * args.textScale));
     searchList->setFixedHeight(std::min(
         std::clamp(int(q->window()->height() * 0.3), kSearchListMin, kSearchListMax), shown * rowHeight));
-    searchPanel->show();
 }
 
 } // namespace tirven

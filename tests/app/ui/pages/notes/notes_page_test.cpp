@@ -706,6 +706,11 @@ TEST_F(NotesPageTest, moreThanThirtyHitsListThirtyAndSaySo)
     EXPECT_EQ(find(u"note-search-result-a-p30"_s), nullptr);
     // The rows scroll inside a list no taller than 0.3 of the window (900 px here).
     EXPECT_EQ(find(u"notes-search-list"_s)->height(), 240);
+    // A lower window lowers the list with it.
+    window.resize(1100, 500);
+    page->resize(window.size());
+    settle();
+    EXPECT_EQ(find(u"notes-search-list"_s)->height(), 150);
 
     // Editing a page while the search is open takes it out of the hits.
     controller->setNoteDocument(u"a"_s, u"p0"_s, NoteDocument::plain(u"base"_s));

@@ -130,7 +130,8 @@ QCoro::Task<> FloatingNoteSession::run()
         if (status == u"conflict"_s) {
             std::optional<FloatingNoteSnapshot> held;
             try {
-                held = floatingNoteSnapshotFromMap(*memberOf(reply, u"snapshot"_s));
+                if (const Value *map = memberOf(reply, u"snapshot"_s))
+                    held = floatingNoteSnapshotFromMap(*map);
             } catch (...) {
                 held.reset();
             }
@@ -144,6 +145,14 @@ QCoro::Task<> FloatingNoteSession::run()
             _conflict = std::move(held);
             notify();
             continue;
+        }
+        if (status != u"gone"_s) {
+            // An answer the window cannot read: the edit stays, as after any failed save.
+            if (!_pending)
+                _pending = document;
+            _saveFailed = true;
+            notify();
+            break;
         }
         markGone();
     }

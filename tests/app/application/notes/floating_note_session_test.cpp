@@ -193,6 +193,36 @@ TEST_F(FloatingSessionTest, aFailedSaveBlocksTheCloseUntilARetrySucceeds)
     EXPECT_TRUE(syncWait(session.prepareClose()));
 }
 
+// A reply the session cannot read is a failed save: the edit stays pending, nothing is gone.
+TEST_F(FloatingSessionTest, anUnreadableSaveReplyKeepsTheEditAsAFailedSave)
+{
+    const std::vector<Value> replies = {
+        ValueMap{{u"status"_s, u"conflict"_s}},
+        ValueMap{{u"status"_s, u"conflict"_s}, {u"snapshot"_s, u"x"_s}},
+        ValueMap{{u"status"_s, u"ok"_s}},
+        ValueMap{{u"status"_s, u"saved"_s}},
+        ValueMap{},
+        Value(u"ok"_s),
+    };
+    start();
+    for (size_t index = 0; index < replies.size(); ++index) {
+        SCOPED_TRACE(index);
+        session.edited(NoteDocument::plain(u"minha "_s + QString::number(index)));
+        clock.advance(FloatingNoteSession::kSaveDelayMs);
+        spin();
+        answer(MethodReply::success(replies[index]));
+        EXPECT_TRUE(session.saveFailed());
+        EXPECT_TRUE(session.hasPending());
+        EXPECT_FALSE(session.isGone());
+        EXPECT_FALSE(session.conflict());
+        EXPECT_EQ(session.baseRevision(), 1);
+        session.retrySave();
+        spin();
+        EXPECT_EQ(savedText(saves.size() - 1), u"minha "_s + QString::number(index));
+        answer(MethodReply::error(u"note-windows"_s, u"Disco cheio."_s));
+    }
+}
+
 TEST_F(FloatingSessionTest, theGoneMarkerEndsEditingAndAllowsTheClose)
 {
     start();

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -192,6 +193,7 @@ NoteColorMenu::NoteColorMenu(const NoteColorMenuArgs &args, QWidget *parent)
         connect(button, &QAbstractButton::clicked, this,
                 [this, value = choice.value] { Q_EMIT chosen(value); });
         grid->addWidget(button, int(i / 2), int(i % 2));
+        _buttons.append(button);
         if (choice.selected || !current)
             current = button;
     }
@@ -209,8 +211,43 @@ NoteColorMenu::NoteColorMenu(const NoteColorMenuArgs &args, QWidget *parent)
         new ColorButton(args.defaultKey, args.defaultLabel, std::nullopt, args.defaultSelected, this);
     connect(none, &QAbstractButton::clicked, this, [this] { Q_EMIT chosen(0); });
     column->addWidget(none);
+    _buttons.append(none);
+    for (QAbstractButton *button : std::as_const(_buttons))
+        button->installEventFilter(this);
     // The keyboard starts on the current colour.
     setFocusProxy(args.defaultSelected || !current ? static_cast<QWidget *>(none) : current);
+}
+
+bool NoteColorMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    // Inside a pop-up menu the keys would go to the menu, which knows one entry only: the
+    // arrows and Tab move between the buttons, Enter presses the focused one.
+    const qsizetype at = _buttons.indexOf(qobject_cast<QAbstractButton *>(watched));
+    if (at < 0 || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    int step = 0;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        _buttons[at]->click();
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        step = 1;
+        break;
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        step = -1;
+        break;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+    const qsizetype count = _buttons.size();
+    _buttons[(at + step + count) % count]->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 // --- pen field --------------------------------------------------------------------------------

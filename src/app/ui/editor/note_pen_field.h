@@ -85,6 +85,13 @@ public:
 
 Q_SIGNALS:
     void chosen(quint32 value);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    /** The buttons in reading order, the last one "no colour". */
+    QList<QAbstractButton *> _buttons;
 };
 
 /** A pen's apply button followed by the arrow that opens its colour menu. */

@@ -23,6 +23,9 @@ namespace tirven {
 namespace {
 
 constexpr qreal kRadius = 8;
+// The check mark's width and the gap before it.
+constexpr int kMarkWidth = 12;
+constexpr int kMarkRoom = kMarkWidth + 8;
 
 // Gives the menu its entry sizes and margins; the menu paints itself.
 class TirMenuStyle final : public QProxyStyle {
@@ -56,7 +59,10 @@ public:
             return QProxyStyle::sizeFromContents(type, option, size, widget);
         if (item->menuItemType == QStyleOptionMenuItem::Separator)
             return {TirMenu::kMinimumWidth, TirMenu::kDividerHeight};
-        const int text = QFontMetrics(TirFonts::text(14)).horizontalAdvance(item->text);
+        int text = QFontMetrics(TirFonts::text(14)).horizontalAdvance(item->text);
+        // A checkable entry keeps room for its mark at the end, checked or not.
+        if (item->checkType != QStyleOptionMenuItem::NotCheckable)
+            text += kMarkRoom;
         return {std::max(TirMenu::kMinimumWidth - 2, text + 2 * TirMenu::kHorizontalPadding), _entryHeight};
     }
 
@@ -131,7 +137,7 @@ void TirMenu::paintEvent(QPaintEvent *)
             painter.save();
             painter.setPen(QPen(painter.pen().color(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter.drawPolyline(
-                QPolygonF{end + QPointF(-12, 0), end + QPointF(-8, 4), end + QPointF(0, -4)});
+                QPolygonF{end + QPointF(-kMarkWidth, 0), end + QPointF(-8, 4), end + QPointF(0, -4)});
             painter.restore();
         }
         painter.drawText(box.adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0),

@@ -219,6 +219,39 @@ TEST(NoteFormatToolbar, pensApplyTheirColoursAndTheMenusChangeThem)
     EXPECT_EQ(w.doc(), before);
 }
 
+TEST(NoteFormatToolbar, theKeyboardMovesThroughAColourMenuAndChooses)
+{
+    // The keyboard starts on the current colour (the first); the last button is "Sem destaque".
+    const QList<Highlight> &colors = NoteFormatToolbar::highlightColors();
+    const struct {
+        QList<Qt::Key> keys;
+        quint32 chosen;
+    } cases[] = {
+        {{Qt::Key_Space}, colors[0].value},
+        {{Qt::Key_Right, Qt::Key_Return}, colors[1].value},
+        {{Qt::Key_Tab, Qt::Key_Down, Qt::Key_Enter}, colors[2].value},
+        {{Qt::Key_Down, Qt::Key_Left, Qt::Key_Return}, colors[0].value},
+        {{Qt::Key_Up, Qt::Key_Return}, 0},
+    };
+    for (const auto &c : cases) {
+        ToolbarWindow w;
+        w.controller.setSelection(NoteTextSelection::range(0, 2));
+        w.click(u"note-highlight"_s);
+        QMenu *menu = w.toolbar->openMenu();
+        ASSERT_TRUE(menu && menu->isVisible());
+        for (const Qt::Key key : c.keys) {
+            QWidget *focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused && menu->isAncestorOf(focused)) << c.chosen;
+            QTest::keyClick(focused, key);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.applied, 1) << c.chosen;
+        EXPECT_EQ(w.releases, 0) << c.chosen;
+        const std::optional<quint32> expected = c.chosen == 0 ? std::nullopt : std::optional(c.chosen);
+        EXPECT_EQ(w.controller.document()->styleAt(0).highlight, expected) << c.chosen;
+    }
+}
+
 TEST(NoteFormatToolbar, aMenuGoneWithItsToolbarForgetsTheTarget)
 {
     // Still open, or dismissed in the same turn as the host rebuilds its toolbar.

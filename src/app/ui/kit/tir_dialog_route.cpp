@@ -146,6 +146,9 @@ TirDialogRoute::TirDialogRoute(QWidget *window, Options options)
 
 TirDialogRoute::~TirDialogRoute()
 {
+    // A focused control torn down with the dialog reports its focus change from ~QWidget, when
+    // this is no dialog any more.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // A route torn down with its window still answers whoever waits: dismissed.
     if (!_waiter->done)
         complete(_waiter, QVariant());

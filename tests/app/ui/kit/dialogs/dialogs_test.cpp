@@ -342,6 +342,20 @@ TEST_F(DialogTest, theFocusLandingBehindTheOpenDialogComesBackInside)
     EXPECT_EQ(QApplication::focusWidget(), page);
 }
 
+// A dialog torn down with its window while a control inside holds the keyboard: the control's
+// focus goes with it, and the dialog, half destroyed by then, must not take that change for one
+// it answers.
+TEST_F(DialogTest, aDialogTornDownWhileItHoldsTheKeyboardAnswersDismissed)
+{
+    auto task = confirmAction(&window, u"T"_s, u"M"_s, u"OK"_s);
+    QWidget *ok = find(u"confirm-ok"_s);
+    ok->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), ok);
+    delete route();
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+    EXPECT_FALSE(test::syncWait(std::move(task)));
+}
+
 TEST_F(DialogTest, growsAndFadesWithMotionAndOwnedObjectsOutliveTheClosingMotion)
 {
     Motion on(false);

@@ -211,6 +211,15 @@ void NoteToolButton::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box, 8, 8);
     }
+    if (hasFocus()) {
+        // The veil alone hardly shows on the dark row, and a selected tool's ring would pass for the
+        // focus: a line just inside the edge, in the tool's own ink, says where the keyboard is.
+        constexpr qreal width = 2;
+        constexpr qreal inset = 2 + width / 2;
+        painter.setPen(QPen(foreground(), width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 6, 6);
+    }
     if (_face)
         _face(painter, QRectF(rect()), foreground());
 }

@@ -1,7 +1,11 @@
 #include "ui/editor/note_format_toolbar.h"
 
 #include "application/notes/note_symbol_recents.h"
+#include "domain/settings/app_theme.h"
+#include "ui/kit/tir_theme.h"
+
 #include "support/note_describe.h"
+#include "support/render.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -115,6 +119,41 @@ TEST(NoteFormatToolbar, everyToolHasItsKeyAndAName)
     }
     EXPECT_EQ(w.tool(u"note-bold"_s)->accessibleName(), u"Negrito"_s);
     EXPECT_EQ(w.tool(u"note-superscript"_s)->toolTip(), NoteScript::superscript.label());
+}
+
+// A tool reached by Tab shows it at a glance in every theme, a selected one too (its ring alone
+// must not pass for the focus): a line just inside the edge that contrasts 3:1 with the pixels
+// beside it and with what the same pixels show without the focus.
+TEST(NoteFormatToolbar, theKeyboardFocusOnAToolStandsOutInEveryTheme)
+{
+    for (const AppTheme app : kAppThemes) {
+        ToolbarWindow w;
+        setTirTheme(&w.window, tirThemeData(BrandTheme::tirven, app));
+        w.window.setFocusPolicy(Qt::StrongFocus);
+        QApplication::setActiveWindow(&w.window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+        for (const QString &key : {u"note-bold"_s, u"note-align-left"_s}) {
+            SCOPED_TRACE(nameOf(app).toStdString() + " " + key.toStdString());
+            QAbstractButton *tool = w.tool(key);
+            ASSERT_TRUE(tool);
+            const QRect area(tool->mapTo(&w.window, QPoint()), tool->size());
+            w.window.setFocus();
+            QApplication::processEvents();
+            ASSERT_FALSE(tool->hasFocus());
+            const QImage plain = w.window.grab(area).toImage();
+            tool->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            ASSERT_TRUE(tool->hasFocus());
+            const QImage focused = w.window.grab(area).toImage();
+
+            const int y = focused.height() / 2;
+            const QColor line = focused.pixelColor(3, y);
+            EXPECT_GE(test::contrast(line, focused.pixelColor(6, y)), 3)
+                << qPrintable(line.name()) << " by " << qPrintable(focused.pixelColor(6, y).name());
+            EXPECT_GE(test::contrast(line, plain.pixelColor(3, y)), 3)
+                << qPrintable(line.name()) << " unfocused " << qPrintable(plain.pixelColor(3, y).name());
+        }
+    }
 }
 
 TEST(NoteFormatToolbar, plainToolsActOnTheSelectionAndGiveTheKeyboardBack)

@@ -4,9 +4,14 @@
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
 
+#include <QAction>
+#include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+
+using namespace Qt::StringLiterals;
 
 namespace tirven {
 
@@ -35,6 +40,20 @@ QLabel *noteDialogNote(const QString &text, QWidget *parent)
     palette.setColor(QPalette::WindowText, QColor::fromRgba(TirColors::muted));
     label->setPalette(palette);
     return label;
+}
+
+void addNoteSearchIcon(QLineEdit *field)
+{
+    // Drawn at twice the size so that it stays sharp on a high-density screen.
+    QPixmap glass(18 * 2, 18 * 2);
+    glass.setDevicePixelRatio(2);
+    glass.fill(Qt::transparent);
+    {
+        QPainter painter(&glass);
+        NoteSearchIcon().paintIcon(painter, 18, QColor::fromRgba(TirColors::muted));
+    }
+    QAction *icon = field->addAction(QIcon(glass), QLineEdit::LeadingPosition);
+    icon->setObjectName(field->objectName() + u"-icon"_s);
 }
 
 void NoteWandIcon::paintIcon(QPainter &painter, qreal side, const QColor &color) const

@@ -6,6 +6,7 @@
 #include "ui/kit/tir_painted_icon.h"
 
 class QLabel;
+class QLineEdit;
 
 namespace tirven {
 
@@ -14,6 +15,9 @@ namespace tirven {
 
 /** A word-wrapped grey note of 12 px. */
 [[nodiscard]] QLabel *noteDialogNote(const QString &text, QWidget *parent);
+
+/** Puts the 18 px magnifying glass at the start of a search field. */
+void addNoteSearchIcon(QLineEdit *field);
 
 /** The magic wand of the command conversion. */
 class NoteWandIcon final : public TirPaintedIcon {

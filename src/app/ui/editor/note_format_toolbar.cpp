@@ -3,10 +3,12 @@
 #include "application/notes/note_symbol_recents.h"
 #include "domain/notes/note_ink_palette.h"
 #include "domain/notes/note_symbol_catalogue.h"
+#include "ui/editor/note_dialog_pieces.h"
 #include "ui/kit/kit_field.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_colors.h"
+#include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_menu.h"
 
 #include <QGridLayout>
@@ -258,9 +260,11 @@ void NoteToolGroup::paintEvent(QPaintEvent *)
 
 // --- symbol menu ------------------------------------------------------------------------------
 
-NoteSymbolMenu::NoteSymbolMenu(int columns, QStringList recents, bool autofocus, QWidget *parent)
+NoteSymbolMenu::NoteSymbolMenu(int columns, QStringList recents, bool autofocus, QWidget *parent,
+                               qreal textScale)
     : QWidget(parent)
     , _columns(columns)
+    , _textScale(textScale)
     , _recents(std::move(recents))
 {
     setObjectName(u"note-symbol-menu"_s);
@@ -271,6 +275,8 @@ NoteSymbolMenu::NoteSymbolMenu(int columns, QStringList recents, bool autofocus,
     _search->setObjectName(u"note-symbol-search"_s);
     _search->setAccessibleName(u"Buscar símbolo"_s);
     _search->setPlaceholderText(u"Buscar símbolo"_s);
+    _search->setFont(TirFonts::text(14 * _textScale));
+    addNoteSearchIcon(_search);
     _search->installEventFilter(this);
     outer->addWidget(_search);
     _content = new QWidget(this);
@@ -286,10 +292,17 @@ NoteSymbolMenu::NoteSymbolMenu(int columns, QStringList recents, bool autofocus,
         _search->setFocus(Qt::PopupFocusReason);
 }
 
+int NoteSymbolMenu::cellSide() const
+{
+    return std::max(1, int(std::lround(kCell * _textScale)));
+}
+
 bool NoteSymbolMenu::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _search && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (watched == _search) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             const QString query = _search->text().trimmed();
             const QList<NoteSymbol> results =
@@ -298,12 +311,81 @@ bool NoteSymbolMenu::eventFilter(QObject *watched, QEvent *event)
                 Q_EMIT chosen(results.first().symbol);
             return true;
         }
+        // Inside the pop-up these keys would go to the menu, which knows one entry only.
+        if ((key == Qt::Key_Down || key == Qt::Key_Tab) && !_grids.isEmpty()) {
+            _grids.first().first()->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    for (qsizetype g = 0; g < _grids.size(); ++g) {
+        const qsizetype at = _grids[g].indexOf(qobject_cast<QAbstractButton *>(watched));
+        if (at < 0)
+            continue;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            _grids[g][at]->click();
+            return true;
+        }
+        return moveFrom(g, at, key) || QWidget::eventFilter(watched, event);
     }
     return QWidget::eventFilter(watched, event);
 }
 
+bool NoteSymbolMenu::moveFrom(qsizetype grid, qsizetype index, int key)
+{
+    const QList<QAbstractButton *> &cells = _grids[grid];
+    const qsizetype column = index % _columns;
+    QWidget *next = nullptr;
+    switch (key) {
+    case Qt::Key_Right:
+    case Qt::Key_Tab:
+        if (index + 1 < cells.size())
+            next = cells[index + 1];
+        else if (grid + 1 < _grids.size())
+            next = _grids[grid + 1].first();
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Backtab:
+        if (index > 0)
+            next = cells[index - 1];
+        else if (grid > 0)
+            next = _grids[grid - 1].last();
+        else
+            next = _search;
+        break;
+    case Qt::Key_Down:
+        if (index + _columns < cells.size())
+            next = cells[index + _columns];
+        else if ((index / _columns) < (cells.size() - 1) / _columns)
+            next = cells.last(); // the short last row, below
+        else if (grid + 1 < _grids.size())
+            next = _grids[grid + 1][std::min(column, _grids[grid + 1].size() - 1)];
+        break;
+    case Qt::Key_Up:
+        if (index >= _columns) {
+            next = cells[index - _columns];
+        } else if (grid > 0) {
+            const QList<QAbstractButton *> &above = _grids[grid - 1];
+            const qsizetype lastRow = (above.size() - 1) / _columns * _columns;
+            next = above[std::min(lastRow + column, above.size() - 1)];
+        } else {
+            next = _search;
+        }
+        break;
+    default:
+        return false;
+    }
+    // At an end the keyboard stays where it is; the key is still the menu's.
+    if (next)
+        next->setFocus(key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Backtab
+                           ? Qt::BacktabFocusReason
+                           : Qt::TabFocusReason);
+    return true;
+}
+
 void NoteSymbolMenu::rebuild()
 {
+    _grids.clear();
     while (QLayoutItem *item = _layout->takeAt(0)) {
         if (QWidget *gone = item->widget()) {
             gone->hide();
@@ -314,7 +396,7 @@ void NoteSymbolMenu::rebuild()
     auto heading = [this](const QString &text) {
         auto *label = new QLabel(text, _content);
         QFont font = label->font();
-        font.setPixelSize(12);
+        font.setPixelSize(int(std::lround(12 * _textScale)));
         font.setWeight(QFont::DemiBold);
         label->setFont(font);
         QPalette palette = label->palette();
@@ -328,22 +410,27 @@ void NoteSymbolMenu::rebuild()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
         layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const int side = cellSide();
+        const int glyph = int(std::lround(16 * _textScale));
+        QList<QAbstractButton *> &buttons = _grids.emplaceBack();
         for (qsizetype i = 0; i < symbols.size(); ++i) {
             const NoteSymbol &entry = symbols[i];
             auto *cell = new NoteToolButton(
                 prefix + entry.symbol, {},
-                textFace(entry.symbol, 16,
+                textFace(entry.symbol, glyph,
                          [](QFont &font) {
                              font.setFamilies({font.family(), u"Segoe UI Symbol"_s, u"DejaVu Sans"_s});
                          }),
-                QSize(kCell, kCell), cells);
+                QSize(side, side), cells);
             cell->setToolTip({});
             cell->setHoverVeil(0.10);
             cell->setIdleColor(QColor::fromRgba(TirColors::lightInk));
             cell->setAccessibleName(entry.description);
+            cell->installEventFilter(this);
             connect(cell, &QAbstractButton::clicked, this,
                     [this, symbol = entry.symbol] { Q_EMIT chosen(symbol); });
             layout->addWidget(cell, int(i / _columns), int(i % _columns));
+            buttons.append(cell);
         }
         _layout->addWidget(cells);
     };
@@ -355,7 +442,7 @@ void NoteSymbolMenu::rebuild()
             none->setObjectName(u"note-symbol-none"_s);
             none->setContentsMargins(16, 16, 16, 16);
             QFont font = none->font();
-            font.setPixelSize(14);
+            font.setPixelSize(int(std::lround(14 * _textScale)));
             none->setFont(font);
             QPalette palette = none->palette();
             palette.setColor(QPalette::WindowText, QColor::fromRgba(TirColors::muted));
@@ -406,8 +493,8 @@ QString NoteFormatToolbar::markLabel(quint32 mark)
 
 int NoteFormatToolbar::symbolColumns(int width, qreal textScale)
 {
-    const int cell = std::max(1, int(NoteSymbolMenu::kCell * textScale));
-    return std::clamp((width - 32) / cell, 4, 12);
+    const qreal cell = NoteSymbolMenu::kCell * std::max<qreal>(textScale, 0.01);
+    return int(std::clamp<qreal>(std::floor((width - 32) / cell), 4, 12));
 }
 
 QList<int> NoteFormatToolbar::fontSizes()
@@ -466,6 +553,7 @@ NoteFormatToolbar::NoteFormatToolbar(Args args, QWidget *parent)
     _inkField = new NotePenField(
         {.applyButton = _inkApply,
          .arrow = tool(u"note-ink-color"_s, u"Escolher cor do texto"_s, arrowFace, {}, arrowSize),
+         .textScale = _args.textScale,
          .buildMenu = [this] { return inkMenu(); },
          .onOpened = [this] { capture(); },
          .onCanceled = [this] { release(); },
@@ -481,6 +569,7 @@ NoteFormatToolbar::NoteFormatToolbar(Args args, QWidget *parent)
     _markField = new NotePenField(
         {.applyButton = _markApply,
          .arrow = tool(u"note-highlight"_s, u"Escolher cor do marca-texto"_s, arrowFace, {}, arrowSize),
+         .textScale = _args.textScale,
          .buildMenu = [this] { return highlightMenu(); },
          .onOpened = [this] { capture(); },
          .onCanceled = [this] { release(); },
@@ -688,7 +777,8 @@ void NoteFormatToolbar::choose(std::function<void()> edit)
 
 QMenu *NoteFormatToolbar::openMenu() const
 {
-    if (_menu)
+    // A menu just closed lingers until its deletion comes round.
+    if (_menu && _menu->isVisible())
         return _menu;
     return _inkField->menu() ? _inkField->menu() : _markField->menu();
 }
@@ -809,15 +899,16 @@ void NoteFormatToolbar::pickMark(quint32 value)
 
 void NoteFormatToolbar::openSymbolMenu(QWidget *anchor)
 {
-    const int columns = symbolColumns(window()->width());
+    const int columns = symbolColumns(window()->width(), _args.textScale);
     auto *menu = new TirMenu(this);
     menu->setObjectName(u"note-symbol-popup"_s);
     menu->setAccessibleName(u"Inserir símbolo"_s);
-    auto *content = new NoteSymbolMenu(columns, noteSymbolRecents().symbols(), _args.dense);
+    auto *content =
+        new NoteSymbolMenu(columns, noteSymbolRecents().symbols(), _args.dense, nullptr, _args.textScale);
     KitFieldLook look = kitFieldLook(this);
     look.padding = {8, 6, 8, 6};
     makeKitField(content->search(), look);
-    content->setFixedWidth(columns * NoteSymbolMenu::kCell + 16);
+    content->setFixedWidth(columns * content->cellSide() + 16);
     auto *entry = new QWidgetAction(menu);
     entry->setDefaultWidget(content);
     menu->addAction(entry);

@@ -68,16 +68,21 @@ protected:
 };
 
 /** The content of the symbol pop-up: a search over the catalogue, the recent symbols and the
- *  catalogue's groups, each symbol a cell of a grid. */
+ *  catalogue's groups, each symbol a cell of a grid. The arrows move between the cells (Up from
+ *  the first row and Left from the first cell go back to the search), Enter chooses. */
 class NoteSymbolMenu final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int kCell = 44;
 
-    NoteSymbolMenu(int columns, QStringList recents, bool autofocus, QWidget *parent = nullptr);
+    /** `textScale` is the user's text scale: cells of 44 px and the text grow with it. */
+    NoteSymbolMenu(int columns, QStringList recents, bool autofocus, QWidget *parent = nullptr,
+                   qreal textScale = 1);
 
     [[nodiscard]] QLineEdit *search() const { return _search; }
+    /** The side of a cell at the menu's text scale. */
+    [[nodiscard]] int cellSide() const;
 
 Q_SIGNALS:
     void chosen(const QString &symbol);
@@ -87,9 +92,14 @@ protected:
 
 private:
     void rebuild();
+    /** Moves the keyboard from the cell `grid`/`index` for `key`; false for other keys. */
+    bool moveFrom(qsizetype grid, qsizetype index, int key);
 
     int _columns;
+    qreal _textScale;
     QStringList _recents;
+    /** The cells of each grid shown, in reading order. */
+    QList<QList<QAbstractButton *>> _grids;
     QLineEdit *_search = nullptr;
     QWidget *_content = nullptr;
     QVBoxLayout *_layout = nullptr;
@@ -104,6 +114,8 @@ public:
         NotePens *pens = nullptr;
         /** Small tools (36 px) when the host's layout is wide; also focuses the symbol search. */
         bool dense = false;
+        /** The user's text scale: the symbol grid's cells and the colour menus grow with it. */
+        qreal textScale = 1;
         /** The host's eraser mode, shown as the eraser's selected state. */
         bool erasing = false;
         std::function<void()> onToggleEraser;

@@ -12,12 +12,10 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -164,14 +162,7 @@ NoteFormulaDialog::NoteFormulaDialog(QLineEdit *search, QSize window, QWidget *p
     _search->setAccessibleName(u"Buscar fórmula"_s);
     _search->setPlaceholderText(u"Buscar fórmula (ex.: juros, bhaskara, desvio)"_s);
     makeKitField(_search, kitFieldLook(parent ? parent : this));
-    QPixmap glass(18 * 2, 18 * 2);
-    glass.setDevicePixelRatio(2);
-    glass.fill(Qt::transparent);
-    {
-        QPainter painter(&glass);
-        NoteSearchIcon().paintIcon(painter, 18, QColor::fromRgba(TirColors::muted));
-    }
-    _search->addAction(QIcon(glass), QLineEdit::LeadingPosition);
+    addNoteSearchIcon(_search);
     connect(_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
     _column->addWidget(_search);
     rebuild();

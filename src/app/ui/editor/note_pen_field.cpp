@@ -30,9 +30,10 @@ constexpr int kButtonHeight = 36;
 class ColorButton final : public QAbstractButton {
 public:
     ColorButton(const QString &key, const QString &label, std::optional<QColor> swatch, bool selected,
-                QWidget *parent)
+                qreal textScale, QWidget *parent)
         : QAbstractButton(parent)
         , _swatch(swatch)
+        , _height(int(std::lround(kButtonHeight * textScale)))
     {
         setObjectName(key);
         setText(label);
@@ -41,12 +42,12 @@ public:
         setChecked(selected);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
-        setFont(TirFonts::text(14));
-        setMinimumHeight(kButtonHeight);
+        setFont(TirFonts::text(14 * textScale));
+        setMinimumHeight(_height);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
-    [[nodiscard]] QSize sizeHint() const override { return {kInset * 2 + 18, kButtonHeight}; }
+    [[nodiscard]] QSize sizeHint() const override { return {kInset * 2 + 18, _height}; }
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
@@ -83,6 +84,7 @@ protected:
 
 private:
     std::optional<QColor> _swatch;
+    int _height;
 };
 
 } // namespace
@@ -162,7 +164,7 @@ int NoteColorMenu::menuWidth(int windowWidth, qreal textScale)
     return std::min(int(std::lround(kWidth * textScale)), windowWidth - 16);
 }
 
-NoteColorMenu::NoteColorMenu(const NoteColorMenuArgs &args, QWidget *parent)
+NoteColorMenu::NoteColorMenu(const NoteColorMenuArgs &args, QWidget *parent, qreal textScale)
     : QWidget(parent)
 {
     setAccessibleName(args.title);
@@ -170,7 +172,7 @@ NoteColorMenu::NoteColorMenu(const NoteColorMenuArgs &args, QWidget *parent)
     column->setContentsMargins(kInset, 0, kInset, 0);
     column->setSpacing(0);
     auto *title = new QLabel(args.title, this);
-    QFont titleFont = TirFonts::text(12);
+    QFont titleFont = TirFonts::text(12 * textScale);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     QPalette palette = title->palette();
@@ -188,8 +190,8 @@ NoteColorMenu::NoteColorMenu(const NoteColorMenuArgs &args, QWidget *parent)
     QWidget *current = nullptr;
     for (qsizetype i = 0; i < args.choices.size(); ++i) {
         const NoteColorChoice &choice = args.choices[i];
-        auto *button =
-            new ColorButton(choice.key, choice.label, QColor::fromRgba(choice.color), choice.selected, this);
+        auto *button = new ColorButton(choice.key, choice.label, QColor::fromRgba(choice.color),
+                                       choice.selected, textScale, this);
         connect(button, &QAbstractButton::clicked, this,
                 [this, value = choice.value] { Q_EMIT chosen(value); });
         grid->addWidget(button, int(i / 2), int(i % 2));
@@ -207,8 +209,8 @@ NoteColorMenu::NoteColorMenu(const NoteColorMenuArgs &args, QWidget *parent)
     rule->setPalette(line);
     column->addWidget(rule);
     column->addSpacing(4);
-    auto *none =
-        new ColorButton(args.defaultKey, args.defaultLabel, std::nullopt, args.defaultSelected, this);
+    auto *none = new ColorButton(args.defaultKey, args.defaultLabel, std::nullopt, args.defaultSelected,
+                                 textScale, this);
     connect(none, &QAbstractButton::clicked, this, [this] { Q_EMIT chosen(0); });
     column->addWidget(none);
     _buttons.append(none);
@@ -304,10 +306,11 @@ void NotePenField::open()
     delete _menu;
     _chosen = false;
     QWidget *overlay = window();
-    const int width = NoteColorMenu::menuWidth(overlay->width());
+    const int width = NoteColorMenu::menuWidth(overlay->width(), _args.textScale);
     auto *menu = new TirMenu(this);
     menu->setObjectName(_args.arrow->objectName() + u"-menu"_s);
-    auto *content = new NoteColorMenu(_args.buildMenu ? _args.buildMenu() : NoteColorMenuArgs{});
+    auto *content = new NoteColorMenu(_args.buildMenu ? _args.buildMenu() : NoteColorMenuArgs{}, nullptr,
+                                      _args.textScale);
     content->setFixedWidth(width - 2);
     menu->setAccessibleName(content->accessibleName());
     auto *entry = new QWidgetAction(menu);

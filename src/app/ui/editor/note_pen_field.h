@@ -78,7 +78,7 @@ class NoteColorMenu final : public QWidget {
 public:
     static constexpr int kWidth = 260;
 
-    explicit NoteColorMenu(const NoteColorMenuArgs &args, QWidget *parent = nullptr);
+    explicit NoteColorMenu(const NoteColorMenuArgs &args, QWidget *parent = nullptr, qreal textScale = 1);
 
     /** The menu's width in a window `windowWidth` wide: 260 scaled, never past the window less 16. */
     [[nodiscard]] static int menuWidth(int windowWidth, qreal textScale = 1);
@@ -102,6 +102,8 @@ public:
     struct Args {
         NoteToolButton *applyButton = nullptr;
         NoteToolButton *arrow = nullptr;
+        /** The user's text scale: the menu's width, buttons and text grow with it. */
+        qreal textScale = 1;
         /** The menu's content, built anew at each opening. */
         std::function<NoteColorMenuArgs()> buildMenu;
         /** The menu is about to open. */

@@ -1,13 +1,16 @@
 #include "ui/editor/note_format_toolbar.h"
 
 #include "application/notes/note_symbol_recents.h"
+#include "domain/notes/note_symbol_catalogue.h"
 #include "domain/settings/app_theme.h"
+#include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_theme.h"
 
 #include "support/note_describe.h"
 #include "support/render.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +32,7 @@ using Highlight = NoteFormatToolbar::Highlight;
 
 /** A toolbar in a window, its host recording what the tools asked of it. */
 struct ToolbarWindow {
-    explicit ToolbarWindow(const QString &text = u"abcdef"_s, int width = 1366)
+    explicit ToolbarWindow(const QString &text = u"abcdef"_s, int width = 1366, qreal textScale = 1)
         : controller(NoteDocument::plain(text), nullptr)
     {
         window.resize(width, 200);
@@ -39,6 +42,7 @@ struct ToolbarWindow {
             {.controller = &controller,
              .pens = &pens,
              .dense = true,
+             .textScale = textScale,
              .erasing = false,
              .onToggleEraser = [this] { toolbar->setErasing(++eraserToggles % 2 == 1); },
              .onReturnFocus = [this] { ++focusReturns; },
@@ -180,6 +184,17 @@ TEST(NoteFormatToolbar, plainToolsActOnTheSelectionAndGiveTheKeyboardBack)
     w.click(u"note-bold"_s);
     w.click(u"note-clear-format"_s);
     EXPECT_EQ(w.doc(), "abcdef");
+
+    // A toolbar its host disabled shows its tools faded and acts on nothing.
+    w.toolbar->setEnabled(false);
+    for (const Case &c : cases) {
+        auto *tool = qobject_cast<NoteToolButton *>(w.tool(c.tool));
+        ASSERT_TRUE(tool);
+        EXPECT_EQ(tool->foreground(), TirColors::withAlpha(QColor::fromRgba(0xFFA9B1C0), 0.4));
+        w.click(c.tool);
+        EXPECT_EQ(w.doc(), "abcdef") << c.tool.toStdString();
+    }
+    EXPECT_EQ(w.focusReturns, 2);
 }
 
 TEST(NoteFormatToolbar, atACaretTheToolsShowThePendingStyleAtOnce)
@@ -419,6 +434,12 @@ TEST(NoteFormatToolbar, theSymbolMenuSearchesInsertsAndRemembers)
     ASSERT_TRUE(menu);
     auto *symbols = menu->findChild<NoteSymbolMenu *>();
     ASSERT_TRUE(symbols);
+    // The search field starts with its 18 px magnifying glass.
+    auto *glass = symbols->search()->findChild<QAction *>(u"note-symbol-search-icon"_s);
+    ASSERT_TRUE(glass);
+    EXPECT_TRUE(symbols->search()->actions().contains(glass));
+    // 18 px, drawn at twice the size for dense screens.
+    EXPECT_EQ(glass->icon().availableSizes(), QList<QSize>{QSize(36, 36)});
     QTest::keyClicks(symbols->search(), u"desvio"_s);
     QAbstractButton *sigma = symbols->findChild<QAbstractButton *>(u"note-symbol-σ"_s);
     ASSERT_TRUE(sigma);
@@ -448,6 +469,115 @@ TEST(NoteFormatToolbar, theSymbolMenuSearchesInsertsAndRemembers)
     w.toolbar->openMenu()->hide();
     QCoreApplication::processEvents();
     EXPECT_EQ(w.releases, 1);
+}
+
+// Inside the pop-up the keys would go to the menu itself: the arrows walk the grids, from the
+// recents row through the groups, and Enter inserts the symbol under the keyboard.
+TEST(NoteFormatToolbar, theArrowsWalkTheSymbolGridsAndEnterInserts)
+{
+    // Six columns at 300 px. Recents row: × ± √ ∫ ∏ ∑; "Operações": ∑ ∏ ∫ √ ± × / ÷ ∞ Δ;
+    // "Relações": ≤ ≥ ≠ ≈ →.
+    const auto rememberSix = [] {
+        for (const QString &symbol : {u"∑"_s, u"∏"_s, u"∫"_s, u"√"_s, u"±"_s, u"×"_s})
+            noteSymbolRecents().remember(symbol);
+    };
+    ASSERT_EQ(NoteFormatToolbar::symbolColumns(300), 6);
+    using K = Qt::Key;
+    const struct {
+        QList<Qt::Key> keys;
+        QString inserted; // empty: the keyboard is back in the search field
+    } cases[] = {
+        {{K::Key_Down, K::Key_Return}, u"×"_s},
+        {{K::Key_Tab, K::Key_Right, K::Key_Right, K::Key_Enter}, u"√"_s},
+        {{K::Key_Down, K::Key_Down, K::Key_Return}, u"∑"_s},
+        {{K::Key_Down, K::Key_Right, K::Key_Down, K::Key_Down, K::Key_Return}, u"∞"_s},
+        // Down from a column the short last row lacks lands on that row's last cell.
+        {{K::Key_Down, K::Key_Right, K::Key_Right, K::Key_Right, K::Key_Right, K::Key_Down, K::Key_Down,
+          K::Key_Return},
+         u"Δ"_s},
+        // Up from the next group lands on the last row above, in the same column or its end.
+        {{K::Key_Down, K::Key_Down, K::Key_Down, K::Key_Down, K::Key_Right, K::Key_Right, K::Key_Right,
+          K::Key_Up, K::Key_Return},
+         u"Δ"_s},
+        {{K::Key_Down, K::Key_Down, K::Key_Down, K::Key_Left, K::Key_Return}, u"×"_s},
+        {{K::Key_Down, K::Key_Down, K::Key_Up, K::Key_Right, K::Key_Return}, u"±"_s},
+        {{K::Key_Down, K::Key_Up}, {}},
+        {{K::Key_Down, K::Key_Left}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.inserted.toStdString());
+        rememberSix(); // each insertion below goes to the front of the recents
+        ToolbarWindow w(u"ab"_s, 300);
+        w.controller.setSelection(NoteTextSelection::caret(1));
+        w.click(u"note-symbols"_s);
+        QMenu *menu = w.toolbar->openMenu();
+        ASSERT_TRUE(menu && menu->isVisible());
+        auto *symbols = menu->findChild<NoteSymbolMenu *>();
+        ASSERT_TRUE(symbols);
+        ASSERT_EQ(QApplication::focusWidget(), symbols->search());
+        for (const Qt::Key key : c.keys) {
+            QWidget *focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused && menu->isAncestorOf(focused));
+            QTest::keyClick(focused, key);
+        }
+        QCoreApplication::processEvents();
+        if (c.inserted.isEmpty()) {
+            EXPECT_EQ(QApplication::focusWidget(), symbols->search());
+            EXPECT_TRUE(menu->isVisible());
+            EXPECT_EQ(w.controller.text(), u"ab"_s);
+            menu->hide();
+            QCoreApplication::processEvents();
+            continue;
+        }
+        EXPECT_EQ(w.controller.text(), u"a"_s + c.inserted + u"b"_s);
+        EXPECT_EQ(w.applied, 1);
+    }
+}
+
+// With larger text the pop-ups grow with it: fewer, larger symbol cells and wider colour menus
+// with taller buttons, still inside the window.
+TEST(NoteFormatToolbar, theMenusGrowWithTheTextScale)
+{
+    EXPECT_EQ(NoteFormatToolbar::symbolColumns(300, 1.5), 4); // 268 / 66
+    EXPECT_EQ(NoteFormatToolbar::symbolColumns(2000, 2), 12);
+    const struct {
+        qreal scale;
+        int columns, cell, colourWidth, colourHeight;
+    } cases[] = {{1, 8, 44, 260, 36}, {1.5, 5, 66, 390, 54}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scale);
+        ToolbarWindow w(u"ab"_s, 420, c.scale);
+        w.click(u"note-symbols"_s);
+        QMenu *menu = w.toolbar->openMenu();
+        ASSERT_TRUE(menu);
+        auto *symbols = menu->findChild<NoteSymbolMenu *>();
+        ASSERT_TRUE(symbols);
+        QAbstractButton *sum = symbols->findChild<QAbstractButton *>(u"note-symbol-∑"_s);
+        ASSERT_TRUE(sum);
+        EXPECT_EQ(sum->size(), QSize(c.cell, c.cell));
+        EXPECT_EQ(symbols->width(), c.columns * c.cell + 16);
+        // The first group's row holds `columns` cells side by side.
+        const QList<NoteSymbol> &operations = noteSymbolGroups().first().symbols;
+        QAbstractButton *rowEnd =
+            symbols->findChild<QAbstractButton *>(u"note-symbol-"_s + operations[c.columns - 1].symbol);
+        QAbstractButton *nextRow =
+            symbols->findChild<QAbstractButton *>(u"note-symbol-"_s + operations[c.columns].symbol);
+        ASSERT_TRUE(rowEnd && nextRow);
+        EXPECT_EQ(rowEnd->y(), sum->y());
+        EXPECT_GT(nextRow->y(), sum->y());
+        menu->hide();
+        QCoreApplication::processEvents();
+
+        w.tool(u"note-ink-color"_s)->click();
+        QMenu *colours = w.toolbar->openMenu();
+        ASSERT_TRUE(colours && colours->isVisible());
+        auto *none = colours->findChild<QAbstractButton *>(u"note-ink-0"_s);
+        ASSERT_TRUE(none);
+        EXPECT_GE(none->height(), c.colourHeight);
+        EXPECT_EQ(colours->width(), std::min(c.colourWidth, 420 - 16));
+        colours->hide();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST(NoteFormatToolbar, aNarrowWindowScrollsTheRowSideways)

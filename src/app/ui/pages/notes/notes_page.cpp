@@ -752,7 +752,12 @@ void NotesPage::State::rebuildToolbar()
     t.controller = text.get();
     t.pens = &pens;
     t.dense = wide;
+    t.textScale = args.textScale;
     t.onReturnFocus = [this] { editorFocus.requestFocus(); };
+    // A menu's choice lands on the selection it was opened for, and only while that page and
+    // document still stand.
+    t.onCaptureTarget = [this] { captureToolTarget(); };
+    t.onReleaseTarget = [this] { toolTarget.reset(); };
     t.onToggleScript = [this](const NoteScript &script) {
         if (const std::optional<QString> problem = text->toggleScript(script)) {
             const QString label = script.label().toLower();
@@ -762,10 +767,7 @@ void NotesPage::State::rebuildToolbar()
         }
         editorFocus.requestFocus();
     };
-    t.applyToTarget = [this](const std::function<void()> &action) {
-        action();
-        editorFocus.requestFocus();
-    };
+    t.applyToTarget = [this](const std::function<void()> &action) { applyToolTarget(action); };
     t.onFraction = [this] {
         captureToolTarget();
         (void)customMath(NoteMathKind::fraction, std::nullopt);

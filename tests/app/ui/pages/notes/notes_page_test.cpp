@@ -8,8 +8,10 @@
 #include "data/notes/note_fragment.h"
 #include "data/notes/note_image_store.h"
 #include "ui/editor/note_blocks_editor.h"
+#include "ui/editor/note_format_toolbar.h"
 #include "ui/editor/note_formula_dialog.h"
 #include "ui/editor/note_inline_image.h"
+#include "ui/editor/note_text_field.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_theme.h"
 
@@ -27,6 +29,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -1171,6 +1174,132 @@ TEST_F(NotesPageTest, aFormulaFoundBySearchGoesWhereTheCaretWas)
         settle();
         return pageOf(u"a"_s, u"p1"_s)->document->plainText() == expected;
     })) << pageOf(u"a"_s, u"p1"_s)->document->plainText().toStdString();
+}
+
+// A menu tool records the selection when it opens: the choice lands there even when the caret
+// moved meanwhile, and nowhere once the page's document was replaced (a floating window's save).
+TEST_F(NotesPageTest, aToolMenuActsOnTheSelectionItOpenedForWhileThePageStands)
+{
+    open();
+    QTextEdit *f = field();
+    const auto select = [&](int from, int to) {
+        f->setFocus();
+        QTextCursor cursor = f->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        f->setTextCursor(cursor);
+        settle();
+    };
+    const auto chooseSigma = [this] {
+        auto *symbols = find<NoteSymbolMenu>(u"note-symbol-menu"_s);
+        if (!symbols || !symbols->isVisible())
+            return false;
+        symbols->search()->setText(u"desvio"_s);
+        auto *sigma = symbols->findChild<QAbstractButton *>(u"note-symbol-σ"_s);
+        if (!sigma)
+            return false;
+        sigma->click();
+        settle();
+        return true;
+    };
+    select(6, 11); // "forte"
+    ASSERT_TRUE(click(u"note-symbols"_s));
+    select(0, 0);
+    ASSERT_TRUE(chooseSigma());
+    EXPECT_EQ(pageOf(u"a"_s, u"p1"_s)->document->plainText(), u"Ácido σ"_s);
+
+    ASSERT_TRUE(click(u"note-symbols"_s));
+    controller->setNoteDocument(u"a"_s, u"p1"_s, NoteDocument::plain(u"salvo por outra janela"_s));
+    settle();
+    ASSERT_TRUE(chooseSigma());
+    EXPECT_TRUE(noticeSays(u"A página mudou. Abra a ferramenta novamente."_s)) << noticeNow().toStdString();
+    EXPECT_EQ(pageOf(u"a"_s, u"p1"_s)->document->plainText(), u"salvo por outra janela"_s);
+
+    // While an input method composes, the formula and fraction tools open no dialog.
+    f->setFocus();
+    QInputMethodEvent preedit(u"ka"_s, {});
+    QApplication::sendEvent(f, &preedit);
+    settle();
+    const NoteDocumentRef composing = pageOf(u"a"_s, u"p1"_s)->document;
+    const struct {
+        QString tool, notice;
+    } refusals[] = {{u"note-formulas"_s, u"Conclua a digitação antes de inserir uma fórmula."_s},
+                    {u"note-fractions"_s, u"Conclua a digitação antes de inserir uma expressão."_s}};
+    for (const auto &r : refusals) {
+        ASSERT_TRUE(click(r.tool));
+        EXPECT_TRUE(noticeSays(r.notice)) << noticeNow().toStdString();
+        EXPECT_EQ(find(u"note-formula-dialog"_s), nullptr);
+        EXPECT_EQ(find(u"math-dialog"_s), nullptr);
+    }
+    EXPECT_EQ(pageOf(u"a"_s, u"p1"_s)->document, composing);
+}
+
+// A double click on a math object opens its dialog on that object: saving replaces it in place,
+// cancelling leaves the page's document as it was.
+TEST_F(NotesPageTest, aDoubleClickOnMathOpensItsDialogToReplaceIt)
+{
+    const NoteMath half{NoteMathKind::fraction, u"1"_s, u"2"_s};
+    const NoteMath squared{NoteMathKind::superscript, u"x"_s, u"2"_s};
+    Notebooks notebooks;
+    notebooks.insert(
+        u"a"_s,
+        {notesPageOf(u"p1"_s, u"Resumo"_s,
+                     NoteDocument::make({NoteRun(u"área = "_s), NoteRun::ofMath(half), NoteRun(u" de "_s),
+                                         NoteRun::ofMath(squared), NoteRun(u" fim"_s)}))});
+    notebooks.insert(u"b"_s, {notesPageOf(u"q1"_s, u"Vetores"_s, NoteDocument::plain(u"módulo"_s))});
+    open(notebooks);
+    auto *f = find<NoteTextField>(u"note-editor"_s);
+    ASSERT_NE(f, nullptr);
+    const qsizetype first = u"área = "_s.size();
+    const qsizetype second = first + 1 + u" de "_s.size();
+    const auto doubleClick = [&](qsizetype offset) {
+        const QRect before = f->caretRectAt(offset);
+        const QRect after = f->caretRectAt(offset + 1);
+        const QPoint middle((before.left() + after.left()) / 2, before.center().y());
+        QTest::mouseDClick(f->viewport(), Qt::LeftButton, {}, f->viewport()->mapFrom(f, middle));
+        return waitFor([&] {
+            settle();
+            auto *top = find<QLineEdit>(u"math-top"_s);
+            return top && top->isVisibleTo(&window);
+        });
+    };
+
+    const struct {
+        qsizetype offset;
+        NoteMath shown, saved;
+    } cases[] = {{first, half, {NoteMathKind::fraction, u"3"_s, u"2"_s}},
+                 {second, squared, {NoteMathKind::superscript, u"3"_s, u"2"_s}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.offset);
+        ASSERT_TRUE(doubleClick(c.offset));
+        EXPECT_EQ(find<QLineEdit>(u"math-top"_s)->text(), c.shown.top);
+        EXPECT_EQ(find<QLineEdit>(u"math-bottom"_s)->text(), c.shown.bottom);
+        EXPECT_EQ(find(u"math-kind-fraction"_s), nullptr); // an edited object keeps its kind
+        find<QLineEdit>(u"math-top"_s)->setText(u"3"_s);
+        ASSERT_TRUE(press(u"math-apply"_s));
+        ASSERT_TRUE(waitFor([&] {
+            settle();
+            return pageOf(u"a"_s, u"p1"_s)->document->mathAt(c.offset) == c.saved;
+        }));
+    }
+    const NoteDocumentRef saved = pageOf(u"a"_s, u"p1"_s)->document;
+    EXPECT_EQ(saved->plainText(), u"área = (3)/(2) de (3)^(2) fim"_s);
+    EXPECT_EQ(saved->length(), second + 1 + 4);
+
+    ASSERT_TRUE(doubleClick(first));
+    ASSERT_TRUE(press(u"math-cancel"_s));
+    ASSERT_TRUE(waitFor([&] {
+        settle();
+        return find<QLineEdit>(u"math-top"_s) == nullptr;
+    }));
+    EXPECT_EQ(pageOf(u"a"_s, u"p1"_s)->document, saved);
+    EXPECT_EQ(noticeNow(), QString());
+
+    // A double click on plain text opens nothing.
+    const QRect word = f->caretRectAt(1);
+    QTest::mouseDClick(f->viewport(), Qt::LeftButton, {}, f->viewport()->mapFrom(f, word.center()));
+    settle();
+    EXPECT_EQ(find(u"math-dialog"_s), nullptr);
 }
 
 } // namespace

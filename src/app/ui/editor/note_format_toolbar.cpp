@@ -655,8 +655,9 @@ NoteFormatToolbar::NoteFormatToolbar(Args args, QWidget *parent)
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _scroll->viewport()->setAutoFillBackground(false);
     makeThinScrollBar(_scroll->horizontalScrollBar());
-    row->setAutoFillBackground(false);
     _scroll->setWidget(row);
+    // The row lies on the sheet: setWidget turned the filling on.
+    row->setAutoFillBackground(false);
     _scroll->setFixedHeight(row->sizeHint().height() + _scroll->horizontalScrollBar()->sizeHint().height());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

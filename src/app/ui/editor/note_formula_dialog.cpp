@@ -4,6 +4,7 @@
 #include "ui/editor/note_math_view.h"
 #include "ui/kit/dialogs/tir_alert_dialog.h"
 #include "ui/kit/kit_field.h"
+#include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_buttons.h"
 #include "ui/kit/tir_colors.h"
@@ -255,7 +256,6 @@ void NoteFormulaDialog::rebuild()
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *inner = new QWidget;
-    inner->setAutoFillBackground(false);
     _list = new QVBoxLayout(inner);
     _list->setContentsMargins(0, 0, 0, 0);
     _list->setSpacing(0);
@@ -263,7 +263,10 @@ void NoteFormulaDialog::rebuild()
         _list->addWidget(makeSelector(inner));
     _list->addStretch();
     _scroll->setWidget(inner);
+    // The list lies on the dialog's own surface: setWidget turned the filling on.
+    inner->setAutoFillBackground(false);
     _scroll->viewport()->setAutoFillBackground(false);
+    makeThinScrollBar(_scroll->verticalScrollBar());
     connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { growList(); });
     connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { growList(); });
     _content = _scroll;

@@ -586,6 +586,8 @@ TEST(NoteFormatToolbar, aNarrowWindowScrollsTheRowSideways)
         ToolbarWindow w(u"ab"_s, width);
         auto *scroll = w.toolbar->findChild<QScrollArea *>(u"note-format-scroll"_s);
         ASSERT_TRUE(scroll);
+        // The row lies on its host's surface, not on a block of its own.
+        EXPECT_FALSE(scroll->widget()->autoFillBackground());
         EXPECT_LE(w.toolbar->width(), width);
         const bool scrolls = scroll->horizontalScrollBar()->maximum() > 0;
         EXPECT_EQ(scrolls, width == 800) << width;

@@ -111,7 +111,11 @@ TEST_F(FormulaDialogTest, opensOnTheFirstAreaAndSearchesEveryAreaByWords)
     EXPECT_TRUE(basic->isSelected());
     ASSERT_FALSE(headings().isEmpty());
     EXPECT_EQ(headings().first(), u"Porcentagem"_s);
-    EXPECT_NE(visible(u"note-formula-list-Matemática básica-"_s), nullptr);
+    // The list lies on the dialog's surface, not on a darker block of its own.
+    auto *list = qobject_cast<QScrollArea *>(visible(u"note-formula-list-Matemática básica-"_s));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->widget()->autoFillBackground());
+    EXPECT_FALSE(list->viewport()->autoFillBackground());
 
     click(visible(u"note-formula-area-Geometria"_s));
     auto *geometryArea = qobject_cast<TirButton *>(visible(u"note-formula-area-Geometria"_s));

@@ -515,6 +515,13 @@ TEST(NoteFormatToolbar, theArrowsWalkTheSymbolGridsAndEnterInserts)
         auto *symbols = menu->findChild<NoteSymbolMenu *>();
         ASSERT_TRUE(symbols);
         ASSERT_EQ(QApplication::focusWidget(), symbols->search());
+        // One row of recents, most recent first, whatever else the recents still hold.
+        QStringList recentRow;
+        for (QAbstractButton *cell : symbols->findChildren<QAbstractButton *>()) {
+            if (cell->objectName().startsWith(u"note-symbol-recent-"_s))
+                recentRow.append(cell->objectName().mid(19));
+        }
+        EXPECT_EQ(recentRow, (QStringList{u"×"_s, u"±"_s, u"√"_s, u"∫"_s, u"∏"_s, u"∑"_s}));
         for (const Qt::Key key : c.keys) {
             QWidget *focused = QApplication::focusWidget();
             ASSERT_TRUE(focused && menu->isAncestorOf(focused));

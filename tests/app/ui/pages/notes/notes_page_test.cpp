@@ -1207,6 +1207,10 @@ TEST_F(NotesPageTest, aToolMenuActsOnTheSelectionItOpenedForWhileThePageStands)
     select(0, 0);
     ASSERT_TRUE(chooseSigma());
     EXPECT_EQ(pageOf(u"a"_s, u"p1"_s)->document->plainText(), u"Ácido σ"_s);
+    EXPECT_TRUE(waitFor([&] {
+        settle();
+        return f->hasFocus();
+    })); // the keyboard is back in the text
 
     ASSERT_TRUE(click(u"note-symbols"_s));
     controller->setNoteDocument(u"a"_s, u"p1"_s, NoteDocument::plain(u"salvo por outra janela"_s));

@@ -219,7 +219,7 @@ QWidgetAction *compareEntry(QMenu *menu, const QString &key, const QString &titl
 {
     auto *action = new QWidgetAction(menu);
     action->setObjectName(key);
-    action->setText(title);
+    // No text on the action: the menu would paint it over the entry's own title.
     auto *entry = new QWidget(menu);
     entry->setObjectName(key + u"-entry"_s);
     entry->setAccessibleName(subtitle.isEmpty() ? title : title + u". "_s + subtitle);

@@ -122,7 +122,7 @@ protected:
     {
         const auto *w = window->findChild<TimelineLegend *>(u"report-compare-legend"_s);
         return w && w->isVisibleTo(window.get()) && !w->entries().isEmpty() ? w->entries().first().text
-                                                                           : u"<none>"_s;
+                                                                            : u"<none>"_s;
     }
     [[nodiscard]] TirButtonBase *toggle() const
     {
@@ -154,8 +154,8 @@ TEST_F(TimelineCompareTest, legendFollowsLoadingEmptyLoadedAndNote)
         QString legend, shownNote;
     } cases[] = {
         {std::nullopt, std::nullopt, u"Desempenho geral (carregando…)"_s, u"<none>"_s},
-        {CompareMinutes{{u"2027-02-01"_s, 5.0}}, std::nullopt, u"Desempenho geral: ainda sem pessoas suficientes"_s,
-         u"<none>"_s},
+        {CompareMinutes{{u"2027-02-01"_s, 5.0}}, std::nullopt,
+         u"Desempenho geral: ainda sem pessoas suficientes"_s, u"<none>"_s},
         {CompareMinutes{{u"2027-03-07"_s, 5.0}}, std::nullopt, u"Desempenho geral"_s, u"<none>"_s},
         {std::nullopt, u"Não foi possível falar com o site agora."_s, u"<none>"_s,
          u"Não foi possível falar com o site agora."_s},
@@ -301,8 +301,8 @@ TEST(TimelineCompareBars, pairSharesTheSlot)
 {
     // An inner width of 30: a gap of 2.4 and two bars of 13.8, centred as a pair.
     const qreal slot = 30 / 0.7;
-    const BarSlotGeometry g =
-        barSlotGeometry(slot, 200, 30 * kMinute, 60 * kMinute, 1, false, 30, 1, BarSlotCompare{60 * kMinute, 15});
+    const BarSlotGeometry g = barSlotGeometry(slot, 200, 30 * kMinute, 60 * kMinute, 1, false, 30, 1,
+                                              BarSlotCompare{60 * kMinute, 15});
     EXPECT_NEAR(g.gap, 2.4, 1e-9);
     EXPECT_NEAR(g.barWidth, 13.8, 1e-9);
     EXPECT_NEAR(g.compareWidth, 13.8, 1e-9);
@@ -368,7 +368,8 @@ protected:
     std::unique_ptr<AccountController> account = std::make_unique<AccountController>(
         ChartCompareStore(dir.file(u"chart-compare.json"_s)),
         std::make_shared<HttpOnlineService>(site.address(), browser.opener(), clock),
-        ProtectedTextStore(dir.file(u"online-account.json"_s), std::make_shared<PlainSealer>()), [] { return StudyState(); }, clock);
+        ProtectedTextStore(dir.file(u"online-account.json"_s), std::make_shared<PlainSealer>()),
+        [] { return StudyState(); }, clock);
     std::unique_ptr<StudyController> controller;
     std::unique_ptr<QWidget> window;
     InsightsPage *page = nullptr;

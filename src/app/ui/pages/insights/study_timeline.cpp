@@ -446,6 +446,17 @@ StudyTimeline::~StudyTimeline() = default;
 void StudyTimeline::setInputs(StudyTimelineInputs inputs)
 {
     const bool another = inputs.report.get() != _inputs.report.get();
+    // The chosen comparison bar belongs to one series: another source or community has other
+    // bars, and nothing would load the subjects of the old one's day for it.
+    const auto series = [](const std::optional<TimelineCompare> &compare) {
+        if (!compare)
+            return std::optional<std::pair<CompareSource, std::optional<QString>>>();
+        return std::optional(std::pair(compare->source,
+                                       compare->source == CompareSource::group ? compare->groupName
+                                                                               : std::optional<QString>()));
+    };
+    if (series(inputs.compare) != series(_inputs.compare))
+        _compareSelected = false;
     _inputs = std::move(inputs);
     if (!_inputs.report)
         _inputs.report = std::make_shared<StudyReport>(StudyReport{.buckets = {ReportBucket{}}});

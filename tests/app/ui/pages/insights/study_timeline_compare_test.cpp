@@ -297,6 +297,34 @@ TEST_F(TimelineCompareTest, comparisonBarSelectionShowsTheCommunitysSubjects)
     EXPECT_EQ(text(u"report-community-subjects-note"_s), u"Ainda sem pessoas suficientes neste dia."_s);
 }
 
+TEST_F(TimelineCompareTest, anotherSeriesDropsTheChosenComparisonBar)
+{
+    // The page hands the same report again when only the account changed.
+    const StudyReportRef report = threeDays();
+    const struct {
+        CompareSource source;
+        std::optional<QString> groupName;
+    } cases[] = {{CompareSource::friends, std::nullopt}, {CompareSource::group, u"Medicina 2028"_s}};
+    for (const auto &c : cases) {
+        subjects = CommunitySubjectsState{
+            .detail = CommunityDayDetail{.people = 12, .subjects = {{u"História"_s, 7.5}}}};
+        show(compare(), report);
+        timeline->selectCompare(1);
+        settle();
+        ASSERT_TRUE(timeline->compareSelected());
+        // The other series has no subjects of that day and nothing asks for them.
+        subjects.reset();
+        TimelineCompare other = compare();
+        other.source = c.source;
+        other.groupName = c.groupName;
+        show(other, report);
+        EXPECT_FALSE(timeline->compareSelected());
+        EXPECT_EQ(text(u"report-community-subjects-note"_s), u"<none>"_s);
+        EXPECT_EQ(text(u"report-bar-detail"_s), u"sáb 06/03 · 40min"_s);
+        timeline->clearSelection();
+    }
+}
+
 TEST(TimelineCompareBars, pairSharesTheSlot)
 {
     // An inner width of 30: a gap of 2.4 and two bars of 13.8, centred as a pair.

@@ -441,7 +441,8 @@ void TimelineLinesView::paintEvent(QPaintEvent *event)
     fill.setColorAt(1, TirColors::withAlpha(accent, 0));
     painter.fillPath(area, fill);
 
-    // Each target line with its heights at the shown buckets, for the shortfall's extent.
+    // Each target line with its heights at every bucket, for the shortfall's extent: the shade
+    // must not change with the part being repainted, or a scroll leaves seams.
     struct Target {
         QPainterPath line;
         QColor color;
@@ -453,14 +454,16 @@ void TimelineLinesView::paintEvent(QPaintEvent *event)
         QPainterPath line;
         line.moveTo(shown.first().x(), y);
         line.lineTo(shown.last().x(), y);
-        targets.append({line, colors.goal, QList<qreal>(shown.size(), y)});
+        targets.append({line, colors.goal, QList<qreal>(points.size(), y)});
     }
     if (averages.size() == points.size()) {
         QList<QPointF> mean;
         QList<qreal> ys;
-        for (int i = lo; i <= hi; ++i) {
-            mean.append(QPointF(layout.x(i), yOf(averages[i])));
-            ys.append(mean.last().y());
+        ys.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            ys.append(yOf(averages[i]));
+            if (i >= lo && i <= hi)
+                mean.append(QPointF(layout.x(i), ys.last()));
         }
         targets.append({smooth(mean, b), colors.average, ys});
     }
@@ -475,10 +478,10 @@ void TimelineLinesView::paintEvent(QPaintEvent *event)
         // where the study falls short.
         qreal top = std::numeric_limits<qreal>::max();
         qreal bottom = std::numeric_limits<qreal>::lowest();
-        for (qsizetype k = 0; k < shown.size(); ++k) {
-            if (target.ys[k] < shown[k].y()) {
+        for (qsizetype k = 0; k < points.size(); ++k) {
+            if (target.ys[k] < points[k].y()) {
                 top = std::min(top, target.ys[k]);
-                bottom = std::max(bottom, shown[k].y());
+                bottom = std::max(bottom, points[k].y());
             }
         }
         if (!(bottom > top))

@@ -21,12 +21,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -323,6 +326,46 @@ TEST_F(TimelineCompareTest, anotherSeriesDropsTheChosenComparisonBar)
         EXPECT_EQ(text(u"report-bar-detail"_s), u"sáb 06/03 · 40min"_s);
         timeline->clearSelection();
     }
+}
+
+TEST_F(TimelineCompareTest, aStripOfTheLineChartPaintsAsTheWholeChartDoes)
+{
+    // Ten days under the hour's goal: nothing on the first, 50 minutes on each other. A scroll
+    // repaints only the strip it uncovers; that strip must match the chart painted whole.
+    StudyReport report;
+    report.days = 10;
+    for (int d = 0; d < 10; ++d) {
+        ReportBucket bucket{.start = DateTime::local(2027, 3, 1 + d, 0, 0)};
+        if (d > 0)
+            bucket.byDiscipline.add(u"q"_s, 50 * kMinute);
+        report.buckets.append(bucket);
+    }
+    show(compare(), std::make_shared<StudyReport>(report));
+    timeline->setLines(true);
+    settle();
+    auto *chart = window->findChild<QWidget *>(u"report-line-chart"_s);
+    ASSERT_TRUE(chart && chart->isVisibleTo(window.get()));
+    const auto paint = [chart](const QRect &rect) {
+        QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        chart->render(&image, QPoint(), QRegion(rect), QWidget::RenderFlags());
+        return image;
+    };
+    const QImage whole = paint(chart->rect());
+    const QRect strip(chart->width() / 2, 0, chart->width() - chart->width() / 2, chart->height());
+    const QImage part = paint(strip);
+    int differing = 0;
+    for (int y = 0; y < strip.height(); ++y) {
+        for (int x = 2; x < strip.width() - 2; ++x) {
+            const QColor a = whole.pixelColor(strip.left() + x, y);
+            const QColor b = part.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue())
+                    + std::abs(a.alpha() - b.alpha())
+                > 8)
+                ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(TimelineCompareBars, pairSharesTheSlot)

@@ -64,12 +64,12 @@ void insightsPageBuild(benchmark::State &state)
     setReducedMotion(true);
     YearPage year;
     {
-        InsightsPage probe(year.controller, *year.clock, 1, &year.window);
+        InsightsPage probe(year.controller, *year.clock, 1, nullptr, &year.window);
         if (!hasStudy(state, probe))
             return;
     }
     for (auto _ : state) {
-        auto *page = new InsightsPage(year.controller, *year.clock, 1, &year.window);
+        auto *page = new InsightsPage(year.controller, *year.clock, 1, nullptr, &year.window);
         page->resize(1200, 2400);
         page->ensurePolished();
         page->grab(QRect(0, 0, 1200, 1200));
@@ -82,7 +82,7 @@ void timelineFrame(benchmark::State &state)
 {
     setReducedMotion(true);
     YearPage year;
-    auto *page = new InsightsPage(year.controller, *year.clock, 1, &year.window);
+    auto *page = new InsightsPage(year.controller, *year.clock, 1, nullptr, &year.window);
     page->resize(1200, 2400);
     page->setPeriod(state.range(0) ? ReportPeriod::all : ReportPeriod::month);
     if (!hasStudy(state, *page))

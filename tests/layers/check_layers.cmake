@@ -62,6 +62,8 @@ set(page_extra kit effects)
 # The planning page and the notice board show the goal countdown and the milestone alerts of the
 # progress rules.
 set(page_planning_extra insights)
+# The studied-time tab draws the comparison series that the online account loads and keeps.
+set(page_insights_extra online)
 # The sessions page places the notice board, the site-blocker lock and the tiles' focus alerts.
 set(page_sessions_extra planning sites insights)
 # The notes page hosts the note editor, follows the selected page of the study controller and

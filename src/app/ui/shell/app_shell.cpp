@@ -814,7 +814,7 @@ QWidget *AppShell::State::buildPage(int index)
     case 1:
         progress = new ProgressPage(
             *study, progressTab, [this](ProgressTab tab) { setProgressTab(tab); }, clock, args.textScale,
-            args.messenger);
+            args.messenger, args.account);
         return progress;
     case 2:
         return new NotesPage(NotesPageArgs{.study = study,

@@ -66,9 +66,10 @@ private:
 
 ProgressPage::ProgressPage(StudyController &controller, ProgressTab tab,
                            std::function<void(ProgressTab)> changeTab, Clock &clock, qreal textScale,
-                           BinaryMessenger *messenger, QWidget *parent)
+                           BinaryMessenger *messenger, AccountController *account, QWidget *parent)
     : QWidget(parent)
     , _controller(controller)
+    , _account(account)
     , _clock(clock)
     , _textScale(textScale)
     , _messenger(messenger)
@@ -107,7 +108,7 @@ ProgressPage::ProgressPage(StudyController &controller, ProgressTab tab,
     _deck = new LazySectionDeck(
         [this](int index) -> QWidget * {
             if (index == 0)
-                return new InsightsPage(_controller, _clock, _textScale);
+                return new InsightsPage(_controller, _clock, _textScale, _account);
             return buildPlanning();
         },
         int(tab), true, true);

@@ -12,6 +12,7 @@
 
 namespace tirven {
 
+class AccountController;
 class BinaryMessenger;
 class LazySectionDeck;
 class PlanningPage;
@@ -26,7 +27,7 @@ public:
         `messenger` (the host's channels) the planning tab has no documents panel. */
     ProgressPage(StudyController &controller, ProgressTab tab, std::function<void(ProgressTab)> changeTab,
                  Clock &clock, qreal textScale, BinaryMessenger *messenger = nullptr,
-                 QWidget *parent = nullptr);
+                 AccountController *account = nullptr, QWidget *parent = nullptr);
 
     [[nodiscard]] ProgressTab tab() const { return _tab; }
     void setTab(ProgressTab tab);
@@ -46,6 +47,7 @@ private:
     [[nodiscard]] PlanningPage *buildPlanning();
 
     StudyController &_controller;
+    AccountController *_account;
     Clock &_clock;
     qreal _textScale;
     BinaryMessenger *_messenger;

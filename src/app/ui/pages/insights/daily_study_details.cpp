@@ -1,5 +1,7 @@
 #include "ui/pages/insights/daily_study_details.h"
 
+#include "ui/pages/insights/insights_text.h"
+
 #include "application/study/study_controller.h"
 #include "ui/kit/calendar_day_region.h"
 #include "ui/kit/formatters.h"
@@ -29,17 +31,6 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 
 namespace {
-
-QLabel *detailsText(const QString &key, const QString &text, const QFont &font, const QColor &color)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(key);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextColor(label, color);
-    label->setAccessibleName(text);
-    return label;
-}
 
 QFont detailsCaption()
 {
@@ -155,14 +146,14 @@ void DailyStudyDetails::refresh()
     sparkle->setIconSize(18);
     sparkle->setColor(brandAccent(this));
     heading->addWidget(sparkle);
-    heading->addWidget(detailsText(u"daily-details-title"_s, u"Detalhes do dia"_s,
-                                   TirFonts::text(16 * _textScale, 600),
-                                   QColor::fromRgba(TirColors::lightInk)));
+    heading->addWidget(insightsText(u"daily-details-title"_s, u"Detalhes do dia"_s,
+                                    TirFonts::text(16 * _textScale, 600),
+                                    QColor::fromRgba(TirColors::lightInk)));
     heading->addStretch(1);
     rows->addLayout(heading);
     rows->addSpacing(8);
-    rows->addWidget(detailsText(u"daily-details-date"_s, formatDate(now.toLocal()),
-                                TirFonts::text(12 * _textScale), grey));
+    rows->addWidget(insightsText(u"daily-details-date"_s, formatDate(now.toLocal()),
+                                 TirFonts::text(12 * _textScale), grey));
     rows->addSpacing(16);
     rows->addWidget(new DetailsDivider);
     rows->addSpacing(16);
@@ -173,21 +164,21 @@ void DailyStudyDetails::refresh()
     studyRows->setContentsMargins(0, 0, 0, 0);
     studyRows->setSpacing(8);
     studyRows->addWidget(
-        detailsText(u"daily-details-caption"_s, u"TEMPO ESTUDADO"_s, detailsCaption(), grey));
-    studyRows->addWidget(detailsText(u"daily-details-total"_s, formatStudy(total),
-                                     TirFonts::text(34 * _textScale, 600),
-                                     QColor::fromRgba(TirColors::lightInk)));
+        insightsText(u"daily-details-caption"_s, u"TEMPO ESTUDADO"_s, detailsCaption(), grey));
+    studyRows->addWidget(insightsText(u"daily-details-total"_s, formatStudy(total),
+                                      TirFonts::text(34 * _textScale, 600),
+                                      QColor::fromRgba(TirColors::lightInk)));
     const int subjects = int(totals.size());
-    QLabel *subjectsLine = detailsText(u"daily-details-subjects"_s,
-                                       (running ? u"Em andamento"_s : u"Seu ritmo, seu tempo"_s) + u" · "_s
-                                           + QString::number(subjects) + u" "_s
-                                           + (subjects == 1 ? u"disciplina"_s : u"disciplinas"_s),
-                                       TirFonts::text(12 * _textScale), grey);
+    QLabel *subjectsLine = insightsText(u"daily-details-subjects"_s,
+                                        (running ? u"Em andamento"_s : u"Seu ritmo, seu tempo"_s) + u" · "_s
+                                            + QString::number(subjects) + u" "_s
+                                            + (subjects == 1 ? u"disciplina"_s : u"disciplinas"_s),
+                                        TirFonts::text(12 * _textScale), grey);
     subjectsLine->setWordWrap(true);
     studyRows->addWidget(subjectsLine);
     if (const std::optional<DailyComparison> comparison = dailyComparison(state, now, total)) {
-        QLabel *line = detailsText(u"daily-comparison"_s, dailyComparisonText(*comparison),
-                                   TirFonts::text(12 * _textScale), grey);
+        QLabel *line = insightsText(u"daily-comparison"_s, dailyComparisonText(*comparison),
+                                    TirFonts::text(12 * _textScale), grey);
         line->setWordWrap(true);
         line->setToolTip(u"Comparação com a média dos sete dias anteriores completos, incluindo dias sem "
                          "estudo. Hoje ainda está em andamento."_s);
@@ -207,7 +198,7 @@ void DailyStudyDetails::refresh()
         const qint64 stored = block->remainingMs();
         const QString stateText =
             running ? u"SESSÃO ATUAL"_s : (stored > 0 ? u"SESSÃO PAUSADA"_s : u"SESSÃO CONCLUÍDA"_s);
-        cardRows->addWidget(detailsText(u"daily-session-state"_s, stateText, detailsCaption(), grey), 0,
+        cardRows->addWidget(insightsText(u"daily-session-state"_s, stateText, detailsCaption(), grey), 0,
                             Qt::AlignRight);
         cardRows->addSpacing(8);
         const DisciplineRef discipline = state.discipline(block->disciplineId);
@@ -218,13 +209,14 @@ void DailyStudyDetails::refresh()
         cardRows->addWidget(subject, 0, Qt::AlignRight);
         cardRows->addSpacing(8);
         QFont clock = TirFonts::text(22 * _textScale, 600);
-        cardRows->addWidget(detailsText(u"daily-session-remaining"_s,
-                                        formatTime(controller.remainingMs(*block)), clock,
-                                        QColor::fromRgba(TirColors::lightInk)),
+        cardRows->addWidget(insightsText(u"daily-session-remaining"_s,
+                                         formatTime(controller.remainingMs(*block)), clock,
+                                         QColor::fromRgba(TirColors::lightInk)),
                             0, Qt::AlignRight);
         cardRows->addSpacing(4);
-        cardRows->addWidget(detailsText(u"daily-session-note"_s, stored > 0 ? u"restantes"_s : u"concluída"_s,
-                                        TirFonts::text(12 * _textScale), grey),
+        cardRows->addWidget(insightsText(u"daily-session-note"_s,
+                                         stored > 0 ? u"restantes"_s : u"concluída"_s,
+                                         TirFonts::text(12 * _textScale), grey),
                             0, Qt::AlignRight);
         cardRows->addStretch(1);
         main->addWidget(card, 1);
@@ -236,9 +228,9 @@ void DailyStudyDetails::refresh()
         rows->addSpacing(16);
         rows->addWidget(new DetailsDivider);
         rows->addSpacing(16);
-        rows->addWidget(detailsText(u"daily-details-distribution"_s, u"Distribuição do tempo"_s,
-                                    TirFonts::text(14 * _textScale, 600),
-                                    QColor::fromRgba(TirColors::lightInk)));
+        rows->addWidget(insightsText(u"daily-details-distribution"_s, u"Distribuição do tempo"_s,
+                                     TirFonts::text(14 * _textScale, 600),
+                                     QColor::fromRgba(TirColors::lightInk)));
         rows->addSpacing(16);
         for (const DisciplineRef &d : state.disciplines()) {
             const qint64 ms = totals.value(d->id);
@@ -252,9 +244,9 @@ void DailyStudyDetails::refresh()
             parts->setSpacing(8);
             auto *line = new QHBoxLayout;
             line->addWidget(new StudySubjectLabel(d->name, QColor::fromRgba(d->color)), 1);
-            line->addWidget(detailsText(u"daily-details-time-"_s + d->id, formatStudy(ms),
-                                        TirFonts::text(12 * _textScale, 600),
-                                        QColor::fromRgba(TirColors::lightInk)));
+            line->addWidget(insightsText(u"daily-details-time-"_s + d->id, formatStudy(ms),
+                                         TirFonts::text(12 * _textScale, 600),
+                                         QColor::fromRgba(TirColors::lightInk)));
             parts->addLayout(line);
             parts->addWidget(new DetailsShareBar(total > 0 ? double(ms) / double(total) : 0));
             rows->addWidget(row);

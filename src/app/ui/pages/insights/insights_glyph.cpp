@@ -108,6 +108,16 @@ void InsightsGlyph::paintIcon(QPainter &painter, qreal side, const QColor &color
         for (const QPointF &p : {QPointF(9, 12), QPointF(13, 15), QPointF(20, 6)})
             painter.drawEllipse(p, 1.3, 1.3);
         break;
+    case InsightsGlyphKind::info:
+        path.addEllipse(QPointF(12, 12), 8.5, 8.5);
+        path.moveTo(12, 11);
+        path.lineTo(12, 16.5);
+        painter.drawPath(path);
+        path = QPainterPath();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(QPointF(12, 7.8), 1.2, 1.2);
+        break;
     }
     painter.drawPath(path);
     painter.restore();

@@ -15,7 +15,8 @@ enum class InsightsGlyphKind {
     trendUp,
     trendDown,
     trendFlat,
-    insights
+    insights,
+    info
 };
 
 class InsightsGlyph final : public TirPaintedIcon {

@@ -1,9 +1,12 @@
 #include "ui/pages/insights/insights_page.h"
 
+#include "application/online/account_controller.h"
 #include "application/study/study_controller.h"
 #include "domain/insights/report_trend.h"
+#include "domain/insights/study_insights.h"
 #include "domain/insights/study_streak.h"
 #include "domain/planning/planned_time.h"
+#include "ui/kit/dialogs/focus_dialog.h"
 #include "ui/kit/formatters.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/section_title.h"
@@ -13,6 +16,7 @@
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_form_button.h"
 #include "ui/kit/tir_icon_button.h"
+#include "ui/kit/tir_line_icon.h"
 #include "ui/kit/widget_colors.h"
 #include "ui/pages/insights/insights_glyph.h"
 #include "ui/pages/insights/report_subject_dialog.h"
@@ -26,6 +30,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <cmath>
 
@@ -128,11 +133,13 @@ TirIconButton *recordAction(InsightsGlyphKind kind, const QString &key, const QS
 
 } // namespace
 
-InsightsPage::InsightsPage(StudyController &controller, Clock &clock, qreal textScale, QWidget *parent)
+InsightsPage::InsightsPage(StudyController &controller, Clock &clock, qreal textScale,
+                           AccountController *account, QWidget *parent)
     : QWidget(parent)
     , _controller(&controller)
     , _clock(clock)
     , _textScale(textScale)
+    , _account(account)
 {
     setObjectName(u"studied"_s);
     setAccessibleName(u"Tempo estudado"_s);
@@ -294,6 +301,8 @@ InsightsPage::InsightsPage(StudyController &controller, Clock &clock, qreal text
     column->addStretch(1);
 
     _listener = controller.addListener([this] { refresh(); });
+    if (_account)
+        _accountListener = _account->addListener([this] { refresh(); });
     refresh();
 }
 
@@ -301,6 +310,67 @@ InsightsPage::~InsightsPage()
 {
     if (_controller)
         _controller->removeListener(_listener);
+    if (_account)
+        _account->removeListener(_accountListener);
+}
+
+std::optional<TimelineCompare> InsightsPage::timelineCompare(const StudyReport &report)
+{
+    if (!_account)
+        return std::nullopt;
+    const QPointer<AccountController> account = _account;
+    const ChartCompare &setting = account->compare();
+    const std::optional<OnlineAccount> &online = account->account();
+    std::optional<QString> groupName;
+    if (online && online->group)
+        groupName = online->groupName.value_or(u"Sua comunidade"_s);
+    TimelineCompare compare{
+        .on = setting.on,
+        .source = setting.source,
+        .title = setting.source == CompareSource::general ? u"Desempenho geral"_s
+            : setting.source == CompareSource::friends    ? u"Média dos amigos"_s
+                                                          : groupName.value_or(u"Sua comunidade"_s),
+        .groupName = groupName,
+        .minutes = account->compareMinutes(),
+        .note = account->compareError(),
+        .onToggle =
+            [account](bool on) {
+                if (account)
+                    (void)account->setCompare(account->compare().copyWith(on));
+            },
+        .onSource =
+            [account](CompareSource source) {
+                if (account)
+                    (void)account->setCompare(account->compare().copyWith(true, source));
+            },
+        .openAccountPage =
+            [account] {
+                if (account)
+                    (void)account->openAccountPage();
+            },
+        .refresh =
+            [account] {
+                if (account)
+                    (void)account->refresh();
+            },
+        .communitySubjectsOf = [account](QDate day) -> std::optional<CommunitySubjectsState> {
+            return account ? account->communitySubjectsOf(day) : std::nullopt;
+        },
+        .loadCommunitySubjects =
+            [account](QDate day) {
+                if (account)
+                    (void)account->loadCommunitySubjects(day);
+            },
+    };
+    if (setting.on && !report.monthly) {
+        // After this build: the load notifies when it starts, and that rebuilds the page.
+        const int days = int(report.buckets.size());
+        QTimer::singleShot(0, this, [account, days] {
+            if (account)
+                (void)account->loadCompare(days);
+        });
+    }
+    return compare;
 }
 
 StudyReportRef InsightsPage::report()
@@ -442,7 +512,8 @@ void InsightsPage::refresh()
     _timeline->setInputs({.report = current,
                           .disciplines = state.disciplines(),
                           .goalMs = qint64(preferences.dailyGoalMinutes) * 60'000,
-                          .onAddStudy = std::move(add)});
+                          .onAddStudy = std::move(add),
+                          .compare = timelineCompare(r)});
     const bool sideBySide = width() >= 840 && _textScale <= 1.3;
     _timeline->setPanelHeight(sideBySide ? std::optional<int>(430) : std::nullopt);
     const bool selectionShown = _selection && _selectionReport == current;
@@ -461,6 +532,30 @@ void InsightsPage::refresh()
              self->_timeline->clearSelection();
              self->refresh();
          }});
+    const QList<FocusAlert> alerts = focusAlerts(state, now);
+    if (!alerts.isEmpty() && !_focusAlert) {
+        auto *icon = new TirLineIcon(TirLineGlyph::arrowUpward);
+        icon->setColor(QColor::fromRgba(0xFFF2CA66));
+        auto *button = new TirIconButton(icon);
+        button->setObjectName(u"report-focus-alert"_s);
+        connect(button, &QAbstractButton::clicked, this, [self] {
+            if (!self || !self->_controller)
+                return;
+            // The alerts of the moment of the click, as the dialog shows them until it closes.
+            QList<FocusAlertRow> rows;
+            for (const FocusAlert &alert : focusAlerts(*self->_controller->state(), self->_clock.now()))
+                rows.append({alert.discipline->name, alert.studiedShare, alert.plannedShare});
+            (void)focusDialog(self, std::move(rows));
+        });
+        _focusAlert = button;
+        _distribution->setHeaderAction(button);
+    }
+    if (_focusAlert) {
+        const QString tip = QString::number(alerts.size()) + u" para estudar mais · últimos 7 dias"_s;
+        _focusAlert->setToolTip(tip);
+        _focusAlert->setAccessibleName(tip);
+        _focusAlert->setVisible(!alerts.isEmpty());
+    }
     refreshRecords(r);
     _calendar->refresh();
     arrange();

@@ -23,11 +23,13 @@ class QVBoxLayout;
 
 namespace tirven {
 
+class AccountController;
 class InsightsGlyph;
 class StudyCalendarPanel;
 class StudyDistribution;
 class StudyController;
 class TirButton;
+class TirButtonBase;
 class TirFormButton;
 
 /**
@@ -35,13 +37,16 @@ class TirFormButton;
  * "report-subject-filter", "report-no-subjects", "report-summary-trend", "report-summary",
  * "report-today", "report-total", "report-mean", "report-streak", "report-streak-caption",
  * "report-records-panel", "report-records-count", "report-records-empty", "report-records-list",
- * "report-record-<i>", "report-edit-record-<i>", "report-delete-record-<i>", "report-more-records".
+ * "report-record-<i>", "report-edit-record-<i>", "report-delete-record-<i>", "report-more-records",
+ * "report-focus-alert".
  */
 class InsightsPage final : public QWidget {
 public:
     static constexpr int kRecordsPage = 30;
 
-    InsightsPage(StudyController &controller, Clock &clock, qreal textScale, QWidget *parent = nullptr);
+    /** Without `account` the timeline offers no comparison. */
+    InsightsPage(StudyController &controller, Clock &clock, qreal textScale,
+                 AccountController *account = nullptr, QWidget *parent = nullptr);
     ~InsightsPage() override;
 
     [[nodiscard]] ReportPeriod period() const { return _period; }
@@ -80,11 +85,15 @@ private:
     void arrange();
     [[nodiscard]] QWidget *recordRow(const ReportRecord &record, int index);
     QCoro::Task<> runRecordDialog(QCoro::Task<bool> dialog);
+    /** The comparison as the account has it now; asks for its data when it is to be drawn. */
+    [[nodiscard]] std::optional<TimelineCompare> timelineCompare(const StudyReport &report);
 
     QPointer<StudyController> _controller;
     Clock &_clock;
     qreal _textScale;
     ListenerId _listener = 0;
+    QPointer<AccountController> _account;
+    ListenerId _accountListener = 0;
 
     ReportPeriod _period = ReportPeriod::week;
     DisciplineFilter _filter;
@@ -117,6 +126,8 @@ private:
     StudyTimeline *_timeline;
     QWidget *_chartsRow;
     StudyDistribution *_distribution;
+    /** The distribution's header button to the focus alerts; made when the first alert shows. */
+    TirButtonBase *_focusAlert = nullptr;
     std::optional<bool> _chartsSideBySide;
     /** The timeline bucket the user chose, shown only with the report it was chosen on. */
     std::optional<DistributionBucket> _selection;

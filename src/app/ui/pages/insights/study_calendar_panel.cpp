@@ -1,5 +1,8 @@
 #include "ui/pages/insights/study_calendar_panel.h"
 
+#include "ui/pages/insights/insights_glyph.h"
+#include "ui/pages/insights/insights_text.h"
+
 #include "application/study/study_controller.h"
 #include "domain/insights/daily_progress.h"
 #include "ui/kit/dialogs/tir_alert_dialog.h"
@@ -47,17 +50,6 @@ constexpr const char16_t *kCalendarShortMonths[] = {u"jan", u"fev", u"mar", u"ab
                                                     u"jul", u"ago", u"set", u"out", u"nov", u"dez"};
 constexpr const char16_t *kCalendarWeekdays[] = {u"segunda", u"terça",  u"quarta", u"quinta",
                                                  u"sexta",   u"sábado", u"domingo"};
-
-QLabel *calendarText(const QString &key, const QString &text, const QFont &font, const QColor &color)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(key);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextColor(label, color);
-    label->setAccessibleName(text);
-    return label;
-}
 
 void setCalendarText(QLabel *label, const QString &text)
 {
@@ -416,7 +408,7 @@ StudyCalendarPanel::StudyCalendarPanel(StudyController &controller, Clock &clock
     _previous->setAccessibleName(u"Ano anterior"_s);
     connect(_previous, &QAbstractButton::clicked, this, [this] { changeYear(-1); });
     heading->addWidget(_previous);
-    _yearText = calendarText(u"study-calendar-year"_s, QString(), TirFonts::text(14, 600), grey);
+    _yearText = insightsText(u"study-calendar-year"_s, QString(), TirFonts::text(14, 600), grey);
     heading->addWidget(_yearText);
     _next = new TirIconButton(new TirLineIcon(TirLineGlyph::chevronRight));
     _next->setObjectName(u"study-calendar-next"_s);
@@ -429,8 +421,8 @@ StudyCalendarPanel::StudyCalendarPanel(StudyController &controller, Clock &clock
 
     auto *counts = new QHBoxLayout;
     counts->setSpacing(12);
-    _reached = calendarText(u"study-calendar-reached"_s, QString(), TirFonts::text(13, 600), grey);
-    _studied = calendarText(u"study-calendar-studied"_s, QString(), TirFonts::text(13), grey);
+    _reached = insightsText(u"study-calendar-reached"_s, QString(), TirFonts::text(13, 600), grey);
+    _studied = insightsText(u"study-calendar-studied"_s, QString(), TirFonts::text(13), grey);
     counts->addWidget(_reached);
     counts->addWidget(_studied);
     counts->addStretch(1);
@@ -438,12 +430,18 @@ StudyCalendarPanel::StudyCalendarPanel(StudyController &controller, Clock &clock
     rows->addSpacing(16);
 
     _grid = new StudyCalendarGrid;
-    connect(_grid, &StudyCalendarGrid::chosen, this, [this](int index) { select(index); });
+    connect(_grid, &StudyCalendarGrid::chosen, this, [this](int index) {
+        select(index);
+        // A day reached with the arrow keys may lie beyond the visible part of a scrolling grid.
+        const QRectF square = _grid->geometry().square(index);
+        _gridArea->ensureVisible(int(square.center().x()), int(square.center().y()), int(square.width()) + 8,
+                                 0);
+    });
     _gridArea = new CalendarGridArea(_grid);
     _gridArea->setObjectName(u"study-calendar-grid-area"_s);
     rows->addWidget(_gridArea);
     rows->addSpacing(8);
-    _details = calendarText(u"study-calendar-details"_s, QString(), TirFonts::text(12), grey);
+    _details = insightsText(u"study-calendar-details"_s, QString(), TirFonts::text(12), grey);
     _details->setWordWrap(true);
     rows->addWidget(_details);
     rows->addSpacing(12);
@@ -460,7 +458,7 @@ StudyCalendarPanel::StudyCalendarPanel(StudyController &controller, Clock &clock
         auto *swatch = new CalendarSwatch(Qt::transparent);
         _swatches.append(swatch);
         line->addWidget(swatch);
-        line->addWidget(calendarText(key + u"-text"_s, caption, TirFonts::text(12), grey));
+        line->addWidget(insightsText(key + u"-text"_s, caption, TirFonts::text(12), grey));
         legend->addWidget(item);
         return item;
     };
@@ -478,7 +476,7 @@ StudyCalendarPanel::StudyCalendarPanel(StudyController &controller, Clock &clock
     auto *goalLine = new QHBoxLayout;
     goalLine->setSpacing(12);
     goalLine->addStretch(1);
-    _goal = calendarText(u"study-calendar-goal"_s, QString(), TirFonts::text(13), grey);
+    _goal = insightsText(u"study-calendar-goal"_s, QString(), TirFonts::text(13), grey);
     goalLine->addWidget(_goal);
     _editGoal = new TirButton(u"Alterar meta"_s, TirButtonKind::outlined);
     _editGoal->setObjectName(u"study-calendar-edit-goal"_s);
@@ -644,7 +642,7 @@ StudyGoalEditor::StudyGoalEditor(int minutes, const QList<int> &rest, QWidget *p
                              const QString &text) {
         auto *column = new QVBoxLayout;
         column->setSpacing(4);
-        column->addWidget(calendarText(key + u"-label"_s, label, TirFonts::text(12), grey));
+        column->addWidget(insightsText(key + u"-label"_s, label, TirFonts::text(12), grey));
         auto *line = new QHBoxLayout;
         line->setSpacing(4);
         auto *field = new QLineEdit(text);
@@ -666,7 +664,7 @@ StudyGoalEditor::StudyGoalEditor(int minutes, const QList<int> &rest, QWidget *p
         connect(field, &QLineEdit::returnPressed, this, [this] { save(); });
         line->addWidget(minus);
         line->addWidget(field);
-        line->addWidget(calendarText(key + u"-suffix"_s, suffix, TirFonts::text(13), grey));
+        line->addWidget(insightsText(key + u"-suffix"_s, suffix, TirFonts::text(13), grey));
         line->addWidget(plus);
         column->addLayout(line);
         steppers->addLayout(column);
@@ -679,20 +677,20 @@ StudyGoalEditor::StudyGoalEditor(int minutes, const QList<int> &rest, QWidget *p
     rows->addLayout(steppers);
     rows->addSpacing(8);
     QLabel *note =
-        calendarText(u"study-goal-note"_s,
+        insightsText(u"study-goal-note"_s,
                      u"Mínimo: 30 minutos. Meta parcial: 30% da meta, com mínimo de 25 minutos. Vale "
                      "para todas as disciplinas e todo o calendário."_s,
                      TirFonts::text(12), grey);
     note->setWordWrap(true);
     rows->addWidget(note);
     _errorText =
-        calendarText(u"study-goal-error"_s, QString(), TirFonts::text(12, 500), QColor(0xEE, 0x83, 0x83));
+        insightsText(u"study-goal-error"_s, QString(), TirFonts::text(12, 500), QColor(0xEE, 0x83, 0x83));
     _errorText->setWordWrap(true);
     _errorText->hide();
     rows->addSpacing(8);
     rows->addWidget(_errorText);
     rows->addSpacing(16);
-    rows->addWidget(calendarText(u"study-goal-rest-label"_s, u"Dias de folga"_s, TirFonts::text(12), grey));
+    rows->addWidget(insightsText(u"study-goal-rest-label"_s, u"Dias de folga"_s, TirFonts::text(12), grey));
     rows->addSpacing(8);
 
     for (int day : rest) {
@@ -722,7 +720,12 @@ StudyGoalEditor::StudyGoalEditor(int minutes, const QList<int> &rest, QWidget *p
         u"Nos dias de folga você pode ficar sem estudar sem perder a sequência. Se estudar, "
         "o dia conta normalmente. Escolha até 6 dias."_s;
     help->setAccessibleName(helpText);
-    QLabel *helpLabel = calendarText(u"study-goal-rest-help-text"_s, helpText, TirFonts::text(12), grey);
+    auto *info = new InsightsGlyph(InsightsGlyphKind::info, help);
+    info->setObjectName(u"study-goal-rest-help-icon"_s);
+    info->setIconSize(14);
+    info->setColor(brandAccent(this));
+    helpLine->addWidget(info, 0, Qt::AlignTop);
+    QLabel *helpLabel = insightsText(u"study-goal-rest-help-text"_s, helpText, TirFonts::text(12), grey);
     helpLabel->setWordWrap(true);
     helpLine->addWidget(helpLabel, 1);
     rows->addWidget(help);

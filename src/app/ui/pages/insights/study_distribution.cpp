@@ -1,6 +1,9 @@
 #include "ui/pages/insights/study_distribution.h"
 
+#include "ui/pages/insights/insights_text.h"
+
 #include "ui/kit/formatters.h"
+#include "ui/kit/motion.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/section_title.h"
 #include "ui/kit/study_donut.h"
@@ -14,11 +17,13 @@
 
 #include <QBoxLayout>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -30,17 +35,6 @@ namespace tirven {
 namespace {
 
 constexpr QRgb kBehindColor = 0xFFF2CA66;
-
-QLabel *distributionText(const QString &key, const QString &text, const QFont &font, const QColor &color)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(key);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextColor(label, color);
-    label->setAccessibleName(text);
-    return label;
-}
 
 // The donut scaled into a square of side a; the pointer goes to the distribution.
 class DistributionDonutBox final : public QWidget {
@@ -141,20 +135,85 @@ private:
     double _minimum = 0;
 };
 
-// One discipline's row: its texts and bar; studied rows answer the pointer.
+// The tap target over a studied row: pointing focuses the discipline, a click or Enter chooses it.
+class DistributionSelect final : public QWidget {
+public:
+    DistributionSelect(StudyDistribution &owner, const QString &id, const QString &name, QWidget *row)
+        : QWidget(row)
+        , _owner(owner)
+        , _id(id)
+    {
+        setObjectName(u"report-distribution-select-"_s + id);
+        setAccessibleName(name);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        row->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+            raise();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(brandAccent(this), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QWidget::focusOutEvent(event);
+        update();
+    }
+    void enterEvent(QEnterEvent *) override { _owner.hover(_id); }
+    void leaveEvent(QEvent *) override
+    {
+        if (_owner.hovered() == _id)
+            _owner.hover(std::nullopt);
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            _owner.choose(_id);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+            return _owner.choose(_id);
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    StudyDistribution &_owner;
+    QString _id;
+};
+
+// One discipline's row: its texts and bar; studied rows carry a tap target over them.
 class DistributionRowView final : public QWidget {
 public:
     DistributionRowView(StudyDistribution &owner, const DistributionRow &row, bool inset)
-        : _owner(owner)
-        , _id(row.discipline->id)
+        : _id(row.discipline->id)
         , _interactive(row.ms > 0)
         , _color(QColor::fromRgba(row.discipline->color))
     {
         setObjectName(u"report-distribution-subject-"_s + _id);
         setToolTip(row.tooltip);
         setAccessibleName(row.tooltip);
-        if (_interactive)
-            setCursor(Qt::PointingHandCursor);
         auto *rows = new QVBoxLayout(this);
         rows->setContentsMargins(inset ? 8 : 0, 8, inset ? 8 : 0, 8);
         rows->setSpacing(4);
@@ -165,8 +224,8 @@ public:
         dot->setObjectName(u"report-distribution-dot-"_s + _id);
         _dot = dot;
         line->addWidget(dot);
-        QLabel *name = distributionText(u"report-distribution-name-"_s + _id, row.discipline->name,
-                                        TirFonts::text(12), QColor::fromRgba(TirColors::lightInk));
+        QLabel *name = insightsText(u"report-distribution-name-"_s + _id, row.discipline->name,
+                                    TirFonts::text(12), QColor::fromRgba(TirColors::lightInk));
         name->setMinimumWidth(20);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(name, 1);
@@ -178,18 +237,20 @@ public:
             arrow->setAccessibleName(u"Abaixo do mínimo planejado"_s);
             line->addWidget(arrow);
         }
-        line->addWidget(distributionText(u"report-distribution-time-"_s + _id, formatStudy(row.ms),
-                                         TirFonts::text(12, 600), _color));
-        QLabel *percent =
-            distributionText(u"report-distribution-share-"_s + _id,
-                             QString::number(row.share * 100, 'f', 1).replace(u'.', u',') + u"%"_s,
-                             TirFonts::text(11), QColor::fromRgba(TirColors::muted));
+        line->addWidget(insightsText(u"report-distribution-time-"_s + _id, formatStudy(row.ms),
+                                     TirFonts::text(12, 600), _color));
+        QLabel *percent = insightsText(u"report-distribution-share-"_s + _id,
+                                       QString::number(row.share * 100, 'f', 1).replace(u'.', u',') + u"%"_s,
+                                       TirFonts::text(11), QColor::fromRgba(TirColors::muted));
         percent->setFixedWidth(44);
         percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(percent);
         rows->addLayout(line);
         rows->addWidget(new DistributionBar(row, _color));
+        if (_interactive)
+            _select = new DistributionSelect(owner, _id, row.tooltip, this);
     }
+    [[nodiscard]] QWidget *select() const { return _select; }
     void setFocused(bool focused)
     {
         if (focused != _focused) {
@@ -213,29 +274,13 @@ protected:
         painter.setBrush(_color);
         painter.drawEllipse(QRectF(_dot->geometry()));
     }
-    void enterEvent(QEnterEvent *) override
-    {
-        if (_interactive)
-            _owner.hover(_id);
-    }
-    void leaveEvent(QEvent *) override
-    {
-        if (_interactive && _owner.hovered() == _id)
-            _owner.hover(std::nullopt);
-    }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (_interactive && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            _owner.choose(_id);
-    }
 
 private:
-    StudyDistribution &_owner;
     QString _id;
     bool _interactive;
     QColor _color;
     QWidget *_dot = nullptr;
+    QWidget *_select = nullptr;
     bool _focused = false;
 };
 
@@ -308,8 +353,8 @@ StudyDistribution::StudyDistribution(qreal textScale, QWidget *parent)
     _header = header;
     header->setSpacing(8);
     header->addWidget(new SectionTitle(u"Por disciplina"_s));
-    _label = distributionText(u"report-distribution-label"_s, QString(), TirFonts::text(12),
-                              QColor::fromRgba(TirColors::muted));
+    _label = insightsText(u"report-distribution-label"_s, QString(), TirFonts::text(12),
+                          QColor::fromRgba(TirColors::muted));
     header->addWidget(_label, 1);
     _clear = new TirButton(u"Ver período"_s, TirButtonKind::text);
     _clear->setObjectName(u"report-distribution-clear-day"_s);
@@ -339,8 +384,8 @@ StudyDistribution::StudyDistribution(qreal textScale, QWidget *parent)
     // The rows' inset follows the list's width, which is only known once the layout has run.
     _list->installEventFilter(this);
     body->addWidget(_list, 1);
-    _empty = distributionText(u"report-distribution-empty"_s, QString(), TirFonts::text(12),
-                              QColor::fromRgba(TirColors::muted));
+    _empty = insightsText(u"report-distribution-empty"_s, QString(), TirFonts::text(12),
+                          QColor::fromRgba(TirColors::muted));
     _empty->setAlignment(Qt::AlignCenter);
     _empty->setWordWrap(true);
     body->addWidget(_empty);
@@ -396,6 +441,26 @@ void StudyDistribution::setInputs(DistributionInputs inputs)
         _chosen = subject;
     _inputs = std::move(inputs);
     rebuild();
+    if (label != beforeLabel) {
+        // Another bucket (or back to the period): the donut grows in with its new parts.
+        ++_motion;
+        if (!_grow) {
+            _grow = new QVariantAnimation(this);
+            _grow->setStartValue(0.0);
+            _grow->setEndValue(1.0);
+            _grow->setDuration(900);
+            _grow->setEasingCurve(QEasingCurve::InOutCubic);
+            connect(_grow, &QVariantAnimation::valueChanged, this,
+                    [this](const QVariant &value) { donut()->setProgress(value.toDouble()); });
+        }
+        _grow->stop();
+        if (reducedMotion()) {
+            donut()->setProgress(1);
+        } else {
+            donut()->setProgress(0);
+            _grow->start();
+        }
+    }
 }
 
 void StudyDistribution::rebuild()
@@ -512,7 +577,10 @@ void StudyDistribution::refreshFocus()
     for (int i = 0; i < _rowWidgets.size() && i < _rows.size(); ++i) {
         auto *view = static_cast<DistributionRowView *>(_rowWidgets[i]);
         view->setFocused(focus && _rows[i].discipline->id == focusId);
-        view->setAccessibleDescription(_chosen == _rows[i].discipline->id ? u"selecionada"_s : QString());
+        const QString state = _chosen == _rows[i].discipline->id ? u"selecionada"_s : QString();
+        view->setAccessibleDescription(state);
+        if (QWidget *select = view->select())
+            select->setAccessibleDescription(state);
     }
     _donutBox->setAccessibleName(d->value() + u" "_s + d->caption());
     _donutBox->update();

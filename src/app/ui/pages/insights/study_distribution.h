@@ -19,6 +19,7 @@
 class QBoxLayout;
 class QLabel;
 class QScrollArea;
+class QVariantAnimation;
 
 namespace tirven {
 
@@ -67,8 +68,8 @@ struct DistributionInputs {
 /**
  * Keys: "report-distribution-panel", "report-distribution-label", "report-distribution-clear-day",
  * "report-distribution-donut", "report-distribution-list", "report-distribution-empty",
- * "report-distribution-subject-<id>", "report-behind-<id>", "report-subject-progress-<id>",
- * "report-minimum-<id>".
+ * "report-distribution-subject-<id>", "report-distribution-select-<id>", "report-behind-<id>",
+ * "report-subject-progress-<id>", "report-minimum-<id>".
  */
 class StudyDistribution final : public QWidget {
     Q_OBJECT
@@ -84,6 +85,8 @@ public:
     [[nodiscard]] const std::optional<QString> &chosen() const { return _chosen; }
     [[nodiscard]] const std::optional<QString> &hovered() const { return _hovered; }
     [[nodiscard]] const QList<DistributionRow> &rows() const { return _rows; }
+    /** Grows by one whenever the shown bucket changes; the donut then grows in again. */
+    [[nodiscard]] int motion() const { return _motion; }
     [[nodiscard]] StudyDonut *donut() const;
     /** The discipline whose part lies under a point of the donut's own box. */
     [[nodiscard]] std::optional<QString> subjectAt(QPointF point) const;
@@ -105,6 +108,8 @@ private:
     DistributionInputs _inputs;
     std::optional<QString> _chosen;
     std::optional<QString> _hovered;
+    int _motion = 0;
+    QVariantAnimation *_grow = nullptr;
     QList<DisciplineRef> _ranked;
     DisciplineTimes _totals;
     qint64 _total = 0;

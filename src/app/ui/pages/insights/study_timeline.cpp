@@ -1,5 +1,6 @@
 #include "ui/pages/insights/study_timeline.h"
 
+#include "domain/online/online_keys.h"
 #include "ui/kit/formatters.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/panel.h"
@@ -12,6 +13,7 @@
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_form_icon.h"
 #include "ui/kit/tir_ghost_toggle.h"
+#include "ui/kit/tir_menu.h"
 #include "ui/kit/widget_colors.h"
 #include "ui/pages/insights/study_timeline_charts.h"
 
@@ -19,12 +21,15 @@
 #include <QEasingCurve>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGridLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
+#include <QWidgetAction>
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +111,179 @@ private:
     bool _lines;
 };
 
+// The comparison switch: a trophy, filled and in the accent while the comparison shows.
+class CompareToggle final : public TirButtonBase {
+public:
+    explicit CompareToggle(QWidget *parent)
+        : TirButtonBase(parent)
+    {
+        setObjectName(u"report-compare"_s);
+        setFixedSize(30, 26);
+        setCursor(Qt::PointingHandCursor);
+    }
+    [[nodiscard]] TirButtonStyle buttonStyle() const override
+    {
+        TirButtonStyle style = tirBareIconStyle();
+        const QColor accent = brandAccent(this);
+        style.background = [accent](TirStates s) {
+            return s.testFlag(TirState::selected) ? TirColors::withAlpha(accent, 0.16)
+                                                  : QColor(Qt::transparent);
+        };
+        style.foreground = [accent](TirStates s) {
+            return s.testFlag(TirState::selected) ? accent : QColor::fromRgba(TirColors::muted);
+        };
+        style.radius = 6;
+        style.fixedSize = QSizeF(30, 26);
+        return style;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const TirButtonStyle style = buttonStyle();
+        paintBox(painter, style);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool active = isSelected();
+        const QColor ink = style.foregroundAt(active ? TirStates(TirState::selected) : TirStates());
+        painter.translate(width() / 2.0 - 8, height() / 2.0 - 8);
+        QPainterPath cup;
+        cup.moveTo(4, 2);
+        cup.lineTo(12, 2);
+        cup.lineTo(12, 6);
+        cup.cubicTo(12, 9, 10, 10.5, 8, 10.5);
+        cup.cubicTo(6, 10.5, 4, 9, 4, 6);
+        cup.closeSubpath();
+        QPainterPath handles;
+        handles.moveTo(4, 3.5);
+        handles.cubicTo(1, 3.5, 1, 7.5, 4.5, 7.5);
+        handles.moveTo(12, 3.5);
+        handles.cubicTo(15, 3.5, 15, 7.5, 11.5, 7.5);
+        const QPen pen(ink, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(active ? QBrush(ink) : QBrush(Qt::NoBrush));
+        painter.drawPath(cup);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(handles);
+        painter.drawLine(QPointF(8, 10.5), QPointF(8, 13));
+        painter.drawLine(QPointF(5, 14), QPointF(11, 14));
+    }
+};
+
+// Opens the comparison's source menu: a small drop-down arrow.
+class CompareMenuButton final : public TirButtonBase {
+public:
+    explicit CompareMenuButton(QWidget *parent)
+        : TirButtonBase(parent)
+    {
+        setObjectName(u"report-compare-menu"_s);
+        setToolTip(u"Escolher com quem comparar"_s);
+        setAccessibleName(toolTip());
+        setFixedSize(20, 26);
+        setCursor(Qt::PointingHandCursor);
+    }
+    [[nodiscard]] TirButtonStyle buttonStyle() const override
+    {
+        TirButtonStyle style = tirBareIconStyle();
+        style.background = [](TirStates) { return QColor(Qt::transparent); };
+        style.foreground = [](TirStates s) { return chartInk(s.testFlag(TirState::disabled) ? 0.4 : 1); };
+        style.radius = 6;
+        style.fixedSize = QSizeF(20, 26);
+        return style;
+    }
+
+private:
+    static QColor chartInk(qreal alpha)
+    {
+        return TirColors::withAlpha(QColor::fromRgba(TirColors::muted), alpha);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const TirButtonStyle style = buttonStyle();
+        paintBox(painter, style);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(chartInk(isEnabled() ? 1 : 0.4));
+        const QPointF c(width() / 2.0, height() / 2.0 + 1);
+        painter.drawPolygon(QPolygonF({c + QPointF(-4, -2), c + QPointF(4, -2), c + QPointF(0, 2.5)}));
+    }
+};
+
+// One source of the comparison menu: a tick, the title and a grey subtitle. The menu takes the
+// pointer itself, so a click or Enter anywhere on the entry triggers its action.
+QWidgetAction *compareEntry(QMenu *menu, const QString &key, const QString &title, const QString &subtitle,
+                            std::optional<bool> ticked)
+{
+    auto *action = new QWidgetAction(menu);
+    action->setObjectName(key);
+    // No text on the action: the menu would paint it over the entry's own title.
+    auto *entry = new QWidget(menu);
+    entry->setObjectName(key + u"-entry"_s);
+    entry->setAccessibleName(subtitle.isEmpty() ? title : title + u". "_s + subtitle);
+    entry->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *row = new QHBoxLayout(entry);
+    row->setContentsMargins(12, 6, 16, 6);
+    row->setSpacing(8);
+    if (ticked) {
+        auto *tick = new QLabel(*ticked ? u"✓"_s : QString(), entry);
+        tick->setObjectName(key + u"-tick"_s);
+        tick->setFixedWidth(16);
+        tick->setFont(TirFonts::text(14, 700));
+        setTextColor(tick, brandAccent(menu));
+        row->addWidget(tick);
+    }
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    QLabel *name = textLabel(key + u"-title"_s, 14, 500, TirColors::lightInk, entry);
+    name->setText(title);
+    texts->addWidget(name);
+    if (!subtitle.isEmpty()) {
+        QLabel *under = textLabel(key + u"-subtitle"_s, 12, 400, TirColors::muted, entry);
+        under->setText(subtitle);
+        texts->addWidget(under);
+    }
+    row->addLayout(texts, 1);
+    action->setDefaultWidget(entry);
+    menu->addAction(action);
+    return action;
+}
+
+// The 8 px dot before a community subject; a ring for the other subjects.
+class SubjectDot final : public QWidget {
+public:
+    SubjectDot(QColor color, bool ring, QWidget *parent)
+        : QWidget(parent)
+        , _color(color)
+        , _ring(ring)
+    {
+        setFixedSize(8, 8);
+    }
+    [[nodiscard]] QColor color() const { return _color; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (_ring) {
+            painter.setPen(QPen(_color, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(QRectF(0.5, 0.5, 7, 7));
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(_color);
+            painter.drawEllipse(QRectF(0, 0, 8, 8));
+        }
+    }
+
+private:
+    QColor _color;
+    bool _ring;
+};
+
 // The framed group of the kind toggle.
 class FramedGroup final : public QWidget {
 public:
@@ -163,6 +341,20 @@ StudyTimeline::StudyTimeline(bool lines, std::function<void(bool)> onLinesChange
         false, QString(), [this] { setHideValues(!_hideValues); }, body);
     _values->setObjectName(u"report-hide-values"_s);
     header->addWidget(_values);
+    _compareGroup = new FramedGroup(body);
+    _compareGroup->setObjectName(u"report-compare-control"_s);
+    _compareGroup->setAccessibleName(u"Comparação"_s);
+    _compareToggle = new CompareToggle(_compareGroup);
+    _compareMenuButton = new CompareMenuButton(_compareGroup);
+    _compareGroup->layout()->addWidget(_compareToggle);
+    _compareGroup->layout()->addWidget(_compareMenuButton);
+    connect(_compareToggle, &QAbstractButton::clicked, this, [this] {
+        const std::optional<TimelineCompare> &compare = _inputs.compare;
+        if (compare && !_inputs.report->monthly && compare->onToggle)
+            compare->onToggle(!compare->on);
+    });
+    connect(_compareMenuButton, &QAbstractButton::clicked, this, [this] { openCompareMenu(); });
+    header->addWidget(_compareGroup);
     auto *kinds = new FramedGroup(body);
     kinds->setObjectName(u"report-chart-kind"_s);
     kinds->setAccessibleName(u"Tipo de gráfico"_s);
@@ -182,6 +374,13 @@ StudyTimeline::StudyTimeline(bool lines, std::function<void(bool)> onLinesChange
     captionRow->addWidget(_caption);
     _legend = new TimelineLegend(body);
     captionRow->addWidget(_legend, 1);
+    auto *compareLegend = new TimelineLegend(body);
+    compareLegend->setObjectName(u"report-compare-legend"_s);
+    _compareLegend = compareLegend;
+    captionRow->addWidget(_compareLegend);
+    _compareNote = textLabel(u"report-compare-note"_s, 12, 400, TirColors::muted, body);
+    _compareNote->setWordWrap(true);
+    captionRow->addWidget(_compareNote, 1);
     _column->addLayout(captionRow);
 
     _scroll = new QScrollArea(body);
@@ -247,12 +446,24 @@ StudyTimeline::~StudyTimeline() = default;
 void StudyTimeline::setInputs(StudyTimelineInputs inputs)
 {
     const bool another = inputs.report.get() != _inputs.report.get();
+    // The chosen comparison bar belongs to one series: another source or community has other
+    // bars, and nothing would load the subjects of the old one's day for it.
+    const auto series = [](const std::optional<TimelineCompare> &compare) {
+        if (!compare)
+            return std::optional<std::pair<CompareSource, std::optional<QString>>>();
+        return std::optional(std::pair(compare->source,
+                                       compare->source == CompareSource::group ? compare->groupName
+                                                                               : std::optional<QString>()));
+    };
+    if (series(inputs.compare) != series(_inputs.compare))
+        _compareSelected = false;
     _inputs = std::move(inputs);
     if (!_inputs.report)
         _inputs.report = std::make_shared<StudyReport>(StudyReport{.buckets = {ReportBucket{}}});
     if (another) {
         _selected.reset();
         _selectedDiscipline.reset();
+        _compareSelected = false;
         _hoveredSegment.reset();
         if (_hovered && *_hovered >= _inputs.report->buckets.size())
             _hovered.reset();
@@ -287,6 +498,7 @@ void StudyTimeline::clearSelection()
 {
     _selected.reset();
     _selectedDiscipline.reset();
+    _compareSelected = false;
     _hoveredSegment.reset();
     refresh();
 }
@@ -296,12 +508,77 @@ void StudyTimeline::select(int index, const std::optional<QString> &disciplineId
     const QList<ReportBucket> &buckets = _inputs.report->buckets;
     if (index < 0 || index >= buckets.size())
         return;
-    const bool off = _selected == index && _selectedDiscipline == disciplineId;
+    const bool off = _selected == index && _selectedDiscipline == disciplineId && !_compareSelected;
     _selected = off ? std::nullopt : std::optional<int>(index);
     _selectedDiscipline = off ? std::nullopt : disciplineId;
+    _compareSelected = false;
     refresh();
     if (_onSelect)
         _onSelect(_selected, label(index), _selectedDiscipline);
+}
+
+void StudyTimeline::selectCompare(int index)
+{
+    const QList<ReportBucket> &buckets = _inputs.report->buckets;
+    if (index < 0 || index >= buckets.size())
+        return;
+    const bool off = _selected == index && _compareSelected;
+    _selected = off ? std::nullopt : std::optional<int>(index);
+    _selectedDiscipline.reset();
+    _compareSelected = !off;
+    refresh();
+    if (!off && _inputs.compare && _inputs.compare->loadCommunitySubjects)
+        _inputs.compare->loadCommunitySubjects(buckets[index].start.toLocal().date());
+    if (_onSelect)
+        _onSelect(_selected, label(index), std::nullopt);
+}
+
+void StudyTimeline::openCompareMenu()
+{
+    if (!_inputs.compare || _inputs.report->monthly)
+        return;
+    const TimelineCompare &compare = *_inputs.compare;
+    if (compare.refresh)
+        compare.refresh();
+    // Built for this opening only: its ticks and titles follow the account of the moment.
+    auto *menu = new TirMenu(_compareMenuButton);
+    menu->setObjectName(u"report-compare-list"_s);
+    menu->setAccessibleName(u"Com quem comparar"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool group = compare.groupName.has_value();
+    const std::function<void(CompareSource)> onSource = compare.onSource;
+    const std::function<void()> openAccount = compare.openAccountPage;
+    const auto choose = [onSource](CompareSource source) {
+        return [onSource, source] {
+            if (onSource)
+                onSource(source);
+        };
+    };
+    const auto account = [openAccount] {
+        if (openAccount)
+            openAccount();
+    };
+    connect(compareEntry(menu, u"report-compare-general"_s, u"Desempenho geral"_s,
+                         u"Média de todos que participam"_s, compare.source == CompareSource::general),
+            &QAction::triggered, menu, choose(CompareSource::general));
+    connect(compareEntry(menu, u"report-compare-friends"_s, u"Amigos"_s,
+                         u"Média dos amigos escolhidos na Rede de estudos"_s,
+                         compare.source == CompareSource::friends),
+            &QAction::triggered, menu, choose(CompareSource::friends));
+    QWidgetAction *own =
+        compareEntry(menu, u"report-compare-group"_s, compare.groupName.value_or(u"Minha comunidade"_s),
+                     group ? u"Escolhida no site do Tirven"_s : u"Escolha a sua no site do Tirven"_s,
+                     compare.source == CompareSource::group);
+    if (group)
+        connect(own, &QAction::triggered, menu, choose(CompareSource::group));
+    else
+        connect(own, &QAction::triggered, menu, account);
+    menu->addSeparator();
+    connect(compareEntry(menu, u"report-compare-site"_s,
+                         group ? u"Mudar de comunidade no site…"_s : u"Escolher comunidade no site…"_s,
+                         QString(), std::nullopt),
+            &QAction::triggered, menu, account);
+    menu->popup(_compareMenuButton->mapToGlobal(QPoint(0, _compareMenuButton->height())));
 }
 
 void StudyTimeline::hover(std::optional<int> index)
@@ -352,6 +629,10 @@ qint64 StudyTimeline::scaleMax() const
     qint64 top = goal().value_or(0);
     for (qint64 total : _totals)
         top = std::max(top, total);
+    if (_compareValues) {
+        for (const std::optional<qint64> &value : *_compareValues)
+            top = std::max(top, value.value_or(0));
+    }
     return top;
 }
 
@@ -413,6 +694,7 @@ void StudyTimeline::refresh()
     for (const ReportBucket &bucket : report.buckets)
         _totals.append(bucket.totalMs());
     _averages = _lines ? runningAverage(_totals) : QList<double>();
+    refreshCompareValues();
     if (_hoveredSegment && _hoveredSegment->first >= report.buckets.size())
         _hoveredSegment.reset();
     refreshHeader();
@@ -420,6 +702,60 @@ void StudyTimeline::refresh()
     _bars->setVisible(!_lines);
     _lineChart->setVisible(_lines);
     chart()->update();
+}
+
+void StudyTimeline::refreshCompareValues()
+{
+    const std::optional<TimelineCompare> &compare = _inputs.compare;
+    if (!compare || !compare->on || _inputs.report->monthly || !compare->minutes) {
+        _compareValues.reset();
+        return;
+    }
+    // Hover and selection refresh often: the values are kept per report object and minutes map.
+    if (_compareValues && _compareCacheReport == _inputs.report.get() && _compareCacheMinutes
+        && *_compareCacheMinutes == *compare->minutes)
+        return;
+    _compareValues = tirven::compareValues(_inputs.report->buckets, *compare->minutes);
+    _compareCacheReport = _inputs.report.get();
+    _compareCacheMinutes = compare->minutes;
+}
+
+void StudyTimeline::refreshCompareControl()
+{
+    const std::optional<TimelineCompare> &compare = _inputs.compare;
+    _compareGroup->setVisible(compare.has_value());
+    const bool shown = compare && compare->on && !_inputs.report->monthly;
+    if (!compare) {
+        _compareLegend->setVisible(false);
+        _compareNote->setVisible(false);
+        return;
+    }
+    const bool enabled = !_inputs.report->monthly;
+    const bool active = compare->on && enabled;
+    _compareToggle->setSelected(active);
+    const QString tip = !enabled ? u"A comparação mostra dias, não meses"_s
+        : compare->on            ? u"Esconder: "_s + compare->title
+                                 : u"Comparar com: "_s + compare->title;
+    _compareToggle->setToolTip(tip);
+    _compareToggle->setAccessibleName(tip);
+    _compareMenuButton->setEnabled(enabled);
+    if (shown && compare->note) {
+        _compareNote->setText(*compare->note);
+        _compareNote->setAccessibleName(*compare->note);
+    }
+    _compareNote->setVisible(shown && compare->note);
+    QList<TimelineLegend::Entry> legend;
+    if (shown && !compare->note) {
+        QString text = compare->title;
+        if (!_compareValues)
+            text += u" (carregando…)"_s;
+        else if (std::all_of(_compareValues->cbegin(), _compareValues->cend(),
+                             [](const std::optional<qint64> &v) { return !v; }))
+            text += u": ainda sem pessoas suficientes"_s;
+        legend.append({TirColors::withAlpha(QColor::fromRgba(TirColors::lightInk), 0.8), text});
+    }
+    static_cast<TimelineLegend *>(_compareLegend)->setEntries(legend);
+    _compareLegend->setVisible(!legend.isEmpty());
 }
 
 void StudyTimeline::refreshHeader()
@@ -460,6 +796,7 @@ void StudyTimeline::refreshHeader()
     }
     static_cast<TimelineLegend *>(_legend)->setEntries(legend);
     _legend->setVisible(!legend.isEmpty());
+    refreshCompareControl();
 }
 
 void StudyTimeline::refreshDetail()
@@ -504,6 +841,8 @@ void StudyTimeline::refreshDetail()
              _lines ? u"Clique num dia para ver os detalhes."_s
                     : u"Clique numa barra para ver os detalhes."_s,
              12, 400, TirColors::muted);
+    } else if (_compareSelected && _inputs.compare && _compareValues) {
+        addCommunitySubjects(column, *_selected);
     } else {
         const int index = *_selected;
         const ReportBucket &bucket = report.buckets[index];
@@ -514,6 +853,13 @@ void StudyTimeline::refreshDetail()
                  (report.monthly ? u"Média"_s : u"Média diária"_s) + u" até aqui: "_s
                      + formatStudy(qint64(std::round(_averages[index]))),
                  12, 400, lineColors().average.rgba());
+        if (_compareValues && index < _compareValues->size()) {
+            const std::optional<qint64> value = _compareValues->at(index);
+            line(u"report-compare-detail"_s,
+                 _inputs.compare->title + u": "_s
+                     + (value ? formatStudy(*value) : u"sem pessoas suficientes neste dia"_s),
+                 12, 400, TirColors::muted);
+        }
         if (bucket.totalMs() <= 0) {
             line(u"report-detail-empty"_s, u"Nenhum estudo registrado."_s, 12, 400, TirColors::muted);
         } else {
@@ -533,6 +879,90 @@ void StudyTimeline::refreshDetail()
     if (old)
         old->deleteLater();
     _add->setVisible(bool(_inputs.onAddStudy));
+}
+
+void StudyTimeline::addCommunitySubjects(QVBoxLayout *column, int index)
+{
+    const TimelineCompare &compare = *_inputs.compare;
+    const ReportBucket &bucket = _inputs.report->buckets[index];
+    const std::optional<qint64> value =
+        index < _compareValues->size() ? _compareValues->at(index) : std::optional<qint64>();
+    const QDate day = bucket.start.toLocal().date();
+    const std::optional<CommunitySubjectsState> state =
+        compare.communitySubjectsOf ? compare.communitySubjectsOf(day) : std::nullopt;
+    const std::optional<CommunityDayDetail> detail = state ? state->detail : std::nullopt;
+    QHash<QString, QRgb> colors;
+    for (const DisciplineRef &d : _inputs.disciplines)
+        colors.insert(subjectKey(d->name), d->color);
+    QString note;
+    if (!detail)
+        note = state && state->error ? *state->error : u"Carregando as disciplinas…"_s;
+    else if (detail->people == 0)
+        note = u"Ainda sem pessoas suficientes neste dia."_s;
+    const double others = detail && !detail->subjects.isEmpty() ? detail->otherPercent : 100;
+
+    auto *block = new QWidget;
+    block->setObjectName(u"report-community-subjects"_s);
+    auto *rows = new QVBoxLayout(block);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+    QLabel *title =
+        textLabel(u"report-community-subjects-title"_s, 13 * _textScale, 600, TirColors::lightInk, block);
+    title->setText(compare.title + u" · "_s + label(index)
+                   + (value ? u" · "_s + formatStudy(*value) : QString()));
+    title->setAccessibleName(title->text());
+    title->setWordWrap(true);
+    title->setToolTip(
+        u"Média por pessoa do dia. Só as disciplinas do app aparecem pelo nome; o resto entra em "
+        u"\"Outras disciplinas\"."_s);
+    rows->addWidget(title);
+    const auto item = [&](const QString &key, const QString &text, QColor dot, bool ring) {
+        auto *row = new QWidget(block);
+        row->setObjectName(key);
+        row->setAccessibleName(text);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        auto *mark = new SubjectDot(dot, ring, row);
+        mark->setObjectName(key + u"-dot"_s);
+        layout->addWidget(mark, 0, Qt::AlignVCenter);
+        QLabel *name = textLabel(key + u"-text"_s, 12 * _textScale, 400,
+                                 ring ? TirColors::muted : TirColors::lightInk, row);
+        name->setText(name->fontMetrics().elidedText(text, Qt::ElideRight, 220));
+        name->setToolTip(text);
+        layout->addWidget(name, 1);
+        return row;
+    };
+    if (!note.isEmpty()) {
+        QLabel *text =
+            textLabel(u"report-community-subjects-note"_s, 12 * _textScale, 400, TirColors::muted, block);
+        text->setText(note);
+        text->setAccessibleName(note);
+        text->setWordWrap(true);
+        rows->addWidget(text);
+    } else {
+        auto *wrap = new QGridLayout;
+        wrap->setContentsMargins(0, 0, 0, 0);
+        wrap->setHorizontalSpacing(12);
+        wrap->setVerticalSpacing(2);
+        int k = 0;
+        for (const CommunitySubject &subject : detail->subjects) {
+            const QRgb color = colors.value(subjectKey(subject.name), TirColors::muted);
+            QWidget *row =
+                item(u"report-community-subject-"_s + QString::number(k),
+                     subject.name + u": "_s + formatStudy(qint64(std::round(subject.meanMinutes * 60'000))),
+                     QColor::fromRgba(color), false);
+            wrap->addWidget(row, k / 2, k % 2);
+            ++k;
+        }
+        if (others > 0)
+            wrap->addWidget(item(u"report-community-others"_s,
+                                 u"Outras disciplinas: "_s + formatShortPercent(others),
+                                 QColor::fromRgba(TirColors::muted), true),
+                            k / 2, k % 2);
+        rows->addLayout(wrap);
+    }
+    column->addWidget(block);
 }
 
 void StudyTimeline::layoutChart()

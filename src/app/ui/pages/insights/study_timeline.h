@@ -4,7 +4,9 @@
 // comes from study_timeline_rules.
 #pragma once
 
+#include "application/online/account_controller.h"
 #include "domain/disciplines/discipline.h"
+#include "domain/insights/chart_compare.h"
 #include "domain/insights/study_report.h"
 #include "ui/pages/insights/study_timeline_rules.h"
 
@@ -28,6 +30,26 @@ class TirGhostToggle;
 
 using StudyReportRef = std::shared_ptr<const StudyReport>;
 
+/** The comparison series beside the student's own time, as the page reads it from the account. */
+struct TimelineCompare {
+    bool on = false;
+    CompareSource source = CompareSource::general;
+    /** "Desempenho geral", "Média dos amigos" or the community's name. */
+    QString title;
+    /** The community chosen in the account, if any. */
+    std::optional<QString> groupName;
+    /** Mean minutes per day key; none while nothing is loaded. */
+    std::optional<CompareMinutes> minutes;
+    /** Why there is nothing to draw (sign in, choose a community, a failed load). */
+    std::optional<QString> note;
+    std::function<void(bool)> onToggle;
+    std::function<void(CompareSource)> onSource;
+    std::function<void()> openAccountPage;
+    std::function<void()> refresh;
+    std::function<std::optional<CommunitySubjectsState>(QDate)> communitySubjectsOf;
+    std::function<void(QDate)> loadCommunitySubjects;
+};
+
 /** What the page hands the timeline on every rebuild of its report. */
 struct StudyTimelineInputs {
     StudyReportRef report;
@@ -37,6 +59,8 @@ struct StudyTimelineInputs {
     qint64 goalMs = 0;
     /** Behind "Registrar estudo"; empty hides the button. */
     std::function<void()> onAddStudy;
+    /** None without an account controller: no comparison control at all. */
+    std::optional<TimelineCompare> compare;
 };
 
 /**
@@ -44,7 +68,11 @@ struct StudyTimelineInputs {
  * "report-chart-lines", "report-timeline-caption", "report-line-legend", "report-bars",
  * "report-line-chart", "report-chart-scrollbar", "report-detail", "report-bar-detail",
  * "report-segment-detail", "report-segment-detail-subject", "report-average-detail",
- * "report-detail-hint", "report-detail-subject-<id>", "report-add-study".
+ * "report-detail-hint", "report-detail-subject-<id>", "report-add-study", "report-compare",
+ * "report-compare-menu", "report-compare-<general|friends|group|site>", "report-compare-legend",
+ * "report-compare-note", "report-compare-detail", "report-community-subjects",
+ * "report-community-subjects-title", "report-community-subjects-note", "report-community-subject-<k>",
+ * "report-community-others".
  */
 class StudyTimeline final : public QWidget {
 public:
@@ -70,6 +98,10 @@ public:
     void hoverSegment(std::optional<Segment> segment);
     void setLines(bool lines);
     void setHideValues(bool hide);
+    /** Selects the comparison bar of a bucket, or clears it when it is the one selected. */
+    void selectCompare(int index);
+    /** Opens the source menu under its button (only while the control is usable). */
+    void openCompareMenu();
 
     [[nodiscard]] const StudyReport &report() const { return *_inputs.report; }
     [[nodiscard]] const QList<DisciplineRef> &disciplines() const { return _inputs.disciplines; }
@@ -78,6 +110,13 @@ public:
     [[nodiscard]] std::optional<int> hovered() const { return _hovered; }
     [[nodiscard]] const std::optional<Segment> &hoveredSegment() const { return _hoveredSegment; }
     [[nodiscard]] bool hideValues() const { return _hideValues; }
+    [[nodiscard]] bool compareSelected() const { return _compareSelected; }
+    [[nodiscard]] const std::optional<TimelineCompare> &compare() const { return _inputs.compare; }
+    /** The comparison milliseconds per bucket, or none (off, monthly, not loaded). */
+    [[nodiscard]] const std::optional<QList<std::optional<qint64>>> &compareValues() const
+    {
+        return _compareValues;
+    }
     [[nodiscard]] bool lines() const { return _lines; }
     [[nodiscard]] int switches() const { return _switches; }
     /** The grow-in of the chart shown, 0 … 1. */
@@ -110,6 +149,9 @@ private:
     void refreshDetail();
     void layoutChart();
     void startGrowIn();
+    void refreshCompareValues();
+    void refreshCompareControl();
+    void addCommunitySubjects(QVBoxLayout *column, int index);
 
     qreal _textScale;
     std::function<void(bool)> _onLinesChanged;
@@ -123,7 +165,12 @@ private:
     std::optional<QString> _selectedDiscipline;
     std::optional<int> _hovered;
     std::optional<Segment> _hoveredSegment;
+    bool _compareSelected = false;
     bool _hideValues = false;
+    // The values of the last report object and minutes map they were computed from.
+    std::optional<QList<std::optional<qint64>>> _compareValues;
+    const StudyReport *_compareCacheReport = nullptr;
+    std::optional<CompareMinutes> _compareCacheMinutes;
     qreal _grow = 1;
     QList<qint64> _totals;
     QList<double> _averages;
@@ -132,6 +179,11 @@ private:
     TirGhostToggle *_values;
     TirButtonBase *_barsKind;
     TirButtonBase *_linesKind;
+    QWidget *_compareGroup;
+    TirButtonBase *_compareToggle;
+    TirButtonBase *_compareMenuButton;
+    QWidget *_compareLegend;
+    QLabel *_compareNote;
     QLabel *_caption;
     QWidget *_legend;
     QScrollArea *_scroll;

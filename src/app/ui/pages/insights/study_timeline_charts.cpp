@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -93,16 +94,30 @@ void glowLine(QPainter &painter, const QPainterPath &path, const QColor &color,
 } // namespace
 
 BarSlotGeometry barSlotGeometry(qreal slotWidth, qreal height, qint64 total, qint64 scaleMax, qreal grow,
-                                bool roomy, int bucketCount, qreal textScale)
+                                bool roomy, int bucketCount, qreal textScale,
+                                const std::optional<BarSlotCompare> &compare)
 {
     BarSlotGeometry g;
     g.plotHeight = height;
     g.inset = std::min(0.15 * slotWidth, 8.0);
-    g.barRoom = std::max<qreal>(0, height - 22 * textScale);
+    g.barRoom = std::max<qreal>(0, height - 22 * textScale - (compare ? compare->valueHeight : 0));
     g.barHeight = scaleMax > 0 ? double(total) * g.barRoom / double(scaleMax) * grow : 0;
     const qreal inner = std::max<qreal>(3, slotWidth - 2 * g.inset);
-    g.barWidth = roomy ? roomyBarWidth(bucketCount, slotWidth) : inner;
-    g.barLeft = slotWidth / 2 - g.barWidth / 2;
+    if (!compare) {
+        g.barWidth = roomy ? roomyBarWidth(bucketCount, slotWidth) : inner;
+        g.barLeft = slotWidth / 2 - g.barWidth / 2;
+    } else {
+        g.gap = std::min(4.0, 0.08 * inner);
+        g.barWidth = std::max<qreal>(1, (inner - g.gap) / 2);
+        if (roomy)
+            g.barWidth = std::min(g.barWidth, roomyBarWidth(bucketCount, slotWidth));
+        g.compareWidth = g.barWidth;
+        if (scaleMax > 0 && compare->value)
+            g.compareHeight = double(*compare->value) * g.barRoom / double(scaleMax) * grow;
+        // The pair is centred: the comparison at the left of the middle, the own bar at its right.
+        g.compareLeft = slotWidth / 2 - g.gap / 2 - g.barWidth;
+        g.barLeft = slotWidth / 2 + g.gap / 2;
+    }
     g.radius = std::min(g.barWidth / 2, 8.0);
     return g;
 }
@@ -128,6 +143,24 @@ void TimelineBarsView::fitTo(qreal visibleWidth)
     update();
 }
 
+qreal TimelineBarsView::plotHeight() const
+{
+    return std::max<qreal>(0, height() - (1 + 8 + 16.5 * _timeline.textScale() + 8));
+}
+
+BarSlotGeometry TimelineBarsView::geometryOf(int index, qreal plot) const
+{
+    const StudyReport &report = _timeline.report();
+    const int n = int(report.buckets.size());
+    const auto &values = _timeline.compareValues();
+    std::optional<BarSlotCompare> compare;
+    if (values)
+        compare = BarSlotCompare{.value = values->value(index),
+                                 .valueHeight = QFontMetricsF(valueFont(_timeline.textScale())).height()};
+    return barSlotGeometry(_slot, plot, report.buckets[index].totalMs(), _timeline.scaleMax(),
+                           _timeline.growIn(), _labeled.size() == n, n, _timeline.textScale(), compare);
+}
+
 std::pair<std::optional<int>, std::optional<QString>> TimelineBarsView::hitAt(QPointF at) const
 {
     const StudyReport &report = _timeline.report();
@@ -137,11 +170,9 @@ std::pair<std::optional<int>, std::optional<QString>> TimelineBarsView::hitAt(QP
     const int index = int(at.x() / _slot);
     if (index >= n)
         return {};
-    const qreal ts = _timeline.textScale();
-    const qreal plot = std::max<qreal>(0, height() - (1 + 8 + 16.5 * ts + 8));
+    const qreal plot = plotHeight();
     const ReportBucket &bucket = report.buckets[index];
-    const BarSlotGeometry g = barSlotGeometry(_slot, plot, bucket.totalMs(), _timeline.scaleMax(),
-                                              _timeline.growIn(), _labeled.size() == n, n, ts);
+    const BarSlotGeometry g = geometryOf(index, plot);
     const qreal left = index * _slot + g.barLeft;
     if (at.x() < left || at.x() > left + g.barWidth || g.barHeight <= 0 || bucket.totalMs() <= 0)
         return {index, std::nullopt};
@@ -158,6 +189,25 @@ std::pair<std::optional<int>, std::optional<QString>> TimelineBarsView::hitAt(QP
     return {index, std::nullopt};
 }
 
+std::optional<int> TimelineBarsView::compareHitAt(QPointF at) const
+{
+    const std::optional<TimelineCompare> &compare = _timeline.compare();
+    if (!_timeline.compareValues() || !compare || compare->source == CompareSource::friends)
+        return std::nullopt;
+    const int n = int(_timeline.report().buckets.size());
+    if (n == 0 || at.x() < 0)
+        return std::nullopt;
+    const int index = int(at.x() / _slot);
+    if (index >= n)
+        return std::nullopt;
+    const qreal plot = plotHeight();
+    const BarSlotGeometry g = geometryOf(index, plot);
+    const QRectF box(index * _slot + g.compareLeft, plot - g.compareHeight, g.compareWidth, g.compareHeight);
+    if (g.compareHeight <= 0 || !box.contains(at))
+        return std::nullopt;
+    return index;
+}
+
 void TimelineBarsView::paintEvent(QPaintEvent *event)
 {
     const StudyReport &report = _timeline.report();
@@ -167,15 +217,18 @@ void TimelineBarsView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal ts = _timeline.textScale();
-    const qreal plot = std::max<qreal>(0, height() - (1 + 8 + 16.5 * ts + 8));
+    const qreal plot = plotHeight();
     const qint64 scaleMax = _timeline.scaleMax();
     const std::optional<qint64> goal = _timeline.goal();
-    const bool roomy = _labeled.size() == n;
     const qreal labelWidth = _timeline.labelWidth();
     const QSet<int> dated =
         datedBuckets(_labeled, _timeline.selected(), _timeline.hovered(), _slot, labelWidth);
     const std::optional<QString> lit = _timeline.highlighted();
+    const auto &compareValues = _timeline.compareValues();
+    const bool compareSelected = _timeline.compareSelected();
     const QFont values = valueFont(ts);
+    const QFontMetricsF valueMetrics(values);
+    const qreal valueHeight = valueMetrics.height();
     const QFont labels = TirFonts::text(11 * ts);
     const int first = std::max(0, int((event->rect().left() - labelWidth) / _slot));
     const int last = std::min(n - 1, int((event->rect().right() + labelWidth) / _slot));
@@ -183,13 +236,13 @@ void TimelineBarsView::paintEvent(QPaintEvent *event)
         const ReportBucket &bucket = report.buckets[i];
         const qint64 total = bucket.totalMs();
         const qreal x0 = i * _slot;
-        const BarSlotGeometry g =
-            barSlotGeometry(_slot, plot, total, scaleMax, _timeline.growIn(), roomy, n, ts);
+        const BarSlotGeometry g = geometryOf(i, plot);
         if (_timeline.hovered() == i) {
             QPainterPath ink;
             ink.addRoundedRect(QRectF(x0 + g.inset, 0, _slot - 2 * g.inset, height()), 4, 4);
             painter.fillPath(ink, TirColors::hairline(0.04));
         }
+        const bool ownSelected = _timeline.selected() == i && !compareSelected;
         // The bar: segments from the bottom in the disciplines' order.
         const QRectF bar(x0 + g.barLeft, plot - g.barHeight, g.barWidth, g.barHeight);
         if (total > 0 && g.barHeight > 0) {
@@ -207,20 +260,68 @@ void TimelineBarsView::paintEvent(QPaintEvent *event)
                 bottom -= h;
             }
             painter.restore();
-            if (_timeline.selected() == i) {
+            if (ownSelected) {
                 painter.setPen(QPen(Qt::white, 1.5));
                 painter.setBrush(Qt::NoBrush);
                 painter.drawPath(topRounded(bar.adjusted(0.75, 0.75, -0.75, 0), g.radius));
             }
         }
-        if (total > 0 && _timeline.showsValue(i, _labeled)) {
-            const QString text = formatStudy(total);
-            painter.setFont(values);
-            painter.setPen(goal && total >= *goal ? chartLight() : chartMuted());
-            const qreal w = QFontMetricsF(values).horizontalAdvance(text) + 1;
-            const qreal h = QFontMetricsF(values).height();
-            painter.drawText(QRectF(x0 + _slot / 2 - w / 2, bar.top() - 4 - h, w, h),
-                             Qt::AlignCenter | Qt::TextSingleLine, text);
+        const bool shows = _timeline.showsValue(i, _labeled);
+        const QString ownText = formatStudy(total);
+        const QColor ownInk = goal && total >= *goal ? chartLight() : chartMuted();
+        painter.setFont(values);
+        if (!compareValues) {
+            if (total > 0 && shows) {
+                const qreal w = valueMetrics.horizontalAdvance(ownText) + 1;
+                painter.setPen(ownInk);
+                painter.drawText(QRectF(x0 + _slot / 2 - w / 2, bar.top() - 4 - valueHeight, w, valueHeight),
+                                 Qt::AlignCenter | Qt::TextSingleLine, ownText);
+            }
+        } else {
+            const QRectF pair(x0 + g.compareLeft, plot - g.compareHeight, g.compareWidth, g.compareHeight);
+            if (g.compareHeight > 0) {
+                painter.fillPath(topRounded(pair, std::min(g.compareWidth / 2, 8.0)), chartLight(0.42));
+                if (_timeline.selected() == i && compareSelected) {
+                    painter.setPen(QPen(Qt::white, 1.5));
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawPath(
+                        topRounded(pair.adjusted(0.75, 0.75, -0.75, 0), std::min(g.compareWidth / 2, 8.0)));
+                }
+            }
+            // Both value labels, lifted so that neither covers the other bar.
+            const bool own = shows && total >= 1;
+            const bool other = shows && g.compareHeight > 0;
+            const QString otherText = other ? formatStudy(compareValues->value(i).value_or(0)) : QString();
+            const qreal w1 = valueMetrics.horizontalAdvance(ownText);
+            const qreal w2 = other ? valueMetrics.horizontalAdvance(otherText) : 0;
+            const bool sideRoom =
+                (_slot - 2 * g.inset - 2 * g.barWidth - g.gap) / 2 + g.inset >= labelWidth - g.barWidth;
+            const qreal inner = _slot - 2 * g.inset;
+            const auto clampLeft = [&](qreal x, qreal w) {
+                return std::clamp(x, -g.inset, std::max(-g.inset, inner + g.inset - w - 2));
+            };
+            const qreal P = g.barLeft - g.inset;
+            const qreal K = g.compareLeft - g.inset;
+            const qreal H = g.barWidth;
+            const qreal x1 = clampLeft(sideRoom && w1 > 2 * g.gap + H ? P : P + H / 2 - w1 / 2, w1);
+            const qreal x2 = clampLeft(sideRoom && w2 > 2 * g.gap + H ? K + H - w2 : K + H / 2 - w2 / 2, w2);
+            qreal bottom1 = g.barHeight + 4;
+            qreal bottom2 = g.compareHeight + 4;
+            if (other && g.barHeight >= g.compareHeight && x2 < P + H && x2 + w2 > P)
+                bottom2 = g.barHeight + 4 + (own ? valueHeight : 0);
+            else if (own && g.barHeight < g.compareHeight && x1 < K + H && x1 + w1 > K)
+                bottom1 = g.compareHeight + 4 + (other ? valueHeight : 0);
+            const qreal left = x0 + g.inset;
+            if (own) {
+                painter.setPen(ownInk);
+                painter.drawText(QRectF(left + x1, plot - bottom1 - valueHeight, w1 + 1, valueHeight),
+                                 Qt::AlignLeft | Qt::TextSingleLine, ownText);
+            }
+            if (other) {
+                painter.setPen(chartMuted());
+                painter.drawText(QRectF(left + x2, plot - bottom2 - valueHeight, w2 + 1, valueHeight),
+                                 Qt::AlignLeft | Qt::TextSingleLine, otherText);
+            }
         }
         if (goal && *goal > 0 && scaleMax > 0)
             paintDashes(painter, x0, x0 + _slot, plot - g.barRoom * double(*goal) / double(scaleMax));
@@ -248,6 +349,8 @@ void TimelineBarsView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
+    if (const std::optional<int> compared = compareHitAt(event->position()))
+        return _timeline.selectCompare(*compared);
     const auto [index, discipline] = hitAt(event->position());
     if (index)
         _timeline.select(*index, discipline);
@@ -290,7 +393,7 @@ qreal TimelineLinesView::xOf(int index) const
     return lineChartLayout(_timeline.report(), _visible, _timeline.textScale()).x(index);
 }
 
-void TimelineLinesView::paintEvent(QPaintEvent *)
+void TimelineLinesView::paintEvent(QPaintEvent *event)
 {
     const StudyReport &report = _timeline.report();
     const LineChartLayout layout = lineChartLayout(report, _visible, _timeline.textScale());
@@ -318,53 +421,107 @@ void TimelineLinesView::paintEvent(QPaintEvent *)
     const qreal grow = _timeline.growIn();
 
     QList<QPointF> points;
+    points.reserve(n);
     for (int i = 0; i < n; ++i)
         points.append(QPointF(layout.x(i), yOf(double(totals[i]))));
+    // A long history scrolls: only the buckets around the exposed part are drawn. Two more on
+    // each side keep the smoothed curves there exactly as the whole line would run.
+    const int lo = std::max(0, layout.nearest(event->rect().left()) - 2);
+    const int hi = std::min(n - 1, layout.nearest(event->rect().right()) + 2);
+    const QList<QPointF> shown = points.mid(lo, hi - lo + 1);
     painter.save();
     painter.setClipRect(QRectF(0, 0, grow * w, height()));
-    const QPainterPath study = smooth(points, b);
+    const QPainterPath study = smooth(shown, b);
     QPainterPath area = study;
-    area.lineTo(points.last().x(), b);
-    area.lineTo(points.first().x(), b);
+    area.lineTo(shown.last().x(), b);
+    area.lineTo(shown.first().x(), b);
     area.closeSubpath();
     QLinearGradient fill(0, 26.4 * ts, 0, b);
     fill.setColorAt(0, TirColors::withAlpha(accent, 0.28));
     fill.setColorAt(1, TirColors::withAlpha(accent, 0));
     painter.fillPath(area, fill);
 
-    QList<std::pair<QPainterPath, QColor>> targets;
-    if (goal && *goal > 0) {
+    // Each target line with its heights at every bucket, for the shortfall's extent: the shade
+    // must not change with the part being repainted, or a scroll leaves seams.
+    struct Target {
         QPainterPath line;
-        line.moveTo(points.first().x(), yOf(double(*goal)));
-        line.lineTo(points.last().x(), yOf(double(*goal)));
-        targets.append({line, colors.goal});
+        QColor color;
+        QList<qreal> ys;
+    };
+    QList<Target> targets;
+    if (goal && *goal > 0) {
+        const qreal y = yOf(double(*goal));
+        QPainterPath line;
+        line.moveTo(shown.first().x(), y);
+        line.lineTo(shown.last().x(), y);
+        targets.append({line, colors.goal, QList<qreal>(points.size(), y)});
     }
     if (averages.size() == points.size()) {
         QList<QPointF> mean;
-        for (int i = 0; i < n; ++i)
-            mean.append(QPointF(layout.x(i), yOf(averages[i])));
-        targets.append({smooth(mean, b), colors.average});
+        QList<qreal> ys;
+        ys.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            ys.append(yOf(averages[i]));
+            if (i >= lo && i <= hi)
+                mean.append(QPointF(layout.x(i), ys.last()));
+        }
+        targets.append({smooth(mean, b), colors.average, ys});
     }
     QPainterPath above = study;
-    above.lineTo(points.last().x(), -1);
-    above.lineTo(points.first().x(), -1);
+    above.lineTo(shown.last().x(), -1);
+    above.lineTo(shown.first().x(), -1);
     above.closeSubpath();
-    for (const auto &[line, color] : std::as_const(targets)) {
-        QPainterPath below = line;
-        below.lineTo(line.currentPosition().x(), b + 1);
-        below.lineTo(line.elementAt(0).x, b + 1);
-        below.closeSubpath();
-        const QPainterPath shortfall = below.intersected(above);
-        const QRectF box = shortfall.boundingRect();
-        if (box.isEmpty())
+    for (const Target &target : std::as_const(targets)) {
+        // The band where the study stays under the target: the region below the target line,
+        // clipped to the region above the study line (a clip is far cheaper than intersecting
+        // two long curves). Its shade runs from the highest target to the lowest study point
+        // where the study falls short.
+        qreal top = std::numeric_limits<qreal>::max();
+        qreal bottom = std::numeric_limits<qreal>::lowest();
+        for (qsizetype k = 0; k < points.size(); ++k) {
+            if (target.ys[k] < points[k].y()) {
+                top = std::min(top, target.ys[k]);
+                bottom = std::max(bottom, points[k].y());
+            }
+        }
+        if (!(bottom > top))
             continue;
-        QLinearGradient shade(0, box.top(), 0, box.bottom());
-        shade.setColorAt(0, TirColors::withAlpha(color, 0.3));
-        shade.setColorAt(1, TirColors::withAlpha(color, 0.05));
-        painter.fillPath(shortfall, shade);
+        QPainterPath below = target.line;
+        below.lineTo(target.line.currentPosition().x(), b + 1);
+        below.lineTo(target.line.elementAt(0).x, b + 1);
+        below.closeSubpath();
+        QLinearGradient shade(0, top, 0, bottom);
+        shade.setColorAt(0, TirColors::withAlpha(target.color, 0.3));
+        shade.setColorAt(1, TirColors::withAlpha(target.color, 0.05));
+        painter.save();
+        painter.setClipPath(above, Qt::IntersectClip);
+        painter.fillPath(below, shade);
+        painter.restore();
     }
-    for (const auto &[line, color] : std::as_const(targets))
-        glowLine(painter, line, color);
+    for (const Target &target : std::as_const(targets))
+        glowLine(painter, target.line, target.color);
+    // The comparison: runs of days with a figure; a day without one breaks the line.
+    if (const auto &compare = _timeline.compareValues(); compare && compare->size() == points.size()) {
+        const QColor ink = chartLight(0.8);
+        QList<QPointF> run;
+        const auto endRun = [&] {
+            if (run.size() == 1) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(ink);
+                painter.drawEllipse(run.first(), 2.5, 2.5);
+            } else if (run.size() > 1) {
+                glowLine(painter, smooth(run, b), ink);
+            }
+            run.clear();
+        };
+        for (int i = lo; i <= hi; ++i) {
+            if (const std::optional<qint64> value = compare->at(i))
+                run.append(QPointF(layout.x(i), yOf(double(*value))));
+            else
+                endRun();
+        }
+        endRun();
+    }
     QLinearGradient studyShader(0, 0, w, 0);
     studyShader.setColorAt(0,
                            QColor::fromRgbF(accent.redF() + (1 - accent.redF()) * 0.35,
@@ -389,7 +546,7 @@ void TimelineLinesView::paintEvent(QPaintEvent *)
     const QColor panel = surfaces(this).panel();
     const QFont pillFont = TirFonts::text(11 * ts, 700);
     const QFontMetricsF metrics(pillFont);
-    for (int i = 0; i < n; ++i) {
+    for (int i = lo; i <= hi; ++i) {
         const QPointF p = points[i];
         const qreal r = std::clamp((edge - p.x()) / fade, 0.0, 1.0);
         if (r <= 0)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 namespace tirven {
 
 class StudyTimeline;
@@ -22,11 +24,24 @@ struct BarSlotGeometry {
     qreal barHeight = 0;
     qreal barLeft = 0;
     qreal radius = 0;
+    /** With a comparison series: the gap between the pair and the comparison bar beside the own. */
+    qreal gap = 0;
+    qreal compareWidth = 0;
+    qreal compareHeight = 0;
+    qreal compareLeft = 0;
 };
 
-/** The bar of a bucket with `total` in a slot `slotWidth` × `height`. */
+/** The comparison series of a bar slot: `valueHeight` is the room kept above for its label. */
+struct BarSlotCompare {
+    std::optional<qint64> value;
+    qreal valueHeight = 0;
+};
+
+/** The bar of a bucket with `total` in a slot `slotWidth` × `height`; with a comparison series
+    the two bars stand side by side, centred as a pair. */
 [[nodiscard]] BarSlotGeometry barSlotGeometry(qreal slotWidth, qreal height, qint64 total, qint64 scaleMax,
-                                              qreal grow, bool roomy, int bucketCount, qreal textScale);
+                                              qreal grow, bool roomy, int bucketCount, qreal textScale,
+                                              const std::optional<BarSlotCompare> &compare = std::nullopt);
 
 class TimelineBarsView final : public QWidget {
 public:
@@ -38,6 +53,8 @@ public:
     [[nodiscard]] QList<int> labeled() const { return _labeled; }
     /** The bucket slot and the discipline segment under a point. */
     [[nodiscard]] std::pair<std::optional<int>, std::optional<QString>> hitAt(QPointF at) const;
+    /** The bucket whose comparison bar takes a tap at a point (not for the friends' mean). */
+    [[nodiscard]] std::optional<int> compareHitAt(QPointF at) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -46,6 +63,9 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    [[nodiscard]] qreal plotHeight() const;
+    [[nodiscard]] BarSlotGeometry geometryOf(int index, qreal plot) const;
+
     StudyTimeline &_timeline;
     qreal _slot = 1;
     QList<int> _labeled;

@@ -375,5 +375,51 @@ TEST_F(InsightsPageTest, controlsAfterTheControllerWentFirst)
     EXPECT_EQ(p.period(), ReportPeriod::month);
 }
 
+TEST_F(InsightsPageTest, focusAlertsButtonOpensTheFocusDialog)
+{
+    // Física has half of the queue's planned time and nothing studied in the last 7 days.
+    StudyState::Fields fields;
+    fields.disciplines = {test::discipline(u"a"_s, u"Química"_s, 0xFF73D2EA),
+                          test::discipline(u"b"_s, u"Física"_s, 0xFFB597EE)};
+    fields.blocks = {test::block(u"A"_s, u"a"_s, 60 * kMinute), test::block(u"B"_s, u"b"_s, 60 * kMinute)};
+    fields.entries = {test::entry(u"a"_s, DateTime::local(2018, 11, 6, 9, 0), 60 * kMinute)};
+    controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},
+                                                   makeRef<StudyState>(std::move(fields)), clock);
+    window = std::make_unique<QWidget>();
+    setTirTheme(window.get(), tirThemeData(BrandTheme::tirven, AppTheme::navy));
+    auto *layout = new QVBoxLayout(window.get());
+    page = new InsightsPage(*controller, clock, 1);
+    layout->addWidget(page);
+    window->resize(1100, 2400);
+    window->show();
+    settle();
+    auto *alert = window->findChild<QAbstractButton *>(u"report-focus-alert"_s);
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisibleTo(window.get()));
+    EXPECT_EQ(alert->toolTip(), u"1 para estudar mais · últimos 7 dias"_s);
+    alert->click();
+    settle();
+    QWidget *row = nullptr;
+    for (QWidget *w : QApplication::allWidgets()) {
+        if (w->objectName() == u"focus-alert-0"_s)
+            row = w;
+    }
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isVisible());
+    QAbstractButton *ok = nullptr;
+    for (QWidget *w : QApplication::allWidgets()) {
+        if (w->objectName() == u"focus-dialog-ok"_s && w->isVisible())
+            ok = qobject_cast<QAbstractButton *>(w);
+    }
+    ASSERT_TRUE(ok);
+    ok->click();
+    settle();
+
+    // Once Física is studied enough the button goes.
+    controller->addManualStudy(u"b"_s, controller->dataRevision(), 60, DateTime::local(2018, 11, 7, 8, 0));
+    settle();
+    EXPECT_FALSE(alert->isVisibleTo(window.get()));
+}
+
 } // namespace
 } // namespace tirven

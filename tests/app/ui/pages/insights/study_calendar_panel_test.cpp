@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -228,6 +230,29 @@ TEST_F(StudyCalendarPanelTest, countsGoalLineLegendAndTheFocusedDay)
         EXPECT_FALSE(
             test::saveWidgetPng(*window, u"study-calendar-panel-"_s + QString::number(int(theme))).isEmpty());
     }
+}
+
+TEST_F(StudyCalendarPanelTest, aNarrowGridScrollsTheKeyboardsDayIntoView)
+{
+    StudyCalendarPanel &p = open(twoYears());
+    window->resize(420, 620);
+    settle();
+    auto *area = window->findChild<QScrollArea *>(u"study-calendar-grid-area"_s);
+    ASSERT_TRUE(area);
+    ASSERT_GT(p.grid()->width(), area->viewport()->width());
+    const auto onScreen = [&] {
+        const QRectF square = p.grid()->geometry().square(p.current());
+        const QRect seen(area->horizontalScrollBar()->value(), 0, area->viewport()->width(),
+                         p.grid()->height());
+        return seen.contains(square.toAlignedRect());
+    };
+    p.grid()->setFocus();
+    key(Qt::Key_End);
+    EXPECT_TRUE(onScreen());
+    EXPECT_GT(area->horizontalScrollBar()->value(), 0);
+    key(Qt::Key_Home);
+    EXPECT_TRUE(onScreen());
+    EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(StudyCalendarPanelTest, yearButtonsStopAtTheEnds)

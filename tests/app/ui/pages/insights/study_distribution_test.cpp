@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -138,6 +139,13 @@ protected:
     {
         return window->findChild<QWidget *>(u"report-distribution-subject-"_s + id);
     }
+    /** What the pointer meets on a row: its tap target when it has one (studied rows). */
+    [[nodiscard]] QWidget *target(const QString &id) const
+    {
+        if (auto *select = window->findChild<QWidget *>(u"report-distribution-select-"_s + id))
+            return select;
+        return row(id);
+    }
     void enter(QWidget *w, bool in)
     {
         if (in) {
@@ -199,15 +207,15 @@ TEST_F(StudyDistributionTest, pointerFocusesAndClicksChoose)
     EXPECT_EQ(d.chosen(), std::nullopt);
 
     // Hovering a row while another is chosen shows the hovered one; leaving restores the chosen.
-    click(row(u"a"_s), QPointF(10, 10));
-    enter(row(u"b"_s), true);
+    click(target(u"a"_s), QPointF(10, 10));
+    enter(target(u"b"_s), true);
     EXPECT_EQ(d.donut()->value(), u"10min"_s);
     EXPECT_EQ(d.donut()->selected(), 1);
-    enter(row(u"b"_s), false);
+    enter(target(u"b"_s), false);
     EXPECT_EQ(d.donut()->value(), u"1h 30min"_s);
     // The planned row without study does not answer.
-    enter(row(u"c"_s), true);
-    click(row(u"c"_s), QPointF(10, 10));
+    enter(target(u"c"_s), true);
+    click(target(u"c"_s), QPointF(10, 10));
     EXPECT_EQ(d.hovered(), std::nullopt);
     EXPECT_EQ(d.chosen(), u"a"_s);
     for (const AppTheme theme : kAppThemes) {
@@ -271,6 +279,42 @@ TEST_F(StudyDistributionTest, rowsTakeTheirInsetFromTheListsWidthAsItChanges)
             EXPECT_EQ(margins.right(), c.inset) << c.width << " " << id.toStdString();
         }
     }
+}
+
+TEST_F(StudyDistributionTest, studiedRowsHaveAKeyboardTapTargetAndTheDonutGrowsInOnANewBucket)
+{
+    DistributionInputs inputs{.report = shareReport(shareTimes({{u"a"_s, 90}, {u"b"_s, 10}})),
+                              .disciplines = shareSubjects(),
+                              .periodLabel = u"Últimos 7 dias"_s,
+                              .plannedTime = shareTimes({{u"a"_s, 60}, {u"b"_s, 40}, {u"c"_s, 10}})};
+    StudyDistribution &d = open(inputs);
+    // Only studied rows answer: História, planned but not studied, has no target.
+    auto *target = window->findChild<QWidget *>(u"report-distribution-select-b"_s);
+    ASSERT_TRUE(target);
+    EXPECT_FALSE(target->accessibleName().isEmpty());
+    EXPECT_EQ(target->geometry(), target->parentWidget()->rect());
+    EXPECT_FALSE(window->findChild<QWidget *>(u"report-distribution-select-c"_s));
+    QKeyEvent enterKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(target, &enterKey);
+    EXPECT_EQ(d.chosen(), u"b"_s);
+    EXPECT_EQ(target->accessibleDescription(), u"selecionada"_s);
+
+    // The first build shows the donut whole; each new bucket label restarts its growth.
+    EXPECT_EQ(d.motion(), 0);
+    EXPECT_EQ(d.donut()->progress(), 1);
+    setReducedMotion(false);
+    inputs.bucket = DistributionBucket{.label = u"09/03"_s, .byDiscipline = shareTimes({{u"a"_s, 5}})};
+    d.setInputs(inputs);
+    EXPECT_EQ(d.motion(), 1);
+    EXPECT_EQ(d.donut()->progress(), 0);
+    // The same bucket again does not restart it; with animations off it shows whole at once.
+    setReducedMotion(true);
+    d.setInputs(inputs);
+    EXPECT_EQ(d.motion(), 1);
+    inputs.bucket.reset();
+    d.setInputs(inputs);
+    EXPECT_EQ(d.motion(), 2);
+    EXPECT_EQ(d.donut()->progress(), 1);
 }
 
 TEST(StudyDistributionPage, timelineBucketReachesTheDistribution)

@@ -34,6 +34,9 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -504,6 +507,28 @@ void SettingsPage::setSection(std::optional<SettingsSection> section)
         _state->panels->setContentsMargins(0, 0, 0, 0);
     });
     s.fade->start();
+}
+
+void SettingsPage::revealSection(SettingsSection section)
+{
+    if (_state->args.section)
+        return;
+    // The view finds its place only after the layout that the change posted has run.
+    QTimer::singleShot(0, this, [this, section] {
+        QScrollArea *scroll = nullptr;
+        for (QWidget *w = parentWidget(); w && !scroll; w = w->parentWidget())
+            scroll = qobject_cast<QScrollArea *>(w);
+        QWidget *panel = findChild<QWidget *>(u"settings-section-"_s + nameOf(section));
+        if (!scroll || !scroll->widget() || !panel || _state->args.section)
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (QLayout *layout = scroll->widget()->layout())
+            layout->activate();
+        // Where the panel comes to rest: the fade-in lowers the panels for a moment.
+        const int top =
+            panel->mapTo(scroll->widget(), QPoint(0, 0)).y() - _state->panels->contentsMargins().top();
+        scroll->verticalScrollBar()->setValue(top);
+    });
 }
 
 QString SettingsPage::wallpaperSizeHint() const

@@ -418,15 +418,19 @@ TEST_F(ChatControllerTest, aLateFailureOfAnOlderPresenceReportDoesNotRepeatTheNe
     site.on(u"POST /api/eu/estudando"_s, FakeReply{.stall = true});
     chat->setStudying(true);
     ASSERT_TRUE(test::waitFor([&] { return posted(u"/api/eu/estudando"_s).size() == 1; }));
+    // A pause and a new start while the first report hangs: both are answered.
     site.onJson(u"POST /api/eu/estudando"_s, "{}");
     chat->setStudying(false);
     ASSERT_TRUE(test::waitFor([&] { return posted(u"/api/eu/estudando"_s).size() == 2; }));
-    // The first report fails at the wait limit, after the second was answered.
+    chat->setStudying(true);
+    ASSERT_TRUE(test::waitFor([&] { return posted(u"/api/eu/estudando"_s).size() == 3; }));
+    // The first report fails at the wait limit; the polls after it have nothing to repeat.
     for (int i = 0; i < 3; ++i)
         expectNextPollAfter(10'000);
     ASSERT_TRUE(test::waitFor([&] { return !chat->reportingPresence(); }));
     expectNextPollAfter(10'000);
-    EXPECT_EQ(posted(u"/api/eu/estudando"_s).size(), 2);
+    settle();
+    EXPECT_EQ(posted(u"/api/eu/estudando"_s).size(), 3);
 }
 
 TEST_F(ChatControllerTest, switchingAccountsDropsTheBookAndDiscardsTheOldPoll)

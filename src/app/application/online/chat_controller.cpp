@@ -437,20 +437,26 @@ void ChatController::reportPresence()
     }
     _presenceSent = value;
     _presenceSentAtMs = _clock->elapsedMs();
-    [[maybe_unused]] QCoro::Task<> sending = sendPresence(*_account->token(), value);
+    [[maybe_unused]] QCoro::Task<> sending = sendPresence(*_account->token(), value, ++_presenceReport);
 }
 
-QCoro::Task<> ChatController::sendPresence(QString token, bool value)
+QCoro::Task<> ChatController::sendPresence(QString token, bool value, quint64 report)
 {
     QPointer<ChatController> self(this);
     const std::shared_ptr<OnlineService> service = _account->sharedService();
+    ++_presenceOnTheWay;
+    bool failed = false;
     try {
         co_await service->setStudying(std::move(token), value);
     } catch (...) {
-        // Sent again on the next occasion.
-        if (self)
-            _presenceSent.reset();
+        failed = true;
     }
+    if (!self)
+        co_return;
+    --_presenceOnTheWay;
+    // Sent again on the next occasion, unless a newer report has taken its place.
+    if (failed && report == _presenceReport)
+        _presenceSent.reset();
 }
 
 bool ChatController::send(const QString &friendCode, const QString &text)

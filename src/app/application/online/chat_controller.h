@@ -69,6 +69,8 @@ public:
     [[nodiscard]] bool active() const { return _active; }
     /** A poll is on its way. */
     [[nodiscard]] bool polling() const { return _polling; }
+    /** A presence report has not had its answer yet. */
+    [[nodiscard]] bool reportingPresence() const { return _presenceOnTheWay > 0; }
     [[nodiscard]] const std::optional<QString> &openFriend() const { return _openFriend; }
     [[nodiscard]] const std::optional<QString> &ownCode() const { return _ownCode; }
     /** The wait before the next poll as things stand (the failures counted). */
@@ -98,7 +100,7 @@ private:
                                        QString token);
     void markConversationRead(const QString &friendCode);
     void reportPresence();
-    QCoro::Task<> sendPresence(QString token, bool value);
+    QCoro::Task<> sendPresence(QString token, bool value, quint64 report);
     [[nodiscard]] bool friendsStale() const;
     void reloadFriendsQuietly();
     /** Coalesced: a save asked for while one waits shares its result. */
@@ -134,6 +136,9 @@ private:
     bool _studying = false;
     std::optional<bool> _presenceSent;
     std::optional<qint64> _presenceSentAtMs;
+    /** Numbers the reports: only the failure of the latest one asks for a new report. */
+    quint64 _presenceReport = 0;
+    int _presenceOnTheWay = 0;
     std::optional<bool> _showsTime;
 
     SerialChain _saveChain;

@@ -1071,8 +1071,12 @@ void AppShell::State::arrange()
         for (auto &[index, body] : bodies)
             body->setLook(isWide ? 24 : 16, args.textScale);
         // Wide, the settings page shows the section chosen in the sidebar; narrow, all of them.
-        if (settings)
+        if (settings) {
             settings->setSection(isWide ? std::optional(section) : std::nullopt);
+            // The section in view stays in view when every section is listed.
+            if (!isWide && pageIndex == kShellSettingsPage)
+                settings->revealSection(section);
+        }
         for (const QPointer<SessionControlDensity> &density : densities) {
             if (density)
                 density->setCompact(isWide && !largeText);
@@ -1203,6 +1207,9 @@ void AppShell::State::openSettings(std::optional<ShellSettingsSection> section)
     if (section)
         showSettingsSection(*section);
     navigate(kShellSettingsPage);
+    // Narrow, the page lists every section: the one asked for is brought into view.
+    if (section && settings && !wide.value_or(true))
+        settings->revealSection(*section);
 }
 
 void AppShell::State::showSettingsSection(ShellSettingsSection next)

@@ -371,18 +371,63 @@ TEST_F(ChatControllerTest, unauthorizedPollSignsOutAndDropsTheBook)
 TEST_F(ChatControllerTest, presenceIsReportedWhileStudyingAndFalseOnceAtTheEnd)
 {
     started(true);
+    // Each report's answer is taken before the fake clock moves on: one still on the wire when
+    // the clock passes the wait limit counts as lost, and is rightly sent again at the next poll.
+    const auto reported = [&](qsizetype count) {
+        return test::waitFor(
+            [&] { return posted(u"/api/eu/estudando"_s).size() == count && !chat->reportingPresence(); });
+    };
     chat->setStudying(true);
-    ASSERT_TRUE(test::waitFor([&] { return posted(u"/api/eu/estudando"_s).size() == 1; }));
+    ASSERT_TRUE(reported(1));
     EXPECT_EQ(posted(u"/api/eu/estudando"_s)[0].body, R"({"estudando":true})");
     for (int i = 0; i < 59; ++i) // 590 s of polls: not yet again
         expectNextPollAfter(10'000);
     EXPECT_EQ(posted(u"/api/eu/estudando"_s).size(), 1);
     expectNextPollAfter(10'000);
-    ASSERT_TRUE(test::waitFor([&] { return posted(u"/api/eu/estudando"_s).size() == 2; }));
+    ASSERT_TRUE(reported(2));
 
     chat->setStudying(false);
-    ASSERT_TRUE(test::waitFor([&] { return posted(u"/api/eu/estudando"_s).size() == 3; }));
+    ASSERT_TRUE(reported(3));
     EXPECT_EQ(posted(u"/api/eu/estudando"_s)[2].body, R"({"estudando":false})");
+    expectNextPollAfter(10'000);
+    settle();
+    EXPECT_EQ(posted(u"/api/eu/estudando"_s).size(), 3);
+}
+
+TEST_F(ChatControllerTest, aPresenceReportLostOnTheWayIsSentAgainAtTheNextPoll)
+{
+    started(true);
+    site.on(u"POST /api/eu/estudando"_s, FakeReply{.stall = true});
+    chat->setStudying(true);
+    ASSERT_TRUE(test::waitFor([&] { return posted(u"/api/eu/estudando"_s).size() == 1; }));
+    expectNextPollAfter(10'000);
+    EXPECT_EQ(posted(u"/api/eu/estudando"_s).size(), 1) << "sent again while the first was on its way";
+    site.onJson(u"POST /api/eu/estudando"_s, "{}");
+    // The stalled answer ends at the wait limit; the poll after that reports again, long
+    // before the ten-minute repeat.
+    expectNextPollAfter(10'000);
+    expectNextPollAfter(10'000);
+    ASSERT_TRUE(test::waitFor([&] { return posted(u"/api/eu/estudando"_s).size() == 2; }));
+    EXPECT_EQ(posted(u"/api/eu/estudando"_s)[1].body, R"({"estudando":true})");
+    ASSERT_TRUE(test::waitFor([&] { return !chat->reportingPresence(); }));
+}
+
+TEST_F(ChatControllerTest, aLateFailureOfAnOlderPresenceReportDoesNotRepeatTheNewerOne)
+{
+    started(true);
+    site.on(u"POST /api/eu/estudando"_s, FakeReply{.stall = true});
+    chat->setStudying(true);
+    ASSERT_TRUE(test::waitFor([&] { return posted(u"/api/eu/estudando"_s).size() == 1; }));
+    // A pause and a new start while the first report hangs: both are answered.
+    site.onJson(u"POST /api/eu/estudando"_s, "{}");
+    chat->setStudying(false);
+    ASSERT_TRUE(test::waitFor([&] { return posted(u"/api/eu/estudando"_s).size() == 2; }));
+    chat->setStudying(true);
+    ASSERT_TRUE(test::waitFor([&] { return posted(u"/api/eu/estudando"_s).size() == 3; }));
+    // The first report fails at the wait limit; the polls after it have nothing to repeat.
+    for (int i = 0; i < 3; ++i)
+        expectNextPollAfter(10'000);
+    ASSERT_TRUE(test::waitFor([&] { return !chat->reportingPresence(); }));
     expectNextPollAfter(10'000);
     settle();
     EXPECT_EQ(posted(u"/api/eu/estudando"_s).size(), 3);

@@ -1,6 +1,7 @@
 #include "platform/settings/wallpaper_import.h"
 
 #include "base/errors.h"
+#include "support/png_header.h"
 #include "support/sync_wait.h"
 #include "support/temp_dir.h"
 
@@ -8,7 +9,6 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QtEndian>
 
 #include <cmath>
 
@@ -33,37 +33,7 @@ QImage filled(int width, int height, QRgb color)
     return image;
 }
 
-quint32 crc32(const QByteArray &data)
-{
-    quint32 crc = 0xffffffffu;
-    for (char ch : data) {
-        crc ^= quint8(ch);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A header without pixels: enough for the size check, which decodes nothing.
-QByteArray pngHeaderOnly(quint32 width, quint32 height)
-{
-    char fields[13] = {};
-    qToBigEndian(width, fields);
-    qToBigEndian(height, fields + 4);
-    fields[8] = 8;
-    fields[9] = 6;
-    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
-    // The decoder reads the header chunks up to the first pixel data; an empty one ends them.
-    const QByteArray header = QByteArray("IHDR") + QByteArray(fields, 13);
-    for (const QByteArray &chunk : {header, QByteArray("IDAT"), QByteArray("IEND")}) {
-        char word[4];
-        qToBigEndian(quint32(chunk.size() - 4), word);
-        bytes.append(word, 4).append(chunk);
-        qToBigEndian(crc32(chunk), word);
-        bytes.append(word, 4);
-    }
-    return bytes;
-}
+using test::pngHeaderOnly;
 
 template<class T>
 QString formatErrorOf(QCoro::Task<T> task)

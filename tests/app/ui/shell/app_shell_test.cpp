@@ -1011,6 +1011,28 @@ TEST_F(AppShellTest, settingsSectionsEachShowTheirOwnIcon)
     }
 }
 
+// Narrow, the settings page lists every section: the one chosen in the wide sidebar stays in view
+// across the threshold, and the page opens on it.
+TEST_F(AppShellTest, theChosenSettingsSectionStaysInViewWhenEverySectionIsListed)
+{
+    shell();
+    resize(1280, 500);
+    click(u"nav-settings"_s);
+    click(u"settings-nav-backup"_s);
+    ASSERT_TRUE(shown(u"settings-section-backup"_s));
+    EXPECT_FALSE(shown(u"settings-section-profile"_s));
+    resize(820, 500);
+    settle();
+    ASSERT_TRUE(shown(u"settings-section-profile"_s));
+    auto *scroll = find<QScrollArea>(u"page-scroll-5"_s);
+    ASSERT_NE(scroll, nullptr);
+    QWidget *backup = find(u"settings-section-backup"_s);
+    // The panels fade in from a little lower: the backup panel comes to rest at the top.
+    const auto top = [&] { return backup->mapTo(scroll->viewport(), QPoint(0, 0)).y(); };
+    EXPECT_TRUE(waitFor([&] { return top() == 0; })) << "the backup panel rests at " << top();
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+}
+
 // The planning tab as the student finds it: the planning documents under the goal, and the
 // "Gerenciar" button and each discipline's edit button open their dialogs over the page.
 TEST_F(AppShellTest, thePlanningTabHoldsItsDocumentsAndOpensTheDisciplineDialogs)

@@ -227,10 +227,29 @@ ChatPane::ChatPane(AccountController &account, ChatController &chat, OnlineFrien
     _listLayout = new QVBoxLayout(_list);
     _listLayout->setContentsMargins(16, 12, 16, 12);
     _listLayout->setSpacing(6);
+    // Laid out as: a stretch, the greeting of an empty conversation, the storage note, the
+    // entries (oldest first) and a tail that centres the greeting while there are none.
+    _listLayout->addStretch(1);
+    _hello = networkLabel(u"Diga oi para "_s + _friend.name + u"."_s, u"chat-empty"_s, 14, 600,
+                          QColor::fromRgba(TirColors::lightInk));
+    _hello->setAlignment(Qt::AlignCenter);
+    _listLayout->addWidget(_hello);
+    QLabel *note =
+        networkLabel(kStorageNote, u"chat-storage-note"_s, 11, 400, QColor::fromRgba(TirColors::muted));
+    note->setAlignment(Qt::AlignCenter);
+    _listLayout->addWidget(note);
+    _tail = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    _listLayout->addSpacerItem(_tail);
     _scroll->setWidget(_list);
-    // The newest message stays in view as the list grows.
-    connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            [this](int, int max) { _scroll->verticalScrollBar()->setValue(max); });
+    // The newest message stays in view as the list grows, unless the student has scrolled up
+    // to read older ones: then the view stays where it is.
+    QScrollBar *bar = _scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this,
+            [this, bar](int value) { _followNewest = value >= bar->maximum() - 4; });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
+        if (_followNewest)
+            bar->setValue(max);
+    });
     column->addWidget(_scroll, 1);
 
     column->addWidget(chatDivider(this));
@@ -342,6 +361,8 @@ void ChatPane::setPerson(OnlineFriend person)
 {
     _friend = std::move(person);
     _name->setText(_friend.name);
+    _hello->setText(u"Diga oi para "_s + _friend.name + u"."_s);
+    _hello->setAccessibleName(_hello->text());
     refresh();
 }
 
@@ -391,60 +412,88 @@ void ChatPane::refreshMessages()
     if (locked)
         return;
     QList<ChatMessage> messages = _chat->conversation(_friend.code);
-    if (_shown && *_shown == messages)
+    const QDate today = _clock.now().date();
+    if (_shown && *_shown == messages && _shownOn == today)
         return;
     _shown = messages;
-    while (QLayoutItem *item = _listLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    const QDate today = _clock.now().date();
-    const auto note = [this](const QString &key) {
-        QLabel *label = networkLabel(kStorageNote, key, 11, 400, QColor::fromRgba(TirColors::muted));
-        label->setAlignment(Qt::AlignCenter);
-        return label;
-    };
-    if (messages.isEmpty()) {
-        _listLayout->addStretch(1);
-        QLabel *hello = networkLabel(u"Diga oi para "_s + _friend.name + u"."_s, u"chat-empty"_s, 14, 600,
-                                     QColor::fromRgba(TirColors::lightInk));
-        hello->setAlignment(Qt::AlignCenter);
-        _listLayout->addWidget(hello);
-        _listLayout->addWidget(note(u"chat-storage-note"_s));
-        _listLayout->addStretch(1);
-        return;
-    }
-    _listLayout->addStretch(1);
-    _listLayout->addWidget(note(u"chat-storage-note"_s));
+    _shownOn = today;
+
+    // What the list should hold, oldest first: each day's first message under its chip.
+    std::vector<ShownEntry> wanted;
+    wanted.reserve(std::size_t(messages.size()) * 2);
     std::optional<QDate> previous;
-    const int maxWidth = std::max(120, int(width() * kBubbleShare));
     for (const ChatMessage &message : messages) {
         const std::optional<QDate> day = localDayOf(message.createdMs);
         if (day && previous != day) {
-            _listLayout->addWidget(chatDayChip(chatDayLabel(*day, today), this));
+            wanted.push_back({u"day:"_s + chatDayLabel(*day, today), std::nullopt, nullptr});
             previous = day;
         }
-        const QString code = _friend.code;
-        const QString key = message.key;
-        auto *bubble = new ChatBubble(message, [chat = _chat, code, key] {
-            if (chat)
-                chat->retry(code, key);
-        });
-        bubble->setMaximumWidth(maxWidth);
-        auto *row = new QWidget;
-        row->setObjectName(u"chat-row"_s);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        if (message.mine)
-            line->addStretch(1);
-        line->addWidget(bubble);
-        if (!message.mine)
-            line->addStretch(1);
-        _listLayout->addWidget(row);
+        wanted.push_back({(message.mine ? u"mine:"_s : u"theirs:"_s) + message.key, message, nullptr});
     }
+
+    // Entries already shown keep their widgets; a message whose content changed gets a new row.
+    QHash<QString, qsizetype> old;
+    for (qsizetype i = 0; i < qsizetype(_entries.size()); ++i)
+        old.insert(_entries[std::size_t(i)].id, i);
+    const int maxWidth = std::max(120, int(width() * kBubbleShare));
+    constexpr int first = 3; // after the stretch, the greeting and the storage note
+    for (qsizetype i = 0; i < qsizetype(wanted.size()); ++i) {
+        ShownEntry &entry = wanted[std::size_t(i)];
+        const auto it = old.find(entry.id);
+        if (it != old.end()) {
+            ShownEntry &was = _entries[std::size_t(*it)];
+            if (was.message == entry.message) {
+                entry.widget = std::exchange(was.widget, nullptr);
+            }
+        }
+        if (!entry.widget) {
+            if (!entry.message) {
+                entry.widget = chatDayChip(entry.id.mid(4), this);
+            } else {
+                const ChatMessage &message = *entry.message;
+                const QString code = _friend.code;
+                const QString key = message.key;
+                auto *bubble = new ChatBubble(message, [chat = _chat, code, key] {
+                    if (chat)
+                        chat->retry(code, key);
+                });
+                bubble->setMaximumWidth(maxWidth);
+                auto *row = new QWidget;
+                row->setObjectName(u"chat-row"_s);
+                auto *line = new QHBoxLayout(row);
+                line->setContentsMargins(0, 0, 0, 0);
+                if (message.mine)
+                    line->addStretch(1);
+                line->addWidget(bubble);
+                if (!message.mine)
+                    line->addStretch(1);
+                entry.widget = row;
+            }
+        }
+    }
+    // What is no longer wanted goes; the rest takes its place in order, moving only what moved.
+    for (ShownEntry &gone : _entries) {
+        if (gone.widget) {
+            _listLayout->removeWidget(gone.widget);
+            gone.widget->hide();
+            gone.widget->deleteLater();
+        }
+    }
+    for (qsizetype i = 0; i < qsizetype(wanted.size()); ++i) {
+        QWidget *widget = wanted[std::size_t(i)].widget;
+        const int at = first + int(i);
+        if (_listLayout->indexOf(widget) == at)
+            continue;
+        if (_listLayout->indexOf(widget) >= 0)
+            _listLayout->removeWidget(widget);
+        _listLayout->insertWidget(at, widget);
+    }
+    _entries = std::move(wanted);
+
+    const bool empty = messages.isEmpty();
+    _hello->setVisible(empty);
+    _tail->changeSize(0, 0, QSizePolicy::Minimum, empty ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+    _listLayout->invalidate();
 }
 
 void ChatPane::refreshComposer()
@@ -470,9 +519,11 @@ void ChatPane::send()
     const QString text = _composer->toPlainText();
     if (text.trimmed().isEmpty())
         return;
-    if (_chat->send(_friend.code, text))
+    if (_chat->send(_friend.code, text)) {
+        // The student's own message is always brought into view.
+        _followNewest = true;
         _composer->clear();
-    else
+    } else
         showNotice(kRefusedText);
     _composer->setFocus(Qt::OtherFocusReason);
 }

@@ -8,15 +8,18 @@
 #include "domain/insights/chart_compare.h"
 #include "domain/online/chat_message.h"
 
+#include <QDate>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace tirven {
@@ -75,6 +78,17 @@ private:
     ListenerId _chatListener = 0;
     bool _composing = false;
     std::optional<QList<ChatMessage>> _shown;
+    /** The day the chips were labelled on ("Hoje" moves at midnight). */
+    QDate _shownOn;
+    /** One entry of the message list as laid out: a day chip or a message's row. */
+    struct ShownEntry {
+        QString id;
+        std::optional<ChatMessage> message;
+        QWidget *widget = nullptr;
+    };
+    std::vector<ShownEntry> _entries;
+    /** The view follows the newest message until the student scrolls away from it. */
+    bool _followNewest = true;
 
     QLabel *_name = nullptr;
     QLabel *_status = nullptr;
@@ -86,6 +100,8 @@ private:
     QScrollArea *_scroll = nullptr;
     QWidget *_list = nullptr;
     QVBoxLayout *_listLayout = nullptr;
+    QLabel *_hello = nullptr;
+    QSpacerItem *_tail = nullptr;
     QPlainTextEdit *_composer = nullptr;
     TirIconButton *_send = nullptr;
 };

@@ -34,6 +34,9 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -142,6 +145,9 @@ struct SettingsPage::State {
     std::optional<PersonalizationLook> look;
 
     QVBoxLayout *panels = nullptr;
+    /** The section to bring into view, until the view can reach it. */
+    std::optional<SettingsSection> reveal;
+    bool revealFollows = false;
     QWidget *personalization = nullptr;
     QList<QAbstractButton *> backupButtons;
     TirSpinner *backupProgress = nullptr;
@@ -504,6 +510,43 @@ void SettingsPage::setSection(std::optional<SettingsSection> section)
         _state->panels->setContentsMargins(0, 0, 0, 0);
     });
     s.fade->start();
+}
+
+void SettingsPage::revealSection(SettingsSection section)
+{
+    if (_state->args.section)
+        return;
+    QScrollArea *scroll = nullptr;
+    for (QWidget *w = parentWidget(); w && !scroll; w = w->parentWidget())
+        scroll = qobject_cast<QScrollArea *>(w);
+    if (!scroll)
+        return;
+    _state->reveal = section;
+    // The view can reach the panel only once the window's new size has reached the scroll
+    // area and its content: the place is taken again as the range grows, until it is reached.
+    const auto place = [this, scroll = QPointer<QScrollArea>(scroll)] {
+        if (!scroll || !scroll->widget() || !_state->reveal || _state->args.section)
+            return;
+        QWidget *panel = findChild<QWidget *>(u"settings-section-"_s + nameOf(*_state->reveal));
+        if (!panel)
+            return;
+        if (QLayout *layout = scroll->widget()->layout())
+            layout->activate();
+        // Where the panel comes to rest: the fade-in lowers the panels for a moment.
+        const int top =
+            panel->mapTo(scroll->widget(), QPoint(0, 0)).y() - _state->panels->contentsMargins().top();
+        QScrollBar *bar = scroll->verticalScrollBar();
+        bar->setValue(top);
+        // Once the view scrolls at all, its content is the listed sections: no later change of
+        // range moves the student's view again.
+        if (top <= bar->maximum() || bar->maximum() > 0)
+            _state->reveal.reset();
+    };
+    if (!_state->revealFollows) {
+        _state->revealFollows = true;
+        connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, place);
+    }
+    QTimer::singleShot(0, this, place);
 }
 
 QString SettingsPage::wallpaperSizeHint() const

@@ -61,6 +61,9 @@ public:
     /** Shows one section, cross-fading to it, or all of them. */
     void setSection(std::optional<SettingsSection> section);
     [[nodiscard]] std::optional<SettingsSection> section() const;
+    /** While every section is shown, scrolls the page's view to that section's panel once the
+     *  layout has settled. */
+    void revealSection(SettingsSection section);
 
     /** True while a backup save or restore runs. */
     [[nodiscard]] bool isBusy() const;

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace Qt::StringLiterals;
 
@@ -181,6 +183,54 @@ TEST_F(ChatPaneTest, midnightSeparatesTheDays)
         labels.append(chip->objectName().mid(9));
     EXPECT_EQ(labels, (QStringList{u"03/03/2026"_s, u"Ontem"_s, u"Hoje"_s}));
     EXPECT_EQ(textOf(u"chat-time-k2"_s), u"23:59"_s);
+}
+
+TEST_F(ChatPaneTest, newMessagesKeepTheShownBubblesAndWhereTheStudentReads)
+{
+    clock.setNow(DateTime::local(2026, 3, 7, 9, 0));
+    const auto at = [](int minute) { return DateTime::local(2026, 3, 7, 8, minute).ms(); };
+    QList<QByteArray> page;
+    for (int id = 1; id <= 30; ++id)
+        page.append(incoming(id, u"JOAO"_s, at(id)));
+    site.onJson(u"GET /api/mensagens"_s, streamPage(page, 30));
+    ready();
+    window.resize(500, 400);
+    pane();
+    ASSERT_TRUE(test::waitFor([this] { return textOf(u"chat-time-k30"_s) != u"<none>"_s; }));
+    settle();
+    auto *scroll = find<QScrollArea>(u"chat-messages"_s);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the fixture must overflow the pane";
+    EXPECT_EQ(bar->value(), bar->maximum()) << "opens on the newest message";
+    const QPointer<QWidget> oldest = find(u"chat-bubble-k1"_s);
+    const QPointer<QWidget> chip = find(u"chat-day-Hoje"_s);
+    ASSERT_TRUE(oldest && chip);
+
+    // Reading older messages: a new one arrives below without moving the view.
+    bar->setValue(40);
+    site.onJson(u"GET /api/mensagens"_s, streamPage({incoming(31, u"JOAO"_s, at(31))}, 31));
+    syncPoll();
+    ASSERT_TRUE(test::waitFor([this] { return shown(u"chat-bubble-k31"_s); }));
+    settle();
+    EXPECT_EQ(bar->value(), 40);
+    EXPECT_EQ(find(u"chat-bubble-k1"_s), oldest.data()) << "a shown bubble was rebuilt";
+    EXPECT_EQ(find(u"chat-day-Hoje"_s), chip.data());
+
+    // Back at the bottom, the view follows the next one; only the changed own message is redrawn.
+    bar->setValue(bar->maximum());
+    site.on(u"POST /api/mensagens"_s, test::FakeReply{.stall = true});
+    type(u"tudo certo"_s);
+    press(Qt::Key_Return);
+    const QString key = chat->last(u"JOAO"_s)->key;
+    settle();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(tickOf(key), u"Aguardando envio"_s);
+    EXPECT_EQ(find(u"chat-bubble-k1"_s), oldest.data());
+    // Exactly one visible row per message: nothing shown twice, nothing left behind.
+    int rows = 0;
+    for (QWidget *w : window.findChildren<QWidget *>(u"chat-row"_s))
+        rows += w->isVisibleTo(&window) ? 1 : 0;
+    EXPECT_EQ(rows, 32);
 }
 
 TEST_F(ChatPaneTest, messageTimesNoCalendarHoldsShowTheTextWithoutATime)

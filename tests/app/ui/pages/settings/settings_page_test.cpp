@@ -11,6 +11,7 @@
 #include "data/settings/wallpaper_store.h"
 #include "platform/settings/wallpaper_import.h"
 #include "support/builders/controller_fixture.h"
+#include "support/png_header.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "ui/kit/motion.h"
@@ -394,6 +395,9 @@ TEST_F(SettingsPageTest, aRefusedPictureLeavesTheWallpaperAndSaysWhy)
         {large.fileName(), u"Escolha uma imagem com até 25 MB."_s},
         {writeFile(u"a.gif"_s, gif), u"Use uma imagem PNG, JPEG ou WEBP estático com até 25 MB."_s},
         {writeFile(u"cut.png"_s, broken), u"Não foi possível usar essa imagem."_s},
+        // 48 million pixels, above what a wallpaper may decode.
+        {writeFile(u"huge.png"_s, test::pngHeaderOnly(8000, 6000)),
+         u"Imagem com dimensões muito grandes. Use uma versão menor."_s},
     };
     open(SettingsSection::personalization);
     for (const Case &c : cases) {

@@ -7,7 +7,9 @@
 #include "base/json.h"
 #include "data/backup/note_backup.h"
 #include "data/flashcards/flashcard_codec.h"
+#include "data/settings/wallpaper_store.h"
 #include "data/study/state_file_codec.h"
+#include "platform/settings/wallpaper_import.h"
 #include "support/builders/backup_builders.h"
 #include "support/fakes/fake_clock.h"
 #include "support/sync_wait.h"
@@ -20,6 +22,7 @@
 #include "ui/pages/settings/settings_page.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -82,8 +85,8 @@ public:
                         co_return std::optional<QString>(openFrom);
                     },
                     [&clock] { return clock.now(); }),
-                .pickWallpaper = []() -> QCoro::Task<std::optional<WallpaperFiles>> {
-                    co_return std::nullopt;
+                .pickWallpaper = [this]() -> QCoro::Task<std::optional<WallpaperFiles>> {
+                    co_return pickedWallpaper;
                 },
             },
             &window);
@@ -141,6 +144,7 @@ public:
     SettingsPage *page = nullptr;
     std::optional<QString> saveTo;
     std::optional<QString> openFrom;
+    std::optional<WallpaperFiles> pickedWallpaper;
 
 private:
     FakeClock &_clock;
@@ -176,7 +180,27 @@ TEST_F(SettingsStorageTest, whatIsSetOnThePageIsThereAtTheNextStart)
         ASSERT_TRUE(home.press(u"open-wallpaper"_s));
         ASSERT_TRUE(home.press(u"wallpaper-plain"_s));
     }
+    // The student's own picture: the pair in its store and the choice in the state.
+    QImage picture(64, 40, QImage::Format_RGB32);
+    picture.fill(QColor(10, 120, 90));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const WallpaperFiles own = syncWait(prepareWallpaper(png));
+    {
+        SettingsHome home(clock, data.path());
+        EXPECT_EQ(home.study().state()->preferences().wallpaper, Wallpaper::plain);
+        home.pickedWallpaper = own;
+        storageRun(clock, home.page->pickWallpaper());
+        ASSERT_EQ(home.study().state()->preferences().wallpaper, Wallpaper::custom);
+    }
     SettingsHome again(clock, data.path());
+    ASSERT_NE(again.study().wallpaperStore(), nullptr);
+    const std::optional<WallpaperFiles> stored = syncWait(again.study().wallpaperStore()->read());
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->image(), own.image());
+    EXPECT_EQ(stored->blurred(), own.blurred());
     const StudyPreferences &p = again.study().state()->preferences();
     EXPECT_FALSE(p.sessionSmoke);
     EXPECT_EQ(p.character, CharacterTheme::tir);
@@ -185,7 +209,7 @@ TEST_F(SettingsStorageTest, whatIsSetOnThePageIsThereAtTheNextStart)
     EXPECT_EQ(p.appTheme, AppTheme::white);
     EXPECT_DOUBLE_EQ(p.glassBlur, 0.15);
     EXPECT_DOUBLE_EQ(p.glassTransparency, 0.8);
-    EXPECT_EQ(p.wallpaper, Wallpaper::plain);
+    EXPECT_EQ(p.wallpaper, Wallpaper::custom);
     EXPECT_FALSE(again.find<QAbstractButton>(u"settings-embers"_s)->isChecked());
 }
 

@@ -21,34 +21,34 @@ namespace tirven {
 
 namespace {
 
-struct CharacterRow {
+struct AvatarCharacterRow {
     QStringView name;
     QStringView folder;
     int fps;
 };
 
 // Index 0 and 1 of the character table; the book (-1) has no frames.
-constexpr std::array<CharacterRow, 2> kCharacters{{{u"mage", u"mage", 24}, {u"tir", u"tir", 30}}};
+constexpr std::array<AvatarCharacterRow, 2> kAvatarCharacters{{{u"mage", u"mage", 24}, {u"tir", u"tir", 30}}};
 
-constexpr int kMaxFrames = 999;
-constexpr int kMaxFrameSide = 2048;
-constexpr int kEdgeMargin = 16;
-constexpr int kGrabAlpha = 48;
+constexpr int kAvatarMaxFrames = 999;
+constexpr int kAvatarMaxFrameSide = 2048;
+constexpr int kAvatarEdgeMargin = 16;
+constexpr int kAvatarGrabAlpha = 48;
 
-QString frameStem(const QString &folder, int number)
+QString avatarFrameStem(const QString &folder, int number)
 {
     return folder + u'/' + QString::asprintf("%03d", number);
 }
 
-bool isFile(const QString &path)
+bool avatarIsFile(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() && info.isFile();
 }
 
-bool validFrameSide(int side)
+bool avatarFrameSideValid(int side)
 {
-    return side >= 1 && side <= kMaxFrameSide;
+    return side >= 1 && side <= kAvatarMaxFrameSide;
 }
 
 } // namespace
@@ -140,11 +140,11 @@ private:
 
 QImage loadAvatarFrame(const QString &folder, int number, int width, int height)
 {
-    const QString stem = frameStem(folder, number);
+    const QString stem = avatarFrameStem(folder, number);
     const QImage color(stem + u".jpg"_s);
     const QImage mask(stem + u"-a.png"_s);
-    if (color.isNull() || mask.isNull() || color.size() != mask.size() || !validFrameSide(color.width())
-        || !validFrameSide(color.height()) || width <= 0 || height <= 0)
+    if (color.isNull() || mask.isNull() || color.size() != mask.size() || !avatarFrameSideValid(color.width())
+        || !avatarFrameSideValid(color.height()) || width <= 0 || height <= 0)
         return {};
     const QImage rgb = color.convertToFormat(QImage::Format_RGB32);
     const QImage alpha = mask.convertToFormat(QImage::Format_RGB32);
@@ -177,9 +177,9 @@ QImage loadAvatarFrame(const QString &folder, int number, int width, int height)
 int countAvatarFrames(const QString &folder)
 {
     int k = 0;
-    while (k < kMaxFrames) {
-        const QString stem = frameStem(folder, k);
-        if (!isFile(stem + u".jpg"_s) || !isFile(stem + u"-a.png"_s))
+    while (k < kAvatarMaxFrames) {
+        const QString stem = avatarFrameStem(folder, k);
+        if (!avatarIsFile(stem + u".jpg"_s) || !avatarIsFile(stem + u"-a.png"_s))
             break;
         ++k;
     }
@@ -249,8 +249,8 @@ QString CrystalAvatarWindow::setCharacter(const QString &name)
     int selected = -2;
     if (name == u"book"_s)
         selected = -1;
-    for (size_t i = 0; i < kCharacters.size(); ++i) {
-        if (name == kCharacters[i].name)
+    for (size_t i = 0; i < kAvatarCharacters.size(); ++i) {
+        if (name == kAvatarCharacters[i].name)
             selected = int(i);
     }
     if (selected == -2)
@@ -259,7 +259,7 @@ QString CrystalAvatarWindow::setCharacter(const QString &name)
     ensureFolder();
     int count = 0;
     if (selected >= 0)
-        count = countAvatarFrames(_folder + u'/' + kCharacters[size_t(selected)].folder);
+        count = countAvatarFrames(_folder + u'/' + kAvatarCharacters[size_t(selected)].folder);
     _active = count > 0 ? selected : -1;
 
     stopLoader();
@@ -443,7 +443,7 @@ void CrystalAvatarWindow::tick()
         return;
     }
     const double t = elapsed / 1000.0;
-    const int fps = kCharacters[size_t(_active)].fps;
+    const int fps = kAvatarCharacters[size_t(_active)].fps;
     const auto figure = avatar::Figure(_active);
     if (const std::optional<avatar::FrameBlend> blend = avatar::actionFrames(t, fps, _frameCount)) {
         if (!ensureFrame(blend->first, false) || !ensureFrame(blend->second, false))
@@ -475,10 +475,10 @@ bool CrystalAvatarWindow::grabsAt(QPoint point) const
         return false;
     if (_selected == -1 && !_book.isNull()) {
         const QPoint inBook(point.x(), point.y() - _bookOffset);
-        return _book.rect().contains(inBook) && qAlpha(_book.pixel(inBook)) > kGrabAlpha;
+        return _book.rect().contains(inBook) && qAlpha(_book.pixel(inBook)) > kAvatarGrabAlpha;
     }
     if (_active >= 0)
-        return !_canvas.isNull() && qAlpha(_canvas.pixel(point)) > kGrabAlpha;
+        return !_canvas.isNull() && qAlpha(_canvas.pixel(point)) > kAvatarGrabAlpha;
     return point.x() >= 36 && point.x() <= 76 && point.y() >= 30 && point.y() <= 84;
 }
 
@@ -530,8 +530,8 @@ QRect CrystalAvatarWindow::workAreaFor(QRect geometry) const
 
 QRect CrystalAvatarWindow::defaultGeometry(QRect workArea, QSize size)
 {
-    return {QPoint(workArea.right() + 1 - kEdgeMargin - size.width(),
-                   workArea.bottom() + 1 - kEdgeMargin - size.height()),
+    return {QPoint(workArea.right() + 1 - kAvatarEdgeMargin - size.width(),
+                   workArea.bottom() + 1 - kAvatarEdgeMargin - size.height()),
             size};
 }
 
@@ -554,7 +554,7 @@ void CrystalAvatarWindow::startLoader()
     _cancel = false;
     _loadPending = true;
     const int generation = ++_generation;
-    const QString folder = _folder + u'/' + kCharacters[size_t(_active)].folder;
+    const QString folder = _folder + u'/' + kAvatarCharacters[size_t(_active)].folder;
     _loader = std::thread([this, folder, count = _frameCount, width = _width, height = _height, generation] {
         std::vector<QImage> frames;
         frames.reserve(size_t(count));
@@ -606,7 +606,8 @@ bool CrystalAvatarWindow::ensureFrame(int k, bool copyToCanvas)
     if (frame.isNull()) {
         if (_loadPending && k != 0)
             return false;
-        frame = loadAvatarFrame(_folder + u'/' + kCharacters[size_t(_active)].folder, k, _width, _height);
+        frame =
+            loadAvatarFrame(_folder + u'/' + kAvatarCharacters[size_t(_active)].folder, k, _width, _height);
         if (frame.isNull())
             return false;
     }

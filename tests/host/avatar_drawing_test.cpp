@@ -145,19 +145,24 @@ TEST(AvatarDrawing, crystalTurnsOnceEveryTwelveSeconds)
             moved = moved || (a.pyramid == b.pyramid && a.index == b.index && a.points[1] != b.points[1]);
     }
     EXPECT_TRUE(moved);
-    // Every face drawn turns toward the viewer: its corners wind the same way on screen.
-    for (const CrystalFace &face : start) {
+    // Every face drawn turns toward the viewer: within a pyramid, its corners wind one way on
+    // the screen (the two pyramids list their corners in opposite turns).
+    auto winding = [](const CrystalFace &face) {
         const QPointF u = face.points[1] - face.points[0];
         const QPointF w = face.points[2] - face.points[0];
-        const double winding = u.x() * w.y() - u.y() * w.x();
-        EXPECT_NE(winding, 0);
-        const double first = [&] {
-            const QPointF u0 = start.front().points[1] - start.front().points[0];
-            const QPointF w0 = start.front().points[2] - start.front().points[0];
-            return u0.x() * w0.y() - u0.y() * w0.x();
-        }();
-        EXPECT_EQ(winding > 0, first > 0) << face.pyramid << '/' << face.index;
+        return u.x() * w.y() - u.y() * w.x();
+    };
+    std::array<int, 2> positive{};
+    std::array<int, 2> count{};
+    for (const CrystalFace &face : start) {
+        ++count[size_t(face.pyramid)];
+        positive[size_t(face.pyramid)] += winding(face) > 0 ? 1 : 0;
     }
+    EXPECT_GT(count[0], 0);
+    EXPECT_GT(count[1], 0);
+    for (size_t j = 0; j < 2; ++j)
+        EXPECT_TRUE(positive[j] == 0 || positive[j] == count[j]) << j;
+    EXPECT_NE(positive[0] > 0, positive[1] > 0);
 }
 
 TEST(AvatarDrawing, themeChangesOnlyTheCrystalsColours)

@@ -21,36 +21,37 @@ namespace tirven {
 
 namespace {
 
-constexpr int kColumnWidth = 180;
-constexpr int kBookSide = 56;
-constexpr int kCompactSide = 32;
-constexpr int kPadding = 8;
-constexpr int kShiftMs = 520;
-const QString kGroupName = u"Escolher cores do app"_s;
+constexpr int kShortcutsColumnWidth = 180;
+constexpr int kShortcutsBookSide = 56;
+constexpr int kShortcutsCompactSide = 32;
+constexpr int kShortcutsPadding = 8;
+constexpr int kShortcutsShiftMs = 520;
+const QString kShortcutsGroupName = u"Escolher cores do app"_s;
 
-QColor mix(const QColor &a, const QColor &b, double t)
+QColor shortcutsMix(const QColor &a, const QColor &b, double t)
 {
     return QColor::fromRgbF(
         float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
         float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
-struct BookImages {
+struct ShortcutsBookImages {
     QImage book;
     QImage gem;
     QImage light;
 };
 
-const BookImages &bookImages()
+const ShortcutsBookImages &shortcutsBookImages()
 {
-    static const BookImages images{AssetBundle::png(u"assets/branding/tirven-closed-book.png"_s),
-                                   AssetBundle::png(u"assets/branding/tirven-closed-book-gem.png"_s),
-                                   AssetBundle::png(u"assets/branding/tirven-closed-book-gem-light.png"_s)};
+    static const ShortcutsBookImages images{
+        AssetBundle::png(u"assets/branding/tirven-closed-book.png"_s),
+        AssetBundle::png(u"assets/branding/tirven-closed-book-gem.png"_s),
+        AssetBundle::png(u"assets/branding/tirven-closed-book-gem-light.png"_s)};
     return images;
 }
 
 // Every premultiplied component times the colour's (alpha included).
-QImage multiplied(const QImage &image, const QColor &color)
+QImage shortcutsMultiplied(const QImage &image, const QColor &color)
 {
     QImage tinted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QRgb c = qPremultiply(color.rgba());
@@ -66,14 +67,14 @@ QImage multiplied(const QImage &image, const QColor &color)
 }
 
 // The book itself as a button: it paints its owner's picture and shows the keyboard focus.
-class BookButton final : public QToolButton {
+class ShortcutsBookButton final : public QToolButton {
 public:
-    BookButton(BrandThemeShortcuts &owner, int side)
+    ShortcutsBookButton(BrandThemeShortcuts &owner, int side)
         : QToolButton(&owner)
         , _owner(owner)
         , _side(side)
     {
-        setFixedSize(side + 2 * kPadding, side + 2 * kPadding);
+        setFixedSize(side + 2 * kShortcutsPadding, side + 2 * kShortcutsPadding);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAutoRaise(true);
@@ -136,8 +137,8 @@ QColor bookGemTintAt(const QColor &from, const QColor &to, double t)
 {
     if (t <= 0 || t >= 1)
         return to;
-    const QColor turned = mix(from, to, ease(TirCurves::easeInOut(), t));
-    return mix(turned, QColor(255, 255, 255, turned.alpha()), 0.35 * std::sin(std::numbers::pi * t));
+    const QColor turned = shortcutsMix(from, to, ease(TirCurves::easeInOut(), t));
+    return shortcutsMix(turned, QColor(255, 255, 255, turned.alpha()), 0.35 * std::sin(std::numbers::pi * t));
 }
 
 BrandThemeShortcuts::BrandThemeShortcuts(BrandTheme current, std::function<void(BrandTheme)> onChange,
@@ -148,7 +149,7 @@ BrandThemeShortcuts::BrandThemeShortcuts(BrandTheme current, std::function<void(
     , _compact(compact)
 {
     setObjectName(u"brand-theme-shortcuts"_s);
-    setAccessibleName(kGroupName);
+    setAccessibleName(kShortcutsGroupName);
     _animation = new QVariantAnimation(this);
     _animation->setStartValue(0.0);
     _animation->setEndValue(1.0);
@@ -157,24 +158,24 @@ BrandThemeShortcuts::BrandThemeShortcuts(BrandTheme current, std::function<void(
         if (_book)
             _book->update();
         if (_menu)
-            _menu->setIcon(QIcon(QPixmap::fromImage(bookPicture(kCompactSide))));
+            _menu->setIcon(QIcon(QPixmap::fromImage(bookPicture(kShortcutsCompactSide))));
     });
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (compact) {
         _menu = new QuickThemeMenu(
             current, [this](BrandTheme theme) { choose(theme); }, this);
-        _menu->setIconSize(QSize(kCompactSide, kCompactSide));
+        _menu->setIconSize(QSize(kShortcutsCompactSide, kShortcutsCompactSide));
         _menu->setAboutToShow([this] { turn(); });
-        _menu->setIcon(QIcon(QPixmap::fromImage(bookPicture(kCompactSide))));
+        _menu->setIcon(QIcon(QPixmap::fromImage(bookPicture(kShortcutsCompactSide))));
         layout->addWidget(_menu, 0, Qt::AlignCenter);
         return;
     }
-    setFixedWidth(kColumnWidth);
-    _book = new BookButton(*this, kBookSide);
+    setFixedWidth(kShortcutsColumnWidth);
+    _book = new ShortcutsBookButton(*this, kShortcutsBookSide);
     _book->setObjectName(u"open-book-theme"_s);
-    _book->setAccessibleName(kGroupName);
-    _book->setToolTip(kGroupName);
+    _book->setAccessibleName(kShortcutsGroupName);
+    _book->setToolTip(kShortcutsGroupName);
     connect(_book, &QAbstractButton::clicked, this, [this] { next(); });
     layout->addWidget(_book, 0, Qt::AlignCenter);
     setCurrent(current);
@@ -189,7 +190,7 @@ void BrandThemeShortcuts::setCurrent(BrandTheme current)
     }
     if (_menu) {
         _menu->setCurrent(current);
-        _menu->setIcon(QIcon(QPixmap::fromImage(bookPicture(kCompactSide))));
+        _menu->setIcon(QIcon(QPixmap::fromImage(bookPicture(kShortcutsCompactSide))));
     }
 }
 
@@ -198,7 +199,7 @@ void BrandThemeShortcuts::setTurn(double scale, double radians)
     _scale = scale;
     _turn = radians;
     if (_book)
-        static_cast<BookButton *>(_book)->setTurn(scale, radians);
+        static_cast<ShortcutsBookButton *>(_book)->setTurn(scale, radians);
 }
 
 QColor BrandThemeShortcuts::gemColor() const
@@ -223,7 +224,7 @@ void BrandThemeShortcuts::turn()
 {
     _from = QColor::fromRgba(accentOf(_current));
     _animation->stop();
-    const int duration = gentleDuration(kShiftMs);
+    const int duration = gentleDuration(kShortcutsShiftMs);
     if (duration <= 0) {
         _shift = 1;
         if (_book)
@@ -237,7 +238,7 @@ void BrandThemeShortcuts::turn()
 
 QImage BrandThemeShortcuts::bookPicture(int size) const
 {
-    const BookImages &images = bookImages();
+    const ShortcutsBookImages &images = shortcutsBookImages();
     const qreal dpr = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1;
     const int pixels = std::max(1, int(std::ceil(size * dpr)));
     QImage picture(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
@@ -252,7 +253,7 @@ QImage BrandThemeShortcuts::bookPicture(int size) const
     if (!images.book.isNull())
         p.drawImage(box, images.book);
     if (!images.gem.isNull())
-        p.drawImage(box, multiplied(images.gem, tint));
+        p.drawImage(box, shortcutsMultiplied(images.gem, tint));
     if (!images.light.isNull()) {
         p.setOpacity(0.8 + 0.2 * std::sin(std::numbers::pi * t));
         p.drawImage(box, images.light);

@@ -21,28 +21,28 @@ namespace tirven {
 
 namespace {
 
-constexpr double kSide = 0.17;
-constexpr double kPictureShare = 0.56;
-constexpr double kRowShare = 0.63;
-constexpr double kTop = 12;
-constexpr double kLiftCurrent = 8;
-constexpr double kLiftHovered = 4;
-constexpr double kLeanStep = 0.02;
-constexpr int kMotionMs = 160;
-const QString kGroupName = u"Escolher cores do app"_s;
+constexpr double kSceneSide = 0.17;
+constexpr double kScenePictureShare = 0.56;
+constexpr double kSceneRowShare = 0.63;
+constexpr double kSceneTop = 12;
+constexpr double kSceneLiftCurrent = 8;
+constexpr double kSceneLiftHovered = 4;
+constexpr double kSceneLeanStep = 0.02;
+constexpr int kSceneMotionMs = 160;
+const QString kSceneGroupName = u"Escolher cores do app"_s;
 
-QString folderOf(CharacterTheme character)
+QString sceneFolderOf(CharacterTheme character)
 {
     return character == CharacterTheme::tir ? u"tir"_s : u"mage"_s;
 }
 
-double characterHeight(CharacterTheme character, double width)
+double sceneCharacterHeight(CharacterTheme character, double width)
 {
-    return width * kPictureShare / CharacterArt::pictureAspect(character);
+    return width * kScenePictureShare / CharacterArt::pictureAspect(character);
 }
 
 // A cheap stand-in for a Gaussian blur of the given sigma: three box passes each way.
-QImage blurred(const QImage &source, double sigma)
+QImage sceneBlurred(const QImage &source, double sigma)
 {
     const int radius = std::max(1, int(std::lround(sigma)));
     QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -80,7 +80,7 @@ QImage blurred(const QImage &source, double sigma)
     return image;
 }
 
-QImage applyMatrix(const QImage &source, const std::array<std::array<double, 5>, 4> &m)
+QImage sceneApplyMatrix(const QImage &source, const std::array<std::array<double, 5>, 4> &m)
 {
     QImage image = source.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
@@ -102,9 +102,9 @@ QImage applyMatrix(const QImage &source, const std::array<std::array<double, 5>,
 }
 
 // One weapon's invisible hit area: it reports taps, Enter and Space, and its hover and focus.
-class WeaponButton final : public QAbstractButton {
+class SceneWeaponButton final : public QAbstractButton {
 public:
-    WeaponButton(CharacterScene &scene, BrandTheme theme)
+    SceneWeaponButton(CharacterScene &scene, BrandTheme theme)
         : QAbstractButton(&scene)
         , _scene(scene)
         , _theme(theme)
@@ -200,18 +200,18 @@ std::array<double, 6> CharacterArt::slots()
 {
     std::array<double, 6> centres{};
     for (int i = 0; i < 6; ++i)
-        centres[size_t(i)] = kSide + (i + 0.5) * (1 - 2 * kSide) / 6;
+        centres[size_t(i)] = kSceneSide + (i + 0.5) * (1 - 2 * kSceneSide) / 6;
     return centres;
 }
 
 QString characterAsset(CharacterTheme character)
 {
-    return u"assets/characters/"_s + folderOf(character) + u"/character.png"_s;
+    return u"assets/characters/"_s + sceneFolderOf(character) + u"/character.png"_s;
 }
 
 QString weaponAsset(CharacterTheme character, BrandTheme theme)
 {
-    return u"assets/characters/"_s + folderOf(character) + u"/weapon-"_s + nameOf(theme) + u".png"_s;
+    return u"assets/characters/"_s + sceneFolderOf(character) + u"/weapon-"_s + nameOf(theme) + u".png"_s;
 }
 
 std::array<std::array<double, 5>, 4> weaponDim(double v)
@@ -234,8 +234,8 @@ QuickThemeMenu::QuickThemeMenu(BrandTheme current, BrandThemeChanged onChange, Q
     : QToolButton(parent)
 {
     setObjectName(u"quick-theme-menu"_s);
-    setAccessibleName(kGroupName);
-    setToolTip(kGroupName);
+    setAccessibleName(kSceneGroupName);
+    setToolTip(kSceneGroupName);
     setPopupMode(QToolButton::InstantPopup);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
@@ -275,7 +275,7 @@ CharacterScene::CharacterScene(CharacterTheme character, BrandTheme current, Bra
     , _compact(compact)
 {
     setObjectName(u"character-scene"_s);
-    setAccessibleName(kGroupName);
+    setAccessibleName(kSceneGroupName);
     for (size_t i = 0; i < 6; ++i)
         _weapons[i] = AssetBundle::png(weaponAsset(character, kWeaponOrder[i]));
     if (compact) {
@@ -295,7 +295,7 @@ CharacterScene::CharacterScene(CharacterTheme character, BrandTheme current, Bra
     setSizePolicy(policy);
     for (size_t i = 0; i < 6; ++i) {
         const BrandTheme theme = kWeaponOrder[i];
-        auto *button = new WeaponButton(*this, theme);
+        auto *button = new SceneWeaponButton(*this, theme);
         connect(button, &QAbstractButton::clicked, this, [this, theme] {
             if (_onChange)
                 _onChange(theme);
@@ -325,8 +325,8 @@ CharacterScene::~CharacterScene() = default;
 
 double CharacterScene::heightFor(CharacterTheme character, double width)
 {
-    const double h = characterHeight(character, width);
-    return kRowShare * h + kTop + kTop + h;
+    const double h = sceneCharacterHeight(character, width);
+    return kSceneRowShare * h + kSceneTop + kSceneTop + h;
 }
 
 int CharacterScene::heightForWidth(int width) const
@@ -365,7 +365,7 @@ double CharacterScene::liftShown(int index) const
 
 double CharacterScene::rowHeight() const
 {
-    return kRowShare * characterHeight(_character, width());
+    return kSceneRowShare * sceneCharacterHeight(_character, width());
 }
 
 QRectF CharacterScene::weaponRect(int index) const
@@ -374,7 +374,7 @@ QRectF CharacterScene::weaponRect(int index) const
     const double w = CharacterArt::weaponAspect(_character, index) * r;
     const double centre = width() * CharacterArt::slots()[size_t(index)];
     const QPointF shift = 2 * _shown.offset;
-    return {centre - w / 2 + shift.x(), kTop - _shown.lift[size_t(index)] + shift.y(), w, r};
+    return {centre - w / 2 + shift.x(), kSceneTop - _shown.lift[size_t(index)] + shift.y(), w, r};
 }
 
 CharacterScene::Motion CharacterScene::target() const
@@ -384,7 +384,7 @@ CharacterScene::Motion CharacterScene::target() const
         const BrandTheme theme = kWeaponOrder[i];
         const bool selected = theme == _current;
         const bool hovered = _hovered == theme;
-        m.lift[i] = selected ? kLiftCurrent : hovered ? kLiftHovered : 0;
+        m.lift[i] = selected ? kSceneLiftCurrent : hovered ? kSceneLiftHovered : 0;
         m.lit[i] = selected || hovered ? 1 : 0;
     }
     m.offset = _offset;
@@ -397,7 +397,7 @@ void CharacterScene::animate()
         return;
     _from = _shown;
     _motion->stop();
-    const int duration = gentleDuration(kMotionMs);
+    const int duration = gentleDuration(kSceneMotionMs);
     if (duration <= 0) {
         _shown = target();
         placeButtons();
@@ -413,13 +413,13 @@ void CharacterScene::placeButtons()
     if (_compact)
         return;
     const double r = rowHeight();
-    const double buttonWidth = width() * (1 - 2 * kSide) / 6;
+    const double buttonWidth = width() * (1 - 2 * kSceneSide) / 6;
     const QPointF shift = 2 * _shown.offset;
     for (size_t i = 0; i < 6; ++i) {
         const double centre = width() * CharacterArt::slots()[i];
-        _buttons[i]->setGeometry(
-            QRectF(centre - buttonWidth / 2 + shift.x(), kTop - _shown.lift[i] + shift.y(), buttonWidth, r)
-                .toRect());
+        _buttons[i]->setGeometry(QRectF(centre - buttonWidth / 2 + shift.x(),
+                                        kSceneTop - _shown.lift[i] + shift.y(), buttonWidth, r)
+                                     .toRect());
     }
 }
 
@@ -430,7 +430,7 @@ void CharacterScene::pointerMoved(QPointF position)
     const QPointF next(std::clamp(position.x() / width() * 2 - 1, -1.0, 1.0),
                        std::clamp(position.y() / height() * 2 - 1, -1.0, 1.0));
     const QPointF d = next - _offset;
-    if (std::hypot(d.x(), d.y()) <= kLeanStep)
+    if (std::hypot(d.x(), d.y()) <= kSceneLeanStep)
         return;
     _offset = next;
     ++_leans;
@@ -514,7 +514,7 @@ QImage CharacterScene::glowPicture(int index, double height)
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(silhouette.rect(), QColor::fromRgba(accentOf(kWeaponOrder[size_t(index)])));
         p.end();
-        glow = blurred(silhouette, 5 * devicePixelRatioF());
+        glow = sceneBlurred(silhouette, 5 * devicePixelRatioF());
     }
     return glow;
 }
@@ -531,7 +531,7 @@ void CharacterScene::paintEvent(QPaintEvent *)
         const double lit = _shown.lit[size_t(i)];
         const bool selected = kWeaponOrder[size_t(i)] == _current;
         const double glowOpacity =
-            selected ? 0.9 * std::clamp(_shown.lift[size_t(i)] / kLiftCurrent, 0.0, 1.0) : 0;
+            selected ? 0.9 * std::clamp(_shown.lift[size_t(i)] / kSceneLiftCurrent, 0.0, 1.0) : 0;
         if (glowOpacity > 0) {
             const QImage glow = glowPicture(i, r);
             if (!glow.isNull()) {
@@ -544,11 +544,11 @@ void CharacterScene::paintEvent(QPaintEvent *)
         const QImage picture = weaponPicture(i, r);
         if (picture.isNull())
             continue;
-        p.drawImage(box, lit >= 1 ? picture : applyMatrix(picture, weaponDim(lit)));
+        p.drawImage(box, lit >= 1 ? picture : sceneApplyMatrix(picture, weaponDim(lit)));
     }
     if (!_picture.isNull()) {
-        const double h = characterHeight(_character, width());
-        const double w = width() * kPictureShare;
+        const double h = sceneCharacterHeight(_character, width());
+        const double w = width() * kScenePictureShare;
         p.drawImage(QRectF((width() - w) / 2, height() - h, w, h), _picture);
     }
 }

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,8 @@ TEST_F(PickerTest, sceneGeometryFollowsTheWidth)
     EXPECT_NEAR(CharacterScene::heightFor(CharacterTheme::tir, 200), 127.59, 0.01);
     CharacterScene scene(CharacterTheme::tir, BrandTheme::tirven, record(), false);
     scene.resize(200, scene.heightForWidth(200));
+    // A hidden widget gets its resize event when shown: the buttons are placed then.
+    scene.show();
     EXPECT_EQ(scene.height(), 128);
     const QRectF moss = scene.weaponRect(0);
     EXPECT_NEAR(moss.width(), 9.99, 0.01);
@@ -174,7 +177,16 @@ TEST_F(PickerTest, theGemTurnsThroughABrighterColour)
     book.findChild<QAbstractButton *>(u"open-book-theme"_s)->click();
     book.setCurrent(BrandTheme::moss);
     EXPECT_EQ(book.shift(), 0);
-    EXPECT_EQ(book.gemColor(), QColor::fromRgba(accentOf(BrandTheme::violet)));
+    auto *shift = book.findChild<QVariantAnimation *>();
+    ASSERT_NE(shift, nullptr);
+    EXPECT_EQ(shift->duration(), 520);
+    shift->setCurrentTime(260);
+    EXPECT_DOUBLE_EQ(book.shift(), 0.5);
+    EXPECT_EQ(book.gemColor(),
+              bookGemTintAt(QColor::fromRgba(accentOf(BrandTheme::violet)),
+                            QColor::fromRgba(accentOf(BrandTheme::moss)), 0.5));
+    shift->setCurrentTime(520);
+    EXPECT_EQ(book.gemColor(), QColor::fromRgba(accentOf(BrandTheme::moss)));
 }
 
 TEST_F(PickerTest, compactMenusCheckOnlyTheCurrentTheme)

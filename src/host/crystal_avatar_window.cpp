@@ -508,7 +508,9 @@ std::optional<QPoint> CrystalAvatarWindow::savedPosition() const
     bool yOk = false;
     const int x = parts[0].toInt(&xOk);
     const int y = parts[1].toInt(&yOk);
-    if (!xOk || !yOk)
+    // Far beyond any desktop: a damaged file, and a rectangle there would overflow its edges.
+    const auto near = [](int v) { return v >= -QWIDGETSIZE_MAX && v <= QWIDGETSIZE_MAX; };
+    if (!xOk || !yOk || !near(x) || !near(y))
         return std::nullopt;
     return QPoint(x, y);
 }

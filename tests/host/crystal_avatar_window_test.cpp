@@ -278,10 +278,12 @@ TEST_F(AvatarTest, theDraggedPlaceIsKeptForTheNextStart)
     auto offScreen = make();
     (void)offScreen->setActive(true);
     EXPECT_EQ(offScreen->window()->geometry(), QRect(1280 - 16 - 112, 720 - 16 - 112, 112, 112));
-    folder.write(u"config/avatar-position"_s, "x\n");
-    auto damaged = make();
-    (void)damaged->setActive(true);
-    EXPECT_EQ(damaged->window()->geometry(), QRect(1280 - 16 - 112, 720 - 16 - 112, 112, 112));
+    for (const char *text : {"x\n", "2147483647 2147483647\n", "-2147483648 -2147483648\n"}) {
+        folder.write(u"config/avatar-position"_s, text);
+        auto damaged = make();
+        (void)damaged->setActive(true);
+        EXPECT_EQ(damaged->window()->geometry(), QRect(1280 - 16 - 112, 720 - 16 - 112, 112, 112)) << text;
+    }
 }
 
 TEST(AvatarPlacement, resizedWindowKeepsItsCornerInsideTheWorkArea)

@@ -18,6 +18,8 @@
 
 #include <png.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +48,68 @@ QImage wordmark(const QString &family)
     painter.scale(scale, scale);
     painter.translate(-bounds.topLeft());
     painter.fillPath(path, Qt::white);
+    return image;
+}
+
+// The crystal on the closed book's cover (in the 336 px drawing), shared by the book and by the
+// gem pictures that the accent picker tints and lays over it.
+QPointF bookGemCentre()
+{
+    const QRectF cover(74, 34, 196, 256);
+    return {cover.left() + 46 + (cover.width() - 68) / 2, cover.center().y() - 6};
+}
+
+QPainterPath bookGemPath()
+{
+    const QPointF c = bookGemCentre();
+    QPainterPath gem;
+    gem.moveTo(c + QPointF(0, -46));
+    gem.lineTo(c + QPointF(30, -10));
+    gem.lineTo(c + QPointF(0, 46));
+    gem.lineTo(c + QPointF(-30, -10));
+    gem.closeSubpath();
+    return gem;
+}
+
+// The gem alone in light greys, so that multiplying it by an accent gives that accent's gem.
+QImage closedBookGem()
+{
+    QImage image(336, 336, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = bookGemCentre();
+    p.setPen(Qt::NoPen);
+    const QPointF top = c + QPointF(0, -46), right = c + QPointF(30, -10), bottom = c + QPointF(0, 46),
+                  left = c + QPointF(-30, -10);
+    const struct {
+        QPolygonF facet;
+        int grey;
+    } facets[] = {{{top, left, c + QPointF(0, -10)}, 255},
+                  {{top, c + QPointF(0, -10), right}, 215},
+                  {{left, c + QPointF(0, -10), bottom}, 190},
+                  {{c + QPointF(0, -10), right, bottom}, 150}};
+    for (const auto &f : facets) {
+        p.setBrush(QColor(f.grey, f.grey, f.grey));
+        p.drawPolygon(f.facet);
+    }
+    return image;
+}
+
+// The gem's highlight in white: its upper edges and a glint.
+QImage closedBookGemLight()
+{
+    QImage image(336, 336, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = bookGemCentre();
+    p.setPen(QPen(QColor(255, 255, 255, 220), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(c + QPointF(-30, -10), c + QPointF(0, -46));
+    p.drawLine(c + QPointF(0, -46), c + QPointF(30, -10));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.drawEllipse(c + QPointF(-10, -22), 5, 8);
     return image;
 }
 
@@ -107,13 +171,8 @@ QImage closedBook()
     p.setPen(QPen(QColor(0xE8, 0xC8, 0x77, 170), 3));
     p.drawRoundedRect(QRectF(cover.left() + 46, cover.top() + 22, cover.width() - 68, cover.height() - 44), 8,
                       8);
-    const QPointF c(cover.left() + 46 + (cover.width() - 68) / 2, cover.center().y() - 6);
-    QPainterPath gem;
-    gem.moveTo(c + QPointF(0, -46));
-    gem.lineTo(c + QPointF(30, -10));
-    gem.lineTo(c + QPointF(0, 46));
-    gem.lineTo(c + QPointF(-30, -10));
-    gem.closeSubpath();
+    const QPointF c = bookGemCentre();
+    const QPainterPath gem = bookGemPath();
     QLinearGradient gemFill(c + QPointF(-30, -46), c + QPointF(30, 46));
     gemFill.setColorAt(0, QColor(0xF6, 0xE7, 0xB8));
     gemFill.setColorAt(1, QColor(0xC9, 0x9A, 0x3E));
@@ -486,6 +545,210 @@ QImage pixelBook()
 // Written without row filters: the app decodes these pictures before its first frame, and
 // undoing the filters would cost more than the whole rest of their decoding. Same pixels, a few
 // kilobytes more.
+// Characters ------------------------------------------------------------------------------------
+// The sidebar's scene: the character from the chest up, under a row of six weapons, one per accent
+// theme (in the scene's order moss, kronos, silver, crimson, tirven, violet), each in its accent.
+
+struct ThemeWeapon {
+    const char16_t *theme;
+    QColor accent;
+};
+
+constexpr int kWeaponHeight = 320;
+
+const ThemeWeapon kThemeWeapons[] = {
+    {u"moss", QColor(0x8D, 0xCC, 0x59)},   {u"kronos", QColor(0xF4, 0xBE, 0x43)},
+    {u"silver", QColor(0xD0, 0xDC, 0xE9)}, {u"crimson", QColor(0xFF, 0x6B, 0x75)},
+    {u"tirven", QColor(0x79, 0xBA, 0xFF)}, {u"violet", QColor(0xC5, 0x8A, 0xFF)},
+};
+
+// Weapon `kind` (its place in the row) drawn upright, `aspect` wide for one high.
+QImage weapon(int kind, double aspect, QColor accent)
+{
+    const int h = kWeaponHeight;
+    const int w = std::max(8, int(std::lround(h * aspect)));
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const qreal cx = w / 2.0;
+    const QColor wood(0x6A, 0x46, 0x2C);
+    const QColor steel(0xC8, 0xD0, 0xDC);
+    const QColor dark(0x2A, 0x22, 0x30);
+    auto shaft = [&](qreal top, qreal bottom, qreal width, QColor colour) {
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(cx - width / 2, top, width, bottom - top), width / 2, width / 2);
+    };
+    auto orb = [&](QPointF centre, qreal radius) {
+        QRadialGradient fill(centre - QPointF(radius / 3, radius / 3), radius * 1.4);
+        fill.setColorAt(0, accent.lighter(160));
+        fill.setColorAt(1, accent.darker(130));
+        p.setBrush(fill);
+        p.drawEllipse(centre, radius, radius);
+    };
+    switch (kind) {
+    case 0: { // a staff with a leafy crown and an orb
+        shaft(h * 0.18, h * 0.98, w * 0.16, wood);
+        p.setBrush(accent.darker(150));
+        for (int side : {-1, 1})
+            p.drawEllipse(QPointF(cx + side * w * 0.22, h * 0.16), w * 0.2, h * 0.05);
+        orb(QPointF(cx, h * 0.1), w * 0.3);
+        break;
+    }
+    case 1: { // a sword with a gilt guard
+        QPainterPath blade;
+        blade.moveTo(cx, h * 0.02);
+        blade.lineTo(cx + w * 0.16, h * 0.1);
+        blade.lineTo(cx + w * 0.16, h * 0.68);
+        blade.lineTo(cx - w * 0.16, h * 0.68);
+        blade.lineTo(cx - w * 0.16, h * 0.1);
+        blade.closeSubpath();
+        p.setBrush(steel);
+        p.drawPath(blade);
+        p.setBrush(accent);
+        p.drawRoundedRect(QRectF(w * 0.06, h * 0.68, w * 0.88, h * 0.05), 4, 4);
+        shaft(h * 0.73, h * 0.92, w * 0.16, dark);
+        orb(QPointF(cx, h * 0.95), w * 0.14);
+        break;
+    }
+    case 2: { // a spear
+        shaft(h * 0.2, h * 0.98, w * 0.12, wood);
+        QPainterPath head;
+        head.moveTo(cx, h * 0.01);
+        head.lineTo(cx + w * 0.3, h * 0.17);
+        head.lineTo(cx, h * 0.24);
+        head.lineTo(cx - w * 0.3, h * 0.17);
+        head.closeSubpath();
+        p.setBrush(accent);
+        p.drawPath(head);
+        p.setBrush(steel);
+        p.drawRect(QRectF(cx - w * 0.1, h * 0.24, w * 0.2, h * 0.03));
+        break;
+    }
+    case 3: { // an axe
+        shaft(h * 0.05, h * 0.98, w * 0.14, wood);
+        QPainterPath bit;
+        bit.moveTo(cx, h * 0.1);
+        bit.cubicTo(cx + w * 0.5, h * 0.06, cx + w * 0.5, h * 0.34, cx, h * 0.3);
+        bit.closeSubpath();
+        bit.moveTo(cx, h * 0.12);
+        bit.cubicTo(cx - w * 0.5, h * 0.08, cx - w * 0.5, h * 0.3, cx, h * 0.27);
+        bit.closeSubpath();
+        p.setBrush(accent);
+        p.drawPath(bit);
+        break;
+    }
+    case 4: { // a sceptre with a crystal
+        shaft(h * 0.3, h * 0.98, w * 0.14, QColor(0xB8, 0x94, 0x4C));
+        QPainterPath crystal;
+        crystal.moveTo(cx, h * 0.02);
+        crystal.lineTo(cx + w * 0.34, h * 0.16);
+        crystal.lineTo(cx, h * 0.32);
+        crystal.lineTo(cx - w * 0.34, h * 0.16);
+        crystal.closeSubpath();
+        p.setBrush(accent);
+        p.drawPath(crystal);
+        p.setBrush(accent.lighter(150));
+        p.drawPolygon(
+            QPolygonF{QPointF(cx, h * 0.02), QPointF(cx - w * 0.34, h * 0.16), QPointF(cx, h * 0.16)});
+        break;
+    }
+    default: { // a curved dagger-wand
+        shaft(h * 0.5, h * 0.98, w * 0.14, dark);
+        QPainterPath blade;
+        blade.moveTo(cx - w * 0.12, h * 0.5);
+        blade.cubicTo(cx - w * 0.3, h * 0.3, cx + w * 0.2, h * 0.15, cx + w * 0.05, h * 0.02);
+        blade.cubicTo(cx + w * 0.4, h * 0.2, cx + w * 0.2, h * 0.4, cx + w * 0.12, h * 0.5);
+        blade.closeSubpath();
+        p.setBrush(accent);
+        p.drawPath(blade);
+        orb(QPointF(cx, h * 0.5), w * 0.18);
+        break;
+    }
+    }
+    return image;
+}
+
+// The character from the chest up, on a wide picture of the given aspect.
+QImage character(bool mage, double aspect)
+{
+    constexpr int h = 400;
+    const int w = int(std::lround(h * aspect));
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const qreal cx = w / 2.0;
+    const QColor robe = mage ? QColor(0x4A, 0x36, 0x9A) : QColor(0x7A, 0x3A, 0x24);
+    const QColor trim = mage ? QColor(0xE8, 0xC8, 0x77) : QColor(0xC8, 0xB0, 0x8A);
+    const QColor skin(0xE8, 0xC0, 0x9A);
+    // Shoulders and chest.
+    QPainterPath body;
+    body.moveTo(cx - w * 0.3, h);
+    body.cubicTo(cx - w * 0.3, h * 0.7, cx - w * 0.2, h * 0.6, cx, h * 0.6);
+    body.cubicTo(cx + w * 0.2, h * 0.6, cx + w * 0.3, h * 0.7, cx + w * 0.3, h);
+    body.closeSubpath();
+    QLinearGradient fill(0, h * 0.6, 0, h);
+    fill.setColorAt(0, robe.lighter(125));
+    fill.setColorAt(1, robe.darker(140));
+    p.setBrush(fill);
+    p.drawPath(body);
+    p.setBrush(trim);
+    p.drawRect(QRectF(cx - 6, h * 0.64, 12, h * 0.36));
+    // Head.
+    p.setBrush(skin);
+    p.drawEllipse(QPointF(cx, h * 0.46), h * 0.12, h * 0.14);
+    p.setBrush(QColor(0x2A, 0x1E, 0x2A));
+    p.drawEllipse(QPointF(cx - h * 0.045, h * 0.46), 7, 8);
+    p.drawEllipse(QPointF(cx + h * 0.045, h * 0.46), 7, 8);
+    if (mage) {
+        // A beard and a tall pointed hat with a star.
+        QPainterPath beard;
+        beard.moveTo(cx - h * 0.1, h * 0.5);
+        beard.quadTo(cx, h * 0.78, cx + h * 0.1, h * 0.5);
+        beard.closeSubpath();
+        p.setBrush(QColor(0xE6, 0xE2, 0xEE));
+        p.drawPath(beard);
+        QPainterPath hat;
+        hat.moveTo(cx - h * 0.2, h * 0.36);
+        hat.quadTo(cx - h * 0.02, h * 0.2, cx + h * 0.08, h * 0.0);
+        hat.quadTo(cx + h * 0.06, h * 0.2, cx + h * 0.2, h * 0.36);
+        hat.closeSubpath();
+        p.setBrush(robe.darker(115));
+        p.drawPath(hat);
+        p.setBrush(trim);
+        p.drawRoundedRect(QRectF(cx - h * 0.22, h * 0.33, h * 0.44, h * 0.05), 8, 8);
+        p.drawEllipse(QPointF(cx + h * 0.02, h * 0.22), 9, 9);
+    } else {
+        // A horned helmet and a braided beard.
+        p.setBrush(QColor(0xB0, 0x7A, 0x3A));
+        QPainterPath beard;
+        beard.moveTo(cx - h * 0.1, h * 0.52);
+        beard.lineTo(cx, h * 0.74);
+        beard.lineTo(cx + h * 0.1, h * 0.52);
+        beard.closeSubpath();
+        p.drawPath(beard);
+        QPainterPath helmet;
+        helmet.moveTo(cx - h * 0.14, h * 0.42);
+        helmet.cubicTo(cx - h * 0.14, h * 0.24, cx + h * 0.14, h * 0.24, cx + h * 0.14, h * 0.42);
+        helmet.closeSubpath();
+        p.setBrush(QColor(0x9A, 0xA4, 0xB4));
+        p.drawPath(helmet);
+        p.setBrush(QColor(0xEE, 0xE6, 0xD2));
+        for (int side : {-1, 1}) {
+            QPainterPath horn;
+            horn.moveTo(cx + side * h * 0.12, h * 0.34);
+            horn.quadTo(cx + side * h * 0.3, h * 0.3, cx + side * h * 0.28, h * 0.12);
+            horn.quadTo(cx + side * h * 0.2, h * 0.3, cx + side * h * 0.1, h * 0.3);
+            horn.closeSubpath();
+            p.drawPath(horn);
+        }
+    }
+    return image;
+}
+
 bool savePng(const QImage &picture, const QString &fileName)
 {
     const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
@@ -533,6 +796,34 @@ int main(int argc, char **argv)
         && savePng(pixelBook(), output + u"/tirven-book-pixel.png"_s);
     if (!ok)
         return 1;
+    // The accent picker's gem, the desktop avatar's book and the characters sit beside the branding.
+    const QString assets = output + u"/.."_s;
+    QDir().mkpath(assets + u"/avatar/book"_s);
+    if (!savePng(closedBookGem(), output + u"/tirven-closed-book-gem.png"_s)
+        || !savePng(closedBookGemLight(), output + u"/tirven-closed-book-gem-light.png"_s)
+        || !savePng(pixelBook(), assets + u"/avatar/book/book.png"_s))
+        return 1;
+    const struct {
+        const char16_t *folder;
+        bool mage;
+        double aspect;
+        std::array<double, 6> weapons;
+    } characters[] = {
+        {u"tir", false, 1.7624, {0.2495, 0.2708, 0.2267, 0.279, 0.2732, 0.2486}},
+        {u"mage", true, 1.8202, {0.2074, 0.2295, 0.2329, 0.1961, 0.1869, 0.2398}},
+    };
+    for (const auto &c : characters) {
+        const QString folder = assets + u"/characters/"_s + QString::fromUtf16(c.folder);
+        QDir().mkpath(folder);
+        if (!savePng(character(c.mage, c.aspect), folder + u"/character.png"_s))
+            return 1;
+        for (int i = 0; i < 6; ++i) {
+            const ThemeWeapon &w = kThemeWeapons[i];
+            if (!savePng(weapon(i, c.weapons[size_t(i)], w.accent),
+                         folder + u"/weapon-"_s + QString::fromUtf16(w.theme) + u".png"_s))
+                return 1;
+        }
+    }
     const std::pair<const char16_t *, QImage (*)()> wallpapers[] = {
         {u"library", libraryWallpaper}, {u"mage", mageWallpaper}, {u"tir", tirWallpaper}};
     for (const auto &[name, draw] : wallpapers) {

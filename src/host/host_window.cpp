@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QPointer>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +28,8 @@ QCoro::Task<> hostAskExit(QPointer<HostWindow> window, QPointer<EngineViewContro
 
 HostWindow::HostWindow(EngineProject project)
     : _project(std::move(project))
+    , _avatarPositionFile(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                          + u"/tirven/avatar-position"_s)
 {
 }
 
@@ -77,6 +80,16 @@ bool HostWindow::onWindowCreated()
         [this](const MethodCall &call) { return _siteBlocker->handle(call); });
 
     _noteWindows.setUp(messenger, this, _project);
+    _avatar = std::make_unique<CrystalAvatarWindow>(CrystalAvatarWindow::Options{
+        .avatarFolder = _project.assetFolder + u"/assets/avatar"_s,
+        .positionFile = _avatarPositionFile,
+        .clock = nullptr,
+        .animations = {},
+        .systemScale = {},
+        .workArea = {},
+    });
+    _avatarChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/crystal-avatar"_s);
+    _avatarChannel->setMethodCallHandler([this](const MethodCall &call) { return _avatar->handle(call); });
 
     _engine->onNextFrame([this] {
         showFrame();
@@ -139,6 +152,10 @@ void HostWindow::exitAnswered(AppExitResponse answer)
 
 void HostWindow::onWindowDestroyed()
 {
+    if (_avatar)
+        _avatar->close();
+    _avatarChannel.reset();
+    _avatar.reset();
     if (_alarm.stop && _engine)
         _alarm.stop();
     if (_engine)

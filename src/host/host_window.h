@@ -5,6 +5,7 @@
 #include "host/alarm_sound_player.h"
 #include "host/attention_flasher.h"
 #include "host/compact_window.h"
+#include "host/crystal_avatar_window.h"
 #include "host/engine_project.h"
 #include "host/engine_view_controller.h"
 #include "host/file_drop_hook.h"
@@ -34,6 +35,11 @@ public:
     /** Replaceable system services (tests). */
     void setAlarmSoundPlayer(AlarmSoundPlayer player) { _alarm = std::move(player); }
     void setAttentionFlasher(AttentionFlasher flasher) { _attention = std::move(flasher); }
+
+    /** The desktop avatar, while the window exists. */
+    [[nodiscard]] CrystalAvatarWindow *avatar() const { return _avatar.get(); }
+    /** Where the avatar's place on the desktop is kept (tests point it elsewhere before creation). */
+    void setAvatarPositionFile(QString path) { _avatarPositionFile = std::move(path); }
 
     /** The floating note windows opened from this window's engine. */
     [[nodiscard]] NoteWindowManager &noteWindows() { return _noteWindows; }
@@ -70,6 +76,9 @@ private:
     std::unique_ptr<SiteBlockerClient> _siteBlocker;
     std::unique_ptr<MethodChannel> _siteBlockerChannel;
     NoteWindowManager _noteWindows;
+    QString _avatarPositionFile;
+    std::unique_ptr<CrystalAvatarWindow> _avatar;
+    std::unique_ptr<MethodChannel> _avatarChannel;
     std::function<void()> _shownObserver;
     bool _exitAsking = false;
     bool _exitApproved = false;

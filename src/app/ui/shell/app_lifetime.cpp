@@ -2,12 +2,14 @@
 
 #include "application/notes/note_clipboard.h"
 #include "application/shell/app_services.h"
+#include "application/study/crystal_avatar_controller.h"
 #include "application/study/note_windows_controller.h"
 #include "application/study/study_controller.h"
 #include "platform/quiet_binding.h"
 #include "platform/sessions/compact_window.h"
 #include "platform/sessions/session_alarm_sound.h"
 #include "platform/sessions/session_attention.h"
+#include "platform/settings/crystal_avatar.h"
 #include "platform/settings/title_bar_color.h"
 #include "ui/kit/overlay_host.h"
 #include "ui/shell/tirven_app.h"
@@ -109,6 +111,7 @@ AppLifetime::AppLifetime(Engine &engine, std::shared_ptr<AppServices> services, 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_app);
+    _avatar = std::make_unique<CrystalAvatarController>(_services->study(), WindowsCrystalAvatar(messenger));
 }
 
 AppLifetime::~AppLifetime()
@@ -120,6 +123,10 @@ AppLifetime::~AppLifetime()
     delete _app;
     _app = nullptr;
     _noteWindows.reset();
+    // Before the study controller goes: its last word hides the avatar of a running block.
+    if (_avatar)
+        _avatar->dispose();
+    _avatar.reset();
     (void)appLifetimeDispose(_services);
 }
 

@@ -15,6 +15,7 @@
 namespace tirven {
 
 class AppServices;
+class CrystalAvatarController;
 class NoteWindowsController;
 class TirvenApp;
 
@@ -44,6 +45,7 @@ private:
     QPointer<Engine> _engine;
     std::shared_ptr<AppServices> _services;
     std::unique_ptr<NoteWindowsController> _noteWindows;
+    std::unique_ptr<CrystalAvatarController> _avatar;
     TirvenApp *_app = nullptr;
     bool _exiting = false;
 };

@@ -12,6 +12,8 @@
 #include "platform/settings/profile_photo_import.h"
 #include "platform/settings/title_bar_color.h"
 #include "platform/settings/wallpaper_import.h"
+#include "ui/kit/brand_theme_shortcuts.h"
+#include "ui/kit/character_scene.h"
 #include "ui/kit/dialogs/system_file_open_picker.h"
 #include "ui/kit/lazy_section_deck.h"
 #include "ui/kit/local_profile_badge.h"
@@ -385,6 +387,10 @@ struct AppShell::State {
     QVBoxLayout *sidebarOuter = nullptr;
     QWidget *sidebarBottom = nullptr;
     QWidget *pagesList = nullptr;
+    /** The character art above the page list, and what it was built for. */
+    QWidget *artSlot = nullptr;
+    QWidget *art = nullptr;
+    std::optional<CharacterTheme> artCharacter;
     QWidget *settingsList = nullptr;
     std::array<ShellNavButton *, 5> sideButtons{};
     QList<std::pair<ShellSettingsSection, ShellNavButton *>> sectionButtons;
@@ -437,6 +443,7 @@ struct AppShell::State {
     void refreshBanner();
     void refreshRemoved();
     void refreshNav();
+    void refreshArt();
     void refreshCompact();
     [[nodiscard]] int computeWaitingCards() const;
     [[nodiscard]] std::optional<CardScope> waitingScope() const;
@@ -710,6 +717,12 @@ QWidget *AppShell::State::buildSidebar()
     sidebarTop->setContentsMargins(0, 12, 0, 0);
     sidebarTop->setSpacing(0);
 
+    artSlot = new QWidget;
+    artSlot->setObjectName(u"sidebar-book"_s);
+    new QVBoxLayout(artSlot);
+    sidebarTop->addWidget(artSlot);
+    refreshArt();
+
     pagesList = new QWidget;
     pagesList->setObjectName(u"sidebar-pages"_s);
     auto *pageColumn = new QVBoxLayout(pagesList);
@@ -911,6 +924,7 @@ void AppShell::State::studyChanged()
     refreshBanner();
     refreshRemoved();
     refreshNav();
+    refreshArt();
     refreshCompact();
     refreshWallpaper();
     syncTitleBar();
@@ -998,6 +1012,54 @@ void AppShell::State::refreshNav()
         const AccountStatus status = args.account->status();
         signIn->setVisible(status == AccountStatus::signedOut || status == AccountStatus::signingIn);
         signInPortrait->setVisible(signIn->isVisibleTo(appBar));
+    }
+}
+
+void AppShell::State::refreshArt()
+{
+    if (!artSlot || !study)
+        return;
+    const StudyPreferences &preferences = study->state()->preferences();
+    if (art && artCharacter == preferences.character) {
+        if (auto *book = dynamic_cast<BrandThemeShortcuts *>(art))
+            book->setCurrent(preferences.brandTheme);
+        else if (auto *scene = dynamic_cast<CharacterScene *>(art))
+            scene->setCurrent(preferences.brandTheme);
+        return;
+    }
+    delete art;
+    artCharacter = preferences.character;
+    // The sidebar is built with large text when the text is scaled past the dense controls' limit:
+    // then both pickers are a small menu.
+    const bool largeText = args.textScale > 1.3;
+    auto choose = [study = QPointer(study)](BrandTheme theme) {
+        if (study)
+            study->setBrandTheme(theme);
+    };
+    auto *layout = static_cast<QVBoxLayout *>(artSlot->layout());
+    if (preferences.character == CharacterTheme::book) {
+        auto *book = new BrandThemeShortcuts(preferences.brandTheme, choose, largeText);
+        if (!largeText) {
+            // Slightly smaller and slanted, in a slot of its own height.
+            book->setTurn(0.96, -0.17453292519943295);
+            book->setFixedHeight(108);
+        }
+        art = book;
+    } else {
+        art = new CharacterScene(preferences.character, preferences.brandTheme, choose, largeText);
+    }
+    if (largeText)
+        layout->setContentsMargins(4, 24, 4, 16);
+    else if (preferences.character == CharacterTheme::book)
+        layout->setContentsMargins(0, 0, 0, 0);
+    else
+        layout->setContentsMargins(8, 8, 8, 4);
+    art->setParent(artSlot);
+    if (preferences.character == CharacterTheme::book && !largeText) {
+        art->setObjectName(u"sidebar-book-turn"_s);
+        layout->addWidget(art, 0, Qt::AlignCenter);
+    } else {
+        layout->addWidget(art, 0, largeText ? Qt::AlignCenter : Qt::Alignment());
     }
 }
 

@@ -21,6 +21,8 @@
 #include "support/style_sheets.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
+#include "ui/kit/brand_theme_shortcuts.h"
+#include "ui/kit/character_scene.h"
 #include "ui/kit/lazy_section_deck.h"
 #include "ui/kit/local_profile_badge.h"
 #include "ui/kit/local_profile_portrait.h"
@@ -1147,6 +1149,34 @@ TEST_F(AppShellTest, picturesOfBothLayoutsInEveryTheme)
         EXPECT_TRUE(shown(u"narrow-bottom-bar"_s));
         dropShell();
     }
+}
+
+TEST_F(AppShellTest, theSidebarArtFollowsTheCharacterAndPicksTheAccent)
+{
+    shell();
+    ASSERT_NE(find(u"sidebar-book"_s), nullptr);
+    auto *book = find<QAbstractButton>(u"open-book-theme"_s);
+    ASSERT_NE(book, nullptr);
+    EXPECT_NE(find(u"sidebar-book-turn"_s), nullptr);
+    // Above the page list.
+    EXPECT_LT(find(u"sidebar-book"_s)->mapTo(&shell(), QPoint()).y(),
+              find(u"sidebar-pages"_s)->mapTo(&shell(), QPoint()).y());
+    book->click();
+    settle();
+    EXPECT_EQ(state().preferences().brandTheme, BrandTheme::violet); // tirven comes before violet
+
+    controller().setCharacter(CharacterTheme::tir);
+    settle();
+    EXPECT_EQ(find(u"open-book-theme"_s), nullptr);
+    ASSERT_NE(find(u"character-scene"_s), nullptr);
+    auto *weapon = find<QAbstractButton>(u"weapon-violet"_s);
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_TRUE(weapon->isChecked());
+    find<QAbstractButton>(u"weapon-moss"_s)->click();
+    settle();
+    EXPECT_EQ(state().preferences().brandTheme, BrandTheme::moss);
+    EXPECT_TRUE(find<QAbstractButton>(u"weapon-moss"_s)->isChecked());
+    EXPECT_FALSE(weapon->isChecked());
 }
 
 } // namespace

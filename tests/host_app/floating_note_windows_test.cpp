@@ -210,5 +210,19 @@ TEST_F(FloatingNoteWindowsTest, theWindowTakesTheThemeOfTheMainWindow)
     }
 }
 
+TEST_F(FloatingNoteWindowsTest, theCaptionTakesTheMainWindowsCaptionColour)
+{
+    ASSERT_NE(openShown(u"p1"_s), nullptr);
+    FloatingNoteWindow *first = manager.window(floatingNoteKey(u"a"_s, u"p1"_s));
+    ASSERT_NE(first, nullptr);
+    manager.setNoteCaptionColor(QColor(0x1E, 0x2A, 0x3B));
+    EXPECT_EQ(first->captionColor(), QColor(0x1E, 0x2A, 0x3B));
+    // A window opened later starts in the colour already given.
+    ASSERT_NE(openShown(u"p2"_s), nullptr);
+    FloatingNoteWindow *second = manager.window(floatingNoteKey(u"a"_s, u"p2"_s));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->captionColor(), QColor(0x1E, 0x2A, 0x3B));
+}
+
 } // namespace
 } // namespace tirven::test

@@ -125,6 +125,22 @@ TEST_F(NotesPageFloatTest, theMenuOpensTheShownPageInAFloatingWindow)
     EXPECT_EQ(windows->windowCount(), 1);
 }
 
+TEST_F(NotesPageFloatTest, theButtonBesideThePageTabsOpensTheSelectedPage)
+{
+    controller->selectNotePage(u"p3"_s);
+    settle();
+    auto *button = window.findChild<QAbstractButton *>(u"note-float-open"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->accessibleName(), u"Abrir em janela flutuante"_s);
+    ASSERT_TRUE(button->isVisibleTo(&window) && button->isEnabled());
+    button->click();
+    ASSERT_TRUE(waitFor([&] {
+        settle();
+        return !opened.empty();
+    }));
+    EXPECT_EQ(opened.back(), Value(floatingNoteKey(u"a"_s, u"p3"_s)));
+}
+
 TEST_F(NotesPageFloatTest, aRefusedOpenAndASixthWindowAreTold)
 {
     hostOpens = false;

@@ -56,10 +56,13 @@ StudyStateRef onePage()
 {
     QString text;
     for (int i = 0; i < 20; ++i)
-        text += u"Parágrafo %1: a velocidade média é o deslocamento dividido pelo tempo gasto no percurso.\n"_s.arg(i);
+        text +=
+            u"Parágrafo %1: a velocidade média é o deslocamento dividido pelo tempo gasto no percurso.\n"_s
+                .arg(i);
     Notebooks notebooks;
-    notebooks.insert(u"a"_s, {makeRef<NotePage>(NotePage{
-                                 .id = u"p1"_s, .title = u"Resumo"_s, .document = NoteDocument::plain(text)})});
+    notebooks.insert(u"a"_s,
+                     {makeRef<NotePage>(NotePage{
+                         .id = u"p1"_s, .title = u"Resumo"_s, .document = NoteDocument::plain(text)})});
     return makeRef<StudyState>(StudyState::Fields{
         .disciplines = {makeRef<Discipline>(Discipline{.id = u"a"_s, .name = u"Física"_s})},
         .notebooks = notebooks});
@@ -74,8 +77,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint && !painted) {
-            const QObject *field = watched->objectName() == u"floating-note-editor"_s ? watched
-                                                                                       : watched->parent();
+            const QObject *field =
+                watched->objectName() == u"floating-note-editor"_s ? watched : watched->parent();
             painted = field && field->objectName() == u"floating-note-editor"_s;
         }
         return false;

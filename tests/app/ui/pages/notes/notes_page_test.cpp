@@ -486,8 +486,8 @@ TEST_F(NotesPageTest, aPageMovesToTheChosenDisciplineWithItsTextAndImages)
     EXPECT_EQ(field()->toPlainText(), u"Ácido forte"_s);
 
     // Typing goes on in the page where it now lives.
-    typeAtEnd(u" diluído"_s);
-    EXPECT_EQ(pageOf(u"b"_s, u"p1"_s)->document->plainText(), u"Ácido forte diluído"_s);
+    typeAtEnd(u" diluido"_s);
+    EXPECT_EQ(pageOf(u"b"_s, u"p1"_s)->document->plainText(), u"Ácido forte diluido"_s);
     EXPECT_EQ(pageOf(u"a"_s, u"p1"_s), nullptr);
 }
 
@@ -517,37 +517,34 @@ TEST_F(NotesPageTest, aTransferWaitsForAPasteInProgress)
     EXPECT_EQ(titles(u"a"_s).size(), 2);
 }
 
-TEST_F(NotesPageTest, aTransferWhoseDataChangedWhileChoosingMovesNothing)
+// The dialog is left with "Física" chosen; `meanwhile` changes the data before "Mover".
+void transferAfterAChange(NotesPageTest &t, const std::function<void(StudyController &)> &meanwhile,
+                          const QString &notice)
 {
-    struct Case {
-        const char *name;
-        std::function<void(StudyController &)> meanwhile;
-        QString notice;
-    };
-    const std::array cases{
-        Case{"the page was saved from a floating window",
-             [](StudyController &c) { c.setNoteDocument(u"a"_s, u"p1"_s, NoteDocument::plain(u"outra"_s)); },
-             u"A página mudou. Abra a ação novamente."_s},
-        Case{"the destination was renamed",
-             [](StudyController &c) { c.editDiscipline(u"b"_s, u"Física II"_s, 60, 0xFF3366CC); },
-             u"A disciplina mudou. Abra a ação novamente."_s},
-    };
-    for (const Case &test : cases) {
-        SCOPED_TRACE(test.name);
-        delete page;
-        page = nullptr;
-        controller.reset();
-        open();
-        ASSERT_TRUE(menu(u"note-page-transfer"_s));
-        ASSERT_TRUE(press(u"note-transfer-b"_s));
-        test.meanwhile(*controller);
-        ASSERT_TRUE(press(u"note-transfer-confirm"_s));
-        EXPECT_TRUE(noticeSays(test.notice));
-        EXPECT_EQ(controller->selectedDisciplineId(), u"a"_s);
-        EXPECT_EQ(titles(u"a"_s), (QStringList{u"Resumo"_s, u"Lista"_s}));
-        EXPECT_EQ(titles(u"b"_s), QStringList{u"Vetores"_s});
-        notices.hideCurrent();
-    }
+    t.open();
+    ASSERT_TRUE(t.menu(u"note-page-transfer"_s));
+    ASSERT_TRUE(t.press(u"note-transfer-b"_s));
+    meanwhile(*t.controller);
+    ASSERT_TRUE(t.press(u"note-transfer-confirm"_s));
+    EXPECT_TRUE(t.noticeSays(notice));
+    EXPECT_EQ(t.controller->selectedDisciplineId(), u"a"_s);
+    EXPECT_EQ(t.titles(u"a"_s), (QStringList{u"Resumo"_s, u"Lista"_s}));
+    EXPECT_EQ(t.titles(u"b"_s), QStringList{u"Vetores"_s});
+}
+
+TEST_F(NotesPageTest, aTransferWhosePageChangedWhileChoosingMovesNothing)
+{
+    transferAfterAChange(
+        *this,
+        [](StudyController &c) { c.setNoteDocument(u"a"_s, u"p1"_s, NoteDocument::plain(u"outra"_s)); },
+        u"A página mudou. Abra a ação novamente."_s);
+}
+
+TEST_F(NotesPageTest, aTransferWhoseDestinationChangedWhileChoosingMovesNothing)
+{
+    transferAfterAChange(
+        *this, [](StudyController &c) { c.editDiscipline(u"b"_s, u"Física II"_s, 60, 0xFF3366CC); },
+        u"A disciplina mudou. Abra a ação novamente."_s);
 }
 
 TEST_F(NotesPageTest, aStyledCopyPastesIntoAnotherPageWithItsStyles)

@@ -540,10 +540,13 @@ TEST_F(NotesPageTest, aTransferWhosePageChangedWhileChoosingMovesNothing)
         u"A página mudou. Abra a ação novamente."_s);
 }
 
-TEST_F(NotesPageTest, aTransferWhoseDestinationChangedWhileChoosingMovesNothing)
+TEST_F(NotesPageTest, aTransferWhoseDestinationWasEditedWhileChoosingMovesNothing)
 {
     transferAfterAChange(
-        *this, [](StudyController &c) { c.editDiscipline(u"b"_s, u"Física II"_s, 60, 0xFF3366CC); },
+        *this,
+        [](StudyController &c) {
+            c.editDiscipline(u"b"_s, u"Física"_s, 90, c.state()->discipline(u"b"_s)->color);
+        },
         u"A disciplina mudou. Abra a ação novamente."_s);
 }
 

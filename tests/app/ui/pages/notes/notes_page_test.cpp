@@ -529,7 +529,7 @@ void transferAfterAChange(NotesPageTest &t, const std::function<void(StudyContro
     EXPECT_TRUE(t.noticeSays(notice));
     EXPECT_EQ(t.controller->selectedDisciplineId(), u"a"_s);
     EXPECT_EQ(t.titles(u"a"_s), (QStringList{u"Resumo"_s, u"Lista"_s}));
-    EXPECT_EQ(t.titles(u"b"_s), QStringList{u"Vetores"_s});
+    EXPECT_EQ(t.pageOf(u"b"_s, u"p1"_s), nullptr);
 }
 
 TEST_F(NotesPageTest, aTransferWhosePageChangedWhileChoosingMovesNothing)
@@ -540,13 +540,10 @@ TEST_F(NotesPageTest, aTransferWhosePageChangedWhileChoosingMovesNothing)
         u"A página mudou. Abra a ação novamente."_s);
 }
 
-TEST_F(NotesPageTest, aTransferWhoseDestinationWasEditedWhileChoosingMovesNothing)
+TEST_F(NotesPageTest, aTransferWhoseDestinationWentAwayWhileChoosingMovesNothing)
 {
     transferAfterAChange(
-        *this,
-        [](StudyController &c) {
-            c.editDiscipline(u"b"_s, u"Física"_s, 90, c.state()->discipline(u"b"_s)->color);
-        },
+        *this, [](StudyController &c) { c.removeDisciplinesWithoutFolder({u"b"_s}); },
         u"A disciplina mudou. Abra a ação novamente."_s);
 }
 

@@ -542,9 +542,10 @@ TEST_F(NotesPageTest, aTransferWhosePageChangedWhileChoosingMovesNothing)
 
 TEST_F(NotesPageTest, aTransferWhoseDestinationWentAwayWhileChoosingMovesNothing)
 {
+    // Removing a discipline is a new data revision: the page action is refused as stale.
     transferAfterAChange(
         *this, [](StudyController &c) { c.removeDisciplinesWithoutFolder({u"b"_s}); },
-        u"A disciplina mudou. Abra a ação novamente."_s);
+        u"A página mudou. Abra a ação novamente."_s);
 }
 
 TEST_F(NotesPageTest, aStyledCopyPastesIntoAnotherPageWithItsStyles)

@@ -1478,6 +1478,16 @@ QCoro::Task<> NotesPage::State::transferPage()
             destinations.append(d);
     if (destinations.isEmpty())
         co_return;
+    // A floating window of the page may hold edits not yet saved; the move would retire the
+    // window (its page left its discipline) and those edits would be answered "gone".
+    const QPointer<NoteWindowsController> windows = args.noteWindows;
+    const auto floatingOpen = [&windows, &page, &disciplineIdAtStart] {
+        return windows && disciplineIdAtStart && windows->showsPage(*disciplineIdAtStart, page->id);
+    };
+    if (floatingOpen()) {
+        notice(u"Feche a janela flutuante desta página antes de movê-la."_s);
+        co_return;
+    }
 
     const TirDialogRoute::Builder build = [&](TirDialogRoute &route) -> QWidget * {
         auto *list = new QScrollArea;
@@ -1546,6 +1556,10 @@ QCoro::Task<> NotesPage::State::transferPage()
             destination = d;
     if (!destination || !pageActionCurrent(disciplineIdAtStart, page, revision))
         co_return;
+    if (floatingOpen()) {
+        notice(u"Feche a janela flutuante desta página antes de movê-la."_s);
+        co_return;
+    }
     // The destination is the discipline as the dialog listed it: one renamed or removed since is
     // no longer in the state, and the controller refuses the move.
     if (study->selectedDiscipline() == discipline

@@ -55,7 +55,7 @@ bool HostWindow::onWindowCreated()
     _compactChannel->setMethodCallHandler([this](const MethodCall &call) { return _compact.handle(call); });
     _titleBarChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/title-bar"_s);
     _titleBarChannel->setMethodCallHandler(
-        [this](const MethodCall &call) { return handleTitleBar(*this, call); });
+        [this](const MethodCall &call) { return handleTitleBar(*this, call, &_noteWindows); });
     _protectedDataChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/protected-data"_s);
     _protectedDataChannel->setMethodCallHandler(
         [this](const MethodCall &call) { return handleProtectedData(_protector, call); });

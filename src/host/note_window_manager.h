@@ -92,6 +92,8 @@ public:
     [[nodiscard]] MethodReply handle(const MethodCall &call);
     bool openNoteWindow(const QString &key, const QString &title);
     void setNoteCaptionColor(QColor color);
+    /** The caption colour of the note windows, once the main window has given one. */
+    [[nodiscard]] std::optional<QColor> noteCaptionColor() const { return _captionColor; }
     void setNotePinAccent(QColor color);
     void setNoteTitle(const QString &key, const QString &title);
     /** The main window's close: true (and the close waits) while note windows exist; each is

@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace tirven {
 
-MethodReply handleTitleBar(Win32Window &window, const MethodCall &call)
+MethodReply handleTitleBar(Win32Window &window, const MethodCall &call, NoteWindowManager *notes)
 {
     const bool caption = call.method == u"setColor"_s;
     if (!caption && call.method != u"setNameColor"_s)
@@ -15,9 +15,11 @@ MethodReply handleTitleBar(Win32Window &window, const MethodCall &call)
     if (!rgb || *rgb < 0 || *rgb > 0xFFFFFF)
         return MethodReply::error(u"title-bar-arguments"_s, u"Cor inválida."_s);
     const QColor color = QColor::fromRgb(QRgb(*rgb));
-    if (caption)
+    if (caption) {
         window.setCaptionColor(color);
-    else
+        if (notes)
+            notes->setNoteCaptionColor(color);
+    } else
         window.setNameColor(color);
     return MethodReply::success();
 }

@@ -1,6 +1,7 @@
 #include "host/alarm_sound_player.h"
 #include "host/attention_flasher.h"
 #include "host/compact_window.h"
+#include "host/note_window_manager.h"
 #include "host/title_bar_channel.h"
 #include "host/win32_window.h"
 
@@ -190,6 +191,19 @@ TEST(SessionChannels, titleBarTakesA24BitInt32Colour)
     }
     EXPECT_EQ(window.captionColor(), QColor(30, 42, 59));
     EXPECT_TRUE(handleTitleBar(window, call(u"setcolor"_s, qint32(1))).isNotImplemented());
+}
+
+TEST(SessionChannels, theMainCaptionColourIsTheNoteWindowsCaptionColour)
+{
+    Win32Window window;
+    NoteWindowManager notes;
+    EXPECT_FALSE(notes.noteCaptionColor().has_value());
+    EXPECT_FALSE(handleTitleBar(window, call(u"setColor"_s, u"#ff0000"_s), &notes).isSuccess());
+    EXPECT_FALSE(notes.noteCaptionColor().has_value());
+    EXPECT_TRUE(handleTitleBar(window, call(u"setNameColor"_s, qint32(0xFFFFFF)), &notes).isSuccess());
+    EXPECT_FALSE(notes.noteCaptionColor().has_value());
+    EXPECT_TRUE(handleTitleBar(window, call(u"setColor"_s, qint32(0x1E2A3B)), &notes).isSuccess());
+    EXPECT_EQ(notes.noteCaptionColor(), QColor(30, 42, 59));
 }
 
 TEST(CompactWindow, sitsInTheTopRightCornerOfTheWorkArea)

@@ -16,6 +16,8 @@
 #include "ui/shell/app_main.h"
 #include "ui/shell/floating_note_app.h"
 
+#include <QBuffer>
+#include <QLabel>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -30,13 +32,27 @@ void floatingEntry(Engine *engine, const char *const *, int)
     (void)floatingNoteMain(*engine, *noteClock);
 }
 
+NoteImageRef figure(const QString &id, int displayWidth)
+{
+    return makeRef<NoteImage>(NoteImage{
+        .id = id, .name = u"foto.png"_s, .width = 400, .height = 200, .displayWidth = displayWidth});
+}
+
 StudyStateRef twoDisciplines()
 {
     Notebooks notebooks;
-    notebooks.insert(u"a"_s,
-                     {makeRef<NotePage>(NotePage{
-                          .id = u"p1"_s, .title = u"Resumo"_s, .document = NoteDocument::plain(u"texto"_s)}),
-                      makeRef<NotePage>(NotePage{.id = u"p2"_s, .title = u"Exercícios"_s})});
+    notebooks.insert(
+        u"a"_s,
+        {makeRef<NotePage>(
+             NotePage{.id = u"p1"_s, .title = u"Resumo"_s, .document = NoteDocument::plain(u"texto"_s)}),
+         makeRef<NotePage>(NotePage{.id = u"p2"_s, .title = u"Exercícios"_s}),
+         makeRef<NotePage>(NotePage{.id = u"p3"_s,
+                                    .title = u"Figuras"_s,
+                                    .document = NoteDocument::plain(u"a b c"_s)
+                                                    ->insertImage(4, 4, u"img-x"_s)
+                                                    ->insertImage(2, 2, u"img-2"_s)
+                                                    ->insertImage(0, 0, u"img-1"_s),
+                                    .images = {figure(u"img-1"_s, 120), figure(u"img-2"_s, 1000)}})});
     return makeRef<StudyState>(
         StudyState::Fields{.disciplines = {discipline(u"a"_s, u"Química"_s), discipline(u"b"_s, u"Física"_s)},
                            .notebooks = notebooks});
@@ -208,6 +224,50 @@ TEST_F(FloatingNoteWindowsTest, theWindowTakesTheThemeOfTheMainWindow)
         EXPECT_EQ(picture.pixelColor(corner * picture.devicePixelRatio()).rgb(),
                   AppSurfaces(theme).panel().rgb());
     }
+}
+
+TEST_F(FloatingNoteWindowsTest, imagesTakeTheirRecordsSizeAndShowTheirPicture)
+{
+    QImage source(400, 200, QImage::Format_ARGB32);
+    source.fill(QColor(40, 120, 200));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    source.save(&buffer, "PNG");
+    syncWait(images.write(u"img-1"_s, png));
+    // p3: a record 120 px wide, a wide one cut to the window's room, and a run without a record.
+    FloatingNoteApp *app = openShown(u"p3"_s);
+    ASSERT_NE(app, nullptr);
+    QWidget *small = nullptr;
+    QWidget *wide = nullptr;
+    QLabel *missing = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        small = app->findChild<QWidget *>(u"floating-image-img-1"_s);
+        wide = app->findChild<QWidget *>(u"floating-image-img-2"_s);
+        missing = app->findChild<QLabel *>(u"floating-image-img-x"_s);
+        return small && wide && missing;
+    }));
+    EXPECT_EQ(small->size(), QSize(120, 60));
+    EXPECT_LT(wide->width(), app->width());
+    EXPECT_EQ(wide->height(), (wide->width() + 1) / 2);
+    EXPECT_EQ(missing->text(), u"[Imagem indisponível]"_s);
+    // The picture replaces the inset box once its bytes are read through the main engine.
+    ASSERT_TRUE(
+        waitFor([&] { return renderWidget(*small).pixelColor(60, 30).rgb() == QColor(40, 120, 200).rgb(); }));
+}
+
+TEST_F(FloatingNoteWindowsTest, theCaptionTakesTheMainWindowsCaptionColour)
+{
+    ASSERT_NE(openShown(u"p1"_s), nullptr);
+    FloatingNoteWindow *first = manager.window(floatingNoteKey(u"a"_s, u"p1"_s));
+    ASSERT_NE(first, nullptr);
+    manager.setNoteCaptionColor(QColor(0x1E, 0x2A, 0x3B));
+    EXPECT_EQ(first->captionColor(), QColor(0x1E, 0x2A, 0x3B));
+    // A window opened later starts in the colour already given.
+    ASSERT_NE(openShown(u"p2"_s), nullptr);
+    FloatingNoteWindow *second = manager.window(floatingNoteKey(u"a"_s, u"p2"_s));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->captionColor(), QColor(0x1E, 0x2A, 0x3B));
 }
 
 } // namespace

@@ -104,6 +104,13 @@ std::optional<qint64> NoteWindowsController::revisionOf(const QString &key) cons
     return window ? std::optional(window->revision) : std::nullopt;
 }
 
+bool NoteWindowsController::showsPage(const QString &disciplineId, const QString &pageId) const
+{
+    return std::any_of(_windows.begin(), _windows.end(), [&](const auto &entry) {
+        return entry.second->disciplineId == disciplineId && entry.second->pageId == pageId;
+    });
+}
+
 QCoro::Task<NoteWindowOpening> NoteWindowsController::open(QString disciplineId, QString pageId)
 {
     if (_disposed || !_controller)

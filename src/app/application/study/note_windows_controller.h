@@ -48,6 +48,8 @@ public:
     [[nodiscard]] int windowCount() const { return int(_windows.size()); }
     /** The revision of the window with `key`, while it is registered. */
     [[nodiscard]] std::optional<qint64> revisionOf(const QString &key) const;
+    /** True while a window is registered for the page `pageId` of the discipline `disciplineId`. */
+    [[nodiscard]] bool showsPage(const QString &disciplineId, const QString &pageId) const;
 
 private:
     struct Window {

@@ -135,6 +135,22 @@ void TirLineIcon::paint(QPainter &painter, qreal side, TirLineGlyph glyph, const
         painter.drawLine(QPointF(15.5, 6), QPointF(22.5, 6));
         break;
     }
+    case TirLineGlyph::floatingNote: {
+        // A page with a smaller window lifted over its upper right corner.
+        QPainterPath page;
+        page.moveTo(10, 6);
+        page.lineTo(5, 6);
+        page.quadTo(3.5, 6, 3.5, 7.5);
+        page.lineTo(3.5, 19);
+        page.quadTo(3.5, 20.5, 5, 20.5);
+        page.lineTo(16.5, 20.5);
+        page.quadTo(18, 20.5, 18, 19);
+        page.lineTo(18, 14);
+        painter.drawPath(page);
+        painter.drawRoundedRect(QRectF(12, 3.5, 8.5, 7), 1.5, 1.5);
+        painter.drawLine(QPointF(7, 17), QPointF(12.5, 11.5));
+        break;
+    }
     }
     painter.restore();
 }

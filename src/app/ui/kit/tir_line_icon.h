@@ -1,5 +1,6 @@
 // Small stroked icons of the shared dialogs, page pieces and settings sections (calendar, upward
-// arrow, person outline, account circle, palette, shield, update, month chevrons, drop-down caret),
+// arrow, person outline, account circle, palette, shield, update, month chevrons, drop-down caret,
+// a note lifted into its own window),
 // drawn on the 24-unit icon grid.
 #pragma once
 
@@ -20,6 +21,7 @@ enum class TirLineGlyph {
     dropDown,
     edit,
     addPhoto,
+    floatingNote,
 };
 
 class TirLineIcon final : public TirPaintedIcon {

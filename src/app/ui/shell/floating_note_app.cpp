@@ -7,6 +7,7 @@
 #include "ui/editor/note_blocks_editor.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
+#include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_theme.h"
@@ -20,11 +21,14 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +54,57 @@ QCoro::Task<> floatingNoteFetchImage(QPointer<QWidget> page, FloatingNoteSession
     done(std::move(id), QImage::fromData(bytes, "PNG"));
 }
 
+/** An image of the floating page, over its run: as wide as its record asks within the room, an
+ *  inset box until its picture arrives, then the picture fitted inside with rounded corners. */
+class FloatingNoteImage final : public QWidget {
+public:
+    FloatingNoteImage(const NoteImage &record, qreal maximum)
+    {
+        setObjectName(u"floating-image-"_s + record.id);
+        setAccessibleName(record.name.isEmpty() ? u"Imagem"_s : record.name);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        resize(record, maximum);
+    }
+
+    void resize(const NoteImage &record, qreal maximum)
+    {
+        const qreal width = std::max<qreal>(1, std::min<qreal>(record.displayWidth, maximum));
+        const qreal height = record.width > 0 ? width * record.height / record.width : width;
+        setFixedSize(int(std::round(width)), std::max(1, int(std::round(height))));
+    }
+    /** A null picture keeps the one shown. */
+    void setPicture(const QImage &picture)
+    {
+        if (picture.isNull())
+            return;
+        _picture = picture;
+        update();
+    }
+    [[nodiscard]] bool hasPicture() const { return !_picture.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (_picture.isNull()) {
+            p.fillRect(rect(), surfaces(this).inset());
+            return;
+        }
+        const QSizeF fitted = QSizeF(_picture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
+                            fitted);
+        QPainterPath clip;
+        clip.addRoundedRect(target, 8, 8);
+        p.setClipPath(clip);
+        p.drawImage(target, _picture);
+    }
+
+private:
+    QImage _picture;
+};
+
 } // namespace
 
 struct FloatingNotePage::State {
@@ -65,6 +120,8 @@ struct FloatingNotePage::State {
     quint64 listener = 0;
     QHash<QString, QImage> images;
     QSet<QString> requested;
+    // What the image widgets were sized from; a record added or resized sizes them again.
+    QList<std::tuple<QString, int, int, int>> shownImages;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     State(FloatingNotePage *page, FloatingNoteSession &s)
@@ -76,7 +133,7 @@ struct FloatingNotePage::State {
     void changed();
     void rebuildStrip();
     bool onKey(QKeyEvent *event);
-    QImage imageOf(const QString &id);
+    QWidget *imageWidget(const QString &id, qreal available, QWidget *existing);
     QCoro::Task<> paste();
     void notice(const QString &message) const
     {
@@ -129,7 +186,9 @@ FloatingNotePage::FloatingNotePage(FloatingNoteSession &session, QWidget *parent
     };
     s.editor = new NoteBlocksEditor(*s.text, s.focus, options);
     s.editor->setAccessibleName(u"Anotação"_s);
-    s.editor->setImageSource([&s](const QString &id) { return s.imageOf(id); });
+    s.editor->setImageWidget([&s](const QString &id, qreal available, QWidget *existing) {
+        return s.imageWidget(id, available, existing);
+    });
     auto *editorRow = new QHBoxLayout;
     editorRow->setContentsMargins(16, 0, 16, 0);
     editorRow->addWidget(s.editor);
@@ -173,6 +232,15 @@ void FloatingNotePage::State::changed()
                 NoteTextSelection::range(std::min(before.base, length), std::min(before.extent, length)));
         else
             text->setSelection(NoteTextSelection::range(length, length));
+    }
+    if (snapshot) {
+        QList<std::tuple<QString, int, int, int>> records;
+        for (const NoteImageRef &image : snapshot->images)
+            records.append({image->id, image->width, image->height, image->displayWidth});
+        if (records != shownImages) {
+            shownImages = std::move(records);
+            editor->refreshImageWidgets();
+        }
     }
     setFillColor(q, surfaces(q).panel());
     editor->setVisible(snapshot.has_value() || session.isGone());
@@ -279,30 +347,47 @@ bool FloatingNotePage::State::onKey(QKeyEvent *event)
     return false;
 }
 
-QImage FloatingNotePage::State::imageOf(const QString &id)
+QWidget *FloatingNotePage::State::imageWidget(const QString &id, qreal available, QWidget *existing)
 {
     const auto &snapshot = session.snapshot();
-    const bool listed = snapshot
-        && std::any_of(snapshot->images.begin(), snapshot->images.end(),
-                       [&id](const NoteImageRef &record) { return record->id == id; });
-    if (!listed)
-        return {};
+    NoteImageRef record;
+    if (snapshot) {
+        for (const NoteImageRef &image : snapshot->images) {
+            if (image->id == id)
+                record = image;
+        }
+    }
+    if (!record) {
+        if (auto *label = qobject_cast<QLabel *>(existing))
+            return label;
+        auto *label = new QLabel(u"[Imagem indisponível]"_s);
+        label->setObjectName(u"floating-image-"_s + id);
+        label->setFont(TirFonts::text(14));
+        setTextColor(label, QColor::fromRgba(TirColors::muted));
+        label->adjustSize();
+        return label;
+    }
+    // The room the page leaves for images, whatever the field offers; never less than 1.
+    const qreal maximum =
+        std::max<qreal>(1, std::min<qreal>(available, editorWidth > 0 ? editorWidth : available));
+    auto *shown = dynamic_cast<FloatingNoteImage *>(existing);
+    if (shown)
+        shown->resize(*record, maximum);
+    else
+        shown = new FloatingNoteImage(*record, maximum);
     if (const auto found = images.constFind(id); found != images.constEnd())
-        return found.value();
+        shown->setPicture(found.value());
     if (!requested.contains(id)) {
         requested.insert(id);
         (void)floatingNoteFetchImage(q, &session, id, [this](QString imageId, QImage image) {
             if (image.isNull())
                 return;
             images.insert(imageId, image);
-            editor->update();
-            for (qsizetype i = 0; i < editor->fieldCount(); ++i) {
-                if (NoteTextField *field = editor->field(i))
-                    field->viewport()->update();
-            }
+            if (auto *widget = dynamic_cast<FloatingNoteImage *>(editor->imageWidget(imageId)))
+                widget->setPicture(image);
         });
     }
-    return {};
+    return shown;
 }
 
 QCoro::Task<> FloatingNotePage::State::paste()

@@ -32,6 +32,8 @@
 #include "ui/kit/tir_dialog_route.h"
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_ghost_toggle.h"
+#include "ui/kit/tir_icon_button.h"
+#include "ui/kit/tir_line_icon.h"
 #include "ui/kit/tir_menu.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_spinner.h"
@@ -49,6 +51,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -305,6 +308,67 @@ private:
     bool _selected;
 };
 
+/** A destination of the page transfer: a radio mark, filled in the accent once chosen, and the
+ *  discipline's name. */
+class TransferRow final : public QAbstractButton {
+public:
+    TransferRow(const Discipline &discipline, QWidget *parent = nullptr)
+        : QAbstractButton(parent)
+    {
+        setObjectName(u"note-transfer-"_s + discipline.id);
+        setAccessibleName(discipline.name);
+        setToolTip(discipline.name);
+        setText(discipline.name);
+        setCheckable(true);
+        setAutoExclusive(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setFont(TirFonts::text(14, 500));
+        setMinimumHeight(44);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        return {240, std::max(44, QFontMetrics(font()).height() + 16)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const TirThemeRef theme = tirThemeOf(this);
+        const QColor accent =
+            theme && theme->brandColors ? theme->brandColors->accent : QColor::fromRgba(TirColors::lightInk);
+        const QColor ink = QColor::fromRgba(TirColors::lightInk);
+        if (isChecked() || underMouse())
+            p.fillRect(rect(), QColor(255, 255, 255, isChecked() ? 26 : 12));
+        const QRectF mark(8, (height() - 20) / 2.0, 20, 20);
+        if (isChecked()) {
+            p.setPen(QPen(accent, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(mark.adjusted(1, 1, -1, -1));
+            p.setPen(Qt::NoPen);
+            p.setBrush(accent);
+            p.drawEllipse(mark.adjusted(5, 5, -5, -5));
+        } else {
+            p.setPen(QPen(QColor::fromRgba(0xFFA9B1C0), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(mark.adjusted(1, 1, -1, -1));
+        }
+        if (hasFocus()) {
+            p.setPen(QPen(ink, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        }
+        p.setPen(ink);
+        const QRect textRect = rect().adjusted(40, 0, -8, 0);
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textRect.width()));
+    }
+};
+
 } // namespace
 
 // The page's state: the fields every group of operations reads and writes.
@@ -465,6 +529,7 @@ struct NotesPage::State {
     QCoro::Task<> renamePage();
     QCoro::Task<> openFloating();
     QCoro::Task<> removePage();
+    QCoro::Task<> transferPage();
     QCoro::Task<> exportPage();
     void notice(const QString &message) const;
 
@@ -1029,6 +1094,16 @@ void NotesPage::State::refreshTabs()
     QObject::connect(options, &QAbstractButton::clicked, q, [this, options] { openPageMenu(options); });
     tabsRow->addWidget(options);
     tabsRow->addStretch(1);
+    if (args.noteWindows) {
+        auto *floating = new TirIconButton(new TirLineIcon(TirLineGlyph::floatingNote));
+        floating->setObjectName(u"note-float-open"_s);
+        floating->setAccessibleName(u"Abrir em janela flutuante"_s);
+        floating->setToolTip(u"Abrir em janela flutuante"_s);
+        floating->setFixedSize(32, 32);
+        floating->setEnabled(!exporting);
+        QObject::connect(floating, &QAbstractButton::clicked, q, [this] { (void)openFloating(); });
+        tabsRow->addWidget(floating);
+    }
 }
 
 void NotesPage::State::refreshNarrow()
@@ -1191,6 +1266,10 @@ QList<SessionMenuEntry> NotesPage::State::pageMenuItems() const
          .label = u"Mover página para depois"_s,
          .enabled = at >= 0 && at < pages.size() - 1,
          .key = u"note-page-after"_s},
+        {.value = u"transfer"_s,
+         .label = u"Mover para outra disciplina…"_s,
+         .enabled = !busy && c && c->state()->disciplines().size() > 1,
+         .key = u"note-page-transfer"_s},
         {.value = u"delete"_s,
          .label = u"Excluir página"_s,
          .enabled = pages.size() > 1,
@@ -1268,6 +1347,8 @@ void NotesPage::State::onPageMenu(const QString &value)
         (void)renamePage();
     } else if (value == u"delete") {
         (void)removePage();
+    } else if (value == u"transfer") {
+        (void)transferPage();
     } else if (value == u"export") {
         (void)exportPage();
     } else if (value == u"duplicate" || value == u"before" || value == u"after") {
@@ -1380,6 +1461,117 @@ QCoro::Task<> NotesPage::State::removePage()
     study->removeNotePage(page->id);
     sync();
     refreshChrome();
+}
+
+QCoro::Task<> NotesPage::State::transferPage()
+{
+    StudyController *c = study;
+    if (!c)
+        co_return;
+    const DisciplineRef discipline = c->selectedDiscipline();
+    const NotePageRef page = c->selectedNotePage();
+    if (!discipline || !page)
+        co_return;
+    const std::optional<QString> disciplineIdAtStart = c->selectedDisciplineId();
+    const qint64 revision = c->dataRevision();
+    QList<DisciplineRef> destinations;
+    for (const DisciplineRef &d : c->state()->disciplines())
+        if (d != discipline)
+            destinations.append(d);
+    if (destinations.isEmpty())
+        co_return;
+    // A floating window of the page may hold edits not yet saved; the move would retire the
+    // window (its page left its discipline) and those edits would be answered "gone".
+    const QPointer<NoteWindowsController> windows = args.noteWindows;
+    const auto floatingOpen = [&windows, &page, &disciplineIdAtStart] {
+        return windows && disciplineIdAtStart && windows->showsPage(*disciplineIdAtStart, page->id);
+    };
+    if (floatingOpen()) {
+        notice(u"Feche a janela flutuante desta página antes de movê-la."_s);
+        co_return;
+    }
+
+    const TirDialogRoute::Builder build = [&](TirDialogRoute &route) -> QWidget * {
+        auto *list = new QScrollArea;
+        list->setObjectName(u"note-transfer-destinations"_s);
+        list->setAccessibleName(u"Disciplinas de destino"_s);
+        list->setWidgetResizable(true);
+        list->setFrameShape(QFrame::NoFrame);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        const QScreen *screen = q->screen();
+        const int screenHeight = screen ? screen->availableGeometry().height() : 720;
+        list->setFixedHeight(std::clamp(int(screenHeight * 0.55), 140, 360));
+        auto *body = new QWidget;
+        body->setAutoFillBackground(false);
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 8, 0);
+        column->setSpacing(4);
+        QLabel *head = makeLabel(u"“"_s + page->title + u"” · "_s + discipline->name, 14, 600,
+                                 QColor::fromRgba(TirColors::lightInk));
+        head->setWordWrap(true);
+        column->addWidget(head);
+        column->addSpacing(12);
+        column->addWidget(
+            makeLabel(u"Escolha a disciplina de destino:"_s, 13, 500, QColor::fromRgba(TirColors::lightInk)));
+        TirButton *move = makeButton(u"Mover"_s, TirButtonKind::filled, u"note-transfer-confirm"_s);
+        move->setEnabled(false);
+        auto chosen = std::make_shared<QString>();
+        for (const DisciplineRef &d : destinations) {
+            auto *row = new TransferRow(*d);
+            QObject::connect(row, &QAbstractButton::toggled, move, [move, chosen, id = d->id](bool on) {
+                if (!on)
+                    return;
+                *chosen = id;
+                move->setEnabled(true);
+            });
+            column->addWidget(row);
+        }
+        for (
+            const QString &note :
+            {u"A página sairá desta disciplina e será aberta no destino, com texto, formatação e imagens. Nenhuma página existente será substituída. Se for a única da origem, ficará uma página vazia no lugar."_s,
+             u"Essa mudança não faz parte do Ctrl+Z. Você pode mover a página de volta pelo mesmo menu."_s}) {
+            QLabel *label = makeLabel(note, 12, 400, QColor::fromRgba(TirColors::muted));
+            label->setWordWrap(true);
+            column->addSpacing(8);
+            column->addWidget(label);
+        }
+        column->addStretch(1);
+        list->setWidget(body);
+        list->viewport()->setAutoFillBackground(false);
+        TirButton *cancel = makeButton(u"Cancelar"_s, TirButtonKind::text, u"note-transfer-cancel"_s);
+        QObject::connect(cancel, &QAbstractButton::clicked, &route, [&route] { route.pop(); });
+        QObject::connect(move, &QAbstractButton::clicked, &route, [&route, chosen] {
+            if (!chosen->isEmpty())
+                route.pop(*chosen);
+        });
+        return new TirAlertDialog(u"Mover página"_s, list, {cancel, move}, false, 400);
+    };
+    const auto alive = this->alive;
+    QCoro::Task<QVariant> showing = showTirDialog(build, q);
+    const QVariant result = co_await std::move(showing);
+    if (!*alive || result.typeId() != QMetaType::QString || !shown())
+        co_return;
+    DisciplineRef destination;
+    for (const DisciplineRef &d : destinations)
+        if (d->id == result.toString())
+            destination = d;
+    if (!destination || !pageActionCurrent(disciplineIdAtStart, page, revision))
+        co_return;
+    if (floatingOpen()) {
+        notice(u"Feche a janela flutuante desta página antes de movê-la."_s);
+        co_return;
+    }
+    // The destination is the discipline as the dialog listed it: one renamed or removed since is
+    // no longer in the state, and the controller refuses the move.
+    if (study->selectedDiscipline() == discipline
+        && study->transferNotePage(destination, revision, page, *disciplineIdAtStart)) {
+        sync();
+        refreshChrome();
+        editorFocus.requestFocus();
+        co_return;
+    }
+    notice(u"A disciplina mudou. Abra a ação novamente."_s);
 }
 
 QCoro::Task<> NotesPage::State::exportPage()

@@ -37,10 +37,12 @@ protected:
         for (const QString &id : {u"p1"_s, u"p2"_s, u"p3"_s, u"p4"_s, u"p5"_s, u"p6"_s})
             notebooks.insert(u"a"_s,
                              notebooks.value(u"a"_s) << makeRef<NotePage>(NotePage{.id = id, .title = id}));
+        notebooks.insert(u"b"_s, {makeRef<NotePage>(NotePage{.id = u"q1"_s, .title = u"q1"_s})});
         controller = std::make_unique<StudyController>(
             StudyController::Stores{.repository = repository},
-            makeRef<StudyState>(StudyState::Fields{.disciplines = {discipline(u"a"_s, u"Química"_s)},
-                                                   .notebooks = notebooks}),
+            makeRef<StudyState>(StudyState::Fields{
+                .disciplines = {discipline(u"a"_s, u"Química"_s), discipline(u"b"_s, u"Física"_s)},
+                .notebooks = notebooks}),
             clock);
         controller->selectDiscipline(u"a"_s);
         host.setMethodCallHandler([this](const MethodCall &call) {
@@ -91,6 +93,19 @@ protected:
         settle();
         return true;
     }
+    /** What the window of `key` gets for saving `text` over the revision it holds. */
+    QString saveFromWindow(const QString &key, const QString &text)
+    {
+        const std::optional<qint64> base = windows->revisionOf(key);
+        const MethodReply reply = syncWait(toApp.invokeMethodForReply(
+            u"noteSave"_s,
+            ValueMap{{u"key"_s, key},
+                     {u"payload"_s,
+                      ValueMap{{u"base"_s, base.value_or(1)},
+                               {u"document"_s, noteDocumentText(*NoteDocument::plain(text))}}}}));
+        const Value *status = reply.isSuccess() ? memberOf(reply.value, u"status"_s) : nullptr;
+        return status ? status->toString() : QString();
+    }
     QString noticeShown()
     {
         QString text;
@@ -108,6 +123,7 @@ protected:
     std::unique_ptr<StudyController> controller;
     MessengerLink link;
     MethodChannel host{link.hostSide(), u"tirvenapp/note-windows"_s};
+    MethodChannel toApp{link.hostSide(), u"tirvenapp/note-windows"_s};
     std::unique_ptr<NoteWindowsController> windows;
     std::vector<Value> opened;
     bool hostOpens = true;
@@ -123,6 +139,22 @@ TEST_F(NotesPageFloatTest, theMenuOpensTheShownPageInAFloatingWindow)
     ASSERT_TRUE(waitFor([&] { return !opened.empty(); }));
     EXPECT_EQ(opened.back(), Value(floatingNoteKey(u"a"_s, u"p2"_s)));
     EXPECT_EQ(windows->windowCount(), 1);
+}
+
+TEST_F(NotesPageFloatTest, theButtonBesideThePageTabsOpensTheSelectedPage)
+{
+    controller->selectNotePage(u"p3"_s);
+    settle();
+    auto *button = window.findChild<QAbstractButton *>(u"note-float-open"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->accessibleName(), u"Abrir em janela flutuante"_s);
+    ASSERT_TRUE(button->isVisibleTo(&window) && button->isEnabled());
+    button->click();
+    ASSERT_TRUE(waitFor([&] {
+        settle();
+        return !opened.empty();
+    }));
+    EXPECT_EQ(opened.back(), Value(floatingNoteKey(u"a"_s, u"p3"_s)));
 }
 
 TEST_F(NotesPageFloatTest, aRefusedOpenAndASixthWindowAreTold)
@@ -143,6 +175,47 @@ TEST_F(NotesPageFloatTest, aRefusedOpenAndASixthWindowAreTold)
         TirNotice *current = notices.current();
         return current && current->message() == u"Feche uma nota flutuante para abrir outra (máximo de 5)."_s;
     }));
+}
+
+// The window's last edits may still be on their way: moving its page away would retire the window
+// and answer them "gone", so the move is refused while the window is open.
+TEST_F(NotesPageFloatTest, aPageWithAnOpenWindowIsNotMovedAwayFromIt)
+{
+    const QString key = floatingNoteKey(u"a"_s, u"p2"_s);
+    ASSERT_EQ(syncWait(windows->open(u"a"_s, u"p2"_s)), NoteWindowOpening::opened);
+    controller->selectNotePage(u"p2"_s);
+    settle();
+    auto *options = window.findChild<QAbstractButton *>(u"note-page-tabs-options"_s);
+    if (!options || !options->isVisibleTo(&window))
+        options = window.findChild<QAbstractButton *>(u"note-page-options"_s);
+    ASSERT_NE(options, nullptr);
+    options->click();
+    settle();
+    auto *action = window.findChild<QAction *>(u"note-page-transfer"_s);
+    ASSERT_TRUE(action && action->isEnabled());
+    action->trigger();
+    if (auto *menu = window.findChild<QMenu *>(u"note-page-menu"_s))
+        menu->close();
+    // Should the destinations be offered, "Física" is chosen and confirmed.
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50);
+        return window.findChild<QAbstractButton *>(u"note-transfer-b"_s) != nullptr
+            || notices.current() != nullptr;
+    }));
+    if (auto *row = window.findChild<QAbstractButton *>(u"note-transfer-b"_s)) {
+        row->click();
+        settle();
+        if (auto *confirm = window.findChild<QAbstractButton *>(u"note-transfer-confirm"_s))
+            confirm->click();
+        settle();
+    }
+
+    EXPECT_EQ(noticeShown(), u"Feche a janela flutuante desta página antes de movê-la."_s);
+    EXPECT_EQ(controller->selectedDisciplineId(), u"a"_s);
+    EXPECT_EQ(controller->state()->notebooks().find(u"b"_s)->size(), 1);
+    EXPECT_EQ(windows->windowCount(), 1);
+    EXPECT_EQ(saveFromWindow(key, u"última frase"_s), u"ok"_s);
+    EXPECT_EQ(controller->selectedNotePage()->document->plainText(), u"última frase"_s);
 }
 
 } // namespace

@@ -454,6 +454,103 @@ TEST_F(NotesPageTest, aMenuChoiceAfterThePageChangedActsOnNothing)
     EXPECT_EQ(field()->toPlainText(), u"outra janela"_s);
 }
 
+TEST_F(NotesPageTest, aPageMovesToTheChosenDisciplineWithItsTextAndImages)
+{
+    Notebooks notebooks;
+    notebooks.insert(u"a"_s,
+                     {makeRef<NotePage>(NotePage{.id = u"p1"_s,
+                                                 .title = u"Resumo"_s,
+                                                 .document = NoteDocument::plain(u"Ácido forte"_s),
+                                                 .images = {notesImage(u"img-1"_s)}}),
+                      notesPageOf(u"p2"_s, u"Lista"_s, NoteDocument::plain(u"exercícios"_s))});
+    notebooks.insert(u"b"_s, {notesPageOf(u"q1"_s, u"Vetores"_s, NoteDocument::plain(u"módulo"_s))});
+    open(notebooks);
+    const NotePageRef moving = controller->selectedNotePage();
+
+    ASSERT_TRUE(menu(u"note-page-transfer"_s));
+    ASSERT_TRUE(waitFor([&] {
+        settle();
+        return find(u"note-transfer-b"_s) != nullptr;
+    }));
+    EXPECT_EQ(find(u"note-transfer-a"_s), nullptr) << "the page's own discipline is no destination";
+    EXPECT_FALSE(find<QAbstractButton>(u"note-transfer-confirm"_s)->isEnabled());
+    ASSERT_TRUE(press(u"note-transfer-b"_s));
+    ASSERT_TRUE(press(u"note-transfer-confirm"_s));
+
+    EXPECT_EQ(controller->selectedDisciplineId(), u"b"_s);
+    EXPECT_EQ(titles(u"a"_s), QStringList{u"Lista"_s});
+    EXPECT_EQ(titles(u"b"_s), (QStringList{u"Vetores"_s, u"Resumo"_s}));
+    const NotePageRef moved = pageOf(u"b"_s, u"p1"_s);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(controller->selectedNotePage(), moved);
+    EXPECT_EQ(moved->document, moving->document);
+    ASSERT_EQ(moved->images.size(), 1);
+    EXPECT_EQ(moved->images.at(0)->id, u"img-1"_s);
+    EXPECT_EQ(field()->toPlainText(), u"Ácido forte"_s);
+
+    // Typing goes on in the page where it now lives.
+    typeAtEnd(u" diluido"_s);
+    EXPECT_EQ(pageOf(u"b"_s, u"p1"_s)->document->plainText(), u"Ácido forte diluido"_s);
+    EXPECT_EQ(pageOf(u"a"_s, u"p1"_s), nullptr);
+}
+
+TEST_F(NotesPageTest, aTransferNeedsAnotherDiscipline)
+{
+    open();
+    controller->removeDisciplinesWithoutFolder({u"b"_s});
+    settle();
+    ASSERT_EQ(controller->state()->disciplines().size(), 1);
+    EXPECT_FALSE(menu(u"note-page-transfer"_s));
+}
+
+TEST_F(NotesPageTest, aTransferWaitsForAPasteInProgress)
+{
+    open();
+    clipboard.text = u"colado"_s;
+    readMs = 1'000;
+    pasteAtEnd();
+    EXPECT_FALSE(menu(u"note-page-transfer"_s));
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(100);
+        QCoreApplication::processEvents();
+        return field()->toPlainText().endsWith(u"colado"_s);
+    }));
+    ASSERT_TRUE(menu(u"note-page-transfer"_s));
+    ASSERT_TRUE(press(u"note-transfer-cancel"_s));
+    EXPECT_EQ(titles(u"a"_s).size(), 2);
+}
+
+// The dialog is left with "Física" chosen; `meanwhile` changes the data before "Mover".
+void transferAfterAChange(NotesPageTest &t, const std::function<void(StudyController &)> &meanwhile,
+                          const QString &notice)
+{
+    t.open();
+    ASSERT_TRUE(t.menu(u"note-page-transfer"_s));
+    ASSERT_TRUE(t.press(u"note-transfer-b"_s));
+    meanwhile(*t.controller);
+    ASSERT_TRUE(t.press(u"note-transfer-confirm"_s));
+    EXPECT_TRUE(t.noticeSays(notice));
+    EXPECT_EQ(t.controller->selectedDisciplineId(), u"a"_s);
+    EXPECT_EQ(t.titles(u"a"_s), (QStringList{u"Resumo"_s, u"Lista"_s}));
+    EXPECT_EQ(t.pageOf(u"b"_s, u"p1"_s), nullptr);
+}
+
+TEST_F(NotesPageTest, aTransferWhosePageChangedWhileChoosingMovesNothing)
+{
+    transferAfterAChange(
+        *this,
+        [](StudyController &c) { c.setNoteDocument(u"a"_s, u"p1"_s, NoteDocument::plain(u"outra"_s)); },
+        u"A página mudou. Abra a ação novamente."_s);
+}
+
+TEST_F(NotesPageTest, aTransferWhoseDestinationWentAwayWhileChoosingMovesNothing)
+{
+    // Removing a discipline is a new data revision: the page action is refused as stale.
+    transferAfterAChange(
+        *this, [](StudyController &c) { c.removeDisciplinesWithoutFolder({u"b"_s}); },
+        u"A página mudou. Abra a ação novamente."_s);
+}
+
 TEST_F(NotesPageTest, aStyledCopyPastesIntoAnotherPageWithItsStyles)
 {
     open();

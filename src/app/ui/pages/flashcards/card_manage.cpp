@@ -17,7 +17,8 @@ QList<CardManageItem> cardManageItems(const Flashcard &card)
 {
     QList<CardManageItem> out;
     for (const CardFlag flag : kCardFlags)
-        out.append(CardManageItem{.value = u"flag-"_s + nameOf(flag), .label = flagLabel(flag), .checked = card.flag == flag});
+        out.append(CardManageItem{
+            .value = u"flag-"_s + nameOf(flag), .label = flagLabel(flag), .checked = card.flag == flag});
     if (card.flag)
         out.append(CardManageItem{.value = u"flag-none"_s, .label = u"Tirar marcador"_s});
     out.append(CardManageItem{.divider = true});
@@ -36,8 +37,9 @@ void addCardManageItems(QMenu *menu, const Flashcard &card, std::function<void(c
         }
         QAction *action = menu->addAction(item.label);
         action->setObjectName(u"card-manage-"_s + item.value);
-        if (const auto flag = item.value.startsWith(u"flag-"_s) ? cardFlagNamed(QStringView(item.value).mid(5))
-                                                                  : std::nullopt) {
+        if (const auto flag = item.value.startsWith(u"flag-"_s)
+                ? cardFlagNamed(QStringView(item.value).mid(5))
+                : std::nullopt) {
             action->setCheckable(true);
             action->setChecked(item.checked);
             action->setIcon(QIcon(cardFlagMark(*flag, 16, menu->devicePixelRatioF())));
@@ -46,7 +48,8 @@ void addCardManageItems(QMenu *menu, const Flashcard &card, std::function<void(c
     }
 }
 
-QCoro::Task<> runCardManage(QWidget *context, FlashcardController *controller, FlashcardRef card, QString value)
+QCoro::Task<> runCardManage(QWidget *context, FlashcardController *controller, FlashcardRef card,
+                            QString value)
 {
     const QPointer<QWidget> self(context);
     const QPointer<FlashcardController> cards(controller);
@@ -57,8 +60,8 @@ QCoro::Task<> runCardManage(QWidget *context, FlashcardController *controller, F
         const FlashcardRef old = cards->setFlag(card->id, flag);
         if (!old || !self)
             co_return;
-        offerFlashcardUndo(self, flag ? u"Marcado: "_s + flagLabel(*flag) + u"."_s : u"Marcador tirado."_s, cards,
-                           [cards, old] {
+        offerFlashcardUndo(self, flag ? u"Marcado: "_s + flagLabel(*flag) + u"."_s : u"Marcador tirado."_s,
+                           cards, [cards, old] {
                                if (cards)
                                    (void)cards->restoreCard(old);
                            });

@@ -257,7 +257,7 @@ void FlashcardReview::changed()
     const FlashcardLibraryRef library = _cards->library();
     // A library put in place by a restore is not the one answered in: its schedules are not
     // undone into.
-    if (_cards->isRestoring() && library != _seen)
+    if (_cards->isRestoring() && library != _seen.lock())
         _undo.clear();
     _seen = library;
     // Forget answers of cards that are gone, so that "Desfazer" only shows while it can act.

@@ -114,8 +114,10 @@ private:
     ListenerId _listener = 0;
     CardImageCache *_images;
     QList<FlashcardRef> _undo;
-    // The library the last change left, to tell a restore's from an edit's.
-    FlashcardLibraryRef _seen;
+    // The library the last change left, to tell a restore's from an edit's. Not held: while
+    // nothing else holds the library, an answer changes its card list in place instead of
+    // copying every card.
+    std::weak_ptr<const FlashcardLibrary> _seen;
     FlashcardRef _current;
     bool _showsBack = false;
     qint64 _answered = 0;

@@ -434,6 +434,7 @@ void FlashcardReview::render()
     // that lies elsewhere (another page's field, the editor over the review) is left there.
     QWidget *focused = QApplication::focusWidget();
     const bool keepFocus = !focused || focused == this || isAncestorOf(focused);
+    const QPointer<QWidget> focusedBefore(focused);
     if (!_started) {
         if (_shown) {
             _shown->hide();
@@ -498,7 +499,13 @@ void FlashcardReview::render()
             manage->setEnabled(bool(_current));
     }
     showFace();
-    if (keepFocus)
+    if (!keepFocus)
+        return;
+    // A focused part that this rebuild took away hands the keys to the review itself, not to
+    // whatever control comes next (such as "Desfazer", which Space would then press).
+    if (focusedBefore && focusedBefore != this && !focusedBefore->isVisible() && isVisible())
+        setFocus(Qt::OtherFocusReason);
+    else
         takeFocus();
 }
 

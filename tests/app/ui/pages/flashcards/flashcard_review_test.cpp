@@ -644,6 +644,20 @@ TEST_F(FlashcardReviewTest, aLibraryChangeLeavesTheKeyboardFocusWhereItIs)
     EXPECT_TRUE(focused == review || review->isAncestorOf(focused));
 }
 
+TEST_F(FlashcardReviewTest, aKeyAnsweredWhileARatingButtonHasTheFocusLeavesSpaceToTheNextCard)
+{
+    open(test::library({}, {withCreated(card(u"a"_s, u"bio"_s), 1), withCreated(card(u"b"_s, u"bio"_s), 2)}));
+    key(Qt::Key_Space);
+    key(Qt::Key_Space);
+    find(u"card-answer-good"_s)->setFocus();
+    settle();
+    key(Qt::Key_3);
+    ASSERT_EQ(shownId(), u"b"_s);
+    key(Qt::Key_Space);
+    EXPECT_TRUE(review->showsBack()) << "Space shows the answer, it does not press another control";
+    EXPECT_EQ(review->undoDepth(), 1);
+}
+
 TEST_F(FlashcardReviewTest, anAnswerRefusedDuringARestoreSaysSoAndKeepsTheAnswerSide)
 {
     open(test::library({}, {withCreated(card(u"a"_s, u"bio"_s), 1)}));

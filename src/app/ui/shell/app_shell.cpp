@@ -838,7 +838,7 @@ QWidget *AppShell::State::buildPage(int index)
                                            .openFile = args.openFile,
                                            .noteWindows = args.noteWindows});
     case 3:
-        return new FlashcardsPage(flashcardsPageArgs(*study, &clock, args.messenger));
+        return new FlashcardsPage(flashcardsPageArgs(*study, &clock, args.messenger, args.textScale));
     case 4:
         return new NetworkPage(NetworkPageArgs{.account = args.account, .chat = args.chat, .clock = &clock});
     case kShellSettingsPage:

@@ -8,10 +8,11 @@
 
 namespace tirven {
 
-std::function<QWidget *(FlashcardsOverlayArgs)> flashcardReviewOverlay(StudyController &study, Clock *clock)
+std::function<QWidget *(FlashcardsOverlayArgs)> flashcardReviewOverlay(StudyController &study, Clock *clock,
+                                                                       qreal textScale)
 {
     const QPointer<StudyController> owner(&study);
-    return [owner, clock](FlashcardsOverlayArgs args) -> QWidget * {
+    return [owner, clock, textScale](FlashcardsOverlayArgs args) -> QWidget * {
         return new FlashcardReview(FlashcardReviewArgs{
             .controller = owner ? owner->flashcards() : nullptr,
             .scope = args.place,
@@ -28,7 +29,7 @@ std::function<QWidget *(FlashcardsOverlayArgs)> flashcardReviewOverlay(StudyCont
             .onAdd = std::move(args.onAdd),
             .onEdit = std::move(args.onEdit),
             .clock = clock,
-            .textScale = 1,
+            .textScale = textScale,
         });
     };
 }

@@ -10,8 +10,9 @@ namespace tirven {
 
 class StudyController;
 
-/** `study` must outlive every review built; `clock` (the system clock when null) too. */
-[[nodiscard]] std::function<QWidget *(FlashcardsOverlayArgs)> flashcardReviewOverlay(StudyController &study,
-                                                                                     Clock *clock = nullptr);
+/** `study` must outlive every review built; `clock` (the system clock when null) too.
+ *  `textScale` is the user's text scale. */
+[[nodiscard]] std::function<QWidget *(FlashcardsOverlayArgs)>
+flashcardReviewOverlay(StudyController &study, Clock *clock = nullptr, qreal textScale = 1);
 
 } // namespace tirven

@@ -23,7 +23,8 @@ FlashcardsPageStudy flashcardsPageStudy(const StudyController &study)
     return out;
 }
 
-FlashcardsPageArgs flashcardsPageArgs(StudyController &study, Clock *clock, BinaryMessenger *messenger)
+FlashcardsPageArgs flashcardsPageArgs(StudyController &study, Clock *clock, BinaryMessenger *messenger,
+                                      qreal textScale)
 {
     const QPointer<StudyController> owner(&study);
     FlashcardsPageArgs args{
@@ -42,7 +43,7 @@ FlashcardsPageArgs flashcardsPageArgs(StudyController &study, Clock *clock, Bina
     args.overlays.editor = flashcardEditorOverlay(study, messenger);
     args.overlays.closeEditor = closeFlashcardEditor;
     args.overlays.closeManager = closeCardManager;
-    args.overlays.review = flashcardReviewOverlay(study, clock);
+    args.overlays.review = flashcardReviewOverlay(study, clock, textScale);
     return args;
 }
 

@@ -18,6 +18,7 @@
 #include "ui/kit/tir_menu.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/widget_colors.h"
+#include "ui/pages/flashcards/card_manage.h"
 #include "ui/pages/flashcards/flashcard_undo.h"
 
 #include <QAbstractTableModel>
@@ -1040,6 +1041,11 @@ void CardPanel::keyPressEvent(QKeyEvent *event)
 }
 
 // --- menus and actions
+
+QPixmap cardFlagMark(CardFlag flag, int size, qreal ratio)
+{
+    return flagPixmap(flag, size, ratio);
+}
 
 QList<std::pair<QString, QString>> CardPanel::menuEntries(const FlashcardRef &card) const
 {

@@ -5,6 +5,7 @@
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/widget_colors.h"
+#include "ui/pages/flashcards/card_manage.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -71,11 +72,13 @@ private:
 } // namespace
 
 FlashcardCardList::FlashcardCardList(FlashcardController *cards, CardScope place,
-                                     std::function<void(FlashcardRef)> onEdit, QWidget *parent)
+                                     std::function<void(FlashcardRef)> onEdit,
+                                     std::function<void(FlashcardRef, QString)> onAction, QWidget *parent)
     : QWidget(parent)
     , _cards(cards)
     , _place(std::move(place))
     , _onEdit(std::move(onEdit))
+    , _onAction(std::move(onAction))
     , _column(new QVBoxLayout(this))
 {
     setObjectName(u"cards-list"_s);
@@ -122,11 +125,28 @@ void FlashcardCardList::refresh()
         auto *menu = new SessionContextMenu(
             row,
             SessionContextMenuArgs{
-                .entries = [] { return QList<SessionMenuEntry>{{.value = u"edit"_s, .label = u"Editar"_s}}; },
+                .entries =
+                    [card] {
+                        QList<SessionMenuEntry> entries{{.value = u"edit"_s, .label = u"Editar"_s},
+                                                        {.divider = true}};
+                        for (const CardManageItem &item : cardManageItems(*card)) {
+                            // The card's own flag is told by a check after its label.
+                            entries.append(
+                                {.value = item.value,
+                                 .label = item.checked ? item.label + u" ✓"_s : item.label,
+                                 .divider = item.divider,
+                                 .key = item.divider ? QString() : u"card-manage-"_s + item.value});
+                        }
+                        return entries;
+                    },
                 .onSelected =
                     [this, card](const QString &value) {
-                        if (value == u"edit"_s && _onEdit)
-                            _onEdit(card);
+                        if (value == u"edit"_s) {
+                            if (_onEdit)
+                                _onEdit(card);
+                        } else if (_onAction) {
+                            _onAction(card, value);
+                        }
                     },
                 .enabled = true,
                 .label = u"Opções do card"_s,

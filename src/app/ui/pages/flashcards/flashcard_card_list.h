@@ -23,9 +23,10 @@ class FlashcardCardList final : public QWidget {
 public:
     static constexpr qsizetype kMaxRows = 200;
 
-    /** `onEdit` runs for a row's tap and its menu's "Editar". */
+    /** `onEdit` runs for a row's tap and its menu's "Editar"; `onAction` for the menu's card
+     *  actions, with the picked value. */
     FlashcardCardList(FlashcardController *cards, CardScope place, std::function<void(FlashcardRef)> onEdit,
-                      QWidget *parent = nullptr);
+                      std::function<void(FlashcardRef, QString)> onAction = {}, QWidget *parent = nullptr);
     ~FlashcardCardList() override;
 
     void refresh();
@@ -34,6 +35,7 @@ private:
     QPointer<FlashcardController> _cards;
     CardScope _place;
     std::function<void(FlashcardRef)> _onEdit;
+    std::function<void(FlashcardRef, QString)> _onAction;
     ListenerId _listener = 0;
     QWidget *_rows = nullptr;
     QVBoxLayout *_column;

@@ -12,7 +12,10 @@
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_icon_button.h"
 #include "ui/kit/tir_line_icon.h"
+#include "ui/kit/tir_menu.h"
+#include "ui/kit/tir_notice_host.h"
 #include "ui/kit/widget_colors.h"
+#include "ui/pages/flashcards/card_manage.h"
 #include "ui/pages/flashcards/flashcard_card_face.h"
 #include "ui/pages/flashcards/flashcard_page_icons.h"
 #include "ui/pages/flashcards/flashcard_tree.h"
@@ -126,6 +129,8 @@ public:
 
 } // namespace
 
+const QString kAnswerWhileRestoring = u"Os cards estão sendo restaurados. Responda de novo em instantes."_s;
+
 QString FlashcardReviewTexts::wait(const std::optional<DateTime> &nextStep)
 {
     return nextStep ? u"Nenhum card agora. O próximo volta às "_s + clockTime(*nextStep) + u'.'
@@ -201,8 +206,14 @@ void FlashcardReview::answer(CardRating rating)
         return;
     const FlashcardRef shown = _current;
     const FlashcardRef before = _cards->answer(shown, rating);
-    if (!before)
-        return; // refused (a read-only library): the card stays on its answer side
+    if (!before) {
+        // Refused: the card stays on its answer side. A failed load says why in the page's
+        // banner; a restore under way would otherwise leave the key without an answer.
+        if (_cards->isRestoring())
+            if (TirNoticeHost *host = TirNoticeHost::of(this))
+                host->showNotice(kAnswerWhileRestoring);
+        return;
+    }
     _undo.append(before);
     if (_undo.size() > kMaxUndo)
         _undo.removeFirst();
@@ -246,7 +257,7 @@ void FlashcardReview::changed()
     const FlashcardLibraryRef library = _cards->library();
     // A library put in place by a restore is not the one answered in: its schedules are not
     // undone into.
-    if (_cards->isRestoring() && library != _seen)
+    if (_cards->isRestoring() && library != _seen.lock())
         _undo.clear();
     _seen = library;
     // Forget answers of cards that are gone, so that "Desfazer" only shows while it can act.
@@ -304,6 +315,24 @@ void FlashcardReview::add()
     if (!_args.onAdd)
         return;
     _args.onAdd(_current ? CardScope{_current->disciplineId, _current->topicId} : _args.scope);
+}
+
+void FlashcardReview::openManage(QWidget *button)
+{
+    if (!_current || !_cards)
+        return;
+    const FlashcardRef card = _current;
+    auto *menu = new TirMenu(this);
+    menu->setObjectName(u"card-review-manage-menu"_s);
+    menu->setAccessibleName(u"Gerenciar card"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<FlashcardReview> self(this);
+    addCardManageItems(menu, *card, [self, card](const QString &value) {
+        if (self)
+            (void)runCardManage(self, self->_cards, card, value);
+    });
+    // Just under the button, its left edge at the button's.
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
 }
 
 void FlashcardReview::switchField()
@@ -389,6 +418,9 @@ void FlashcardReview::showEvent(QShowEvent *event)
 
 void FlashcardReview::takeFocus()
 {
+    // Covered by the manager or the editor: the focus comes back when it is shown again.
+    if (!isVisible())
+        return;
     QWidget *focused = QApplication::focusWidget();
     if (!focused || !isAncestorOf(focused) || !focused->isVisible())
         setFocus(Qt::OtherFocusReason);
@@ -398,6 +430,11 @@ void FlashcardReview::takeFocus()
 
 void FlashcardReview::render()
 {
+    // The keys stay with the review across a rebuild that took its focused part away; focus
+    // that lies elsewhere (another page's field, the editor over the review) is left there.
+    QWidget *focused = QApplication::focusWidget();
+    const bool keepFocus = !focused || focused == this || isAncestorOf(focused);
+    const QPointer<QWidget> focusedBefore(focused);
     if (!_started) {
         if (_shown) {
             _shown->hide();
@@ -458,9 +495,18 @@ void FlashcardReview::render()
         _headingState = state;
         if (auto *edit = _shown->findChild<QAbstractButton *>(u"card-review-edit"_s))
             edit->setEnabled(_current && _args.onEdit);
+        if (auto *manage = _shown->findChild<QAbstractButton *>(u"card-review-manage"_s))
+            manage->setEnabled(bool(_current));
     }
     showFace();
-    takeFocus();
+    if (!keepFocus)
+        return;
+    // A focused part that this rebuild took away hands the keys to the review itself, not to
+    // whatever control comes next (such as "Desfazer", which Space would then press).
+    if (focusedBefore && focusedBefore != this && !focusedBefore->isVisible() && isVisible())
+        setFocus(Qt::OtherFocusReason);
+    else
+        takeFocus();
 }
 
 void FlashcardReview::showFace()
@@ -645,14 +691,20 @@ QWidget *FlashcardReview::buildField()
     TirButton *add = textAction(u"Adicionar"_s, u"card-review-add"_s, FlashcardPageGlyph::add);
     add->setEnabled(bool(_args.onAdd));
     connect(add, &QAbstractButton::clicked, this, [this] { this->add(); });
-    TirButton *edit = textAction(u"Editar"_s, u"card-review-edit"_s, FlashcardPageGlyph::tune);
+    auto *edit = new TirButton(u"Editar"_s, TirButtonKind::text);
+    edit->setObjectName(u"card-review-edit"_s);
+    edit->setAccessibleName(u"Editar"_s);
+    edit->setLeadingIcon(new TirLineIcon(TirLineGlyph::edit));
     connect(edit, &QAbstractButton::clicked, this, [this] {
         if (_current && _args.onEdit)
             _args.onEdit(_current);
     });
+    TirButton *manage = textAction(u"Gerenciar"_s, u"card-review-manage"_s, FlashcardPageGlyph::tune);
+    connect(manage, &QAbstractButton::clicked, this, [this, manage] { openManage(manage); });
     actions->addWidget(panel);
     actions->addWidget(add);
     actions->addWidget(edit);
+    actions->addWidget(manage);
     top->addLayout(actions);
     headingRows->addLayout(top);
     column->addWidget(heading);

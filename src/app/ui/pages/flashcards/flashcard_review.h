@@ -46,6 +46,9 @@ struct FlashcardReviewArgs {
     qreal textScale = 1;
 };
 
+/** "Os cards estão sendo restaurados. Responda de novo em instantes." */
+extern const QString kAnswerWhileRestoring;
+
 /** The summary text under the counts and the closing panel's lines. */
 struct FlashcardReviewTexts {
     /** "Nenhum card para estudar agora." or "Nenhum card agora. O próximo volta às 14:05." */
@@ -61,8 +64,8 @@ struct FlashcardReviewTexts {
  * "card-summary-learning", "card-summary-review", "card-summary-wait", "card-review-close",
  * "card-review-start", "card-summary-add", "card-summary-panel"; the field "card-review-field"
  * with "card-review-close", "card-review-panel", "card-review-add", "card-review-edit",
- * "card-review-undo", "card-review-field-switch", the card face, or the closing panel
- * "card-review-done" with "card-review-finish".
+ * "card-review-manage" (its menu "card-review-manage-menu"), "card-review-undo", "card-review-field-switch",
+ * the card face, or the closing panel "card-review-done" with "card-review-finish".
  */
 class FlashcardReview final : public QWidget {
 public:
@@ -101,6 +104,7 @@ private:
     QWidget *buildDone();
     void showFace();
     void add();
+    void openManage(QWidget *button);
     void switchField();
     void takeFocus();
 
@@ -110,8 +114,10 @@ private:
     ListenerId _listener = 0;
     CardImageCache *_images;
     QList<FlashcardRef> _undo;
-    // The library the last change left, to tell a restore's from an edit's.
-    FlashcardLibraryRef _seen;
+    // The library the last change left, to tell a restore's from an edit's. Not held: while
+    // nothing else holds the library, an answer changes its card list in place instead of
+    // copying every card.
+    std::weak_ptr<const FlashcardLibrary> _seen;
     FlashcardRef _current;
     bool _showsBack = false;
     qint64 _answered = 0;

@@ -2,6 +2,7 @@
 
 #include "application/flashcards/flashcard_controller.h"
 #include "base/text.h"
+#include "ui/kit/motion.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_card_glyph.h"
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QVariantAnimation>
 
 using namespace Qt::StringLiterals;
 
@@ -172,8 +174,20 @@ CardTreeRow::CardTreeRow(CardTreeRowArgs args, QWidget *parent)
     if (node.hasChildren) {
         auto *chevron = new TirLineIcon(TirLineGlyph::chevronRight);
         chevron->setIconSize(20);
-        if (_args.expanded)
-            chevron->setMotion(QTransform().rotate(90));
+        const qreal angle = _args.expanded ? 90 : 0;
+        chevron->setMotion(QTransform().rotate(angle));
+        if (_args.turning && gentleDuration(160) > 0) {
+            auto *turn = new QVariantAnimation(chevron);
+            turn->setObjectName(u"card-tree-turn"_s);
+            turn->setDuration(gentleDuration(160));
+            turn->setStartValue(90 - angle);
+            turn->setEndValue(angle);
+            turn->setEasingCurve(QEasingCurve::OutCubic);
+            connect(turn, &QVariantAnimation::valueChanged, chevron,
+                    [chevron](const QVariant &v) { chevron->setMotion(QTransform().rotate(v.toReal())); });
+            chevron->setMotion(QTransform().rotate(90 - angle));
+            turn->start(QAbstractAnimation::DeleteWhenStopped);
+        }
         _toggle = new TirIconButton(chevron, slot);
         _toggle->setObjectName(u"card-tree-toggle-"_s + node.key());
         const QString tip = _args.expanded ? u"Recolher"_s : u"Expandir"_s;

@@ -88,6 +88,9 @@ struct CardTreeRowArgs {
     CardCounts counts;
     bool selected = false;
     bool expanded = false;
+    /** The row replaces the one whose toggle was just pressed: its chevron turns from the
+     *  other position into this one. */
+    bool turning = false;
     std::function<void()> onTap;
     std::function<void()> onToggle;
     /** Whether a dragged topic with this id may be dropped here; none takes no drops. */

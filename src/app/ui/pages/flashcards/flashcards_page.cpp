@@ -23,6 +23,7 @@
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/widget_colors.h"
+#include "ui/pages/flashcards/card_manage.h"
 #include "ui/pages/flashcards/flashcard_card_list.h"
 #include "ui/pages/flashcards/flashcard_dialogs.h"
 #include "ui/pages/flashcards/flashcard_export.h"
@@ -849,12 +850,15 @@ void FlashcardsPage::fillTree()
             .counts = overview.of(node.place),
             .selected = current == node.place,
             .expanded = _filtering || _expanded.contains(key),
+            .turning = key == _turning,
             .onTap = [this, nodePlace] { treeAction(nodePlace, u"study"_s); },
             .onToggle =
                 [this, key] {
                     if (!_expanded.remove(key))
                         _expanded.insert(key);
+                    _turning = key;
                     rebuild();
+                    _turning.clear();
                 },
             .accepts =
                 [this, nodePlace](const QString &topicId) {
@@ -1104,9 +1108,11 @@ QCoro::Task<> FlashcardsPage::deleteTopic(QString topicId)
     if (topic == topics.cend())
         co_return;
     const QString name = (*topic)->name;
-    const qsizetype n = _cards->cardsUnder(topicId);
     const QPointer<FlashcardsPage> self(this);
-    if (n > 0) {
+    // Cards may be added under the topic while the question is open (a note window makes
+    // some): the user agrees to the count the question named, so a larger one is asked again.
+    qsizetype agreed = 0;
+    for (qsizetype n = _cards->cardsUnder(topicId); n > agreed; n = _cards->cardsUnder(topicId)) {
         const QString message = u'"' + name + u'"'
             + (n == 1 ? u" e 1 card serão excluídos."_s
                       : u" e "_s + QString::number(n) + u" cards serão excluídos."_s);
@@ -1114,6 +1120,7 @@ QCoro::Task<> FlashcardsPage::deleteTopic(QString topicId)
         const bool yes = co_await std::move(asking);
         if (!yes || !self || !_cards)
             co_return;
+        agreed = n;
     }
     const FlashcardLibraryRef before = _cards->deleteTopic(topicId);
     if (!before) {
@@ -1184,13 +1191,20 @@ QCoro::Task<> FlashcardsPage::showCards(CardScope place)
     const QString heading = title(place);
     const TirDialogRoute::Builder build = [&](TirDialogRoute &route) -> QWidget * {
         const QPointer<TirDialogRoute> dialog(&route);
-        auto *list = new FlashcardCardList(_cards, place, [self, dialog, place](FlashcardRef card) {
-            // The list closes first; the editor then opens on the card in the listed place.
-            if (dialog)
-                dialog->pop();
-            if (self)
-                self->edit(place, std::move(card));
-        });
+        auto *list = new FlashcardCardList(
+            _cards, place,
+            [self, dialog, place](FlashcardRef card) {
+                // The list closes first; the editor then opens on the card in the listed place.
+                if (dialog)
+                    dialog->pop();
+                if (self)
+                    self->edit(place, std::move(card));
+            },
+            [self](FlashcardRef card, QString value) {
+                // The actions run from the page, so their notices and undo outlive the list.
+                if (self)
+                    (void)runCardManage(self, self->_cards, std::move(card), std::move(value));
+            });
         auto *close = new TirButton(u"Fechar"_s, TirButtonKind::text);
         close->setObjectName(u"cards-list-close"_s);
         close->setAccessibleName(close->text());

@@ -177,6 +177,8 @@ private:
     FlashcardsPageStudy _study;
 
     QSet<QString> _expanded;
+    // The node whose toggle was just pressed: its new row turns the chevron.
+    QString _turning;
     QString _filter;
     std::optional<CardScope> _selectedPlace;
     std::optional<CardScope> _studying;

@@ -4,12 +4,15 @@
 #include "ui/pages/flashcards/flashcard_review.h"
 
 #include "application/flashcards/flashcard_controller.h"
+#include "domain/flashcards/card_status.h"
 #include "domain/flashcards/flashcard_cloze.h"
 #include "support/builders/controller_fixture.h"
 #include "support/builders/flashcard_builders.h"
 #include "support/fakes/fake_clock.h"
 #include "support/sync_wait.h"
 #include "ui/kit/motion.h"
+#include "ui/kit/tir_notice.h"
+#include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_theme.h"
 #include "ui/pages/flashcards/flashcard_card_face.h"
 #include "ui/pages/flashcards/flashcard_text.h"
@@ -23,6 +26,9 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -569,6 +575,106 @@ TEST(CardImageSizes, keepTheLimitsOfTheStoredWidth)
               QSizeF(300, 200));
 }
 
+TEST_F(FlashcardReviewTest, manageRunsTheCardActionsOnTheShownCard)
+{
+    open(test::library({}, {withCreated(card(u"a"_s, u"bio"_s), 1), withCreated(card(u"b"_s, u"bio"_s), 2)}));
+    auto *host = new TirNoticeHost(window, clock);
+    key(Qt::Key_Space);
+    ASSERT_EQ(shownId(), u"a"_s);
+    const auto pick = [&](const QString &value) {
+        auto *manage = find<QAbstractButton>(u"card-review-manage"_s);
+        ASSERT_NE(manage, nullptr);
+        ASSERT_TRUE(manage->isEnabled());
+        manage->click();
+        auto *menu = review->findChild<QMenu *>(u"card-review-manage-menu"_s);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->isVisible());
+        QAction *action = menu->findChild<QAction *>(u"card-manage-"_s + value);
+        ASSERT_NE(action, nullptr) << value.toStdString();
+        action->trigger();
+        menu->close();
+        settle();
+    };
+
+    pick(u"flag-critical"_s);
+    EXPECT_EQ(cards->cardById(u"a"_s)->flag, CardFlag::critical);
+    EXPECT_EQ(shownId(), u"a"_s) << "a flag keeps the card on screen";
+    EXPECT_NE(find(u"card-review-flag"_s), nullptr);
+    ASSERT_NE(host->current(), nullptr);
+    EXPECT_EQ(host->current()->message(), u"Marcado: "_s + flagLabel(CardFlag::critical) + u"."_s);
+
+    pick(u"delete"_s);
+    EXPECT_EQ(cards->cardById(u"a"_s), nullptr);
+    EXPECT_EQ(shownId(), u"b"_s);
+
+    // The closing panel has no card to act on.
+    key(Qt::Key_Space);
+    key(Qt::Key_3);
+    ASSERT_EQ(shownId(), u"<none>"_s);
+    EXPECT_FALSE(find<QAbstractButton>(u"card-review-manage"_s)->isEnabled());
+}
+
+TEST_F(FlashcardReviewTest, aLibraryChangeLeavesTheKeyboardFocusWhereItIs)
+{
+    open(test::library({}, {withCreated(card(u"a"_s, u"bio"_s), 1), withCreated(card(u"b"_s, u"bio"_s), 2)}));
+    key(Qt::Key_Space);
+    auto *elsewhere = new QLineEdit(window);
+    window->layout()->addWidget(elsewhere);
+    elsewhere->setFocus();
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), elsewhere);
+
+    (void)cards->setFlag(u"b"_s, CardFlag::important);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), elsewhere) << "a change made elsewhere";
+
+    // Covered by another panel, the review does not take the keys either.
+    review->hide();
+    (void)cards->setFlag(u"a"_s, CardFlag::important);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), elsewhere) << "while covered";
+
+    // Shown again it takes them back, and keeps them across its own rebuilds.
+    review->show();
+    settle();
+    key(Qt::Key_Space);
+    key(Qt::Key_3);
+    EXPECT_EQ(review->answeredCount(), 1);
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == review || review->isAncestorOf(focused));
+}
+
+TEST_F(FlashcardReviewTest, aKeyAnsweredWhileARatingButtonHasTheFocusLeavesSpaceToTheNextCard)
+{
+    open(test::library({}, {withCreated(card(u"a"_s, u"bio"_s), 1), withCreated(card(u"b"_s, u"bio"_s), 2)}));
+    key(Qt::Key_Space);
+    key(Qt::Key_Space);
+    find(u"card-answer-good"_s)->setFocus();
+    settle();
+    key(Qt::Key_3);
+    ASSERT_EQ(shownId(), u"b"_s);
+    key(Qt::Key_Space);
+    EXPECT_TRUE(review->showsBack()) << "Space shows the answer, it does not press another control";
+    EXPECT_EQ(review->undoDepth(), 1);
+}
+
+TEST_F(FlashcardReviewTest, anAnswerRefusedDuringARestoreSaysSoAndKeepsTheAnswerSide)
+{
+    open(test::library({}, {withCreated(card(u"a"_s, u"bio"_s), 1)}));
+    auto *host = new TirNoticeHost(window, clock);
+    key(Qt::Key_Space);
+    key(Qt::Key_Space);
+    cards->setRestoring(true);
+    key(Qt::Key_3);
+    cards->setRestoring(false);
+    ASSERT_NE(host->current(), nullptr);
+    EXPECT_EQ(host->current()->message(), kAnswerWhileRestoring);
+    EXPECT_TRUE(review->showsBack());
+    EXPECT_EQ(review->answeredCount(), 0);
+    key(Qt::Key_3);
+    EXPECT_EQ(review->answeredCount(), 1);
+}
+
 // --- reached from the page
 
 class FlashcardsPageReviewTest : public test::ControllerTest {
@@ -625,6 +731,69 @@ TEST_F(FlashcardsPageReviewTest, studyingAPlaceOpensItsReviewAndTheLookChoiceIsS
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isVisibleTo(page));
     EXPECT_FALSE(review->isVisibleTo(page));
+}
+
+TEST_F(FlashcardsPageReviewTest, theUsersTextScaleReachesTheRatingButtonsAndAnEditorOverTheReviewKeepsTheKeys)
+{
+    auto store = std::make_shared<ReviewStore>(makeRef<FlashcardLibrary>(
+        test::library({}, {withCreated(card(u"a"_s, u"bio"_s), 1), withCreated(card(u"b"_s, u"bio"_s), 2)})));
+    cards = std::make_unique<FlashcardController>(store, clock, [this] { return clock.now(); });
+    test::syncWait(cards->load());
+    controller().setFlashcards(cards.get());
+    page = new FlashcardsPage(flashcardsPageArgs(controller(), &clock, nullptr, 2));
+    page->resize(1280, 800);
+    page->show();
+    QApplication::setActiveWindow(page);
+    page->study(CardScope{u"bio"_s, std::nullopt});
+    QApplication::processEvents();
+    auto *review = dynamic_cast<FlashcardReview *>(page->findChild<QWidget *>(u"card-review"_s));
+    ASSERT_NE(review, nullptr);
+    review->start();
+    review->flip();
+    auto *good = page->findChild<QAbstractButton *>(u"card-answer-good"_s);
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(good->sizeHint(), QSize(336, 157));
+
+    // The editor over the review keeps the keyboard while the library changes under it.
+    page->findChild<QAbstractButton *>(u"card-review-edit"_s)->click();
+    QApplication::processEvents();
+    auto *editor = page->findChild<QWidget *>(u"card-editor"_s);
+    ASSERT_NE(editor, nullptr);
+    auto *typing = new QLineEdit(editor);
+    typing->show();
+    typing->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), typing);
+    (void)cards->setFlag(u"b"_s, CardFlag::important);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), typing);
+}
+
+TEST_F(FlashcardsPageReviewTest, theTreesNewCardOpensTheEditorInThePlace)
+{
+    auto store =
+        std::make_shared<ReviewStore>(makeRef<FlashcardLibrary>(test::library({}, {card(u"a"_s, u"bio"_s)})));
+    cards = std::make_unique<FlashcardController>(store, clock, [this] { return clock.now(); });
+    test::syncWait(cards->load());
+    controller().setFlashcards(cards.get());
+    page = new FlashcardsPage(flashcardsPageArgs(controller(), &clock));
+    page->resize(1280, 800);
+    page->show();
+    QApplication::processEvents();
+    if (auto *ghost = page->findChild<QWidget *>(u"cards-session-ghost"_s))
+        QTest::mouseClick(ghost, Qt::LeftButton);
+    QApplication::processEvents();
+    auto *add = page->findChild<QAbstractButton *>(u"cards-add"_s);
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->editing().has_value());
+    EXPECT_EQ(page->editing()->place, (CardScope{u"bio"_s, std::nullopt}));
+    EXPECT_FALSE(page->editing()->card);
+    auto *editor = page->findChild<QWidget *>(u"card-editor"_s);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisibleTo(page));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ui/pages/flashcards/flashcards_page.h"
 
 #include "data/flashcards/flashcard_codec.h"
+#include "domain/flashcards/card_status.h"
 #include "support/builders/controller_fixture.h"
 #include "support/builders/flashcard_builders.h"
 #include "support/temp_dir.h"
@@ -12,7 +13,9 @@
 #include "ui/kit/session_context_menu.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_dialog_route.h"
+#include "ui/kit/tir_icon_button.h"
 #include "ui/kit/tir_notice_host.h"
+#include "ui/kit/tir_painted_icon.h"
 #include "ui/kit/tir_theme.h"
 #include "ui/kit/tir_undo_scope.h"
 #include "ui/pages/flashcards/flashcard_dialogs.h"
@@ -32,6 +35,10 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QtMath>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -319,6 +326,37 @@ TEST(CardCountPills, capAtNineThousandNineHundredNinetyNineAndReadAsOneLabel)
     EXPECT_EQ(cardPillText(12'345), u"9999+"_s);
     const CardCountPills pills(CardCounts{.fresh = 0, .learning = 2, .review = 5});
     EXPECT_EQ(pills.accessibleName(), u"0 novos, 2 aprendendo, 5 para revisar"_s);
+}
+
+TEST(CardTreeRow, theChevronOfAToggledRowTurnsAQuarterFromItsOldPosition)
+{
+    const bool wasReduced = reducedMotion();
+    setReducedMotion(false);
+    const CardTreeNode node{
+        .place = CardScope{u"bio"_s, std::nullopt}, .name = u"Biologia"_s, .hasChildren = true};
+    const auto angleOf = [](const CardTreeRow &row) {
+        const auto *chevron = static_cast<const TirPaintedIcon *>(row.toggle()->icon());
+        return qRound(qRadiansToDegrees(std::atan2(chevron->motion().m12(), chevron->motion().m11())));
+    };
+    for (const bool expanded : {true, false}) {
+        SCOPED_TRACE(expanded);
+        const CardTreeRow built(CardTreeRowArgs{.node = node, .expanded = expanded});
+        EXPECT_EQ(angleOf(built), expanded ? 90 : 0);
+        EXPECT_EQ(built.findChild<QVariantAnimation *>(u"card-tree-turn"_s), nullptr)
+            << "a row built anew stands still";
+
+        const CardTreeRow toggled(CardTreeRowArgs{.node = node, .expanded = expanded, .turning = true});
+        EXPECT_EQ(angleOf(toggled), expanded ? 0 : 90) << "it starts where the old row stood";
+        auto *turn = toggled.findChild<QVariantAnimation *>(u"card-tree-turn"_s);
+        ASSERT_NE(turn, nullptr);
+        EXPECT_EQ(turn->duration(), 160);
+        turn->setCurrentTime(160);
+        EXPECT_EQ(angleOf(toggled), expanded ? 90 : 0);
+    }
+    setReducedMotion(true);
+    const CardTreeRow still(CardTreeRowArgs{.node = node, .expanded = true, .turning = true});
+    EXPECT_EQ(angleOf(still), 90) << "reduced motion: no turn";
+    setReducedMotion(wasReduced);
 }
 
 // --- the page
@@ -722,4 +760,54 @@ TEST_F(FlashcardsPageTest, theCardListShowsAtMostTwoHundredRowsWithTheirTopicPat
     menuPick(u"t:gen"_s, u"cards"_s);
     ASSERT_TRUE(test::waitFor([&] { return find(u"cards-list"_s) != nullptr; }));
     EXPECT_EQ(textOf(u"cards-list-empty"_s), u"Nenhum card aqui ainda. Crie um ou importe um texto da IA."_s);
+}
+
+TEST_F(FlashcardsPageTest, theCardListMenuFlagsAndDeletesACardWithUndoFromThePage)
+{
+    open(test::library(cardsTopics(), {card(u"a"_s, u"bio"_s), card(u"b"_s, u"bio"_s)}));
+    menuPick(u"d:bio"_s, u"cards"_s);
+    ASSERT_TRUE(test::waitFor([&] { return find(u"cards-list"_s) != nullptr; }));
+    const auto pick = [&](const QString &id, const QString &value) {
+        auto *menu = find<SessionContextMenu>(u"card-menu-"_s + id);
+        ASSERT_NE(menu, nullptr) << id.toStdString();
+        menu->open();
+        QAction *action = menu->menu()->findChild<QAction *>(u"card-manage-"_s + value);
+        ASSERT_NE(action, nullptr) << value.toStdString();
+        action->trigger();
+        menu->menu()->close();
+        settleUi();
+    };
+
+    pick(u"a"_s, u"flag-critical"_s);
+    ASSERT_EQ(cards->cardById(u"a"_s)->flag, CardFlag::critical);
+    EXPECT_EQ(notice(), u"Marcado: "_s + flagLabel(CardFlag::critical) + u"."_s);
+    // The card's own flag is offered to be taken off.
+    pick(u"a"_s, u"flag-none"_s);
+    EXPECT_FALSE(cards->cardById(u"a"_s)->flag);
+
+    pick(u"a"_s, u"delete"_s);
+    EXPECT_EQ(cards->cardById(u"a"_s), nullptr);
+    EXPECT_EQ(find(u"card-line-a"_s), nullptr) << "the row goes at once";
+    ASSERT_TRUE(test::waitFor([&] { return notice() == u"Card excluído."_s; }));
+    click(u"notice-action"_s);
+    settleUi();
+    EXPECT_NE(cards->cardById(u"a"_s), nullptr);
+    EXPECT_NE(find(u"card-line-a"_s), nullptr);
+}
+
+TEST_F(FlashcardsPageTest, cardsAddedUnderATopicWhileItsDeleteIsAskedAreAskedAboutAgain)
+{
+    open(test::library(cardsTopics(), {card(u"c1"_s, u"bio"_s, u"mitose"_s)}));
+    click(u"card-tree-toggle-d:bio"_s);
+    menuPick(u"t:cel"_s, u"delete"_s);
+    ASSERT_TRUE(test::waitFor([&] { return find(u"confirm-ok"_s) != nullptr; }));
+    EXPECT_EQ(textOf(u"confirm-message"_s), u"\"Células\" e 1 card serão excluídos."_s);
+    ASSERT_TRUE(cards->addCard(CardScope{u"bio"_s, u"meiose"_s}, NoteDocument::plain(u"Fases"_s),
+                               NoteDocument::plain(u"Quatro"_s), emptyCardSide(), {}));
+    click(u"confirm-ok"_s);
+    ASSERT_TRUE(test::waitFor([&] { return textOf(u"confirm-message"_s).contains(u"2 cards"_s); }));
+    EXPECT_TRUE(topicOf(u"cel"_s)) << "nothing goes before the larger count is agreed to";
+    click(u"confirm-ok"_s);
+    ASSERT_TRUE(test::waitFor([&] { return !topicOf(u"cel"_s); }));
+    EXPECT_TRUE(cards->library()->cards.isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "ui/effects/frosted_glass.h"
 
+#include "ui/effects/glass_scroll.h"
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/surfaces.h"
 
@@ -101,6 +102,7 @@ FrostedGlass::FrostedGlass(QWidget *host, Shape shape, QImage blurred)
     , _shape(std::move(shape))
     , _blurred(std::move(blurred))
 {
+    GlassScroll::markGlass(_host);
 }
 
 FrostedGlass::~FrostedGlass()

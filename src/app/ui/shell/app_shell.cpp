@@ -13,6 +13,7 @@
 #include "platform/settings/title_bar_color.h"
 #include "platform/settings/wallpaper_import.h"
 #include "ui/effects/frosted_glass.h"
+#include "ui/effects/glass_scroll.h"
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/dialogs/system_file_open_picker.h"
 #include "ui/kit/lazy_section_deck.h"
@@ -246,6 +247,8 @@ public:
         }
         _scroll->setFrameShape(QFrame::NoFrame);
         _scroll->setWidgetResizable(true);
+        // Glass panels on the page show the window's backdrop, which does not scroll with them.
+        GlassScroll::follow(_scroll);
         _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _scroll->viewport()->setAutoFillBackground(false);
         _holder = new QWidget;

@@ -3,6 +3,7 @@
 // size, place, the published capture and the theme.
 #include "ui/effects/frosted_backdrop.h"
 #include "ui/effects/frosted_glass.h"
+#include "ui/effects/glass_scroll.h"
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/tir_theme.h"
 
@@ -25,6 +26,16 @@ QPainterPath rectPath(const QRectF &rect)
     return path;
 }
 
+// A plain widget that counts its paints.
+class PaintCounter final : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
 TEST(GlassLedges, straightTopEdgesOfAtLeastSixtyBecomeLedges)
 {
     struct Case {
@@ -39,16 +50,16 @@ TEST(GlassLedges, straightTopEdgesOfAtLeastSixtyBecomeLedges)
     QPainterPath stepTwo;
     stepTwo.addRect(0, 0, 200, 100);
     stepTwo.addRect(200, 2, 200, 98);
-    QPainterPath narrowStep; // only 52 wide before the step: dropped
-    narrowStep.addRect(0, 0, 60, 100);
-    narrowStep.addRect(60, 4, 340, 96);
+    QPainterPath narrowStep; // only 48 wide before the step: dropped
+    narrowStep.addRect(0, 0, 56, 100);
+    narrowStep.addRect(56, 4, 344, 96);
     const std::vector<Case> cases{
         {"rect 400", rectPath({0, 0, 400, 100}), {400, 100}, {{4, 396, 0}}},
         {"rect 72", rectPath({0, 0, 72, 100}), {72, 100}, {{4, 68, 0}}},
         {"rect 71", rectPath({0, 0, 71, 100}), {71, 100}, {}},
         {"step of 4", stepFour.simplified(), {400, 100}, {{4, 196, 0}, {204, 396, 4}}},
         {"step of 2", stepTwo.simplified(), {400, 100}, {{4, 396, 0}}},
-        {"narrow before step", narrowStep.simplified(), {400, 100}, {{68, 396, 4}}},
+        {"narrow before step", narrowStep.simplified(), {400, 100}, {{60, 396, 4}}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(findGlassLedges(c.path, c.size), c.ledges) << c.name;
@@ -223,17 +234,24 @@ TEST_F(FrostedGlassTest, scrollingRepaintsThePanelsInsideWithWhatIsBehindTheirNe
     auto *inside = new FrostedBackdrop(
         QImage(), [](const QRectF &r) { return rectPath(r); }, nullptr, holder);
     inside->setGeometry(40, 100, 300, 120);
+    auto *plain = new PaintCounter(holder);
+    plain->setGeometry(360, 250, 80, 50);
     scroll.setWidget(holder);
+    GlassScroll::follow(&scroll);
     scroll.show();
     QCoreApplication::processEvents();
     const QImage before = inside->glass().paintFresh();
     const int renders = inside->glass().renders();
     ASSERT_GT(renders, 0);
+    ASSERT_GT(plain->paints, 0);
+    plain->paints = 0;
 
     scroll.verticalScrollBar()->setValue(60);
     QCoreApplication::processEvents();
     EXPECT_EQ(inside->glass().renders(), renders + 1);
     EXPECT_NE(inside->glass().paintFresh(), before);
+    // Only the glass repaints: the scrolled picture of the rest is still right.
+    EXPECT_EQ(plain->paints, 0);
 }
 
 } // namespace

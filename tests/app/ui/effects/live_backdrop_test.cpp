@@ -161,6 +161,7 @@ TEST_F(LiveBackdropTest, behindAnAnimatedLayerTheCaptureWaitsForTheNextStepOrSix
     EXPECT_FALSE(backdrop.publishWaiting());
     const qint64 first = backdrop.published().cacheKey();
 
+    backdrop.addGlass(&glass);
     backdrop.sourceChanged(&effects);
     frame();
     clock.advance(59);
@@ -198,10 +199,11 @@ TEST_F(LiveBackdropTest, blurSettingsClampAndRecaptureOnlyWhenTheyChange)
     EXPECT_FALSE(ratio.dirtyAreas().empty());
 }
 
-TEST_F(LiveBackdropTest, aSharpCaptureUsesThePixelRatioAndEveryPanelRepaints)
+TEST_F(LiveBackdropTest, aSharpCaptureUsesThePixelRatio)
 {
     addWallpaper();
     frame();
+    backdrop.addGlass(&glass);
     backdrop.setPixelRatio(1.5);
     backdrop.setSharp(true);
     frame();

@@ -215,6 +215,8 @@ QImage FrostedGlass::render(const Look &look) const
 void FrostedGlass::paint(QPainter &painter)
 {
     attach();
+    if (_backdrop)
+        _backdrop->ensurePublished();
     Look now = look();
     if (!_kept || !(*_kept == now)) {
         _picture = render(now);

@@ -232,6 +232,14 @@ void LiveBackdrop::afterFrame()
     }
 }
 
+void LiveBackdrop::ensurePublished()
+{
+    if (_disposed || !_published.isNull())
+        return;
+    afterFrame();
+    publish(); // an animated layer's first capture does not wait for its step
+}
+
 QImage LiveBackdrop::capture()
 {
     const double a = captureScale();

@@ -77,6 +77,11 @@ public:
     /** A glass panel's rectangle in window coordinates, inflated by 8; none when not laid out. */
     [[nodiscard]] static std::optional<QRectF> liveSeen(const QWidget *glass);
 
+    /**
+     * Captures and publishes at once when nothing is published yet: the first glass to paint
+     * must not show the window through clear glass while the first capture waits its turn.
+     */
+    void ensurePublished();
     /** The pass run after each change: capture what glass can see, publish or wait. */
     void afterFrame();
     /** Stops everything; later calls do nothing. */

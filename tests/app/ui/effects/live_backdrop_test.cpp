@@ -171,6 +171,19 @@ TEST_F(LiveBackdropTest, behindAnAnimatedLayerTheCaptureWaitsForTheNextStepOrSix
     EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
+TEST_F(LiveBackdropTest, theFirstGlassToPaintGetsACaptureAtOnce)
+{
+    addWallpaper();
+    addEffects();
+    backdrop.ensurePublished(); // no frame has run yet
+    EXPECT_FALSE(backdrop.published().isNull());
+    EXPECT_FALSE(backdrop.publishWaiting());
+    EXPECT_EQ(backdrop.captureCount(), 1);
+    backdrop.ensurePublished();
+    frame();
+    EXPECT_EQ(backdrop.captureCount(), 1);
+}
+
 TEST_F(LiveBackdropTest, blurSettingsClampAndRecaptureOnlyWhenTheyChange)
 {
     struct Case {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>

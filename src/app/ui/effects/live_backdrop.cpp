@@ -154,7 +154,9 @@ QPoint LiveBackdrop::toWindow(const QWidget *widget)
 
 bool LiveBackdrop::ready(const Source &source)
 {
-    return source.widget && !source.widget->size().isEmpty();
+    // A layer that is not shown has no place in the window yet (its size is a placeholder until
+    // the window lays it out): drawing it would blur a picture that nobody can see.
+    return source.widget && source.widget->isVisible() && !source.widget->size().isEmpty();
 }
 
 std::optional<std::vector<QRectF>> LiveBackdrop::changedAreas(Source &source)

@@ -158,7 +158,12 @@ public:
         parent->installEventFilter(this);
         backdrop.addSource(this,
                            {.layer = 0,
-                            .paint = [this](QPainter &p, const QSizeF &size) { paintLayer(p, size); },
+                            .paint =
+                                [this](QPainter &p, const QSizeF &size) {
+                                    paintLayer(p, size);
+                                    _capturedKey = _picture.cacheKey();
+                                    _capturedCanvas = surfaces(this).canvas();
+                                },
                             .keep = true});
     }
     void setPicture(const QImage &picture)
@@ -183,7 +188,9 @@ protected:
         const qreal ratio = devicePixelRatioF();
         if (_scaled.isNull() || _scaledKey != _picture.cacheKey() || _scaledCanvas != canvas
             || _scaled.size() != (QSizeF(size()) * ratio).toSize()) {
-            const bool lookChanged = _scaledKey != _picture.cacheKey() || _scaledCanvas != canvas;
+            // Only a look that the backdrop has not drawn yet is news to it: the capture made
+            // while the window first lays out already holds the picture painted here.
+            const bool lookChanged = _capturedKey != _picture.cacheKey() || _capturedCanvas != canvas;
             _scaled = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
             _scaled.setDevicePixelRatio(ratio);
             QPainter layer(&_scaled);
@@ -216,6 +223,8 @@ private:
     QImage _scaled;
     qint64 _scaledKey = 0;
     QColor _scaledCanvas;
+    qint64 _capturedKey = 0;
+    QColor _capturedCanvas;
 };
 
 // A page inside the page deck: the sessions page fills the area when it lays out its own fixed

@@ -86,6 +86,20 @@ TEST_F(LiveBackdropTest, aStaticLayerIsCapturedAtHalfScaleAndPublishedAtOnceEven
     EXPECT_LT(edge.red(), inside.red());
 }
 
+TEST_F(LiveBackdropTest, nothingIsCapturedWhileTheLayersAreNotShown)
+{
+    window.hide();
+    addWallpaper();
+    frame();
+    EXPECT_EQ(backdrop.captureCount(), 0);
+    EXPECT_EQ(wallpaperPaints, 0);
+    EXPECT_TRUE(backdrop.published().isNull());
+    window.show();
+    backdrop.ensurePublished();
+    EXPECT_EQ(backdrop.captureCount(), 1);
+    EXPECT_EQ(backdrop.published().size(), QSize(200, 150));
+}
+
 TEST_F(LiveBackdropTest, changesNoGlassCanSeeWaitUntilAPanelSeesThem)
 {
     addWallpaper();

@@ -295,6 +295,7 @@ TEST_F(AppShellTest, theGlassOfThePagesFollowsTheBlurAndTransparencyPreferences)
     ASSERT_NE(backdrop, nullptr);
     // The wallpaper is captured once the window shows, at half scale.
     ASSERT_FALSE(backdrop->published().isNull());
+    EXPECT_EQ(backdrop->captureCount(), 1); // not before the window shows, nor again at its first paint
     EXPECT_EQ(backdrop->cover(), QRectF(QPointF(0, 0), QSizeF(background->size())));
     EXPECT_DOUBLE_EQ(backdrop->sigma(), 10.4);
     EXPECT_FALSE(backdrop->sharp());

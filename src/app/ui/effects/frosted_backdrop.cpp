@@ -1,19 +1,39 @@
 #include "ui/effects/frosted_backdrop.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace tirven {
 
 FrostedBackdrop::FrostedBackdrop(QImage image, Shape shape, QWidget *child, QWidget *parent)
     : QWidget(parent)
-    , _image(std::move(image))
     , _shape(std::move(shape))
     , _child(child)
+    , _glass(
+          this, [this](const QRectF &rect) { return shapeFor(rect); }, std::move(image))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (_child)
         layout->addWidget(_child);
+}
+
+void FrostedBackdrop::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    _glass.paint(painter);
+}
+
+void FrostedBackdrop::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _glass.attach();
+}
+
+void FrostedBackdrop::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    _glass.detach();
 }
 
 } // namespace tirven

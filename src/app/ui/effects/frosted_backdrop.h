@@ -1,6 +1,8 @@
-// A frosted glass panel of a given shape behind its child. Until the glass is drawn this is a
-// pass-through: it lays its child out over its whole area and paints nothing of its own.
+// A frosted glass panel of a given shape behind its child: the glass shows what lies behind
+// the panel in the window, blurred, so the panel looks transparent.
 #pragma once
+
+#include "ui/effects/frosted_glass.h"
 
 #include <QImage>
 #include <QPainterPath>
@@ -15,7 +17,7 @@ public:
     /** The outline of the panel for a given size. */
     using Shape = std::function<QPainterPath(const QRectF &)>;
 
-    /** Takes ownership of `child`; `image` is the blurred wallpaper the glass will show. */
+    /** Takes ownership of `child`; `image` is the wallpaper's blurred copy (may be null). */
     FrostedBackdrop(QImage image, Shape shape, QWidget *child, QWidget *parent = nullptr);
 
     [[nodiscard]] QWidget *child() const { return _child; }
@@ -23,11 +25,17 @@ public:
     {
         return _shape ? _shape(rect) : QPainterPath();
     }
+    [[nodiscard]] FrostedGlass &glass() { return _glass; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
-    QImage _image;
     Shape _shape;
     QWidget *_child;
+    FrostedGlass _glass;
 };
 
 } // namespace tirven

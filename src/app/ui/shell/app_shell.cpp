@@ -12,6 +12,9 @@
 #include "platform/settings/profile_photo_import.h"
 #include "platform/settings/title_bar_color.h"
 #include "platform/settings/wallpaper_import.h"
+#include "ui/effects/frosted_glass.h"
+#include "ui/effects/glass_scroll.h"
+#include "ui/effects/live_backdrop.h"
 #include "ui/kit/brand_theme_shortcuts.h"
 #include "ui/kit/character_scene.h"
 #include "ui/kit/dialogs/system_file_open_picker.h"
@@ -144,14 +147,26 @@ private:
 
 // The window's background: the canvas tone with the wallpaper picture over it. It fills its
 // parent whenever that is resized: the parent is laid out after the shell when the window shows.
+// It is the bottom layer of the live backdrop that the glass panels show; the picture scaled to
+// the window is kept, so a repaint of anything above it is a plain copy.
 class ShellBackground final : public QWidget {
 public:
-    explicit ShellBackground(QWidget *parent)
+    ShellBackground(QWidget *parent, LiveBackdrop &backdrop)
         : QWidget(parent)
+        , _backdrop(&backdrop)
     {
         setObjectName(u"app-background-layer"_s);
         setAttribute(Qt::WA_StyledBackground, false);
         parent->installEventFilter(this);
+        backdrop.addSource(this,
+                           {.layer = 0,
+                            .paint =
+                                [this](QPainter &p, const QSizeF &size) {
+                                    paintLayer(p, size);
+                                    _capturedKey = _picture.cacheKey();
+                                    _capturedCanvas = surfaces(this).canvas();
+                                },
+                            .keep = true});
     }
     void setPicture(const QImage &picture)
     {
@@ -169,15 +184,49 @@ protected:
             setGeometry(parentWidget()->rect());
         return false;
     }
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
+        const QColor canvas = surfaces(this).canvas();
+        const qreal ratio = devicePixelRatioF();
+        if (_scaled.isNull() || _scaledKey != _picture.cacheKey() || _scaledCanvas != canvas
+            || _scaled.size() != (QSizeF(size()) * ratio).toSize()) {
+            // Only a look that the backdrop has not drawn yet is news to it: the capture made
+            // while the window first lays out already holds the picture painted here.
+            const bool lookChanged = _capturedKey != _picture.cacheKey() || _capturedCanvas != canvas;
+            _scaled = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            _scaled.setDevicePixelRatio(ratio);
+            QPainter layer(&_scaled);
+            paintLayer(layer, size());
+            _scaledKey = _picture.cacheKey();
+            _scaledCanvas = canvas;
+            // A new size is seen by the backdrop on its own; a new picture or tone is not.
+            if (lookChanged && _backdrop)
+                _backdrop->sourceChanged(this);
+        }
         QPainter p(this);
-        p.fillRect(rect(), surfaces(this).canvas());
-        shellPaintCover(p, rect(), _picture);
+        p.drawImage(event->rect(), _scaled,
+                    QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio));
+    }
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (_backdrop)
+            _backdrop->sourceChanged(this);
     }
 
 private:
+    void paintLayer(QPainter &p, const QSizeF &size) const
+    {
+        p.fillRect(QRectF(QPointF(0, 0), size), surfaces(this).canvas());
+        shellPaintCover(p, QRectF(QPointF(0, 0), size).toAlignedRect(), _picture);
+    }
+
+    QPointer<LiveBackdrop> _backdrop;
     QImage _picture;
+    QImage _scaled;
+    qint64 _scaledKey = 0;
+    QColor _scaledCanvas;
+    qint64 _capturedKey = 0;
+    QColor _capturedCanvas;
 };
 
 // A page inside the page deck: the sessions page fills the area when it lays out its own fixed
@@ -209,6 +258,8 @@ public:
         }
         _scroll->setFrameShape(QFrame::NoFrame);
         _scroll->setWidgetResizable(true);
+        // Glass panels on the page show the window's backdrop, which does not scroll with them.
+        GlassScroll::follow(_scroll);
         _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _scroll->viewport()->setAutoFillBackground(false);
         _holder = new QWidget;
@@ -410,12 +461,15 @@ struct AppShell::State {
     QWidget *compactHost = nullptr;
     SessionCompactPanel *compactPanel = nullptr;
     TirNoticeHost *notices = nullptr;
+    /** What the glass panels of the pages show of the layers behind them. */
+    LiveBackdrop backdrop;
 
     State(AppShell *shell, AppShellArgs a)
         : q(shell)
         , args(std::move(a))
         , clock(args.clock ? *args.clock : systemClock())
         , study(args.study)
+        , backdrop(clock)
     {
     }
 
@@ -527,7 +581,8 @@ void AppShell::State::build()
     outer->addWidget(undoScope);
     auto *rootLayout = new QVBoxLayout(root);
     rootLayout->setContentsMargins(0, 0, 0, 0);
-    background = new ShellBackground(root);
+    LiveBackdrop::provide(root, &backdrop);
+    background = new ShellBackground(root, backdrop);
     modeDeck = new LazySectionDeck(
         [this](int index) -> QWidget * {
             if (index == 0)
@@ -1382,6 +1437,15 @@ void AppShell::State::refreshWallpaper()
         break;
     }
     background->setPicture(picture);
+    // The glass follows the blur and transparency preferences.
+    const StudyPreferences &preferences = study->state()->preferences();
+    backdrop.setSigma(LiveBackdrop::kMaxSigma * preferences.glassBlur);
+    backdrop.setSharp(preferences.glassBlur <= 0.050000001);
+    backdrop.setPixelRatio(q->devicePixelRatioF());
+    if (GlassClarity::of(root) != preferences.glassTransparency) {
+        GlassClarity::provide(root, preferences.glassTransparency);
+        root->update();
+    }
 }
 
 QCoro::Task<> AppShell::State::readWallpaper(QPointer<AppShell> shell, QPointer<StudyController> study,

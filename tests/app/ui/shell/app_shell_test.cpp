@@ -21,6 +21,8 @@
 #include "support/style_sheets.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
+#include "ui/effects/frosted_glass.h"
+#include "ui/effects/live_backdrop.h"
 #include "ui/kit/brand_theme_shortcuts.h"
 #include "ui/kit/character_scene.h"
 #include "ui/kit/lazy_section_deck.h"
@@ -284,6 +286,29 @@ TEST_F(AppShellTest, backgroundCoversTheShellLaidOutByItsWindow)
         EXPECT_EQ(background->size(), size) << size.width() << "x" << size.height();
         EXPECT_EQ(background->mapTo(&shell(), QPoint(0, 0)), QPoint(0, 0));
     }
+}
+
+TEST_F(AppShellTest, theGlassOfThePagesFollowsTheBlurAndTransparencyPreferences)
+{
+    shell();
+    const QWidget *background = find(u"app-background-layer"_s);
+    ASSERT_NE(background, nullptr);
+    LiveBackdrop *backdrop = LiveBackdrop::of(background);
+    ASSERT_NE(backdrop, nullptr);
+    // The wallpaper is captured once the window shows, at half scale.
+    ASSERT_FALSE(backdrop->published().isNull());
+    EXPECT_EQ(backdrop->captureCount(), 1); // not before the window shows, nor again at its first paint
+    EXPECT_EQ(backdrop->cover(), QRectF(QPointF(0, 0), QSizeF(background->size())));
+    EXPECT_DOUBLE_EQ(backdrop->sigma(), 10.4);
+    EXPECT_FALSE(backdrop->sharp());
+    EXPECT_DOUBLE_EQ(GlassClarity::of(background), 1.0);
+
+    controller().setGlassLook(0.05, 0.3);
+    settle();
+    EXPECT_NEAR(backdrop->sigma(), 1.04, 1e-9);
+    EXPECT_TRUE(backdrop->sharp());
+    EXPECT_DOUBLE_EQ(GlassClarity::of(background), 0.3);
+    EXPECT_DOUBLE_EQ(backdrop->publishedScale(), background->devicePixelRatioF());
 }
 
 // The layouts move the sessions page into the page scroll and back out (short or narrow window,

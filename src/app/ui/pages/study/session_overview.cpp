@@ -3,6 +3,7 @@
 #include "application/flashcards/flashcard_controller.h"
 #include "application/study/study_controller.h"
 #include "domain/flashcards/card_overview.h"
+#include "ui/effects/frosted_glass.h"
 #include "ui/kit/formatters.h"
 #include "ui/kit/keyboard_path.h"
 #include "ui/kit/surfaces.h"
@@ -186,6 +187,11 @@ class OverviewGlass final : public QWidget {
 public:
     explicit OverviewGlass(QWidget *child, std::function<void()> onTap = {}, QString tapLabel = {})
         : _onTap(std::move(onTap))
+        , _glass(this, [](const QRectF &rect) {
+            QPainterPath path;
+            path.addRoundedRect(rect, 16, 16);
+            return path;
+        })
     {
         setObjectName(u"overview-glass"_s);
         auto *layout = new QVBoxLayout(this);
@@ -202,12 +208,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        _glass.paint(painter);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = surfaces(this).panel();
-        fill.setAlphaF(0.72);
-        painter.setBrush(fill);
-        painter.setPen(QPen(TirColors::hairline(), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
         if (_onTap && hasFocus()) {
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(TirColors::hairline(0.3), 1.5));
@@ -230,6 +232,16 @@ protected:
         }
         QWidget::keyPressEvent(event);
     }
+    void showEvent(QShowEvent *e) override
+    {
+        QWidget::showEvent(e);
+        _glass.attach();
+    }
+    void hideEvent(QHideEvent *e) override
+    {
+        QWidget::hideEvent(e);
+        _glass.detach();
+    }
     void focusInEvent(QFocusEvent *e) override
     {
         QWidget::focusInEvent(e);
@@ -243,6 +255,7 @@ protected:
 
 private:
     std::function<void()> _onTap;
+    FrostedGlass _glass;
 };
 
 } // namespace

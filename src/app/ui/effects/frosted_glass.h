@@ -1,0 +1,104 @@
+// The frosted glass of a panel: the blurred picture of what lies behind it (the live capture, or
+// the wallpaper's blurred copy until one exists), aligned with the window so that the panel
+// looks transparent, under the theme's tint, the transparency veil and a light outline. The
+// painted glass is kept per panel and drawn again only when its size, place, picture or look
+// changes.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tirven {
+
+class LiveBackdrop;
+
+/** A stretch of a panel's top edge where butterflies and embers can land (own coordinates). */
+struct GlassLedge {
+    double left = 0;
+    double right = 0;
+    double top = 0;
+    bool operator==(const GlassLedge &) const = default;
+};
+
+/** The straight stretches, at least 60 wide, of the top edge of `outer` (a panel `size` big). */
+[[nodiscard]] std::vector<GlassLedge> findGlassLedges(const QPainterPath &outer, const QSizeF &size);
+
+/**
+ * The glass-transparency preference carried down from the shell: `provide` sets it on a scope,
+ * `of` reads the nearest one (1, fully clear, without one).
+ */
+struct GlassClarity {
+    static void provide(QWidget *scope, double transparency);
+    [[nodiscard]] static double of(const QWidget *widget);
+    /**
+     * The glass tint under the transparency veil: `tint` itself when fully clear, else the
+     * panel tone at alpha (1 - transparency) × 0.9 with `tint` over it.
+     */
+    [[nodiscard]] static std::optional<QColor> veiled(std::optional<QColor> tint, double transparency,
+                                                      const QColor &panelTone);
+};
+
+class FrostedGlass {
+public:
+    using Shape = std::function<QPainterPath(const QRectF &)>;
+
+    /** The glass of `host` in `shape`; `blurred` is the wallpaper's glass copy, may be null. */
+    FrostedGlass(QWidget *host, Shape shape, QImage blurred = {});
+    FrostedGlass(const FrostedGlass &) = delete;
+    FrostedGlass &operator=(const FrostedGlass &) = delete;
+    ~FrostedGlass();
+
+    /** Paints the glass over the host's rectangle, from the kept picture when nothing changed. */
+    void paint(QPainter &painter);
+    /** The glass painted afresh as it would be now, at the host's device pixel ratio. */
+    [[nodiscard]] QImage paintFresh() const;
+    /** Follows the backdrop of the host's place in the window (call on show). */
+    void attach();
+    /** Leaves the backdrop (call on hide). */
+    void detach();
+
+    void setBlurred(QImage blurred);
+    [[nodiscard]] const std::vector<GlassLedge> &ledges();
+    /** How many times the glass was painted afresh into the kept picture. */
+    [[nodiscard]] int renders() const { return _renders; }
+
+private:
+    struct Look {
+        QSize size;
+        qreal ratio = 1;
+        QPoint offset;
+        qint64 picture = 0;
+        QRectF area;
+        QPainterPath outer;
+        std::optional<QRgb> tint;
+        bool operator==(const Look &) const = default;
+    };
+    struct Behind {
+        QImage image;
+        QRectF area; // where the image lies in window coordinates
+        bool smooth = false;
+    };
+
+    [[nodiscard]] std::optional<Behind> behind() const;
+    [[nodiscard]] Look look() const;
+    [[nodiscard]] QImage render(const Look &look) const;
+
+    QWidget *_host;
+    Shape _shape;
+    QImage _blurred;
+    QPointer<LiveBackdrop> _backdrop;
+    std::optional<Look> _kept;
+    QImage _picture;
+    QPainterPath _ledgePath;
+    std::optional<std::vector<GlassLedge>> _ledges;
+    int _renders = 0;
+};
+
+} // namespace tirven

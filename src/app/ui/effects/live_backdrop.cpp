@@ -1,0 +1,349 @@
+#include "ui/effects/live_backdrop.h"
+
+#include "ui/effects/glass_blur.h"
+
+#include <QPainter>
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tirven {
+
+namespace {
+
+constexpr char kScopeProperty[] = "tirvenLiveBackdrop";
+
+bool overlaps(const QRectF &a, const QRectF &b)
+{
+    return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
+}
+
+} // namespace
+
+LiveBackdrop::LiveBackdrop(Clock &clock, QObject *parent)
+    : QObject(parent)
+    , _clock(clock)
+{
+}
+
+LiveBackdrop::~LiveBackdrop()
+{
+    dispose();
+}
+
+void LiveBackdrop::provide(QWidget *scope, LiveBackdrop *backdrop)
+{
+    if (scope)
+        scope->setProperty(kScopeProperty, QVariant::fromValue(QPointer<LiveBackdrop>(backdrop)));
+}
+
+LiveBackdrop *LiveBackdrop::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        const QVariant held = w->property(kScopeProperty);
+        // A scope whose backdrop is gone offers none (the pointer is guarded).
+        if (held.isValid())
+            return held.value<QPointer<LiveBackdrop>>().data();
+    }
+    return nullptr;
+}
+
+void LiveBackdrop::setSharp(bool sharp)
+{
+    if (sharp == _sharp)
+        return;
+    _sharp = sharp;
+    retake();
+}
+
+void LiveBackdrop::setPixelRatio(double ratio)
+{
+    if (!std::isfinite(ratio) || ratio <= 0 || ratio == _pixelRatio)
+        return;
+    _pixelRatio = ratio;
+    if (_sharp)
+        retake();
+}
+
+void LiveBackdrop::setSigma(double sigma)
+{
+    const double clamped = std::isnan(sigma) ? 0.0 : std::clamp(sigma, 0.0, kMaxSigma);
+    if (clamped == _sigma)
+        return;
+    _sigma = clamped;
+    retake();
+}
+
+QRectF LiveBackdrop::cover() const
+{
+    if (_published.isNull())
+        return {};
+    return {0, 0, _published.width() / _publishedScale, _published.height() / _publishedScale};
+}
+
+void LiveBackdrop::addSource(QWidget *widget, SourceArgs args)
+{
+    if (!widget || _disposed)
+        return;
+    removeSource(widget);
+    _sources.push_back(Source{.widget = widget, .args = std::move(args)});
+    std::stable_sort(_sources.begin(), _sources.end(),
+                     [](const Source &a, const Source &b) { return a.args.layer < b.args.layer; });
+    scheduleFrame();
+}
+
+void LiveBackdrop::removeSource(QWidget *widget)
+{
+    std::erase_if(_sources, [widget](const Source &s) { return s.widget == widget || !s.widget; });
+}
+
+void LiveBackdrop::sourceChanged(QWidget *widget, std::optional<std::vector<QRectF>> areas)
+{
+    if (_disposed)
+        return;
+    for (Source &source : _sources) {
+        if (source.widget != widget)
+            continue;
+        // Areas of changes not yet collected add up; "anywhere" wins over any list.
+        if (!source.painted)
+            source.areas = std::move(areas);
+        else if (source.areas && areas)
+            source.areas->insert(source.areas->end(), areas->begin(), areas->end());
+        else
+            source.areas.reset();
+        source.painted = true;
+        scheduleFrame();
+        return;
+    }
+}
+
+void LiveBackdrop::sourceStepped(QWidget *)
+{
+    if (!_pending.isNull())
+        publish();
+}
+
+void LiveBackdrop::addGlass(QWidget *glass)
+{
+    if (!glass || _disposed)
+        return;
+    if (std::find(_glass.begin(), _glass.end(), glass) == _glass.end())
+        _glass.emplace_back(glass);
+    // A panel that appears may see changes that nobody could see before.
+    if (!_dirty.empty())
+        scheduleFrame();
+}
+
+void LiveBackdrop::removeGlass(QWidget *glass)
+{
+    std::erase_if(_glass, [glass](const QPointer<QWidget> &g) { return g == glass || !g; });
+}
+
+std::optional<QRectF> LiveBackdrop::liveSeen(const QWidget *glass)
+{
+    if (!glass || !glass->isVisible() || glass->size().isEmpty())
+        return std::nullopt;
+    return QRectF(toWindow(glass), glass->size()).adjusted(-8, -8, 8, 8);
+}
+
+QPoint LiveBackdrop::toWindow(const QWidget *widget)
+{
+    return widget->mapTo(widget->window(), QPoint(0, 0));
+}
+
+bool LiveBackdrop::ready(const Source &source)
+{
+    // A layer that is not shown has no place in the window yet (its size is a placeholder until
+    // the window lays it out): drawing it would blur a picture that nobody can see.
+    return source.widget && source.widget->isVisible() && !source.widget->size().isEmpty();
+}
+
+std::optional<std::vector<QRectF>> LiveBackdrop::changedAreas(Source &source)
+{
+    if (!ready(source))
+        return std::nullopt;
+    const QPoint offset = toWindow(source.widget);
+    const QSize size = source.widget->size();
+    const bool moved = offset != source.lastOffset || size != source.lastSize;
+    if (!moved && !source.painted)
+        return std::nullopt;
+    source.painted = false;
+    source.snapshotDirty = true;
+    source.lastOffset = offset;
+    source.lastSize = size;
+    std::optional<std::vector<QRectF>> areas = std::exchange(source.areas, std::nullopt);
+    if (moved || !areas)
+        return std::vector<QRectF>{QRectF(offset, size)};
+    for (QRectF &area : *areas)
+        area.translate(offset);
+    return areas;
+}
+
+void LiveBackdrop::merge(std::vector<QRectF> &areas, const std::vector<QRectF> &more)
+{
+    areas.insert(areas.end(), more.begin(), more.end());
+    if (areas.size() > size_t(kMaxAreas)) {
+        QRectF all;
+        for (const QRectF &area : areas)
+            all = all.isNull() ? area : all.united(area);
+        areas.assign(1, all);
+    }
+}
+
+bool LiveBackdrop::sees(const QWidget *glass, const std::vector<QRectF> &areas) const
+{
+    if (glass && !glass->isVisible())
+        return false; // a hidden page's panel looks again when it shows (addGlass)
+    const std::optional<QRectF> seen = liveSeen(glass);
+    if (!seen)
+        return true;
+    return std::any_of(areas.begin(), areas.end(), [&](const QRectF &area) { return overlaps(area, *seen); });
+}
+
+void LiveBackdrop::afterFrame()
+{
+    _frameTimer.cancel();
+    if (_disposed || _sources.empty())
+        return;
+    bool animated = false;
+    for (Source &source : _sources) {
+        std::optional<std::vector<QRectF>> areas = changedAreas(source);
+        if (!areas)
+            continue;
+        merge(_dirty, *areas);
+        animated = animated || source.args.animated;
+    }
+    if (_dirty.empty())
+        return;
+    if (!_published.isNull() && std::none_of(_glass.begin(), _glass.end(), [&](const QPointer<QWidget> &g) {
+            return g && sees(g, _dirty);
+        }))
+        return;
+    QImage image = capture();
+    if (image.isNull())
+        return;
+    merge(_pendingAreas, _dirty);
+    _dirty.clear();
+    _pending = std::move(image);
+    _pendingScale = captureScale();
+    if (animated) {
+        _publishTimer = _clock.singleShot(kPublishFallbackMs, [this] { publish(); });
+    } else {
+        publish();
+    }
+}
+
+void LiveBackdrop::ensurePublished()
+{
+    if (_disposed || !_published.isNull())
+        return;
+    afterFrame();
+    publish(); // an animated layer's first capture does not wait for its step
+}
+
+QImage LiveBackdrop::capture()
+{
+    const double a = captureScale();
+    struct Noted {
+        Source *source;
+        QPoint position;
+    };
+    std::vector<Noted> noted;
+    QRectF extent(0, 0, 0, 0);
+    for (Source &source : _sources) {
+        if (!ready(source))
+            continue;
+        const QPoint position = toWindow(source.widget);
+        noted.push_back({&source, position});
+        extent = extent.united(QRectF(
+            QPointF(0, 0), QPointF(position + QPoint(source.widget->width(), source.widget->height()))));
+    }
+    const int w = int(std::ceil(extent.width() * a));
+    const int h = int(std::ceil(extent.height() * a));
+    if (noted.empty() || w <= 0 || h <= 0)
+        return {};
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (const Noted &n : noted) {
+            Source &source = *n.source;
+            const QSizeF size = source.widget->size();
+            if (!source.args.paint)
+                continue;
+            if (!source.args.keep) {
+                painter.save();
+                painter.translate(QPointF(n.position) * a);
+                painter.scale(a, a);
+                source.args.paint(painter, size);
+                painter.restore();
+                continue;
+            }
+            if (source.snapshot.isNull() || source.snapshotDirty || source.snapshotScale != a) {
+                QImage snapshot((size * a).toSize().expandedTo(QSize(1, 1)),
+                                QImage::Format_ARGB32_Premultiplied);
+                snapshot.fill(Qt::transparent);
+                QPainter layer(&snapshot);
+                layer.setRenderHint(QPainter::SmoothPixmapTransform);
+                layer.scale(a, a);
+                source.args.paint(layer, size);
+                layer.end();
+                source.snapshot = std::move(snapshot);
+                source.snapshotScale = a;
+                source.snapshotDirty = false;
+            }
+            painter.drawImage(QPointF(n.position) * a, source.snapshot);
+        }
+    }
+    blurAndSaturate(image, _sigma * a);
+    ++_captures;
+    return image;
+}
+
+void LiveBackdrop::publish()
+{
+    _publishTimer.cancel();
+    if (_pending.isNull() || _disposed)
+        return;
+    _published = std::exchange(_pending, QImage());
+    _publishedScale = _pendingScale;
+    const std::vector<QRectF> areas = std::exchange(_pendingAreas, {});
+    const std::vector<QPointer<QWidget>> glass = _glass;
+    for (const QPointer<QWidget> &g : glass) {
+        if (!g)
+            continue;
+        const std::optional<QRectF> seen = liveSeen(g);
+        if (!seen || std::any_of(areas.begin(), areas.end(), [&](const QRectF &area) {
+                return overlaps(area, *seen);
+            }))
+            g->update();
+    }
+}
+
+void LiveBackdrop::retake()
+{
+    merge(_dirty, {QRectF(QPointF(-1e9, -1e9), QPointF(1e9, 1e9))});
+    scheduleFrame();
+}
+
+void LiveBackdrop::scheduleFrame()
+{
+    if (_disposed || _frameTimer.isActive())
+        return;
+    _frameTimer = _clock.singleShot(0, [this] { afterFrame(); });
+}
+
+void LiveBackdrop::dispose()
+{
+    _disposed = true;
+    _publishTimer.cancel();
+    _frameTimer.cancel();
+    _pending = QImage();
+    _published = QImage();
+    _glass.clear();
+    _sources.clear();
+}
+
+} // namespace tirven

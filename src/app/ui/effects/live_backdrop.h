@@ -1,0 +1,137 @@
+// The live picture behind the glass: the layers behind the pages (the wallpaper, later the
+// ambient effects) register as sources; after a change that a glass panel can see, they are
+// drawn again into one small offscreen image, blurred and saturated, and the glass panels
+// that overlap the change repaint with it. Nothing is drawn while nothing changes.
+#pragma once
+
+#include "base/clock.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tirven {
+
+class LiveBackdrop final : public QObject {
+public:
+    static constexpr double kMaxSigma = 20.8;
+    /** Changes above this many areas collapse into their union. */
+    static constexpr int kMaxAreas = 64;
+    /** How long a capture behind an animated layer waits for that layer's next step. */
+    static constexpr qint64 kPublishFallbackMs = 60;
+
+    /** Paints a source's content at its own logical size; the painter is already scaled. */
+    using Paint = std::function<void(QPainter &, const QSizeF &)>;
+
+    struct SourceArgs {
+        int layer = 0;
+        Paint paint;
+        /** A source that steps with the effect clock; static ones publish at once. */
+        bool animated = false;
+        /** Keep the drawn layer between captures (a rarely changing layer such as the wallpaper). */
+        bool keep = false;
+    };
+
+    explicit LiveBackdrop(Clock &clock, QObject *parent = nullptr);
+    ~LiveBackdrop() override;
+
+    /** The backdrop that `scope` offers to the widgets below it. */
+    static void provide(QWidget *scope, LiveBackdrop *backdrop);
+    /** The backdrop of the nearest scope above `widget` (itself included), or none. */
+    [[nodiscard]] static LiveBackdrop *of(const QWidget *widget);
+
+    [[nodiscard]] bool sharp() const { return _sharp; }
+    [[nodiscard]] double pixelRatio() const { return _pixelRatio; }
+    [[nodiscard]] double sigma() const { return _sigma; }
+    /** Captures at the device pixel ratio instead of half scale (the blur is almost off). */
+    void setSharp(bool sharp);
+    /** Ignores values that are not finite and positive; re-captures only when sharp. */
+    void setPixelRatio(double ratio);
+    /** Blur in logical pixels, clamped to [0, 20.8]. */
+    void setSigma(double sigma);
+
+    [[nodiscard]] const QImage &published() const { return _published; }
+    [[nodiscard]] double publishedScale() const { return _publishedScale; }
+    [[nodiscard]] const QImage &pending() const { return _pending; }
+    /** Where the published image lies in window coordinates (empty when none). */
+    [[nodiscard]] QRectF cover() const;
+
+    void addSource(QWidget *widget, SourceArgs args);
+    void removeSource(QWidget *widget);
+    /**
+     * The source's content changed; `areas` (in its own coordinates) say where, none meaning
+     * anywhere. A source that moved or was resized counts as changed everywhere.
+     */
+    void sourceChanged(QWidget *widget, std::optional<std::vector<QRectF>> areas = std::nullopt);
+    /** An animated source advanced one step: what was captured before it goes out now. */
+    void sourceStepped(QWidget *widget);
+
+    void addGlass(QWidget *glass);
+    void removeGlass(QWidget *glass);
+    /** A glass panel's rectangle in window coordinates, inflated by 8; none when not laid out. */
+    [[nodiscard]] static std::optional<QRectF> liveSeen(const QWidget *glass);
+
+    /**
+     * Captures and publishes at once when nothing is published yet: the first glass to paint
+     * must not show the window through clear glass while the first capture waits its turn.
+     */
+    void ensurePublished();
+    /** The pass run after each change: capture what glass can see, publish or wait. */
+    void afterFrame();
+    /** Stops everything; later calls do nothing. */
+    void dispose();
+
+    [[nodiscard]] const std::vector<QRectF> &dirtyAreas() const { return _dirty; }
+    [[nodiscard]] int captureCount() const { return _captures; }
+    [[nodiscard]] bool publishWaiting() const { return _publishTimer.isActive(); }
+    [[nodiscard]] bool frameWaiting() const { return _frameTimer.isActive(); }
+
+private:
+    struct Source {
+        QPointer<QWidget> widget;
+        SourceArgs args;
+        bool painted = true;
+        std::optional<std::vector<QRectF>> areas;
+        QImage snapshot;
+        double snapshotScale = 0;
+        bool snapshotDirty = true;
+        std::optional<QPoint> lastOffset;
+        std::optional<QSize> lastSize;
+    };
+
+    [[nodiscard]] double captureScale() const { return _sharp ? _pixelRatio : 0.5; }
+    [[nodiscard]] static bool ready(const Source &source);
+    [[nodiscard]] static QPoint toWindow(const QWidget *widget);
+    [[nodiscard]] std::optional<std::vector<QRectF>> changedAreas(Source &source);
+    [[nodiscard]] bool sees(const QWidget *glass, const std::vector<QRectF> &areas) const;
+    [[nodiscard]] QImage capture();
+    void publish();
+    void retake();
+    void scheduleFrame();
+    static void merge(std::vector<QRectF> &areas, const std::vector<QRectF> &more);
+
+    Clock &_clock;
+    bool _sharp = false;
+    double _pixelRatio = 1.0;
+    double _sigma = 10.4;
+    QImage _published;
+    double _publishedScale = 0.5;
+    QImage _pending;
+    double _pendingScale = 0.5;
+    std::vector<Source> _sources;
+    std::vector<QPointer<QWidget>> _glass;
+    std::vector<QRectF> _dirty;
+    std::vector<QRectF> _pendingAreas;
+    Timer _publishTimer;
+    Timer _frameTimer;
+    bool _disposed = false;
+    int _captures = 0;
+};
+
+} // namespace tirven

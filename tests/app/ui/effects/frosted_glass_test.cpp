@@ -1,0 +1,258 @@
+// The frosted glass: where butterflies and embers can land on a panel, the transparency veil,
+// and the kept picture of the glass, which must match a fresh paint and follow the panel's
+// size, place, the published capture and the theme.
+#include "ui/effects/frosted_backdrop.h"
+#include "ui/effects/frosted_glass.h"
+#include "ui/effects/glass_scroll.h"
+#include "ui/effects/live_backdrop.h"
+#include "ui/kit/tir_theme.h"
+
+#include "support/fakes/fake_clock.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace tirven {
+namespace {
+
+QPainterPath rectPath(const QRectF &rect)
+{
+    QPainterPath path;
+    path.addRect(rect);
+    return path;
+}
+
+// A plain widget that counts its paints.
+class PaintCounter final : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+TEST(GlassLedges, straightTopEdgesOfAtLeastSixtyBecomeLedges)
+{
+    struct Case {
+        const char *name;
+        QPainterPath path;
+        QSizeF size;
+        std::vector<GlassLedge> ledges;
+    };
+    QPainterPath stepFour; // the right half of the top edge lies 4 lower
+    stepFour.addRect(0, 0, 200, 100);
+    stepFour.addRect(200, 4, 200, 96);
+    QPainterPath stepTwo;
+    stepTwo.addRect(0, 0, 200, 100);
+    stepTwo.addRect(200, 2, 200, 98);
+    QPainterPath narrowStep; // only 48 wide before the step: dropped
+    narrowStep.addRect(0, 0, 56, 100);
+    narrowStep.addRect(56, 4, 344, 96);
+    const std::vector<Case> cases{
+        {"rect 400", rectPath({0, 0, 400, 100}), {400, 100}, {{4, 396, 0}}},
+        {"rect 72", rectPath({0, 0, 72, 100}), {72, 100}, {{4, 68, 0}}},
+        {"rect 71", rectPath({0, 0, 71, 100}), {71, 100}, {}},
+        {"step of 4", stepFour.simplified(), {400, 100}, {{4, 196, 0}, {204, 396, 4}}},
+        {"step of 2", stepTwo.simplified(), {400, 100}, {{4, 396, 0}}},
+        {"narrow before step", narrowStep.simplified(), {400, 100}, {{60, 396, 4}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(findGlassLedges(c.path, c.size), c.ledges) << c.name;
+}
+
+TEST(GlassLedges, aRoundedPanelKeepsOnlyTheStraightPartOfItsTop)
+{
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(0, 0, 400, 120), 16, 16);
+    const std::vector<GlassLedge> ledges = findGlassLedges(rounded, {400, 120});
+    ASSERT_EQ(ledges.size(), 1u);
+    EXPECT_GT(ledges[0].left, 4); // the first corner column lies too low
+    EXPECT_LE(ledges[0].left, 16);
+    EXPECT_GE(ledges[0].right, 384);
+    EXPECT_LT(ledges[0].right, 396);
+    EXPECT_LE(ledges[0].top, 2);
+}
+
+TEST(GlassClarityVeil, theVeilGrowsAsTransparencyFalls)
+{
+    const QColor panel(20, 30, 40);
+    EXPECT_EQ(GlassClarity::veiled(std::nullopt, 1.0, panel), std::nullopt);
+    EXPECT_EQ(GlassClarity::veiled(QColor(1, 2, 3, 4), 1.0, panel), QColor(1, 2, 3, 4));
+    const std::optional<QColor> opaqueVeil = GlassClarity::veiled(std::nullopt, 0.0, panel);
+    ASSERT_TRUE(opaqueVeil);
+    EXPECT_EQ(opaqueVeil->rgb(), panel.rgb());
+    EXPECT_NEAR(opaqueVeil->alphaF(), 0.9, 0.01);
+    // Half transparent: a white tint at alpha 0.5 over the panel tone at alpha 0.45.
+    const std::optional<QColor> mixed = GlassClarity::veiled(QColor(255, 255, 255, 128), 0.5, panel);
+    ASSERT_TRUE(mixed);
+    EXPECT_NEAR(mixed->alphaF(), 0.502 + 0.45 * 0.498, 0.01);
+    EXPECT_GT(mixed->red(), 180);
+    EXPECT_LT(mixed->red(), 255);
+
+    QWidget scope;
+    QWidget inside(&scope);
+    EXPECT_DOUBLE_EQ(GlassClarity::of(&inside), 1.0);
+    GlassClarity::provide(&scope, 0.25);
+    EXPECT_DOUBLE_EQ(GlassClarity::of(&inside), 0.25);
+}
+
+// A window with the wallpaper layer behind a frosted panel.
+class FrostedGlassTest : public ::testing::Test {
+protected:
+    FrostedGlassTest()
+    {
+        LiveBackdrop::provide(&window, &backdrop);
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+        window.resize(480, 360);
+        wallpaper.setGeometry(window.rect());
+        backdrop.addSource(&wallpaper,
+                           {.layer = 0,
+                            .paint =
+                                [](QPainter &p, const QSizeF &size) {
+                                    QLinearGradient g(0, 0, size.width(), size.height());
+                                    g.setColorAt(0, Qt::darkMagenta);
+                                    g.setColorAt(1, Qt::cyan);
+                                    p.fillRect(QRectF(QPointF(0, 0), size), g);
+                                },
+                            .keep = true});
+        panel = new FrostedBackdrop(
+            QImage(),
+            [](const QRectF &r) {
+                QPainterPath path;
+                path.addRoundedRect(r, 16, 16);
+                return path;
+            },
+            nullptr, &window);
+        panel->setGeometry(60, 50, 200, 120);
+        window.show();
+        clock.advance(0); // the first capture
+    }
+
+    QImage painted()
+    {
+        QImage image(panel->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        panel->glass().paint(p);
+        return image;
+    }
+
+    test::FakeClock clock;
+    LiveBackdrop backdrop{clock};
+    QWidget window;
+    QWidget wallpaper{&window};
+    FrostedBackdrop *panel = nullptr;
+};
+
+TEST_F(FrostedGlassTest, theKeptPictureMatchesAFreshPaintAndFollowsEveryChange)
+{
+    ASSERT_FALSE(backdrop.published().isNull());
+    const QImage first = painted();
+    const int renders = panel->glass().renders();
+    EXPECT_EQ(painted(), first);
+    EXPECT_EQ(panel->glass().renders(), renders); // nothing changed: the kept picture
+    EXPECT_EQ(first, panel->glass().paintFresh().convertToFormat(first.format()));
+    // The panel shows the capture behind it: its middle is neither clear nor one flat tone.
+    EXPECT_GT(qAlpha(first.pixel(100, 60)), 200);
+    EXPECT_NE(first.pixel(30, 60), first.pixel(170, 60));
+
+    const auto changesTheGlass = [&](const char *what, const std::function<void()> &change) {
+        const int before = panel->glass().renders();
+        change();
+        const QImage now = painted();
+        EXPECT_EQ(panel->glass().renders(), before + 1) << what;
+        EXPECT_EQ(now, panel->glass().paintFresh().convertToFormat(now.format())) << what;
+        return now;
+    };
+    changesTheGlass("resize", [&] { panel->resize(240, 120); });
+    const QImage beforeMove = painted();
+    const QImage moved = changesTheGlass("move", [&] { panel->move(180, 50); });
+    EXPECT_NE(moved, beforeMove); // another part of the wallpaper lies behind it now
+    const QImage navy = painted();
+    const QImage white = changesTheGlass(
+        "theme", [&] { setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::white)); });
+    changesTheGlass("transparency", [&] { GlassClarity::provide(&window, 0.0); });
+    changesTheGlass("new capture", [&] {
+        backdrop.setSigma(2);
+        clock.advance(0);
+    });
+    (void)navy;
+    (void)white;
+}
+
+TEST_F(FrostedGlassTest, withoutAnyPictureThePanelIsAFaintWhiteFill)
+{
+    FrostedBackdrop bare(
+        QImage(), [](const QRectF &r) { return rectPath(r); }, nullptr);
+    bare.resize(40, 30);
+    const QImage image = bare.glass().paintFresh();
+    const QColor middle = image.pixelColor(20, 15);
+    EXPECT_NEAR(middle.alpha(), 15, 2);
+    EXPECT_EQ(bare.glass().ledges(), std::vector<GlassLedge>{}); // 40 wide: too short to land on
+}
+
+TEST_F(FrostedGlassTest, onlyPanelsOverAPublishedChangeRepaint)
+{
+    auto *far = new FrostedBackdrop(
+        QImage(), [](const QRectF &r) { return rectPath(r); }, nullptr, &window);
+    far->setGeometry(300, 220, 120, 100);
+    far->show();
+    QCoreApplication::processEvents(); // both panels paint and join the backdrop
+    const int nearRenders = panel->glass().renders();
+    const int farRenders = far->glass().renders();
+    ASSERT_GT(nearRenders, 0);
+    ASSERT_GT(farRenders, 0);
+
+    backdrop.sourceChanged(&wallpaper, std::vector<QRectF>{QRectF(70, 60, 10, 10)});
+    clock.advance(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->glass().renders(), nearRenders + 1);
+    EXPECT_EQ(far->glass().renders(), farRenders);
+
+    // A hidden panel leaves the backdrop and sees nothing.
+    panel->hide();
+    backdrop.sourceChanged(&wallpaper, std::vector<QRectF>{QRectF(70, 60, 10, 10)});
+    clock.advance(0);
+    EXPECT_EQ(backdrop.captureCount(), 2);
+}
+
+TEST_F(FrostedGlassTest, scrollingRepaintsThePanelsInsideWithWhatIsBehindTheirNewPlace)
+{
+    panel->hide();
+    QScrollArea scroll(&window);
+    scroll.setGeometry(0, 0, 480, 360);
+    scroll.setFrameShape(QFrame::NoFrame);
+    scroll.viewport()->setAutoFillBackground(false);
+    auto *holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    holder->resize(460, 900);
+    auto *inside = new FrostedBackdrop(
+        QImage(), [](const QRectF &r) { return rectPath(r); }, nullptr, holder);
+    inside->setGeometry(40, 100, 300, 120);
+    auto *plain = new PaintCounter(holder);
+    plain->setGeometry(360, 250, 80, 50);
+    scroll.setWidget(holder);
+    GlassScroll::follow(&scroll);
+    scroll.show();
+    QCoreApplication::processEvents();
+    const QImage before = inside->glass().paintFresh();
+    const int renders = inside->glass().renders();
+    ASSERT_GT(renders, 0);
+    ASSERT_GT(plain->paints, 0);
+    plain->paints = 0;
+
+    scroll.verticalScrollBar()->setValue(60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inside->glass().renders(), renders + 1);
+    EXPECT_NE(inside->glass().paintFresh(), before);
+    // Only the glass repaints: the scrolled picture of the rest is still right.
+    EXPECT_EQ(plain->paints, 0);
+}
+
+} // namespace
+} // namespace tirven

@@ -109,7 +109,8 @@ protected:
     QString noticeShown()
     {
         QString text;
-        waitFor([&] {
+        // A notice that never comes leaves the text empty, which the caller's check reports.
+        (void)waitFor([&] {
             clock.advance(50);
             if (TirNotice *current = notices.current())
                 text = current->message();

@@ -109,14 +109,3 @@ void compactQueueLayoutAndPaint(benchmark::State &state)
 // paints it (0).
 BENCHMARK(queueLayoutAndPaint)->Args({200, 0})->Args({200, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(compactQueueLayoutAndPaint)->Args({200, 0})->Args({200, 1})->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

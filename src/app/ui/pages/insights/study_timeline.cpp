@@ -52,6 +52,22 @@ QLabel *textLabel(const QString &key, qreal size, int weight, QRgb color, QWidge
     return label;
 }
 
+// The look of the small toggles in the timeline's header: bare, the accent once selected.
+TirButtonStyle headerToggleStyle(const QWidget *button)
+{
+    TirButtonStyle style = tirBareIconStyle();
+    const QColor accent = brandAccent(button);
+    style.background = [accent](TirStates s) {
+        return s.testFlag(TirState::selected) ? TirColors::withAlpha(accent, 0.16) : QColor(Qt::transparent);
+    };
+    style.foreground = [accent](TirStates s) {
+        return s.testFlag(TirState::selected) ? accent : QColor::fromRgba(TirColors::muted);
+    };
+    style.radius = 6;
+    style.fixedSize = QSizeF(30, 26);
+    return style;
+}
+
 // One button of the kind toggle: a small bar-chart or line-chart glyph.
 class ChartKindButton final : public TirButtonBase {
 public:
@@ -65,21 +81,7 @@ public:
         setFixedSize(30, 26);
         setCursor(Qt::PointingHandCursor);
     }
-    [[nodiscard]] TirButtonStyle buttonStyle() const override
-    {
-        TirButtonStyle style = tirBareIconStyle();
-        const QColor accent = brandAccent(this);
-        style.background = [accent](TirStates s) {
-            return s.testFlag(TirState::selected) ? TirColors::withAlpha(accent, 0.16)
-                                                  : QColor(Qt::transparent);
-        };
-        style.foreground = [accent](TirStates s) {
-            return s.testFlag(TirState::selected) ? accent : QColor::fromRgba(TirColors::muted);
-        };
-        style.radius = 6;
-        style.fixedSize = QSizeF(30, 26);
-        return style;
-    }
+    [[nodiscard]] TirButtonStyle buttonStyle() const override { return headerToggleStyle(this); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -121,21 +123,7 @@ public:
         setFixedSize(30, 26);
         setCursor(Qt::PointingHandCursor);
     }
-    [[nodiscard]] TirButtonStyle buttonStyle() const override
-    {
-        TirButtonStyle style = tirBareIconStyle();
-        const QColor accent = brandAccent(this);
-        style.background = [accent](TirStates s) {
-            return s.testFlag(TirState::selected) ? TirColors::withAlpha(accent, 0.16)
-                                                  : QColor(Qt::transparent);
-        };
-        style.foreground = [accent](TirStates s) {
-            return s.testFlag(TirState::selected) ? accent : QColor::fromRgba(TirColors::muted);
-        };
-        style.radius = 6;
-        style.fixedSize = QSizeF(30, 26);
-        return style;
-    }
+    [[nodiscard]] TirButtonStyle buttonStyle() const override { return headerToggleStyle(this); }
 
 protected:
     void paintEvent(QPaintEvent *) override

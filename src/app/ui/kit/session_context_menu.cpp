@@ -107,6 +107,10 @@ void SessionContextMenu::open(std::optional<QPoint> globalPos)
         QAction *action = menu->addAction(entry.label);
         action->setObjectName(entry.key.isEmpty() ? entry.value : entry.key);
         action->setEnabled(entry.enabled);
+        if (entry.checked) {
+            action->setCheckable(true);
+            action->setChecked(*entry.checked);
+        }
         const QString value = entry.value;
         // Queued: the owner may delete this piece (and the menu still handling the click).
         connect(

@@ -24,6 +24,8 @@ struct SessionMenuEntry {
     bool divider = false;
     /** The entry's key (its action's objectName); the value when empty. */
     QString key;
+    /** An entry that is on or off shows a check mark while on; none for a plain entry. */
+    std::optional<bool> checked;
 };
 
 struct SessionContextMenuArgs {

@@ -26,6 +26,9 @@ constexpr qreal kRadius = 8;
 // The check mark's width and the gap before it.
 constexpr int kMarkWidth = 12;
 constexpr int kMarkRoom = kMarkWidth + 8;
+// An entry's icon (at most this wide and high) and the gap after it.
+constexpr int kIconSide = 16;
+constexpr int kIconRoom = kIconSide + 8;
 
 // Gives the menu its entry sizes and margins; the menu paints itself.
 class TirMenuStyle final : public QProxyStyle {
@@ -63,6 +66,8 @@ public:
         // A checkable entry keeps room for its mark at the end, checked or not.
         if (item->checkType != QStyleOptionMenuItem::NotCheckable)
             text += kMarkRoom;
+        if (!item->icon.isNull())
+            text += kIconRoom;
         return {std::max(TirMenu::kMinimumWidth - 2, text + 2 * TirMenu::kHorizontalPadding), _entryHeight};
     }
 
@@ -140,10 +145,37 @@ void TirMenu::paintEvent(QPaintEvent *)
                 QPolygonF{end + QPointF(-kMarkWidth, 0), end + QPointF(-8, 4), end + QPointF(0, -4)});
             painter.restore();
         }
-        painter.drawText(box.adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0),
+        int textLeft = kHorizontalPadding;
+        if (const QIcon icon = action->icon(); !icon.isNull()) {
+            const QSize side = icon.actualSize(QSize(kIconSide, kIconSide));
+            const QRect place(box.left() + kHorizontalPadding + (kIconSide - side.width()) / 2,
+                              box.center().y() - side.height() / 2 + 1, side.width(), side.height());
+            icon.paint(&painter, place, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+            textLeft += kIconRoom;
+        }
+        const int textRight = kHorizontalPadding + (action->isCheckable() ? kMarkRoom : 0);
+        painter.drawText(box.adjusted(textLeft, 0, -textRight, 0),
                          Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine | Qt::TextShowMnemonic,
                          action->text());
     }
+}
+
+QPoint TirMenu::placeUnder(const QRect &anchor, const QSize &size, const QRect &bounds)
+{
+    int x = std::min(anchor.left(), bounds.right() + 1 - size.width());
+    x = std::max(x, bounds.left());
+    int y = anchor.bottom() + 1;
+    if (y + size.height() > bounds.bottom() + 1 && anchor.top() - size.height() >= bounds.top())
+        y = anchor.top() - size.height();
+    return {x, y};
+}
+
+void TirMenu::popupUnder(QWidget *anchor)
+{
+    QWidget *window = anchor->window();
+    const QRect bounds(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QRect at(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    popup(placeUnder(at, sizeHint(), bounds));
 }
 
 } // namespace tirven

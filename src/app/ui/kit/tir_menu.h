@@ -21,6 +21,13 @@ public:
     /** `entryHeight` 0 gives the kit's 48. The theme is the nearest one of `parent`. */
     explicit TirMenu(QWidget *parent = nullptr, int entryHeight = 0);
 
+    /** Where a menu of `size` opens for a control at `anchor`: under it, its left edge at the
+     *  control's, moved left as far as needed to end inside `bounds`, and above the control
+     *  when there is no room below. All in one coordinate system. */
+    [[nodiscard]] static QPoint placeUnder(const QRect &anchor, const QSize &size, const QRect &bounds);
+    /** Opens the menu under `anchor`, inside the anchor's window. */
+    void popupUnder(QWidget *anchor);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -1,6 +1,7 @@
 #include "ui/pages/flashcards/flashcard_card_list.h"
 
 #include "application/flashcards/flashcard_controller.h"
+#include "domain/flashcards/flashcard.h"
 #include "ui/kit/session_context_menu.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
@@ -130,12 +131,14 @@ void FlashcardCardList::refresh()
                         QList<SessionMenuEntry> entries{{.value = u"edit"_s, .label = u"Editar"_s},
                                                         {.divider = true}};
                         for (const CardManageItem &item : cardManageItems(*card)) {
-                            // The card's own flag is told by a check after its label.
-                            entries.append(
-                                {.value = item.value,
-                                 .label = item.checked ? item.label + u" ✓"_s : item.label,
-                                 .divider = item.divider,
-                                 .key = item.divider ? QString() : u"card-manage-"_s + item.value});
+                            // The flags are on or off: the card's own shows the menu's check mark.
+                            const bool flag = item.value.startsWith(u"flag-"_s)
+                                && cardFlagNamed(QStringView(item.value).mid(5)).has_value();
+                            entries.append({.value = item.value,
+                                            .label = item.label,
+                                            .divider = item.divider,
+                                            .key = item.divider ? QString() : u"card-manage-"_s + item.value,
+                                            .checked = flag ? std::optional(item.checked) : std::nullopt});
                         }
                         return entries;
                     },

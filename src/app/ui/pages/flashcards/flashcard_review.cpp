@@ -331,8 +331,8 @@ void FlashcardReview::openManage(QWidget *button)
         if (self)
             (void)runCardManage(self, self->_cards, card, value);
     });
-    // Just under the button, its left edge at the button's.
-    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    // Just under the button, its left edge at the button's unless the window ends first.
+    menu->popupUnder(button);
 }
 
 void FlashcardReview::switchField()

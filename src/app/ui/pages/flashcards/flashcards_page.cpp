@@ -771,7 +771,7 @@ QWidget *FlashcardsPage::buildTree()
         exporting->setObjectName(u"cards-export"_s);
         exporting->setEnabled(!_cards->library()->cards.isEmpty() && !_cards->loadError());
         connect(exporting, &QAction::triggered, this, [this] { (void)exportCards(); });
-        menu->popup(_tree->transfer->mapToGlobal(QPoint(0, _tree->transfer->height())));
+        menu->popupUnder(_tree->transfer);
     });
     legend->addWidget(t.transfer, 0, Qt::AlignVCenter);
     column->addWidget(legendLine);

@@ -56,8 +56,10 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <array>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -74,6 +76,13 @@ constexpr int kSearchRows = 30;
 constexpr int kSearchRowHeight = 76;
 constexpr int kSearchListMin = 120;
 constexpr int kSearchListMax = 240;
+
+// The page tab strip: tabs 2 px apart, then 32 px buttons; the all-pages menu's width bounds.
+constexpr int kTabGap = 2;
+constexpr int kStripButton = 32;
+constexpr int kStripHeight = 36;
+constexpr int kAllPagesMinWidth = 220;
+constexpr int kAllPagesMaxWidth = 320;
 
 constexpr std::array<quint32, 11> kTabColors{0xFF7B1FA2, 0xFF5E3AA0, 0xFF2A7230, 0xFFB0287F,
                                              0xFF55701C, 0xFF5F6068, 0xFFA52A2A, 0xFF2F3F6B,
@@ -259,7 +268,7 @@ private:
 /** A page tab: the title on the tab's colour, rounded on top, darker unless selected or hovered. */
 class PageTab final : public QAbstractButton {
 public:
-    PageTab(const NotePage &page, quint32 color, bool selected, QWidget *parent = nullptr)
+    PageTab(const NotePage &page, quint32 color, bool selected, int extent, QWidget *parent = nullptr)
         : QAbstractButton(parent)
         , _color(QColor::fromRgba(color))
         , _selected(selected)
@@ -271,8 +280,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setFont(TirFonts::text(14, selected ? 700 : 500));
-        const int natural = QFontMetrics(font()).horizontalAdvance(page.title) + 28;
-        setFixedSize(std::clamp(natural, 72, 220), 34);
+        setFixedSize(extent, 34);
     }
 
 protected:
@@ -307,6 +315,52 @@ private:
     QColor _color;
     bool _selected;
 };
+
+/** The strip's horizontal list of tabs: as wide as the strip gives it, up to the width asked. */
+class TabList final : public QScrollArea {
+public:
+    explicit TabList(QWidget *parent = nullptr)
+        : QScrollArea(parent)
+    {
+        setObjectName(u"note-page-tabs-list"_s);
+        setAccessibleName(u"Páginas"_s);
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setFixedHeight(kStripHeight);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+    }
+    void setWanted(int width)
+    {
+        if (width == _wanted)
+            return;
+        _wanted = width;
+        setMaximumWidth(width);
+        updateGeometry();
+    }
+    [[nodiscard]] QSize sizeHint() const override { return {_wanted, kStripHeight}; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, kStripHeight}; }
+
+private:
+    int _wanted = 0;
+};
+
+/** A 12 px square with rounded corners in a tab's colour: the all-pages menu's mark. */
+QIcon tabSwatch(quint32 color, qreal ratio)
+{
+    QPixmap pixmap(QSize(12, 12) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(color));
+    p.drawRoundedRect(QRectF(0, 0, 12, 12), 4, 4);
+    return QIcon(pixmap);
+}
 
 /** A destination of the page transfer: a radio mark, filled in the accent once chosen, and the
  *  discipline's name. */
@@ -435,7 +489,18 @@ struct NotesPage::State {
     QWidget *titleRow = nullptr;
     QLabel *disciplineTitle = nullptr;
     QWidget *tabsStrip = nullptr;
-    QHBoxLayout *tabsRow = nullptr;
+    TabList *tabsList = nullptr;
+    QHBoxLayout *tabsInner = nullptr;
+    TirIconButton *allPages = nullptr;
+    TirButton *tabsOptions = nullptr;
+    TirIconButton *floatButton = nullptr;
+    // The shown tabs and their widths (at most 220, their title's natural width), the titles'
+    // measured widths, the strip width last laid out and the discipline the strip shows.
+    QList<QPointer<PageTab>> tabs;
+    QList<int> tabExtents;
+    QHash<QString, int> titleWidths;
+    int stripWidth = -1;
+    std::optional<QString> tabsDiscipline;
     QVBoxLayout *sheet = nullptr;
     QWidget *toolbarHolder = nullptr;
     QPointer<NoteFormatToolbar> toolbar;
@@ -509,6 +574,11 @@ struct NotesPage::State {
     void refreshIndex();
     QString previewOf(const QString &disciplineId, const Notebook &pages);
     void refreshTabs();
+    void buildTabs();
+    void layoutTabs();
+    void revealTab(int attempts = 3);
+    bool tabsWheel(QWheelEvent *event);
+    void openAllPages();
     void refreshNarrow();
     void refreshSaveLine();
     void setFindOpen(bool open, const QString &query = {});
@@ -576,6 +646,43 @@ QString NotesPage::newPageTitle(const QStringList &titles)
     while (titles.contains(u"Página "_s + QString::number(n)))
         ++n;
     return u"Página "_s + QString::number(n);
+}
+
+int NotesPage::tabExtent(const QString &title)
+{
+    // Measured bold, selected or not, so that choosing a tab moves none of the others.
+    const int natural = QFontMetrics(TirFonts::text(14, 700)).horizontalAdvance(title) + 26;
+    return std::clamp(natural, 72, 220);
+}
+
+NotesPage::TabFit NotesPage::fitTabs(const QList<int> &extents, int gap, int maxWidth, int buttonsWidth)
+{
+    qint64 total = 0;
+    for (const int extent : extents)
+        total += extent;
+    if (!extents.isEmpty())
+        total += qint64(gap) * (extents.size() - 1);
+    const bool overflows = total + buttonsWidth > maxWidth;
+    const int room = maxWidth - buttonsWidth - (overflows ? kStripButton : 0);
+    return {int(std::clamp<qint64>(total, 0, std::max(room, 0))), overflows};
+}
+
+int NotesPage::revealTab(const QList<int> &extents, int gap, qsizetype index, int offset, int viewportWidth,
+                         int maxOffset)
+{
+    const int limit = std::max(maxOffset, 0);
+    if (index < 0 || index >= extents.size())
+        return std::clamp(offset, 0, limit);
+    qint64 left = 0;
+    for (qsizetype i = 0; i < index; ++i)
+        left += extents.at(i) + gap;
+    const qint64 right = left + extents.at(index);
+    qint64 target = offset;
+    if (left < offset)
+        target = left;
+    else if (right > qint64(offset) + viewportWidth)
+        target = right - viewportWidth;
+    return int(std::clamp<qint64>(target, 0, limit));
 }
 
 QString NotesPage::notebookPreview(const Notebook &pages)
@@ -727,12 +834,7 @@ void NotesPage::State::build()
     titleLayout->addWidget(disciplineTitle, 1);
     sheet->addWidget(titleRow);
     sheet->addSpacing(8);
-    tabsStrip = new QWidget;
-    tabsStrip->setObjectName(u"note-page-tabs"_s);
-    tabsStrip->setAccessibleName(u"Páginas"_s);
-    tabsRow = new QHBoxLayout(tabsStrip);
-    tabsRow->setContentsMargins(0, 0, 0, 0);
-    tabsRow->setSpacing(2);
+    buildTabs();
     sheet->addWidget(tabsStrip);
     sheet->addSpacing(12);
 
@@ -1056,6 +1158,54 @@ QString NotesPage::State::previewOf(const QString &id, const Notebook &pages)
     return text;
 }
 
+void NotesPage::State::buildTabs()
+{
+    tabsStrip = new QWidget;
+    tabsStrip->setObjectName(u"note-page-tabs"_s);
+    tabsStrip->setAccessibleName(u"Páginas"_s);
+    tabsStrip->setFixedHeight(kStripHeight);
+    auto *row = new QHBoxLayout(tabsStrip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    tabsList = new TabList;
+    auto *holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    tabsInner = new QHBoxLayout(holder);
+    tabsInner->setContentsMargins(0, 0, 0, 0);
+    tabsInner->setSpacing(kTabGap);
+    tabsList->setWidget(holder);
+    row->addWidget(tabsList, 0, Qt::AlignBottom);
+    TirButton *add = makeButton(u"+"_s, TirButtonKind::text, u"note-add-page"_s, u"Nova página"_s);
+    add->setFixedSize(kStripButton, kStripButton);
+    QObject::connect(add, &QAbstractButton::clicked, q, [this] { addPage(); });
+    row->addWidget(add);
+    allPages = new TirIconButton(new TirLineIcon(TirLineGlyph::dropDown));
+    allPages->setObjectName(u"note-page-tabs-all"_s);
+    allPages->setAccessibleName(u"Todas as páginas"_s);
+    allPages->setToolTip(u"Todas as páginas"_s);
+    allPages->setFixedSize(kStripButton, kStripButton);
+    allPages->hide();
+    QObject::connect(allPages, &QAbstractButton::clicked, q, [this] { openAllPages(); });
+    row->addWidget(allPages);
+    tabsOptions = makeButton(u"⋯"_s, TirButtonKind::text, u"note-page-tabs-options"_s, u"Opções da página"_s);
+    tabsOptions->setFixedSize(kStripButton, kStripButton);
+    QObject::connect(tabsOptions, &QAbstractButton::clicked, q, [this] { openPageMenu(tabsOptions); });
+    row->addWidget(tabsOptions);
+    row->addStretch(1);
+    if (args.noteWindows) {
+        floatButton = new TirIconButton(new TirLineIcon(TirLineGlyph::floatingNote));
+        floatButton->setObjectName(u"note-float-open"_s);
+        floatButton->setAccessibleName(u"Abrir em janela flutuante"_s);
+        floatButton->setToolTip(u"Abrir em janela flutuante"_s);
+        floatButton->setFixedSize(kStripButton, kStripButton);
+        QObject::connect(floatButton, &QAbstractButton::clicked, q, [this] { (void)openFloating(); });
+        row->addWidget(floatButton);
+    }
+    // Its width decides how many tabs show; a wheel turn over the tabs scrolls them sideways.
+    tabsStrip->installEventFilter(q);
+    tabsList->viewport()->installEventFilter(q);
+}
+
 void NotesPage::State::refreshTabs()
 {
     StudyController *c = study;
@@ -1065,13 +1215,28 @@ void NotesPage::State::refreshTabs()
     QStringList key{*disciplineId, pageId.value_or(QString()), exporting ? u"x"_s : QString()};
     for (const NotePageRef &p : pages)
         key << p->id << p->title;
+    tabsOptions->setEnabled(!exporting);
+    if (floatButton)
+        floatButton->setEnabled(!exporting);
     if (key == shownTabs)
         return;
     shownTabs = key;
-    clearLayout(tabsRow);
+    if (tabsDiscipline != disciplineId) {
+        // Another discipline starts a fresh strip: from its first tab, no press remembered.
+        tabsDiscipline = disciplineId;
+        tabsList->horizontalScrollBar()->setValue(0);
+        lastPress.reset();
+    }
+    clearLayout(tabsInner);
+    tabs.clear();
+    tabExtents.clear();
     for (qsizetype i = 0; i < pages.size(); ++i) {
         const NotePageRef &p = pages.at(i);
-        auto *tab = new PageTab(*p, kTabColors[size_t(i % 11)], p->id == pageId);
+        auto width = titleWidths.constFind(p->title);
+        if (width == titleWidths.cend())
+            width = titleWidths.insert(p->title, tabExtent(p->title));
+        tabExtents.append(*width);
+        auto *tab = new PageTab(*p, kTabColors[size_t(i % 11)], p->id == pageId, *width);
         QObject::connect(tab, &QAbstractButton::clicked, q, [this, id = p->id] { tabPressed(id); });
         auto *menu =
             new SessionContextMenu(tab,
@@ -1083,27 +1248,113 @@ void NotesPage::State::refreshTabs()
                                        .clock = &clock,
                                    });
         menu->setObjectName(u"note-tab-menu-holder-"_s + p->id);
-        tabsRow->addWidget(menu);
+        tabsInner->addWidget(menu, 0, Qt::AlignBottom);
+        tabs.append(tab);
     }
-    TirButton *add = makeButton(u"+"_s, TirButtonKind::text, u"note-add-page"_s, u"Nova página"_s);
-    QObject::connect(add, &QAbstractButton::clicked, q, [this] { addPage(); });
-    tabsRow->addWidget(add);
-    TirButton *options =
-        makeButton(u"⋯"_s, TirButtonKind::text, u"note-page-tabs-options"_s, u"Opções da página"_s);
-    options->setEnabled(!exporting);
-    QObject::connect(options, &QAbstractButton::clicked, q, [this, options] { openPageMenu(options); });
-    tabsRow->addWidget(options);
-    tabsRow->addStretch(1);
-    if (args.noteWindows) {
-        auto *floating = new TirIconButton(new TirLineIcon(TirLineGlyph::floatingNote));
-        floating->setObjectName(u"note-float-open"_s);
-        floating->setAccessibleName(u"Abrir em janela flutuante"_s);
-        floating->setToolTip(u"Abrir em janela flutuante"_s);
-        floating->setFixedSize(32, 32);
-        floating->setEnabled(!exporting);
-        QObject::connect(floating, &QAbstractButton::clicked, q, [this] { (void)openFloating(); });
-        tabsRow->addWidget(floating);
+    tabsInner->addStretch(1);
+    layoutTabs();
+    revealTab();
+}
+
+void NotesPage::State::layoutTabs()
+{
+    const int width = tabsStrip->width();
+    const bool widthChanged = width != stripWidth;
+    stripWidth = width;
+    const int buttons = kStripButton * (floatButton ? 3 : 2);
+    const TabFit fit = fitTabs(tabExtents, kTabGap, width, buttons);
+    allPages->setVisible(fit.overflows);
+    tabsList->setWanted(fit.listWidth);
+    // No tab is wider than the list itself.
+    int content = 0;
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+        const int w = std::min(tabExtents.at(i), fit.listWidth);
+        if (tabs.at(i))
+            tabs.at(i)->setFixedWidth(w);
+        content += w + (i > 0 ? kTabGap : 0);
     }
+    tabsList->widget()->setMinimumWidth(content);
+    if (widthChanged)
+        revealTab();
+}
+
+void NotesPage::State::revealTab(int attempts)
+{
+    // After the layout has run, so that the list has its new width and length.
+    QMetaObject::invokeMethod(
+        q,
+        [this, alive = alive, attempts] {
+            if (!*alive || !tabsList->isVisible())
+                return;
+            const auto at = std::find_if(tabs.cbegin(), tabs.cend(), [this](const QPointer<PageTab> &t) {
+                return t && t->objectName() == u"note-tab-"_s + pageId.value_or(QString());
+            });
+            if (!pageId || at == tabs.cend())
+                return;
+            QList<int> shown;
+            for (const QPointer<PageTab> &t : std::as_const(tabs))
+                shown.append(t ? t->width() : 0);
+            QScrollBar *bar = tabsList->horizontalScrollBar();
+            const qsizetype index = at - tabs.cbegin();
+            const int viewport = tabsList->viewport()->width();
+            const int wanted = NotesPage::revealTab(shown, kTabGap, index, bar->value(), viewport,
+                                                    std::numeric_limits<int>::max());
+            bar->setValue(std::clamp(wanted, 0, bar->maximum()));
+            // The list may reach its new length a frame or two later.
+            if (wanted > bar->maximum() && attempts > 0)
+                revealTab(attempts - 1);
+        },
+        Qt::QueuedConnection);
+}
+
+bool NotesPage::State::tabsWheel(QWheelEvent *event)
+{
+    QScrollBar *bar = tabsList->horizontalScrollBar();
+    if (bar->maximum() <= 0) {
+        // Tabs that all fit leave the turn to whatever encloses them.
+        event->ignore();
+        return true;
+    }
+    const QPoint pixels = event->pixelDelta();
+    const QPoint steps = event->angleDelta();
+    // Turning the wheel down (or right) moves on to later tabs, a notch at a time.
+    const int delta = !pixels.isNull() ? -(pixels.x() + pixels.y()) : -(steps.x() + steps.y()) / 2;
+    bar->setValue(std::clamp(bar->value() + delta, 0, bar->maximum()));
+    event->accept();
+    return true;
+}
+
+void NotesPage::State::openAllPages()
+{
+    StudyController *c = study;
+    if (!c || !disciplineId)
+        return;
+    const QString discipline = *disciplineId;
+    const Notebook pages = c->state()->notebooks().value(discipline);
+    auto *menu = new TirMenu(q);
+    menu->setObjectName(u"note-page-tabs-menu"_s);
+    menu->setAccessibleName(u"Todas as páginas"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setMinimumWidth(kAllPagesMinWidth);
+    menu->setMaximumWidth(kAllPagesMaxWidth);
+    // The title gives way to the mark, its square and the padding.
+    const int titleRoom = kAllPagesMaxWidth - 2 * TirMenu::kHorizontalPadding - 24 - 20;
+    const QFontMetrics metrics(menu->font());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const NotePageRef &p = pages.at(i);
+        QAction *action = menu->addAction(tabSwatch(kTabColors[size_t(i % 11)], q->devicePixelRatioF()),
+                                          metrics.elidedText(p->title, Qt::ElideRight, titleRoom));
+        action->setObjectName(u"note-tab-menu-"_s + p->id);
+        action->setToolTip(p->title);
+        action->setCheckable(true);
+        action->setChecked(p->id == pageId);
+        QObject::connect(action, &QAction::triggered, q, [this, discipline, id = p->id] {
+            // Only while the strip still shows that discipline.
+            if (disciplineId == discipline)
+                select(discipline, id);
+        });
+    }
+    menu->popupUnder(allPages);
 }
 
 void NotesPage::State::refreshNarrow()
@@ -1323,7 +1574,7 @@ void NotesPage::State::openPageMenu(QWidget *anchor)
             },
             Qt::QueuedConnection);
     });
-    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    menu->popupUnder(anchor);
 }
 
 void NotesPage::State::onPageMenu(const QString &value)
@@ -2170,6 +2421,10 @@ bool NotesPage::State::pageKey(QKeyEvent *event)
 bool NotesPage::eventFilter(QObject *watched, QEvent *event)
 {
     State &s = *_state;
+    if (watched == s.tabsStrip && event->type() == QEvent::Resize)
+        s.layoutTabs();
+    if (s.tabsList && watched == s.tabsList->viewport() && event->type() == QEvent::Wheel)
+        return s.tabsWheel(static_cast<QWheelEvent *>(event));
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && s.editor
         && s.pageId) {
         auto *widget = qobject_cast<QWidget *>(watched);

@@ -68,6 +68,21 @@ public:
     /** The index's one-line preview of a notebook. */
     [[nodiscard]] static QString notebookPreview(const Notebook &pages);
 
+    /** The width a tab of `title` asks for, before the list's own width limits it. */
+    [[nodiscard]] static int tabExtent(const QString &title);
+    /** The room of the tab list in a strip `maxWidth` wide, next to buttons `buttonsWidth`
+     *  wide, for tabs of `extents` laid `gap` apart: the tabs' width when they fit, else the
+     *  room left once the all-pages button takes its place as well. */
+    struct TabFit {
+        int listWidth = 0;
+        bool overflows = false;
+    };
+    [[nodiscard]] static TabFit fitTabs(const QList<int> &extents, int gap, int maxWidth, int buttonsWidth);
+    /** The scroll offset that shows the tab at `index` whole: the offset kept when it shows
+     *  already, else the least move; clamped to [0, `maxOffset`]. */
+    [[nodiscard]] static int revealTab(const QList<int> &extents, int gap, qsizetype index, int offset,
+                                       int viewportWidth, int maxOffset);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

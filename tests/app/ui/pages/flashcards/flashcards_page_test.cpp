@@ -781,6 +781,23 @@ TEST_F(FlashcardsPageTest, theCardListMenuFlagsAndDeletesACardWithUndoFromThePag
     pick(u"a"_s, u"flag-critical"_s);
     ASSERT_EQ(cards->cardById(u"a"_s)->flag, CardFlag::critical);
     EXPECT_EQ(notice(), u"Marcado: "_s + flagLabel(CardFlag::critical) + u"."_s);
+    {
+        // The flags are on/off entries: the card's own is checked, its label left as it is.
+        auto *holder = find<SessionContextMenu>(u"card-menu-a"_s);
+        holder->open();
+        for (const CardFlag flag : kCardFlags) {
+            const QAction *action =
+                holder->menu()->findChild<QAction *>(u"card-manage-flag-"_s + nameOf(flag));
+            ASSERT_NE(action, nullptr);
+            EXPECT_TRUE(action->isCheckable());
+            EXPECT_EQ(action->isChecked(), flag == CardFlag::critical) << action->text().toStdString();
+            EXPECT_EQ(action->text(), flagLabel(flag));
+        }
+        EXPECT_FALSE(holder->menu()->findChild<QAction *>(u"card-manage-flag-none"_s)->isCheckable());
+        EXPECT_FALSE(holder->menu()->findChild<QAction *>(u"card-manage-delete"_s)->isCheckable());
+        holder->menu()->close();
+        settleUi();
+    }
     // The card's own flag is offered to be taken off.
     pick(u"a"_s, u"flag-none"_s);
     EXPECT_FALSE(cards->cardById(u"a"_s)->flag);

@@ -34,8 +34,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -342,6 +345,151 @@ TEST(NotesPageRules, thePreviewIsTheFirstLineOfTheFirstPageWithText)
     };
     for (const auto &c : cases)
         EXPECT_EQ(NotesPage::notebookPreview(c.pages), c.expected);
+}
+
+TEST(NotesPageRules, aTabIsAsWideAsItsTitleBetween72And220)
+{
+    EXPECT_EQ(NotesPage::tabExtent(u"A"_s), 72);
+    EXPECT_EQ(NotesPage::tabExtent(QString(80, u'M')), 220);
+    const int middle = NotesPage::tabExtent(u"Resumo da aula"_s);
+    EXPECT_GT(middle, 72);
+    EXPECT_LT(middle, 220);
+    EXPECT_GT(NotesPage::tabExtent(u"Resumo da aula de hoje"_s), middle);
+}
+
+TEST(NotesPageRules, tabsThatDoNotFitLeaveRoomForTheAllPagesButton)
+{
+    // Tabs of 100 and 120 px, 2 px apart, take 222 px; the other buttons 64.
+    const struct {
+        const char *name;
+        QList<int> extents;
+        int width;
+        int listWidth;
+        bool overflows;
+    } cases[] = {
+        {"fits exactly", {100, 120}, 222 + 64, 222, false},
+        {"wider strip: the list keeps the tabs' width", {100, 120}, 800, 222, false},
+        {"one pixel short: the room less the all-pages button",
+         {100, 120},
+         222 + 63,
+         222 + 63 - 64 - 32,
+         true},
+        {"no pages", {}, 300, 0, false},
+        {"a strip narrower than its buttons", {72}, 50, 0, true},
+    };
+    for (const auto &c : cases) {
+        const NotesPage::TabFit fit = NotesPage::fitTabs(c.extents, 2, c.width, 64);
+        EXPECT_EQ(fit.listWidth, c.listWidth) << c.name;
+        EXPECT_EQ(fit.overflows, c.overflows) << c.name;
+    }
+}
+
+TEST(NotesPageRules, revealingATabMovesTheListTheLeast)
+{
+    // Four 100 px tabs 2 px apart (406 px) in a 150 px view: offsets 0 to 256.
+    const QList<int> extents{100, 100, 100, 100};
+    const struct {
+        const char *name;
+        qsizetype index;
+        int offset;
+        int maxOffset;
+        int expected;
+    } cases[] = {
+        {"already shown", 0, 0, 256, 0},
+        {"beyond the right end: its end at the view's", 2, 0, 256, 304 - 150},
+        {"before the left end: its start at the view's", 1, 154, 256, 102},
+        {"the last tab", 3, 0, 256, 256},
+        {"a list not yet grown: as far as it goes", 3, 0, 100, 100},
+        {"no such tab: the offset kept", 9, 40, 256, 40},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NotesPage::revealTab(extents, 2, c.index, c.offset, 150, c.maxOffset), c.expected)
+            << c.name;
+}
+
+/** Counts the wheel turns that reach a widget. */
+class WheelCount final : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Wheel;
+        return false;
+    }
+};
+
+TEST_F(NotesPageTest, manyPagesScrollInTheStripAndAllShowInTheAllPagesMenu)
+{
+    Notebook many;
+    for (int i = 0; i < 30; ++i)
+        many.append(notesPageOf(u"p%1"_s.arg(i), u"Capítulo %1"_s.arg(i), NoteDocument::plain(u"texto"_s)));
+    open(Notebooks{{u"a"_s, many},
+                   {u"b"_s, {notesPageOf(u"q1"_s, u"Vetores"_s, NoteDocument::plain(u"módulo"_s))}}});
+    auto *strip = find(u"note-page-tabs"_s);
+    auto *list = find<QScrollArea>(u"note-page-tabs-list"_s);
+    ASSERT_NE(list, nullptr);
+    QScrollBar *bar = list->horizontalScrollBar();
+    // The tabs scroll inside the strip rather than widening the page.
+    EXPECT_LT(page->minimumSizeHint().width(), 1100);
+    EXPECT_LE(strip->width(), page->width());
+    EXPECT_TRUE(find(u"note-page-tabs-all"_s)->isVisibleTo(&window));
+    EXPECT_EQ(list->width(), strip->width() - 3 * 32);
+    EXPECT_GT(bar->maximum(), 0);
+
+    // Every page in order, the shown one checked; choosing the last shows its tab.
+    ASSERT_TRUE(click(u"note-page-tabs-all"_s));
+    auto *menu = find<QMenu>(u"note-page-tabs-menu"_s);
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction *> entries = menu->actions();
+    ASSERT_EQ(entries.size(), 30);
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(entries[i]->objectName(), u"note-tab-menu-p%1"_s.arg(i));
+        EXPECT_EQ(entries[i]->isChecked(), controller->selectedNotePage()->id == u"p%1"_s.arg(i));
+    }
+    EXPECT_GE(menu->width(), 220);
+    EXPECT_LE(menu->width(), 320);
+    menu->findChild<QAction *>(u"note-tab-menu-p29"_s)->trigger();
+    menu->close();
+    settle();
+    EXPECT_EQ(controller->selectedNotePage()->id, u"p29"_s);
+    const auto shownWhole = [&](const QString &id) {
+        auto *tab = find(u"note-tab-"_s + id);
+        return tab
+            && list->viewport()->rect().contains(QRect(tab->mapTo(list->viewport(), QPoint()), tab->size()));
+    };
+    EXPECT_TRUE(shownWhole(u"p29"_s));
+    EXPECT_FALSE(shownWhole(u"p0"_s));
+
+    // A wheel turn over the tabs moves them, and nothing around them.
+    WheelCount around;
+    strip->installEventFilter(&around);
+    const int before = bar->value();
+    const QPointF at = list->viewport()->rect().center();
+    QWheelEvent up(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->viewport(), &up);
+    EXPECT_LT(bar->value(), before);
+    EXPECT_EQ(around.count, 0);
+
+    // A new page is revealed at the end of the list, from its start.
+    menu = nullptr;
+    bar->setValue(0);
+    ASSERT_TRUE(click(u"note-add-page"_s));
+    settle();
+    const QString added = controller->selectedNotePage()->id;
+    EXPECT_TRUE(shownWhole(added));
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // A notebook whose tabs fit: no all-pages button, and the wheel goes to what encloses it.
+    ASSERT_TRUE(click(u"notebook-b"_s));
+    EXPECT_FALSE(find(u"note-page-tabs-all"_s)->isVisibleTo(&window));
+    EXPECT_EQ(list->width(), NotesPage::tabExtent(u"Vetores"_s));
+    EXPECT_EQ(bar->maximum(), 0);
+    QApplication::sendEvent(list->viewport(), &up);
+    EXPECT_EQ(around.count, 1);
+    strip->removeEventFilter(&around);
 }
 
 TEST_F(NotesPageTest, thePageIsReachedThroughTheIndexAndTheTabsAndTypingIsStored)

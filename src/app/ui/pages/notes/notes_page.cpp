@@ -1188,7 +1188,7 @@ void NotesPage::State::buildTabs()
     QObject::connect(allPages, &QAbstractButton::clicked, q, [this] { openAllPages(); });
     row->addWidget(allPages);
     tabsOptions = makeButton(u"⋯"_s, TirButtonKind::text, u"note-page-tabs-options"_s, u"Opções da página"_s);
-    tabsOptions->setFixedSize(kStripButton, kStripButton);
+    tabsOptions->setFixedHeight(kStripButton);
     QObject::connect(tabsOptions, &QAbstractButton::clicked, q, [this] { openPageMenu(tabsOptions); });
     row->addWidget(tabsOptions);
     row->addStretch(1);
@@ -1261,7 +1261,8 @@ void NotesPage::State::layoutTabs()
     const int width = tabsStrip->width();
     const bool widthChanged = width != stripWidth;
     stripWidth = width;
-    const int buttons = kStripButton * (floatButton ? 3 : 2);
+    // The options button is as wide as its mark asks.
+    const int buttons = kStripButton * (floatButton ? 2 : 1) + tabsOptions->sizeHint().width();
     const TabFit fit = fitTabs(tabExtents, kTabGap, width, buttons);
     allPages->setVisible(fit.overflows);
     tabsList->setWanted(fit.listWidth);

@@ -407,26 +407,15 @@ TEST(NotesPageRules, revealingATabMovesTheListTheLeast)
             << c.name;
 }
 
-/** Counts the wheel turns that reach a widget. */
-class WheelCount final : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        count += event->type() == QEvent::Wheel;
-        return false;
-    }
-};
-
 TEST_F(NotesPageTest, manyPagesScrollInTheStripAndAllShowInTheAllPagesMenu)
 {
     Notebook many;
     for (int i = 0; i < 30; ++i)
         many.append(notesPageOf(u"p%1"_s.arg(i), u"Capítulo %1"_s.arg(i), NoteDocument::plain(u"texto"_s)));
-    open(Notebooks{{u"a"_s, many},
-                   {u"b"_s, {notesPageOf(u"q1"_s, u"Vetores"_s, NoteDocument::plain(u"módulo"_s))}}});
+    Notebooks notebooks;
+    notebooks.insert(u"a"_s, many);
+    notebooks.insert(u"b"_s, {notesPageOf(u"q1"_s, u"Vetores"_s, NoteDocument::plain(u"módulo"_s))});
+    open(notebooks);
     auto *strip = find(u"note-page-tabs"_s);
     auto *list = find<QScrollArea>(u"note-page-tabs-list"_s);
     ASSERT_NE(list, nullptr);
@@ -435,7 +424,7 @@ TEST_F(NotesPageTest, manyPagesScrollInTheStripAndAllShowInTheAllPagesMenu)
     EXPECT_LT(page->minimumSizeHint().width(), 1100);
     EXPECT_LE(strip->width(), page->width());
     EXPECT_TRUE(find(u"note-page-tabs-all"_s)->isVisibleTo(&window));
-    EXPECT_EQ(list->width(), strip->width() - 3 * 32);
+    EXPECT_EQ(list->width(), strip->width() - 2 * 32 - find(u"note-page-tabs-options"_s)->width());
     EXPECT_GT(bar->maximum(), 0);
 
     // Every page in order, the shown one checked; choosing the last shows its tab.
@@ -462,16 +451,17 @@ TEST_F(NotesPageTest, manyPagesScrollInTheStripAndAllShowInTheAllPagesMenu)
     EXPECT_TRUE(shownWhole(u"p29"_s));
     EXPECT_FALSE(shownWhole(u"p0"_s));
 
-    // A wheel turn over the tabs moves them, and nothing around them.
-    WheelCount around;
-    strip->installEventFilter(&around);
-    const int before = bar->value();
+    // A wheel turn over the tabs moves them and is taken (nothing around them scrolls too).
     const QPointF at = list->viewport()->rect().center();
-    QWheelEvent up(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                   Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(list->viewport(), &up);
+    const auto turn = [&] {
+        QWheelEvent up(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &up);
+        return up.isAccepted();
+    };
+    const int before = bar->value();
+    EXPECT_TRUE(turn());
     EXPECT_LT(bar->value(), before);
-    EXPECT_EQ(around.count, 0);
 
     // A new page is revealed at the end of the list, from its start.
     menu = nullptr;
@@ -487,9 +477,9 @@ TEST_F(NotesPageTest, manyPagesScrollInTheStripAndAllShowInTheAllPagesMenu)
     EXPECT_FALSE(find(u"note-page-tabs-all"_s)->isVisibleTo(&window));
     EXPECT_EQ(list->width(), NotesPage::tabExtent(u"Vetores"_s));
     EXPECT_EQ(bar->maximum(), 0);
-    QApplication::sendEvent(list->viewport(), &up);
-    EXPECT_EQ(around.count, 1);
-    strip->removeEventFilter(&around);
+    // Left unaccepted, the turn goes on to whatever encloses the strip.
+    EXPECT_FALSE(turn());
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(NotesPageTest, thePageIsReachedThroughTheIndexAndTheTabsAndTypingIsStored)

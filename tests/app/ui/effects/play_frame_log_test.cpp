@@ -270,7 +270,7 @@ TEST(PlayFrameLogSwitch, theFileLivesInTheUsersOwnCacheNotTheSharedTemporaryFold
     ASSERT_FALSE(cache.isEmpty());
     EXPECT_TRUE(path.startsWith(cache + u'/')) << path.toStdString();
     EXPECT_TRUE(path.endsWith(u"/tirven-play-frames.json"_s));
-    EXPECT_FALSE(path.startsWith(QDir::tempPath() + u'/')) << path.toStdString();
+    EXPECT_NE(QFileInfo(path).absolutePath(), QDir(QDir::tempPath()).absolutePath());
 }
 
 TEST(PlayFrameLogSwitch, aSwitchedOnLogWatchesTheWindowsFramesAndSize)

@@ -3,6 +3,8 @@
 #include "application/flashcards/flashcard_controller.h"
 #include "application/shell/app_services.h"
 #include "application/study/study_controller.h"
+#include "ui/effects/play_frame_log.h"
+#include "ui/effects/play_warm_up.h"
 #include "ui/kit/tir_theme.h"
 #include "ui/kit/tir_undo_scope.h"
 #include "ui/pages/sessions/session_completion_host.h"
@@ -55,6 +57,7 @@ TirvenApp::TirvenApp(TirvenAppArgs args, QWidget *parent)
 
     ensureCards();
     _selected = selection(*_args.study);
+    warmPlayEffect(_args.study->state()->preferences());
     listen();
 
     _shell = new AppShell(AppShellArgs{
@@ -76,6 +79,8 @@ TirvenApp::TirvenApp(TirvenAppArgs args, QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(scope);
     applyTheme();
+    // Only with TIRVEN_PLAY_FRAMES=1; the study listener tells it when a block starts.
+    _frameLog = PlayFrameLog::start([this] { return _args.study->activeBlockId().has_value(); }, this);
 }
 
 TirvenApp::~TirvenApp()
@@ -138,7 +143,12 @@ void TirvenApp::releaseCards(StudyController &study)
 
 void TirvenApp::listen()
 {
-    _listener = _args.study->addListener([this] { themeChanged(); });
+    _listener = _args.study->addListener([this] {
+        warmPlayEffect(_args.study->state()->preferences());
+        themeChanged();
+        if (_frameLog)
+            _frameLog->changed();
+    });
 }
 
 void TirvenApp::themeChanged()

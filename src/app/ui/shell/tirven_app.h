@@ -25,6 +25,7 @@ class ChatController;
 class CompactWindow;
 class FlashcardController;
 class NoteWindowsController;
+class PlayFrameLog;
 class SessionAlarmSound;
 class SessionAttention;
 class SessionCompletionHost;
@@ -91,6 +92,7 @@ private:
     QMap<ThemeChoice, std::shared_ptr<const TirThemeData>> _themes;
     std::unique_ptr<FlashcardController> _ownedCards;
     quint64 _listener = 0;
+    std::unique_ptr<PlayFrameLog> _frameLog;
     AppShell *_shell = nullptr;
     SessionCompletionHost *_completion = nullptr;
 };

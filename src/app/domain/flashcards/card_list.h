@@ -79,7 +79,10 @@ public:
         friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
         friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
         friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const const_iterator &a, const const_iterator &b) { return a._i - b._i; }
+        friend difference_type operator-(const const_iterator &a, const const_iterator &b)
+        {
+            return a._i - b._i;
+        }
         friend bool operator==(const const_iterator &a, const const_iterator &b) { return a._i == b._i; }
         friend auto operator<=>(const const_iterator &a, const const_iterator &b) { return a._i <=> b._i; }
 
@@ -136,7 +139,7 @@ public:
     void replace(qsizetype i, FlashcardRef card);
     void append(FlashcardRef card);
     void push_back(FlashcardRef card) { append(std::move(card)); }
-    void reserve(qsizetype) {}
+    void reserve(qsizetype) { }
     void clear();
     /** Drops the cards for which `pred` holds; gives how many went. */
     template<class Pred>

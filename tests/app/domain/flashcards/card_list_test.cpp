@@ -31,12 +31,8 @@ struct Slot {
 };
 
 // Sizes and slots on both sides of the chunk edges.
-const Slot kSlots[] = {{1, 0},
-                       {kChunk, kChunk - 1},
-                       {kChunk + 1, kChunk},
-                       {kChunk + 1, 0},
-                       {3 * kChunk + 5, kChunk + 7},
-                       {3 * kChunk + 5, 3 * kChunk + 4}};
+const Slot kSlots[] = {{1, 0},          {kChunk, kChunk - 1},         {kChunk + 1, kChunk},
+                       {kChunk + 1, 0}, {3 * kChunk + 5, kChunk + 7}, {3 * kChunk + 5, 3 * kChunk + 4}};
 
 // A list changed after a copy: the copy keeps every card it had, the list differs in that slot
 // alone, and only the chunk of that slot stops being shared.
@@ -51,11 +47,13 @@ TEST(CardListTest, aChangeLeavesEveryCopyAsItWas)
         list.replace(s.position, changed);
 
         EXPECT_EQ(held, cards) << s.size << " " << s.position;
-        EXPECT_EQ(list.toList(), [&] {
-            QList<FlashcardRef> expected = cards;
-            expected[s.position] = changed;
-            return expected;
-        }()) << s.size << " " << s.position;
+        EXPECT_EQ(list.toList(),
+                  [&] {
+                      QList<FlashcardRef> expected = cards;
+                      expected[s.position] = changed;
+                      return expected;
+                  }())
+            << s.size << " " << s.position;
         EXPECT_FALSE(list.isSharedWith(held));
         for (qsizetype i = 0; i < s.size; ++i)
             EXPECT_EQ(list.sharesChunkAt(held, i), i / kChunk != s.position / kChunk) << i;
@@ -93,8 +91,8 @@ TEST(CardListTest, removeIfKeepsOrderAcrossChunks)
     expected.removeIf([](const FlashcardRef &c) { return c->id.toInt() % 3 == 0; });
     EXPECT_EQ(list, expected);
     EXPECT_EQ(held, cards);
-    EXPECT_EQ(std::count_if(list.cbegin(), list.cend(), [](const FlashcardRef &c) { return c->id == u"1"_s; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(list.cbegin(), list.cend(), [](const FlashcardRef &c) { return c->id == u"1"_s; }), 1);
     EXPECT_EQ(list.end() - list.begin(), expected.size());
     EXPECT_EQ(list.removeIf([](const FlashcardRef &) { return false; }), 0);
 }
@@ -123,7 +121,8 @@ TEST(CardListTest, theReviewIndexFollowsAChangeBeyondTheFirstChunk)
         FlashcardLibrary after = current;
         if (c.removeFirst)
             after.cards.removeIf([](const FlashcardRef &card) { return card->id == u"3"_s; });
-        const FlashcardRef due = studied(after.cards.at(c.position), CardPhase::learning, now - Duration::fromMinutes(5));
+        const FlashcardRef due =
+            studied(after.cards.at(c.position), CardPhase::learning, now - Duration::fromMinutes(5));
         after.cards.replace(c.position, due);
         index.update(current, after, now);
 
@@ -140,7 +139,8 @@ TEST(CardListTest, theReviewIndexFollowsAChangeBeyondTheFirstChunk)
         CardReviewIndex fresh;
         fresh.rebuild(answered, now);
         EXPECT_EQ(index.overview().counts(), fresh.overview().counts()) << c.name;
-        EXPECT_EQ(index.next(CardScope{u"d"_s, std::nullopt}, now), fresh.next(CardScope{u"d"_s, std::nullopt}, now))
+        EXPECT_EQ(index.next(CardScope{u"d"_s, std::nullopt}, now),
+                  fresh.next(CardScope{u"d"_s, std::nullopt}, now))
             << c.name;
         current = answered;
     }

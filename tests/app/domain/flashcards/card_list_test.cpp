@@ -120,7 +120,7 @@ TEST(CardListTest, theReviewIndexFollowsAChangeBeyondTheFirstChunk)
     for (const Change &c : changes) {
         FlashcardLibrary after = current;
         if (c.removeFirst)
-            after.cards.removeIf([](const FlashcardRef &card) { return card->id == u"3"_s; });
+            after.cards.removeIf([](const FlashcardRef &x) { return x->id == u"3"_s; });
         const FlashcardRef due =
             studied(after.cards.at(c.position), CardPhase::learning, now - Duration::fromMinutes(5));
         after.cards.replace(c.position, due);

@@ -238,7 +238,7 @@ bool FlashcardController::isPlace(const QString &disciplineId, const std::option
     });
 }
 
-FlashcardLibraryRef FlashcardController::withCards(QList<FlashcardRef> cards)
+FlashcardLibraryRef FlashcardController::withCards(CardList cards)
 {
     FlashcardLibrary library = *_library;
     library.cards = std::move(cards);

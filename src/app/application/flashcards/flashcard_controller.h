@@ -229,7 +229,7 @@ private:
     void changed(bool save = true);
     void scheduleSave();
     void saveFinished(bool ok);
-    FlashcardLibraryRef withCards(QList<FlashcardRef> cards);
+    FlashcardLibraryRef withCards(CardList cards);
     FlashcardLibraryRef changeMany(const QSet<QString> &cardIds,
                                    const std::function<FlashcardRef(const FlashcardRef &)> &change);
 

@@ -145,11 +145,12 @@ FlashcardLibraryRef FlashcardController::moveTopic(const QString &topicId, const
             moved.parentId = target.topicId;
         topic = makeRef<FlashcardTopic>(std::move(moved));
     }
-    for (FlashcardRef &card : library.cards) {
+    for (qsizetype i = 0; i < library.cards.size(); ++i) {
+        const FlashcardRef &card = library.cards.at(i);
         if (card->topicId && subtree.contains(*card->topicId)) {
             Flashcard moved = *card;
             moved.disciplineId = target.disciplineId;
-            card = makeRef<Flashcard>(std::move(moved));
+            library.cards.replace(i, makeRef<Flashcard>(std::move(moved)));
         }
     }
     FlashcardLibraryRef before = _library;
@@ -190,7 +191,7 @@ FlashcardRef FlashcardController::addCard(const CardScope &scope, NoteDocumentRe
     if (!readsBack(card))
         return nullptr;
     auto added = makeRef<Flashcard>(std::move(card));
-    QList<FlashcardRef> cards = _library->cards;
+    CardList cards = _library->cards;
     cards.append(added);
     commit(withCards(std::move(cards)));
     return added;
@@ -226,7 +227,10 @@ QList<FlashcardRef> FlashcardController::addClozeCards(const CardScope &scope, N
     }
     if (!allReadBack(added))
         return {};
-    commit(withCards(_library->cards + added));
+    CardList cards = _library->cards;
+    for (const FlashcardRef &card : std::as_const(added))
+        cards.append(card);
+    commit(withCards(std::move(cards)));
     return added;
 }
 
@@ -350,7 +354,10 @@ QList<FlashcardRef> FlashcardController::addOcclusionCards(const CardScope &scop
     }
     if (!allReadBack(added))
         return {};
-    commit(withCards(_library->cards + added));
+    CardList cards = _library->cards;
+    for (const FlashcardRef &card : std::as_const(added))
+        cards.append(card);
+    commit(withCards(std::move(cards)));
     return added;
 }
 
@@ -549,7 +556,7 @@ bool FlashcardController::replaceCard(const FlashcardRef &card)
     const auto next = std::make_shared<FlashcardLibrary>(*_library);
     if (_library.use_count() == 1)
         _library = next;
-    next->cards[*position] = card;
+    next->cards.replace(*position, card);
     _index.replace(*next, *position, card, t);
     _library = next;
     changed();

@@ -83,11 +83,6 @@ QHash<QString, ReviewShape> reviewShapesOf(const QList<FlashcardTopicRef> &topic
     return shapes;
 }
 
-bool sameData(const QList<FlashcardRef> &a, const QList<FlashcardRef> &b)
-{
-    return a.size() == b.size() && a.constData() == b.constData();
-}
-
 } // namespace
 
 struct CardReviewIndex::Data {
@@ -275,7 +270,7 @@ void CardReviewIndex::update(const FlashcardLibrary &before, const FlashcardLibr
         shapes = reviewShapesOf(after.topics);
         moved = d.movedTopics(*shapes);
     }
-    if (sameData(before.cards, after.cards) && moved.isEmpty()) {
+    if (before.cards.isSharedWith(after.cards) && moved.isEmpty()) {
         if (shapes) {
             d.tree = FlashcardTopicTree(after.topics);
             d.shapes = std::move(*shapes);
@@ -285,8 +280,8 @@ void CardReviewIndex::update(const FlashcardLibrary &before, const FlashcardLibr
 
     // Walk both lists side by side: the same object is kept, the same id replaced, anything else
     // in `before` removed; what is left of `after` is added at the end of the order.
-    const QList<FlashcardRef> &from = before.cards;
-    const QList<FlashcardRef> &to = after.cards;
+    const CardList &from = before.cards;
+    const CardList &to = after.cards;
     const auto isMoved = [&](const Flashcard &card) {
         return !moved.isEmpty() && card.topicId && moved.contains(*card.topicId);
     };
@@ -295,6 +290,11 @@ void CardReviewIndex::update(const FlashcardLibrary &before, const FlashcardLibr
     qsizetype i = 0;
     qsizetype j = 0;
     while (i < from.size() && j < to.size()) {
+        // A chunk both lists share, at the same place, holds the same cards in the same slots.
+        if (i == j && i % CardList::kChunk == 0 && moved.isEmpty() && from.sharesChunkAt(to, i)) {
+            i = j = std::min(i + CardList::kChunk, std::min(from.size(), to.size()));
+            continue;
+        }
         const FlashcardRef &old = from.at(i);
         const FlashcardRef &card = to.at(j);
         if (same(old, card) || old->id == card->id) {

@@ -46,7 +46,7 @@ QHash<QString, FlashcardTopicRef> checkedTopics(const QList<FlashcardTopicRef> &
 }
 
 // Unique ids, and each card's topic existing in the card's discipline.
-void checkCards(const QList<FlashcardRef> &cards, const QHash<QString, FlashcardTopicRef> &topicById)
+void checkCards(const CardList &cards, const QHash<QString, FlashcardTopicRef> &topicById)
 {
     QSet<QString> cardIds;
     cardIds.reserve(cards.size());
@@ -66,7 +66,7 @@ void checkCards(const QList<FlashcardRef> &cards, const QHash<QString, Flashcard
 
 } // namespace
 
-FlashcardLibrary FlashcardLibrary::assemble(QList<FlashcardTopicRef> topics, QList<FlashcardRef> cards,
+FlashcardLibrary FlashcardLibrary::assemble(QList<FlashcardTopicRef> topics, CardList cards,
                                             std::optional<qint64> newPerDay)
 {
     if (newPerDay && *newPerDay < 0)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/ref.h"
+#include "domain/flashcards/card_list.h"
 #include "domain/flashcards/flashcard.h"
 #include "domain/flashcards/flashcard_topic.h"
 
@@ -15,7 +16,8 @@ namespace tirven {
 
 struct FlashcardLibrary {
     QList<FlashcardTopicRef> topics;
-    QList<FlashcardRef> cards;
+    /** Shared in chunks between the libraries that follow one another: see CardList. */
+    CardList cards;
     /** New cards allowed per local day over the whole library; none means no limit. */
     std::optional<qint64> newPerDay;
 
@@ -25,7 +27,7 @@ struct FlashcardLibrary {
      * "Cards repetidos nos flashcards.", "Card em um assunto que não existe." or "Card em um
      * assunto de outra disciplina.".
      */
-    [[nodiscard]] static FlashcardLibrary assemble(QList<FlashcardTopicRef> topics, QList<FlashcardRef> cards,
+    [[nodiscard]] static FlashcardLibrary assemble(QList<FlashcardTopicRef> topics, CardList cards,
                                                    std::optional<qint64> newPerDay);
     /**
      * The rules between topics alone: FormatError "Assuntos repetidos nos flashcards.", "Assunto

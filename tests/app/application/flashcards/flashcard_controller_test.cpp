@@ -746,3 +746,52 @@ TEST_F(Flashcards, anAnswerLeavesEveryHeldLibraryAsItWas)
     EXPECT_EQ(controller.library()->cards.at(2), three);
     EXPECT_EQ(controller.cardById(u"3"_s), three);
 }
+
+// Over a library of several chunks: every library handed out before an answer, an edit or an
+// undo keeps its cards; the card given back, the position the next change finds by id and the
+// card offered next all follow the current library, wherever the card lies in it.
+TEST_F(Flashcards, heldLibrariesAndTheIndexFollowChangesInEveryChunk)
+{
+    QList<FlashcardRef> cards;
+    for (qsizetype i = 0; i < 3 * CardList::kChunk + 3; ++i)
+        cards.append(card(QString::number(i), u"d"_s));
+    loadWith(lib({topic(u"t"_s, u"d"_s, u"Tópico"_s)}, cards));
+    const CardScope scope{u"d"_s, std::nullopt};
+
+    for (const qsizetype position :
+         {qsizetype(0), CardList::kChunk, 2 * CardList::kChunk + 5, cards.size() - 1}) {
+        const QString id = QString::number(position);
+        const FlashcardLibraryRef held = controller.library();
+        const QList<FlashcardRef> heldCards = held->cards;
+
+        const FlashcardRef before = controller.answer(controller.cardById(id), CardRating::again);
+        ASSERT_TRUE(before) << position;
+        EXPECT_EQ(held->cards, heldCards) << position;
+        EXPECT_EQ(controller.library()->cards.at(position)->answers.size(), 1) << position;
+        // In a learning step now: the index holds it among the steps, and nowhere else.
+        EXPECT_EQ(controller.nextStep(scope), controller.library()->cards.at(position)->memory->due)
+            << position;
+        EXPECT_NE(controller.next(scope), controller.library()->cards.at(position)) << position;
+
+        // An edit goes through the index's walk of both lists; the answer after it must find
+        // the edited card in its slot.
+        const FlashcardLibraryRef answered = controller.library();
+        const QList<FlashcardRef> answeredCards = answered->cards;
+        ASSERT_TRUE(
+            controller.editCard(id, plain(u"editada"_s), before->back, before->hint, {}, u"d"_s, u"t"_s));
+        EXPECT_EQ(answered->cards, answeredCards) << position;
+        ASSERT_TRUE(controller.answer(controller.cardById(id), CardRating::easy)) << position;
+        EXPECT_EQ(controller.library()->cards.at(position)->answers.size(), 2) << position;
+
+        ASSERT_TRUE(controller.undoAnswer(before)) << position;
+        const FlashcardRef undone = controller.library()->cards.at(position);
+        EXPECT_EQ(undone, controller.cardById(id)) << position;
+        EXPECT_FALSE(undone->memory) << position;
+        EXPECT_EQ(undone->front->plainText(), u"editada"_s) << position;
+        EXPECT_EQ(undone->topicId, u"t"_s) << position;
+        EXPECT_EQ(held->cards, heldCards) << position;
+        EXPECT_EQ(controller.library()->cards.size(), cards.size()) << position;
+        // The card is new again and the oldest one by creation order comes first, as before.
+        EXPECT_EQ(controller.next(scope), controller.library()->cards.at(0)) << position;
+    }
+}

@@ -33,18 +33,19 @@ ShellBackground::ShellBackground(QWidget *parent, LiveBackdrop &backdrop)
     setObjectName(u"app-background-layer"_s);
     setAttribute(Qt::WA_StyledBackground, false);
     parent->installEventFilter(this);
-    backdrop.addSource(this, {.layer = 0,
-                              .paint =
-                                  [this](QPainter &p, const QSizeF &size) {
-                                      // The window's own scaled picture, made at most once per
-                                      // look: the capture only shrinks it.
-                                      ensureScaled();
-                                      p.setRenderHint(QPainter::SmoothPixmapTransform);
-                                      p.drawImage(QRectF(QPointF(0, 0), size), _scaled);
-                                      _capturedKey = _picture.cacheKey();
-                                      _capturedCanvas = surfaces(this).canvas();
-                                  },
-                              .keep = true});
+    backdrop.addSource(this,
+                       {.layer = 0,
+                        .paint =
+                            [this](QPainter &p, const QSizeF &size) {
+                                // The window's own scaled picture, made at most once per
+                                // look: the capture only shrinks it.
+                                ensureScaled();
+                                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                                p.drawImage(QRectF(QPointF(0, 0), size), _scaled);
+                                _capturedKey = _picture.cacheKey();
+                                _capturedCanvas = surfaces(this).canvas();
+                            },
+                        .keep = true});
 }
 
 void ShellBackground::setPicture(const QImage &picture)

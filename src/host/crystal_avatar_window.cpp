@@ -275,10 +275,10 @@ QString CrystalAvatarWindow::setCharacter(const QString &name)
         resize(avatar::kSceneSide, avatar::kSceneSide);
     }
 
-    if (!_surface && !createWindow()) {
-        startLoader();
+    // Until a block first shows the avatar there is no window to draw in and no frame to load:
+    // the choice alone is kept.
+    if (!_surface)
         return {};
-    }
     loadBookIfNeeded();
     restartTimer();
     tick();
@@ -296,12 +296,15 @@ QString CrystalAvatarWindow::setActive(bool active)
             _surface->hide();
         return {};
     }
-    if (!_surface && !createWindow()) {
+    const bool created = !_surface;
+    if (created && !createWindow()) {
         close();
         return u"Não foi possível abrir o avatar."_s;
     }
     if (!_folderComputed)
         (void)setCharacter(u"book"_s);
+    else if (created)
+        startLoader(); // the character chosen before the window existed
     loadBookIfNeeded();
     _visible = true;
     _lastFrame = -1;

@@ -84,6 +84,8 @@ public:
     [[nodiscard]] int selectedCharacter() const { return _selected; }
     [[nodiscard]] int activeCharacter() const { return _active; }
     [[nodiscard]] int frameCount() const { return _frameCount; }
+    /** Whether the frame loader was started and its frames not yet taken over. */
+    [[nodiscard]] bool framesLoading() const { return _loadPending; }
     [[nodiscard]] QSize canvasSize() const { return {_width, _height}; }
     [[nodiscard]] const QImage &canvas() const { return _canvas; }
     [[nodiscard]] AvatarPicture lastPicture() const { return _lastPicture; }

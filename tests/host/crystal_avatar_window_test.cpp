@@ -231,6 +231,32 @@ TEST_F(AvatarTest, findsTheCharactersFramesAndScalesWithTheSystem)
     EXPECT_EQ(avatar->lastPicture(), AvatarPicture::crystal);
 }
 
+// The app sends the theme and the character as it starts, long before any block runs: neither
+// opens the window nor starts reading frames. The first block shows the character chosen.
+TEST_F(AvatarTest, noWindowAndNoFrameLoadingUntilABlockShowsIt)
+{
+    writeFrames(u"mage"_s, 3);
+    auto avatar = make();
+    EXPECT_EQ(call(*avatar, u"setTheme"_s, Value(u"violet"_s)).kind, MethodReply::Kind::Success);
+    EXPECT_EQ(call(*avatar, u"setCharacter"_s, Value(u"mage"_s)).kind, MethodReply::Kind::Success);
+    EXPECT_EQ(avatar->window(), nullptr);
+    EXPECT_FALSE(avatar->framesLoading());
+    EXPECT_EQ(avatar->frameCount(), 3);
+    EXPECT_EQ(call(*avatar, u"setActive"_s, Value(false)).kind, MethodReply::Kind::Success);
+    EXPECT_EQ(avatar->window(), nullptr);
+    EXPECT_FALSE(avatar->framesLoading());
+
+    EXPECT_EQ(call(*avatar, u"setActive"_s, Value(true)).kind, MethodReply::Kind::Success);
+    ASSERT_NE(avatar->window(), nullptr);
+    EXPECT_TRUE(avatar->isShown());
+    EXPECT_EQ(avatar->window()->geometry(), QRect(1280 - 16 - 80, 720 - 16 - 60, 80, 60));
+    EXPECT_EQ(avatar->lastPicture(), AvatarPicture::character);
+    EXPECT_GT(qAlpha(avatar->canvas().pixel(40, 30)), 200);
+    for (int step = 0; step < 40; ++step)
+        clock.advance(33); // the idle sway reads frames as the loader hands them over
+    EXPECT_EQ(avatar->lastPicture(), AvatarPicture::character);
+}
+
 TEST_F(AvatarTest, framesCountOnlyWhileBothFilesExist)
 {
     writeFrames(u"mage"_s, 4);

@@ -141,6 +141,10 @@ std::optional<FrostedGlass::Behind> FrostedGlass::behind() const
         return Behind{_backdrop->published(), _backdrop->cover(), _backdrop->publishedScale() > 0.5};
     if (!_blurred.isNull())
         return Behind{_blurred, coverOf(_blurred.size(), _host->window()->size()), false};
+    if (_backdrop && !_backdrop->standIn().isNull()) {
+        const QImage &standIn = _backdrop->standIn();
+        return Behind{standIn, coverOf(standIn.size(), _host->window()->size()), false};
+    }
     return std::nullopt;
 }
 

@@ -204,7 +204,7 @@ bool LiveBackdrop::sees(const QWidget *glass, const std::vector<QRectF> &areas) 
 void LiveBackdrop::afterFrame()
 {
     _frameTimer.cancel();
-    if (_disposed || _sources.empty())
+    if (_disposed || _held || _sources.empty())
         return;
     bool animated = false;
     for (Source &source : _sources) {
@@ -236,10 +236,39 @@ void LiveBackdrop::afterFrame()
 
 void LiveBackdrop::ensurePublished()
 {
-    if (_disposed || !_published.isNull())
+    if (_disposed || _held || !_published.isNull())
         return;
     afterFrame();
     publish(); // an animated layer's first capture does not wait for its step
+}
+
+void LiveBackdrop::hold()
+{
+    if (_disposed)
+        return;
+    _held = true;
+    _frameTimer.cancel();
+}
+
+void LiveBackdrop::releaseAfterFrame()
+{
+    if (_disposed || !_held || _releaseTimer.isActive())
+        return;
+    _releaseTimer = _clock.singleShot(0, [this] {
+        _held = false;
+        afterFrame();
+    });
+}
+
+void LiveBackdrop::setStandIn(QImage picture)
+{
+    if (_disposed || !_published.isNull())
+        return;
+    _standIn = std::move(picture);
+    for (const QPointer<QWidget> &g : _glass) {
+        if (g)
+            g->update();
+    }
 }
 
 QImage LiveBackdrop::capture()
@@ -309,6 +338,7 @@ void LiveBackdrop::publish()
         return;
     _published = std::exchange(_pending, QImage());
     _publishedScale = _pendingScale;
+    _standIn = QImage();
     const std::vector<QRectF> areas = std::exchange(_pendingAreas, {});
     const std::vector<QPointer<QWidget>> glass = _glass;
     for (const QPointer<QWidget> &g : glass) {
@@ -330,7 +360,8 @@ void LiveBackdrop::retake()
 
 void LiveBackdrop::scheduleFrame()
 {
-    if (_disposed || _frameTimer.isActive())
+    // A held backdrop looks at every change at once when the hold ends.
+    if (_disposed || _held || _frameTimer.isActive())
         return;
     _frameTimer = _clock.singleShot(0, [this] { afterFrame(); });
 }
@@ -340,8 +371,10 @@ void LiveBackdrop::dispose()
     _disposed = true;
     _publishTimer.cancel();
     _frameTimer.cancel();
+    _releaseTimer.cancel();
     _pending = QImage();
     _published = QImage();
+    _standIn = QImage();
     _glass.clear();
     _sources.clear();
 }

@@ -80,8 +80,26 @@ public:
     /**
      * Captures and publishes at once when nothing is published yet: the first glass to paint
      * must not show the window through clear glass while the first capture waits its turn.
+     * Does nothing while captures are held.
      */
     void ensurePublished();
+    /**
+     * Holds every capture back until `releaseAfterFrame`: the window's first frame does not wait
+     * for a capture and its blur, and the glass shows the wallpaper's blurred copy meanwhile.
+     */
+    void hold();
+    /**
+     * Called while a frame is painted: the hold ends once that frame is out (on the next turn of
+     * the clock), and what changed meanwhile is captured then.
+     */
+    void releaseAfterFrame();
+    [[nodiscard]] bool held() const { return _held; }
+    /**
+     * What glass shows until the first capture is published (the wallpaper's blurred copy); the
+     * glass repaints with it. Dropped at the first publication and ignored after it.
+     */
+    void setStandIn(QImage picture);
+    [[nodiscard]] const QImage &standIn() const { return _standIn; }
     /** The pass run after each change: capture what glass can see, publish or wait. */
     void afterFrame();
     /** Stops everything; later calls do nothing. */
@@ -124,12 +142,15 @@ private:
     double _publishedScale = 0.5;
     QImage _pending;
     double _pendingScale = 0.5;
+    QImage _standIn;
     std::vector<Source> _sources;
     std::vector<QPointer<QWidget>> _glass;
     std::vector<QRectF> _dirty;
     std::vector<QRectF> _pendingAreas;
     Timer _publishTimer;
     Timer _frameTimer;
+    Timer _releaseTimer;
+    bool _held = false;
     bool _disposed = false;
     int _captures = 0;
 };

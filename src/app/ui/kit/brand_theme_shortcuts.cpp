@@ -238,8 +238,13 @@ void BrandThemeShortcuts::turn()
 
 QImage BrandThemeShortcuts::bookPicture(int size) const
 {
-    const ShortcutsBookImages &images = shortcutsBookImages();
     const qreal dpr = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1;
+    const QColor tint = gemColor();
+    const double t = _shift;
+    const BookKey key{size, dpr, tint.rgba(), t};
+    if (_bookKey == key)
+        return _bookPicture;
+    const ShortcutsBookImages &images = shortcutsBookImages();
     const int pixels = std::max(1, int(std::ceil(size * dpr)));
     QImage picture(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
@@ -248,8 +253,6 @@ QImage BrandThemeShortcuts::bookPicture(int size) const
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box(0, 0, size, size);
-    const QColor tint = gemColor();
-    const double t = _shift;
     if (!images.book.isNull())
         p.drawImage(box, images.book);
     if (!images.gem.isNull())
@@ -273,6 +276,9 @@ QImage BrandThemeShortcuts::bookPicture(int size) const
         p.setBrush(glow);
         p.drawEllipse(centre, radius, radius);
     }
+    p.end();
+    _bookKey = key;
+    _bookPicture = picture;
     return picture;
 }
 

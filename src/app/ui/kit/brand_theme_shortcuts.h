@@ -39,7 +39,8 @@ public:
     [[nodiscard]] double shift() const { return _shift; }
     [[nodiscard]] QColor gemColor() const;
 
-    /** The book picture at `size` (logical pixels) in the gem's colour now. */
+    /** The book picture at `size` (logical pixels) in the gem's colour now; the same picture
+     *  comes back until the size, the pixel ratio, the gem's colour or the shift change. */
     [[nodiscard]] QImage bookPicture(int size) const;
 
 private:
@@ -57,6 +58,17 @@ private:
     QuickThemeMenu *_menu = nullptr;
     double _scale = 1;
     double _turn = 0;
+
+    struct BookKey {
+        int size = 0;
+        qreal ratio = 0;
+        QRgb tint = 0;
+        double shift = -1;
+        bool operator==(const BookKey &) const = default;
+    };
+    // The sidebar repaints the book with everything around it; composing it costs more.
+    mutable std::optional<BookKey> _bookKey;
+    mutable QImage _bookPicture;
 };
 
 } // namespace tirven

@@ -47,6 +47,7 @@
 #include "ui/shell/flashcards_page_args.h"
 #include "ui/shell/progress_page.h"
 #include "ui/shell/removed_folders_notice.h"
+#include "ui/shell/shell_background.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -106,19 +107,6 @@ QString shellPageTitle(int index)
     return QString::fromUtf16(kShellPages[size_t(index)].longLabel);
 }
 
-// Scales the picture to cover the area, cropping what overflows; the old picture stays until a
-// new one arrives.
-void shellPaintCover(QPainter &p, const QRect &area, const QImage &image)
-{
-    if (image.isNull() || area.isEmpty())
-        return;
-    const QSizeF scaled = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(area.x() + (area.width() - scaled.width()) / 2,
-                        area.y() + (area.height() - scaled.height()) / 2, scaled.width(), scaled.height());
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, image);
-}
-
 // The desktop sidebar's box: a dark veil over the wallpaper and a hairline on its right edge in
 // the theme's border tone. Painted rather than styled: a style sheet here would restyle every
 // control inside the sidebar and wipe the colours and fonts they set on themselves.
@@ -144,90 +132,6 @@ protected:
 
 private:
     QColor _border;
-};
-
-// The window's background: the canvas tone with the wallpaper picture over it. It fills its
-// parent whenever that is resized: the parent is laid out after the shell when the window shows.
-// It is the bottom layer of the live backdrop that the glass panels show; the picture scaled to
-// the window is kept, so a repaint of anything above it is a plain copy.
-class ShellBackground final : public QWidget {
-public:
-    ShellBackground(QWidget *parent, LiveBackdrop &backdrop)
-        : QWidget(parent)
-        , _backdrop(&backdrop)
-    {
-        setObjectName(u"app-background-layer"_s);
-        setAttribute(Qt::WA_StyledBackground, false);
-        parent->installEventFilter(this);
-        backdrop.addSource(this,
-                           {.layer = 0,
-                            .paint =
-                                [this](QPainter &p, const QSizeF &size) {
-                                    paintLayer(p, size);
-                                    _capturedKey = _picture.cacheKey();
-                                    _capturedCanvas = surfaces(this).canvas();
-                                },
-                            .keep = true});
-    }
-    void setPicture(const QImage &picture)
-    {
-        if (picture.cacheKey() == _picture.cacheKey())
-            return;
-        _picture = picture;
-        update();
-    }
-    [[nodiscard]] const QImage &picture() const { return _picture; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == parentWidget() && event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return false;
-    }
-    void paintEvent(QPaintEvent *event) override
-    {
-        const QColor canvas = surfaces(this).canvas();
-        const qreal ratio = devicePixelRatioF();
-        if (_scaled.isNull() || _scaledKey != _picture.cacheKey() || _scaledCanvas != canvas
-            || _scaled.size() != (QSizeF(size()) * ratio).toSize()) {
-            // Only a look that the backdrop has not drawn yet is news to it: the capture made
-            // while the window first lays out already holds the picture painted here.
-            const bool lookChanged = _capturedKey != _picture.cacheKey() || _capturedCanvas != canvas;
-            _scaled = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-            _scaled.setDevicePixelRatio(ratio);
-            QPainter layer(&_scaled);
-            paintLayer(layer, size());
-            _scaledKey = _picture.cacheKey();
-            _scaledCanvas = canvas;
-            // A new size is seen by the backdrop on its own; a new picture or tone is not.
-            if (lookChanged && _backdrop)
-                _backdrop->sourceChanged(this);
-        }
-        QPainter p(this);
-        p.drawImage(event->rect(), _scaled,
-                    QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio));
-    }
-    void resizeEvent(QResizeEvent *) override
-    {
-        if (_backdrop)
-            _backdrop->sourceChanged(this);
-    }
-
-private:
-    void paintLayer(QPainter &p, const QSizeF &size) const
-    {
-        p.fillRect(QRectF(QPointF(0, 0), size), surfaces(this).canvas());
-        shellPaintCover(p, QRectF(QPointF(0, 0), size).toAlignedRect(), _picture);
-    }
-
-    QPointer<LiveBackdrop> _backdrop;
-    QImage _picture;
-    QImage _scaled;
-    qint64 _scaledKey = 0;
-    QColor _scaledCanvas;
-    qint64 _capturedKey = 0;
-    QColor _capturedCanvas;
 };
 
 // A page inside the page deck: the sessions page fills the area when it lays out its own fixed
@@ -518,6 +422,10 @@ struct AppShell::State {
     // Window ---------------------------------------------------------------------------------
     void syncTitleBar();
     void refreshWallpaper();
+    void offerStandIn(Wallpaper wallpaper);
+    static QCoro::Task<> readStandIn(QPointer<AppShell> shell, Wallpaper wallpaper);
+    // The built-in wallpaper whose blurred copy was asked for the glass before the first capture.
+    std::optional<Wallpaper> standInAsked;
     static QCoro::Task<> paintTitleBar(QPointer<AppShell> shell, ShellTitleSource source);
     static QCoro::Task<> paintTitleName(std::shared_ptr<const TitleBarColor> bar, quint32 color);
     using WallpaperReader = decltype(AppShellArgs::readWallpaper);
@@ -583,6 +491,8 @@ void AppShell::State::build()
     auto *rootLayout = new QVBoxLayout(root);
     rootLayout->setContentsMargins(0, 0, 0, 0);
     LiveBackdrop::provide(root, &backdrop);
+    // The first frame goes out before any capture: the wallpaper's blurred copy stands in.
+    backdrop.hold();
     background = new ShellBackground(root, backdrop);
     modeDeck = new LazySectionDeck(
         [this](int index) -> QWidget * {
@@ -1438,6 +1348,7 @@ void AppShell::State::refreshWallpaper()
         break;
     }
     background->setPicture(picture);
+    offerStandIn(wallpaper);
     // The glass follows the blur and transparency preferences.
     const StudyPreferences &preferences = study->state()->preferences();
     backdrop.setSigma(LiveBackdrop::kMaxSigma * preferences.glassBlur);
@@ -1447,6 +1358,36 @@ void AppShell::State::refreshWallpaper()
         GlassClarity::provide(root, preferences.glassTransparency);
         root->update();
     }
+}
+
+void AppShell::State::offerStandIn(Wallpaper wallpaper)
+{
+    // Only the glass of the first frames needs it: the first capture follows them.
+    if (!backdrop.published().isNull() || wallpaper == Wallpaper::plain)
+        return;
+    if (wallpaper == Wallpaper::custom && custom) {
+        backdrop.setStandIn(custom->blurred);
+        return;
+    }
+    const Wallpaper asset = wallpaper == Wallpaper::custom ? Wallpaper::library : wallpaper;
+    if (standInAsked == asset)
+        return;
+    standInAsked = asset;
+    (void)readStandIn(q, asset);
+}
+
+QCoro::Task<> AppShell::State::readStandIn(QPointer<AppShell> shell, Wallpaper wallpaper)
+{
+    // Decoded beside the start-up, not in its way: until it arrives the glass is a faint fill.
+    QCoro::Task<QImage> decode =
+        runInWorker([](const QString &relative) { return AssetBundle::png(relative); },
+                    shellWallpaperAsset(wallpaper, true));
+    QImage picture = co_await std::move(decode);
+    if (!shell)
+        co_return;
+    State &s = *shell->_state;
+    if (s.standInAsked == wallpaper)
+        s.backdrop.setStandIn(std::move(picture));
 }
 
 QCoro::Task<> AppShell::State::readWallpaper(QPointer<AppShell> shell, QPointer<StudyController> study,

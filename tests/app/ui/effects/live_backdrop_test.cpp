@@ -198,6 +198,48 @@ TEST_F(LiveBackdropTest, theFirstGlassToPaintGetsACaptureAtOnce)
     EXPECT_EQ(backdrop.captureCount(), 1);
 }
 
+// The window's first frame does not wait for a capture: while held, nothing is captured, not
+// even for the first glass to paint; once the frame painting releases it is out, every change
+// made meanwhile goes into one capture.
+TEST_F(LiveBackdropTest, aHeldBackdropCapturesOnlyAfterThePaintedFrameIsOut)
+{
+    backdrop.hold();
+    addWallpaper();
+    addEffects();
+    backdrop.addGlass(&glass);
+    frame();
+    backdrop.ensurePublished();
+    backdrop.sourceChanged(&wallpaper);
+    backdrop.setSigma(4);
+    frame();
+    EXPECT_EQ(backdrop.captureCount(), 0);
+    EXPECT_EQ(wallpaperPaints, 0);
+    EXPECT_TRUE(backdrop.published().isNull());
+    EXPECT_TRUE(backdrop.held());
+
+    backdrop.releaseAfterFrame(); // called during the frame: the capture waits for its end
+    backdrop.releaseAfterFrame();
+    EXPECT_EQ(backdrop.captureCount(), 0);
+    EXPECT_TRUE(backdrop.held());
+    frame();
+    EXPECT_FALSE(backdrop.held());
+    EXPECT_EQ(backdrop.captureCount(), 1);
+    EXPECT_EQ(wallpaperPaints, 1);
+    // Behind the animated layer the first capture goes out at its next step, as without a hold.
+    EXPECT_TRUE(backdrop.publishWaiting());
+    backdrop.sourceStepped(&effects);
+    EXPECT_EQ(backdrop.published().size(), QSize(200, 150));
+    frame();
+    EXPECT_EQ(backdrop.captureCount(), 1);
+
+    // Released, the backdrop captures as before; a later release asks for nothing.
+    backdrop.releaseAfterFrame();
+    EXPECT_EQ(clock.pendingTimers(), 0);
+    backdrop.sourceChanged(&wallpaper);
+    frame();
+    EXPECT_EQ(backdrop.captureCount(), 2);
+}
+
 TEST_F(LiveBackdropTest, blurSettingsClampAndRecaptureOnlyWhenTheyChange)
 {
     struct Case {

@@ -3,10 +3,13 @@
 #include "ui/kit/brand_theme_shortcuts.h"
 #include "ui/kit/character_scene.h"
 
+#include "core/asset_bundle.h"
+#include "support/fakes/fake_engine.h"
 #include "ui/kit/motion.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -187,6 +190,54 @@ TEST_F(PickerTest, theGemTurnsThroughABrighterColour)
                             QColor::fromRgba(accentOf(BrandTheme::moss)), 0.5));
     shift->setCurrentTime(520);
     EXPECT_EQ(book.gemColor(), QColor::fromRgba(accentOf(BrandTheme::moss)));
+}
+
+// The sidebar paints the book with everything around it: the composed picture is reused until
+// its size, its gem's colour or the shift changes, and each of those gives the picture of now.
+TEST_F(PickerTest, theBookKeepsItsPictureUntilSizeTintOrShiftChange)
+{
+    const QString root = AssetBundle::root();
+    const auto restore = qScopeGuard([root] { AssetBundle::setRoot(root); });
+    AssetBundle::setRoot(test::builtAssetFolder()); // the book's pictures ship with the program
+    setReducedMotion(false);
+    BrandThemeShortcuts book(BrandTheme::violet, record(), false);
+    const QImage first = book.bookPicture(56);
+    ASSERT_FALSE(first.isNull());
+    ASSERT_GT(qAlpha(first.pixel(first.width() / 2, first.height() / 2)), 0) << "no book picture";
+    EXPECT_EQ(book.bookPicture(56).cacheKey(), first.cacheKey());
+    // The sidebar paints the button again: the picture is not composed again.
+    auto *button = book.findChild<QAbstractButton *>(u"open-book-theme"_s);
+    ASSERT_NE(button, nullptr);
+    (void)button->grab();
+    (void)button->grab();
+    EXPECT_EQ(book.bookPicture(56).cacheKey(), first.cacheKey());
+
+    const QImage larger = book.bookPicture(64);
+    EXPECT_EQ(larger.size(), QSize(64, 64) * larger.devicePixelRatio());
+    EXPECT_NE(book.bookPicture(56).cacheKey(), first.cacheKey());
+
+    // Each change gives a picture that a fresh book in the same state would draw.
+    const auto sameAsFresh = [](const QImage &kept, BrandTheme current, const char *what) {
+        BrandThemeShortcuts fresh(current, {}, false);
+        EXPECT_EQ(kept.convertToFormat(QImage::Format_ARGB32),
+                  fresh.bookPicture(56).convertToFormat(QImage::Format_ARGB32))
+            << what;
+    };
+    const QImage violet = book.bookPicture(56);
+    sameAsFresh(violet, BrandTheme::violet, "violet");
+    button->click();
+    book.setCurrent(BrandTheme::moss);
+    auto *shift = book.findChild<QVariantAnimation *>();
+    ASSERT_NE(shift, nullptr);
+    shift->setCurrentTime(260);
+    const QImage halfway = book.bookPicture(56);
+    EXPECT_NE(halfway.cacheKey(), violet.cacheKey());
+    EXPECT_NE(halfway, violet); // the gem glows halfway through its turn
+    shift->setCurrentTime(520);
+    const QImage moss = book.bookPicture(56);
+    EXPECT_NE(moss.cacheKey(), halfway.cacheKey());
+    sameAsFresh(moss, BrandTheme::moss, "moss");
+    EXPECT_NE(moss, violet);
 }
 
 TEST_F(PickerTest, compactMenusCheckOnlyTheCurrentTheme)

@@ -13,6 +13,7 @@
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_dialog_route.h"
 #include "ui/kit/tir_theme.h"
+#include "ui/kit/wrap_row.h"
 
 #include "support/render.h"
 
@@ -173,6 +174,66 @@ TEST(ContextHelp, opensItsHelpAndCloses)
     EXPECT_TRUE(route->isClosing());
     EXPECT_TRUE(test::waitFor([&] { return window.findChild<TirDialogRoute *>() == nullptr; }));
     setReducedMotion(was);
+}
+
+TEST(WrapRow, controlsRunOnToANewLineWhenTheWidthRunsOut)
+{
+    // Three controls 100, 60 and 30 wide, 10 apart; the middle one is taller, so lines centre them.
+    const struct {
+        int width;
+        QList<QPoint> places;
+        int height;
+    } cases[] = {
+        {300, {{0, 4}, {110, 0}, {180, 4}}, 28},
+        {209, {{0, 4}, {110, 0}, {0, 34}}, 54},
+        {169, {{0, 0}, {0, 26}, {70, 30}}, 54},
+        {60, {{0, 0}, {0, 26}, {0, 60}}, 80},
+    };
+    for (const auto &c : cases) {
+        WrapRow row(10, 6);
+        const QSize sizes[] = {{100, 20}, {60, 28}, {30, 20}};
+        QList<QWidget *> controls;
+        for (const QSize size : sizes) {
+            auto *control = new QWidget;
+            control->setFixedSize(size);
+            row.add(control);
+            controls.append(control);
+        }
+        EXPECT_EQ(row.heightForWidth(c.width), c.height) << c.width;
+        row.resize(c.width, c.height);
+        row.show();
+        QApplication::processEvents();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(controls[i]->pos(), c.places[i]) << c.width << " " << i;
+    }
+}
+
+TEST(WrapRow, hiddenControlsTakeNoRoomAndAWiderControlIsCutToTheWidth)
+{
+    WrapRow row(8, 8);
+    auto *wide = new QWidget;
+    wide->setFixedHeight(20);
+    wide->setMinimumWidth(0);
+    wide->setMaximumWidth(500);
+    auto *hidden = new QWidget;
+    hidden->setFixedSize(40, 40);
+    auto *last = new QWidget;
+    last->setFixedSize(30, 20);
+    row.add(hidden);
+    row.add(wide);
+    row.add(last);
+    hidden->hide();
+    wide->setMinimumWidth(300);
+    // The hidden control neither takes a line nor moves the others.
+    EXPECT_EQ(row.heightForWidth(338), 20);
+    EXPECT_EQ(row.heightForWidth(337), 20 + 8 + 20);
+    EXPECT_EQ(row.sizeHint(), QSize(300 + 8 + 30, 20));
+    EXPECT_EQ(row.minimumSizeHint().width(), 300);
+    row.resize(200, row.heightForWidth(200));
+    row.show();
+    QApplication::processEvents();
+    EXPECT_EQ(wide->geometry(), QRect(0, 0, 200, 20));
+    EXPECT_EQ(last->pos(), QPoint(0, 28));
 }
 
 } // namespace

@@ -1,14 +1,15 @@
-// A row of small controls that runs on to a new line when the width runs out, as the goal's date
-// and its countdown do in a narrow column. Each control keeps its own size; lines are centred.
+// A row of small controls that runs on to a new line when the width runs out: chips, steppers,
+// legend items, a date beside its countdown. Each control keeps its own size; the lines start at
+// the left and centre their controls on each other.
 #pragma once
 
 #include <QWidget>
 
 namespace tirven {
 
-class PlanningWrapRow final : public QWidget {
+class WrapRow final : public QWidget {
 public:
-    explicit PlanningWrapRow(int spacing = 10, int lineSpacing = 6, QWidget *parent = nullptr);
+    explicit WrapRow(int spacing = 10, int lineSpacing = 6, QWidget *parent = nullptr);
 
     /** Takes ownership of `control` and places it after the others. */
     void add(QWidget *control);

@@ -1,4 +1,4 @@
-#include "ui/pages/planning/planning_wrap_row.h"
+#include "ui/kit/wrap_row.h"
 
 #include <QEvent>
 
@@ -16,7 +16,7 @@ QSize wrapControlSize(const QWidget *control)
 
 } // namespace
 
-PlanningWrapRow::PlanningWrapRow(int spacing, int lineSpacing, QWidget *parent)
+WrapRow::WrapRow(int spacing, int lineSpacing, QWidget *parent)
     : QWidget(parent)
     , _spacing(spacing)
     , _lineSpacing(lineSpacing)
@@ -26,7 +26,7 @@ PlanningWrapRow::PlanningWrapRow(int spacing, int lineSpacing, QWidget *parent)
     setSizePolicy(policy);
 }
 
-void PlanningWrapRow::add(QWidget *control)
+void WrapRow::add(QWidget *control)
 {
     control->setParent(this);
     _controls.append(control);
@@ -34,12 +34,12 @@ void PlanningWrapRow::add(QWidget *control)
     updateGeometry();
 }
 
-int PlanningWrapRow::heightForWidth(int width) const
+int WrapRow::heightForWidth(int width) const
 {
     return arrange(width, false);
 }
 
-QSize PlanningWrapRow::sizeHint() const
+QSize WrapRow::sizeHint() const
 {
     int w = 0;
     int h = 0;
@@ -53,7 +53,7 @@ QSize PlanningWrapRow::sizeHint() const
     return {w, h};
 }
 
-QSize PlanningWrapRow::minimumSizeHint() const
+QSize WrapRow::minimumSizeHint() const
 {
     int w = 0;
     for (const QWidget *c : _controls) {
@@ -63,7 +63,7 @@ QSize PlanningWrapRow::minimumSizeHint() const
     return {w, arrange(w, false)};
 }
 
-bool PlanningWrapRow::event(QEvent *event)
+bool WrapRow::event(QEvent *event)
 {
     // A control that changed its size (a new text, another font) may move to another line.
     if (event->type() == QEvent::LayoutRequest) {
@@ -73,13 +73,13 @@ bool PlanningWrapRow::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void PlanningWrapRow::resizeEvent(QResizeEvent *event)
+void WrapRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     arrange(width(), true);
 }
 
-int PlanningWrapRow::arrange(int width, bool place) const
+int WrapRow::arrange(int width, bool place) const
 {
     struct Item {
         QWidget *control;

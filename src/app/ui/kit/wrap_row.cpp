@@ -55,12 +55,17 @@ QSize WrapRow::sizeHint() const
 
 QSize WrapRow::minimumSizeHint() const
 {
+    // The height belongs to the width the row gets (heightForWidth): asking here for the height
+    // of the narrowest row would make a scrolling parent keep that much room at every width.
     int w = 0;
+    int h = 0;
     for (const QWidget *c : _controls) {
-        if (!c->isHidden())
+        if (!c->isHidden()) {
             w = std::max(w, wrapControlSize(c).width());
+            h = std::max(h, wrapControlSize(c).height());
+        }
     }
-    return {w, arrange(w, false)};
+    return {w, h};
 }
 
 bool WrapRow::event(QEvent *event)

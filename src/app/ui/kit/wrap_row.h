@@ -17,7 +17,8 @@ public:
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
-    /** The widest control: the row never asks for more than one control a line. */
+    /** The widest and the tallest control: the row never asks for more than one control a line,
+        and its height follows the width it gets. */
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:

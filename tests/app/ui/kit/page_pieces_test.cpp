@@ -228,7 +228,8 @@ TEST(WrapRow, hiddenControlsTakeNoRoomAndAWiderControlIsCutToTheWidth)
     EXPECT_EQ(row.heightForWidth(338), 20);
     EXPECT_EQ(row.heightForWidth(337), 20 + 8 + 20);
     EXPECT_EQ(row.sizeHint(), QSize(300 + 8 + 30, 20));
-    EXPECT_EQ(row.minimumSizeHint().width(), 300);
+    // At least the widest control and one line: the height follows the width given.
+    EXPECT_EQ(row.minimumSizeHint(), QSize(300, 20));
     row.resize(200, row.heightForWidth(200));
     row.show();
     QApplication::processEvents();

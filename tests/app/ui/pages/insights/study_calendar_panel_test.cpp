@@ -433,6 +433,9 @@ TEST(StudyGoalEditorRules, steppersAndChipsWrapWhenNarrow)
         EXPECT_EQ(place(editor, key).y(), place(editor, u"study-goal-rest-1"_s).y()) << day;
     }
     const int wideHeight = editor.height();
+    // The dialog's scrolling content asks no more room than the wide layout needs, so no gaps
+    // open between its rows.
+    EXPECT_LE(editor.minimumSizeHint().height(), wideHeight);
 
     // Narrow: the minutes stepper goes under the hours, the chips run on to further lines, and
     // nothing reaches past the right edge.

@@ -211,10 +211,8 @@ TEST(WrapRow, controlsRunOnToANewLineWhenTheWidthRunsOut)
 TEST(WrapRow, hiddenControlsTakeNoRoomAndAWiderControlIsCutToTheWidth)
 {
     WrapRow row(8, 8);
-    auto *wide = new QWidget;
+    auto *wide = new QLabel(u"Um texto bem mais largo que a linha estreita"_s);
     wide->setFixedHeight(20);
-    wide->setMinimumWidth(0);
-    wide->setMaximumWidth(500);
     auto *hidden = new QWidget;
     hidden->setFixedSize(40, 40);
     auto *last = new QWidget;
@@ -223,18 +221,20 @@ TEST(WrapRow, hiddenControlsTakeNoRoomAndAWiderControlIsCutToTheWidth)
     row.add(wide);
     row.add(last);
     hidden->hide();
-    wide->setMinimumWidth(300);
+    const int w = wide->sizeHint().width();
+    ASSERT_GT(w, 100);
     // The hidden control neither takes a line nor moves the others.
-    EXPECT_EQ(row.heightForWidth(338), 20);
-    EXPECT_EQ(row.heightForWidth(337), 20 + 8 + 20);
-    EXPECT_EQ(row.sizeHint(), QSize(300 + 8 + 30, 20));
+    EXPECT_EQ(row.heightForWidth(w + 8 + 30), 20);
+    EXPECT_EQ(row.heightForWidth(w + 8 + 29), 20 + 8 + 20);
+    EXPECT_EQ(row.sizeHint(), QSize(w + 8 + 30, 20));
     // At least the widest control and one line: the height follows the width given.
-    EXPECT_EQ(row.minimumSizeHint(), QSize(300, 20));
-    row.resize(200, row.heightForWidth(200));
+    EXPECT_EQ(row.minimumSizeHint(), QSize(w, 20));
+    row.resize(100, row.heightForWidth(100));
     row.show();
     QApplication::processEvents();
-    EXPECT_EQ(wide->geometry(), QRect(0, 0, 200, 20));
+    EXPECT_EQ(wide->geometry(), QRect(0, 0, 100, 20));
     EXPECT_EQ(last->pos(), QPoint(0, 28));
+    EXPECT_EQ(row.height(), 48);
 }
 
 } // namespace

@@ -42,7 +42,7 @@ QLabel *textLabel(const QString &text, qreal size, int weight, QRgb color, qreal
 QString focusAlertDetail(double studiedShare, double plannedShare)
 {
     // One decimal with the Brazilian decimal comma, whatever the machine's locale.
-    const auto share = [](double value) {
+    const auto share = [](double value) -> QString {
         return QString::number(value * 100, 'f', 1).replace(u'.', u',') + u'%';
     };
     return u"Estudado: "_s + share(studiedShare) + u" · Planejado: "_s + share(plannedShare);

@@ -432,7 +432,7 @@ TEST(StudyGoalEditorRules, steppersAndChipsWrapWhenNarrow)
         const QString key = u"study-goal-rest-"_s + QString::number(day);
         EXPECT_EQ(place(editor, key).y(), place(editor, u"study-goal-rest-1"_s).y()) << day;
     }
-    const int wideHeight = editor.height();
+    const int wideHeight = editor.heightForWidth(700);
     // The dialog's scrolling content asks no more room than the wide layout needs, so no gaps
     // open between its rows.
     EXPECT_LE(editor.minimumSizeHint().height(), wideHeight);
@@ -450,7 +450,7 @@ TEST(StudyGoalEditorRules, steppersAndChipsWrapWhenNarrow)
         auto *chip = editor.findChild<QWidget *>(u"study-goal-rest-"_s + QString::number(day));
         EXPECT_LE(place(editor, chip->objectName()).x() + chip->width(), narrow) << day;
     }
-    EXPECT_GT(editor.height(), wideHeight);
+    EXPECT_GT(editor.heightForWidth(narrow), wideHeight);
     setReducedMotion(false);
 }
 

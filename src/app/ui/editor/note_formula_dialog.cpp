@@ -10,6 +10,7 @@
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_dialog_route.h"
 #include "ui/kit/tir_fonts.h"
+#include "ui/kit/wrap_row.h"
 
 #include <QAction>
 #include <QEvent>
@@ -33,57 +34,6 @@ constexpr QRgb kRowHover = 0x0FFFFFFF;
 constexpr int kRowPadding = 8;
 /** Rows added at a time while the end of the list comes into sight. */
 constexpr int kRowsPerStep = 24;
-
-// Buttons that wrap into rows, 4 px apart both ways.
-class WrapRow final : public QWidget {
-public:
-    explicit WrapRow(QWidget *parent)
-        : QWidget(parent)
-    {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    void add(QWidget *child)
-    {
-        child->setParent(this);
-        _children.append(child);
-        updateGeometry();
-    }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override { return place(width, false); }
-    [[nodiscard]] QSize sizeHint() const override
-    {
-        return {kGap, place(NoteFormulaDialog::kContentWidth, false)};
-    }
-    [[nodiscard]] QSize minimumSizeHint() const override { return {0, 0}; }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { place(width(), true); }
-
-private:
-    static constexpr int kGap = 4;
-    int place(int width, bool move) const
-    {
-        int x = 0;
-        int y = 0;
-        int line = 0;
-        for (QWidget *child : _children) {
-            const QSize size = child->sizeHint();
-            if (x > 0 && x + size.width() > width) {
-                x = 0;
-                y += line + kGap;
-                line = 0;
-            }
-            if (move)
-                child->setGeometry(QRect(QPoint(x, y), size));
-            x += size.width() + kGap;
-            line = std::max(line, size.height());
-        }
-        return y + line;
-    }
-    QList<QWidget *> _children;
-};
 
 QLabel *formulaHeading(const QString &text, QWidget *parent)
 {
@@ -189,7 +139,8 @@ void NoteFormulaDialog::selectArea(int index)
 
 QWidget *NoteFormulaDialog::makeSelector(QWidget *parent)
 {
-    auto *row = new WrapRow(parent);
+    // The areas wrap into rows, 4 px apart both ways.
+    auto *row = new WrapRow(4, 4, parent);
     row->setObjectName(u"note-formula-areas"_s);
     const QList<NoteFormulaArea> &areas = noteFormulaAreas();
     for (int i = 0; i < areas.size(); ++i) {

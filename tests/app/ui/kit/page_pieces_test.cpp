@@ -13,6 +13,7 @@
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_dialog_route.h"
 #include "ui/kit/tir_theme.h"
+#include "ui/kit/wrap_row.h"
 
 #include "support/render.h"
 
@@ -173,6 +174,67 @@ TEST(ContextHelp, opensItsHelpAndCloses)
     EXPECT_TRUE(route->isClosing());
     EXPECT_TRUE(test::waitFor([&] { return window.findChild<TirDialogRoute *>() == nullptr; }));
     setReducedMotion(was);
+}
+
+TEST(WrapRow, controlsRunOnToANewLineWhenTheWidthRunsOut)
+{
+    // Three controls 100, 60 and 30 wide, 10 apart; the middle one is taller, so lines centre them.
+    const struct {
+        int width;
+        QList<QPoint> places;
+        int height;
+    } cases[] = {
+        {300, {{0, 4}, {110, 0}, {180, 4}}, 28},
+        {209, {{0, 4}, {110, 0}, {0, 34}}, 54},
+        {169, {{0, 0}, {0, 26}, {70, 30}}, 54},
+        {60, {{0, 0}, {0, 26}, {0, 60}}, 80},
+    };
+    for (const auto &c : cases) {
+        WrapRow row(10, 6);
+        const QSize sizes[] = {{100, 20}, {60, 28}, {30, 20}};
+        QList<QWidget *> controls;
+        for (const QSize size : sizes) {
+            auto *control = new QWidget;
+            control->setFixedSize(size);
+            row.add(control);
+            controls.append(control);
+        }
+        EXPECT_EQ(row.heightForWidth(c.width), c.height) << c.width;
+        row.resize(c.width, c.height);
+        row.show();
+        QApplication::processEvents();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(controls[i]->pos(), c.places[i]) << c.width << " " << i;
+    }
+}
+
+TEST(WrapRow, hiddenControlsTakeNoRoomAndAWiderControlIsCutToTheWidth)
+{
+    WrapRow row(8, 8);
+    auto *wide = new QLabel(u"Um texto bem mais largo que a linha estreita"_s);
+    wide->setFixedHeight(20);
+    auto *hidden = new QWidget;
+    hidden->setFixedSize(40, 40);
+    auto *last = new QWidget;
+    last->setFixedSize(30, 20);
+    row.add(hidden);
+    row.add(wide);
+    row.add(last);
+    hidden->hide();
+    const int w = wide->sizeHint().width();
+    ASSERT_GT(w, 100);
+    // The hidden control neither takes a line nor moves the others.
+    EXPECT_EQ(row.heightForWidth(w + 8 + 30), 20);
+    EXPECT_EQ(row.heightForWidth(w + 8 + 29), 20 + 8 + 20);
+    EXPECT_EQ(row.sizeHint(), QSize(w + 8 + 30, 20));
+    // At least the widest control and one line: the height follows the width given.
+    EXPECT_EQ(row.minimumSizeHint(), QSize(w, 20));
+    row.resize(100, row.heightForWidth(100));
+    row.show();
+    QApplication::processEvents();
+    EXPECT_EQ(wide->geometry(), QRect(0, 0, 100, 20));
+    EXPECT_EQ(last->pos(), QPoint(0, 28));
+    EXPECT_EQ(row.height(), 48);
 }
 
 } // namespace

@@ -41,9 +41,11 @@ QLabel *textLabel(const QString &text, qreal size, int weight, QRgb color, qreal
 
 QString focusAlertDetail(double studiedShare, double plannedShare)
 {
-    // Always a decimal point, whatever the locale.
-    return u"Estudado: "_s + QString::number(studiedShare * 100, 'f', 1) + u"% · Planejado: "_s
-        + QString::number(plannedShare * 100, 'f', 1) + u"%"_s;
+    // One decimal with the Brazilian decimal comma, whatever the machine's locale.
+    const auto share = [](double value) -> QString {
+        return QString::number(value * 100, 'f', 1).replace(u'.', u',') + u'%';
+    };
+    return u"Estudado: "_s + share(studiedShare) + u" · Planejado: "_s + share(plannedShare);
 }
 
 QWidget *focusDialogContent(const QList<FocusAlertRow> &alerts)

@@ -17,7 +17,7 @@ struct FocusAlertRow {
     double plannedShare = 0;
 };
 
-/** "Estudado: 12.5% · Planejado: 30.0%": fixed point, one decimal, a decimal point. */
+/** "Estudado: 12,5% · Planejado: 30,0%": fixed point, one decimal, a decimal comma. */
 [[nodiscard]] QString focusAlertDetail(double studiedShare, double plannedShare);
 
 /** Builds the dialog's content (490 wide); rows keyed "focus-alert-<index>". */

@@ -23,6 +23,7 @@
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/widget_colors.h"
+#include "ui/kit/wrap_row.h"
 #include "ui/pages/flashcards/card_manage.h"
 #include "ui/pages/flashcards/flashcard_card_list.h"
 #include "ui/pages/flashcards/flashcard_dialogs.h"
@@ -66,71 +67,6 @@ TirButton *textButton(const QString &text, FlashcardPageGlyph glyph, const QStri
     button->setLeadingIcon(new FlashcardPageIcon(glyph));
     return button;
 }
-
-// Lays its children out in lines, wrapping to the next line when one no longer fits.
-class WrapRow final : public QWidget {
-public:
-    explicit WrapRow(int gap, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , _gap(gap)
-    {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    void add(QWidget *child)
-    {
-        child->setParent(this);
-        _children.append(child);
-        updateGeometry();
-    }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override { return arrange(width, false); }
-    [[nodiscard]] QSize sizeHint() const override
-    {
-        int w = 0;
-        int h = 0;
-        for (QWidget *child : _children) {
-            w += child->sizeHint().width() + (w > 0 ? _gap : 0);
-            h = std::max(h, child->sizeHint().height());
-        }
-        return QSize(w, h);
-    }
-    [[nodiscard]] QSize minimumSizeHint() const override
-    {
-        int w = 0;
-        for (QWidget *child : _children)
-            w = std::max(w, child->sizeHint().width());
-        return QSize(w, heightForWidth(w));
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { (void)arrange(width(), true); }
-
-private:
-    int arrange(int width, bool place) const
-    {
-        int x = 0;
-        int y = 0;
-        int line = 0;
-        for (QWidget *child : _children) {
-            const QSize size = child->sizeHint();
-            if (x > 0 && x + size.width() > width) {
-                x = 0;
-                y += line + _gap;
-                line = 0;
-            }
-            if (place)
-                child->setGeometry(x, y, size.width(), size.height());
-            x += size.width() + _gap;
-            line = std::max(line, size.height());
-        }
-        return y + line;
-    }
-
-    int _gap;
-    QList<QWidget *> _children;
-};
 
 // An 8 px dot in a colour of the counts.
 class LegendDot final : public QWidget {
@@ -749,7 +685,7 @@ QWidget *FlashcardsPage::buildTree()
     auto *legend = new QHBoxLayout(legendLine);
     legend->setContentsMargins(0, 12, 0, 0);
     legend->setSpacing(0);
-    auto *items = new WrapRow(16);
+    auto *items = new WrapRow(16, 16);
     items->add(legendItem(u"Novos"_s, CardCountColors::fresh));
     items->add(legendItem(u"Aprendendo"_s, CardCountColors::learning));
     items->add(legendItem(u"Para revisar"_s, CardCountColors::review));
@@ -950,7 +886,7 @@ QWidget *FlashcardsPage::buildActions(const CardScope &place)
         column->addWidget(line);
     }
     column->addSpacing(8);
-    auto *buttons = new WrapRow(8);
+    auto *buttons = new WrapRow(8, 8);
     TirButton *add = textButton(u"Novo card"_s, FlashcardPageGlyph::add, u"cards-add"_s);
     // The editor and the manager open only where the page was given them.
     add->setEnabled(bool(_args.overlays.editor));

@@ -246,7 +246,7 @@ InsightsPage::InsightsPage(StudyController &controller, Clock &clock, qreal text
             _selectionReport = _cached;
             refresh();
         },
-        textScale, this);
+        textScale, clock, this);
     // The timeline and the distribution: side by side on a wide page, else one above the other.
     _chartsRow = new QWidget(this);
     auto *charts = new QBoxLayout(QBoxLayout::TopToBottom, _chartsRow);

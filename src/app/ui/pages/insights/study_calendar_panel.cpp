@@ -21,6 +21,7 @@
 #include "ui/kit/tir_icon_button.h"
 #include "ui/kit/tir_line_icon.h"
 #include "ui/kit/widget_colors.h"
+#include "ui/kit/wrap_row.h"
 #include "ui/pages/insights/rest_weekdays_label.h"
 
 #include <QBoxLayout>
@@ -636,11 +637,15 @@ StudyGoalEditor::StudyGoalEditor(int minutes, const QList<int> &rest, QWidget *p
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
 
-    auto *steppers = new QHBoxLayout;
-    steppers->setSpacing(16);
+    // The two steppers and the seven chips run on to further lines in a narrow dialog.
+    auto *steppers = new WrapRow(16, 12);
+    steppers->setObjectName(u"study-goal-steppers"_s);
     const auto stepper = [&](const QString &key, const QString &label, const QString &suffix, int width,
                              const QString &text) {
-        auto *column = new QVBoxLayout;
+        auto *box = new QWidget;
+        box->setObjectName(key + u"-stepper"_s);
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
         column->addWidget(insightsText(key + u"-label"_s, label, TirFonts::text(12), grey));
         auto *line = new QHBoxLayout;
@@ -667,14 +672,13 @@ StudyGoalEditor::StudyGoalEditor(int minutes, const QList<int> &rest, QWidget *p
         line->addWidget(insightsText(key + u"-suffix"_s, suffix, TirFonts::text(13), grey));
         line->addWidget(plus);
         column->addLayout(line);
-        steppers->addLayout(column);
+        steppers->add(box);
         return field;
     };
     _hours = stepper(u"study-goal-hours"_s, u"Horas"_s, u"h"_s, 76, QString::number(minutes / 60));
     _minutes = stepper(u"study-goal-minutes"_s, u"Minutos"_s, u"min"_s, 96,
                        QString::number(minutes % 60).rightJustified(2, u'0'));
-    steppers->addStretch(1);
-    rows->addLayout(steppers);
+    rows->addWidget(steppers);
     rows->addSpacing(8);
     QLabel *note =
         insightsText(u"study-goal-note"_s,
@@ -697,19 +701,18 @@ StudyGoalEditor::StudyGoalEditor(int minutes, const QList<int> &rest, QWidget *p
         if (day >= 1 && day <= 7 && !_rest.contains(day))
             _rest.append(day);
     }
-    auto *chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    auto *chips = new WrapRow(8, 8);
+    chips->setObjectName(u"study-goal-rest-days"_s);
     for (int day = 1; day <= 7; ++day) {
         auto *chip = new TirFormButton(shortWeekdayName(day), TirFormButtonKind::chip, std::nullopt);
         chip->setObjectName(u"study-goal-rest-"_s + QString::number(day));
         chip->setAccessibleName(QString::fromUtf16(kCalendarWeekdays[day - 1]));
         chip->setToolTip(QString::fromUtf16(kCalendarWeekdays[day - 1]));
         connect(chip, &QAbstractButton::clicked, this, [this, day] { toggleRest(day); });
-        chips->addWidget(chip);
+        chips->add(chip);
         _chips.append(chip);
     }
-    chips->addStretch(1);
-    rows->addLayout(chips);
+    rows->addWidget(chips);
     rows->addSpacing(8);
     auto *help = new QWidget;
     help->setObjectName(u"study-goal-rest-help"_s);

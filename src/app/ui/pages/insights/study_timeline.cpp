@@ -28,7 +28,6 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVariantAnimation>
 #include <QWidgetAction>
 
 #include <algorithm>
@@ -41,6 +40,10 @@ namespace tirven {
 namespace {
 
 constexpr int kGrowInMs = 700;
+// The change between bars and lines, and the fades of value labels and segments.
+constexpr int kKindFadeMs = 220;
+constexpr int kLabelFadeMs = 150;
+constexpr qint64 kFrameMs = 16;
 
 QLabel *textLabel(const QString &key, qreal size, int weight, QRgb color, QWidget *parent)
 {
@@ -299,15 +302,15 @@ protected:
 } // namespace
 
 StudyTimeline::StudyTimeline(bool lines, std::function<void(bool)> onLinesChanged, SelectFn onSelect,
-                             qreal textScale, QWidget *parent)
+                             qreal textScale, Clock &clock, QWidget *parent)
     : QWidget(parent)
     , _textScale(textScale)
+    , _clock(clock)
     , _onLinesChanged(std::move(onLinesChanged))
     , _onSelect(std::move(onSelect))
     , _storedLines(lines)
     , _lines(lines)
     , _switches(lines ? 1 : 0)
-    , _growAnimation(new QVariantAnimation(this))
 {
     setObjectName(u"report-timeline"_s);
     setAccessibleName(u"Linha do tempo do estudo"_s);
@@ -420,12 +423,6 @@ StudyTimeline::StudyTimeline(bool lines, std::function<void(bool)> onLinesChange
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new Panel(body, 16, PanelVariant::chart));
 
-    _growAnimation->setStartValue(0.0);
-    _growAnimation->setEndValue(1.0);
-    connect(_growAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        _grow = value.toReal();
-        chart()->update();
-    });
     refresh();
 }
 
@@ -449,6 +446,9 @@ void StudyTimeline::setInputs(StudyTimelineInputs inputs)
     if (!_inputs.report)
         _inputs.report = std::make_shared<StudyReport>(StudyReport{.buckets = {ReportBucket{}}});
     if (another) {
+        // Another report starts with every label and segment at rest.
+        _valueFades.clear();
+        _segmentFades.clear();
         _selected.reset();
         _selectedDiscipline.reset();
         _compareSelected = false;
@@ -463,12 +463,15 @@ void StudyTimeline::setInputs(StudyTimelineInputs inputs)
 void StudyTimeline::setStoredLines(bool lines)
 {
     if (lines != _storedLines && lines != _lines) {
+        const qreal from = kindLevel();
         _lines = lines;
         ++_switches;
         startGrowIn();
+        startKindFade(from);
     }
     _storedLines = lines;
     refresh();
+    layoutChart();
 }
 
 void StudyTimeline::setPanelHeight(std::optional<int> height)
@@ -497,10 +500,14 @@ void StudyTimeline::select(int index, const std::optional<QString> &disciplineId
     if (index < 0 || index >= buckets.size())
         return;
     const bool off = _selected == index && _selectedDiscipline == disciplineId && !_compareSelected;
-    _selected = off ? std::nullopt : std::optional<int>(index);
-    _selectedDiscipline = off ? std::nullopt : disciplineId;
-    _compareSelected = false;
-    refresh();
+    changeWithFades(
+        [&] {
+            _selected = off ? std::nullopt : std::optional<int>(index);
+            _selectedDiscipline = off ? std::nullopt : disciplineId;
+            _compareSelected = false;
+            refresh();
+        },
+        {index});
     if (_onSelect)
         _onSelect(_selected, label(index), _selectedDiscipline);
 }
@@ -511,10 +518,14 @@ void StudyTimeline::selectCompare(int index)
     if (index < 0 || index >= buckets.size())
         return;
     const bool off = _selected == index && _compareSelected;
-    _selected = off ? std::nullopt : std::optional<int>(index);
-    _selectedDiscipline.reset();
-    _compareSelected = !off;
-    refresh();
+    changeWithFades(
+        [&] {
+            _selected = off ? std::nullopt : std::optional<int>(index);
+            _selectedDiscipline.reset();
+            _compareSelected = !off;
+            refresh();
+        },
+        {index});
     if (!off && _inputs.compare && _inputs.compare->loadCommunitySubjects)
         _inputs.compare->loadCommunitySubjects(buckets[index].start.toLocal().date());
     if (_onSelect)
@@ -573,26 +584,37 @@ void StudyTimeline::hover(std::optional<int> index)
 {
     if (index == _hovered)
         return;
-    _hovered = index;
-    refresh();
+    changeWithFades(
+        [&] {
+            _hovered = index;
+            refresh();
+        },
+        {index});
 }
 
 void StudyTimeline::hoverSegment(std::optional<Segment> segment)
 {
     if (segment == _hoveredSegment)
         return;
-    _hoveredSegment = std::move(segment);
-    refresh();
+    changeWithFades(
+        [&] {
+            _hoveredSegment = std::move(segment);
+            refresh();
+        },
+        {});
 }
 
 void StudyTimeline::setLines(bool lines)
 {
     if (lines == _lines)
         return;
+    const qreal from = kindLevel();
     _lines = lines;
     ++_switches;
     _hoveredSegment.reset();
+    _segmentFades.clear();
     startGrowIn();
+    startKindFade(from);
     refresh();
     layoutChart();
     if (_onLinesChanged)
@@ -601,8 +623,12 @@ void StudyTimeline::setLines(bool lines)
 
 void StudyTimeline::setHideValues(bool hide)
 {
-    _hideValues = hide;
-    refresh();
+    changeWithFades(
+        [&] {
+            _hideValues = hide;
+            refresh();
+        },
+        {});
 }
 
 std::optional<qint64> StudyTimeline::goal() const
@@ -663,16 +689,152 @@ QWidget *StudyTimeline::chart() const
 
 void StudyTimeline::startGrowIn()
 {
-    _growAnimation->stop();
     const int duration = _switches != 0 && !reducedMotion() ? kGrowInMs : 0;
-    if (duration == 0) {
-        _grow = 1;
+    _growMs = _lines ? 2 * duration : duration;
+    _growLines = _lines;
+    _growStartUs = _clock.elapsedUs();
+    if (_growMs > 0)
+        ensureMotion();
+}
+
+qreal StudyTimeline::growIn() const
+{
+    if (_growMs <= 0)
+        return 1;
+    const qreal t = qreal(_clock.elapsedUs() - _growStartUs) / (_growMs * 1000.0);
+    if (t >= 1)
+        return 1;
+    static const QEasingCurve linesCurve(QEasingCurve::InOutCubic);
+    static const QEasingCurve barsCurve(QEasingCurve::OutCubic);
+    return ease(_growLines ? linesCurve : barsCurve, t);
+}
+
+void StudyTimeline::startKindFade(qreal from)
+{
+    // No cross-fade where the grow-in has no time either.
+    if (_switches == 0 || reducedMotion()) {
+        _kindFade.reset();
         return;
     }
-    _grow = 0;
-    _growAnimation->setDuration(_lines ? 2 * duration : duration);
-    _growAnimation->setEasingCurve(_lines ? QEasingCurve::InOutCubic : QEasingCurve::OutCubic);
-    _growAnimation->start();
+    _kindFade = Fade{.from = from, .to = _lines ? 1.0 : 0.0, .startUs = _clock.elapsedUs()};
+    ensureMotion();
+}
+
+qreal StudyTimeline::fadeLevel(const Fade &fade, int durationMs) const
+{
+    const qreal t = qreal(_clock.elapsedUs() - fade.startUs) / (durationMs * 1000.0);
+    if (t >= 1)
+        return fade.to;
+    return fade.from + (fade.to - fade.from) * std::max<qreal>(0, t);
+}
+
+qreal StudyTimeline::kindLevel() const
+{
+    return _kindFade ? fadeLevel(*_kindFade, kKindFadeMs) : (_lines ? 1.0 : 0.0);
+}
+
+qreal StudyTimeline::kindOpacity(bool linesView) const
+{
+    const qreal level = kindLevel();
+    return linesView ? level : 1 - level;
+}
+
+qreal StudyTimeline::valueOpacity(int index, const QList<int> &labeled) const
+{
+    if (const auto fade = _valueFades.constFind(index); fade != _valueFades.cend())
+        return fadeLevel(*fade, kLabelFadeMs);
+    return showsValue(index, labeled) ? 1 : 0;
+}
+
+qreal StudyTimeline::segmentOpacity(const QString &disciplineId) const
+{
+    if (const auto fade = _segmentFades.constFind(disciplineId); fade != _segmentFades.cend())
+        return fadeLevel(*fade, kLabelFadeMs);
+    const std::optional<QString> lit = highlighted();
+    return !lit || *lit == disciplineId ? 1 : 0.25;
+}
+
+bool StudyTimeline::moving() const
+{
+    return _motion.isActive();
+}
+
+void StudyTimeline::changeWithFades(const std::function<void()> &change,
+                                    std::initializer_list<std::optional<int>> extra)
+{
+    // Only the bar row fades its labels and segments; the lines show theirs at once.
+    if (_lines || reducedMotion()) {
+        _valueFades.clear();
+        _segmentFades.clear();
+        change();
+        return;
+    }
+    const QList<int> labeled = static_cast<TimelineBarsView *>(_bars)->labeled();
+    QSet<int> touched(labeled.cbegin(), labeled.cend());
+    for (const std::optional<int> &index : {_hovered, _selected})
+        if (index)
+            touched.insert(*index);
+    for (const std::optional<int> &index : extra)
+        if (index)
+            touched.insert(*index);
+    QHash<int, qreal> values;
+    for (int index : std::as_const(touched))
+        values.insert(index, valueOpacity(index, labeled));
+    QHash<QString, qreal> segments;
+    for (const DisciplineRef &d : std::as_const(_inputs.disciplines))
+        segments.insert(d->id, segmentOpacity(d->id));
+
+    change();
+
+    const qint64 now = _clock.elapsedUs();
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const qreal to = showsValue(it.key(), labeled) ? 1 : 0;
+        if (it.value() == to)
+            _valueFades.remove(it.key());
+        else
+            _valueFades.insert(it.key(), Fade{.from = it.value(), .to = to, .startUs = now});
+    }
+    const std::optional<QString> lit = highlighted();
+    for (auto it = segments.cbegin(); it != segments.cend(); ++it) {
+        const qreal to = !lit || *lit == it.key() ? 1 : 0.25;
+        if (it.value() == to)
+            _segmentFades.remove(it.key());
+        else
+            _segmentFades.insert(it.key(), Fade{.from = it.value(), .to = to, .startUs = now});
+    }
+    if (!_valueFades.isEmpty() || !_segmentFades.isEmpty())
+        ensureMotion();
+}
+
+void StudyTimeline::ensureMotion()
+{
+    if (!_motion.isActive())
+        _motion = _clock.periodic(kFrameMs, [this] { tick(); });
+}
+
+void StudyTimeline::tick()
+{
+    const qint64 now = _clock.elapsedUs();
+    const auto done = [now](const Fade &fade) { return now - fade.startUs >= kLabelFadeMs * 1000; };
+    _valueFades.removeIf([&](const auto &it) { return done(it.value()); });
+    _segmentFades.removeIf([&](const auto &it) { return done(it.value()); });
+    if (_kindFade && now - _kindFade->startUs >= kKindFadeMs * 1000) {
+        _kindFade.reset();
+        showKinds();
+    }
+    if (_growMs > 0 && now - _growStartUs >= qint64(_growMs) * 1000)
+        _growMs = 0;
+    if (_valueFades.isEmpty() && _segmentFades.isEmpty() && !_kindFade && _growMs == 0)
+        _motion.cancel();
+    _bars->update();
+    _lineChart->update();
+}
+
+void StudyTimeline::showKinds()
+{
+    // While one kind fades into the other both stand in the chart area, one over the other.
+    _bars->setVisible(!_lines || _kindFade.has_value());
+    _lineChart->setVisible(_lines || _kindFade.has_value());
 }
 
 void StudyTimeline::refresh()
@@ -687,9 +849,9 @@ void StudyTimeline::refresh()
         _hoveredSegment.reset();
     refreshHeader();
     refreshDetail();
-    _bars->setVisible(!_lines);
-    _lineChart->setVisible(_lines);
-    chart()->update();
+    showKinds();
+    _bars->update();
+    _lineChart->update();
 }
 
 void StudyTimeline::refreshCompareValues()
@@ -1002,6 +1164,8 @@ void StudyTimeline::showEvent(QShowEvent *event)
         ++_switches;
         startGrowIn();
     }
+    _kindFade.reset();
+    showKinds();
     _wasShown = true;
     layoutChart();
 }

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "application/online/account_controller.h"
+#include "base/clock.h"
 #include "domain/disciplines/discipline.h"
 #include "domain/insights/chart_compare.h"
 #include "domain/insights/study_report.h"
 #include "ui/pages/insights/study_timeline_rules.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -19,7 +21,6 @@
 
 class QLabel;
 class QScrollArea;
-class QVariantAnimation;
 class QVBoxLayout;
 
 namespace tirven {
@@ -81,8 +82,9 @@ public:
                                         const std::optional<QString> &disciplineId)>;
     using Segment = std::pair<int, QString>;
 
+    /** Its motion (grow-in, the change of kind, the value labels and segments) runs on `clock`. */
     StudyTimeline(bool lines, std::function<void(bool)> onLinesChanged, SelectFn onSelect, qreal textScale,
-                  QWidget *parent = nullptr);
+                  Clock &clock, QWidget *parent = nullptr);
     ~StudyTimeline() override;
 
     /** Another report object clears the selection; hover and the values switch stay. */
@@ -120,7 +122,15 @@ public:
     [[nodiscard]] bool lines() const { return _lines; }
     [[nodiscard]] int switches() const { return _switches; }
     /** The grow-in of the chart shown, 0 … 1. */
-    [[nodiscard]] qreal growIn() const { return _grow; }
+    [[nodiscard]] qreal growIn() const;
+    /** How much of the bars (false) or the lines (true) shows while one kind fades into the other. */
+    [[nodiscard]] qreal kindOpacity(bool linesView) const;
+    /** The opacity of a bucket's own value label in the bar row: it fades in and out over 150 ms. */
+    [[nodiscard]] qreal valueOpacity(int index, const QList<int> &labeled) const;
+    /** The opacity of a discipline's segments: 1, or 0.25 beside a lit discipline, faded over 150 ms. */
+    [[nodiscard]] qreal segmentOpacity(const QString &disciplineId) const;
+    /** True while any of the timeline's motion still runs. */
+    [[nodiscard]] bool moving() const;
     [[nodiscard]] qreal textScale() const { return _textScale; }
     /** None for monthly reports. */
     [[nodiscard]] std::optional<qint64> goal() const;
@@ -149,11 +159,28 @@ private:
     void refreshDetail();
     void layoutChart();
     void startGrowIn();
+    void startKindFade(qreal from);
+    [[nodiscard]] qreal kindLevel() const;
+    /** Runs `change`, then fades every value label and segment whose look it changed. `extra`
+        names buckets the change brings into play (a newly hovered or selected one). */
+    void changeWithFades(const std::function<void()> &change,
+                         std::initializer_list<std::optional<int>> extra);
+    void ensureMotion();
+    void tick();
+    void showKinds();
     void refreshCompareValues();
     void refreshCompareControl();
     void addCommunitySubjects(QVBoxLayout *column, int index);
 
+    struct Fade {
+        qreal from = 0;
+        qreal to = 0;
+        qint64 startUs = 0;
+    };
+    [[nodiscard]] qreal fadeLevel(const Fade &fade, int durationMs) const;
+
     qreal _textScale;
+    Clock &_clock;
     std::function<void(bool)> _onLinesChanged;
     SelectFn _onSelect;
     StudyTimelineInputs _inputs;
@@ -171,7 +198,14 @@ private:
     std::optional<QList<std::optional<qint64>>> _compareValues;
     const StudyReport *_compareCacheReport = nullptr;
     std::optional<CompareMinutes> _compareCacheMinutes;
-    qreal _grow = 1;
+    // One tick drives every motion below; it stops once all have settled.
+    Timer _motion;
+    qint64 _growStartUs = 0;
+    int _growMs = 0;
+    bool _growLines = false;
+    std::optional<Fade> _kindFade;
+    QHash<int, Fade> _valueFades;
+    QHash<QString, Fade> _segmentFades;
     QList<qint64> _totals;
     QList<double> _averages;
 
@@ -192,7 +226,6 @@ private:
     QScrollArea *_detailBox;
     QWidget *_detailRow;
     TirButton *_add;
-    QVariantAnimation *_growAnimation;
     QVBoxLayout *_column;
     std::optional<int> _panelHeight;
 };

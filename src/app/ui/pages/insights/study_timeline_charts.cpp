@@ -6,6 +6,7 @@
 #include "ui/kit/tir_fonts.h"
 #include "ui/pages/insights/study_timeline.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -93,6 +94,211 @@ void glowLine(QPainter &painter, const QPainterPath &path, const QColor &color,
 
 } // namespace
 
+namespace {
+
+// The chart widget itself for assistive technology: a graphic whose children are its parts.
+class ChartAccessible final : public QAccessibleWidget {
+public:
+    ChartAccessible(QWidget *chart, ChartParts *parts)
+        : QAccessibleWidget(chart, QAccessible::Chart)
+        , _parts(parts)
+    {
+    }
+    [[nodiscard]] int childCount() const override { return _parts->partCount(-1); }
+    [[nodiscard]] QAccessibleInterface *child(int index) const override
+    {
+        return index >= 0 && index < childCount() ? _parts->partNode(-1, index) : nullptr;
+    }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (int i = 0; i < childCount(); ++i) {
+            if (_parts->partNode(-1, i) == child)
+                return i;
+        }
+        return -1;
+    }
+    [[nodiscard]] QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QPoint at = widget()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < childCount(); ++i) {
+            if (_parts->part(-1, i).box.contains(at))
+                return _parts->partNode(-1, i);
+        }
+        return nullptr;
+    }
+
+private:
+    ChartParts *_parts;
+};
+
+QAccessibleInterface *chartAccessible(const QString &, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget)
+        return nullptr;
+    if (auto *parts = dynamic_cast<ChartParts *>(widget))
+        return new ChartAccessible(widget, parts);
+    return nullptr;
+}
+
+void installChartAccessible()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(chartAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
+// Parts ----------------------------------------------------------------------------------------
+
+ChartParts::~ChartParts() = default;
+
+QAccessibleInterface *ChartParts::partNode(int parent, int index) const
+{
+    const std::pair key(parent, index);
+    if (const auto found = _nodes.constFind(key); found != _nodes.cend()) {
+        if (QAccessibleInterface *node = QAccessible::accessibleInterface(*found))
+            return node;
+    }
+    auto *self = const_cast<ChartParts *>(this);
+    auto *node = new ChartPartNode(dynamic_cast<QWidget *>(self), self, parent, index);
+    _nodes.insert(key, QAccessible::registerAccessibleInterface(node));
+    return node;
+}
+
+void ChartParts::releasePartNodes()
+{
+    for (const QAccessible::Id id : std::as_const(_nodes)) {
+        if (QAccessible::accessibleInterface(id))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    _nodes.clear();
+}
+
+ChartPartNode::ChartPartNode(QWidget *chart, ChartParts *parts, int parent, int index)
+    : _chart(chart)
+    , _parts(parts)
+    , _parent(parent)
+    , _index(index)
+{
+}
+
+ChartPart ChartPartNode::data() const
+{
+    return isValid() ? _parts->part(_parent, _index) : ChartPart{};
+}
+
+QString ChartPartNode::key() const
+{
+    return data().key;
+}
+
+bool ChartPartNode::isValid() const
+{
+    return _chart && _index >= 0 && _index < _parts->partCount(_parent)
+        && (_parent < 0 || _parent < _parts->partCount(-1));
+}
+
+QWindow *ChartPartNode::window() const
+{
+    return _chart ? _chart->window()->windowHandle() : nullptr;
+}
+
+QAccessibleInterface *ChartPartNode::parent() const
+{
+    if (!_chart)
+        return nullptr;
+    return _parent < 0 ? QAccessible::queryAccessibleInterface(_chart.data()) : _parts->partNode(-1, _parent);
+}
+
+QAccessibleInterface *ChartPartNode::child(int index) const
+{
+    if (_parent >= 0 || !isValid() || index < 0 || index >= _parts->partCount(_index))
+        return nullptr;
+    return _parts->partNode(_index, index);
+}
+
+int ChartPartNode::childCount() const
+{
+    return _parent < 0 && isValid() ? _parts->partCount(_index) : 0;
+}
+
+int ChartPartNode::indexOfChild(const QAccessibleInterface *child) const
+{
+    for (int i = 0; i < childCount(); ++i) {
+        if (_parts->partNode(_index, i) == child)
+            return i;
+    }
+    return -1;
+}
+
+QAccessibleInterface *ChartPartNode::childAt(int x, int y) const
+{
+    if (!_chart)
+        return nullptr;
+    const QPoint at = _chart->mapFromGlobal(QPoint(x, y));
+    for (int i = 0; i < childCount(); ++i) {
+        if (_parts->part(_index, i).box.contains(at))
+            return _parts->partNode(_index, i);
+    }
+    return nullptr;
+}
+
+QString ChartPartNode::text(QAccessible::Text t) const
+{
+    return t == QAccessible::Name ? data().name : QString();
+}
+
+QRect ChartPartNode::rect() const
+{
+    if (!isValid())
+        return {};
+    const QRect box = data().box.toAlignedRect();
+    return QRect(_chart->mapToGlobal(box.topLeft()), box.size());
+}
+
+QAccessible::Role ChartPartNode::role() const
+{
+    return data().role;
+}
+
+QAccessible::State ChartPartNode::state() const
+{
+    QAccessible::State state;
+    if (!isValid()) {
+        state.invalid = true;
+        return state;
+    }
+    const ChartPart part = data();
+    if (part.role == QAccessible::Button) {
+        state.selectable = true;
+        state.selected = part.selected;
+    }
+    state.invisible = !_chart->isVisible();
+    return state;
+}
+
+void *ChartPartNode::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::ActionInterface && data().role == QAccessible::Button)
+        return static_cast<QAccessibleActionInterface *>(this);
+    return nullptr;
+}
+
+QStringList ChartPartNode::actionNames() const
+{
+    return data().role == QAccessible::Button ? QStringList{pressAction()} : QStringList{};
+}
+
+void ChartPartNode::doAction(const QString &name)
+{
+    if (name == pressAction() && isValid() && data().role == QAccessible::Button)
+        _parts->pressPart(_parent, _index);
+}
+
 BarSlotGeometry barSlotGeometry(qreal slotWidth, qreal height, qint64 total, qint64 scaleMax, qreal grow,
                                 bool roomy, int bucketCount, qreal textScale,
                                 const std::optional<BarSlotCompare> &compare)
@@ -128,9 +334,101 @@ TimelineBarsView::TimelineBarsView(StudyTimeline &timeline, QWidget *parent)
     : QWidget(parent)
     , _timeline(timeline)
 {
+    installChartAccessible();
     setObjectName(u"report-bars"_s);
     setAccessibleName(u"Gráfico de barras do estudo"_s);
     setMouseTracking(true);
+}
+
+TimelineBarsView::~TimelineBarsView()
+{
+    releasePartNodes();
+}
+
+QList<std::pair<QString, QRectF>> TimelineBarsView::segmentsOf(int index) const
+{
+    QList<std::pair<QString, QRectF>> segments;
+    const StudyReport &report = _timeline.report();
+    if (index < 0 || index >= report.buckets.size())
+        return segments;
+    const ReportBucket &bucket = report.buckets[index];
+    const qint64 total = bucket.totalMs();
+    const qreal plot = plotHeight();
+    const BarSlotGeometry g = geometryOf(index, plot);
+    qreal bottom = plot;
+    for (const DisciplineRef &d : _timeline.disciplines()) {
+        const qint64 ms = bucket.byDiscipline.value(d->id);
+        if (ms < 1 || total <= 0)
+            continue;
+        const qreal h = double(ms) * g.barHeight / double(total);
+        segments.append({d->id, QRectF(index * _slot + g.barLeft, bottom - h, g.barWidth, h)});
+        bottom -= h;
+    }
+    return segments;
+}
+
+bool TimelineBarsView::compareTakesTaps(int index) const
+{
+    const std::optional<TimelineCompare> &compare = _timeline.compare();
+    const auto &values = _timeline.compareValues();
+    return values && compare && compare->source != CompareSource::friends
+        && values->value(index).value_or(0) > 0;
+}
+
+int TimelineBarsView::partCount(int parent) const
+{
+    const int n = int(_timeline.report().buckets.size());
+    if (parent < 0)
+        return n;
+    if (parent >= n)
+        return 0;
+    return int(segmentsOf(parent).size()) + (compareTakesTaps(parent) ? 1 : 0);
+}
+
+ChartPart TimelineBarsView::part(int parent, int index) const
+{
+    const StudyReport &report = _timeline.report();
+    if (parent < 0) {
+        const QString label = _timeline.label(index);
+        return ChartPart{.key = u"report-slot-"_s + QString::number(index),
+                         .name = label + u": "_s + formatStudy(report.buckets.value(index).totalMs()),
+                         .selected = _timeline.selected() == index,
+                         .box = QRectF(index * _slot, 0, _slot, height())};
+    }
+    const QList<std::pair<QString, QRectF>> segments = segmentsOf(parent);
+    const QString label = _timeline.label(parent);
+    if (index < segments.size()) {
+        const auto &[id, box] = segments[index];
+        QString name;
+        for (const DisciplineRef &d : _timeline.disciplines()) {
+            if (d->id == id)
+                name = d->name;
+        }
+        return ChartPart{.key = u"report-segment-"_s + QString::number(parent) + u'-' + id,
+                         .name = label + u" · "_s + name + u": "_s
+                             + formatStudy(report.buckets[parent].byDiscipline.value(id)),
+                         .selected = _timeline.selected() == parent && _timeline.selectedDiscipline() == id
+                             && !_timeline.compareSelected(),
+                         .box = box};
+    }
+    const qint64 value = _timeline.compareValues()->value(parent).value_or(0);
+    const BarSlotGeometry g = geometryOf(parent, plotHeight());
+    return ChartPart{.key = u"report-compare-tap-"_s + QString::number(parent),
+                     .name = label + u" · "_s + _timeline.compare()->title + u": "_s + formatStudy(value),
+                     .selected = _timeline.selected() == parent && _timeline.compareSelected(),
+                     .box = QRectF(parent * _slot + g.compareLeft, plotHeight() - g.compareHeight,
+                                   g.compareWidth, g.compareHeight)};
+}
+
+void TimelineBarsView::pressPart(int parent, int index)
+{
+    if (parent < 0)
+        return _timeline.select(index);
+    const QList<std::pair<QString, QRectF>> segments = segmentsOf(parent);
+    if (index < segments.size())
+        return _timeline.select(parent, segments[index].first);
+    if (compareTakesTaps(parent))
+        _timeline.selectCompare(parent);
 }
 
 void TimelineBarsView::fitTo(qreal visibleWidth)
@@ -216,6 +514,7 @@ void TimelineBarsView::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(_timeline.kindOpacity(false));
     const qreal ts = _timeline.textScale();
     const qreal plot = plotHeight();
     const qint64 scaleMax = _timeline.scaleMax();
@@ -223,7 +522,9 @@ void TimelineBarsView::paintEvent(QPaintEvent *event)
     const qreal labelWidth = _timeline.labelWidth();
     const QSet<int> dated =
         datedBuckets(_labeled, _timeline.selected(), _timeline.hovered(), _slot, labelWidth);
-    const std::optional<QString> lit = _timeline.highlighted();
+    QHash<QString, qreal> segmentAlpha;
+    for (const DisciplineRef &d : _timeline.disciplines())
+        segmentAlpha.insert(d->id, _timeline.segmentOpacity(d->id));
     const auto &compareValues = _timeline.compareValues();
     const bool compareSelected = _timeline.compareSelected();
     const QFont values = valueFont(ts);
@@ -255,7 +556,7 @@ void TimelineBarsView::paintEvent(QPaintEvent *event)
                     continue;
                 const qreal h = double(ms) * g.barHeight / double(total);
                 QColor color = QColor::fromRgba(d->color);
-                color.setAlphaF(!lit || *lit == d->id ? 1.0 : 0.25);
+                color.setAlphaF(float(segmentAlpha.value(d->id, 1)));
                 painter.fillRect(QRectF(bar.left(), bottom - h, bar.width(), h), color);
                 bottom -= h;
             }
@@ -267,15 +568,20 @@ void TimelineBarsView::paintEvent(QPaintEvent *event)
             }
         }
         const bool shows = _timeline.showsValue(i, _labeled);
+        // The own label fades; it keeps its place while it is invisible.
+        const qreal ownOpacity = total > 0 ? _timeline.valueOpacity(i, _labeled) : 0;
+        const qreal chartOpacity = painter.opacity();
         const QString ownText = formatStudy(total);
         const QColor ownInk = goal && total >= *goal ? chartLight() : chartMuted();
         painter.setFont(values);
         if (!compareValues) {
-            if (total > 0 && shows) {
+            if (ownOpacity > 0) {
                 const qreal w = valueMetrics.horizontalAdvance(ownText) + 1;
                 painter.setPen(ownInk);
+                painter.setOpacity(chartOpacity * ownOpacity);
                 painter.drawText(QRectF(x0 + _slot / 2 - w / 2, bar.top() - 4 - valueHeight, w, valueHeight),
                                  Qt::AlignCenter | Qt::TextSingleLine, ownText);
+                painter.setOpacity(chartOpacity);
             }
         } else {
             const QRectF pair(x0 + g.compareLeft, plot - g.compareHeight, g.compareWidth, g.compareHeight);
@@ -312,10 +618,12 @@ void TimelineBarsView::paintEvent(QPaintEvent *event)
             else if (own && g.barHeight < g.compareHeight && x1 < K + H && x1 + w1 > K)
                 bottom1 = g.compareHeight + 4 + (other ? valueHeight : 0);
             const qreal left = x0 + g.inset;
-            if (own) {
+            if (ownOpacity > 0) {
                 painter.setPen(ownInk);
+                painter.setOpacity(chartOpacity * ownOpacity);
                 painter.drawText(QRectF(left + x1, plot - bottom1 - valueHeight, w1 + 1, valueHeight),
                                  Qt::AlignLeft | Qt::TextSingleLine, ownText);
+                painter.setOpacity(chartOpacity);
             }
             if (other) {
                 painter.setPen(chartMuted());
@@ -368,9 +676,72 @@ TimelineLinesView::TimelineLinesView(StudyTimeline &timeline, QWidget *parent)
     : QWidget(parent)
     , _timeline(timeline)
 {
+    installChartAccessible();
     setObjectName(u"report-line-chart"_s);
     setAccessibleName(u"Gráfico de linhas do estudo"_s);
     setMouseTracking(true);
+}
+
+TimelineLinesView::~TimelineLinesView()
+{
+    releasePartNodes();
+}
+
+QList<int> TimelineLinesView::datedSorted() const
+{
+    const LineChartLayout layout = lineChartLayout(_timeline.report(), _visible, _timeline.textScale());
+    const QSet<int> dated =
+        datedBuckets(_labeled, _timeline.selected(), _timeline.hovered(),
+                     layout.count == 1 ? layout.contentWidth : layout.step, _timeline.labelWidth());
+    QList<int> sorted;
+    for (int i : dated) {
+        if (i >= 0 && i < layout.count)
+            sorted.append(i);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+int TimelineLinesView::partCount(int parent) const
+{
+    if (parent >= 0)
+        return 0;
+    return int(_timeline.report().buckets.size() + datedSorted().size());
+}
+
+ChartPart TimelineLinesView::part(int parent, int index) const
+{
+    if (parent >= 0)
+        return {};
+    const StudyReport &report = _timeline.report();
+    const LineChartLayout layout = lineChartLayout(report, _visible, _timeline.textScale());
+    const qreal s = std::max<qreal>(1, _timeline.textScale());
+    const qreal rowTop = std::max<qreal>(0, height() - 28.6 * s);
+    const int n = layout.count;
+    if (index < n) {
+        const QList<double> averages = runningAverage(_timeline.totals());
+        const qreal hit = n == 1 ? layout.contentWidth : std::max<qreal>(layout.step, 1);
+        return ChartPart{.key = u"report-point-"_s + QString::number(index),
+                         .name = _timeline.label(index) + u": "_s
+                             + formatStudy(_timeline.totals().value(index)) + u"; média até aqui "_s
+                             + formatStudy(qint64(std::llround(averages.value(index)))),
+                         .selected = _timeline.selected() == index,
+                         .box = QRectF(layout.x(index) - hit / 2, rowTop, hit, 28.6 * s)};
+    }
+    const int bucket = datedSorted().value(index - n);
+    const qreal labelWidth = _timeline.labelWidth();
+    const qreal left =
+        std::clamp(layout.x(bucket) - labelWidth / 2, 0.0, std::max(0.0, width() - labelWidth));
+    return ChartPart{.key = u"report-day-label-"_s + QString::number(bucket),
+                     .name = _timeline.label(bucket),
+                     .role = QAccessible::StaticText,
+                     .box = QRectF(left, rowTop, labelWidth, 28.6 * s)};
+}
+
+void TimelineLinesView::pressPart(int parent, int index)
+{
+    if (parent < 0 && index < _timeline.report().buckets.size())
+        _timeline.select(index);
 }
 
 void TimelineLinesView::fitTo(qreal visibleWidth)
@@ -401,6 +772,7 @@ void TimelineLinesView::paintEvent(QPaintEvent *event)
     const qreal s = std::max<qreal>(1, ts);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(_timeline.kindOpacity(true));
     const qreal plotBox = std::max<qreal>(0, height() - 1 - 28.6 * s);
     const qreal b = plotBox - 3;
     const qreal d = std::max<qreal>(0, b - 26.4 * ts);

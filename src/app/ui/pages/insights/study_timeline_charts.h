@@ -2,8 +2,12 @@
 // the timeline's state and report hover and taps back to it; geometry comes from the rules.
 #pragma once
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QColor>
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -12,6 +16,71 @@
 namespace tirven {
 
 class StudyTimeline;
+
+/** One painted part of a chart as assistive technology sees it. */
+struct ChartPart {
+    /** The part's fixed key ("report-point-3", "report-segment-3-<id>"). */
+    QString key;
+    QString name;
+    QAccessible::Role role = QAccessible::Button;
+    bool selected = false;
+    /** In the chart's own coordinates. */
+    QRectF box;
+};
+
+/**
+ * A chart painted in one widget that lists its parts for assistive technology: the parts under
+ * the chart itself (`parent` −1) and, for a part that holds others, the parts under it.
+ */
+class ChartParts {
+public:
+    virtual ~ChartParts();
+    [[nodiscard]] virtual int partCount(int parent) const = 0;
+    [[nodiscard]] virtual ChartPart part(int parent, int index) const = 0;
+    /** What a click on the part does. */
+    virtual void pressPart(int parent, int index) = 0;
+    /** The accessible node of a part, made when first asked for and kept while the chart lives. */
+    [[nodiscard]] QAccessibleInterface *partNode(int parent, int index) const;
+
+protected:
+    /** Drops the nodes made so far; the chart calls it before it goes. */
+    void releasePartNodes();
+
+private:
+    mutable QHash<std::pair<int, int>, QAccessible::Id> _nodes;
+};
+
+/** The accessible node of one painted part: its key, name, role, selected state and place. */
+class ChartPartNode final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ChartPartNode(QWidget *chart, ChartParts *parts, int parent, int index);
+
+    [[nodiscard]] QString key() const;
+    [[nodiscard]] bool isValid() const override;
+    [[nodiscard]] QObject *object() const override { return nullptr; }
+    [[nodiscard]] QWindow *window() const override;
+    [[nodiscard]] QAccessibleInterface *parent() const override;
+    [[nodiscard]] QAccessibleInterface *child(int index) const override;
+    [[nodiscard]] int childCount() const override;
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface *child) const override;
+    [[nodiscard]] QAccessibleInterface *childAt(int x, int y) const override;
+    [[nodiscard]] QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text, const QString &) override { }
+    [[nodiscard]] QRect rect() const override;
+    [[nodiscard]] QAccessible::Role role() const override;
+    [[nodiscard]] QAccessible::State state() const override;
+    void *interface_cast(QAccessible::InterfaceType type) override;
+    [[nodiscard]] QStringList actionNames() const override;
+    void doAction(const QString &name) override;
+    [[nodiscard]] QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    [[nodiscard]] ChartPart data() const;
+    QPointer<QWidget> _chart;
+    ChartParts *_parts;
+    int _parent;
+    int _index;
+};
 
 /** The geometry of one bar slot's plot, in the slot's own coordinates. */
 struct BarSlotGeometry {
@@ -43,9 +112,19 @@ struct BarSlotCompare {
                                               qreal grow, bool roomy, int bucketCount, qreal textScale,
                                               const std::optional<BarSlotCompare> &compare = std::nullopt);
 
-class TimelineBarsView final : public QWidget {
+/**
+ * The bar row. For assistive technology each slot is a button ("report-slot-<i>", "qua 30/09:
+ * 1h 05min") holding its segments ("report-segment-<i>-<id>") and, where it takes taps, its
+ * comparison bar ("report-compare-tap-<i>").
+ */
+class TimelineBarsView final : public QWidget, public ChartParts {
 public:
     explicit TimelineBarsView(StudyTimeline &timeline, QWidget *parent = nullptr);
+    ~TimelineBarsView() override;
+
+    [[nodiscard]] int partCount(int parent) const override;
+    [[nodiscard]] ChartPart part(int parent, int index) const override;
+    void pressPart(int parent, int index) override;
 
     /** Lays the slots out for a visible width; the widget becomes as wide as all slots. */
     void fitTo(qreal visibleWidth);
@@ -65,15 +144,27 @@ protected:
 private:
     [[nodiscard]] qreal plotHeight() const;
     [[nodiscard]] BarSlotGeometry geometryOf(int index, qreal plot) const;
+    /** The disciplines with time in a bucket, bottom first, with their boxes. */
+    [[nodiscard]] QList<std::pair<QString, QRectF>> segmentsOf(int index) const;
+    [[nodiscard]] bool compareTakesTaps(int index) const;
 
     StudyTimeline &_timeline;
     qreal _slot = 1;
     QList<int> _labeled;
 };
 
-class TimelineLinesView final : public QWidget {
+/**
+ * The line chart. For assistive technology each bucket is a button ("report-point-<i>") and each
+ * date shown under the chart a text ("report-day-label-<i>").
+ */
+class TimelineLinesView final : public QWidget, public ChartParts {
 public:
     explicit TimelineLinesView(StudyTimeline &timeline, QWidget *parent = nullptr);
+    ~TimelineLinesView() override;
+
+    [[nodiscard]] int partCount(int parent) const override;
+    [[nodiscard]] ChartPart part(int parent, int index) const override;
+    void pressPart(int parent, int index) override;
 
     void fitTo(qreal visibleWidth);
     [[nodiscard]] qreal step() const;
@@ -87,6 +178,8 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    [[nodiscard]] QList<int> datedSorted() const;
+
     StudyTimeline &_timeline;
     qreal _visible = 0;
     QList<int> _labeled;

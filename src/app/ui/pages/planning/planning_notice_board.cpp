@@ -19,11 +19,11 @@
 #include "ui/kit/tir_icon_button.h"
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_notice_host.h"
+#include "ui/kit/wrap_row.h"
 #include "ui/pages/insights/daily_study_chart.h"
 #include "ui/pages/planning/planning_glyph.h"
 #include "ui/pages/planning/planning_rule.h"
 #include "ui/pages/planning/planning_text.h"
-#include "ui/pages/planning/planning_wrap_row.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -536,7 +536,7 @@ QWidget *PlanningNoticeBoard::build()
     goalPart->addWidget(goalButton);
 
     // The date, the countdown and its toggle run on to a new line when the goal's share is narrow.
-    auto *dateRow = new PlanningWrapRow(10, 6);
+    auto *dateRow = new WrapRow(10, 6);
     dateRow->setObjectName(u"daily-goal-date-line"_s);
     if (const std::optional<DateTime> &date = state->goalDate()) {
         QLabel *dateText =

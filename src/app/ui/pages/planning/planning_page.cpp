@@ -15,12 +15,12 @@
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_icon_button.h"
 #include "ui/kit/tir_menu.h"
+#include "ui/kit/wrap_row.h"
 #include "ui/pages/planning/planning_allocation.h"
 #include "ui/pages/planning/planning_glyph.h"
 #include "ui/pages/planning/planning_goal_dialog.h"
 #include "ui/pages/planning/planning_rule.h"
 #include "ui/pages/planning/planning_text.h"
-#include "ui/pages/planning/planning_wrap_row.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -367,7 +367,7 @@ QWidget *PlanningPage::buildGoalPanel()
 
     if (const std::optional<DateTime> &date = state->goalDate()) {
         // The badge moves below the date when the column is too narrow for both.
-        auto *dateRow = new PlanningWrapRow(10, 6);
+        auto *dateRow = new WrapRow(10, 6);
         dateRow->setObjectName(u"planning-goal-date-line"_s);
         QLabel *dateText = planningLabel(u"Data do objetivo: "_s + formatDate(*date), TirFonts::text(13 * ts),
                                          grey, u"planning-goal-date"_s);

@@ -689,12 +689,13 @@ TEST_F(DialogTest, datePickerReplacesTheDateAndItsCancelKeepsIt)
 
 TEST_F(DialogTest, focusDialogListsAlertsInOrder)
 {
-    EXPECT_EQ(focusAlertDetail(0.125, 0.3), u"Estudado: 12.5% · Planejado: 30.0%"_s);
+    EXPECT_EQ(focusAlertDetail(0.125, 0.3), u"Estudado: 12,5% · Planejado: 30,0%"_s);
+    EXPECT_EQ(focusAlertDetail(0, 1), u"Estudado: 0,0% · Planejado: 100,0%"_s);
 
     auto task = focusDialog(&window, {{u"Física"_s, 0.05, 0.4}, {u"Química"_s, 0.125, 0.3}});
     EXPECT_EQ(find<QLabel>(u"dialog-title"_s)->text(), u"Um pouco mais de foco"_s);
-    EXPECT_EQ(find<QLabel>(u"focus-alert-detail-0"_s)->text(), u"Estudado: 5.0% · Planejado: 40.0%"_s);
-    EXPECT_EQ(find<QLabel>(u"focus-alert-detail-1"_s)->text(), u"Estudado: 12.5% · Planejado: 30.0%"_s);
+    EXPECT_EQ(find<QLabel>(u"focus-alert-detail-0"_s)->text(), u"Estudado: 5,0% · Planejado: 40,0%"_s);
+    EXPECT_EQ(find<QLabel>(u"focus-alert-detail-1"_s)->text(), u"Estudado: 12,5% · Planejado: 30,0%"_s);
     EXPECT_EQ(find<QLabel>(u"focus-dialog-empty"_s), nullptr);
     QTest::mouseClick(find(u"focus-dialog-ok"_s), Qt::LeftButton);
     test::syncWait(std::move(task));

@@ -13,6 +13,8 @@
 #include "support/system_zone.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QRegularExpression>
@@ -361,6 +363,154 @@ TEST_F(InsightsPageTest, chartKindIsStored)
     controller->setReportLines(false);
     settle();
     EXPECT_FALSE(timeline.lines());
+}
+
+// The painted parts of a chart, found by their keys in the tree that assistive technology reads.
+ChartPartNode *chartPart(QWidget *chart, const QString &key)
+{
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(chart);
+    if (!root)
+        return nullptr;
+    QList<QAccessibleInterface *> open{root};
+    while (!open.isEmpty()) {
+        QAccessibleInterface *node = open.takeFirst();
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (!child)
+                continue;
+            if (auto *part = dynamic_cast<ChartPartNode *>(child); part && part->key() == key)
+                return part;
+            open.append(child);
+        }
+    }
+    return nullptr;
+}
+
+void press(QAccessibleInterface *node)
+{
+    ASSERT_TRUE(node->actionInterface());
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+TEST_F(InsightsPageTest, paintedBarsAndPointsAreNamedPartsThatTakeAPress)
+{
+    InsightsPage &p = open(weekEntries());
+    StudyTimeline &timeline = *p.timeline();
+    auto *bars = window->findChild<QWidget *>(u"report-bars"_s);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bars)->childCount(), 7);
+    ChartPartNode *slot = chartPart(bars, u"report-slot-5"_s);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->text(QAccessible::Name), u"ter 06/11: 1h 45min"_s);
+    EXPECT_EQ(slot->role(), QAccessible::Button);
+    EXPECT_FALSE(slot->state().selected);
+    // A day without study has no segment; the studied day one per discipline, bottom first.
+    EXPECT_EQ(chartPart(bars, u"report-slot-4"_s)->childCount(), 0);
+    ASSERT_EQ(slot->childCount(), 2);
+    EXPECT_EQ(static_cast<ChartPartNode *>(slot->child(0))->key(), u"report-segment-5-a"_s);
+    ChartPartNode *physics = chartPart(bars, u"report-segment-5-b"_s);
+    ASSERT_TRUE(physics);
+    EXPECT_EQ(physics->text(QAccessible::Name), u"ter 06/11 · Física: 1h 00min"_s);
+    EXPECT_EQ(chartPart(bars, u"report-segment-5-a"_s)->text(QAccessible::Name),
+              u"ter 06/11 · Química: 45min"_s);
+    // The segments stack inside the slot: Física above Química.
+    EXPECT_TRUE(slot->rect().contains(physics->rect()));
+    EXPECT_LT(physics->rect().top(), slot->child(0)->rect().top());
+    EXPECT_EQ(physics->parent(), slot);
+
+    press(slot);
+    EXPECT_EQ(timeline.selected(), 5);
+    EXPECT_EQ(timeline.selectedDiscipline(), std::nullopt);
+    EXPECT_TRUE(slot->state().selected);
+    EXPECT_FALSE(physics->state().selected);
+    press(physics);
+    EXPECT_EQ(timeline.selectedDiscipline(), u"b"_s);
+    EXPECT_TRUE(physics->state().selected);
+    EXPECT_FALSE(chartPart(bars, u"report-segment-5-a"_s)->state().selected);
+
+    // Lines: one button per day with the running mean, and the dates shown under the chart.
+    click(u"report-chart-lines"_s);
+    auto *lines = window->findChild<QWidget *>(u"report-line-chart"_s);
+    ChartPartNode *point = chartPart(lines, u"report-point-5"_s);
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->text(QAccessible::Name), u"ter 06/11: 1h 45min; média até aqui 32min"_s);
+    EXPECT_EQ(chartPart(lines, u"report-point-0"_s)->text(QAccessible::Name),
+              u"qui 01/11: 0min; média até aqui 0min"_s);
+    EXPECT_EQ(chartPart(lines, u"report-point-7"_s), nullptr);
+    ChartPartNode *date = chartPart(lines, u"report-day-label-6"_s);
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->text(QAccessible::Name), u"qua 07/11"_s);
+    EXPECT_EQ(date->role(), QAccessible::StaticText);
+    EXPECT_FALSE(date->actionInterface());
+    press(chartPart(lines, u"report-point-2"_s));
+    EXPECT_EQ(timeline.selected(), 2);
+    EXPECT_TRUE(chartPart(lines, u"report-point-2"_s)->state().selected);
+    EXPECT_FALSE(point->state().selected);
+    // The points stand left to right.
+    EXPECT_LT(chartPart(lines, u"report-point-2"_s)->rect().center().x(), point->rect().center().x());
+}
+
+TEST_F(InsightsPageTest, chartMotionRunsOnTheClockAndNotWithReducedMotion)
+{
+    InsightsPage &p = open(weekEntries());
+    StudyTimeline &timeline = *p.timeline();
+    auto *bars = window->findChild<QWidget *>(u"report-bars"_s);
+    auto *lines = window->findChild<QWidget *>(u"report-line-chart"_s);
+    setReducedMotion(false);
+    const QList<int> labeled = static_cast<TimelineBarsView *>(bars)->labeled();
+    ASSERT_TRUE(labeled.contains(5));
+
+    // Hidden values: the hovered day's label fades in over 150 ms, and out again.
+    timeline.setHideValues(true);
+    EXPECT_DOUBLE_EQ(timeline.valueOpacity(5, labeled), 1); // still where it was
+    clock.advance(75);
+    EXPECT_NEAR(timeline.valueOpacity(5, labeled), 0.5, 1e-9);
+    clock.advance(80);
+    EXPECT_DOUBLE_EQ(timeline.valueOpacity(5, labeled), 0);
+    timeline.hover(5);
+    EXPECT_DOUBLE_EQ(timeline.valueOpacity(5, labeled), 0);
+    clock.advance(150);
+    EXPECT_DOUBLE_EQ(timeline.valueOpacity(5, labeled), 1);
+    EXPECT_DOUBLE_EQ(timeline.valueOpacity(6, labeled), 0);
+
+    // A hovered segment dims the other disciplines to 0.25 over 150 ms.
+    timeline.hoverSegment(StudyTimeline::Segment{5, u"b"_s});
+    clock.advance(75);
+    EXPECT_NEAR(timeline.segmentOpacity(u"a"_s), 0.625, 1e-9);
+    EXPECT_DOUBLE_EQ(timeline.segmentOpacity(u"b"_s), 1);
+    clock.advance(100);
+    EXPECT_DOUBLE_EQ(timeline.segmentOpacity(u"a"_s), 0.25);
+    EXPECT_FALSE(timeline.moving());
+
+    // Bars to lines: both stand while they cross-fade over 220 ms; the lines grow in over 1.4 s.
+    click(u"report-chart-lines"_s);
+    EXPECT_TRUE(bars->isVisible());
+    EXPECT_TRUE(lines->isVisible());
+    EXPECT_DOUBLE_EQ(timeline.growIn(), 0);
+    clock.advance(110);
+    EXPECT_NEAR(timeline.kindOpacity(true), 0.5, 1e-9);
+    EXPECT_NEAR(timeline.kindOpacity(false), 0.5, 1e-9);
+    clock.advance(120);
+    EXPECT_FALSE(bars->isVisible());
+    EXPECT_TRUE(lines->isVisible());
+    EXPECT_DOUBLE_EQ(timeline.kindOpacity(true), 1);
+    EXPECT_GT(timeline.growIn(), 0);
+    EXPECT_LT(timeline.growIn(), 1);
+    EXPECT_TRUE(timeline.moving());
+    clock.advance(1200);
+    EXPECT_DOUBLE_EQ(timeline.growIn(), 1);
+    EXPECT_FALSE(timeline.moving());
+
+    // With reduced motion everything lands at once and nothing keeps a timer.
+    setReducedMotion(true);
+    click(u"report-chart-bars"_s);
+    EXPECT_TRUE(bars->isVisible());
+    EXPECT_FALSE(lines->isVisible());
+    EXPECT_DOUBLE_EQ(timeline.growIn(), 1);
+    EXPECT_DOUBLE_EQ(timeline.kindOpacity(false), 1);
+    timeline.hover(6);
+    EXPECT_DOUBLE_EQ(timeline.valueOpacity(6, labeled), 1);
+    EXPECT_DOUBLE_EQ(timeline.valueOpacity(5, labeled), 0);
+    EXPECT_FALSE(timeline.moving());
 }
 
 // The page outlives a controller that went first (the shell holds it weakly too): its controls

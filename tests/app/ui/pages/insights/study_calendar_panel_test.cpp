@@ -412,6 +412,48 @@ TEST(StudyGoalEditorRules, atMostSixRestDaysInOrder)
     setReducedMotion(false);
 }
 
+TEST(StudyGoalEditorRules, steppersAndChipsWrapWhenNarrow)
+{
+    setReducedMotion(true);
+    const auto place = [](QWidget &editor, const QString &key) {
+        auto *w = editor.findChild<QWidget *>(key);
+        return w->mapTo(&editor, QPoint(0, 0));
+    };
+    StudyGoalEditor editor(90, {});
+    // Wide: both steppers on one line, the seven chips on one line, in weekday order.
+    editor.resize(700, editor.heightForWidth(700));
+    editor.show();
+    QApplication::processEvents();
+    EXPECT_EQ(place(editor, u"study-goal-hours-stepper"_s).y(),
+              place(editor, u"study-goal-minutes-stepper"_s).y());
+    EXPECT_GT(place(editor, u"study-goal-minutes-stepper"_s).x(),
+              place(editor, u"study-goal-hours-stepper"_s).x());
+    for (int day = 2; day <= 7; ++day) {
+        const QString key = u"study-goal-rest-"_s + QString::number(day);
+        EXPECT_EQ(place(editor, key).y(), place(editor, u"study-goal-rest-1"_s).y()) << day;
+    }
+    const int wideHeight = editor.heightForWidth(700);
+    // The dialog's scrolling content asks no more room than the wide layout needs, so no gaps
+    // open between its rows.
+    EXPECT_LE(editor.minimumSizeHint().height(), wideHeight);
+
+    // Narrow: the minutes stepper goes under the hours, the chips run on to further lines, and
+    // nothing reaches past the right edge.
+    const int narrow = editor.findChild<QWidget *>(u"study-goal-minutes-stepper"_s)->width() + 20;
+    editor.resize(narrow, editor.heightForWidth(narrow));
+    QApplication::processEvents();
+    EXPECT_EQ(place(editor, u"study-goal-minutes-stepper"_s).x(), 0);
+    EXPECT_GT(place(editor, u"study-goal-minutes-stepper"_s).y(),
+              place(editor, u"study-goal-hours-stepper"_s).y());
+    EXPECT_GT(place(editor, u"study-goal-rest-7"_s).y(), place(editor, u"study-goal-rest-1"_s).y());
+    for (int day = 1; day <= 7; ++day) {
+        auto *chip = editor.findChild<QWidget *>(u"study-goal-rest-"_s + QString::number(day));
+        EXPECT_LE(place(editor, chip->objectName()).x() + chip->width(), narrow) << day;
+    }
+    EXPECT_GT(editor.heightForWidth(narrow), wideHeight);
+    setReducedMotion(false);
+}
+
 TEST_F(StudyCalendarPanelTest, goalDialogStoresGoalAndRestDays)
 {
     StudyCalendarPanel &p = open(twoYears(), {6, 7});

@@ -69,7 +69,7 @@ protected:
         window = std::make_unique<QWidget>();
         setTirTheme(window.get(), tirThemeData(BrandTheme::tirven, AppTheme::navy));
         auto *layout = new QVBoxLayout(window.get());
-        timeline = new StudyTimeline(false, {}, {}, 1);
+        timeline = new StudyTimeline(false, {}, {}, 1, clock);
         layout->addWidget(timeline);
         window->resize(900, 500);
         window->show();
@@ -138,6 +138,7 @@ protected:
         return window->findChild<QMenu *>(u"report-compare-list"_s);
     }
 
+    test::FakeClock clock;
     std::unique_ptr<QWidget> window;
     StudyTimeline *timeline = nullptr;
     QList<bool> toggled;

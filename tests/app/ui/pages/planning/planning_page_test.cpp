@@ -9,7 +9,6 @@
 #include "ui/kit/tir_theme.h"
 #include "ui/pages/planning/planning_allocation.h"
 #include "ui/pages/planning/planning_page.h"
-#include "ui/pages/planning/planning_wrap_row.h"
 
 #include "support/builders/controller_fixture.h"
 #include "support/render.h"
@@ -542,38 +541,6 @@ TEST_F(PlanningPageTest, textFollowsTheTextScale)
     EXPECT_EQ(pixels(u"planning-alerts-note"_s), 15);
     EXPECT_EQ(pixels(u"planning-share-a"_s), 15);
     EXPECT_EQ(page->findChild<QLabel *>(u"planning-selection-hint"_s)->parentWidget()->minimumHeight(), 110);
-}
-
-TEST(PlanningWrapRowLayout, controlsRunOnToANewLineWhenTheWidthRunsOut)
-{
-    // Three controls 100, 60 and 30 wide, 10 apart; the middle one is taller, so lines centre them.
-    const struct {
-        int width;
-        QList<QPoint> places;
-        int height;
-    } cases[] = {
-        {300, {{0, 4}, {110, 0}, {180, 4}}, 28},
-        {209, {{0, 4}, {110, 0}, {0, 34}}, 54},
-        {169, {{0, 0}, {0, 26}, {70, 30}}, 54},
-        {60, {{0, 0}, {0, 26}, {0, 60}}, 80},
-    };
-    for (const auto &c : cases) {
-        PlanningWrapRow row(10, 6);
-        const QSize sizes[] = {{100, 20}, {60, 28}, {30, 20}};
-        QList<QWidget *> controls;
-        for (const QSize size : sizes) {
-            auto *control = new QWidget;
-            control->setFixedSize(size);
-            row.add(control);
-            controls.append(control);
-        }
-        EXPECT_EQ(row.heightForWidth(c.width), c.height) << c.width;
-        row.resize(c.width, c.height);
-        row.show();
-        QApplication::processEvents();
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(controls[i]->pos(), c.places[i]) << c.width << " " << i;
-    }
 }
 
 TEST_F(PlanningPageTest, legendFadesLeaveNoTimerRunningOnceStill)

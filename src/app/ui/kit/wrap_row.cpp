@@ -1,4 +1,4 @@
-#include "ui/pages/planning/planning_wrap_row.h"
+#include "ui/kit/wrap_row.h"
 
 #include <QEvent>
 
@@ -16,7 +16,7 @@ QSize wrapControlSize(const QWidget *control)
 
 } // namespace
 
-PlanningWrapRow::PlanningWrapRow(int spacing, int lineSpacing, QWidget *parent)
+WrapRow::WrapRow(int spacing, int lineSpacing, QWidget *parent)
     : QWidget(parent)
     , _spacing(spacing)
     , _lineSpacing(lineSpacing)
@@ -26,7 +26,7 @@ PlanningWrapRow::PlanningWrapRow(int spacing, int lineSpacing, QWidget *parent)
     setSizePolicy(policy);
 }
 
-void PlanningWrapRow::add(QWidget *control)
+void WrapRow::add(QWidget *control)
 {
     control->setParent(this);
     _controls.append(control);
@@ -34,12 +34,12 @@ void PlanningWrapRow::add(QWidget *control)
     updateGeometry();
 }
 
-int PlanningWrapRow::heightForWidth(int width) const
+int WrapRow::heightForWidth(int width) const
 {
     return arrange(width, false);
 }
 
-QSize PlanningWrapRow::sizeHint() const
+QSize WrapRow::sizeHint() const
 {
     int w = 0;
     int h = 0;
@@ -53,17 +53,22 @@ QSize PlanningWrapRow::sizeHint() const
     return {w, h};
 }
 
-QSize PlanningWrapRow::minimumSizeHint() const
+QSize WrapRow::minimumSizeHint() const
 {
+    // The height belongs to the width the row gets (heightForWidth): asking here for the height
+    // of the narrowest row would make a scrolling parent keep that much room at every width.
     int w = 0;
+    int h = 0;
     for (const QWidget *c : _controls) {
-        if (!c->isHidden())
+        if (!c->isHidden()) {
             w = std::max(w, wrapControlSize(c).width());
+            h = std::max(h, wrapControlSize(c).height());
+        }
     }
-    return {w, arrange(w, false)};
+    return {w, h};
 }
 
-bool PlanningWrapRow::event(QEvent *event)
+bool WrapRow::event(QEvent *event)
 {
     // A control that changed its size (a new text, another font) may move to another line.
     if (event->type() == QEvent::LayoutRequest) {
@@ -73,13 +78,13 @@ bool PlanningWrapRow::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void PlanningWrapRow::resizeEvent(QResizeEvent *event)
+void WrapRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     arrange(width(), true);
 }
 
-int PlanningWrapRow::arrange(int width, bool place) const
+int WrapRow::arrange(int width, bool place) const
 {
     struct Item {
         QWidget *control;

@@ -1,14 +1,15 @@
-// A row of small controls that runs on to a new line when the width runs out, as the goal's date
-// and its countdown do in a narrow column. Each control keeps its own size; lines are centred.
+// A row of small controls that runs on to a new line when the width runs out: chips, steppers,
+// legend items, a date beside its countdown. Each control keeps its own size; the lines start at
+// the left and centre their controls on each other.
 #pragma once
 
 #include <QWidget>
 
 namespace tirven {
 
-class PlanningWrapRow final : public QWidget {
+class WrapRow final : public QWidget {
 public:
-    explicit PlanningWrapRow(int spacing = 10, int lineSpacing = 6, QWidget *parent = nullptr);
+    explicit WrapRow(int spacing = 10, int lineSpacing = 6, QWidget *parent = nullptr);
 
     /** Takes ownership of `control` and places it after the others. */
     void add(QWidget *control);
@@ -16,7 +17,8 @@ public:
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
     [[nodiscard]] QSize sizeHint() const override;
-    /** The widest control: the row never asks for more than one control a line. */
+    /** The widest and the tallest control: the row never asks for more than one control a line,
+        and its height follows the width it gets. */
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:

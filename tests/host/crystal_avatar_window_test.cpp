@@ -327,7 +327,7 @@ TEST_F(AvatarTest, aChangedScreenMovesTheAvatarBackOntoIt)
     const QRect area = screen->availableGeometry();
     // Where a screen that has just been removed stood, to the right and below.
     avatar->window()->setGeometry(QRect(area.right() + 400, area.bottom() + 300, 112, 112));
-    emit screen->availableGeometryChanged(area);
+    Q_EMIT screen->availableGeometryChanged(area);
     QCoreApplication::processEvents();
     EXPECT_EQ(avatar->window()->geometry(), QRect(area.right() + 1 - 112, area.bottom() + 1 - 112, 112, 112));
     EXPECT_TRUE(avatar->isShown());
@@ -335,7 +335,7 @@ TEST_F(AvatarTest, aChangedScreenMovesTheAvatarBackOntoIt)
     // Already on the screen: it stays where the student put it.
     const QRect placed(area.topLeft() + QPoint(30, 40), QSize(112, 112));
     avatar->window()->setGeometry(placed);
-    emit screen->availableGeometryChanged(area);
+    Q_EMIT screen->availableGeometryChanged(area);
     QCoreApplication::processEvents();
     EXPECT_EQ(avatar->window()->geometry(), placed);
 }

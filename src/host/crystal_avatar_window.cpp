@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -363,6 +364,7 @@ bool CrystalAvatarWindow::createWindow()
             placed = there;
     }
     _surface->setGeometry(placed);
+    followScreens();
     _start = now();
     return true;
 }
@@ -520,17 +522,64 @@ std::optional<QPoint> CrystalAvatarWindow::savedPosition() const
 
 QRect CrystalAvatarWindow::workAreaFor(QRect geometry) const
 {
-    const QScreen *best = nullptr;
-    int bestArea = 0;
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        const QRect common = screen->availableGeometry().intersected(geometry);
-        const int area = common.width() * common.height();
-        if (area > bestArea) {
-            best = screen;
-            bestArea = area;
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    return nearestWorkArea(geometry, areas, _options.workArea());
+}
+
+QRect CrystalAvatarWindow::nearestWorkArea(QRect rect, const QList<QRect> &areas, QRect fallback)
+{
+    std::optional<QRect> best;
+    qint64 bestShared = 0;
+    qint64 bestDistance = 0;
+    for (const QRect &area : areas) {
+        const QRect common = area.intersected(rect);
+        const qint64 shared = qint64(common.width()) * common.height();
+        const qint64 dx =
+            std::max({qint64(0), qint64(area.left()) - rect.right(), qint64(rect.left()) - area.right()});
+        const qint64 dy =
+            std::max({qint64(0), qint64(area.top()) - rect.bottom(), qint64(rect.top()) - area.bottom()});
+        const qint64 distance = dx * dx + dy * dy;
+        if (!best || shared > bestShared || (shared == 0 && bestShared == 0 && distance < bestDistance)) {
+            best = area;
+            bestShared = shared;
+            bestDistance = distance;
         }
     }
-    return best ? best->availableGeometry() : _options.workArea();
+    return best.value_or(fallback);
+}
+
+void CrystalAvatarWindow::keepOnScreen()
+{
+    if (!_surface)
+        return;
+    const QRect geometry = _surface->geometry();
+    const QRect kept = clampedInto(geometry, workAreaFor(geometry));
+    if (kept != geometry)
+        _surface->setGeometry(kept);
+}
+
+void CrystalAvatarWindow::followScreens()
+{
+    // Queued: when a screen goes, the list of screens and the window's own screen settle first.
+    const auto later = [this] {
+        QMetaObject::invokeMethod(
+            _surface.get(), [this] { keepOnScreen(); }, Qt::QueuedConnection);
+    };
+    const auto watch = [this, later](QScreen *screen) {
+        QObject::connect(screen, &QScreen::availableGeometryChanged, _surface.get(), later);
+        QObject::connect(screen, &QScreen::geometryChanged, _surface.get(), later);
+    };
+    for (QScreen *screen : QGuiApplication::screens())
+        watch(screen);
+    auto *app = qGuiApp;
+    QObject::connect(app, &QGuiApplication::screenAdded, _surface.get(), [watch, later](QScreen *screen) {
+        watch(screen);
+        later();
+    });
+    QObject::connect(app, &QGuiApplication::screenRemoved, _surface.get(), later);
+    QObject::connect(app, &QGuiApplication::primaryScreenChanged, _surface.get(), later);
 }
 
 QRect CrystalAvatarWindow::defaultGeometry(QRect workArea, QSize size)

@@ -9,6 +9,7 @@
 #include "host/avatar_drawing.h"
 
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -91,6 +92,9 @@ public:
     [[nodiscard]] AvatarPicture lastPicture() const { return _lastPicture; }
     /** Whether a press at `point` (window coordinates) grabs the avatar, else it is see-through. */
     [[nodiscard]] bool grabsAt(QPoint point) const;
+    /** Moves the window (same size) into the work area of its nearest screen: screens were added,
+     *  removed or resized. */
+    void keepOnScreen();
     /** Called by the window when a drag ends at its new top-left corner. */
     void dragEnded(QPoint topLeft);
 
@@ -98,6 +102,9 @@ public:
     [[nodiscard]] static QRect defaultGeometry(QRect workArea, QSize size);
     /** `rect` moved into `workArea` (left and top edges win when it is larger). */
     [[nodiscard]] static QRect clampedInto(QRect rect, QRect workArea);
+    /** The area of `areas` that shares most with `rect`, else the one closest to it; `fallback`
+     *  when there is none. */
+    [[nodiscard]] static QRect nearestWorkArea(QRect rect, const QList<QRect> &areas, QRect fallback);
 
 private:
     bool createWindow();
@@ -106,6 +113,7 @@ private:
     void restartTimer();
     void resize(int width, int height);
     void present();
+    void followScreens();
     void startLoader();
     void stopLoader();
     /** Copies frame `k` into the canvas when it is loaded (or can be now); false otherwise. */

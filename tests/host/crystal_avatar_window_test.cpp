@@ -319,3 +319,49 @@ TEST(AvatarPlacement, resizedWindowKeepsItsCornerInsideTheWorkArea)
     EXPECT_EQ(CrystalAvatarWindow::clampedInto(QRect(-20, 580, 120, 90), area), QRect(0, 510, 120, 90));
     EXPECT_EQ(CrystalAvatarWindow::clampedInto(QRect(100, 100, 900, 700), area), QRect(0, 0, 900, 700));
 }
+
+// When a screen is removed or shrinks, the avatar goes to the screen it shares most with, else the
+// closest one; with no screen at all, the configured work area.
+TEST(AvatarPlacement, theNearestScreenHoldsTheAvatar)
+{
+    const QRect left(0, 0, 1920, 1040);
+    const QRect right(1920, 0, 1280, 984);
+    const QRect fallback(0, 0, 800, 600);
+    struct Case {
+        const char *what;
+        QRect avatar;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"inside the right screen", QRect(2500, 500, 112, 112), right},
+        {"straddling, mostly left", QRect(1850, 100, 112, 112), left},
+        {"straddling, mostly right", QRect(1900, 100, 112, 112), right},
+        {"below the right screen, where a third one was", QRect(2600, 1500, 112, 112), right},
+        {"far left of every screen", QRect(-3000, 200, 112, 112), left},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CrystalAvatarWindow::nearestWorkArea(c.avatar, {left, right}, fallback), c.expected)
+            << c.what;
+    EXPECT_EQ(CrystalAvatarWindow::nearestWorkArea(QRect(10, 10, 112, 112), {}, fallback), fallback);
+}
+
+TEST_F(AvatarTest, aChangedScreenMovesTheAvatarBackOntoIt)
+{
+    auto avatar = make();
+    (void)avatar->setActive(true);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    // Where a screen that has just been removed stood, to the right and below.
+    avatar->window()->setGeometry(QRect(area.right() + 400, area.bottom() + 300, 112, 112));
+    Q_EMIT screen->availableGeometryChanged(area);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(avatar->window()->geometry(), QRect(area.right() + 1 - 112, area.bottom() + 1 - 112, 112, 112));
+    EXPECT_TRUE(avatar->isShown());
+
+    // Already on the screen: it stays where the student put it.
+    const QRect placed(area.topLeft() + QPoint(30, 40), QSize(112, 112));
+    avatar->window()->setGeometry(placed);
+    Q_EMIT screen->availableGeometryChanged(area);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(avatar->window()->geometry(), placed);
+}

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -44,20 +46,37 @@ bool isJpeg(const QByteArray &b)
     throw Error(u"Não foi possível usar essa imagem."_s);
 }
 
+// Qt maps a PNG quality of 80 to zlib's fastest level: the files come out about half as large
+// again as at the default level, far below the store's limit, and are written several times
+// faster.
+constexpr int kPngQuality = 80;
+
 QByteArray encodePng(const QImage &image)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG"))
+    if (image.isNull() || !image.save(&buffer, "PNG", kPngQuality))
         return {};
     return bytes;
 }
 
+// An opaque picture gets an opaque glass copy: three channels to encode instead of four.
+QImage glassCopyToStore(const QImage &frame)
+{
+    QImage glass = glassCopy(frame);
+    if (!frame.hasAlphaChannel())
+        glass.convertTo(QImage::Format_RGB32);
+    return glass;
+}
+
 WallpaperFiles buildFiles(const QImage &frame)
 {
-    const QByteArray image = encodePng(frame);
-    const QByteArray blurred = encodePng(glassCopy(frame));
+    // The picture is encoded on another worker while its glass copy is drawn and encoded here.
+    QFuture<QByteArray> encoding = QtConcurrent::run([&frame] { return encodePng(frame); });
+    const auto joined = qScopeGuard([&encoding] { encoding.waitForFinished(); });
+    const QByteArray blurred = encodePng(glassCopyToStore(frame));
+    const QByteArray image = encoding.result();
     if (image.isEmpty() || blurred.isEmpty())
         throw FormatError(u"Não foi possível preparar a imagem."_s);
     return WallpaperFiles::make(image, blurred);
@@ -106,7 +125,7 @@ std::optional<WallpaperFiles> refreshNow(const WallpaperFiles &files)
     QImage image;
     if (!image.loadFromData(files.image(), "PNG"))
         undecodable();
-    const QByteArray blurred = encodePng(glassCopy(image));
+    const QByteArray blurred = encodePng(glassCopyToStore(image));
     if (blurred.isEmpty())
         throw FormatError(u"Não foi possível preparar a imagem."_s);
     return WallpaperFiles::make(files.image(), blurred);
@@ -127,27 +146,44 @@ QByteArray readSource(const QString &path)
     return bytes;
 }
 
-// One pass of the separable blur along rows (horizontal) or columns, with the edges repeated.
-void blurPass(const std::vector<float> &in, std::vector<float> &out, int width, int height,
-              const std::vector<float> &kernel, bool horizontal)
+// Horizontal pass over one row of `width` RGBA pixels; the row is first padded with its edge
+// pixels so that the taps run over contiguous memory without a bounds check.
+void blurRow(const float *in, float *out, int width, const std::vector<float> &kernel,
+             std::vector<float> &padded)
 {
     const int radius = int(kernel.size() / 2);
-    const int length = horizontal ? width : height;
-    const int lines = horizontal ? height : width;
-    for (int line = 0; line < lines; ++line) {
-        for (int i = 0; i < length; ++i) {
-            float acc[4] = {0, 0, 0, 0};
-            for (int k = -radius; k <= radius; ++k) {
-                const int j = std::clamp(i + k, 0, length - 1);
-                const size_t at =
-                    horizontal ? (size_t(line) * width + j) * 4 : (size_t(j) * width + line) * 4;
-                const float w = kernel[size_t(k + radius)];
-                for (int c = 0; c < 4; ++c)
-                    acc[c] += w * in[at + c];
-            }
-            const size_t to = horizontal ? (size_t(line) * width + i) * 4 : (size_t(i) * width + line) * 4;
-            for (int c = 0; c < 4; ++c)
-                out[to + c] = acc[c];
+    const size_t channels = size_t(width) * 4;
+    padded.resize(channels + size_t(radius) * 8);
+    float *p = padded.data();
+    for (int k = 0; k < radius; ++k) {
+        std::copy(in, in + 4, p + size_t(k) * 4);
+        std::copy(in + channels - 4, in + channels, p + size_t(radius) * 4 + channels + size_t(k) * 4);
+    }
+    std::copy(in, in + channels, p + size_t(radius) * 4);
+    std::fill(out, out + channels, 0.0f);
+    for (size_t k = 0; k < kernel.size(); ++k) {
+        const float w = kernel[k];
+        const float *tap = p + k * 4;
+        for (size_t i = 0; i < channels; ++i)
+            out[i] += w * tap[i];
+    }
+}
+
+// Vertical pass: each output row is the weighted sum of whole input rows, which keeps the reads
+// sequential (a column walk would touch a new cache line at every tap).
+void blurColumns(const std::vector<float> &in, std::vector<float> &out, int width, int height,
+                 const std::vector<float> &kernel)
+{
+    const int radius = int(kernel.size() / 2);
+    const size_t channels = size_t(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        float *row = out.data() + size_t(y) * channels;
+        std::fill(row, row + channels, 0.0f);
+        for (int k = -radius; k <= radius; ++k) {
+            const float w = kernel[size_t(k + radius)];
+            const float *source = in.data() + size_t(std::clamp(y + k, 0, height - 1)) * channels;
+            for (size_t i = 0; i < channels; ++i)
+                row[i] += w * source[i];
         }
     }
 }
@@ -181,14 +217,20 @@ double glassBlurSigma(int width)
 
 double brightLuma(const QImage &image)
 {
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    const qint64 count = qint64(rgba.width()) * rgba.height();
+    // Straight colours: a premultiplied or indexed picture is converted, the common 32-bit ones
+    // are read in place.
+    const QImage::Format format = image.format();
+    const QImage pixels = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+        ? image
+        : image.convertToFormat(QImage::Format_ARGB32);
+    const qint64 count = qint64(pixels.width()) * pixels.height();
     std::array<qint64, 256> histogram{};
-    for (int y = 0; y < rgba.height(); ++y) {
-        const uchar *p = rgba.constScanLine(y);
-        for (int x = 0; x < rgba.width(); ++x, p += 4) {
-            const double luma = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
-            ++histogram[size_t(std::clamp(int(std::round(luma)), 0, 255))];
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto *p = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            // 0.299 R + 0.587 G + 0.114 B in thousandths, rounded half up: exact, unlike doubles.
+            const int luma = (299 * qRed(p[x]) + 587 * qGreen(p[x]) + 114 * qBlue(p[x]) + 500) / 1000;
+            ++histogram[size_t(luma)];
         }
     }
     const double wanted = 0.95 * double(count);
@@ -251,19 +293,22 @@ QImage gaussianBlur(const QImage &image, double sigma)
 
     const int width = source.width();
     const int height = source.height();
-    std::vector<float> a(size_t(width) * height * 4);
+    const size_t channels = size_t(width) * 4;
+    std::vector<float> a(channels * size_t(height));
+    std::vector<float> b(a.size());
+    std::vector<float> line(channels);
+    std::vector<float> padded;
     for (int y = 0; y < height; ++y) {
         const uchar *p = source.constScanLine(y);
-        std::copy(p, p + size_t(width) * 4, a.begin() + std::ptrdiff_t(size_t(y) * width * 4));
+        std::copy(p, p + channels, line.begin());
+        blurRow(line.data(), a.data() + size_t(y) * channels, width, kernel, padded);
     }
-    std::vector<float> b(a.size());
-    blurPass(a, b, width, height, kernel, true);
-    blurPass(b, a, width, height, kernel, false);
+    blurColumns(a, b, width, height, kernel);
     for (int y = 0; y < height; ++y) {
         uchar *p = source.scanLine(y);
-        const float *q = a.data() + size_t(y) * width * 4;
-        for (int i = 0; i < width * 4; ++i)
-            p[i] = uchar(std::clamp(std::lround(q[i]), 0L, 255L));
+        const float *q = b.data() + size_t(y) * channels;
+        for (size_t i = 0; i < channels; ++i)
+            p[i] = uchar(std::clamp(int(q[i] + 0.5f), 0, 255));
     }
     return source;
 }
@@ -273,8 +318,17 @@ QImage glassCopy(const QImage &image)
     const QSize size = glassCopySize(image.size());
     const double luma = brightLuma(image);
     const double factor = luma > kGlassLumaCeiling ? kGlassLumaCeiling / luma : 1.0;
-    const QImage scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return gaussianBlur(applyColorMatrix(scaled, glassLight(factor)), glassBlurSigma(size.width()));
+    const double sigma = glassBlurSigma(size.width());
+    // A blur this wide leaves no detail finer than a few pixels, so it is drawn at half the size
+    // and scaled up: the same picture for an eighth of the work.
+    const bool halved = sigma >= 4.0;
+    const QSize work = halved ? QSize(std::max(1, size.width() / 2), std::max(1, size.height() / 2)) : size;
+    const QImage scaled = image.scaled(work, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage blurred =
+        gaussianBlur(applyColorMatrix(scaled, glassLight(factor)), sigma * work.width() / size.width());
+    if (halved)
+        blurred = blurred.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return blurred;
 }
 
 int pngWidth(const QByteArray &png)

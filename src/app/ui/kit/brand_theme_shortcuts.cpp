@@ -3,6 +3,7 @@
 #include "core/asset_bundle.h"
 #include "ui/kit/character_scene.h"
 #include "ui/kit/motion.h"
+#include "ui/kit/tir_colors.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -48,22 +49,6 @@ const ShortcutsBookImages &shortcutsBookImages()
         AssetBundle::png(u"assets/branding/tirven-closed-book-gem.png"_s),
         AssetBundle::png(u"assets/branding/tirven-closed-book-gem-light.png"_s)};
     return images;
-}
-
-// Every premultiplied component times the colour's (alpha included).
-QImage shortcutsMultiplied(const QImage &image, const QColor &color)
-{
-    QImage tinted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QRgb c = qPremultiply(color.rgba());
-    for (int y = 0; y < tinted.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(tinted.scanLine(y));
-        for (int x = 0; x < tinted.width(); ++x) {
-            const QRgb p = line[x];
-            line[x] = qRgba(qRed(p) * qRed(c) / 255, qGreen(p) * qGreen(c) / 255, qBlue(p) * qBlue(c) / 255,
-                            qAlpha(p) * qAlpha(c) / 255);
-        }
-    }
-    return tinted;
 }
 
 // The book itself as a button: it paints its owner's picture and shows the keyboard focus.
@@ -205,6 +190,10 @@ void BrandThemeShortcuts::setTurn(double scale, double radians)
 QColor BrandThemeShortcuts::gemColor() const
 {
     const QColor to = QColor::fromRgba(accentOf(_current));
+    // A shift that has started but not yet advanced shows the colour it comes from: at rest a
+    // value of 0 means the accent itself, which would flash the new colour for one frame.
+    if (_from && _shift <= 0 && _animation->state() == QAbstractAnimation::Running)
+        return *_from;
     return bookGemTintAt(_from.value_or(to), to, _shift);
 }
 
@@ -256,7 +245,7 @@ QImage BrandThemeShortcuts::bookPicture(int size) const
     if (!images.book.isNull())
         p.drawImage(box, images.book);
     if (!images.gem.isNull())
-        p.drawImage(box, shortcutsMultiplied(images.gem, tint));
+        p.drawImage(box, TirColors::multiplied(images.gem, tint));
     if (!images.light.isNull()) {
         p.setOpacity(0.8 + 0.2 * std::sin(std::numbers::pi * t));
         p.drawImage(box, images.light);

@@ -1,5 +1,7 @@
 #include "ui/kit/tir_colors.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,6 +53,21 @@ QColor TirColors::over(const QColor &top, const QColor &bottom)
     const auto mix = [&](int sc, int dc) { return channel((sc * sa + dc * da * (1.0 - sa)) / outA); };
     return QColor(mix(s.red(), d.red()), mix(s.green(), d.green()), mix(s.blue(), d.blue()),
                   channel(outA * 255.0));
+}
+
+QImage TirColors::multiplied(const QImage &image, const QColor &color)
+{
+    QImage tinted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRgb c = qPremultiply(color.rgba());
+    for (int y = 0; y < tinted.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(tinted.scanLine(y));
+        for (int x = 0; x < tinted.width(); ++x) {
+            const QRgb p = line[x];
+            line[x] = qRgba(qRed(p) * qRed(c) / 255, qGreen(p) * qGreen(c) / 255, qBlue(p) * qBlue(c) / 255,
+                            qAlpha(p) * qAlpha(c) / 255);
+        }
+    }
+    return tinted;
 }
 
 } // namespace tirven

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QRgb>
 
+class QImage;
+
 namespace tirven {
 
 struct TirColors {
@@ -28,6 +30,8 @@ struct TirColors {
     [[nodiscard]] static QColor blend(const QColor &from, const QColor &to, qreal t);
     /** `top` painted source-over onto `bottom`; opaque whenever `bottom` is. */
     [[nodiscard]] static QColor over(const QColor &top, const QColor &bottom);
+    /** The picture tinted by `color`: every premultiplied component, alpha included, times the colour's. */
+    [[nodiscard]] static QImage multiplied(const QImage &image, const QColor &color);
 };
 
 } // namespace tirven

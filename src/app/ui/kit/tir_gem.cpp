@@ -53,8 +53,7 @@ const GemImages &gemImages()
     return *images;
 }
 
-// The image scaled to fit `box` (aspect kept, centred) and multiplied by
-// `color`: every premultiplied component, alpha included, times the colour's.
+// The image scaled to fit `box` (aspect kept, centred) and multiplied by `color`.
 void drawMultiplied(QPainter &painter, const QImage &image, const QRectF &box, const QColor &color)
 {
     if (image.isNull())
@@ -64,17 +63,8 @@ void drawMultiplied(QPainter &painter, const QImage &image, const QRectF &box, c
     const qreal dpr = painter.device()->devicePixelRatioF();
     const QSize pixels = QSize(int(std::ceil(fitted.width() * dpr)), int(std::ceil(fitted.height() * dpr)))
                              .expandedTo(QSize(1, 1));
-    QImage tinted = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QRgb c = qPremultiply(color.rgba());
-    for (int y = 0; y < tinted.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(tinted.scanLine(y));
-        for (int x = 0; x < tinted.width(); ++x) {
-            const QRgb p = line[x];
-            line[x] = qRgba(qRed(p) * qRed(c) / 255, qGreen(p) * qGreen(c) / 255, qBlue(p) * qBlue(c) / 255,
-                            qAlpha(p) * qAlpha(c) / 255);
-        }
-    }
+    const QImage tinted =
+        TirColors::multiplied(image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), color);
     painter.drawImage(target, tinted);
 }
 

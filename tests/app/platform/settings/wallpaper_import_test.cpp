@@ -129,6 +129,36 @@ TEST(WallpaperImport, gaussianBlurSpreadsAPointSymmetrically)
     EXPECT_LT(QColor(blurred.pixel(8, 0)).red(), QColor(blurred.pixel(9, 0)).red());
 }
 
+// Wide glass copies are blurred at a reduced size; the result must still match a blur drawn at
+// full size (same spread, same place of the edge), whichever way the copy is made.
+TEST(WallpaperImport, glassCopyMatchesAFullSizeBlur)
+{
+    for (const int width : {400, 2000, 3200}) {
+        QImage edge = filled(width, 40, qRgb(10, 20, 30));
+        for (int y = 0; y < edge.height(); ++y)
+            for (int x = width / 2; x < width; ++x)
+                edge.setPixel(x, y, qRgb(150, 140, 120));
+        const QSize size = glassCopySize(edge.size());
+        const double luma = brightLuma(edge);
+        const double factor = luma > 0.4 ? 0.4 / luma : 1.0;
+        const QImage reference =
+            gaussianBlur(applyColorMatrix(edge.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                                          glassLight(factor)),
+                         glassBlurSigma(size.width()));
+        const QImage copy = glassCopy(edge);
+        ASSERT_EQ(copy.size(), size) << width;
+        int worst = 0;
+        const int y = size.height() / 2;
+        for (int x = 0; x < size.width(); ++x) {
+            const QColor a = copy.pixelColor(x, y);
+            const QColor b = reference.pixelColor(x, y);
+            worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                              std::abs(a.blue() - b.blue())});
+        }
+        EXPECT_LE(worst, 3) << width;
+    }
+}
+
 TEST(WallpaperImport, preparesAPictureAndItsGlassCopy)
 {
     const WallpaperFiles files =

@@ -180,6 +180,8 @@ TEST_F(PickerTest, theGemTurnsThroughABrighterColour)
     book.findChild<QAbstractButton *>(u"open-book-theme"_s)->click();
     book.setCurrent(BrandTheme::moss);
     EXPECT_EQ(book.shift(), 0);
+    // Before the first step the gem still shows the old accent, not a frame of the new one.
+    EXPECT_EQ(book.gemColor(), QColor::fromRgba(accentOf(BrandTheme::violet)));
     auto *shift = book.findChild<QVariantAnimation *>();
     ASSERT_NE(shift, nullptr);
     EXPECT_EQ(shift->duration(), 520);

@@ -3,6 +3,7 @@
 #include "ui/kit/tir_theme.h"
 #include "ui/kit/tonal_palette.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -167,6 +168,33 @@ TEST(ThemeData, carriesTheChoicesLooks)
     EXPECT_EQ(panel.radius, 16);
     EXPECT_EQ(panel.side.color, QColor(255, 255, 255, 20));
     EXPECT_EQ(TirColors::hairline(), QColor(255, 255, 255, 20));
+}
+
+// The crystal and the book's gem are tinted by multiplying every premultiplied channel by the
+// colour's, alpha included: white takes the tint, a half-transparent tint halves the coverage.
+TEST(TirColorsTint, multipliesEveryPremultipliedChannel)
+{
+    struct Case {
+        QRgb pixel;
+        QColor tint;
+        QRgb expected; // premultiplied
+    };
+    const Case cases[] = {
+        {qRgba(255, 255, 255, 255), QColor(200, 100, 50), qRgba(200, 100, 50, 255)},
+        {qRgba(128, 64, 0, 255), QColor(255, 255, 255), qRgba(128, 64, 0, 255)},
+        {qRgba(255, 255, 255, 255), QColor(200, 100, 50, 128), qPremultiply(qRgba(200, 100, 50, 128))},
+        {qPremultiply(qRgba(255, 255, 255, 128)), QColor(255, 0, 0), qRgba(128, 0, 0, 128)},
+        {qRgba(0, 0, 0, 0), QColor(10, 20, 30), qRgba(0, 0, 0, 0)},
+    };
+    for (const Case &c : cases) {
+        QImage source(2, 1, QImage::Format_ARGB32_Premultiplied);
+        source.fill(c.pixel);
+        const QImage tinted = TirColors::multiplied(source, c.tint);
+        ASSERT_EQ(tinted.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(tinted.size(), source.size());
+        EXPECT_EQ(reinterpret_cast<const QRgb *>(tinted.constScanLine(0))[1], c.expected)
+            << std::hex << c.pixel << " " << c.tint.name(QColor::HexArgb).toStdString();
+    }
 }
 
 } // namespace

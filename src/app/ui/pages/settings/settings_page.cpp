@@ -537,14 +537,17 @@ void SettingsPage::revealSection(SettingsSection section)
             panel->mapTo(scroll->widget(), QPoint(0, 0)).y() - _state->panels->contentsMargins().top();
         QScrollBar *bar = scroll->verticalScrollBar();
         bar->setValue(top);
-        // Once the view scrolls at all, its content is the listed sections: no later change of
-        // range moves the student's view again.
-        if (top <= bar->maximum() || bar->maximum() > 0)
+        // The range may grow in several steps as the layouts settle: keep following it until
+        // the panel is reached.
+        if (top <= bar->maximum())
             _state->reveal.reset();
     };
     if (!_state->revealFollows) {
         _state->revealFollows = true;
         connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, place);
+        // Once the student scrolls, their view wins: no later change of range moves it again.
+        connect(scroll->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+                [this] { _state->reveal.reset(); });
     }
     QTimer::singleShot(0, this, place);
 }

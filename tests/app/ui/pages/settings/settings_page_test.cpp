@@ -27,6 +27,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 
@@ -217,6 +219,48 @@ TEST_F(SettingsPageTest, sectionsAreListedInOrderAndOneSectionShowsItsPanelAlone
     EXPECT_FALSE(shown(u"settings-section-personalization"_s));
     EXPECT_FALSE(shown(u"settings-section-about"_s));
     EXPECT_EQ(find<QLabel>(u"about-version"_s), nullptr);
+}
+
+// Every section listed inside a scrolled page: the section asked for is brought to the top even
+// when the scroll range grows in several steps, and a scroll of the student's stops the following.
+TEST_F(SettingsPageTest, aRevealedSectionIsReachedWhileTheRangeGrowsInSteps)
+{
+    open();
+    auto *scroll = new QScrollArea(&window);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    const int content = page->minimumSizeHint().height();
+    ASSERT_GT(content, 600);
+    scroll->resize(1000, content + 100);
+    scroll->show();
+    QCoreApplication::processEvents();
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_EQ(bar->maximum(), 0);
+
+    page->revealSection(SettingsSection::backup);
+    QCoreApplication::processEvents();
+    QWidget *backup = find(u"settings-section-backup"_s);
+    ASSERT_NE(backup, nullptr);
+    const int top = backup->mapTo(page, QPoint(0, 0)).y();
+    ASSERT_GT(top, 200);
+    for (const int height : {content - 40, content - 120, 300}) {
+        scroll->resize(1000, height);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GT(bar->maximum(), top);
+    EXPECT_EQ(bar->value(), top);
+
+    // Asked again, then scrolled by the student before the view has room: it stays where they left it.
+    scroll->resize(1000, content + 100);
+    QCoreApplication::processEvents();
+    page->revealSection(SettingsSection::about);
+    QCoreApplication::processEvents();
+    scroll->resize(1000, content - 40);
+    QCoreApplication::processEvents();
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    scroll->resize(1000, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
 }
 
 // The play effect's texts and the ambient switches follow the character; each switch stores its

@@ -82,7 +82,7 @@ int FlowLayout::arrange(const QRect &rect, bool place) const
             continue;
         const int w = std::min(item->sizeHint().width(), std::max(rect.width(), item->minimumSize().width()));
         if (x > 0 && x + _columnGap + w > rect.width()) {
-            lines.append({});
+            lines.append(QList<QLayoutItem *>());
             x = 0;
         }
         x += (x > 0 ? _columnGap : 0) + w;

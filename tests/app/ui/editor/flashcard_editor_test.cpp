@@ -427,7 +427,7 @@ TEST_F(FlashcardEditorTest, theToolRowWrapsSoThatTheModeToolsAndTheFooterStayInS
         settleUi();
         EXPECT_EQ(window->width(), width);
         EXPECT_EQ(find(u"note-format-scroll"_s), nullptr) << width;
-        for (const QString key :
+        for (const QString &key :
              {u"card-editor-mode"_s, u"card-editor-cloze"_s, u"note-formulas"_s, u"card-editor-save"_s}) {
             QWidget *w = find(key);
             ASSERT_NE(w, nullptr) << key.toStdString();

@@ -562,8 +562,9 @@ void FlashcardEditor::buildToolbar()
                 focusSide(_active);
             },
         .extraTools = {modeGroup},
-        // The whole tool row stays in sight, the mode and the cloze tool included.
-        .wrap = true,
+        // The whole tool row stays in sight, the mode and the cloze tool included; the narrow side
+        // editor of the manager keeps the sideways scroll.
+        .wrap = !_args.embedded,
     };
     _toolbar = new NoteFormatToolbar(std::move(args));
     _toolbar->setObjectName(u"card-editor-toolbar"_s);

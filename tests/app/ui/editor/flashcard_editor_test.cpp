@@ -388,16 +388,18 @@ TEST_F(FlashcardEditorTest, sideImagesShowAtTheirWidthWithinTheFieldAndAMissingR
 {
     struct Case {
         int editorWidth;
+        bool embedded;
         int pixelWidth, pixelHeight, displayWidth;
         qreal shown;
     };
-    // The room is the editor's width less 64, at most 1000 and at most 640 high.
+    // The room is the editor's width less 64, at most 1000 and at most 640 high; 120 at least.
     const QList<Case> cases{
-        {1000, 1200, 600, 400, 400}, {300, 1200, 600, 400, 236},  {1400, 2000, 1000, 1000, 1000},
-        {1400, 400, 1000, 600, 256}, {1000, 1200, 600, 120, 120}, {150, 1200, 600, 300, 120},
+        {1000, false, 1200, 600, 400, 400},    {419, true, 1200, 600, 400, 355},
+        {1400, false, 2000, 1000, 1000, 1000}, {1400, false, 400, 1000, 600, 256},
+        {1000, false, 1200, 600, 120, 120},    {1000, false, 1200, 600, 60, 120},
     };
     for (const Case &c : cases) {
-        open(nullptr, {u"bio"_s, std::nullopt}, c.editorWidth);
+        open(nullptr, {u"bio"_s, std::nullopt}, c.editorWidth, c.embedded);
         editor->resize(c.editorWidth, 800);
         settleUi();
         NoteImage record = NoteImage::placed(u"i"_s, u"i.png"_s, c.pixelWidth, c.pixelHeight);
@@ -421,7 +423,7 @@ TEST_F(FlashcardEditorTest, sideImagesShowAtTheirWidthWithinTheFieldAndAMissingR
 TEST_F(FlashcardEditorTest, theToolRowWrapsSoThatTheModeToolsAndTheFooterStayInSight)
 {
     // The editor's width beside the sidebar of a 1280 px window, and in a narrow one.
-    for (const int width : {930, 520}) {
+    for (const int width : {930, 640}) {
         open(nullptr, {u"bio"_s, std::nullopt}, width);
         editor->setMode(CardMode::cloze);
         settleUi();

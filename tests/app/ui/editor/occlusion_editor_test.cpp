@@ -57,6 +57,8 @@ protected:
               bool readFails = false)
     {
         delete window;
+        changes = 0;
+        passedOn = 0;
         window = new QWidget;
         setTirTheme(window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
         editor = new OcclusionEditor(

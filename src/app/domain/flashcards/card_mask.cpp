@@ -68,6 +68,18 @@ int nextMaskNumber(const QList<CardMask> &masks, int after)
     return highest + 1;
 }
 
+QSizeF occlusionPictureSize(qreal available, const NoteImage &image, qreal maxHeight)
+{
+    if (image.width <= 0 || image.height <= 0)
+        return {};
+    const qreal aspect = qreal(image.width) / qreal(image.height);
+    qreal width = std::min(available, qreal(image.width));
+    if (width / aspect > maxHeight)
+        width = maxHeight * aspect;
+    width = std::max(0.0, width);
+    return {width, width / aspect};
+}
+
 NoteDocumentRef occlusionFront(const QString &imageId)
 {
     return NoteDocument::make({NoteRun::ofImage(imageId)});

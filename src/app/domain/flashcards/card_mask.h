@@ -4,9 +4,11 @@
 #pragma once
 
 #include "domain/notes/note_document.h"
+#include "domain/notes/note_image.h"
 
 #include <QList>
 #include <QPointF>
+#include <QSizeF>
 #include <QString>
 
 namespace tirven {
@@ -38,6 +40,10 @@ struct CardMask {
 
 /** One more than the larger of `after` and the highest number among `masks`. */
 [[nodiscard]] int nextMaskNumber(const QList<CardMask> &masks, int after = 0);
+
+/** The size a picture is shown at in `available` width: never enlarged, at most `maxHeight`
+ *  high, its proportion kept; empty for a record without pixels. */
+[[nodiscard]] QSizeF occlusionPictureSize(qreal available, const NoteImage &image, qreal maxHeight);
 
 /** The front of a mask card: one image run of `imageId` in the default style. */
 [[nodiscard]] NoteDocumentRef occlusionFront(const QString &imageId);

@@ -5,13 +5,17 @@
 #include "application/study/study_controller.h"
 #include "base/errors.h"
 #include "domain/flashcards/flashcard_cloze.h"
+#include "platform/notes/note_image_import.h"
 #include "ui/editor/note_format_toolbar.h"
 #include "ui/editor/note_formula_dialog.h"
 #include "ui/editor/note_math_dialog.h"
+#include "ui/editor/occlusion_editor.h"
 #include "ui/kit/dialogs/confirm_action.h"
+#include "ui/kit/dialogs/system_file_open_picker.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
+#include "ui/kit/tir_line_icon.h"
 #include "ui/kit/tir_menu.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_theme.h"
@@ -36,9 +40,11 @@ namespace {
 constexpr QRgb kErrorColor = 0xFFEE8383;
 
 // The rounded box of one side: the inset tone, outlined brighter while its side is the active one.
+// The picture area's empty box is one too, with the keys of the picture area.
 class SideBox final : public QWidget {
 public:
     using QWidget::QWidget;
+    void setKeys(std::function<bool(QKeyEvent *)> keys) { _keys = std::move(keys); }
     void setActive(bool active)
     {
         if (_active == active)
@@ -68,8 +74,50 @@ protected:
         painter.drawPath(path);
     }
 
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (_keys && _keys(event)) {
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    bool event(QEvent *event) override
+    {
+        // Ctrl+V, Ctrl+Z and Ctrl+Enter belong to the picture area, not to the window's shortcuts.
+        if (_keys && event->type() == QEvent::ShortcutOverride) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const bool ctrl = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+            if (ctrl
+                && (key->key() == Qt::Key_V || key->key() == Qt::Key_Z || key->key() == Qt::Key_Return
+                    || key->key() == Qt::Key_Enter)) {
+                event->accept();
+                return true;
+            }
+        }
+        return QWidget::event(event);
+    }
+
 private:
     bool _active = false;
+    std::function<bool(QKeyEvent *)> _keys;
+};
+
+// A bin, the icon of "Remover máscara".
+class BinIcon final : public TirPaintedIcon {
+public:
+    using TirPaintedIcon::TirPaintedIcon;
+    void paintIcon(QPainter &painter, qreal side, const QColor &color) const override
+    {
+        scaleToIconGrid(painter, side);
+        painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawLine(QPointF(5, 7), QPointF(19, 7));
+        painter.drawLine(QPointF(10, 4.5), QPointF(14, 4.5));
+        painter.drawRoundedRect(QRectF(7, 7, 10, 13), 1.5, 1.5);
+        painter.drawLine(QPointF(10.5, 10.5), QPointF(10.5, 16.5));
+        painter.drawLine(QPointF(13.5, 10.5), QPointF(13.5, 16.5));
+    }
 };
 
 QLabel *fieldLabel(const QString &text)
@@ -202,6 +250,7 @@ FlashcardEditor::FlashcardEditor(FlashcardEditorArgs args, QWidget *parent)
             }
             _masks = card->masks;
         }
+        _firstMask = nextMaskNumber(card->masks);
     } else {
         _place = _args.scope;
     }
@@ -292,17 +341,7 @@ FlashcardEditor::FlashcardEditor(FlashcardEditorArgs args, QWidget *parent)
     fieldColumn->setContentsMargins(0, 0, 0, 0);
     fieldColumn->setSpacing(0);
 
-    _pictureArea = new QWidget;
-    auto *pictureColumn = new QVBoxLayout(_pictureArea);
-    pictureColumn->setContentsMargins(0, 0, 0, 0);
-    pictureColumn->setSpacing(8);
-    pictureColumn->addWidget(fieldLabel(u"Imagem"_s));
-    _maskCount = new QLabel;
-    _maskCount->setObjectName(u"card-occlusion-count"_s);
-    _maskCount->setStyleSheet(mutedStyle(12));
-    _maskCount->setWordWrap(true);
-    pictureColumn->addWidget(_maskCount);
-    fieldColumn->addWidget(_pictureArea);
+    buildPictureArea(fieldColumn);
 
     fieldColumn->addWidget(buildField(sideOf(_front), u"card-editor-front"_s, 4));
     fieldColumn->addSpacing(24);
@@ -311,6 +350,7 @@ FlashcardEditor::FlashcardEditor(FlashcardEditorArgs args, QWidget *parent)
     fieldColumn->addWidget(buildField(sideOf(_hint), u"card-editor-hint"_s, 1));
     fieldColumn->addStretch(1);
     scroll->setWidget(fields);
+    _fieldsArea = scroll;
     column->addWidget(scroll, 1);
     column->addSpacing(16);
 
@@ -375,6 +415,7 @@ FlashcardEditor::~FlashcardEditor()
     // No focus change reaches a half-destroyed editor; the fields hold their controllers by
     // reference, so they go first.
     disconnect(qApp, nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
     for (auto &side : _sides) {
         if (side && side->field) {
             delete side->field;
@@ -404,7 +445,10 @@ NoteEditingController *FlashcardEditor::makeSide(const NoteDocumentRef &document
         slot = std::make_unique<Side>();
         slot->controller = std::make_unique<NoteEditingController>(
             document, [this](const NoteDocumentRef &) { sideChanged(); });
-        return slot->controller.get();
+        NoteEditingController *controller = slot->controller.get();
+        // The selection grows as an eraser stroke drags over the text.
+        controller->addListener([this, controller] { followStroke(controller); });
+        return controller;
     }
     return nullptr;
 }
@@ -449,6 +493,9 @@ QWidget *FlashcardEditor::buildField(Side &side, const QString &key, int minLine
     };
     side.editor = new NoteBlocksEditor(*controller, side.focus, std::move(options));
     side.editor->setImageSource([this](const QString &id) { return imageFor(id); });
+    side.editor->setImageWidget(
+        [this](const QString &id, qreal, QWidget *existing) { return missingImage(id, existing); });
+    side.editor->setMathOpen([this, controller](qsizetype offset) { (void)editMath(controller, offset); });
     row->addWidget(side.editor, 1);
     if (!_args.card && !_args.embedded) {
         const QString name = key.mid(QStringLiteral("card-editor-").size());
@@ -491,6 +538,7 @@ void FlashcardEditor::buildToolbar()
         .controller = _active,
         .pens = &_pens,
         .dense = _wide,
+        .textScale = _args.textScale,
         .erasing = _eraser,
         .onToggleEraser = [this] { toggleEraser(); },
         .onReturnFocus = [this] { focusSide(_active); },
@@ -514,6 +562,9 @@ void FlashcardEditor::buildToolbar()
                 focusSide(_active);
             },
         .extraTools = {modeGroup},
+        // The whole tool row stays in sight, the mode and the cloze tool included; the narrow side
+        // editor of the manager keeps the sideways scroll.
+        .wrap = !_args.embedded,
     };
     _toolbar = new NoteFormatToolbar(std::move(args));
     _toolbar->setObjectName(u"card-editor-toolbar"_s);
@@ -613,13 +664,8 @@ void FlashcardEditor::refresh()
 
     _pictureArea->setVisible(image);
     sideOf(_front).field->setVisible(!image);
-    if (image) {
-        const qsizetype n = _masks.size();
-        _maskCount->setText(n == 0       ? u"Arraste sobre a imagem para cobrir uma parte."_s
-                                : n == 1 ? u"1 parte coberta · 1 card"_s
-                                         : QString::number(n) + u" partes cobertas · "_s + QString::number(n)
-                                    + u" cards"_s);
-    }
+    if (image)
+        refreshPictureArea();
     sideOf(_front).label->setText(frontLabel(_mode).toUpper());
     sideOf(_back).label->setText(backLabel(_mode).toUpper());
     sideOf(_hint).label->setText(u"DICA"_s);
@@ -655,7 +701,15 @@ void FlashcardEditor::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const int w = width();
     const bool wide = w >= (_args.embedded ? 420 : 760);
-    _imageWidth = std::clamp<qreal>(w - 64, 120, 1000);
+    const qreal imageWidth = std::clamp<qreal>(w - 64, 120, 1000);
+    if (imageWidth != _imageWidth) {
+        _imageWidth = imageWidth;
+        // The fields lay their images out again at the new room.
+        for (const auto &side : _sides) {
+            if (side->editor)
+                side->editor->setImageSource([this](const QString &image) { return imageFor(image); });
+        }
+    }
     if (wide != _wide) {
         _wide = wide;
         buildToolbar();
@@ -788,8 +842,16 @@ void FlashcardEditor::setMode(CardMode mode)
     if (_active != before)
         buildToolbar();
     refresh();
-    if (mode != CardMode::image)
+    if (mode != CardMode::image) {
         focusSide(_front);
+        return;
+    }
+    // The picture area is laid out on the next frame; it takes the keys from then on.
+    const QPointer<FlashcardEditor> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible())
+            self->focusPictureArea();
+    });
 }
 
 void FlashcardEditor::openModeMenu()
@@ -805,8 +867,6 @@ void FlashcardEditor::openModeMenu()
         action->setObjectName(u"card-mode-"_s + cardModeName(mode));
         action->setCheckable(true);
         action->setChecked(mode == _mode);
-        // New picture cards need the mask drawing control, which this editor does not have yet.
-        action->setEnabled(mode != CardMode::image);
         connect(action, &QAction::triggered, this, [this, mode] { setMode(mode); });
     }
     menu->popup(_modeButton->mapToGlobal(QPoint(0, _modeButton->height())));
@@ -835,7 +895,7 @@ void FlashcardEditor::applyTool(const std::function<void()> &change)
     focusSide(_active);
 }
 
-QCoro::Task<> FlashcardEditor::insertMath(NoteMathKind kind)
+QCoro::Task<> FlashcardEditor::insertMath(NoteMathKind kind, std::optional<NoteMath> initial)
 {
     const std::optional<ToolCapture> capture = std::exchange(_toolCapture, std::nullopt);
     if (!capture || !isVisible())
@@ -845,12 +905,25 @@ QCoro::Task<> FlashcardEditor::insertMath(NoteMathKind kind)
         co_return;
     }
     const QPointer<FlashcardEditor> self(this);
-    const std::optional<NoteMath> math = co_await showNoteMathDialog(this, kind, std::nullopt);
+    const std::optional<NoteMath> math = co_await showNoteMathDialog(this, kind, initial);
     if (!self || !math || !isVisible())
         co_return;
     _toolCapture = capture;
     const NoteMath chosen = *math;
     applyTool([this, chosen] { _active->insertMath(chosen); });
+}
+
+QCoro::Task<> FlashcardEditor::editMath(NoteEditingController *side, qsizetype offset)
+{
+    const std::optional<NoteMath> formula = side ? side->document()->mathAt(offset) : std::nullopt;
+    if (!formula)
+        co_return;
+    // The formula's own character selected: the dialog's result replaces it in place.
+    side->setSelection(NoteTextSelection::range(offset, offset + 1));
+    setActive(side);
+    captureTool();
+    QCoro::Task<> editing = insertMath(formula->kind, formula);
+    co_await std::move(editing);
 }
 
 QCoro::Task<> FlashcardEditor::insertFormula()
@@ -876,10 +949,69 @@ void FlashcardEditor::toggleEraser()
     _eraser = !_eraser;
     if (_toolbar)
         _toolbar->setErasing(_eraser);
-    // Switching it on clears the formats of the active side's selection at once, as one step.
-    if (_eraser && !_active->isComposing())
-        _active->eraseSelection(true);
+    // The pointer in the fields is watched only while the eraser is on.
+    if (_eraser) {
+        qApp->installEventFilter(this);
+        // Switching it on clears the formats of the active side's selection at once, as one step.
+        _erasedInStroke = false;
+        erase(_active);
+    } else {
+        qApp->removeEventFilter(this);
+        _stroke = false;
+    }
     focusSide(_active);
+}
+
+bool FlashcardEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (_eraser
+        && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+            || type == QEvent::TouchCancel)) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        const bool inFields =
+            widget && _fieldsArea && (_fieldsArea == widget || _fieldsArea->isAncestorOf(widget));
+        if (inFields && type == QEvent::MouseButtonPress) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton && mouse->buttons() == Qt::LeftButton) {
+                _stroke = true;
+                _erasedInStroke = false;
+            }
+        } else if (type == QEvent::MouseButtonRelease && _stroke) {
+            endStroke(true);
+        } else if (type == QEvent::TouchCancel) {
+            endStroke(false);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FlashcardEditor::followStroke(NoteEditingController *side)
+{
+    if (_stroke && side == _active)
+        erase(side);
+}
+
+void FlashcardEditor::erase(NoteEditingController *side)
+{
+    // Clearing notifies the side again; that notification has nothing left to clear.
+    if (_erasing || !side || side->isComposing())
+        return;
+    _erasing = true;
+    if (side->eraseSelection(!_erasedInStroke))
+        _erasedInStroke = true;
+    _erasing = false;
+}
+
+void FlashcardEditor::endStroke(bool collapse)
+{
+    if (!_stroke)
+        return;
+    _stroke = false;
+    // The stroke leaves a caret where the drag ended, not a selection.
+    const NoteTextSelection selection = _active->selection();
+    if (collapse && selection.isValid() && selection.base != selection.extent)
+        _active->setSelection(NoteTextSelection::caret(selection.extent));
 }
 
 // --- paste
@@ -1025,18 +1157,51 @@ QCoro::Task<> FlashcardEditor::paste(NoteEditingController *side)
 
 // --- images
 
+qreal FlashcardEditor::shownImageWidth(const NoteImage &record) const
+{
+    // As wide as the record says, within the room of a field, 1000 px and a height of 640 px.
+    const qreal tallest = record.height > 0 ? qreal(record.width) * 640 / record.height : 1000;
+    const qreal maximum = std::clamp(std::min({_imageWidth, 1000.0, tallest}), 1.0, 1000.0);
+    return std::clamp(qreal(record.displayWidth), std::min(120.0, maximum), maximum);
+}
+
 QImage FlashcardEditor::imageFor(const QString &id)
 {
-    if (!_images.contains(id))
+    const auto record = _images.constFind(id);
+    if (record == _images.cend())
         return {};
     const auto it = _pictures.constFind(id);
-    if (it != _pictures.cend())
-        return *it;
-    if (!_loading.contains(id)) {
-        _loading.insert(id);
-        (void)loadImage(id);
+    if (it == _pictures.cend()) {
+        if (!_loading.contains(id)) {
+            _loading.insert(id);
+            (void)loadImage(id);
+        }
+        return {};
     }
-    return {};
+    if (it->isNull())
+        return {};
+    const int width = int(std::lround(shownImageWidth(**record)));
+    const int height = int(std::lround(width * qreal((*record)->height) / std::max(1, (*record)->width)));
+    const QSize size(width, std::max(1, height));
+    QImage &shown = _shownPictures[id];
+    if (shown.size() != size)
+        shown = it->size() == size ? *it : it->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return shown;
+}
+
+QWidget *FlashcardEditor::missingImage(const QString &id, QWidget *existing) const
+{
+    // The field lets go of a widget it no longer gets back.
+    if (_images.contains(id))
+        return nullptr;
+    if (existing)
+        return existing;
+    // The card text keeps the id; only the record is missing.
+    auto *label = new QLabel(u"[Imagem indisponível]"_s);
+    label->setObjectName(u"card-image-missing-"_s + id);
+    label->setStyleSheet(mutedStyle(14));
+    label->adjustSize();
+    return label;
 }
 
 QCoro::Task<> FlashcardEditor::loadImage(QString id)
@@ -1171,6 +1336,7 @@ void FlashcardEditor::saveOcclusion(bool another)
     }
     if (std::none_of(_masks.cbegin(), _masks.cend(), usableMask)) {
         fail(u"Cubra ao menos uma parte da imagem: arraste sobre ela."_s, nullptr);
+        focusPictureArea();
         return;
     }
     if (back->text().size() > kMaxSideLength || hint->text().size() > kMaxSideLength) {
@@ -1206,9 +1372,263 @@ void FlashcardEditor::saveOcclusion(bool another)
     _created += int(made.size());
     _picture = {};
     _masks.clear();
+    _maskHistory.clear();
     _dirty = false;
     _active = _back;
     buildToolbar();
+    refresh();
+    // Ready for the next picture once the empty area is laid out.
+    const QPointer<FlashcardEditor> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible())
+            self->focusPictureArea();
+    });
+}
+
+// --- picture and masks
+
+void FlashcardEditor::buildPictureArea(QBoxLayout *column)
+{
+    _pictureArea = new QWidget;
+    _pictureArea->setObjectName(u"card-occlusion-area"_s);
+    auto *area = new QVBoxLayout(_pictureArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(8);
+    area->addWidget(fieldLabel(u"Imagem"_s));
+
+    // Without a picture: the box that takes a pick or a paste.
+    auto *empty = new SideBox;
+    empty->setObjectName(u"card-occlusion-empty"_s);
+    empty->setAccessibleName(u"Imagem do card: escolha ou cole uma imagem"_s);
+    empty->setFocusPolicy(Qt::StrongFocus);
+    empty->setKeys([this](QKeyEvent *event) { return onOcclusionKey(event); });
+    auto *emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->setContentsMargins(16, 24, 16, 24);
+    emptyColumn->setSpacing(8);
+    _pick = new TirButton(u"Escolher imagem"_s, TirButtonKind::outlined);
+    _pick->setObjectName(u"card-occlusion-pick"_s);
+    _pick->setAccessibleName(u"Escolher imagem"_s);
+    _pick->setLeadingIcon(new TirLineIcon(TirLineGlyph::addPhoto));
+    connect(_pick, &QAbstractButton::clicked, this, [this] { (void)pickPicture(); });
+    emptyColumn->addWidget(_pick, 0, Qt::AlignHCenter);
+    auto *pasteHint = new QLabel(u"ou cole uma imagem (Ctrl+V)"_s);
+    pasteHint->setObjectName(u"card-occlusion-paste-hint"_s);
+    pasteHint->setStyleSheet(mutedStyle(12));
+    emptyColumn->addWidget(pasteHint, 0, Qt::AlignHCenter);
+    _pictureEmpty = empty;
+    area->addWidget(empty);
+
+    // With a picture: the drawing control (made with the first picture), the count and the tools.
+    _pictureShown = new QWidget;
+    auto *shown = new QVBoxLayout(_pictureShown);
+    shown->setContentsMargins(0, 0, 0, 0);
+    shown->setSpacing(8);
+    auto *tools = new QHBoxLayout;
+    tools->setSpacing(8);
+    _maskCount = new QLabel;
+    _maskCount->setObjectName(u"card-occlusion-count"_s);
+    _maskCount->setStyleSheet(mutedStyle(12));
+    _maskCount->setWordWrap(true);
+    tools->addWidget(_maskCount, 1);
+    _removeMask = new TirButton(u"Remover máscara"_s, TirButtonKind::text);
+    _removeMask->setObjectName(u"card-occlusion-remove"_s);
+    _removeMask->setAccessibleName(u"Remover máscara"_s);
+    _removeMask->setLeadingIcon(new BinIcon);
+    connect(_removeMask, &QAbstractButton::clicked, this, [this] { removeMask(); });
+    tools->addWidget(_removeMask);
+    if (!_args.card) {
+        _replacePicture = new TirButton(u"Trocar imagem"_s, TirButtonKind::text);
+        _replacePicture->setObjectName(u"card-occlusion-replace"_s);
+        _replacePicture->setAccessibleName(u"Trocar imagem"_s);
+        _replacePicture->setLeadingIcon(new TirLineIcon(TirLineGlyph::addPhoto));
+        connect(_replacePicture, &QAbstractButton::clicked, this, [this] { (void)pickPicture(); });
+        tools->addWidget(_replacePicture);
+    }
+    shown->addLayout(tools);
+    area->addWidget(_pictureShown);
+    column->addWidget(_pictureArea);
+}
+
+void FlashcardEditor::refreshPictureArea()
+{
+    _pictureEmpty->setVisible(!_picture);
+    _pictureShown->setVisible(bool(_picture));
+    _pick->setEnabled(!_busy);
+    if (_replacePicture)
+        _replacePicture->setEnabled(!_busy);
+    if (!_picture)
+        return;
+    if (!_occlusion) {
+        _occlusion = new OcclusionEditor(OcclusionEditorArgs{
+            .read = _study ? cardImageReader(*_study) : std::function<QCoro::Task<QByteArray>(QString)>{},
+            .image = _picture,
+            .masks = _masks,
+            .onChanged = [this](const QList<CardMask> &masks) { setMasks(masks); },
+            .onKey = [this](QKeyEvent *event) { return onOcclusionKey(event); },
+            .firstNumber = _firstMask,
+            .maxHeight = 460,
+        });
+        static_cast<QBoxLayout *>(_pictureShown->layout())->insertWidget(0, _occlusion);
+    }
+    if (_occlusion->image() != _picture)
+        _occlusion->setImage(_picture);
+    if (_occlusion->masks() != _masks)
+        _occlusion->setMasks(_masks);
+    const qsizetype n = _masks.size();
+    _maskCount->setText(n == 0       ? u"Arraste sobre a imagem para cobrir uma parte."_s
+                            : n == 1 ? u"1 parte coberta · 1 card"_s
+                                     : QString::number(n) + u" partes cobertas · "_s + QString::number(n)
+                                + u" cards"_s);
+    _removeMask->setVisible(n > 0);
+}
+
+void FlashcardEditor::focusPictureArea()
+{
+    if (_mode != CardMode::image)
+        return;
+    if (_picture && _occlusion)
+        _occlusion->setFocus(Qt::OtherFocusReason);
+    else
+        _pictureEmpty->setFocus(Qt::OtherFocusReason);
+}
+
+bool FlashcardEditor::onOcclusionKey(QKeyEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || event->isAutoRepeat())
+        return false;
+    if (!(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_V:
+        // The picture of an existing card stays: a paste over it is not ours.
+        if (_args.card)
+            return false;
+        (void)pastePicture();
+        return true;
+    case Qt::Key_Z:
+        undoMasks();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        save(!_args.card);
+        return true;
+    default:
+        return false;
+    }
+}
+
+QCoro::Task<> FlashcardEditor::pickPicture()
+{
+    QCoro::Task<> taking = takePicture(false);
+    co_await std::move(taking);
+}
+
+QCoro::Task<> FlashcardEditor::pastePicture()
+{
+    QCoro::Task<> taking = takePicture(true);
+    co_await std::move(taking);
+}
+
+QCoro::Task<> FlashcardEditor::takePicture(bool fromClipboard)
+{
+    if (_busy)
+        co_return;
+    const QPointer<FlashcardEditor> self(this);
+    _busy = true;
+    refresh();
+    const auto finish = [&] {
+        if (self) {
+            _busy = false;
+            refresh();
+        }
+    };
+    try {
+        std::optional<ImportedNoteImage> image;
+        if (fromClipboard) {
+            NoteClipboardContent content;
+            if (_args.readClipboard)
+                content = co_await _args.readClipboard();
+            if (!self)
+                co_return;
+            if (!isVisible()) {
+                finish();
+                co_return;
+            }
+            if (!content.image) {
+                notice(u"Copie uma imagem para colar aqui."_s);
+                finish();
+                co_return;
+            }
+            image = std::move(content.image);
+        } else {
+            std::function<QCoro::Task<std::optional<ImportedNoteImage>>()> pick = _args.pickImage;
+            if (!pick) {
+                const QPointer<QWidget> parent(this);
+                pick = [parent] { return pickNoteImage(systemFileOpenPicker(parent.data())); };
+            }
+            image = co_await pick();
+            if (!self)
+                co_return;
+            if (!image || !isVisible()) {
+                finish();
+                co_return;
+            }
+        }
+        NoteImageRef record;
+        if (_study)
+            record = co_await _study->storeCardImage(*image);
+        if (!self)
+            co_return;
+        if (record && isVisible())
+            usePicture(record);
+    } catch (const FormatError &e) {
+        if (!self)
+            co_return;
+        notice(e.message());
+    } catch (...) {
+        if (!self)
+            co_return;
+        notice(fromClipboard ? u"Não foi possível colar."_s : u"Não foi possível abrir a imagem."_s);
+    }
+    finish();
+}
+
+void FlashcardEditor::usePicture(const NoteImageRef &record)
+{
+    setMasks({}, record);
+    const QPointer<FlashcardEditor> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible())
+            self->focusPictureArea();
+    });
+}
+
+void FlashcardEditor::setMasks(const QList<CardMask> &masks, std::optional<NoteImageRef> picture)
+{
+    _maskHistory.append({_picture, _masks});
+    if (_maskHistory.size() > kMaskHistory)
+        _maskHistory.removeFirst();
+    if (picture)
+        _picture = *picture;
+    _masks = masks;
+    _error.reset();
+    _dirty = true;
+    refresh();
+}
+
+void FlashcardEditor::removeMask()
+{
+    if (!_occlusion || !_occlusion->isVisible() || !_occlusion->removeSelected())
+        notice(u"Clique numa máscara para escolher qual remover."_s);
+}
+
+void FlashcardEditor::undoMasks()
+{
+    if (_maskHistory.isEmpty())
+        return;
+    const auto [picture, masks] = _maskHistory.takeLast();
+    _picture = picture;
+    _masks = masks;
     refresh();
 }
 

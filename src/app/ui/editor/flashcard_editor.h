@@ -33,6 +33,7 @@ namespace tirven {
 class FlashcardController;
 class NoteFormatToolbar;
 class NoteToolButton;
+class OcclusionEditor;
 class StudyController;
 class TirButton;
 
@@ -58,8 +59,13 @@ struct FlashcardEditorArgs {
     bool glass = false;
     /** The note clipboard reader. */
     std::function<QCoro::Task<NoteClipboardContent>()> readClipboard;
+    /** The picture of an image-mask card from a file; none when cancelled. Unset: the system's
+     *  file dialog. */
+    std::function<QCoro::Task<std::optional<ImportedNoteImage>>()> pickImage;
     /** The card manager's side editor. */
     bool embedded = false;
+    /** The user's text scale, which the toolbar's menus follow. */
+    qreal textScale = 1;
 };
 
 /**
@@ -67,13 +73,16 @@ struct FlashcardEditorArgs {
  * "card-editor-mode", "card-mode-<mode>", "card-editor-cloze", "card-editor-scroll",
  * "card-editor-front", "card-editor-back", "card-editor-hint" (each side's first field),
  * "card-editor-pin-<side>", "card-editor-error", "card-editor-added", "card-editor-cancel",
- * "card-editor-save-next", "card-editor-save", "card-occlusion-count".
+ * "card-editor-save-next", "card-editor-save"; the picture area of image mode: "card-occlusion-area",
+ * "card-occlusion-empty", "card-occlusion-pick", "card-occlusion-count", "card-occlusion-remove",
+ * "card-occlusion-replace" and the mask drawing control (see OcclusionEditor).
  */
 class FlashcardEditor final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr qsizetype kMaxSideLength = 20'000;
+    static constexpr qsizetype kMaskHistory = 100;
 
     explicit FlashcardEditor(FlashcardEditorArgs args, QWidget *parent = nullptr);
     ~FlashcardEditor() override;
@@ -89,6 +98,8 @@ public:
     [[nodiscard]] bool isBusy() const { return _busy; }
     [[nodiscard]] bool isWide() const { return _wide; }
     [[nodiscard]] qreal imageWidth() const { return _imageWidth; }
+    /** The width an image of a side is shown at: its record's, within the room of a field. */
+    [[nodiscard]] qreal shownImageWidth(const NoteImage &record) const;
     [[nodiscard]] const CardScope &place() const { return _place; }
     /** The places the chooser offers, with their labels. */
     [[nodiscard]] QList<std::pair<CardScope, QString>> places() const;
@@ -111,12 +122,32 @@ public:
     void captureTool();
     /** Runs a tool's change on the recorded text, or says that the card changed meanwhile. */
     void applyTool(const std::function<void()> &change);
-    QCoro::Task<> insertMath(NoteMathKind kind);
+    QCoro::Task<> insertMath(NoteMathKind kind, std::optional<NoteMath> initial = std::nullopt);
+    /** Opens the formula at `offset` of `side` in the formula dialog; its result replaces it. */
+    QCoro::Task<> editMath(NoteEditingController *side, qsizetype offset);
     QCoro::Task<> insertFormula();
     void toggleEraser();
     [[nodiscard]] bool isErasing() const { return _eraser; }
+    /** An eraser stroke is under way in the fields. */
+    [[nodiscard]] bool isStroking() const { return _stroke; }
+
+    // Image mode: the picture and its masks.
+    [[nodiscard]] const NoteImageRef &picture() const { return _picture; }
+    [[nodiscard]] const QList<CardMask> &masks() const { return _masks; }
+    [[nodiscard]] qsizetype maskUndoSteps() const { return _maskHistory.size(); }
+    [[nodiscard]] int firstMask() const { return _firstMask; }
+    [[nodiscard]] OcclusionEditor *occlusion() const { return _occlusion; }
+    QCoro::Task<> pickPicture();
+    QCoro::Task<> pastePicture();
+    /** Takes a whole new mask list (and a new picture when given), keeping the old pair for undo. */
+    void setMasks(const QList<CardMask> &masks, std::optional<NoteImageRef> picture = std::nullopt);
+    /** Removes the mask selected in the drawing control, or says to pick one first. */
+    void removeMask();
+    /** Puts back the picture and masks as they were before the last change. */
+    void undoMasks();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -143,10 +174,21 @@ private:
     [[nodiscard]] QList<NoteImageRef> imageRecords() const;
     /** A message when the edited card changed or went away since the editor opened it. */
     [[nodiscard]] std::optional<QString> staleCard() const;
+    void followStroke(NoteEditingController *side);
+    void erase(NoteEditingController *side);
+    void endStroke(bool collapse);
     void saveOcclusion(bool another);
+    QCoro::Task<> takePicture(bool fromClipboard);
+    void usePicture(const NoteImageRef &record);
+    bool onOcclusionKey(QKeyEvent *event);
+    void buildPictureArea(QBoxLayout *column);
+    void refreshPictureArea();
+    void focusPictureArea();
     NoteEditingController *clearForNext(const QList<NoteEditingController *> &sides);
     void saved();
     QImage imageFor(const QString &id);
+    /** The text over an image run whose record is missing; none for a known image. */
+    QWidget *missingImage(const QString &id, QWidget *existing) const;
     QCoro::Task<> loadImage(QString id);
     void openModeMenu();
     bool pasteIsCurrent(NoteEditingController *side, const NoteDocumentRef &document,
@@ -165,11 +207,14 @@ private:
     QHash<QString, NoteImageRef> _images;
     QStringList _placeLabels;
     QHash<QString, QImage> _pictures;
+    QHash<QString, QImage> _shownPictures;
     QSet<QString> _loading;
     CardScope _place;
     CardMode _mode = CardMode::normal;
     NoteImageRef _picture;
     QList<CardMask> _masks;
+    int _firstMask = 1;
+    QList<std::pair<NoteImageRef, QList<CardMask>>> _maskHistory;
     std::optional<QString> _error;
     int _created = 0;
     QSet<const NoteEditingController *> _pinned;
@@ -180,6 +225,9 @@ private:
     qreal _imageWidth = 480;
     bool _closing = false;
     bool _eraser = false;
+    bool _stroke = false;
+    bool _erasedInStroke = false;
+    bool _erasing = false;
     std::optional<ToolCapture> _toolCapture;
 
     QVBoxLayout *_toolbarHolder = nullptr;
@@ -189,8 +237,15 @@ private:
     QWidget *_topicBox = nullptr;
     TirButton *_modeButton = nullptr;
     QWidget *_cloze = nullptr;
+    QWidget *_fieldsArea = nullptr;
     QWidget *_pictureArea = nullptr;
+    QWidget *_pictureEmpty = nullptr;
+    TirButton *_pick = nullptr;
+    QWidget *_pictureShown = nullptr;
+    OcclusionEditor *_occlusion = nullptr;
     QLabel *_maskCount = nullptr;
+    TirButton *_removeMask = nullptr;
+    TirButton *_replacePicture = nullptr;
     QLabel *_errorLabel = nullptr;
     QLabel *_added = nullptr;
     TirButton *_cancel = nullptr;

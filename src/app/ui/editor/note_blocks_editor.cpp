@@ -135,6 +135,13 @@ void NoteBlocksEditor::setImageWidget(NoteTextField::ImageWidget make)
         block->field->setImageWidget(_imageWidget);
 }
 
+void NoteBlocksEditor::setMathOpen(NoteTextField::MathOpen open)
+{
+    _mathOpen = std::move(open);
+    for (const auto &block : _blocks)
+        block->field->setMathOpen(_mathOpen);
+}
+
 void NoteBlocksEditor::refreshImageWidgets()
 {
     for (const auto &block : _blocks)
@@ -203,6 +210,7 @@ void NoteBlocksEditor::rebuild()
         field->setImageSource(_images);
         if (_imageWidget)
             field->setImageWidget(_imageWidget);
+        field->setMathOpen(_mathOpen);
         field->setFileDrop(_fileDrop);
         field->setLineHeight(_options.lineHeight);
         if (index == 0)

@@ -79,6 +79,8 @@ public:
     void setImageSource(NoteTextField::ImageSource source);
     /** Widgets shown over the image runs (see NoteTextField::ImageWidget). */
     void setImageWidget(NoteTextField::ImageWidget make);
+    /** A double click on a formula of any block (see NoteTextField::MathOpen). */
+    void setMathOpen(NoteTextField::MathOpen open);
     /** Every field asks its image widget builder again. */
     void refreshImageWidgets();
     /** The widget shown over image `imageId` in any field, or null. */
@@ -141,6 +143,7 @@ private:
     bool _dragAcross = false;
     NoteTextField::ImageSource _images;
     NoteTextField::ImageWidget _imageWidget;
+    NoteTextField::MathOpen _mathOpen;
     NoteTextField::FileDrop _fileDrop;
 };
 

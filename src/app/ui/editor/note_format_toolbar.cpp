@@ -4,6 +4,7 @@
 #include "domain/notes/note_ink_palette.h"
 #include "domain/notes/note_symbol_catalogue.h"
 #include "ui/editor/note_dialog_pieces.h"
+#include "ui/kit/flow_layout.h"
 #include "ui/kit/kit_field.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/thin_scroll_bar.h"
@@ -636,7 +637,11 @@ NoteFormatToolbar::NoteFormatToolbar(Args args, QWidget *parent)
 
     auto *row = new QWidget;
     row->setObjectName(u"note-format-row"_s);
-    auto *layout = new QHBoxLayout(row);
+    QLayout *layout = nullptr;
+    if (_args.wrap)
+        layout = new FlowLayout(row, 8, 8);
+    else
+        layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(new NoteToolGroup(
@@ -646,7 +651,16 @@ NoteFormatToolbar::NoteFormatToolbar(Args args, QWidget *parent)
     layout->addWidget(new NoteToolGroup(insertion));
     for (QWidget *extra : std::as_const(_args.extraTools))
         layout->addWidget(extra);
-    layout->addStretch(1);
+    if (_args.wrap) {
+        auto *outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(row);
+        _controllerListener = _controller->addListener([this] { refresh(); });
+        _pensListener = _pens->addListener([this] { refresh(); });
+        refresh();
+        return;
+    }
+    static_cast<QHBoxLayout *>(layout)->addStretch(1);
     _scroll = new QScrollArea(this);
     _scroll->setObjectName(u"note-format-scroll"_s);
     _scroll->setFrameShape(QFrame::NoFrame);

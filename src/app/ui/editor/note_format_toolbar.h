@@ -133,6 +133,8 @@ public:
         std::function<void(const NoteScript &)> onToggleScript;
         /** Host tools after the toolbar's own groups. */
         QList<QWidget *> extraTools;
+        /** The groups go on further lines when the width runs out, instead of scrolling sideways. */
+        bool wrap = false;
     };
 
     struct Highlight {

@@ -103,6 +103,30 @@ void NoteTextField::setImageSource(ImageSource source)
     document()->markContentsDirty(0, document()->characterCount());
 }
 
+void NoteTextField::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (_mathOpen && event->button() == Qt::LeftButton) {
+        // The formula under the pointer: the object character on either side of the nearest
+        // caret position, whichever the pointer lies over.
+        const int at = cursorForPosition(event->position().toPoint()).position();
+        for (const int position : {at, at - 1}) {
+            if (position < 0)
+                continue;
+            QTextCursor cursor(document());
+            cursor.setPosition(position);
+            cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+            const QTextCharFormat format = cursor.charFormat();
+            if (format.objectType() != kObjectFormat || format.intProperty(kind) != kMathKind)
+                continue;
+            const std::optional<NoteAlignSegment> segment = _segment.segment();
+            event->accept();
+            _mathOpen((segment ? segment->start : 0) + position);
+            return;
+        }
+    }
+    QTextEdit::mouseDoubleClickEvent(event);
+}
+
 void NoteTextField::setImageWidget(ImageWidget make)
 {
     _imageWidget = std::move(make);

@@ -37,6 +37,8 @@ public:
         std::function<QWidget *(const QString &imageId, qreal availableWidth, QWidget *existing)>;
     /** Local files dropped on the field, with the drop point in global coordinates. */
     using FileDrop = std::function<void(const QStringList &paths, const QPoint &globalPoint)>;
+    /** A double click on a formula, with the formula's offset in the shared document. */
+    using MathOpen = std::function<void(qsizetype offset)>;
     /** The block editor's keys, tried before the field's own; true when handled. */
     using KeyHook = std::function<bool(QKeyEvent *)>;
     /** Builds the field's context menu; the field shows it and deletes it. */
@@ -56,6 +58,7 @@ public:
     [[nodiscard]] QWidget *imageWidget(const QString &imageId) const;
     void setFileDrop(FileDrop drop) { _fileDrop = std::move(drop); }
     void setKeyHook(KeyHook hook) { _keyHook = std::move(hook); }
+    void setMathOpen(MathOpen open) { _mathOpen = std::move(open); }
     void setContextMenu(ContextMenu menu) { _contextMenu = std::move(menu); }
     /** Line height as a factor of the font's (1.6 for notes). */
     void setLineHeight(qreal factor);
@@ -77,6 +80,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     bool event(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
@@ -124,6 +128,7 @@ private:
     NoteSegmentController &_segment;
     ListenerId _listener = 0;
     ImageSource _imageSource;
+    MathOpen _mathOpen;
     ImageWidget _imageWidget;
     FileDrop _fileDrop;
     QHash<QString, QPointer<QWidget>> _imageWidgets;

@@ -8,10 +8,10 @@
 
 namespace tirven {
 
-std::function<QWidget *(FlashcardsOverlayArgs)> cardManagerOverlay(StudyController &study,
-                                                                   BinaryMessenger *messenger)
+std::function<QWidget *(FlashcardsOverlayArgs)>
+cardManagerOverlay(StudyController &study, BinaryMessenger *messenger, qreal textScale)
 {
-    auto side = cardPanelSideEditor(study, messenger);
+    auto side = cardPanelSideEditor(study, messenger, textScale);
     const QPointer<StudyController> owner(&study);
     return [owner, side](FlashcardsOverlayArgs overlay) -> QWidget * {
         CardPanelArgs args{

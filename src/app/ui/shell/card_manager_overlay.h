@@ -10,7 +10,7 @@ class StudyController;
 
 /** `study` must outlive the page. */
 [[nodiscard]] std::function<QWidget *(FlashcardsOverlayArgs)>
-cardManagerOverlay(StudyController &study, BinaryMessenger *messenger = nullptr);
+cardManagerOverlay(StudyController &study, BinaryMessenger *messenger = nullptr, qreal textScale = 1);
 
 /** Runs the close of a manager that the builder above made: its side editor saves first, and a
  *  refused save keeps the manager open. */

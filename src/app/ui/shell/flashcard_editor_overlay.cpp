@@ -39,11 +39,11 @@ private:
 
 } // namespace
 
-std::function<QWidget *(FlashcardsOverlayArgs)> flashcardEditorOverlay(StudyController &study,
-                                                                       BinaryMessenger *messenger)
+std::function<QWidget *(FlashcardsOverlayArgs)>
+flashcardEditorOverlay(StudyController &study, BinaryMessenger *messenger, qreal textScale)
 {
     const QPointer<StudyController> owner(&study);
-    return [owner, messenger](FlashcardsOverlayArgs args) -> QWidget * {
+    return [owner, messenger, textScale](FlashcardsOverlayArgs args) -> QWidget * {
         return new FlashcardEditor(FlashcardEditorArgs{
             .study = owner.data(),
             .cards = owner ? owner->flashcards() : nullptr,
@@ -52,7 +52,9 @@ std::function<QWidget *(FlashcardsOverlayArgs)> flashcardEditorOverlay(StudyCont
             .onClose = std::move(args.onClose),
             .glass = owner ? owner->state()->preferences().cardsGlass : false,
             .readClipboard = clipboardReader(messenger),
+            .pickImage = {},
             .embedded = false,
+            .textScale = textScale,
         });
     };
 }
@@ -64,10 +66,11 @@ void closeFlashcardEditor(QWidget *editor)
 }
 
 std::function<CardPanelEditor *(const FlashcardRef &, std::function<void()>)>
-cardPanelSideEditor(StudyController &study, BinaryMessenger *messenger)
+cardPanelSideEditor(StudyController &study, BinaryMessenger *messenger, qreal textScale)
 {
     const QPointer<StudyController> owner(&study);
-    return [owner, messenger](const FlashcardRef &card, std::function<void()> onClose) -> CardPanelEditor * {
+    return [owner, messenger, textScale](const FlashcardRef &card,
+                                         std::function<void()> onClose) -> CardPanelEditor * {
         return new SideEditor(new FlashcardEditor(FlashcardEditorArgs{
             .study = owner.data(),
             .cards = owner ? owner->flashcards() : nullptr,
@@ -76,7 +79,9 @@ cardPanelSideEditor(StudyController &study, BinaryMessenger *messenger)
             .onClose = std::move(onClose),
             .glass = false,
             .readClipboard = clipboardReader(messenger),
+            .pickImage = {},
             .embedded = true,
+            .textScale = textScale,
         }));
     };
 }

@@ -12,7 +12,7 @@ class StudyController;
 
 /** `study` must outlive the page; without `messenger` a paste finds an empty clipboard. */
 [[nodiscard]] std::function<QWidget *(FlashcardsOverlayArgs)>
-flashcardEditorOverlay(StudyController &study, BinaryMessenger *messenger);
+flashcardEditorOverlay(StudyController &study, BinaryMessenger *messenger, qreal textScale = 1);
 
 /** Runs the editor's close (asking first when something is unsaved); `editor` is what the
  *  builder above made. */
@@ -20,6 +20,6 @@ void closeFlashcardEditor(QWidget *editor);
 
 /** The card manager's side editor of one card. */
 [[nodiscard]] std::function<CardPanelEditor *(const FlashcardRef &, std::function<void()>)>
-cardPanelSideEditor(StudyController &study, BinaryMessenger *messenger);
+cardPanelSideEditor(StudyController &study, BinaryMessenger *messenger, qreal textScale = 1);
 
 } // namespace tirven

@@ -39,8 +39,8 @@ FlashcardsPageArgs flashcardsPageArgs(StudyController &study, Clock *clock, Bina
         .overlays = {},
         .clock = clock,
     };
-    args.overlays.manager = cardManagerOverlay(study, messenger);
-    args.overlays.editor = flashcardEditorOverlay(study, messenger);
+    args.overlays.manager = cardManagerOverlay(study, messenger, textScale);
+    args.overlays.editor = flashcardEditorOverlay(study, messenger, textScale);
     args.overlays.closeEditor = closeFlashcardEditor;
     args.overlays.closeManager = closeCardManager;
     args.overlays.review = flashcardReviewOverlay(study, clock, textScale);

@@ -15,7 +15,9 @@
 #include "support/builders/flashcard_builders.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
+#include "ui/editor/note_format_toolbar.h"
 #include "ui/editor/note_text_field.h"
+#include "ui/editor/occlusion_editor.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_notice.h"
@@ -29,7 +31,11 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -69,6 +75,26 @@ FlashcardRef clozeCard(const QString &id, const QString &group, int n)
     c.cloze = n;
     c.group = group;
     return makeRef<Flashcard>(std::move(c));
+}
+
+// A picture of 400 by 200 with masks 1 to 3, asking for `n`.
+FlashcardRef maskCard(const QString &id, int n)
+{
+    Flashcard c = *card(id, u"bio"_s);
+    c.front = occlusionFront(u"pic"_s);
+    c.back = NoteDocument::plain(u"Mitocôndria"_s);
+    c.images = {makeRef<NoteImage>(NoteImage::placed(u"pic"_s, u"celula.png"_s, 400, 200))};
+    c.masks = {CardMask{.n = 1, .left = 0.1, .top = 0.1, .width = 0.2, .height = 0.2},
+               CardMask{.n = 2, .left = 0.4, .top = 0.4, .width = 0.2, .height = 0.2},
+               CardMask{.n = 3, .left = 0.7, .top = 0.7, .width = 0.2, .height = 0.2}};
+    c.mask = n;
+    c.group = u"gm"_s;
+    return makeRef<Flashcard>(std::move(c));
+}
+
+ImportedNoteImage pictureImport(const QString &name = u"celula.png"_s)
+{
+    return ImportedNoteImage{.bytes = png(400, 200), .width = 400, .height = 200, .name = name};
 }
 
 class FlashcardEditorTest : public ::testing::Test {
@@ -127,7 +153,9 @@ protected:
             .onClose = [this] { ++closes; },
             .glass = false,
             .readClipboard = [this] { return readClipboard(this); },
+            .pickImage = [this] { return pickImage(this); },
             .embedded = embedded,
+            .textScale = textScale,
         });
         window->layout()->addWidget(editor);
         window->show();
@@ -145,6 +173,16 @@ protected:
         if (test->clipboardFails)
             throw FileSystemError(u"Falha."_s, QString());
         co_return test->clipboard;
+    }
+
+    static QCoro::Task<std::optional<ImportedNoteImage>> pickImage(FlashcardEditorTest *test)
+    {
+        ++test->picks;
+        if (test->pickError)
+            throw FormatError(*test->pickError);
+        if (test->pickFails)
+            throw FileSystemError(u"Falha."_s, QString());
+        co_return test->picked;
     }
 
     void settleUi()
@@ -243,6 +281,11 @@ protected:
     std::optional<QString> clipboardError;
     bool clipboardFails = false;
     int clipboardReads = 0;
+    qreal textScale = 1;
+    std::optional<ImportedNoteImage> picked;
+    std::optional<QString> pickError;
+    bool pickFails = false;
+    int picks = 0;
 };
 
 // --- places and layout
@@ -313,6 +356,87 @@ TEST_F(FlashcardEditorTest, theWidthDecidesTheDenseToolsAndTheImageWidth)
         settleUi();
         EXPECT_EQ(editor->isWide(), c.wide) << c.width;
         EXPECT_DOUBLE_EQ(editor->imageWidth(), c.imageWidth) << c.width;
+        delete window;
+        window = nullptr;
+    }
+}
+
+TEST_F(FlashcardEditorTest, theToolbarsMenusFollowTheTextScale)
+{
+    for (const auto &[scale, cell] : {std::pair{1.0, 44}, std::pair{1.5, 66}}) {
+        textScale = scale;
+        open();
+        auto *symbolsTool = find<QAbstractButton>(u"note-symbols"_s);
+        ASSERT_NE(symbolsTool, nullptr);
+        symbolsTool->click();
+        settleUi();
+        auto *toolbar = find<NoteFormatToolbar>(u"card-editor-toolbar"_s);
+        ASSERT_NE(toolbar, nullptr);
+        QMenu *menu = toolbar->openMenu();
+        ASSERT_NE(menu, nullptr) << scale;
+        auto *sum = menu->findChild<QAbstractButton *>(u"note-symbol-∑"_s);
+        ASSERT_NE(sum, nullptr) << scale;
+        EXPECT_EQ(sum->size(), QSize(cell, cell)) << scale;
+        menu->hide();
+        settleUi();
+        delete window;
+        window = nullptr;
+    }
+}
+
+TEST_F(FlashcardEditorTest, sideImagesShowAtTheirWidthWithinTheFieldAndAMissingRecordIsSaid)
+{
+    struct Case {
+        int editorWidth;
+        bool embedded;
+        int pixelWidth, pixelHeight, displayWidth;
+        qreal shown;
+    };
+    // The room is the editor's width less 64, at most 1000 and at most 640 high; 120 at least.
+    const QList<Case> cases{
+        {1000, false, 1200, 600, 400, 400},    {419, true, 1200, 600, 400, 355},
+        {1400, false, 2000, 1000, 1000, 1000}, {1400, false, 400, 1000, 600, 256},
+        {1000, false, 1200, 600, 120, 120},    {1000, false, 1200, 600, 60, 120},
+    };
+    for (const Case &c : cases) {
+        open(nullptr, {u"bio"_s, std::nullopt}, c.editorWidth, c.embedded);
+        editor->resize(c.editorWidth, 800);
+        settleUi();
+        NoteImage record = NoteImage::placed(u"i"_s, u"i.png"_s, c.pixelWidth, c.pixelHeight);
+        record.displayWidth = c.displayWidth;
+        EXPECT_DOUBLE_EQ(editor->shownImageWidth(record), c.shown) << c.editorWidth << " " << c.displayWidth;
+        delete window;
+        window = nullptr;
+    }
+
+    Flashcard withGone = *card(u"g1"_s, u"bio"_s);
+    withGone.back = NoteDocument::make({NoteRun(u"ver "_s), NoteRun::ofImage(u"gone"_s)});
+    start(twoDisciplines(), test::library({}, {makeRef<Flashcard>(std::move(withGone))}));
+    open(cards->cardById(u"g1"_s));
+    auto *missing = find<QLabel>(u"card-image-missing-gone"_s);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(missing->isVisible());
+    EXPECT_EQ(missing->text(), u"[Imagem indisponível]"_s);
+    EXPECT_EQ(editor->back().document()->imageIds(), QStringList{u"gone"_s});
+}
+
+TEST_F(FlashcardEditorTest, theToolRowWrapsSoThatTheModeToolsAndTheFooterStayInSight)
+{
+    // The editor's width beside the sidebar of a 1280 px window, and in a narrow one.
+    for (const int width : {930, 640}) {
+        open(nullptr, {u"bio"_s, std::nullopt}, width);
+        editor->setMode(CardMode::cloze);
+        settleUi();
+        EXPECT_EQ(window->width(), width);
+        EXPECT_EQ(find(u"note-format-scroll"_s), nullptr) << width;
+        for (const QString &key :
+             {u"card-editor-mode"_s, u"card-editor-cloze"_s, u"note-formulas"_s, u"card-editor-save"_s}) {
+            QWidget *w = find(key);
+            ASSERT_NE(w, nullptr) << key.toStdString();
+            EXPECT_TRUE(w->isVisible()) << key.toStdString() << " " << width;
+            const QRect box(w->mapTo(window, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(window->rect().contains(box)) << key.toStdString() << " " << width;
+        }
         delete window;
         window = nullptr;
     }
@@ -627,6 +751,87 @@ TEST_F(FlashcardEditorTest, theFormulaToolsWaitForAnInputMethodAndTheEraserClear
     EXPECT_TRUE(editor->front().document()->styleAt(3).bold);
 }
 
+TEST_F(FlashcardEditorTest, aDoubleClickOnAFormulaReopensItAndTheResultReplacesIt)
+{
+    open();
+    write(editor->back(), u"ab"_s);
+    editor->back().setSelection(NoteTextSelection::caret(1));
+    editor->back().insertMath(NoteMath{NoteMathKind::superscript, u"e"_s, u"x"_s});
+    editor->setActive(&editor->front());
+    settleUi();
+    ASSERT_EQ(editor->back().text(), u"a\uFFFCb"_s);
+    NoteTextField *f = field(u"card-editor-back"_s);
+    ASSERT_NE(f, nullptr);
+    QTextCursor cursor(f->document());
+    cursor.setPosition(1);
+    const QRect before = f->cursorRect(cursor);
+    cursor.setPosition(2);
+    const QRect after = f->cursorRect(cursor);
+    ASSERT_GT(after.left(), before.left());
+    QTest::mouseDClick(f->viewport(), Qt::LeftButton, {},
+                       QPoint((before.left() + after.left()) / 2, before.center().y()));
+    settleUi();
+    ASSERT_NE(find(u"math-dialog"_s), nullptr);
+    EXPECT_EQ(editor->active(), &editor->back());
+    auto *top = find<QLineEdit>(u"math-top"_s);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->text(), u"e"_s);
+    top->setText(u"z"_s);
+    click(u"math-apply"_s);
+    EXPECT_EQ(editor->back().text(), u"a\uFFFCb"_s);
+    EXPECT_EQ(editor->back().document()->mathAt(1), (NoteMath{NoteMathKind::superscript, u"z"_s, u"x"_s}));
+    // A double click on plain text is the field's own: it opens nothing.
+    cursor.setPosition(0);
+    QTest::mouseDClick(f->viewport(), Qt::LeftButton, {}, f->cursorRect(cursor).center() + QPoint(2, 0));
+    settleUi();
+    EXPECT_EQ(find(u"math-dialog"_s), nullptr);
+}
+
+TEST_F(FlashcardEditorTest, oneEraserDragOverFormattedWordsIsOneUndoStepAndLeavesACaret)
+{
+    open();
+    write(editor->front(), u"um dois tres"_s);
+    editor->front().setSelection({0, 12});
+    editor->front().toggle(u"bold");
+    editor->front().setSelection(NoteTextSelection::caret(12));
+    editor->toggleEraser();
+    ASSERT_TRUE(editor->front().document()->styleAt(5).bold);
+    NoteTextField *f = field(u"card-editor-front"_s);
+    ASSERT_NE(f, nullptr);
+    QTextCursor cursor(f->document());
+    cursor.setPosition(0);
+    const QPointF from = f->cursorRect(cursor).center() + QPointF(1, 0);
+    cursor.setPosition(12);
+    const QPointF to = f->cursorRect(cursor).center() + QPointF(2, 0);
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, f->viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(f->viewport(), &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(editor->isStroking());
+    send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    settleUi();
+    EXPECT_FALSE(editor->isStroking());
+    for (const qsizetype at : {0, 5, 11})
+        EXPECT_FALSE(editor->front().document()->styleAt(at).bold) << at;
+    const NoteTextSelection after = editor->front().selection();
+    EXPECT_EQ(after.base, after.extent);
+    EXPECT_EQ(after.extent, 12);
+    // The whole stroke is one step.
+    editor->front().undo();
+    for (const qsizetype at : {0, 5, 11})
+        EXPECT_TRUE(editor->front().document()->styleAt(at).bold) << at;
+    // With the eraser off a drag selects and clears nothing.
+    editor->toggleEraser();
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(editor->isStroking());
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(editor->front().document()->styleAt(5).bold);
+}
+
 // --- paste
 
 TEST_F(FlashcardEditorTest, anImagePastedIntoASideIsStoredAndShown)
@@ -721,6 +926,321 @@ TEST_F(FlashcardEditorTest, anImageStoredAfterTheSideChangedIsNotInserted)
     EXPECT_EQ(editor->front().text(), u"abc"_s);
     EXPECT_TRUE(editor->front().document()->imageIds().isEmpty());
     EXPECT_EQ(takeNotice(), u"O card mudou. Cole novamente."_s);
+}
+
+// --- image masks
+
+class PictureAreaTest : public FlashcardEditorTest {
+protected:
+    /** A new card in image mode. */
+    void openImageMode()
+    {
+        open();
+        editor->setMode(CardMode::image);
+        settleUi();
+    }
+    void pressInPictureArea(int k, Qt::KeyboardModifiers mods = Qt::ControlModifier)
+    {
+        QWidget *target = editor->occlusion() && editor->occlusion()->isVisible()
+            ? editor->occlusion()
+            : find(u"card-occlusion-empty"_s);
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key(k), mods);
+        settleUi();
+    }
+    void takePicture()
+    {
+        clipboard = NoteClipboardContent{.image = pictureImport()};
+        pressInPictureArea(Qt::Key_V);
+        ASSERT_TRUE(test::waitFor([&] { return !editor->isBusy() && editor->picture(); }));
+        settleUi();
+    }
+    /** Drags on the drawing control's canvas from one pixel to another. */
+    void drawOnCanvas(QPointF from, QPointF to)
+    {
+        auto *canvas = find(u"card-occlusion-canvas"_s);
+        ASSERT_NE(canvas, nullptr);
+        const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent event(type, at, canvas->mapToGlobal(at), button, held, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        settleUi();
+    }
+    [[nodiscard]] QList<FlashcardRef> maskCards() const
+    {
+        QList<FlashcardRef> out;
+        for (const FlashcardRef &c : cards->library()->cards) {
+            if (c->mask)
+                out.append(c);
+        }
+        return out;
+    }
+};
+
+TEST_F(PictureAreaTest, aPastedPictureShowsWithoutMasksAndUndoGoesBackToTheEmptyArea)
+{
+    openImageMode();
+    ASSERT_TRUE(shown(u"card-occlusion-empty"_s));
+    EXPECT_TRUE(find(u"card-occlusion-empty"_s)->hasFocus());
+    EXPECT_EQ(text(u"card-occlusion-pick"_s), u"Escolher imagem"_s);
+    EXPECT_FALSE(shown(u"card-editor-front"_s));
+
+    takePicture();
+    ASSERT_TRUE(editor->picture());
+    EXPECT_EQ(editor->picture()->name, u"celula.png"_s);
+    EXPECT_FALSE(test::syncWait(images.read(editor->picture()->id)).isEmpty());
+    EXPECT_TRUE(editor->masks().isEmpty());
+    EXPECT_TRUE(shown(u"card-occlusion-editor"_s));
+    EXPECT_TRUE(editor->occlusion()->hasFocus());
+    EXPECT_FALSE(shown(u"card-occlusion-empty"_s));
+    EXPECT_EQ(text(u"card-occlusion-count"_s), u"Arraste sobre a imagem para cobrir uma parte."_s);
+    EXPECT_FALSE(shown(u"card-occlusion-remove"_s));
+    EXPECT_TRUE(shown(u"card-occlusion-replace"_s));
+    EXPECT_TRUE(editor->isDirty());
+
+    pressInPictureArea(Qt::Key_Z);
+    EXPECT_FALSE(editor->picture());
+    EXPECT_TRUE(shown(u"card-occlusion-empty"_s));
+    EXPECT_FALSE(shown(u"card-occlusion-editor"_s));
+}
+
+TEST_F(PictureAreaTest, aPictureThatCannotBeTakenSaysWhyAndChangesNothing)
+{
+    struct Case {
+        const char *name;
+        bool paste;
+        NoteClipboardContent clipboard;
+        std::optional<ImportedNoteImage> picked;
+        std::optional<QString> formatError;
+        bool fails;
+        QString notice;
+    };
+    const QList<Case> cases{
+        {"text on the clipboard",
+         true,
+         {.image = {}, .document = {}, .imageFragment = {}, .text = u"x"_s},
+         std::nullopt,
+         std::nullopt,
+         false,
+         u"Copie uma imagem para colar aqui."_s},
+        {"empty clipboard",
+         true,
+         {},
+         std::nullopt,
+         std::nullopt,
+         false,
+         u"Copie uma imagem para colar aqui."_s},
+        {"bad clipboard image",
+         true,
+         {},
+         std::nullopt,
+         u"Imagem sem pixels."_s,
+         false,
+         u"Imagem sem pixels."_s},
+        {"clipboard failure", true, {}, std::nullopt, std::nullopt, true, u"Não foi possível colar."_s},
+        {"pick cancelled", false, {}, std::nullopt, std::nullopt, false, u"<none>"_s},
+        {"bad picked file",
+         false,
+         {},
+         std::nullopt,
+         u"Formato de imagem não suportado."_s,
+         false,
+         u"Formato de imagem não suportado."_s},
+        {"pick failure", false, {}, std::nullopt, std::nullopt, true, u"Não foi possível abrir a imagem."_s},
+    };
+    for (const Case &c : cases) {
+        clipboard = c.clipboard;
+        clipboardError = c.paste ? c.formatError : std::nullopt;
+        clipboardFails = c.paste && c.fails;
+        picked = c.picked;
+        pickError = c.paste ? std::nullopt : c.formatError;
+        pickFails = !c.paste && c.fails;
+        openImageMode();
+        if (c.paste)
+            pressInPictureArea(Qt::Key_V);
+        else
+            click(u"card-occlusion-pick"_s);
+        ASSERT_TRUE(test::waitFor([&] { return !editor->isBusy(); })) << c.name;
+        EXPECT_EQ(takeNotice(), c.notice) << c.name;
+        EXPECT_FALSE(editor->picture()) << c.name;
+        EXPECT_EQ(editor->maskUndoSteps(), 0) << c.name;
+        EXPECT_TRUE(find(u"card-occlusion-pick"_s)->isEnabled()) << c.name;
+        delete window;
+        window = nullptr;
+    }
+}
+
+TEST_F(PictureAreaTest, threeDrawnMasksAreCountedAndSaveAsThreeCardsOfOneGroup)
+{
+    picked = pictureImport(u"mapa.png"_s);
+    openImageMode();
+    click(u"card-occlusion-pick"_s);
+    ASSERT_TRUE(test::waitFor([&] { return !editor->isBusy() && editor->picture(); }));
+    settleUi();
+    EXPECT_EQ(picks, 1);
+    auto *canvas = find(u"card-occlusion-canvas"_s);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(canvas->size(), QSize(400, 200));
+    drawOnCanvas({20, 20}, {100, 80});
+    EXPECT_EQ(text(u"card-occlusion-count"_s), u"1 parte coberta · 1 card"_s);
+    EXPECT_TRUE(shown(u"card-occlusion-remove"_s));
+    drawOnCanvas({150, 20}, {250, 80});
+    drawOnCanvas({300, 100}, {380, 180});
+    EXPECT_EQ(text(u"card-occlusion-count"_s), u"3 partes cobertas · 3 cards"_s);
+    EXPECT_EQ(editor->masks().size(), 3);
+    write(editor->back(), u"Legenda"_s);
+    const qsizetype before = cardCount();
+    click(u"card-editor-save"_s);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(errorText(), u"<none>"_s);
+    ASSERT_EQ(cardCount(), before + 3);
+    const QList<FlashcardRef> made = maskCards();
+    ASSERT_EQ(made.size(), 3);
+    QList<int> asked;
+    for (const FlashcardRef &c : made) {
+        asked.append(*c->mask);
+        EXPECT_EQ(c->group, made.first()->group);
+        EXPECT_EQ(c->masks.size(), 3);
+        EXPECT_EQ(c->back->plainText(), u"Legenda"_s);
+        ASSERT_EQ(c->front->imageIds().size(), 1);
+        EXPECT_EQ(c->image(c->front->imageIds().first())->name, u"mapa.png"_s);
+    }
+    EXPECT_EQ(asked, (QList<int>{1, 2, 3}));
+}
+
+TEST_F(PictureAreaTest, aSaveWithoutPictureOrWithOnlyThinMasksIsRefused)
+{
+    openImageMode();
+    click(u"card-editor-save"_s);
+    EXPECT_EQ(errorText(), u"Escolha uma imagem."_s);
+    takePicture();
+    // A change of the masks clears the message.
+    EXPECT_EQ(errorText(), u"<none>"_s);
+    editor->setMasks({CardMask{.n = 1, .left = 0.1, .top = 0.1, .width = 0.005, .height = 0.5},
+                      CardMask{.n = 2, .left = 0.5, .top = 0.1, .width = 0.3, .height = 0.009}});
+    const qsizetype before = cardCount();
+    click(u"card-editor-save"_s);
+    EXPECT_EQ(errorText(), u"Cubra ao menos uma parte da imagem: arraste sobre ela."_s);
+    EXPECT_TRUE(editor->occlusion()->hasFocus());
+    EXPECT_EQ(cardCount(), before);
+    EXPECT_EQ(closes, 0);
+    // A back over the limit, once a mask is usable.
+    editor->setMasks({CardMask{.n = 1, .left = 0.1, .top = 0.1, .width = 0.01, .height = 0.01}});
+    write(editor->back(), QString(FlashcardEditor::kMaxSideLength + 1, u'a'));
+    click(u"card-editor-save"_s);
+    EXPECT_EQ(errorText(), u"Este card é longo demais."_s);
+    write(editor->back(), QString(FlashcardEditor::kMaxSideLength, u'a'));
+    click(u"card-editor-save"_s);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(cardCount(), before + 1);
+}
+
+TEST_F(PictureAreaTest, saveAndNextKeepsAPinnedBackAndClearsThePictureForTheNext)
+{
+    openImageMode();
+    takePicture();
+    editor->setMasks({CardMask{.n = 1, .left = 0.1, .top = 0.1, .width = 0.2, .height = 0.2},
+                      CardMask{.n = 2, .left = 0.5, .top = 0.5, .width = 0.2, .height = 0.2}});
+    click(u"card-editor-pin-back"_s);
+    write(editor->back(), u"Fica"_s);
+    write(editor->hint(), u"Some"_s);
+    click(u"card-editor-save-next"_s);
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(maskCards().size(), 2);
+    EXPECT_EQ(editor->created(), 2);
+    EXPECT_EQ(text(u"card-editor-added"_s), u"2 cards criados"_s);
+    EXPECT_EQ(editor->back().text(), u"Fica"_s);
+    EXPECT_EQ(editor->hint().text(), QString());
+    EXPECT_FALSE(editor->picture());
+    EXPECT_TRUE(editor->masks().isEmpty());
+    EXPECT_EQ(editor->maskUndoSteps(), 0);
+    EXPECT_FALSE(editor->isDirty());
+    EXPECT_TRUE(shown(u"card-occlusion-empty"_s));
+    EXPECT_TRUE(find(u"card-occlusion-empty"_s)->hasFocus());
+    // Ctrl+Z has nothing left to undo.
+    pressInPictureArea(Qt::Key_Z);
+    EXPECT_FALSE(editor->picture());
+}
+
+TEST_F(PictureAreaTest, theUndoHistoryKeepsTheLastHundredChanges)
+{
+    openImageMode();
+    takePicture();
+    ASSERT_EQ(editor->maskUndoSteps(), 1);
+    for (int i = 0; i < 101; ++i)
+        editor->setMasks({CardMask{.n = 1, .left = 0.001 * i, .top = 0, .width = 0.2, .height = 0.2}});
+    EXPECT_EQ(editor->maskUndoSteps(), FlashcardEditor::kMaskHistory);
+    for (int i = 0; i < 100; ++i)
+        editor->undoMasks();
+    EXPECT_EQ(editor->maskUndoSteps(), 0);
+    // The oldest steps (no picture, then the bare picture) were dropped: the first kept one is
+    // the first mask.
+    ASSERT_TRUE(editor->picture());
+    ASSERT_EQ(editor->masks().size(), 1);
+    EXPECT_DOUBLE_EQ(editor->masks().first().left, 0.0);
+    editor->undoMasks();
+    EXPECT_EQ(editor->masks().size(), 1);
+}
+
+TEST_F(PictureAreaTest, removeMaskTakesTheSelectedMaskOrAsksToPickOne)
+{
+    openImageMode();
+    takePicture();
+    editor->setMasks({CardMask{.n = 1, .left = 0.1, .top = 0.1, .width = 0.2, .height = 0.2},
+                      CardMask{.n = 2, .left = 0.5, .top = 0.5, .width = 0.2, .height = 0.2}});
+    click(u"card-occlusion-remove"_s);
+    EXPECT_EQ(takeNotice(), u"Clique numa máscara para escolher qual remover."_s);
+    EXPECT_EQ(editor->masks().size(), 2);
+    drawOnCanvas({220, 120}, {260, 150}); // moves mask 2 and selects it
+    click(u"card-occlusion-remove"_s);
+    ASSERT_EQ(editor->masks().size(), 1);
+    EXPECT_EQ(editor->masks().first().n, 1);
+    EXPECT_EQ(takeNotice(), u"<none>"_s);
+    // The keys of the drawing control and of the picture area: Delete removes, Ctrl+Z puts back.
+    drawOnCanvas({60, 30}, {80, 50});
+    pressInPictureArea(Qt::Key_Delete, Qt::NoModifier);
+    EXPECT_TRUE(editor->masks().isEmpty());
+    pressInPictureArea(Qt::Key_Z);
+    EXPECT_EQ(editor->masks().size(), 1);
+    // A new mask takes one more than the highest number present.
+    drawOnCanvas({300, 20}, {380, 60});
+    ASSERT_EQ(editor->masks().size(), 2);
+    EXPECT_EQ(editor->masks().last().n, 2);
+}
+
+TEST_F(PictureAreaTest, anExistingMaskCardKeepsItsPictureAndRefusesLosingEveryMask)
+{
+    start(twoDisciplines(),
+          test::library({}, {maskCard(u"k1"_s, 1), maskCard(u"k2"_s, 2), maskCard(u"k3"_s, 3)}));
+    const FlashcardRef opened = cards->cardById(u"k2"_s);
+    open(opened);
+    EXPECT_EQ(editor->mode(), CardMode::image);
+    EXPECT_EQ(editor->firstMask(), 4);
+    ASSERT_TRUE(shown(u"card-occlusion-editor"_s));
+    EXPECT_EQ(text(u"card-occlusion-count"_s), u"3 partes cobertas · 3 cards"_s);
+    EXPECT_EQ(find(u"card-occlusion-replace"_s), nullptr);
+    clipboard = NoteClipboardContent{.image = pictureImport(u"outra.png"_s)};
+    pressInPictureArea(Qt::Key_V);
+    EXPECT_EQ(clipboardReads, 0);
+    EXPECT_EQ(editor->picture()->id, u"pic"_s);
+
+    editor->setMasks({});
+    click(u"card-editor-save"_s);
+    EXPECT_EQ(errorText(), u"Cubra ao menos uma parte da imagem: arraste sobre ela."_s);
+    EXPECT_EQ(cards->cardById(u"k2"_s), opened);
+    EXPECT_EQ(closes, 0);
+    // Back through undo, with the back changed: the save goes through and keeps the picture.
+    pressInPictureArea(Qt::Key_Z);
+    ASSERT_EQ(editor->masks().size(), 3);
+    write(editor->back(), u"Núcleo"_s);
+    pressInPictureArea(Qt::Key_Return);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(cards->cardById(u"k2"_s)->back->plainText(), u"Núcleo"_s);
+    EXPECT_EQ(cards->cardById(u"k2"_s)->front->imageIds(), QStringList{u"pic"_s});
 }
 
 // --- a card changed elsewhere

@@ -5,6 +5,7 @@
 #include "domain/flashcards/card_time.h"
 #include "ui/kit/dialogs/date_picker_calendar.h"
 #include "ui/kit/dialogs/tir_alert_dialog.h"
+#include "ui/kit/flow_layout.h"
 #include "ui/kit/kit_field.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/surfaces.h"
@@ -525,9 +526,10 @@ QWidget *CardPanel::buildHeading()
 QWidget *CardPanel::buildFilters()
 {
     auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
+    row->setObjectName(u"card-panel-filters"_s);
+    // A narrow panel puts the chips on a further line rather than squeezing the search.
+    auto *line = new FlowLayout(row, 12, 8);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
     _placeBox = new QComboBox;
     _placeBox->setObjectName(u"card-panel-place"_s);
     _placeBox->setAccessibleName(u"Lugar dos cards"_s);
@@ -546,14 +548,13 @@ QWidget *CardPanel::buildFilters()
     _search->setPlaceholderText(u"Pesquisar nos cards"_s);
     _search->setFont(TirFonts::text(14));
     _search->setClearButtonEnabled(true);
-    _search->setMaximumWidth(260);
-    _search->setMinimumWidth(120);
+    _search->setFixedWidth(260);
     makeKitField(_search, kitFieldLook(this));
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         _filter.search = text;
         filterChanged();
     });
-    line->addWidget(_search, 1);
+    line->addWidget(_search);
     for (const CardFlag flag : kCardFlags) {
         auto *chip = new Chip(u"card-panel-filter-"_s + nameOf(flag), flagLabel(flag), flag);
         connect(chip, &QAbstractButton::toggled, this, [this, flag](bool on) {
@@ -563,7 +564,6 @@ QWidget *CardPanel::buildFilters()
         _flagFilters.append(chip);
         line->addWidget(chip);
     }
-    line->addStretch(1);
     return row;
 }
 

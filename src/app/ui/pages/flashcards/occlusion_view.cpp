@@ -70,18 +70,6 @@ private:
 
 } // namespace
 
-QSizeF occlusionPictureSize(qreal available, const NoteImage &image, qreal maxHeight)
-{
-    if (image.width <= 0 || image.height <= 0)
-        return {};
-    const qreal aspect = qreal(image.width) / qreal(image.height);
-    qreal width = std::min(available, qreal(image.width));
-    if (width / aspect > maxHeight)
-        width = maxHeight * aspect;
-    width = std::max(0.0, width);
-    return {width, width / aspect};
-}
-
 OcclusionView::OcclusionView(CardImageCache *images, NoteImageRef image, QList<CardMask> masks, int asked,
                              bool revealed, qreal maxHeight, QWidget *parent)
     : QWidget(parent)

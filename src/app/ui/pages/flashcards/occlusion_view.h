@@ -13,10 +13,6 @@ namespace tirven {
 
 class CardImageCache;
 
-/** The size a picture is shown at in `available` width: never enlarged, at most `maxHeight`
- *  high, its proportion kept. */
-[[nodiscard]] QSizeF occlusionPictureSize(qreal available, const NoteImage &image, qreal maxHeight);
-
 /** Keys: the asked mask "occlusion-asked-" + its number, the others "occlusion-cover-" + theirs. */
 class OcclusionView final : public QWidget {
 public:

@@ -257,6 +257,28 @@ TEST_F(CardPanelTest, aVanishedPlaceFallsBackToEveryDiscipline)
     EXPECT_EQ(rows(), (QStringList{u"a1"_s, u"a2"_s, u"a3"_s, u"h1"_s}));
 }
 
+TEST_F(CardPanelTest, aNarrowPanelWrapsTheFilterRowInsteadOfPushingItOut)
+{
+    for (const int width : {1280, 560}) {
+        open(sample(), width);
+        EXPECT_EQ(window->width(), width);
+        auto *search = find(u"card-panel-search"_s);
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(search->width(), 260);
+        QWidget *last = find(u"card-panel-filter-important"_s);
+        ASSERT_NE(last, nullptr);
+        const QRect box(last->mapTo(window, QPoint(0, 0)), last->size());
+        EXPECT_TRUE(window->rect().contains(box)) << width;
+        // Wide, one line; narrow, the chips go under the search.
+        EXPECT_EQ(last->mapTo(window, QPoint(0, 0)).y()
+                      > search->mapTo(window, QPoint(0, search->height())).y(),
+                  width == 560)
+            << width;
+        delete window;
+        window = nullptr;
+    }
+}
+
 TEST_F(CardPanelTest, headingsSortAndReverseWithoutReturningToLibraryOrder)
 {
     open(sample());

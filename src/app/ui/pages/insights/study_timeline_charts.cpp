@@ -160,11 +160,17 @@ QAccessibleInterface *ChartParts::partNode(int parent, int index) const
 {
     const std::pair key(parent, index);
     if (const auto found = _nodes.constFind(key); found != _nodes.cend()) {
-        if (QAccessibleInterface *node = QAccessible::accessibleInterface(*found))
-            return node;
+        if (QAccessibleInterface *node = QAccessible::accessibleInterface(*found)) {
+            if (node->isValid())
+                return node;
+            // Another part stands at this place now: the old node goes, so that whoever holds
+            // its id finds it gone instead of reading the new part under the old identity.
+            QAccessible::deleteAccessibleInterface(*found);
+        }
     }
     auto *self = const_cast<ChartParts *>(this);
-    auto *node = new ChartPartNode(dynamic_cast<QWidget *>(self), self, parent, index);
+    auto *node =
+        new ChartPartNode(dynamic_cast<QWidget *>(self), self, parent, index, part(parent, index).key);
     _nodes.insert(key, QAccessible::registerAccessibleInterface(node));
     return node;
 }
@@ -178,11 +184,12 @@ void ChartParts::releasePartNodes()
     _nodes.clear();
 }
 
-ChartPartNode::ChartPartNode(QWidget *chart, ChartParts *parts, int parent, int index)
+ChartPartNode::ChartPartNode(QWidget *chart, ChartParts *parts, int parent, int index, QString key)
     : _chart(chart)
     , _parts(parts)
     , _parent(parent)
     , _index(index)
+    , _key(std::move(key))
 {
 }
 
@@ -199,7 +206,7 @@ QString ChartPartNode::key() const
 bool ChartPartNode::isValid() const
 {
     return _chart && _index >= 0 && _index < _parts->partCount(_parent)
-        && (_parent < 0 || _parent < _parts->partCount(-1));
+        && (_parent < 0 || _parent < _parts->partCount(-1)) && _parts->part(_parent, _index).key == _key;
 }
 
 QWindow *ChartPartNode::window() const

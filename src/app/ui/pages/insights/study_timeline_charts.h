@@ -53,7 +53,8 @@ private:
 /** The accessible node of one painted part: its key, name, role, selected state and place. */
 class ChartPartNode final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    ChartPartNode(QWidget *chart, ChartParts *parts, int parent, int index);
+    /** Names the part `key` at (`parent`, `index`); it turns invalid once another part stands there. */
+    ChartPartNode(QWidget *chart, ChartParts *parts, int parent, int index, QString key);
 
     [[nodiscard]] QString key() const;
     [[nodiscard]] bool isValid() const override;
@@ -80,6 +81,7 @@ private:
     ChartParts *_parts;
     int _parent;
     int _index;
+    QString _key;
 };
 
 /** The geometry of one bar slot's plot, in the slot's own coordinates. */

@@ -449,6 +449,49 @@ TEST_F(InsightsPageTest, paintedBarsAndPointsAreNamedPartsThatTakeAPress)
     EXPECT_LT(chartPart(lines, u"report-point-2"_s)->rect().center().x(), point->rect().center().x());
 }
 
+// A node that assistive technology already holds keeps naming the same part, or reports itself
+// gone: the dates under the lines shift when a hovered day adds its own.
+TEST_F(InsightsPageTest, aChartPartNodeNeverTurnsIntoAnotherPart)
+{
+    open(weekEntries());
+    click(u"report-period-month"_s);
+    click(u"report-chart-lines"_s);
+    StudyTimeline &timeline = *page->timeline();
+    auto *lines = window->findChild<QWidget *>(u"report-line-chart"_s);
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(lines);
+    QList<int> dated;
+    QList<QAccessible::Id> ids;
+    QStringList keys;
+    for (int i = 0; i < root->childCount(); ++i) {
+        auto *part = static_cast<ChartPartNode *>(root->child(i));
+        if (!part->key().startsWith(u"report-day-label-"_s))
+            continue;
+        dated.append(part->key().mid(17).toInt());
+        ids.append(QAccessible::uniqueId(part));
+        keys.append(part->key());
+    }
+    ASSERT_GE(dated.size(), 2);
+    int plain = -1;
+    for (int i = 0; i < dated.last(); ++i) {
+        if (!dated.contains(i))
+            plain = i;
+    }
+    ASSERT_GE(plain, 0) << "every day is dated";
+
+    timeline.hover(plain);
+    EXPECT_TRUE(chartPart(lines, u"report-day-label-"_s + QString::number(plain)));
+    int kept = 0;
+    for (int i = 0; i < ids.size(); ++i) {
+        QAccessibleInterface *node = QAccessible::accessibleInterface(ids[i]);
+        if (node && node->isValid()) {
+            EXPECT_EQ(static_cast<ChartPartNode *>(node)->key(), keys[i]);
+            ++kept;
+        }
+    }
+    // The dates before the hovered day did not move: their nodes stay.
+    EXPECT_GT(kept, 0);
+}
+
 TEST_F(InsightsPageTest, chartMotionRunsOnTheClockAndNotWithReducedMotion)
 {
     InsightsPage &p = open(weekEntries());

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -74,8 +73,16 @@ WallpaperFiles buildFiles(const QImage &frame)
 {
     // The picture is encoded on another worker while its glass copy is drawn and encoded here.
     QFuture<QByteArray> encoding = QtConcurrent::run([&frame] { return encodePng(frame); });
-    const auto joined = qScopeGuard([&encoding] { encoding.waitForFinished(); });
-    const QByteArray blurred = encodePng(glassCopyToStore(frame));
+    QByteArray blurred;
+    try {
+        blurred = encodePng(glassCopyToStore(frame));
+    } catch (...) {
+        // The worker still reads `frame`: it ends before the frame goes. Waiting rethrows the
+        // worker's own failure, so it is not done in a destructor, where that would abort.
+        encoding.waitForFinished();
+        throw;
+    }
+    // Rethrows a failure of the worker's encoding, which the caller reports.
     const QByteArray image = encoding.result();
     if (image.isEmpty() || blurred.isEmpty())
         throw FormatError(u"Não foi possível preparar a imagem."_s);

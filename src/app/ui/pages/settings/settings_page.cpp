@@ -148,6 +148,7 @@ struct SettingsPage::State {
     /** The section to bring into view, until the view can reach it. */
     std::optional<SettingsSection> reveal;
     bool revealFollows = false;
+    bool revealPlacing = false;
     QWidget *personalization = nullptr;
     QList<QAbstractButton *> backupButtons;
     TirSpinner *backupProgress = nullptr;
@@ -536,7 +537,9 @@ void SettingsPage::revealSection(SettingsSection section)
         const int top =
             panel->mapTo(scroll->widget(), QPoint(0, 0)).y() - _state->panels->contentsMargins().top();
         QScrollBar *bar = scroll->verticalScrollBar();
+        _state->revealPlacing = true;
         bar->setValue(top);
+        _state->revealPlacing = false;
         // The range may grow in several steps as the layouts settle: keep following it until
         // the panel is reached.
         if (top <= bar->maximum())
@@ -548,6 +551,13 @@ void SettingsPage::revealSection(SettingsSection section)
         // Once the student scrolls, their view wins: no later change of range moves it again.
         connect(scroll->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
                 [this] { _state->reveal.reset(); });
+        // Tab onto a control scrolls it into view without any action of the bar: that view wins
+        // too. A value pressed against the end is only the range shrinking under it.
+        connect(scroll->verticalScrollBar(), &QAbstractSlider::valueChanged, this,
+                [this, bar = scroll->verticalScrollBar()](int value) {
+                    if (!_state->revealPlacing && value != bar->maximum())
+                        _state->reveal.reset();
+                });
     }
     QTimer::singleShot(0, this, place);
 }

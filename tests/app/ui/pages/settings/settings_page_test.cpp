@@ -263,6 +263,42 @@ TEST_F(SettingsPageTest, aRevealedSectionIsReachedWhileTheRangeGrowsInSteps)
     EXPECT_EQ(bar->value(), 0);
 }
 
+// A last section too short to reach the top leaves the view at the end; when the student then moves
+// it by the keyboard (Tab brings a control into view without any scroll bar action), a later resize
+// of the window must not pull the view back to that section.
+TEST_F(SettingsPageTest, aViewMovedByTheKeyboardIsNotPulledBackByALaterResize)
+{
+    open();
+    auto *scroll = new QScrollArea(&window);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    const int content = page->minimumSizeHint().height();
+    scroll->resize(1000, content + 100);
+    scroll->show();
+    QCoreApplication::processEvents();
+    QScrollBar *bar = scroll->verticalScrollBar();
+
+    page->revealSection(SettingsSection::about);
+    QCoreApplication::processEvents();
+    scroll->resize(1000, 300);
+    QCoreApplication::processEvents();
+    QWidget *about = find(u"settings-section-about"_s);
+    ASSERT_NE(about, nullptr);
+    ASSERT_GT(about->mapTo(page, QPoint(0, 0)).y(), bar->maximum());
+    ASSERT_EQ(bar->value(), bar->maximum());
+
+    // What Tab onto the first panel does inside a scroll area.
+    QWidget *first = find(u"settings-section-personalization"_s);
+    ASSERT_NE(first, nullptr);
+    scroll->ensureWidgetVisible(first, 0, 0);
+    const int moved = bar->value();
+    ASSERT_LT(moved, bar->maximum());
+
+    scroll->resize(1000, 280);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), moved);
+}
+
 // The play effect's texts and the ambient switches follow the character; each switch stores its
 // preference at once.
 TEST_F(SettingsPageTest, eachCharacterShowsItsOwnSwitches)

@@ -13,6 +13,7 @@
 #include "platform/settings/title_bar_color.h"
 #include "platform/settings/wallpaper_import.h"
 #include "ui/effects/frosted_glass.h"
+#include "ui/effects/glass_blur.h"
 #include "ui/effects/glass_scroll.h"
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/brand_theme_shortcuts.h"
@@ -269,12 +270,25 @@ struct ShellTitleSource {
     }
 };
 
-QString shellWallpaperAsset(Wallpaper wallpaper, bool blurred)
+QString shellWallpaperAsset(Wallpaper wallpaper)
 {
     const QString name = wallpaper == Wallpaper::mage ? u"mage"_s
         : wallpaper == Wallpaper::tir                 ? u"tir"_s
                                                       : u"library"_s;
-    return u"assets/branding/tirven-background-%1%2.png"_s.arg(name, blurred ? u"-blur"_s : QString());
+    return u"assets/branding/tirven-background-%1.png"_s.arg(name);
+}
+
+// What the glass shows before the first capture: a small blurred copy of the wallpaper already
+// decoded for the window. Sampled down without filtering and blurred at that size, it costs far
+// less than a frame, where a second full-size decode would hold up the start-up on a busy machine.
+QImage shellStandIn(const QImage &picture, double sigma)
+{
+    constexpr int kWidth = 192;
+    QImage small = picture.scaledToWidth(std::min(kWidth, picture.width()), Qt::FastTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // At least a pixel of blur hides the sampling's steps.
+    blurAndSaturate(small, std::max(1.0, sigma * small.width() / picture.width()));
+    return small;
 }
 
 } // namespace
@@ -321,8 +335,7 @@ struct AppShell::State {
     {
         auto found = assetPictures.find(wallpaper);
         if (found == assetPictures.end())
-            found = assetPictures.emplace(wallpaper, AssetBundle::png(shellWallpaperAsset(wallpaper, false)))
-                        .first;
+            found = assetPictures.emplace(wallpaper, AssetBundle::png(shellWallpaperAsset(wallpaper))).first;
         return found->second;
     }
     std::optional<quint32> nameColor;
@@ -422,10 +435,9 @@ struct AppShell::State {
     // Window ---------------------------------------------------------------------------------
     void syncTitleBar();
     void refreshWallpaper();
-    void offerStandIn(Wallpaper wallpaper);
-    static QCoro::Task<> readStandIn(QPointer<AppShell> shell, Wallpaper wallpaper);
-    // The built-in wallpaper whose blurred copy was asked for the glass before the first capture.
-    std::optional<Wallpaper> standInAsked;
+    void offerStandIn(Wallpaper wallpaper, const QImage &picture);
+    // The picture whose blurred copy stands in for the glass before the first capture.
+    qint64 standInOf = 0;
     static QCoro::Task<> paintTitleBar(QPointer<AppShell> shell, ShellTitleSource source);
     static QCoro::Task<> paintTitleName(std::shared_ptr<const TitleBarColor> bar, quint32 color);
     using WallpaperReader = decltype(AppShellArgs::readWallpaper);
@@ -1302,7 +1314,7 @@ QCoro::Task<> AppShell::State::paintTitleBar(QPointer<AppShell> shell, ShellTitl
         if (source.bytes)
             bytes = *source.bytes;
         else if (source.wallpaper)
-            bytes = AssetBundle::load(shellWallpaperAsset(*source.wallpaper, false));
+            bytes = AssetBundle::load(shellWallpaperAsset(*source.wallpaper));
         if (bytes) {
             try {
                 tone = co_await titleBarToneOfImage(*bytes);
@@ -1348,46 +1360,31 @@ void AppShell::State::refreshWallpaper()
         break;
     }
     background->setPicture(picture);
-    offerStandIn(wallpaper);
     // The glass follows the blur and transparency preferences.
     const StudyPreferences &preferences = study->state()->preferences();
     backdrop.setSigma(LiveBackdrop::kMaxSigma * preferences.glassBlur);
     backdrop.setSharp(preferences.glassBlur <= 0.050000001);
     backdrop.setPixelRatio(q->devicePixelRatioF());
+    offerStandIn(wallpaper, picture);
     if (GlassClarity::of(root) != preferences.glassTransparency) {
         GlassClarity::provide(root, preferences.glassTransparency);
         root->update();
     }
 }
 
-void AppShell::State::offerStandIn(Wallpaper wallpaper)
+void AppShell::State::offerStandIn(Wallpaper wallpaper, const QImage &picture)
 {
     // Only the glass of the first frames needs it: the first capture follows them.
-    if (!backdrop.published().isNull() || wallpaper == Wallpaper::plain)
+    if (!backdrop.published().isNull() || picture.isNull())
         return;
     if (wallpaper == Wallpaper::custom && custom) {
         backdrop.setStandIn(custom->blurred);
         return;
     }
-    const Wallpaper asset = wallpaper == Wallpaper::custom ? Wallpaper::library : wallpaper;
-    if (standInAsked == asset)
+    if (standInOf == picture.cacheKey())
         return;
-    standInAsked = asset;
-    (void)readStandIn(q, asset);
-}
-
-QCoro::Task<> AppShell::State::readStandIn(QPointer<AppShell> shell, Wallpaper wallpaper)
-{
-    // Decoded beside the start-up, not in its way: until it arrives the glass is a faint fill.
-    QCoro::Task<QImage> decode =
-        runInWorker([](const QString &relative) { return AssetBundle::png(relative); },
-                    shellWallpaperAsset(wallpaper, true));
-    QImage picture = co_await std::move(decode);
-    if (!shell)
-        co_return;
-    State &s = *shell->_state;
-    if (s.standInAsked == wallpaper)
-        s.backdrop.setStandIn(std::move(picture));
+    standInOf = picture.cacheKey();
+    backdrop.setStandIn(shellStandIn(picture, backdrop.sigma()));
 }
 
 QCoro::Task<> AppShell::State::readWallpaper(QPointer<AppShell> shell, QPointer<StudyController> study,

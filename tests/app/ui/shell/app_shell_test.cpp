@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "base/file_steps.h"
 #include "base/messenger_link.h"
+#include "core/asset_bundle.h"
 #include "data/flashcards/flashcard_store.h"
 #include "data/settings/wallpaper_store.h"
 #include "domain/settings/title_bar_tone.h"
@@ -16,6 +17,7 @@
 #include "support/builders/controller_fixture.h"
 #include "support/builders/flashcard_builders.h"
 #include "support/failures.h"
+#include "support/fakes/fake_engine.h"
 #include "support/fakes/fake_session_host.h"
 #include "support/render.h"
 #include "support/style_sheets.h"
@@ -38,6 +40,7 @@
 #include "ui/shell/progress_page.h"
 #include "ui/shell/progress_tab_button.h"
 #include "ui/shell/removed_folders_notice.h"
+#include "ui/shell/shell_background.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -309,6 +312,61 @@ TEST_F(AppShellTest, theGlassOfThePagesFollowsTheBlurAndTransparencyPreferences)
     EXPECT_TRUE(backdrop->sharp());
     EXPECT_DOUBLE_EQ(GlassClarity::of(background), 0.3);
     EXPECT_DOUBLE_EQ(backdrop->publishedScale(), background->devicePixelRatioF());
+}
+
+// The glass of the first frame shows a small blurred copy of the wallpaper the window shows,
+// made while the shell is built (before any turn of the event loop, so no worker is waited for);
+// the first capture replaces it. A plain wallpaper gives none.
+TEST_F(AppShellTest, theGlassStandInIsTheShownWallpaperMadeSmallBeforeTheWindowShows)
+{
+    const auto meanLuma = [](const QImage &image) {
+        const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+        double sum = 0;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QRgb c = pixels.pixel(x, y);
+                sum += 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c);
+            }
+        return sum / (double(pixels.width()) * pixels.height());
+    };
+    const QString root = AssetBundle::root();
+    const auto restore = qScopeGuard([root] { AssetBundle::setRoot(root); });
+    AssetBundle::setRoot(test::builtAssetFolder()); // the wallpapers ship with the program
+    for (const Wallpaper wallpaper : {Wallpaper::library, Wallpaper::plain}) {
+        SCOPED_TRACE(nameOf(wallpaper).toStdString());
+        controller().setWallpaper(wallpaper);
+        settle();
+        QWidget window;
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        AppShellArgs args;
+        args.study = &controller();
+        args.compactWindow = std::make_shared<WindowsCompactWindow>(link.appSide());
+        args.titleBar = titleBar;
+        args.clock = &clock;
+        auto *built = new AppShell(std::move(args), &window);
+        const auto *background = built->findChild<ShellBackground *>(u"app-background-layer"_s);
+        ASSERT_NE(background, nullptr);
+        LiveBackdrop *backdrop = LiveBackdrop::of(background);
+        ASSERT_NE(backdrop, nullptr);
+        const QImage standIn = backdrop->standIn();
+        if (wallpaper == Wallpaper::plain) {
+            EXPECT_TRUE(standIn.isNull());
+        } else {
+            ASSERT_FALSE(standIn.isNull()) << "the first frame's glass waits for another decode";
+            EXPECT_LE(standIn.width(), 192);
+            ASSERT_FALSE(background->picture().isNull());
+            // The saturation keeps the luma: the copy is as light as the wallpaper it comes from.
+            EXPECT_NEAR(meanLuma(standIn), meanLuma(background->picture()), 12);
+        }
+        window.resize(1280, 800);
+        built->resize(1280, 800);
+        window.show();
+        settle();
+        EXPECT_EQ(backdrop->captureCount(), 1);
+        EXPECT_FALSE(backdrop->published().isNull());
+        EXPECT_TRUE(backdrop->standIn().isNull()) << "the stand-in is kept after the first capture";
+        ASSERT_TRUE(drainWorkers());
+    }
 }
 
 // The layouts move the sessions page into the page scroll and back out (short or narrow window,

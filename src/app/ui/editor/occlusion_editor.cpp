@@ -363,10 +363,12 @@ void OcclusionEditor::dragMove(QPointF pixel)
         _draft = _dragOrigin->moved(p.x() - _dragStart.x(), p.y() - _dragStart.y());
         break;
     case Drag::resize: {
-        const CardMask &o = *_dragOrigin;
-        _draft =
-            CardMask::between(o.n, QPointF(o.left, o.top),
-                              QPointF(std::max(o.left + kMinSide, p.x()), std::max(o.top + kMinSide, p.y())));
+        // The sides are set rather than taken between two corners: (left + 0.01) - left may come
+        // out a hair under 0.01, and a mask that small is left out when the cards are saved.
+        CardMask resized = *_dragOrigin;
+        resized.width = std::max(kMinSide, p.x() - resized.left);
+        resized.height = std::max(kMinSide, p.y() - resized.top);
+        _draft = resized;
         break;
     }
     case Drag::none:

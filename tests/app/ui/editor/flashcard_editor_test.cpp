@@ -394,9 +394,9 @@ TEST_F(FlashcardEditorTest, sideImagesShowAtTheirWidthWithinTheFieldAndAMissingR
     };
     // The room is the editor's width less 64, at most 1000 and at most 640 high; 120 at least.
     const QList<Case> cases{
-        {1000, false, 1200, 600, 400, 400},    {419, true, 1200, 600, 400, 355},
-        {1400, false, 2000, 1000, 1000, 1000}, {1400, false, 400, 1000, 600, 256},
-        {1000, false, 1200, 600, 120, 120},    {1000, false, 1200, 600, 60, 120},
+        {1000, false, 1200, 600, 400, 400},   {419, true, 1200, 600, 400, 355},
+        {1400, false, 1600, 800, 1000, 1000}, {1400, false, 400, 1000, 600, 256},
+        {1000, false, 1200, 600, 120, 120},   {1000, false, 1200, 600, 60, 120},
     };
     for (const Case &c : cases) {
         open(nullptr, {u"bio"_s, std::nullopt}, c.editorWidth, c.embedded);

@@ -214,6 +214,23 @@ TEST_F(OcclusionEditorTest, aDragInsideAMaskMovesItWithinThePictureAndFromItsCor
     }
 }
 
+TEST_F(OcclusionEditorTest, aMaskResizedDownToTheLeastSideStaysLargeEnoughToBeSaved)
+{
+    // Masks below the least side (0.01) are left out when the cards are saved: the smallest mask a
+    // resize makes must not fall short of it by a rounding error.
+    for (const QPointF corner : {QPointF(0.1, 0.06), QPointF(0.07, 0.11), QPointF(0.3, 0.2)}) {
+        open({mask(1, corner.x(), corner.y(), 0.2, 0.2)});
+        tap({(corner.x() + 0.1) * 400, (corner.y() + 0.1) * 200});
+        ASSERT_EQ(editor->selected(), 1);
+        drag({(corner.x() + 0.2) * 400 - 2, (corner.y() + 0.2) * 200 - 2}, {0, 0});
+        ASSERT_EQ(changes, 1) << corner.x();
+        ASSERT_EQ(kept.size(), 1) << corner.x();
+        EXPECT_GE(kept[0].width, 0.01) << corner.x();
+        EXPECT_GE(kept[0].height, 0.01) << corner.y();
+        expectMask(kept[0], mask(1, corner.x(), corner.y(), 0.01, 0.01), "least side");
+    }
+}
+
 TEST_F(OcclusionEditorTest, aMoveThatEndsWhereItStartedChangesNothing)
 {
     open({mask(1, 0.3, 0.2, 0.2, 0.3)});

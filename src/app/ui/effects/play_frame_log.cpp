@@ -239,13 +239,30 @@ bool PlayFrameLog::writeOwnFile(const QString &path, const QByteArray &bytes)
 {
     if (path.isEmpty())
         return false;
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    // The folders above the file's own are the user's; its own folder is made owner-only.
+    if (!QDir().mkpath(QFileInfo(folder).absolutePath()))
         return false;
+    const QByteArray folderName = QFile::encodeName(folder);
+    if (::mkdir(folderName.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    // The folder may sit where others reach: a link planted in its place is not followed, and
+    // a folder that is not the user's, or that anyone may change, is not written into.
+    const int dir = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    struct stat folderInfo { };
+    if (::fstat(dir, &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode) || folderInfo.st_uid != ::geteuid()
+        || (folderInfo.st_mode & S_IWOTH) != 0) {
+        ::close(dir);
+        return false;
+    }
     // Whatever sits at the name, a link planted there is not followed and the file is never
     // made readable by others; a file that is not the user's own regular file is left alone.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int fd = ::openat(dir, QFile::encodeName(target.fileName()).constData(),
+                            O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    ::close(dir);
     if (fd < 0)
         return false;
     struct stat info { };

@@ -73,7 +73,8 @@ public:
 
     /**
      * Replaces `path` with `bytes`, readable by its owner only; refuses to write through a
-     * link or into anything but a regular file of the user's. False when nothing was written.
+     * link, into a folder that is not the user's or that others may change, or into anything
+     * but a regular file of the user's. False when nothing was written.
      */
     static bool writeOwnFile(const QString &path, const QByteArray &bytes);
 

@@ -225,6 +225,36 @@ TEST_F(PlayFrameLogTest, aLinkPlantedAtTheFileNameIsNeverFollowed)
     EXPECT_EQ(readAll(victim), "precious");
 }
 
+TEST_F(PlayFrameLogTest, aFolderThatIsALinkOrOpenToOthersIsNotWrittenInto)
+{
+    // The log's own folder can sit in a place others reach (a cache folder set to a shared
+    // one): a link planted in its place, or a folder anyone may change, is never used.
+    const QString elsewhere = folder.filePath(u"elsewhere"_s);
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, folder.filePath(u"linked"_s)));
+    const QString open = folder.filePath(u"open"_s);
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    struct Case {
+        QString path;
+        QString landsAt;
+    };
+    for (const Case &c : {Case{folder.filePath(u"linked/tirven-play-frames.json"_s),
+                               elsewhere + u"/tirven-play-frames.json"_s},
+                          Case{open + u"/tirven-play-frames.json"_s, open + u"/tirven-play-frames.json"_s}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_FALSE(PlayFrameLog::writeOwnFile(c.path, "{}"));
+        EXPECT_FALSE(QFileInfo::exists(c.landsAt));
+    }
+    // A folder of the user's that is missing is still made, for the owner only.
+    const QString made = folder.filePath(u"made/tirven-play-frames.json"_s);
+    ASSERT_TRUE(PlayFrameLog::writeOwnFile(made, "{}"));
+    EXPECT_EQ(readAll(made), "{}");
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(made).absolutePath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700U);
+}
+
 TEST_F(PlayFrameLogTest, theFileIsReadableByItsOwnerOnly)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());

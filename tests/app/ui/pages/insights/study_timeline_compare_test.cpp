@@ -36,7 +36,7 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 namespace {
 
-constexpr qint64 kMinute = 60'000;
+constexpr qint64 kMinuteMs = 60'000;
 
 void settle()
 {
@@ -55,7 +55,7 @@ StudyReportRef threeDays(bool monthly = false)
     for (int d = 0; d < 3; ++d) {
         ReportBucket bucket{.start = DateTime::local(2027, 3, 5 + d, 0, 0)};
         if (d == 1)
-            bucket.byDiscipline.add(u"q"_s, 40 * kMinute);
+            bucket.byDiscipline.add(u"q"_s, 40 * kMinuteMs);
         report.buckets.append(bucket);
     }
     return std::make_shared<StudyReport>(report);
@@ -104,7 +104,7 @@ protected:
     {
         timeline->setInputs({.report = std::move(report),
                              .disciplines = {test::discipline(u"q"_s, u"Química Orgânica"_s, 0xFF73D2EA)},
-                             .goalMs = 60 * kMinute,
+                             .goalMs = 60 * kMinuteMs,
                              .compare = std::move(value)});
         settle();
     }
@@ -188,9 +188,9 @@ TEST_F(TimelineCompareTest, valuesPerDayJoinTheScaleAndTheDetail)
     show(compare());
     ASSERT_TRUE(timeline->compareValues());
     EXPECT_EQ(*timeline->compareValues(),
-              (QList<std::optional<qint64>>{30 * kMinute, 750'000, std::nullopt}));
+              (QList<std::optional<qint64>>{30 * kMinuteMs, 750'000, std::nullopt}));
     // The largest figure of either series tops the scale (the goal of an hour is higher still).
-    EXPECT_EQ(timeline->scaleMax(), 60 * kMinute);
+    EXPECT_EQ(timeline->scaleMax(), 60 * kMinuteMs);
     EXPECT_TRUE(toggle()->isSelected());
     EXPECT_EQ(toggle()->toolTip(), u"Esconder: Desempenho geral"_s);
 
@@ -338,7 +338,7 @@ TEST_F(TimelineCompareTest, aStripOfTheLineChartPaintsAsTheWholeChartDoes)
     for (int d = 0; d < 10; ++d) {
         ReportBucket bucket{.start = DateTime::local(2027, 3, 1 + d, 0, 0)};
         if (d > 0)
-            bucket.byDiscipline.add(u"q"_s, 50 * kMinute);
+            bucket.byDiscipline.add(u"q"_s, 50 * kMinuteMs);
         report.buckets.append(bucket);
     }
     show(compare(), std::make_shared<StudyReport>(report));
@@ -373,8 +373,8 @@ TEST(TimelineCompareBars, pairSharesTheSlot)
 {
     // An inner width of 30: a gap of 2.4 and two bars of 13.8, centred as a pair.
     const qreal slot = 30 / 0.7;
-    const BarSlotGeometry g = barSlotGeometry(slot, 200, 30 * kMinute, 60 * kMinute, 1, false, 30, 1,
-                                              BarSlotCompare{60 * kMinute, 15});
+    const BarSlotGeometry g = barSlotGeometry(slot, 200, 30 * kMinuteMs, 60 * kMinuteMs, 1, false, 30, 1,
+                                              BarSlotCompare{60 * kMinuteMs, 15});
     EXPECT_NEAR(g.gap, 2.4, 1e-9);
     EXPECT_NEAR(g.barWidth, 13.8, 1e-9);
     EXPECT_NEAR(g.compareWidth, 13.8, 1e-9);
@@ -418,7 +418,7 @@ protected:
         test::syncWait(account->setCompare(setting));
         StudyState::Fields fields;
         fields.disciplines = {test::discipline(u"a"_s, u"Química"_s, 0xFF73D2EA)};
-        fields.entries = {test::entry(u"a"_s, DateTime::local(2018, 11, 7, 8, 0), 30 * kMinute)};
+        fields.entries = {test::entry(u"a"_s, DateTime::local(2018, 11, 7, 8, 0), 30 * kMinuteMs)};
         controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},
                                                        makeRef<StudyState>(std::move(fields)), clock);
         window = std::make_unique<QWidget>();
@@ -472,8 +472,8 @@ TEST_F(InsightsCompareTest, generalComparisonIsLoadedForTheWeekAndDrawn)
     // Oldest day first: the 4th is the second bucket of the week ending on the 7th.
     const QList<std::optional<qint64>> values = *page->timeline()->compareValues();
     ASSERT_EQ(values.size(), 7);
-    EXPECT_EQ(values[3], 90 * kMinute);
-    EXPECT_EQ(values[6], 45 * kMinute);
+    EXPECT_EQ(values[3], 90 * kMinuteMs);
+    EXPECT_EQ(values[6], 45 * kMinuteMs);
     EXPECT_FALSE(values[0]);
     // Switching it off through the control stores the setting and drops the series.
     window->findChild<QAbstractButton *>(u"report-compare"_s)->click();

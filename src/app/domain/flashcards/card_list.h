@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tirven {
@@ -93,6 +94,24 @@ public:
     using iterator = const_iterator;
 
     CardList() = default;
+    CardList(const CardList &) = default;
+    CardList &operator=(const CardList &) = default;
+    // A list moved from is left empty, as a QList is: its length must go with its chunks.
+    CardList(CardList &&other) noexcept
+        : _chunks(std::move(other._chunks))
+        , _size(std::exchange(other._size, 0))
+    {
+        other._chunks.clear();
+    }
+    CardList &operator=(CardList &&other) noexcept
+    {
+        if (this != &other) {
+            _chunks = std::move(other._chunks);
+            _size = std::exchange(other._size, 0);
+            other._chunks.clear();
+        }
+        return *this;
+    }
     CardList(const QList<FlashcardRef> &cards); // NOLINT: reads as the list it holds
     CardList(std::initializer_list<FlashcardRef> cards);
     template<class It>

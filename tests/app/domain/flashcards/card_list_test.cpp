@@ -79,6 +79,29 @@ TEST(CardListTest, anUnsharedSlotChangesInPlaceAndAppendsStayApart)
     EXPECT_EQ(held, held.toList());
 }
 
+// A list whose cards were moved out reads as empty and can be filled again, as a QList would:
+// otherwise it keeps its old length with no chunk behind it.
+TEST(CardListTest, aMovedFromListIsEmptyAndTakesNewCards)
+{
+    for (const qsizetype size : {qsizetype(1), kChunk + 3}) {
+        CardList list(cardsOf(size));
+        const CardList taken = std::move(list);
+        EXPECT_EQ(taken.size(), size);
+        EXPECT_TRUE(list.isEmpty()) << size;
+        EXPECT_EQ(list.begin(), list.end()) << size;
+        list.append(card(u"x"_s, u"d"_s));
+        ASSERT_EQ(list.size(), 1) << size;
+        EXPECT_EQ(list.at(0)->id, u"x"_s);
+
+        CardList other(cardsOf(size));
+        list = std::move(other);
+        EXPECT_EQ(list.size(), size);
+        EXPECT_TRUE(other.isEmpty()) << size;
+        other.append(card(u"y"_s, u"d"_s));
+        EXPECT_EQ(other, QList<FlashcardRef>{other.at(0)});
+    }
+}
+
 // Removing keeps library order across the chunks, and what is left reads as a plain list.
 TEST(CardListTest, removeIfKeepsOrderAcrossChunks)
 {

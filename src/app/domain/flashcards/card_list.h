@@ -143,8 +143,9 @@ public:
     [[nodiscard]] const FlashcardRef &last() const { return at(_size - 1); }
     [[nodiscard]] const FlashcardRef &constLast() const { return at(_size - 1); }
     [[nodiscard]] const FlashcardRef &back() const { return at(_size - 1); }
-    /** The first slot, or none for an empty list. The slots of one chunk lie side by side. */
-    [[nodiscard]] const FlashcardRef *constData() const { return _size == 0 ? nullptr : &at(0); }
+    /** Where the first card is kept, or none for an empty list: tells whether a change was made in
+        place. Not an array of every card: only the slots of one chunk lie side by side. */
+    [[nodiscard]] const FlashcardRef *firstSlot() const { return _size == 0 ? nullptr : &at(0); }
     [[nodiscard]] bool contains(const FlashcardRef &card) const;
 
     [[nodiscard]] const_iterator begin() const { return {this, 0}; }

@@ -737,10 +737,10 @@ TEST_F(Flashcards, anAnswerLeavesEveryHeldLibraryAsItWas)
     store->saves.clear();
     store->stored = makeRef<FlashcardLibrary>();
     const FlashcardLibrary *before = controller.library().get();
-    const FlashcardRef *slots = controller.library()->cards.constData();
+    const FlashcardRef *slots = controller.library()->cards.firstSlot();
     EXPECT_EQ(controller.answer(three, CardRating::hard), three);
     EXPECT_NE(controller.library().get(), before);
-    EXPECT_EQ(controller.library()->cards.constData(), slots);
+    EXPECT_EQ(controller.library()->cards.firstSlot(), slots);
     EXPECT_EQ(controller.library()->cards.at(2)->answers.size(), 1);
     ASSERT_TRUE(controller.restoreCard(three));
     EXPECT_EQ(controller.library()->cards.at(2), three);

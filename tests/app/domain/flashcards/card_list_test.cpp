@@ -64,9 +64,9 @@ TEST(CardListTest, aChangeLeavesEveryCopyAsItWas)
 TEST(CardListTest, anUnsharedSlotChangesInPlaceAndAppendsStayApart)
 {
     CardList list(cardsOf(kChunk + 2));
-    const FlashcardRef *slots = list.constData();
+    const FlashcardRef *slots = list.firstSlot();
     list.replace(1, card(u"x"_s, u"d"_s));
-    EXPECT_EQ(list.constData(), slots);
+    EXPECT_EQ(list.firstSlot(), slots);
     EXPECT_EQ(list.at(1)->id, u"x"_s);
 
     // The last chunk is part-full and shared: the append must not show through the copy.

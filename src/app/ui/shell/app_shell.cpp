@@ -1377,7 +1377,8 @@ void AppShell::State::offerStandIn(Wallpaper wallpaper, const QImage &picture)
     // Only the glass of the first frames needs it: the first capture follows them.
     if (!backdrop.published().isNull() || picture.isNull())
         return;
-    if (wallpaper == Wallpaper::custom && custom) {
+    // A stored blurred copy that did not decode leaves the small copy made here in its place.
+    if (wallpaper == Wallpaper::custom && custom && !custom->blurred.isNull()) {
         backdrop.setStandIn(custom->blurred);
         return;
     }

@@ -369,6 +369,45 @@ TEST_F(AppShellTest, theGlassStandInIsTheShownWallpaperMadeSmallBeforeTheWindowS
     }
 }
 
+// A custom wallpaper whose stored blurred copy does not decode still gives the glass of the first
+// frame a stand-in: the small copy of the picture the window shows, not clear glass.
+TEST_F(AppShellTest, aCustomWallpaperWithABrokenBlurredCopyStillGivesTheGlassAStandIn)
+{
+    TempDir dir;
+    FileWallpaperStore store(dir.file(u"wallpaper"_s));
+    StudyController study(StudyController::Stores{.repository = repository, .wallpapers = &store},
+                          sampleState(), clock);
+    const QByteArray blue = shellTestPng(QColor(0, 0, 255));
+    (void)study.setCustomWallpaper(WallpaperFiles::make(blue, blue));
+    ASSERT_TRUE(drainWorkers());
+    ASSERT_EQ(study.state()->preferences().wallpaper, Wallpaper::custom);
+    // The PNG signature passes the stored files' check; what follows it does not decode.
+    const QByteArray broken = blue.left(8) + QByteArray(64, 'x');
+    QWidget window;
+    setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+    AppShellArgs args;
+    args.study = &study;
+    args.compactWindow = std::make_shared<WindowsCompactWindow>(link.appSide());
+    args.titleBar = titleBar;
+    args.clock = &clock;
+    args.readWallpaper = [blue, broken](QPointer<StudyController>,
+                                        qint64) -> QCoro::Task<std::optional<WallpaperFiles>> {
+        co_return WallpaperFiles::make(blue, broken);
+    };
+    auto *built = new AppShell(std::move(args), &window);
+    ASSERT_TRUE(drainWorkers()); // the window is not shown yet: nothing is captured
+    const auto *background = built->findChild<ShellBackground *>(u"app-background-layer"_s);
+    ASSERT_NE(background, nullptr);
+    ASSERT_EQ(background->picture().pixelColor(0, 0), QColor(0, 0, 255)) << "the custom picture is shown";
+    LiveBackdrop *backdrop = LiveBackdrop::of(background);
+    ASSERT_NE(backdrop, nullptr);
+    ASSERT_TRUE(backdrop->published().isNull());
+    const QImage standIn = backdrop->standIn();
+    ASSERT_FALSE(standIn.isNull()) << "the first frame's glass would be clear";
+    EXPECT_GT(standIn.pixelColor(standIn.width() / 2, standIn.height() / 2).blue(), 200);
+    EXPECT_LT(standIn.pixelColor(standIn.width() / 2, standIn.height() / 2).red(), 60);
+}
+
 // The layouts move the sessions page into the page scroll and back out (short or narrow window,
 // no room for its columns); its pieces keep the text colours and fonts they were given, the goal's
 // and the milestone's titles among them, whichever way the window goes.

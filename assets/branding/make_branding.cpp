@@ -1,9 +1,8 @@
 // Draws the branding pictures of the asset bundle: the wordmark of the title bar (white, so the
 // host can tint it), the closed book of the start-up preview, the pixel book of the narrow app
 // bar and the about panel, the update scroll, the brand crystal with its highlight, and the three
-// built-in wallpapers with their glass copies (made by the same code that makes a custom
-// wallpaper's). Our own drawings, made at build time: make_branding <output folder> [display font file]
-#include "platform/settings/wallpaper_import.h"
+// built-in wallpapers (the glass blurs them itself from the decoded picture). Our own drawings, made
+// at build time: make_branding <output folder> [display font file]
 
 #include <QDir>
 #include <QFile>
@@ -827,10 +826,7 @@ int main(int argc, char **argv)
     const std::pair<const char16_t *, QImage (*)()> wallpapers[] = {
         {u"library", libraryWallpaper}, {u"mage", mageWallpaper}, {u"tir", tirWallpaper}};
     for (const auto &[name, draw] : wallpapers) {
-        const QImage picture = draw();
-        const QString stem = output + u"/tirven-background-"_s + QString::fromUtf16(name);
-        if (!savePng(picture, stem + u".png"_s)
-            || !savePng(tirven::glassCopy(picture), stem + u"-blur.png"_s))
+        if (!savePng(draw(), output + u"/tirven-background-"_s + QString::fromUtf16(name) + u".png"_s))
             return 1;
     }
     return 0;

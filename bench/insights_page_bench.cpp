@@ -116,7 +116,7 @@ void calendarFrame(benchmark::State &state)
 {
     setReducedMotion(true);
     YearPage year;
-    auto *panel = new StudyCalendarPanel(year.controller, *year.clock, &year.window);
+    auto *panel = new StudyCalendarPanel(year.controller, *year.clock, 1, &year.window);
     panel->resize(600, 440);
     panel->changeYear(-1);
     year.window.show();

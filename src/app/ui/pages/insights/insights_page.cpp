@@ -295,7 +295,7 @@ InsightsPage::InsightsPage(StudyController &controller, Clock &clock, qreal text
     _recordsPanel->setObjectName(u"report-records-panel"_s);
     _recordsPanel->setAccessibleName(u"Registros de estudo"_s);
     lower->addWidget(_recordsPanel, 1, Qt::AlignTop);
-    _calendar = new StudyCalendarPanel(controller, clock, _lowerRow);
+    _calendar = new StudyCalendarPanel(controller, clock, textScale, _lowerRow);
     lower->addWidget(_calendar, 1, Qt::AlignTop);
     column->addWidget(_lowerRow);
     column->addStretch(1);

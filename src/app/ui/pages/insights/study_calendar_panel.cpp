@@ -44,6 +44,12 @@ namespace {
 
 constexpr int kOutlineRoom = 2;
 
+/** A usable text scale: anything not finite or not above 0 counts as 1. */
+qreal validTextScale(qreal scale)
+{
+    return std::isfinite(scale) && scale > 0 ? scale : 1;
+}
+
 constexpr const char16_t *kCalendarMonths[] = {u"janeiro",  u"fevereiro", u"março",    u"abril",
                                                u"maio",     u"junho",     u"julho",    u"agosto",
                                                u"setembro", u"outubro",   u"novembro", u"dezembro"};
@@ -389,10 +395,12 @@ void StudyCalendarGrid::focusOutEvent(QFocusEvent *event)
 
 // The panel ----------------------------------------------------------------------------------------
 
-StudyCalendarPanel::StudyCalendarPanel(StudyController &controller, Clock &clock, QWidget *parent)
+StudyCalendarPanel::StudyCalendarPanel(StudyController &controller, Clock &clock, qreal textScale,
+                                       QWidget *parent)
     : QWidget(parent)
     , _controller(&controller)
     , _clock(clock)
+    , _textScale(validTextScale(textScale))
 {
     auto *body = new QWidget;
     auto *rows = new QVBoxLayout(body);
@@ -603,7 +611,7 @@ QCoro::Task<> StudyCalendarPanel::editGoal()
     refresh();
     std::exception_ptr failure;
     try {
-        QCoro::Task<std::optional<StudyGoalChoice>> dialog = studyGoalDialog(this, minutes, rest);
+        QCoro::Task<std::optional<StudyGoalChoice>> dialog = studyGoalDialog(this, minutes, rest, _textScale);
         const std::optional<StudyGoalChoice> choice = co_await std::move(dialog);
         if (choice && self && _controller) {
             _controller->setDailyGoal(choice->minutes);
@@ -628,9 +636,10 @@ void StudyCalendarPanel::resizeEvent(QResizeEvent *event)
 
 // The goal dialog ----------------------------------------------------------------------------------
 
-StudyGoalEditor::StudyGoalEditor(int minutes, const QList<int> &rest, QWidget *parent)
+StudyGoalEditor::StudyGoalEditor(int minutes, const QList<int> &rest, qreal textScale, QWidget *parent)
     : QWidget(parent)
 {
+    const qreal scale = validTextScale(textScale);
     setObjectName(u"study-goal-editor"_s);
     const QColor grey = QColor::fromRgba(TirColors::muted);
     auto *rows = new QVBoxLayout(this);
@@ -657,7 +666,7 @@ StudyGoalEditor::StudyGoalEditor(int minutes, const QList<int> &rest, QWidget *p
         field->setMaxLength(2);
         field->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,2}"_s), field));
         field->setInputMethodHints(Qt::ImhDigitsOnly);
-        field->setFixedWidth(width);
+        field->setFixedWidth(int(std::round(width * scale)));
         makeKitField(field, kitFieldLook(this));
         auto *minus =
             calendarStepButton(TirFormGlyph::minus, key + u"-minus"_s, u"Diminuir "_s + label.toLower());
@@ -804,10 +813,11 @@ void StudyGoalEditor::save()
         route->pop(QVariantMap{{u"minutes"_s, choice->minutes}, {u"rest"_s, rest}});
 }
 
-QCoro::Task<std::optional<StudyGoalChoice>> studyGoalDialog(QWidget *context, int minutes, QList<int> rest)
+QCoro::Task<std::optional<StudyGoalChoice>> studyGoalDialog(QWidget *context, int minutes, QList<int> rest,
+                                                            qreal textScale)
 {
-    const TirDialogRoute::Builder build = [minutes, rest](TirDialogRoute &route) -> QWidget * {
-        auto *editor = new StudyGoalEditor(minutes, rest);
+    const TirDialogRoute::Builder build = [minutes, rest, textScale](TirDialogRoute &route) -> QWidget * {
+        auto *editor = new StudyGoalEditor(minutes, rest, textScale);
         auto *cancel = new TirButton(u"Cancelar"_s, TirButtonKind::text);
         cancel->setObjectName(u"study-goal-cancel"_s);
         cancel->setAccessibleName(u"Cancelar"_s);

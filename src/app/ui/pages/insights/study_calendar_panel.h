@@ -101,7 +101,9 @@ class StudyCalendarPanel final : public QWidget {
     Q_OBJECT
 
 public:
-    StudyCalendarPanel(StudyController &controller, Clock &clock, QWidget *parent = nullptr);
+    /** `textScale` sizes the goal dialog's fields. */
+    StudyCalendarPanel(StudyController &controller, Clock &clock, qreal textScale = 1,
+                       QWidget *parent = nullptr);
 
     /** A fixed height pushes the goal line to the bottom; none takes the natural height. */
     void setPanelHeight(std::optional<int> height);
@@ -124,6 +126,7 @@ protected:
 private:
     QPointer<StudyController> _controller;
     Clock &_clock;
+    qreal _textScale;
     std::optional<int> _year;
     std::optional<int> _selected;
     bool _busy = false;
@@ -161,7 +164,8 @@ class StudyGoalEditor final : public QWidget {
     Q_OBJECT
 
 public:
-    StudyGoalEditor(int minutes, const QList<int> &rest, QWidget *parent = nullptr);
+    /** The hours and minutes fields are 76 and 96 wide times `textScale`. */
+    StudyGoalEditor(int minutes, const QList<int> &rest, qreal textScale = 1, QWidget *parent = nullptr);
 
     [[nodiscard]] QLineEdit *hours() const { return _hours; }
     [[nodiscard]] QLineEdit *minutes() const { return _minutes; }
@@ -189,6 +193,7 @@ private:
 };
 
 /** Shows the goal dialog; none when it is cancelled or dismissed. */
-QCoro::Task<std::optional<StudyGoalChoice>> studyGoalDialog(QWidget *context, int minutes, QList<int> rest);
+QCoro::Task<std::optional<StudyGoalChoice>> studyGoalDialog(QWidget *context, int minutes, QList<int> rest,
+                                                            qreal textScale = 1);
 
 } // namespace tirven

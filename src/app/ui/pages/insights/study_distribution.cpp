@@ -203,6 +203,28 @@ private:
     QString _id;
 };
 
+// A discipline's name on one line: its whole width when there is room, cut with an ellipsis when
+// the row is narrower, so the arrow and the time beside it never cover it.
+class DistributionName final : public QLabel {
+public:
+    using QLabel::QLabel;
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    /** The text as it is painted at the label's width. */
+    [[nodiscard]] QString shownText() const
+    {
+        return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
+    }
+};
+
 // One discipline's row: its texts and bar; studied rows carry a tap target over them.
 class DistributionRowView final : public QWidget {
 public:
@@ -224,19 +246,26 @@ public:
         dot->setObjectName(u"report-distribution-dot-"_s + _id);
         _dot = dot;
         line->addWidget(dot);
-        QLabel *name = insightsText(u"report-distribution-name-"_s + _id, row.discipline->name,
-                                    TirFonts::text(12), QColor::fromRgba(TirColors::lightInk));
-        name->setMinimumWidth(20);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        line->addWidget(name, 1);
+        auto *name = new DistributionName(row.discipline->name);
+        name->setObjectName(u"report-distribution-name-"_s + _id);
+        name->setTextFormat(Qt::PlainText);
+        name->setFont(TirFonts::text(12));
+        setTextColor(name, QColor::fromRgba(TirColors::lightInk));
+        name->setAccessibleName(row.discipline->name);
+        // The arrow follows the name closely; the time and share keep to the right.
+        auto *named = new QHBoxLayout;
+        named->setSpacing(4);
+        named->addWidget(name);
         if (row.behind()) {
             auto *arrow = new TirLineIcon(TirLineGlyph::arrowUpward);
             arrow->setObjectName(u"report-behind-"_s + _id);
             arrow->setIconSize(15);
             arrow->setColor(QColor::fromRgba(kBehindColor));
             arrow->setAccessibleName(u"Abaixo do mínimo planejado"_s);
-            line->addWidget(arrow);
+            named->addWidget(arrow);
         }
+        line->addLayout(named);
+        line->addStretch(1);
         line->addWidget(insightsText(u"report-distribution-time-"_s + _id, formatStudy(row.ms),
                                      TirFonts::text(12, 600), _color));
         QLabel *percent = insightsText(u"report-distribution-share-"_s + _id,
@@ -392,6 +421,9 @@ StudyDistribution::StudyDistribution(qreal textScale, QWidget *parent)
     // Without rows the donut and its note stay together at the top.
     body->addStretch(0);
     rows->addWidget(_body, 1);
+    // The donut's side follows the body's own width, which the panel settles after this control's
+    // resize: a side taken from a stale width held the list to a sliver on the first wide layout.
+    _body->installEventFilter(this);
 
     _panel = new Panel(content, 24, PanelVariant::chart, this);
     _panel->setObjectName(u"report-distribution-panel"_s);
@@ -612,6 +644,8 @@ bool StudyDistribution::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _list && event->type() == QEvent::Resize)
         applyInset();
+    if (watched == _body && event->type() == QEvent::Resize)
+        arrange();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -126,7 +126,8 @@ protected:
         setReducedMotion(false);
     }
 
-    StudyCalendarPanel &open(QList<StudyEntryRef> entries, QList<int> rest = {}, int goal = 90)
+    StudyCalendarPanel &open(QList<StudyEntryRef> entries, QList<int> rest = {}, int goal = 90,
+                             qreal textScale = 1)
     {
         StudyState::Fields fields;
         fields.disciplines = {test::discipline(u"a"_s, u"Química"_s, 0xFF73D2EA)};
@@ -138,7 +139,7 @@ protected:
         window = std::make_unique<QWidget>();
         setTirTheme(window.get(), tirThemeData(BrandTheme::tirven, AppTheme::navy));
         auto *layout = new QVBoxLayout(window.get());
-        panel = new StudyCalendarPanel(*controller, clock);
+        panel = new StudyCalendarPanel(*controller, clock, textScale);
         layout->addWidget(panel);
         layout->addStretch(1);
         window->resize(760, 620);
@@ -505,6 +506,26 @@ TEST_F(StudyCalendarPanelTest, goalDialogStoresGoalAndRestDays)
     EXPECT_EQ(controller->state()->preferences().dailyGoalMinutes, 105);
     EXPECT_FALSE(p.isBusy());
     EXPECT_TRUE(edit->isEnabled());
+}
+
+TEST_F(StudyCalendarPanelTest, theGoalDialogsFieldsFollowTheTextScale)
+{
+    // Hours 76 and minutes 96 wide, times the scale the page was given.
+    struct Case {
+        qreal scale;
+        int hours;
+        int minutes;
+    };
+    for (const Case c : {Case{1, 76, 96}, Case{1.5, 114, 144}, Case{2, 152, 192}}) {
+        open(twoYears(), {}, 90, c.scale);
+        button(u"study-calendar-edit-goal"_s)->click();
+        settle();
+        ASSERT_TRUE(editor()) << c.scale;
+        EXPECT_EQ(editor()->hours()->width(), c.hours) << c.scale;
+        EXPECT_EQ(editor()->minutes()->width(), c.minutes) << c.scale;
+        button(u"study-goal-cancel"_s)->click();
+        settle();
+    }
 }
 
 TEST_F(StudyCalendarPanelTest, anInvalidStoredGoalIsShownAsThirtyMinutes)

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tirven {
@@ -281,6 +283,65 @@ TEST_F(StudyDistributionTest, rowsTakeTheirInsetFromTheListsWidthAsItChanges)
     }
 }
 
+TEST_F(StudyDistributionTest, longNamesGiveWayWithAnEllipsisAndNothingOnTheirLineOverlaps)
+{
+    // Long names, one of them behind its planned minimum (the arrow after its name).
+    const QList<DisciplineRef> subjects{
+        test::discipline(u"a"_s, u"Língua Portuguesa e Literatura Brasileira"_s, 0xFF73D2EA),
+        test::discipline(u"b"_s, u"Biologia Celular e Molecular"_s, 0xFFB597EE),
+        test::discipline(u"c"_s, u"Física"_s, 0xFFE77F4D)};
+    open({.report = shareReport(shareTimes({{u"a"_s, 600}, {u"b"_s, 15}, {u"c"_s, 95}})),
+          .disciplines = subjects,
+          .periodLabel = u"Últimos 7 dias"_s,
+          .plannedTime = shareTimes({{u"a"_s, 60}, {u"b"_s, 60}, {u"c"_s, 10}}),
+          .bucket = {},
+          .clearSelection = {}});
+    const auto rect = [this](const QString &key) {
+        auto *w = window->findChild<QWidget *>(key);
+        return w ? QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()) : QRect();
+    };
+    // 1100 holds every name; 460 is the panel's share of the page in a 1280 × 720 window; 330
+    // and back to 1100 (the rows are not rebuilt on a resize).
+    for (const int width : {1100, 460, 330, 1100}) {
+        window->resize(width, 460);
+        QApplication::processEvents();
+        for (const QString &id : {u"a"_s, u"b"_s, u"c"_s}) {
+            const std::string at = std::to_string(width) + " " + id.toStdString();
+            auto *name = window->findChild<QLabel *>(u"report-distribution-name-"_s + id);
+            ASSERT_TRUE(name) << at;
+            const QRect nameAt = rect(name->objectName());
+            const QRect time = rect(u"report-distribution-time-"_s + id);
+            const QRect share = rect(u"report-distribution-share-"_s + id);
+            const QRect rowAt = rect(u"report-distribution-subject-"_s + id);
+            // The name is cut only when the line has no more room for it.
+            const int natural = name->fontMetrics().horizontalAdvance(name->text());
+            if (nameAt.width() < natural) {
+                EXPECT_LT(width, 1100) << at;
+            }
+            QRect before = nameAt;
+            if (id == u"b"_s) {
+                const QRect arrow = rect(u"report-behind-b"_s);
+                ASSERT_TRUE(arrow.isValid()) << at;
+                EXPECT_EQ(arrow.left() - nameAt.right() - 1, 4) << at << ": the arrow follows the name";
+                before = arrow;
+            }
+            EXPECT_LT(before.right(), time.left()) << at;
+            EXPECT_LT(time.right(), share.left()) << at;
+            EXPECT_LE(share.right(), rowAt.right()) << at;
+            // Room for a word at the page's widths (the narrowest leaves the donut and the times
+            // nearly all of the row).
+            if (width >= 460) {
+                EXPECT_GE(nameAt.width(), std::min(natural, 40)) << at;
+            }
+        }
+    }
+    // At the widest the names stand whole.
+    for (const QString &id : {u"a"_s, u"b"_s, u"c"_s}) {
+        auto *name = window->findChild<QLabel *>(u"report-distribution-name-"_s + id);
+        EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance(name->text())) << id.toStdString();
+    }
+}
+
 TEST_F(StudyDistributionTest, studiedRowsHaveAKeyboardTapTargetAndTheDonutGrowsInOnANewBucket)
 {
     DistributionInputs inputs{.report = shareReport(shareTimes({{u"a"_s, 90}, {u"b"_s, 10}})),
@@ -354,6 +415,49 @@ TEST(StudyDistributionPage, timelineBucketReachesTheDistribution)
     QApplication::processEvents();
     EXPECT_EQ(page->timeline()->selected(), std::nullopt);
     EXPECT_EQ(window->findChild<QLabel *>(u"report-distribution-label"_s)->text(), u"Últimos 7 dias"_s);
+    window.reset();
+    controller.reset();
+    setReducedMotion(false);
+}
+
+TEST(StudyDistributionPage, theDonutFollowsThePanelsWidthFromTheFirstLayoutAndAcrossResizes)
+{
+    const test::SystemZone zone("America/Sao_Paulo");
+    setReducedMotion(true);
+    test::FakeClock clock;
+    clock.setNow(DateTime::local(2027, 3, 10, 15, 0));
+    test::MemoryRepository repository{clock};
+    StudyState::Fields fields;
+    fields.disciplines = shareSubjects();
+    fields.entries = {test::entry(u"a"_s, DateTime::local(2027, 3, 10, 8, 0), 40 * kShareMinute),
+                      test::entry(u"b"_s, DateTime::local(2027, 3, 9, 8, 0), 20 * kShareMinute)};
+    auto controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},
+                                                        makeRef<StudyState>(std::move(fields)), clock);
+    auto window = std::make_unique<QWidget>();
+    setTirTheme(window.get(), tirThemeData(BrandTheme::tirven, AppTheme::navy));
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *page = new InsightsPage(*controller, clock, 1);
+    layout->addWidget(page);
+    // The page's width in windows of 1280 and 1366, narrow (one column), and back.
+    bool first = true;
+    for (const int width : {960, 1046, 700, 960}) {
+        window->resize(width, 2400);
+        if (first)
+            window->show();
+        first = false;
+        QApplication::processEvents();
+        auto *donut = window->findChild<QWidget *>(u"report-distribution-donut"_s);
+        ASSERT_TRUE(donut);
+        const int body = donut->parentWidget()->width();
+        const bool beside = width >= 840;
+        const int side = beside ? std::clamp(int(0.36 * body), 110, 210) : 210;
+        EXPECT_EQ(donut->width(), side) << width << ": body " << body;
+        // The names keep a share of the row: never squeezed to nothing by the donut.
+        auto *name = window->findChild<QLabel *>(u"report-distribution-name-a"_s);
+        ASSERT_TRUE(name);
+        EXPECT_GE(name->width(), 40) << width;
+    }
     window.reset();
     controller.reset();
     setReducedMotion(false);

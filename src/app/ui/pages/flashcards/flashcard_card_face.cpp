@@ -458,7 +458,6 @@ void CardFace::build()
     scroll->viewport()->setAutoFillBackground(false);
     makeThinScrollBar(scroll->verticalScrollBar());
     auto *page = new QWidget;
-    page->setAutoFillBackground(false);
     auto *centre = new QHBoxLayout(page);
     centre->setContentsMargins(0, 32, 0, 32);
     auto *column = new QWidget;
@@ -523,6 +522,8 @@ void CardFace::build()
     }
     stack->addStretch(1);
     scroll->setWidget(page);
+    // The scroll area turns its content's background on: the card stands on the field itself.
+    page->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
     QWidget *bar = nullptr;

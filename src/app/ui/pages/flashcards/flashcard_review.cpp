@@ -563,7 +563,6 @@ QWidget *FlashcardReview::buildSummary()
     scroll->viewport()->setAutoFillBackground(false);
     makeThinScrollBar(scroll->verticalScrollBar());
     auto *page = new QWidget;
-    page->setAutoFillBackground(false);
     auto *centre = new QHBoxLayout(page);
     centre->setContentsMargins(16, 24, 16, 16);
     centre->setAlignment(Qt::AlignTop);
@@ -644,8 +643,11 @@ QWidget *FlashcardReview::buildSummary()
         : new Panel(content, 24);
     card->setObjectName(u"card-review-summary"_s);
     card->setMaximumWidth(560);
-    centre->addWidget(card, 1, Qt::AlignTop);
+    // Centred in the row: an item aligned only to the top would sit at the row's left.
+    centre->addWidget(card, 1);
     scroll->setWidget(page);
+    // The scroll area turns its content's background on: the summary stands over the page.
+    page->setAutoFillBackground(false);
     return scroll;
 }
 

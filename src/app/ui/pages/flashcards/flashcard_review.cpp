@@ -643,8 +643,10 @@ QWidget *FlashcardReview::buildSummary()
         : new Panel(content, 24);
     card->setObjectName(u"card-review-summary"_s);
     card->setMaximumWidth(560);
-    // Centred in the row: an item aligned only to the top would sit at the row's left.
-    centre->addWidget(card, 1);
+    // Centred in the row: the space the card cannot take goes to both sides alike.
+    centre->addStretch(1);
+    centre->addWidget(card, 1000);
+    centre->addStretch(1);
     scroll->setWidget(page);
     // The scroll area turns its content's background on: the summary stands over the page.
     page->setAutoFillBackground(false);

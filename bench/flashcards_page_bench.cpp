@@ -1,6 +1,7 @@
 // The flashcards page over a library of 10,000 cards: building and showing the page (the tree's
 // counts, rows and place actions, laid out and painted), and one keystroke of the tree's filter,
-// which builds the rows anew. The page should show within 100 ms and filter within 20 ms.
+// which keeps the rows that still show and builds those it brings back. The page should show
+// within 100 ms and filter within 20 ms.
 #include "application/flashcards/flashcard_controller.h"
 #include "application/study/study_controller.h"
 #include "base/clock.h"

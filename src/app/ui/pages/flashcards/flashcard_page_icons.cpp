@@ -1,7 +1,11 @@
 #include "ui/pages/flashcards/flashcard_page_icons.h"
 
+#include "ui/kit/tir_colors.h"
+
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 namespace tirven {
 
@@ -72,6 +76,18 @@ void FlashcardPageIcon::paintIcon(QPainter &painter, qreal side, const QColor &c
         break;
     }
     painter.restore();
+}
+
+QIcon flashcardPageMenuIcon(FlashcardPageGlyph glyph, qreal pixelRatio)
+{
+    constexpr int kSide = 16;
+    QPixmap picture(QSize(kSide, kSide) * pixelRatio);
+    picture.setDevicePixelRatio(pixelRatio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    const FlashcardPageIcon icon(glyph);
+    icon.paintIcon(painter, kSide, QColor::fromRgba(TirColors::lightInk));
+    return QIcon(picture);
 }
 
 } // namespace tirven

@@ -3,6 +3,8 @@
 
 #include "ui/kit/tir_painted_icon.h"
 
+class QIcon;
+
 namespace tirven {
 
 enum class FlashcardPageGlyph { tune, download, upload, transfer, add, newFolder, list };
@@ -17,5 +19,8 @@ public:
 private:
     FlashcardPageGlyph _glyph;
 };
+
+/** The glyph as a menu entry's icon: 16 px in light ink, sharp at `pixelRatio`. */
+[[nodiscard]] QIcon flashcardPageMenuIcon(FlashcardPageGlyph glyph, qreal pixelRatio);
 
 } // namespace tirven

@@ -106,6 +106,7 @@ public:
     explicit CardTreeRow(CardTreeRowArgs args, QWidget *parent = nullptr);
 
     [[nodiscard]] const CardTreeNode &node() const { return _args.node; }
+    [[nodiscard]] const CardCounts &counts() const { return _args.counts; }
     [[nodiscard]] bool selected() const { return _args.selected; }
     [[nodiscard]] bool expanded() const { return _args.expanded; }
     /** Set while an acceptable topic hovers over the row. */

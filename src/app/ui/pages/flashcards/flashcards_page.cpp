@@ -33,8 +33,10 @@
 #include "ui/pages/flashcards/flashcard_tree.h"
 #include "ui/pages/flashcards/flashcard_undo.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -43,6 +45,7 @@
 #include <QStackedLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -120,16 +123,32 @@ void offerUndo(QWidget *page, const QString &message, FlashcardController *contr
 } // namespace
 
 // The parts of the tree card that live as long as the tree is shown: the filter field keeps its
-// text, cursor and focus while the rows under it are built anew.
+// text, cursor and focus while the rows under it change, and a row stays while its node, counts,
+// selection and expansion stay, so a keystroke in the filter builds only the rows it brings in.
+struct FlashcardsPage::TreeRow {
+    /** The row's menu, which holds the row. */
+    SessionContextMenu *holder = nullptr;
+    CardTreeRow *row = nullptr;
+};
+
 struct FlashcardsPage::Tree {
+    using Row = TreeRow;
+
     QWidget *card = nullptr;
     QWidget *header = nullptr;
     QLineEdit *filter = nullptr;
     TirIconButton *search = nullptr;
     TirGhostToggle *ghost = nullptr;
     QScrollArea *scroll = nullptr;
+    QVBoxLayout *list = nullptr;
+    QLabel *none = nullptr;
+    QWidget *divider = nullptr;
+    /** The rows shown now, by their node keys. */
+    QHash<QString, Row> rows;
     QVBoxLayout *below = nullptr;
     QWidget *actions = nullptr;
+    /** The place, title and line of what is left today that `actions` shows. */
+    QString actionsShow;
     TirIconButton *transfer = nullptr;
 };
 
@@ -669,10 +688,19 @@ QWidget *FlashcardsPage::buildTree()
     t.scroll->setObjectName(u"cards-tree-scroll"_s);
     t.scroll->setWidgetResizable(true);
     t.scroll->setFrameShape(QFrame::NoFrame);
+    // The rows take the focus themselves; the list brings the focused one into view.
+    t.scroll->setFocusPolicy(Qt::NoFocus);
     t.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     makeThinScrollBar(t.scroll->verticalScrollBar());
     t.scroll->viewport()->setAutoFillBackground(false);
+    auto *rows = new QWidget;
+    rows->setObjectName(u"cards-tree-rows"_s);
+    rows->setAutoFillBackground(false);
+    t.list = new QVBoxLayout(rows);
+    t.list->setContentsMargins(0, 0, 12, 0);
+    t.list->setSpacing(0);
+    t.scroll->setWidget(rows);
     column->addWidget(t.scroll, 1);
 
     auto *below = new QWidget;
@@ -700,10 +728,13 @@ QWidget *FlashcardsPage::buildTree()
         auto *menu = new TirMenu(_tree->transfer);
         menu->setObjectName(u"cards-transfer-menu"_s);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        QAction *import = menu->addAction(u"Importar cards"_s);
+        const qreal ratio = devicePixelRatioF();
+        QAction *import =
+            menu->addAction(flashcardPageMenuIcon(FlashcardPageGlyph::download, ratio), u"Importar cards"_s);
         import->setObjectName(u"cards-import"_s);
         connect(import, &QAction::triggered, this, [this] { (void)importCards(std::nullopt); });
-        QAction *exporting = menu->addAction(u"Exportar cards em texto"_s);
+        QAction *exporting = menu->addAction(flashcardPageMenuIcon(FlashcardPageGlyph::upload, ratio),
+                                             u"Exportar cards em texto"_s);
         exporting->setObjectName(u"cards-export"_s);
         exporting->setEnabled(!_cards->library()->cards.isEmpty() && !_cards->loadError());
         connect(exporting, &QAction::triggered, this, [this] { (void)exportCards(); });
@@ -729,12 +760,14 @@ void FlashcardsPage::fillTree()
         if (t.filter->text() != _filter)
             t.filter->setText(_filter);
     }
+    bool built = false;
     if (static_cast<TirFormIcon *>(t.search->icon())->glyph()
         != (_filtering ? TirFormGlyph::close : TirFormGlyph::search)) {
         TirIconButton *next = searchButton(_filtering);
         delete t.header->layout()->replaceWidget(t.search, next);
         t.search->deleteLater();
         t.search = next;
+        built = true;
     }
     t.ghost->setValue(_sessionOnly);
     const QString ghostTip =
@@ -759,106 +792,189 @@ void FlashcardsPage::fillTree()
     const QList<CardTreeNode> otherRows = cardTreeRows(asTree(others), topics, _expanded, filter);
     const std::optional<CardScope> current = place();
 
-    const int scrolled = t.scroll->verticalScrollBar()->value();
-    auto *rows = new QWidget;
-    rows->setObjectName(u"cards-tree-rows"_s);
-    rows->setAutoFillBackground(false);
-    auto *list = new QVBoxLayout(rows);
-    list->setContentsMargins(0, 0, 12, 0);
-    list->setSpacing(0);
-    if (firstRows.isEmpty() && otherRows.isEmpty()) {
-        const bool noneShown = _sessionOnly && first.isEmpty();
-        QLabel *none = pageLabel(
-            noneShown
-                ? u"Nenhuma disciplina nas sessões. Use o fantasminha para mostrar as disciplinas salvas."_s
-                : u"Nada com esse nome."_s,
-            14, 400, TirColors::muted);
-        none->setObjectName(u"cards-tree-none"_s);
-        none->setWordWrap(true);
-        list->addWidget(none);
-    }
-    const auto addRow = [&](const CardTreeNode &node) {
+    // A row whose node, counts, selection and expansion are as before stays; the others are built.
+    // A row that goes may be running the very handler that asked for this fill: it is deleted
+    // later, and the keyboard focus it held moves to the row that takes its place.
+    QHash<QString, Tree::Row> before = std::exchange(t.rows, {});
+    QWidget *focused = QApplication::focusWidget();
+    QWidget *refocus = nullptr;
+    QList<QWidget *> order;
+    const auto rowFor = [&](const CardTreeNode &node) {
         const QString key = node.key();
-        const CardScope nodePlace = node.place;
-        const QString name = node.name;
-        auto *row = new CardTreeRow(CardTreeRowArgs{
-            .node = node,
-            .counts = overview.of(node.place),
-            .selected = current == node.place,
-            .expanded = _filtering || _expanded.contains(key),
-            .turning = key == _turning,
-            .onTap = [this, nodePlace] { treeAction(nodePlace, u"study"_s); },
-            .onToggle =
-                [this, key] {
-                    if (!_expanded.remove(key))
-                        _expanded.insert(key);
-                    _turning = key;
-                    rebuild();
-                    _turning.clear();
-                },
-            .accepts =
-                [this, nodePlace](const QString &topicId) {
-                    return _cards && _cards->canMoveTopic(topicId, nodePlace);
-                },
-            .onDrop = [this, nodePlace,
-                       name](const QString &topicId) { moveTopic(topicId, nodePlace, name); },
-        });
-        const bool isTopic = node.place.topicId.has_value();
-        auto *menu = new SessionContextMenu(
-            row,
-            SessionContextMenuArgs{
-                .entries =
-                    [isTopic] {
-                        QList<SessionMenuEntry> entries{
-                            {.value = u"study"_s, .label = u"Estudar"_s},
-                            {.value = u"cards"_s, .label = u"Ver cards"_s},
-                            {.value = {}, .label = {}, .enabled = true, .divider = true},
-                            {.value = u"add-card"_s, .label = u"Novo card"_s},
-                            {.value = u"add-topic"_s, .label = u"Novo assunto aqui dentro"_s},
-                            {.value = u"import"_s, .label = u"Importar aqui"_s},
-                        };
-                        if (isTopic) {
-                            entries.append({.value = {}, .label = {}, .enabled = true, .divider = true});
-                            entries.append({.value = u"rename"_s, .label = u"Renomear"_s});
-                            entries.append({.value = u"delete"_s, .label = u"Excluir"_s});
-                        }
-                        return entries;
-                    },
-                .onSelected = [this, nodePlace](const QString &value) { treeAction(nodePlace, value); },
-                .enabled = true,
-                .label = u"Opções de "_s + name,
-            });
-        menu->setObjectName(u"menu-"_s + key);
-        list->addWidget(menu);
+        const CardCounts counts = overview.of(node.place);
+        const bool selected = current == node.place;
+        const bool expanded = _filtering || _expanded.contains(key);
+        if (const auto old = before.constFind(key); old != before.cend()) {
+            const CardTreeRow *kept = old->row;
+            if (key != _turning && kept->node() == node && kept->counts() == counts
+                && kept->selected() == selected && kept->expanded() == expanded) {
+                t.rows.insert(key, *old);
+                order.append(old->holder);
+                before.erase(old);
+                return;
+            }
+        }
+        Tree::Row made = buildRow(node, counts, selected, expanded);
+        if (const auto old = before.constFind(key);
+            old != before.cend() && focused && old->holder->isAncestorOf(focused)) {
+            const bool onToggle = old->row->toggle() && old->row->toggle() == focused;
+            refocus = onToggle && made.row->toggle() ? static_cast<QWidget *>(made.row->toggle()) : made.row;
+        }
+        built = true;
+        t.rows.insert(key, made);
+        order.append(made.holder);
     };
     for (const CardTreeNode &node : firstRows)
-        addRow(node);
-    if (!otherRows.isEmpty()) {
-        list->addWidget(new SuspendedDivider(u"cards-suspended-divider"_s));
-        for (const CardTreeNode &node : otherRows)
-            addRow(node);
+        rowFor(node);
+    const qsizetype firstCount = order.size();
+    for (const CardTreeNode &node : otherRows)
+        rowFor(node);
+    for (const Tree::Row &gone : std::as_const(before)) {
+        gone.holder->hide();
+        gone.holder->deleteLater();
     }
-    list->addStretch(1);
-    // The rows built before may be running the very handler that asked for this rebuild.
-    if (QWidget *old = t.scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    t.scroll->setWidget(rows);
-    t.scroll->verticalScrollBar()->setValue(scrolled);
 
-    if (t.actions) {
-        t.actions->hide();
-        t.actions->deleteLater();
-        t.actions = nullptr;
+    // The list is laid out again in the order of the rows, with its line when nothing shows and
+    // the divider above the disciplines outside the queue.
+    while (QLayoutItem *item = t.list->takeAt(0))
+        delete item;
+    if (firstRows.isEmpty() && otherRows.isEmpty()) {
+        const bool noneShown = _sessionOnly && first.isEmpty();
+        if (!t.none) {
+            t.none = pageLabel(QString(), 14, 400, TirColors::muted);
+            t.none->setObjectName(u"cards-tree-none"_s);
+            t.none->setWordWrap(true);
+        }
+        t.none->setText(
+            noneShown
+                ? u"Nenhuma disciplina nas sessões. Use o fantasminha para mostrar as disciplinas salvas."_s
+                : u"Nada com esse nome."_s);
+        t.list->addWidget(t.none);
+        t.none->show();
+    } else if (t.none) {
+        t.none->hide();
     }
-    if (current) {
-        t.actions = buildActions(*current);
-        t.below->addWidget(t.actions);
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (i == firstCount) {
+            if (!t.divider)
+                t.divider = new SuspendedDivider(u"cards-suspended-divider"_s);
+            t.list->addWidget(t.divider);
+            t.divider->show();
+        }
+        t.list->addWidget(order[i]);
+        order[i]->show();
     }
+    if (t.divider && firstCount == order.size())
+        t.divider->hide();
+    t.list->addStretch(1);
+
+    // The place actions are built again only when what they show changes.
+    QString left;
+    if (const std::optional<qint64> n = newCardsLeftToday(*_cards->library(), _cards->now()))
+        left = *n == 1 ? u"Resta 1 card novo hoje."_s
+                       : u"Restam "_s + QString::number(*n) + u" cards novos hoje."_s;
+    const QString actionsShow =
+        current ? placeKey(*current) + u'\n' + title(*current) + u'\n' + left : QString();
+    if (!t.actions || actionsShow != t.actionsShow) {
+        if (t.actions) {
+            t.actions->hide();
+            t.actions->deleteLater();
+            t.actions = nullptr;
+        }
+        if (current) {
+            t.actions = buildActions(*current, left);
+            t.below->addWidget(t.actions);
+        }
+        t.actionsShow = actionsShow;
+        built = true;
+    }
+    if (built)
+        orderFocus();
+    if (refocus)
+        refocus->setFocus();
 }
 
-QWidget *FlashcardsPage::buildActions(const CardScope &place)
+FlashcardsPage::TreeRow FlashcardsPage::buildRow(const CardTreeNode &node, const CardCounts &counts,
+                                                 bool selected, bool expanded)
+{
+    const QString key = node.key();
+    const CardScope nodePlace = node.place;
+    const QString name = node.name;
+    auto *row = new CardTreeRow(CardTreeRowArgs{
+        .node = node,
+        .counts = counts,
+        .selected = selected,
+        .expanded = expanded,
+        .turning = key == _turning,
+        .onTap = [this, nodePlace] { treeAction(nodePlace, u"study"_s); },
+        .onToggle =
+            [this, key] {
+                if (!_expanded.remove(key))
+                    _expanded.insert(key);
+                _turning = key;
+                rebuild();
+                _turning.clear();
+            },
+        .accepts = [this, nodePlace](
+                       const QString &topicId) { return _cards && _cards->canMoveTopic(topicId, nodePlace); },
+        .onDrop = [this, nodePlace, name](const QString &topicId) { moveTopic(topicId, nodePlace, name); },
+    });
+    const bool isTopic = node.place.topicId.has_value();
+    auto *menu = new SessionContextMenu(
+        row,
+        SessionContextMenuArgs{
+            .entries =
+                [isTopic] {
+                    QList<SessionMenuEntry> entries{
+                        {.value = u"study"_s, .label = u"Estudar"_s},
+                        {.value = u"cards"_s, .label = u"Ver cards"_s},
+                        {.value = {}, .label = {}, .enabled = true, .divider = true},
+                        {.value = u"add-card"_s, .label = u"Novo card"_s},
+                        {.value = u"add-topic"_s, .label = u"Novo assunto aqui dentro"_s},
+                        {.value = u"import"_s, .label = u"Importar aqui"_s},
+                    };
+                    if (isTopic) {
+                        entries.append({.value = {}, .label = {}, .enabled = true, .divider = true});
+                        entries.append({.value = u"rename"_s, .label = u"Renomear"_s});
+                        entries.append({.value = u"delete"_s, .label = u"Excluir"_s});
+                    }
+                    return entries;
+                },
+            .onSelected = [this, nodePlace](const QString &value) { treeAction(nodePlace, value); },
+            .enabled = true,
+            .label = u"Opções de "_s + name,
+        });
+    menu->setObjectName(u"menu-"_s + key);
+    return Tree::Row{.holder = menu, .row = row};
+}
+
+void FlashcardsPage::orderFocus()
+{
+    // Tab walks the tree card top to bottom: the header, the rows in their order, the place
+    // actions and the transfer button, whatever order they were built in.
+    Tree &t = *_tree;
+    QList<QWidget *> chain{t.filter, t.search, t.ghost};
+    for (int i = 0; i < t.list->count(); ++i) {
+        QWidget *w = t.list->itemAt(i)->widget();
+        if (!w || w == t.none || w == t.divider)
+            continue;
+        // A row's toggle follows the row: the chain moves only the widgets it names.
+        auto *row = static_cast<SessionContextMenu *>(w)->findChild<CardTreeRow *>();
+        chain.append(row);
+        if (row)
+            chain.append(row->toggle());
+    }
+    if (t.actions) {
+        for (const char *key : {"cards-add", "cards-add-topic", "cards-panel"})
+            chain.append(t.actions->findChild<QWidget *>(QString::fromLatin1(key)));
+    }
+    chain.append(t.transfer);
+    chain.removeAll(nullptr);
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+QWidget *FlashcardsPage::buildActions(const CardScope &place, const QString &left)
 {
     auto *box = new QWidget;
     box->setObjectName(u"cards-place-actions"_s);
@@ -878,10 +994,8 @@ QWidget *FlashcardsPage::buildActions(const CardScope &place)
     heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     heading->setToolTip(name);
     column->addWidget(heading);
-    if (const std::optional<qint64> left = newCardsLeftToday(*_cards->library(), _cards->now())) {
-        QLabel *line = pageLabel(*left == 1 ? u"Resta 1 card novo hoje."_s
-                                            : u"Restam "_s + QString::number(*left) + u" cards novos hoje."_s,
-                                 12, 400, TirColors::muted);
+    if (!left.isEmpty()) {
+        QLabel *line = pageLabel(left, 12, 400, TirColors::muted);
         line->setObjectName(u"cards-left-today"_s);
         column->addWidget(line);
     }

@@ -30,6 +30,8 @@ namespace tirven {
 
 class FlashcardController;
 class PageHeading;
+struct CardCounts;
+struct CardTreeNode;
 class TirIconButton;
 
 /** A discipline of the study state as the page needs it. */
@@ -144,6 +146,7 @@ protected:
 
 private:
     struct Tree;
+    struct TreeRow;
 
     [[nodiscard]] QString signature() const;
     [[nodiscard]] QList<FlashcardsPageDiscipline>
@@ -162,7 +165,11 @@ private:
     QWidget *buildTree();
     TirIconButton *searchButton(bool open);
     void fillTree();
-    QWidget *buildActions(const CardScope &place);
+    [[nodiscard]] TreeRow buildRow(const CardTreeNode &node, const CardCounts &counts, bool selected,
+                                   bool expanded);
+    void orderFocus();
+    /** `left`: the line of new cards left today, empty without a daily limit. */
+    QWidget *buildActions(const CardScope &place, const QString &left);
     void fillOverlays();
     [[nodiscard]] static QString placeKey(const CardScope &place);
     void place(QWidget *content, bool fillsRoom);

@@ -38,6 +38,7 @@
 #include <QVariantAnimation>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -176,11 +177,18 @@ protected:
     /** The rows of the tree, top to bottom, by their node keys. */
     QStringList rows() const
     {
-        QStringList keys;
+        QList<const CardTreeRow *> shown;
         for (const CardTreeRow *row : window->findChildren<CardTreeRow *>()) {
             if (row->isVisibleTo(window))
-                keys.append(row->node().key());
+                shown.append(row);
         }
+        // Where they stand, not the order they were made in: a kept row may stand below a new one.
+        std::stable_sort(shown.begin(), shown.end(), [this](const CardTreeRow *a, const CardTreeRow *b) {
+            return a->mapTo(window, QPoint()).y() < b->mapTo(window, QPoint()).y();
+        });
+        QStringList keys;
+        for (const CardTreeRow *row : shown)
+            keys.append(row->node().key());
         return keys;
     }
     CardTreeRow *row(const QString &key) const { return find<CardTreeRow>(u"card-tree-"_s + key); }
@@ -417,6 +425,128 @@ TEST_F(FlashcardsPageTest, theFilterKeepsMatchesWithTheirAncestorsAndSaysWhenNot
     // Closing the filter forgets its text.
     click(u"cards-tree-search"_s);
     EXPECT_EQ(rows(), (QStringList{u"d:bio"_s, u"d:mit"_s}));
+}
+
+TEST_F(FlashcardsPageTest, aFilterKeystrokeKeepsTheRowsThatStayAndBringsBackTheOthersInOrder)
+{
+    QList<FlashcardTopicRef> topics = cardsTopics();
+    topics.append(topic(u"mitos"_s, u"mit"_s, u"Mitos gregos"_s, u"deuses"_s));
+    open(test::library(topics, {}));
+    click(u"cards-tree-search"_s);
+    auto *filter = find<QLineEdit>(u"cards-tree-filter"_s);
+    ASSERT_NE(filter, nullptr);
+    QTest::keyClicks(filter, u"mi"_s);
+    settleUi();
+    const QStringList wide{u"d:bio"_s, u"t:cel"_s, u"t:mitose"_s, u"d:mit"_s, u"t:deuses"_s, u"t:mitos"_s};
+    ASSERT_EQ(rows(), wide);
+    QHash<QString, QPointer<CardTreeRow>> built;
+    for (const QString &key : wide)
+        built.insert(key, row(key));
+
+    // Narrowing: every row that still shows is the row that was there.
+    QTest::keyClicks(filter, u"tos g"_s);
+    settleUi();
+    EXPECT_EQ(rows(), (QStringList{u"d:mit"_s, u"t:deuses"_s, u"t:mitos"_s}));
+    for (const QString &key : rows()) {
+        EXPECT_TRUE(built.value(key)) << key.toStdString() << " was built anew";
+        EXPECT_EQ(built.value(key), row(key)) << key.toStdString();
+    }
+    EXPECT_FALSE(built.value(u"t:mitose"_s)) << "a row the filter leaves out goes";
+    EXPECT_EQ(row(u"t:mitose"_s), nullptr);
+
+    // Widening brings the rows back in the tree's order, the kept ones among them.
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(filter, Qt::Key_Backspace);
+    settleUi();
+    EXPECT_EQ(rows(), wide);
+    EXPECT_EQ(built.value(u"t:mitos"_s), row(u"t:mitos"_s));
+    EXPECT_EQ(find<QLineEdit>(u"cards-tree-filter"_s), filter);
+    EXPECT_EQ(filter->text(), u"mi"_s);
+}
+
+TEST_F(FlashcardsPageTest, aKeptRowStillFollowsItsCountsNameAndSelection)
+{
+    open(test::library(cardsTopics(), {card(u"c1"_s, u"bio"_s, u"mitose"_s)}));
+    click(u"card-tree-toggle-d:bio"_s);
+    click(u"card-tree-toggle-t:cel"_s);
+    const QPointer<CardTreeRow> genetics = row(u"t:gen"_s);
+    const QPointer<CardTreeRow> myths = row(u"d:mit"_s);
+    const auto spoken = [&](const QString &key) {
+        const auto *pills = row(key)->findChild<CardCountPills *>();
+        return pills ? pills->accessibleName() : u"<none>"_s;
+    };
+
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        QString key;
+        std::function<bool(const CardTreeRow &)> holds;
+    } const cases[] = {
+        {"a card added under Mitose counts up to Biologia",
+         [&] {
+             ASSERT_TRUE(cards->addCard(CardScope{u"bio"_s, u"mitose"_s}, NoteDocument::plain(u"Fase"_s),
+                                        NoteDocument::plain(u"Prófase"_s), emptyCardSide(), {}));
+         },
+         u"d:bio"_s,
+         [&](const CardTreeRow &) {
+             return spoken(u"d:bio"_s) == u"2 novos, 0 aprendendo, 0 para revisar"_s;
+         }},
+        {"a renamed topic shows its new name",
+         [&] { ASSERT_TRUE(cards->renameTopic(u"cel"_s, u"Célula"_s)); }, u"t:cel"_s,
+         [](const CardTreeRow &r) {
+             return r.node().name == u"Célula"_s && r.accessibleName() == u"Célula"_s;
+         }},
+        {"a tap moves the selection", [&] { QTest::mouseClick(row(u"t:gen"_s), Qt::LeftButton); }, u"t:gen"_s,
+         [](const CardTreeRow &r) { return r.selected(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        settleUi();
+        ASSERT_NE(row(c.key), nullptr);
+        EXPECT_TRUE(c.holds(*row(c.key)));
+    }
+    EXPECT_FALSE(row(u"d:bio"_s)->selected());
+    EXPECT_EQ(spoken(u"t:cel"_s), u"2 novos, 0 aprendendo, 0 para revisar"_s);
+    EXPECT_TRUE(myths) << "a row none of the changes touched stays";
+    EXPECT_EQ(myths, row(u"d:mit"_s));
+    EXPECT_FALSE(genetics) << "the newly selected row is drawn anew";
+}
+
+TEST_F(FlashcardsPageTest, tabWalksTheTreeInItsOrderAndAToggledRowKeepsTheFocus)
+{
+    open(test::library(cardsTopics(), {}));
+    QApplication::setActiveWindow(window);
+    // Biologia's row is built again on expanding and its topics after Mitologia's row.
+    click(u"card-tree-toggle-d:bio"_s);
+    const auto tabOrder = [&] {
+        QStringList keys;
+        QWidget *tree = find(u"cards-tree"_s);
+        QWidget *start = find(u"cards-tree-search"_s);
+        QWidget *w = start;
+        do {
+            if (tree->isAncestorOf(w) && w->isVisibleTo(window) && w->isEnabled()
+                && (w->focusPolicy() & Qt::TabFocus))
+                keys.append(w->objectName());
+            w = w->nextInFocusChain();
+        } while (w != start && keys.size() < 40);
+        return keys;
+    };
+    EXPECT_EQ(tabOrder(),
+              (QStringList{u"cards-tree-search"_s, u"cards-session-ghost"_s, u"card-tree-d:bio"_s,
+                           u"card-tree-toggle-d:bio"_s, u"card-tree-t:cel"_s, u"card-tree-toggle-t:cel"_s,
+                           u"card-tree-t:gen"_s, u"card-tree-d:mit"_s, u"card-tree-toggle-d:mit"_s,
+                           u"cards-add-topic"_s, u"cards-transfer"_s}));
+
+    // Space on a toggle turns its row; the focus stays on the toggle of the row drawn anew.
+    auto *toggle = find<QAbstractButton>(u"card-tree-toggle-t:cel"_s);
+    toggle->setFocus();
+    ASSERT_TRUE(toggle->hasFocus());
+    QTest::keyClick(toggle, Qt::Key_Space);
+    settleUi();
+    EXPECT_TRUE(rows().contains(u"t:mitose"_s));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), u"card-tree-toggle-t:cel"_s);
 }
 
 TEST_F(FlashcardsPageTest, topicsAreMadeRenamedAndDeletedWithUndo)
@@ -663,6 +793,8 @@ TEST_F(FlashcardsPageTest, theExportWritesTheLibraryAndTheButtonWaitsForIt)
     click(u"cards-transfer"_s);
     auto *exporting = find<QAction>(u"cards-export"_s);
     ASSERT_TRUE(exporting && exporting->isEnabled());
+    EXPECT_FALSE(exporting->icon().isNull()) << "the upload icon";
+    EXPECT_FALSE(find<QAction>(u"cards-import"_s)->icon().isNull()) << "the download icon";
     exporting->trigger();
     settleUi();
     EXPECT_FALSE(find<QAbstractButton>(u"cards-transfer"_s)->isEnabled()) << "one export at a time";

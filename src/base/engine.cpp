@@ -38,6 +38,21 @@ void Engine::raiseLifecycleState(AppLifecycleState state)
     }
 }
 
+void Engine::raiseDisplay(PlatformDisplay display)
+{
+    if (display == _display)
+        return;
+    _display = display;
+    const QPointer<Engine> alive = this;
+    const QList<AppEventObserver *> observers = _appObservers;
+    for (AppEventObserver *observer : observers) {
+        if (!alive)
+            return;
+        if (_appObservers.contains(observer))
+            observer->appDisplayChanged(display);
+    }
+}
+
 QCoro::Task<AppExitResponse> Engine::requestExit()
 {
     const QPointer<Engine> alive = this;

@@ -20,6 +20,16 @@ enum class AppLifecycleState { resumed, inactive, paused };
 /** The app's answer to a close request: the window closes, or stays open. */
 enum class AppExitResponse { exit, cancel };
 
+/** What the system asks of the app's text and motion: the factor its text is scaled by (the
+ *  scaled size of a font size of 1) and whether animations run (off: the app shows still
+ *  pictures). */
+struct PlatformDisplay {
+    qreal textScale = 1;
+    bool animations = true;
+
+    friend bool operator==(const PlatformDisplay &, const PlatformDisplay &) = default;
+};
+
 /** Told about the window's app events; registered with `Engine::addAppObserver`. */
 class AppEventObserver {
 public:
@@ -27,6 +37,8 @@ public:
     virtual void appLifecycleChanged(AppLifecycleState state) = 0;
     /** Asked when the user closes the window; the close goes on only on `exit`. */
     [[nodiscard]] virtual QCoro::Task<AppExitResponse> appExitRequested() = 0;
+    /** The system's text scale or animation setting changed. */
+    virtual void appDisplayChanged(const PlatformDisplay &display) { (void)display; }
 };
 
 class Engine : public QObject {
@@ -53,6 +65,10 @@ public:
     [[nodiscard]] AppLifecycleState lifecycleState() const { return _lifecycle; }
     /** Tells every observer when `state` differs from the last one raised. */
     void raiseLifecycleState(AppLifecycleState state);
+    /** The last display settings raised; scale 1 with animations at first. */
+    [[nodiscard]] PlatformDisplay display() const { return _display; }
+    /** Tells every observer when `display` differs from the last one raised. */
+    void raiseDisplay(PlatformDisplay display);
     /**
      * Asks the observers in turn, each one only while it is still registered; the first `cancel`
      * ends the request. `exit` when there is none, or when the engine went away meanwhile.
@@ -62,6 +78,7 @@ public:
 private:
     QList<AppEventObserver *> _appObservers;
     AppLifecycleState _lifecycle = AppLifecycleState::resumed;
+    PlatformDisplay _display;
 };
 
 /** An exported entry point of the app library: the engine to run on, and the entry-point

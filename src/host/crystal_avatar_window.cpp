@@ -319,6 +319,12 @@ QString CrystalAvatarWindow::setActive(bool active)
     return {};
 }
 
+void CrystalAvatarWindow::settingsChanged()
+{
+    restartTimer();
+    tick();
+}
+
 void CrystalAvatarWindow::dismiss()
 {
     _dismissed = true;
@@ -556,8 +562,13 @@ void CrystalAvatarWindow::keepOnScreen()
         return;
     const QRect geometry = _surface->geometry();
     const QRect kept = clampedInto(geometry, workAreaFor(geometry));
-    if (kept != geometry)
-        _surface->setGeometry(kept);
+    if (kept == geometry)
+        return;
+    _surface->setGeometry(kept);
+    // A place the student chose is kept where they now see it: the next start opens it there,
+    // not back at the corner because the old place lies off screen.
+    if (savedPosition())
+        dragEnded(kept.topLeft());
 }
 
 void CrystalAvatarWindow::followScreens()

@@ -70,6 +70,9 @@ public:
 
     /** Draws once (also on every timer tick). */
     void tick();
+    /** The system's settings changed: the animation setting is read again, the timer restarted
+     *  (or stopped) and the avatar drawn once. */
+    void settingsChanged();
     /** The student's right click: hidden until the app hides and shows it again. */
     void dismiss();
     /** Destroys the window, stops the loader and the timer. */

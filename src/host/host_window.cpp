@@ -49,6 +49,8 @@ bool HostWindow::onWindowCreated()
         return false;
     }
     setContent(_engine->view());
+    // Before the entry point runs (from the event loop): the app starts with the right text.
+    _engine->raiseDisplay(_readDisplay());
 
     BinaryMessenger &messenger = _engine->hostMessenger();
     _compactChannel = std::make_unique<MethodChannel>(messenger, u"tirvenapp/compact-window"_s);
@@ -84,7 +86,7 @@ bool HostWindow::onWindowCreated()
         .avatarFolder = _project.assetFolder + u"/assets/avatar"_s,
         .positionFile = _avatarPositionFile,
         .clock = nullptr,
-        .animations = {},
+        .animations = [this] { return _readDisplay().animations; },
         .systemScale = {},
         .workArea = {},
     });
@@ -105,6 +107,22 @@ void HostWindow::changeEvent(QEvent *event)
     Win32Window::changeEvent(event);
     if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange)
         raiseLifecycle();
+}
+
+bool HostWindow::event(QEvent *event)
+{
+    const bool handled = Win32Window::event(event);
+    if (event->type() == QEvent::ThemeChange || event->type() == QEvent::ApplicationFontChange)
+        displaySettingsChanged();
+    return handled;
+}
+
+void HostWindow::displaySettingsChanged()
+{
+    if (_engine)
+        _engine->raiseDisplay(_readDisplay());
+    if (_avatar)
+        _avatar->settingsChanged();
 }
 
 void HostWindow::raiseLifecycle()

@@ -12,6 +12,7 @@
 #include "host/note_clipboard_bridge.h"
 #include "host/note_window_manager.h"
 #include "host/site_blocker_client.h"
+#include "host/system_display.h"
 #include "host/user_data_protector.h"
 #include "host/win32_window.h"
 
@@ -41,6 +42,12 @@ public:
     /** Where the avatar's place on the desktop is kept (tests point it elsewhere before creation). */
     void setAvatarPositionFile(QString path) { _avatarPositionFile = std::move(path); }
 
+    /** Reads the system's text scale and animation setting: at creation and whenever the
+     *  desktop's settings change (tests set their own before creation). */
+    void setDisplayReader(std::function<PlatformDisplay()> reader) { _readDisplay = std::move(reader); }
+    /** Reads the display settings again and hands a change to the app and the avatar. */
+    void displaySettingsChanged();
+
     /** The floating note windows opened from this window's engine. */
     [[nodiscard]] NoteWindowManager &noteWindows() { return _noteWindows; }
 
@@ -54,6 +61,8 @@ protected:
     void changeEvent(QEvent *event) override;
     /** A close first asks the app; the window closes once the app answers exit. */
     void closeEvent(QCloseEvent *event) override;
+    /** A change of the desktop's theme or fonts: the display settings are read again. */
+    bool event(QEvent *event) override;
 
 private:
     void raiseLifecycle();
@@ -77,6 +86,7 @@ private:
     std::unique_ptr<MethodChannel> _siteBlockerChannel;
     NoteWindowManager _noteWindows;
     QString _avatarPositionFile;
+    std::function<PlatformDisplay()> _readDisplay = [] { return systemDisplay(); };
     std::unique_ptr<CrystalAvatarWindow> _avatar;
     std::unique_ptr<MethodChannel> _avatarChannel;
     std::function<void()> _shownObserver;

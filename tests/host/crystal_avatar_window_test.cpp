@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -179,6 +180,41 @@ TEST_F(AvatarTest, withoutAnimationsItIsDrawnOnceAndNoTimerRuns)
     QImage still(112, 112, QImage::Format_ARGB32_Premultiplied);
     avatar::drawCrystal(still, 0, 1.0, false);
     EXPECT_EQ(avatar->canvas(), still); // the angle of t = 1 s, no sparkles
+}
+
+// The system's animation setting changes while the avatar is up: off, the timer stops and the
+// still picture stands; on again, it moves. A dismissed avatar stays hidden through both.
+TEST_F(AvatarTest, aChangedAnimationSettingStopsOrRestartsItsMotion)
+{
+    writeBook();
+    auto avatar = make();
+    (void)avatar->setActive(true);
+    ASSERT_TRUE(avatar->isTimerActive());
+    clock.advance(450); // the book away from its still place
+    QImage still(112, 112, QImage::Format_ARGB32_Premultiplied);
+    avatar::drawBookScene(still, avatar::layoutBookImage(QImage(folder.file(u"book/book.png"_s))), 0, false);
+    EXPECT_NE(avatar->canvas(), still);
+
+    animations = false;
+    avatar->settingsChanged();
+    EXPECT_FALSE(avatar->isTimerActive());
+    EXPECT_EQ(avatar->canvas(), still);
+    clock.advance(1'000);
+    EXPECT_EQ(avatar->canvas(), still);
+
+    animations = true;
+    avatar->settingsChanged();
+    EXPECT_TRUE(avatar->isTimerActive());
+    clock.advance(450);
+    EXPECT_NE(avatar->canvas(), still);
+
+    avatar->dismiss();
+    animations = false;
+    avatar->settingsChanged();
+    animations = true;
+    avatar->settingsChanged();
+    EXPECT_FALSE(avatar->isShown());
+    EXPECT_FALSE(avatar->isTimerActive());
 }
 
 TEST_F(AvatarTest, theBookBobsOnItsOwnTimer)
@@ -358,10 +394,35 @@ TEST_F(AvatarTest, aChangedScreenMovesTheAvatarBackOntoIt)
     EXPECT_EQ(avatar->window()->geometry(), QRect(area.right() + 1 - 112, area.bottom() + 1 - 112, 112, 112));
     EXPECT_TRUE(avatar->isShown());
 
+    // Never dragged: nothing is kept, the next start opens at the corner of its day.
+    EXPECT_FALSE(QFile::exists(folder.file(u"config/avatar-position"_s)));
+
     // Already on the screen: it stays where the student put it.
     const QRect placed(area.topLeft() + QPoint(30, 40), QSize(112, 112));
     avatar->window()->setGeometry(placed);
     Q_EMIT screen->availableGeometryChanged(area);
     QCoreApplication::processEvents();
     EXPECT_EQ(avatar->window()->geometry(), placed);
+}
+
+// A place the student chose and a screen change then corrected is the one the next start uses.
+TEST_F(AvatarTest, aPlaceCorrectedAfterAScreenChangeIsKept)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    const QPoint gone(area.right() + 400, area.bottom() + 300);
+    const QRect corrected(area.right() + 1 - 112, area.bottom() + 1 - 112, 112, 112);
+    {
+        auto avatar = make();
+        (void)avatar->setActive(true);
+        avatar->window()->move(gone);
+        avatar->dragEnded(gone); // dragged onto a screen that is then removed
+        Q_EMIT screen->availableGeometryChanged(area);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(avatar->window()->geometry(), corrected);
+    }
+    auto again = make();
+    (void)again->setActive(true);
+    EXPECT_EQ(again->window()->geometry(), corrected);
+    EXPECT_NE(again->window()->geometry(), CrystalAvatarWindow::defaultGeometry(kWorkArea, {112, 112}));
 }

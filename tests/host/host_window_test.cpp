@@ -185,6 +185,64 @@ TEST(HostWindow, minimisingAndActivationReachTheAppAsLifecycle)
     window.engine()->removeAppObserver(&observer);
 }
 
+TEST(SystemDisplay, readsTheTextScaleAndTheAnimationSetting)
+{
+    struct Case {
+        const char *scale;
+        const char *reduced;
+        PlatformDisplay expected;
+    };
+    const Case cases[] = {
+        {"", "", {1, true}},        {"1.5", "", {1.5, true}}, {" 2 ", "0", {2, true}},
+        {"0.5", "1", {0.5, false}}, {"3", "yes", {3, false}}, {"3.01", "", {1, true}},
+        {"0.4", "", {1, true}},     {"nan", "", {1, true}},   {"inf", "", {1, true}},
+        {"1,5", "", {1, true}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(systemDisplayFrom(c.scale, c.reduced), c.expected) << c.scale << " / " << c.reduced;
+}
+
+namespace {
+
+class HostDisplayObserver final : public AppEventObserver {
+public:
+    void appLifecycleChanged(AppLifecycleState) override { }
+    QCoro::Task<AppExitResponse> appExitRequested() override { co_return AppExitResponse::exit; }
+    void appDisplayChanged(const PlatformDisplay &display) override { seen.push_back(display); }
+    std::vector<PlatformDisplay> seen;
+};
+
+} // namespace
+
+// The app starts with the system's text scale and animation setting and hears of a change when
+// the desktop's settings change; the desktop avatar reads the same animation setting.
+TEST(HostWindow, theSystemsTextScaleAndMotionReachTheAppAndTheAvatar)
+{
+    HostWindow window(builtProject());
+    PlatformDisplay system{.textScale = 1.5, .animations = false};
+    window.setDisplayReader([&] { return system; });
+    ASSERT_TRUE(window.open(u"Tirven"_s, QPoint(10, 10), QSize(1280, 720)));
+    EXPECT_EQ(window.engine()->display(), system);
+    ASSERT_NE(window.avatar(), nullptr);
+    ASSERT_TRUE(window.avatar()->setActive(true).isEmpty());
+    EXPECT_FALSE(window.avatar()->isTimerActive());
+
+    HostDisplayObserver observer;
+    window.engine()->addAppObserver(&observer);
+    system = {.textScale = 1, .animations = true};
+    QEvent themeChange(QEvent::ThemeChange);
+    QCoreApplication::sendEvent(&window, &themeChange);
+    EXPECT_EQ(window.engine()->display(), system);
+    ASSERT_EQ(observer.seen.size(), 1u);
+    EXPECT_EQ(observer.seen.back(), system);
+    EXPECT_TRUE(window.avatar()->isTimerActive());
+    // Nothing changed: nothing is told.
+    QCoreApplication::sendEvent(&window, &themeChange);
+    EXPECT_EQ(observer.seen.size(), 1u);
+    window.avatar()->close();
+    window.engine()->removeAppObserver(&observer);
+}
+
 TEST(HostWindow, missingAppLibraryFailsTheOpen)
 {
     HostWindow window(EngineProject::forFolder(u"/nowhere"_s));

@@ -29,6 +29,10 @@ constexpr double kSceneLiftCurrent = 8;
 constexpr double kSceneLiftHovered = 4;
 constexpr double kSceneLeanStep = 0.02;
 constexpr int kSceneMotionMs = 160;
+// The focus ring stands this far outside the weapon, less at the top when the raised weapon
+// leaves no more room there; its pen never reaches the weapon.
+constexpr double kSceneRingGap = 4;
+constexpr double kSceneRingPen = 1.5;
 const QString kSceneGroupName = u"Escolher cores do app"_s;
 
 QString sceneFolderOf(CharacterTheme character)
@@ -121,26 +125,25 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!hasFocus())
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(accentOf(_theme)), 1.5));
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    }
+    // The scene draws the focus ring around the weapon, where it cannot cross the raised tip.
+    void paintEvent(QPaintEvent *) override { }
 
     bool event(QEvent *event) override
     {
         switch (event->type()) {
         case QEvent::HoverEnter:
-        case QEvent::FocusIn:
             _scene.highlight(_theme, true);
             break;
+        case QEvent::FocusIn:
+            _scene.highlight(_theme, true);
+            _scene.update();
+            break;
         case QEvent::HoverLeave:
+            _scene.highlight(_theme, false);
+            break;
         case QEvent::FocusOut:
             _scene.highlight(_theme, false);
+            _scene.update();
             break;
         case QEvent::HoverMove:
             _scene.pointerMoved(mapToParent(static_cast<QHoverEvent *>(event)->position()));
@@ -321,7 +324,17 @@ CharacterScene::CharacterScene(CharacterTheme character, BrandTheme current, Bra
     setCurrent(current);
 }
 
-CharacterScene::~CharacterScene() = default;
+CharacterScene::~CharacterScene()
+{
+    // A focused weapon tells the scene when it loses the focus: that happens while the scene is
+    // whole, not while its base class deletes the weapons.
+    for (QAbstractButton *button : _buttons) {
+        if (button && button->hasFocus())
+            button->clearFocus();
+    }
+    if (_motion)
+        _motion->stop();
+}
 
 double CharacterScene::heightFor(CharacterTheme character, double width)
 {
@@ -375,6 +388,15 @@ QRectF CharacterScene::weaponRect(int index) const
     const double centre = width() * CharacterArt::slots()[size_t(index)];
     const QPointF shift = 2 * _shown.offset;
     return {centre - w / 2 + shift.x(), kSceneTop - _shown.lift[size_t(index)] + shift.y(), w, r};
+}
+
+QRectF CharacterScene::focusRingRect(int index) const
+{
+    const QRectF weapon = weaponRect(index);
+    const double half = kSceneRingPen / 2;
+    const double top = std::max(half, weapon.top() - kSceneRingGap);
+    return QRectF(QPointF(weapon.left() - kSceneRingGap, top),
+                  QPointF(weapon.right() + kSceneRingGap, weapon.bottom() + kSceneRingGap));
 }
 
 CharacterScene::Motion CharacterScene::target() const
@@ -545,6 +567,15 @@ void CharacterScene::paintEvent(QPaintEvent *)
         if (picture.isNull())
             continue;
         p.drawImage(box, lit >= 1 ? picture : sceneApplyMatrix(picture, weaponDim(lit)));
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (!_buttons[size_t(i)]->hasFocus())
+            continue;
+        const QColor accent = QColor::fromRgba(accentOf(kWeaponOrder[size_t(i)]));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(accent, kSceneRingPen));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(focusRingRect(i), 6, 6);
     }
     if (!_picture.isNull()) {
         const double h = sceneCharacterHeight(_character, width());

@@ -75,6 +75,8 @@ public:
     [[nodiscard]] double liftShown(int index) const;
     /** Weapon `index`'s picture rectangle as drawn now. */
     [[nodiscard]] QRectF weaponRect(int index) const;
+    /** Where weapon `index`'s focus ring is drawn: around the picture, clear of it. */
+    [[nodiscard]] QRectF focusRingRect(int index) const;
     /** The number of times the pointer moved the weapons. */
     [[nodiscard]] int leanCount() const { return _leans; }
 

@@ -11,6 +11,7 @@
 #include "platform/sessions/session_attention.h"
 #include "platform/settings/crystal_avatar.h"
 #include "platform/settings/title_bar_color.h"
+#include "ui/kit/motion.h"
 #include "ui/kit/overlay_host.h"
 #include "ui/shell/tirven_app.h"
 
@@ -90,6 +91,11 @@ AppLifetime::AppLifetime(Engine &engine, std::shared_ptr<AppServices> services, 
     // The app's content view: dialogs and notices lie over it, never over the window's title bar.
     setOverlayHost(this);
     engine.addAppObserver(this);
+    // The motion switch starts from the same environment rule as the host's setting; a system
+    // that asks for stillness from the start is heard before anything animates.
+    const PlatformDisplay display = engine.display();
+    if (!display.animations)
+        setReducedMotion(true);
     BinaryMessenger &messenger = QuietBinding::ensureInitialized(engine).messenger();
     _noteWindows = std::make_unique<NoteWindowsController>(
         _services->study(), messenger,
@@ -107,6 +113,7 @@ AppLifetime::AppLifetime(Engine &engine, std::shared_ptr<AppServices> services, 
         .account = _services->account(),
         .chat = _services->chat(),
         .noteWindows = _noteWindows.get(),
+        .textScale = display.textScale,
     });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -143,6 +150,13 @@ void AppLifetime::appLifecycleChanged(AppLifecycleState state)
         break;
     }
     }
+}
+
+void AppLifetime::appDisplayChanged(const PlatformDisplay &display)
+{
+    setReducedMotion(!display.animations);
+    if (_app)
+        _app->setTextScale(display.textScale);
 }
 
 QCoro::Task<AppExitResponse> AppLifetime::appExitRequested()

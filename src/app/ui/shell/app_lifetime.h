@@ -28,6 +28,8 @@ public:
 
     void appLifecycleChanged(AppLifecycleState state) override;
     [[nodiscard]] QCoro::Task<AppExitResponse> appExitRequested() override;
+    /** The text scale reaches the shell; the animation setting the kit's motion switch. */
+    void appDisplayChanged(const PlatformDisplay &display) override;
 
     [[nodiscard]] TirvenApp *app() const { return _app; }
     [[nodiscard]] const std::shared_ptr<AppServices> &services() const { return _services; }

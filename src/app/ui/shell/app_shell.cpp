@@ -61,6 +61,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -408,6 +409,8 @@ struct AppShell::State {
     void cardsChanged();
     void chatChanged();
     void arrange();
+    /** Shows the sidebar (wide) or the two bars (narrow), keeping the keyboard focus in place. */
+    void switchBars(bool toWide);
     /** The window's theme below the shell, with the notices in the lower right corner when wide. */
     void applyNoticeTheme();
     /** The bars' and the sidebar's tones of the window's current app theme. */
@@ -490,6 +493,30 @@ void AppShell::setStudy(StudyController &study)
         s.resetPages();
     s.listen();
     s.studyChanged();
+}
+
+void AppShell::setTextScale(qreal scale)
+{
+    State &s = *_state;
+    if (!std::isfinite(scale) || scale <= 0 || scale == s.args.textScale)
+        return;
+    s.args.textScale = scale;
+    s.artCharacter.reset();
+    s.refreshArt();
+    if (s.frame) {
+        // The pages read the scale when they are built: edits in progress are written first.
+        s.dropFocus();
+        if (s.study)
+            (void)s.study->flush();
+        s.resetPages();
+        s.refreshRemoved();
+        s.refreshCompact();
+    }
+}
+
+qreal AppShell::textScale() const
+{
+    return _state->args.textScale;
 }
 
 void AppShell::State::build()
@@ -1105,9 +1132,7 @@ void AppShell::State::arrange()
     const bool largeText = args.textScale > 1.3;
     if (wide != isWide) {
         wide = isWide;
-        sidebar->setVisible(isWide);
-        appBar->setVisible(!isWide);
-        bottomBar->setVisible(!isWide);
+        switchBars(isWide);
         for (auto &[index, body] : bodies)
             body->setLook(isWide ? 24 : 16, args.textScale);
         // Wide, the settings page shows the section chosen in the sidebar; narrow, all of them.
@@ -1138,6 +1163,47 @@ void AppShell::State::arrange()
         }
     }
     removed->arrange(size, args.textScale);
+}
+
+void AppShell::State::switchBars(bool toWide)
+{
+    // Left alone, a focused control that is hidden hands the focus to the next one of the window,
+    // which may be a weapon of the sidebar that then lights up beside the chosen one: the focus
+    // goes to the same page's button of the other layout instead, or away.
+    QWidget *focused = QApplication::focusWidget();
+    const auto inside = [focused](const QWidget *part) {
+        return focused && part && (focused == part || part->isAncestorOf(focused));
+    };
+    const bool leaves = toWide ? inside(appBar) || inside(bottomBar) : inside(sidebar);
+    QWidget *heir = nullptr;
+    if (leaves) {
+        for (size_t i = 0; i < bottomButtons.size(); ++i) {
+            QWidget *side = i < sideButtons.size() ? static_cast<QWidget *>(sideButtons[i]) : gear;
+            if (toWide && focused == bottomButtons[i])
+                heir = side;
+            else if (!toWide && focused == side)
+                heir = bottomButtons[i];
+        }
+    }
+    if (toWide) {
+        sidebar->setVisible(true);
+    } else {
+        appBar->setVisible(true);
+        bottomBar->setVisible(true);
+    }
+    if (leaves) {
+        // The page list is hidden while the settings are open: its buttons take no focus then.
+        if (heir && heir->isVisibleTo(q))
+            heir->setFocus(Qt::OtherFocusReason);
+        else
+            focused->clearFocus();
+    }
+    if (toWide) {
+        appBar->setVisible(false);
+        bottomBar->setVisible(false);
+    } else {
+        sidebar->setVisible(false);
+    }
 }
 
 void AppShell::State::applyNoticeTheme()

@@ -70,6 +70,11 @@ public:
     /** From 750 high only the sidebar's upper part scrolls; below it the whole sidebar does. */
     [[nodiscard]] static bool isTall(qreal height) { return height >= 750; }
 
+    /** The system's text scale changed: the sidebar's art and the pages are built for it (above
+     *  1.3 the art is a small menu and the session controls leave their dense form). */
+    void setTextScale(qreal scale);
+    [[nodiscard]] qreal textScale() const;
+
     /** The page shown (0 sessions … 5 settings). */
     [[nodiscard]] int pageIndex() const;
 

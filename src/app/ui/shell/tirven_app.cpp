@@ -70,6 +70,7 @@ TirvenApp::TirvenApp(TirvenAppArgs args, QWidget *parent)
         .messenger = _args.messenger,
         .account = _args.account,
         .chat = _args.chat,
+        .textScale = _args.textScale,
         .noteWindows = _args.noteWindows,
     });
     _completion = new SessionCompletionHost(*_args.study, _args.alarm, _args.attention, _shell, *_args.clock);
@@ -117,6 +118,12 @@ void TirvenApp::setStudy(StudyController &study)
         _selected = next;
         applyTheme();
     }
+}
+
+void TirvenApp::setTextScale(qreal scale)
+{
+    _args.textScale = scale;
+    _shell->setTextScale(scale);
 }
 
 void TirvenApp::ensureCards()

@@ -52,6 +52,8 @@ struct TirvenAppArgs {
     ChatController *chat = nullptr;
     /** Opens pages in floating windows; none: the notes page opens none. */
     NoteWindowsController *noteWindows = nullptr;
+    /** The system's text scale (the scaled size of a font size of 1). */
+    qreal textScale = 1;
 };
 
 /** Qt's own texts (standard dialogs, context menus, pickers) in Portuguese (Brazil), from the
@@ -70,6 +72,8 @@ public:
 
     /** Follows another study controller: the in-memory flashcards made for the old one go. */
     void setStudy(StudyController &study);
+    /** The system's text scale changed; the shell follows it. */
+    void setTextScale(qreal scale);
 
     [[nodiscard]] ThemeChoice selected() const { return _selected; }
     [[nodiscard]] std::shared_ptr<const TirThemeData> theme() const;

@@ -8,6 +8,7 @@
 #include "ui/kit/motion.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTest>
@@ -26,12 +27,20 @@ namespace {
 // Every case here runs without motion unless it asks for it: values land at once.
 class PickerTest : public ::testing::Test {
 protected:
+    // With the pictures that ship with the program: the book's are read once per process, by
+    // whichever case draws it first.
     void SetUp() override
     {
         wasReduced = reducedMotion();
         setReducedMotion(true);
+        root = AssetBundle::root();
+        AssetBundle::setRoot(test::builtAssetFolder());
     }
-    void TearDown() override { setReducedMotion(wasReduced); }
+    void TearDown() override
+    {
+        setReducedMotion(wasReduced);
+        AssetBundle::setRoot(root);
+    }
 
     std::function<void(BrandTheme)> record()
     {
@@ -39,6 +48,7 @@ protected:
     }
 
     bool wasReduced = false;
+    QString root;
     std::vector<BrandTheme> chosen;
 };
 
@@ -124,6 +134,56 @@ TEST_F(PickerTest, weaponsLeanWithThePointerOnlyInSteps)
     setReducedMotion(true);
     scene.pointerMoved({150, 75});
     EXPECT_EQ(scene.pointerOffset(), QPointF(0, 0));
+}
+
+// The keyboard's ring goes round the weapon: nothing of it is drawn over the picture, the raised
+// tip of the current weapon included, and it still shows around it.
+TEST_F(PickerTest, theFocusRingStaysClearOfTheWeapon)
+{
+    for (const CharacterTheme character : {CharacterTheme::tir, CharacterTheme::mage}) {
+        for (const BrandTheme focused : {BrandTheme::tirven, BrandTheme::moss}) {
+            CharacterScene scene(character, BrandTheme::tirven, record(), false);
+            scene.resize(220, scene.heightForWidth(220));
+            scene.show();
+            QApplication::setActiveWindow(&scene);
+            // Whatever the pointer did while the window came up, the weapons stand straight.
+            QCoreApplication::processEvents();
+            scene.pointerLeft();
+            // The window gave its first weapon the focus when it came up.
+            if (QWidget *first = QApplication::focusWidget())
+                first->clearFocus();
+            const int index = weaponIndex(focused);
+            auto *button = scene.findChild<QAbstractButton *>(u"weapon-"_s + nameOf(focused));
+            ASSERT_NE(button, nullptr);
+            // Lit and lifted as hovered first, so that focus adds only the ring.
+            scene.highlight(focused, true);
+            const QImage plain = scene.grab().toImage();
+            button->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(button->hasFocus());
+            EXPECT_EQ(scene.hovered(), focused);
+            ASSERT_EQ(scene.pointerOffset(), QPointF());
+            const QImage ringed = scene.grab().toImage();
+            const QRect weapon = scene.weaponRect(index).toAlignedRect();
+            const QRect ring = scene.focusRingRect(index).toAlignedRect();
+            EXPECT_TRUE(ring.contains(weapon));
+            EXPECT_GE(ring.top(), 0);
+            // The pen's edge is smoothed into the pixels beside the ring's rectangle.
+            const QRect ringPixels = ring.adjusted(-2, -2, 2, 2);
+            int changedOutside = 0;
+            for (int y = 0; y < plain.height(); ++y) {
+                for (int x = 0; x < plain.width(); ++x) {
+                    if (plain.pixel(x, y) == ringed.pixel(x, y))
+                        continue;
+                    EXPECT_FALSE(weapon.contains(x, y))
+                        << nameOf(focused).toStdString() << " " << x << "," << y;
+                    EXPECT_TRUE(ringPixels.contains(x, y))
+                        << int(character) << " " << nameOf(focused).toStdString() << " " << x << "," << y;
+                    ++changedOutside;
+                }
+            }
+            EXPECT_GT(changedOutside, 20) << nameOf(focused).toStdString();
+        }
+    }
 }
 
 TEST_F(PickerTest, unlitWeaponsAreDimmedToSeventyAndFiftyEight)

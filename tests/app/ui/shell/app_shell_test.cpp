@@ -36,6 +36,7 @@
 #include "ui/kit/tir_dialog_route.h"
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_theme.h"
+#include "ui/pages/sessions/session_style.h"
 #include "ui/shell/app_shell_nav.h"
 #include "ui/shell/progress_page.h"
 #include "ui/shell/progress_tab_button.h"
@@ -48,6 +49,7 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -55,6 +57,7 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -1299,6 +1302,95 @@ TEST_F(AppShellTest, theSidebarArtFollowsTheCharacterAndPicksTheAccent)
     EXPECT_EQ(state().preferences().brandTheme, BrandTheme::moss);
     EXPECT_TRUE(find<QAbstractButton>(u"weapon-moss"_s)->isChecked());
     EXPECT_FALSE(weapon->isChecked());
+}
+
+// Across the width threshold the focus of a hidden bar goes to the same page's button of the other
+// layout, and focus in the hidden sidebar goes away: it never falls on a weapon, which would light
+// it beside the chosen one.
+TEST_F(AppShellTest, theFocusFollowsAcrossTheLayoutsAndNeverLandsOnAWeapon)
+{
+    controller().setCharacter(CharacterTheme::tir);
+    shell();
+    QApplication::setActiveWindow(shell().window());
+    auto *scene = find<CharacterScene>(u"character-scene"_s);
+    ASSERT_NE(scene, nullptr);
+    const auto weaponFocused = [&] {
+        const QWidget *focused = QApplication::focusWidget();
+        return focused && focused->objectName().startsWith(u"weapon-"_s);
+    };
+
+    resize(820, 800);
+    auto *barNotes = find<QAbstractButton>(u"bar-nav-notes"_s);
+    ASSERT_NE(barNotes, nullptr);
+    barNotes->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(barNotes->hasFocus());
+    resize(1366, 800);
+    EXPECT_EQ(QApplication::focusWidget(), find(u"nav-notes"_s));
+    EXPECT_FALSE(weaponFocused());
+    EXPECT_EQ(scene->hovered(), std::nullopt);
+
+    find(u"weapon-moss"_s)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(weaponFocused());
+    resize(1100, 800); // still wide: the weapon keeps the focus
+    EXPECT_TRUE(weaponFocused());
+    for (const int width : {820, 1366}) {
+        resize(width, 800);
+        EXPECT_FALSE(weaponFocused()) << width;
+        EXPECT_EQ(scene->hovered(), std::nullopt) << width;
+    }
+
+    // The gear and the settings entry of the bottom bar stand for each other.
+    find(u"nav-settings"_s)->setFocus(Qt::TabFocusReason);
+    resize(820, 800);
+    EXPECT_EQ(QApplication::focusWidget(), find(u"bar-nav-settings"_s));
+
+    // With the settings open the sidebar lists their sections, not the pages: a page button of the
+    // bottom bar has no twin to hand the focus to.
+    click(u"bar-nav-settings"_s);
+    find(u"bar-nav-charts"_s)->setFocus(Qt::TabFocusReason);
+    resize(1366, 800);
+    EXPECT_FALSE(weaponFocused());
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
+
+// The system's text scale reaches the sidebar live: above 1.3 the art is the compact menu, and the
+// pages are built again for the new scale (the session controls leave their dense form).
+TEST_F(AppShellTest, theTextScaleTurnsTheSidebarArtIntoTheQuickMenuAndBack)
+{
+    struct Case {
+        CharacterTheme character;
+        const char *wideArt;
+    };
+    for (const Case &c :
+         {Case{CharacterTheme::book, "open-book-theme"}, Case{CharacterTheme::mage, "weapon-moss"}}) {
+        controller().setCharacter(c.character);
+        settle();
+        shell();
+        EXPECT_EQ(shell().textScale(), 1);
+        EXPECT_NE(find(QString::fromLatin1(c.wideArt)), nullptr);
+        EXPECT_EQ(find(u"quick-theme-menu"_s), nullptr);
+        EXPECT_TRUE(find<SessionControlDensity>(u"session-density-0"_s)->compact().value_or(false));
+
+        shell().setTextScale(1.31);
+        settle();
+        auto *menu = find<QToolButton>(u"quick-theme-menu"_s);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->isVisibleTo(&shell()));
+        EXPECT_EQ(find(QString::fromLatin1(c.wideArt)), nullptr);
+        ASSERT_NE(find<SessionControlDensity>(u"session-density-0"_s), nullptr);
+        EXPECT_FALSE(find<SessionControlDensity>(u"session-density-0"_s)->compact().value_or(false));
+        // Choosing from the menu still reaches the preferences.
+        menu->menu()->actions()[2]->trigger();
+        settle();
+        EXPECT_EQ(state().preferences().brandTheme, BrandTheme::silver);
+
+        shell().setTextScale(1.3);
+        settle();
+        EXPECT_EQ(find(u"quick-theme-menu"_s), nullptr);
+        EXPECT_NE(find(QString::fromLatin1(c.wideArt)), nullptr);
+        EXPECT_TRUE(find<SessionControlDensity>(u"session-density-0"_s)->compact().value_or(false));
+        dropShell();
+    }
 }
 
 } // namespace

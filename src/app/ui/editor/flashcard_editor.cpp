@@ -8,6 +8,7 @@
 #include "platform/notes/note_image_import.h"
 #include "ui/editor/note_format_toolbar.h"
 #include "ui/editor/note_formula_dialog.h"
+#include "ui/editor/note_inline_image.h"
 #include "ui/editor/note_math_dialog.h"
 #include "ui/editor/occlusion_editor.h"
 #include "ui/kit/dialogs/confirm_action.h"
@@ -492,9 +493,9 @@ QWidget *FlashcardEditor::buildField(Side &side, const QString &key, int minLine
         .keys = [this, controller](QKeyEvent *event) { return onKey(controller, event); },
     };
     side.editor = new NoteBlocksEditor(*controller, side.focus, std::move(options));
-    side.editor->setImageSource([this](const QString &id) { return imageFor(id); });
-    side.editor->setImageWidget(
-        [this](const QString &id, qreal, QWidget *existing) { return missingImage(id, existing); });
+    side.editor->setImageWidget([this](const QString &id, qreal available, QWidget *existing) {
+        return imageWidget(id, available, existing);
+    });
     side.editor->setMathOpen([this, controller](qsizetype offset) { (void)editMath(controller, offset); });
     row->addWidget(side.editor, 1);
     if (!_args.card && !_args.embedded) {
@@ -705,10 +706,7 @@ void FlashcardEditor::resizeEvent(QResizeEvent *event)
     if (imageWidth != _imageWidth) {
         _imageWidth = imageWidth;
         // The fields lay their images out again at the new room.
-        for (const auto &side : _sides) {
-            if (side->editor)
-                side->editor->setImageSource([this](const QString &image) { return imageFor(image); });
-        }
+        refreshImages();
     }
     if (wide != _wide) {
         _wide = wide;
@@ -1058,7 +1056,6 @@ QCoro::Task<> FlashcardEditor::paste(NoteEditingController *side)
         }
         bool inserted = false;
         if (content.image) {
-            const QByteArray bytes = content.image->bytes;
             // No co_await inside a conditional expression: g++ 12 mistimes its temporaries.
             NoteImageRef record;
             if (_study)
@@ -1072,7 +1069,6 @@ QCoro::Task<> FlashcardEditor::paste(NoteEditingController *side)
                     co_return;
                 }
                 _images.insert(record->id, record);
-                _pictures.insert(record->id, QImage::fromData(bytes));
                 restoreSelection(side, selection);
                 side->insertImage(record->id);
                 inserted = true;
@@ -1101,7 +1097,6 @@ QCoro::Task<> FlashcardEditor::paste(NoteEditingController *side)
                 record.displayWidth = image->displayWidth;
                 records.append(makeRef<NoteImage>(std::move(record)));
                 newIds.insert(image->id, stored->id);
-                _pictures.insert(stored->id, QImage::fromData(copy));
             }
             if (!pasteIsCurrent(side, document, selection)) {
                 notice(changed);
@@ -1160,65 +1155,68 @@ QCoro::Task<> FlashcardEditor::paste(NoteEditingController *side)
 qreal FlashcardEditor::shownImageWidth(const NoteImage &record) const
 {
     // As wide as the record says, within the room of a field, 1000 px and a height of 640 px.
-    const qreal tallest = record.height > 0 ? qreal(record.width) * 640 / record.height : 1000;
-    const qreal maximum = std::clamp(std::min({_imageWidth, 1000.0, tallest}), 1.0, 1000.0);
-    return std::clamp(qreal(record.displayWidth), std::min(120.0, maximum), maximum);
+    return NoteInlineImage::shownWidthFor(record, _imageWidth);
 }
 
-QImage FlashcardEditor::imageFor(const QString &id)
+QWidget *FlashcardEditor::imageWidget(const QString &id, qreal available, QWidget *existing)
 {
     const auto record = _images.constFind(id);
-    if (record == _images.cend())
-        return {};
-    const auto it = _pictures.constFind(id);
-    if (it == _pictures.cend()) {
-        if (!_loading.contains(id)) {
-            _loading.insert(id);
-            (void)loadImage(id);
-        }
-        return {};
+    if (record == _images.cend()) {
+        // The card text keeps the id; only the record is missing.
+        if (auto *label = qobject_cast<QLabel *>(existing))
+            return label;
+        auto *label = new QLabel(u"[Imagem indisponível]"_s);
+        label->setObjectName(u"card-image-missing-"_s + id);
+        label->setStyleSheet(mutedStyle(14));
+        label->adjustSize();
+        return label;
     }
-    if (it->isNull())
-        return {};
-    const int width = int(std::lround(shownImageWidth(**record)));
-    const int height = int(std::lround(width * qreal((*record)->height) / std::max(1, (*record)->width)));
-    const QSize size(width, std::max(1, height));
-    QImage &shown = _shownPictures[id];
-    if (shown.size() != size)
-        shown = it->size() == size ? *it : it->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return shown;
-}
-
-QWidget *FlashcardEditor::missingImage(const QString &id, QWidget *existing) const
-{
-    // The field lets go of a widget it no longer gets back.
-    if (_images.contains(id))
-        return nullptr;
-    if (existing)
-        return existing;
-    // The card text keeps the id; only the record is missing.
-    auto *label = new QLabel(u"[Imagem indisponível]"_s);
-    label->setObjectName(u"card-image-missing-"_s + id);
-    label->setStyleSheet(mutedStyle(14));
-    label->adjustSize();
-    return label;
-}
-
-QCoro::Task<> FlashcardEditor::loadImage(QString id)
-{
+    // Within the field's own room too: an image wider than its text would lose its handle.
+    const qreal room = std::min(available, _imageWidth);
+    if (auto *shown = qobject_cast<NoteInlineImage *>(existing)) {
+        shown->rebuild(*record, room);
+        return shown;
+    }
     const QPointer<FlashcardEditor> self(this);
-    if (!_study)
-        co_return;
-    const std::function<QCoro::Task<QByteArray>(QString)> read = cardImageReader(*_study);
-    try {
-        const QByteArray bytes = co_await read(id);
-        if (!self)
-            co_return;
-        _pictures.insert(id, QImage::fromData(bytes));
-        for (const auto &side : _sides)
-            side->editor->setImageSource([this](const QString &image) { return imageFor(image); });
-    } catch (...) {
-        // The field keeps its placeholder; the card text keeps the id.
+    NoteInlineImageSource source{
+        .read = _study ? cardImageReader(*_study) : std::function<QCoro::Task<QByteArray>(QString)>{},
+        .edit = [self](const NoteImageRef &image) -> std::optional<NoteImageWidthEdit> {
+            if (!self)
+                return std::nullopt;
+            return NoteImageWidthEdit{
+                // The record the resize began on is still the one the sides show.
+                .applies = [self, image] { return self && same(self->_images.value(image->id), image); },
+                .store =
+                    [self, image](int width) {
+                        if (self)
+                            self->resizeImage(image->id, width);
+                    },
+            };
+        },
+        .keyPrefix = u"card-image-"_s,
+        .showsCaption = false,
+        .unreadable = u"Imagem indisponível."_s,
+    };
+    return new NoteInlineImage(std::move(source), *record, room);
+}
+
+void FlashcardEditor::resizeImage(const QString &id, int width)
+{
+    const auto record = _images.find(id);
+    if (record == _images.end())
+        return;
+    *record = makeRef<NoteImage>((*record)->copyWith(width));
+    _dirty = true;
+    refresh();
+    // The same image may show in more than one side.
+    refreshImages();
+}
+
+void FlashcardEditor::refreshImages()
+{
+    for (const auto &side : _sides) {
+        if (side && side->editor)
+            side->editor->refreshImageWidgets();
     }
 }
 

@@ -14,7 +14,6 @@
 
 #include <QCoroTask>
 #include <QHash>
-#include <QImage>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -186,10 +185,12 @@ private:
     void focusPictureArea();
     NoteEditingController *clearForNext(const QList<NoteEditingController *> &sides);
     void saved();
-    QImage imageFor(const QString &id);
-    /** The text over an image run whose record is missing; none for a known image. */
-    QWidget *missingImage(const QString &id, QWidget *existing) const;
-    QCoro::Task<> loadImage(QString id);
+    /** What shows over an image run: the resizable image, or a text when its record is missing. */
+    QWidget *imageWidget(const QString &id, qreal available, QWidget *existing);
+    /** Every side shows its images again (a new width or new room). */
+    void refreshImages();
+    /** A side's image resized: its record takes the new display width. */
+    void resizeImage(const QString &id, int width);
     void openModeMenu();
     bool pasteIsCurrent(NoteEditingController *side, const NoteDocumentRef &document,
                         const NoteTextSelection &selection) const;
@@ -206,9 +207,6 @@ private:
     NotePens _pens;
     QHash<QString, NoteImageRef> _images;
     QStringList _placeLabels;
-    QHash<QString, QImage> _pictures;
-    QHash<QString, QImage> _shownPictures;
-    QSet<QString> _loading;
     CardScope _place;
     CardMode _mode = CardMode::normal;
     NoteImageRef _picture;

@@ -4,6 +4,7 @@
 #include "application/study/study_controller.h"
 #include "base/async.h"
 #include "base/errors.h"
+#include "domain/notes/note_page.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
@@ -32,15 +33,16 @@ constexpr int kMaxStored = NoteImage::kMaxDisplayWidth;
 
 // Reads and decodes the image's bytes, and hands the outcome over only while the control still
 // shows the same load.
-QCoro::Task<> loadPicture(QPointer<NoteInlineImage> self, QPointer<StudyController> controller, QString id,
-                          std::function<void(QImage, QString)> done)
+QCoro::Task<> loadPicture(QPointer<NoteInlineImage> self,
+                          std::function<QCoro::Task<QByteArray>(QString)> read, QString id,
+                          QString unreadable, std::function<void(QImage, QString)> done)
 {
     QImage picture;
     QString failure;
     try {
-        if (!controller)
+        if (!read)
             throw FileSystemError(QString(), id);
-        QCoro::Task<QByteArray> reading = readStoredNoteImage(*controller, id);
+        QCoro::Task<QByteArray> reading = read(id);
         const QByteArray bytes = co_await std::move(reading);
         if (!self)
             co_return;
@@ -48,11 +50,42 @@ QCoro::Task<> loadPicture(QPointer<NoteInlineImage> self, QPointer<StudyControll
         if (picture.isNull())
             failure = u"Não foi possível mostrar esta imagem."_s;
     } catch (...) {
-        failure = u"Imagem indisponível. Seu texto foi preservado. Restaure um backup completo para "
-                  u"recuperar a imagem."_s;
+        failure = unreadable;
     }
     if (self)
         done(std::move(picture), std::move(failure));
+}
+
+QCoro::Task<QByteArray> readPageImage(QPointer<StudyController> controller, QString id)
+{
+    if (!controller)
+        throw FileSystemError(QString(), id);
+    co_return co_await readStoredNoteImage(*controller, std::move(id));
+}
+
+// What a resize of a page image acts on, taken when it begins.
+struct PageEdit {
+    QPointer<StudyController> controller;
+    QString disciplineId;
+    QString pageId;
+    NoteDocumentRef document;
+    qint64 revision = 0;
+    NoteImageRef image;
+};
+
+// The page, its text and the image's record are the very ones the resize began on.
+bool pageEditApplies(const PageEdit &context)
+{
+    StudyController *controller = context.controller.data();
+    if (!controller || controller->dataRevision() != context.revision
+        || controller->selectedDisciplineId() != context.disciplineId)
+        return false;
+    const NotePageRef page = controller->selectedNotePage();
+    if (!page || page->id != context.pageId || !same(page->document, context.document)
+        || !page->document->imageIds().contains(context.image->id))
+        return false;
+    return std::any_of(page->images.cbegin(), page->images.cend(),
+                       [&](const NoteImageRef &record) { return same(record, context.image); });
 }
 
 // The handle's accessibility: its width as the value, one step wider or narrower as actions.
@@ -98,12 +131,10 @@ QAccessibleInterface *handleAccessible(const QString &, QObject *object)
 
 } // namespace
 
-NoteInlineImage::NoteInlineImage(StudyController &controller, QString disciplineId, QString pageId,
-                                 NoteImageRef image, qreal availableWidth, QWidget *parent)
+NoteInlineImage::NoteInlineImage(NoteInlineImageSource source, NoteImageRef image, qreal availableWidth,
+                                 QWidget *parent)
     : QWidget(parent)
-    , _controller(&controller)
-    , _disciplineId(std::move(disciplineId))
-    , _pageId(std::move(pageId))
+    , _source(std::move(source))
     , _image(std::move(image))
     , _availableWidth(availableWidth)
 {
@@ -112,52 +143,121 @@ NoteInlineImage::NoteInlineImage(StudyController &controller, QString discipline
         return true;
     }();
     (void)installed;
-    setObjectName(u"note-image-"_s + _image->id);
     setAttribute(Qt::WA_Hover);
     _spinner = new TirSpinner(this);
     _caption = new QLabel(this);
-    _caption->setObjectName(u"note-image-caption-"_s + _image->id);
     _caption->setFont(TirFonts::text(14, 400));
     _caption->setWordWrap(true);
     _handle = new NoteImageHandle(*this);
-    _handle->setObjectName(u"note-image-resize-"_s + _image->id);
     _handle->setAccessibleName(u"Redimensionar imagem"_s);
+    rekey();
     load();
     relayout();
 }
 
+NoteInlineImage::NoteInlineImage(StudyController &controller, QString disciplineId, QString pageId,
+                                 NoteImageRef image, qreal availableWidth, QWidget *parent)
+    : NoteInlineImage(pageSource(controller, std::move(disciplineId), std::move(pageId)), std::move(image),
+                      availableWidth, parent)
+{
+    _pageController = &controller;
+}
+
 NoteInlineImage::~NoteInlineImage() = default;
 
-void NoteInlineImage::rebuild(QString disciplineId, QString pageId, NoteImageRef image, qreal availableWidth)
+NoteInlineImageSource NoteInlineImage::pageSource(StudyController &controller, QString disciplineId,
+                                                  QString pageId)
+{
+    const QPointer<StudyController> owner(&controller);
+    return NoteInlineImageSource{
+        .read = [owner](QString id) { return readPageImage(owner, std::move(id)); },
+        .edit = [owner, disciplineId,
+                 pageId](const NoteImageRef &image) -> std::optional<NoteImageWidthEdit> {
+            if (!owner || !owner->selectedNotePage())
+                return std::nullopt;
+            const NotePageRef page = owner->selectedNotePage();
+            const PageEdit context{.controller = owner,
+                                   .disciplineId = disciplineId,
+                                   .pageId = pageId,
+                                   .document = page->document,
+                                   .revision = owner->dataRevision(),
+                                   .image = image};
+            if (!pageEditApplies(context))
+                return std::nullopt;
+            return NoteImageWidthEdit{
+                .applies = [context] { return pageEditApplies(context); },
+                .store =
+                    [context](int width) {
+                        context.controller->editNoteImage(context.disciplineId, context.pageId,
+                                                          context.image->id, width);
+                    },
+            };
+        },
+        .keyPrefix = u"note-image-"_s,
+        .showsCaption = true,
+        .unreadable = u"Imagem indisponível. Seu texto foi preservado. Restaure um backup completo para "
+                      u"recuperar a imagem."_s,
+    };
+}
+
+void NoteInlineImage::rekey()
+{
+    setObjectName(_source.keyPrefix + _image->id);
+    _caption->setObjectName(_source.keyPrefix + u"caption-"_s + _image->id);
+    _handle->setObjectName(_source.keyPrefix + u"resize-"_s + _image->id);
+}
+
+void NoteInlineImage::rebuild(NoteImageRef image, qreal availableWidth)
 {
     const bool otherImage = image->id != _image->id;
-    _disciplineId = std::move(disciplineId);
-    _pageId = std::move(pageId);
     _image = std::move(image);
     _availableWidth = availableWidth;
     if (otherImage) {
-        setObjectName(u"note-image-"_s + _image->id);
-        _handle->setObjectName(u"note-image-resize-"_s + _image->id);
+        rekey();
         load();
     }
-    // A drag whose page moved underneath it ends without storing anything.
-    if (_edit && !applies(*_edit)) {
+    // A drag whose record or place moved underneath it ends without storing anything.
+    if (_edit && (otherImage || !_edit->edit.applies())) {
         _edit.reset();
         _dragWidth.reset();
     }
     relayout();
 }
 
+void NoteInlineImage::rebuild(NoteInlineImageSource source, NoteImageRef image, qreal availableWidth)
+{
+    _source = std::move(source);
+    rebuild(std::move(image), availableWidth);
+}
+
+void NoteInlineImage::rebuild(QString disciplineId, QString pageId, NoteImageRef image, qreal availableWidth)
+{
+    if (StudyController *controller = _pageController.data()) {
+        rebuild(pageSource(*controller, std::move(disciplineId), std::move(pageId)), std::move(image),
+                availableWidth);
+    } else {
+        rebuild(std::move(image), availableWidth);
+    }
+}
+
+qreal NoteInlineImage::shownWidthFor(const NoteImage &image, qreal availableWidth,
+                                     std::optional<qreal> wanted)
+{
+    const qreal byHeight =
+        image.height > 0 ? kMaxShownHeight * image.width / qreal(image.height) : qreal(kMaxStored);
+    const qreal most =
+        std::clamp(std::min({availableWidth, qreal(kMaxStored), byHeight}), 1.0, qreal(kMaxStored));
+    return std::clamp(wanted.value_or(image.displayWidth), std::min(qreal(kMinStored), most), most);
+}
+
 qreal NoteInlineImage::maximum() const
 {
-    const qreal byHeight = kMaxShownHeight * _image->width / qreal(_image->height);
-    return std::clamp(std::min({_availableWidth, qreal(kMaxStored), byHeight}), 1.0, qreal(kMaxStored));
+    return shownWidthFor(*_image, _availableWidth, qreal(kMaxStored));
 }
 
 qreal NoteInlineImage::clampWidth(qreal width) const
 {
-    const qreal most = maximum();
-    return std::clamp(width, std::min(qreal(kMinStored), most), most);
+    return shownWidthFor(*_image, _availableWidth, width);
 }
 
 QSizeF NoteInlineImage::pictureSize() const
@@ -172,15 +272,16 @@ void NoteInlineImage::load()
     _picture = QImage();
     _failure.clear();
     const QPointer<NoteInlineImage> self(this);
-    loadPicture(self, _controller, _image->id, [self, generation](QImage picture, QString failure) {
-        // A load of an image the control no longer shows is dropped.
-        if (!self || self->_loadGeneration != generation)
-            return;
-        self->_loading = false;
-        self->_picture = std::move(picture);
-        self->_failure = std::move(failure);
-        self->relayout();
-    });
+    loadPicture(self, _source.read, _image->id, _source.unreadable,
+                [self, generation](QImage picture, QString failure) {
+                    // A load of an image the control no longer shows is dropped.
+                    if (!self || self->_loadGeneration != generation)
+                        return;
+                    self->_loading = false;
+                    self->_picture = std::move(picture);
+                    self->_failure = std::move(failure);
+                    self->relayout();
+                });
 }
 
 void NoteInlineImage::relayout()
@@ -190,10 +291,11 @@ void NoteInlineImage::relayout()
     const int pictureHeight = int(std::ceil(picture.height()));
     const int width = int(std::ceil(_shownWidth));
     const QString caption = _image->caption;
-    _caption->setText(caption);
-    _caption->setVisible(!caption.isEmpty());
+    const bool written = _source.showsCaption && !caption.isEmpty();
+    _caption->setText(written ? caption : QString());
+    _caption->setVisible(written);
     int height = pictureHeight;
-    if (!caption.isEmpty()) {
+    if (written) {
         const int captionHeight = _caption->heightForWidth(width);
         _caption->setGeometry(0, pictureHeight + 8, width, captionHeight);
         height += 8 + captionHeight;
@@ -247,63 +349,43 @@ void NoteInlineImage::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
 }
 
-std::optional<NoteInlineImage::EditContext> NoteInlineImage::capture() const
+std::optional<NoteInlineImage::Edit> NoteInlineImage::open() const
 {
-    if (!_controller)
+    if (!_source.edit)
         return std::nullopt;
-    const NotePageRef page = _controller->selectedNotePage();
-    return EditContext{.controller = _controller,
-                       .disciplineId = _disciplineId,
-                       .pageId = _pageId,
-                       .document = page ? page->document : NoteDocumentRef(),
-                       .revision = _controller->dataRevision(),
-                       .image = _image};
+    std::optional<NoteImageWidthEdit> edit = _source.edit(_image);
+    if (!edit || !edit->applies || !edit->store)
+        return std::nullopt;
+    return Edit{.edit = std::move(*edit), .image = _image};
 }
 
-bool NoteInlineImage::applies(const EditContext &context) const
+void NoteInlineImage::commitWidth(const Edit &edit, qreal width)
 {
-    StudyController *controller = _controller.data();
-    if (!controller || controller != context.controller.data()
-        || controller->dataRevision() != context.revision || _disciplineId != context.disciplineId
-        || _pageId != context.pageId || controller->selectedDisciplineId() != context.disciplineId)
-        return false;
-    const NotePageRef page = controller->selectedNotePage();
-    if (!page || page->id != context.pageId || !same(page->document, context.document)
-        || !page->document->imageIds().contains(context.image->id))
-        return false;
-    return std::any_of(page->images.cbegin(), page->images.cend(),
-                       [&](const NoteImageRef &record) { return same(record, context.image); });
-}
-
-void NoteInlineImage::commitWidth(const EditContext &context, qreal width)
-{
-    if (!applies(context))
+    if (!edit.edit.applies())
         return;
     const int stored = std::clamp(int(std::lround(width)), kMinStored, kMaxStored);
-    if (stored != context.image->displayWidth)
-        context.controller->editNoteImage(context.disciplineId, context.pageId, context.image->id, stored);
+    if (stored != edit.image->displayWidth)
+        edit.edit.store(stored);
 }
 
 void NoteInlineImage::step(qreal delta)
 {
-    if (_edit || !_controller || !_controller->selectedNotePage())
+    if (_edit)
         return;
-    if (const std::optional<EditContext> context = capture())
-        commitWidth(*context, clampWidth(_shownWidth + delta));
+    if (const std::optional<Edit> edit = open())
+        commitWidth(*edit, clampWidth(_shownWidth + delta));
 }
 
 void NoteInlineImage::startDrag(QPointF globalPosition)
 {
-    if (!_controller || !_controller->selectedNotePage())
-        return;
-    const std::optional<EditContext> context = capture();
-    if (!context || !applies(*context))
+    std::optional<Edit> edit = open();
+    if (!edit)
         return;
     const qreal scale = QLineF(mapToGlobal(QPointF(0, 0)), mapToGlobal(QPointF(1, 0))).length();
     _dragScale = scale > 0 ? scale : 1;
     _dragOrigin = globalPosition;
     _dragStartWidth = _shownWidth;
-    _edit = context;
+    _edit = std::move(edit);
     _dragWidth = _dragStartWidth;
     relayout();
 }
@@ -312,7 +394,7 @@ void NoteInlineImage::updateDrag(QPointF globalPosition)
 {
     if (!_edit)
         return;
-    if (!applies(*_edit)) {
+    if (!_edit->edit.applies()) {
         cancelDrag();
         return;
     }
@@ -326,11 +408,11 @@ void NoteInlineImage::updateDrag(QPointF globalPosition)
 
 void NoteInlineImage::finishDrag()
 {
-    const std::optional<EditContext> context = std::exchange(_edit, std::nullopt);
+    const std::optional<Edit> edit = std::exchange(_edit, std::nullopt);
     const std::optional<qreal> width = std::exchange(_dragWidth, std::nullopt);
     relayout();
-    if (context && width)
-        commitWidth(*context, *width);
+    if (edit && width)
+        commitWidth(*edit, *width);
 }
 
 void NoteInlineImage::cancelDrag()

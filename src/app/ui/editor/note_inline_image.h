@@ -1,17 +1,19 @@
-// One image of a note page shown inside the page's text at its display width, with its caption
-// under it and a small resize handle at its bottom-right corner. The handle is dragged, stepped
-// with the arrow keys or with the accessibility increase and decrease actions; only the end of a
-// drag or a step stores the new width, and only into the very page and document it began on.
+// One image shown inside rich text at its display width, with a small resize handle at its
+// bottom-right corner: an image of a note page (its caption under it) or of a card side. The
+// handle is dragged, stepped with the arrow keys or with the accessibility increase and decrease
+// actions; only the end of a drag or a step hands on the new width, and only while the edit it
+// began still applies (the same record in the same place).
 #pragma once
 
-#include "domain/notes/note_document.h"
 #include "domain/notes/note_image.h"
 
+#include <QCoroTask>
 #include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -22,7 +24,30 @@ class StudyController;
 class TirSpinner;
 class NoteImageHandle;
 
-/** Keyed "note-image-" + image id; its handle "note-image-resize-" + image id. */
+/** One change of an image's width, opened when a drag or a step begins. */
+struct NoteImageWidthEdit {
+    /** Whether the change still applies: false drops a drag under way and stores nothing. */
+    std::function<bool()> applies;
+    /** Stores a width already within 120..1000 and other than the record's. */
+    std::function<void(int)> store;
+};
+
+/** Where an inline image's bytes come from, where its new width goes and how it is keyed. */
+struct NoteInlineImageSource {
+    /** Reads the image's bytes by id. */
+    std::function<QCoro::Task<QByteArray>(QString)> read;
+    /** Opens a change of the record's width; none while it cannot be resized. */
+    std::function<std::optional<NoteImageWidthEdit>(const NoteImageRef &)> edit;
+    /** The control is keyed `keyPrefix` + id, its handle `keyPrefix` + "resize-" + id. */
+    QString keyPrefix = QStringLiteral("note-image-");
+    /** The caption is written under the picture; otherwise it only names the picture. */
+    bool showsCaption = true;
+    /** Shown in place of a picture whose bytes cannot be read. */
+    QString unreadable;
+};
+
+/** Keyed `keyPrefix` + image id ("note-image-" on a note page); its handle `keyPrefix` +
+ *  "resize-" + image id. */
 class NoteInlineImage final : public QWidget {
     Q_OBJECT
 
@@ -32,12 +57,29 @@ public:
     static constexpr qreal kHandleSide = 12;
     static constexpr qreal kMaxShownHeight = 640;
 
+    NoteInlineImage(NoteInlineImageSource source, NoteImageRef image, qreal availableWidth,
+                    QWidget *parent = nullptr);
+    /** An image of page `pageId`, whose width is stored through the study controller. */
     NoteInlineImage(StudyController &controller, QString disciplineId, QString pageId, NoteImageRef image,
                     qreal availableWidth, QWidget *parent = nullptr);
     ~NoteInlineImage() override;
 
-    /** The page rebuilt: a new record (a new width, caption), another page or a new width offered. */
+    /** An image of a note page: read from the controller's store, resized on the page shown. */
+    [[nodiscard]] static NoteInlineImageSource pageSource(StudyController &controller, QString disciplineId,
+                                                          QString pageId);
+
+    /** The owner rebuilt: a new record (a new width, caption) or a new width offered. */
+    void rebuild(NoteImageRef image, qreal availableWidth);
+    /** The same with another source (another page); a drag that no longer applies ends. */
+    void rebuild(NoteInlineImageSource source, NoteImageRef image, qreal availableWidth);
+    /** The page rebuilt: a new record, another page or a new width offered. */
     void rebuild(QString disciplineId, QString pageId, NoteImageRef image, qreal availableWidth);
+
+    /** The width a record is shown at in `availableWidth`: its display width (or `wanted`) kept
+     *  within min(120, most)..most, where most is the least of the offered width, 1000 and the
+     *  width at which the picture is 640 px high. */
+    [[nodiscard]] static qreal shownWidthFor(const NoteImage &image, qreal availableWidth,
+                                             std::optional<qreal> wanted = std::nullopt);
 
     /** The widest the image may be shown: the offered width, 1000 and a height of 640 px. */
     [[nodiscard]] qreal maximum() const;
@@ -67,26 +109,22 @@ protected:
 private:
     friend class NoteImageHandle;
 
-    /** What a drag or a step acts on, taken when it begins. */
-    struct EditContext {
-        QPointer<StudyController> controller;
-        QString disciplineId;
-        QString pageId;
-        NoteDocumentRef document;
-        qint64 revision = 0;
+    /** The edit a drag or a step acts on, opened when it begins, with the record it began on. */
+    struct Edit {
+        NoteImageWidthEdit edit;
         NoteImageRef image;
     };
 
-    [[nodiscard]] std::optional<EditContext> capture() const;
-    [[nodiscard]] bool applies(const EditContext &context) const;
-    void commitWidth(const EditContext &context, qreal width);
+    [[nodiscard]] std::optional<Edit> open() const;
+    void commitWidth(const Edit &edit, qreal width);
+    void rekey();
     void load();
     void relayout();
     [[nodiscard]] QSizeF pictureSize() const;
 
-    QPointer<StudyController> _controller;
-    QString _disciplineId;
-    QString _pageId;
+    NoteInlineImageSource _source;
+    /** Set for an image of a note page: the page overload of `rebuild` makes its source. */
+    QPointer<StudyController> _pageController;
     NoteImageRef _image;
     qreal _availableWidth;
 
@@ -101,7 +139,7 @@ private:
     QPointF _dragOrigin;
     qreal _dragStartWidth = 0;
     qreal _dragScale = 1;
-    std::optional<EditContext> _edit;
+    std::optional<Edit> _edit;
 
     TirSpinner *_spinner = nullptr;
     QLabel *_caption = nullptr;

@@ -96,6 +96,12 @@ public:
         setAccessibleName(u"Área de desenho das máscaras"_s);
         setCursor(Qt::CrossCursor);
     }
+    /** The press under way is over: its moves and release are left alone. */
+    void forget()
+    {
+        _pressed = false;
+        _dragging = false;
+    }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override
@@ -160,6 +166,9 @@ void OcclusionEditor::setImage(const NoteImageRef &image)
     const bool sameId = image && _args.image && image->id == _args.image->id;
     _args.image = image;
     if (!sameId) {
+        // What a gesture shaped, and the chosen mask, belong to the picture that left.
+        _selectedNumber.reset();
+        dropGesture();
         _readId.clear();
         if (image) {
             _readId = image->id;
@@ -377,6 +386,23 @@ void OcclusionEditor::dragMove(QPointF pixel)
     place();
 }
 
+void OcclusionEditor::dropGesture()
+{
+    _drag = Drag::none;
+    _draft.reset();
+    _dragOrigin.reset();
+    _canvas->forget();
+}
+
+void OcclusionEditor::hideEvent(QHideEvent *event)
+{
+    // Hidden with the button down (a save for the next card, the mode changed): the release
+    // never comes, and the gesture must not show again with the control.
+    dropGesture();
+    place();
+    QWidget::hideEvent(event);
+}
+
 void OcclusionEditor::dragUp()
 {
     const std::optional<CardMask> draft = std::exchange(_draft, std::nullopt);
@@ -386,12 +412,16 @@ void OcclusionEditor::dragUp()
     if (!draft || drag == Drag::none)
         return;
     if (drag == Drag::draw) {
+        // The list may have changed since the last move (an undo with the button down): the new
+        // mask takes its number from the list it joins.
+        CardMask drawn = *draft;
+        drawn.n = nextMaskNumber(_args.masks, _args.firstNumber - 1);
         // A mask too small to see, or past the last number, is dropped without a word.
-        if (draft->width < kMinSide || draft->height < kMinSide || draft->n > kMaxNumber)
+        if (drawn.width < kMinSide || drawn.height < kMinSide || drawn.n > kMaxNumber)
             return;
-        _selectedNumber = draft->n;
+        _selectedNumber = drawn.n;
         QList<CardMask> next = _args.masks;
-        next.append(*draft);
+        next.append(drawn);
         place();
         if (_args.onChanged)
             _args.onChanged(next);
@@ -399,7 +429,11 @@ void OcclusionEditor::dragUp()
     }
     if (origin && *draft == *origin)
         return;
-    replace(*draft);
+    // A mask that left the list meanwhile is not put back.
+    const bool present = std::any_of(_args.masks.cbegin(), _args.masks.cend(),
+                                     [&](const CardMask &mask) { return mask.n == draft->n; });
+    if (present)
+        replace(*draft);
 }
 
 void OcclusionEditor::replace(const CardMask &mask)

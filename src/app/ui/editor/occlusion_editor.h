@@ -72,6 +72,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -87,6 +88,8 @@ private:
     [[nodiscard]] bool onCorner(const CardMask &mask, QPointF pixel) const;
     [[nodiscard]] QRectF rectOf(const CardMask &mask) const;
     [[nodiscard]] bool usesKey(const QKeyEvent *event) const;
+    /** Forgets the gesture under way without reporting anything. */
+    void dropGesture();
     void nudge(double dx, double dy);
     void replace(const CardMask &mask);
     void place();

@@ -16,6 +16,7 @@
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "ui/editor/note_format_toolbar.h"
+#include "ui/editor/note_inline_image.h"
 #include "ui/editor/note_text_field.h"
 #include "ui/editor/occlusion_editor.h"
 #include "ui/kit/motion.h"
@@ -928,6 +929,152 @@ TEST_F(FlashcardEditorTest, anImageStoredAfterTheSideChangedIsNotInserted)
     EXPECT_EQ(takeNotice(), u"O card mudou. Cole novamente."_s);
 }
 
+// --- images inside the sides
+
+class SideImageTest : public FlashcardEditorTest {
+protected:
+    // Card r1: its back is "Veja " and image `id` (`width` by `height` pixels, shown at
+    // `displayWidth`), whose bytes are stored.
+    void openWithImage(int width, int height, int displayWidth, const QString &id = u"pic"_s)
+    {
+        NoteImage record = NoteImage::placed(id, u"foto.png"_s, width, height);
+        record.displayWidth = displayWidth;
+        Flashcard c = *card(u"r1"_s, u"bio"_s);
+        c.back = NoteDocument::make({NoteRun(u"Veja "_s), NoteRun::ofImage(id)});
+        c.images = {makeRef<NoteImage>(std::move(record))};
+        start(twoDisciplines(), test::library({}, {makeRef<Flashcard>(std::move(c))}));
+        test::syncWait(images.write(id, png(width, height)));
+        open(cards->cardById(u"r1"_s));
+        findImage(id);
+    }
+    void findImage(const QString &id)
+    {
+        image = find<NoteInlineImage>(u"card-image-"_s + id);
+        ASSERT_NE(image, nullptr);
+        ASSERT_TRUE(test::waitFor([&] { return image->isLoaded(); }));
+        handle = find(u"card-image-resize-"_s + id);
+        ASSERT_NE(handle, nullptr);
+        ASSERT_EQ(handle->parent(), image);
+    }
+    /** Presses the handle and moves it by `by`; released unless `hold`. */
+    void dragHandle(QPoint by, bool hold = false)
+    {
+        const QPoint from = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, from);
+        QTest::mouseMove(handle, from + by);
+        if (!hold)
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, from + by);
+        settleUi();
+    }
+    [[nodiscard]] int storedWidth() const { return cards->cardById(u"r1"_s)->images.first()->displayWidth; }
+
+    NoteInlineImage *image = nullptr;
+    QWidget *handle = nullptr;
+};
+
+TEST_F(SideImageTest, aCornerDragOrAnArrowResizesTheImageAndTheSaveStoresItsWidth)
+{
+    openWithImage(800, 400, 500);
+    EXPECT_EQ(image->size(), QSize(500, 250));
+    EXPECT_EQ(image->failureText(), QString());
+    EXPECT_EQ(handle->accessibleName(), u"Redimensionar imagem"_s);
+
+    // The corner follows the pointer along the diagonal; only the end of the drag counts.
+    dragHandle({40, 20}, true);
+    EXPECT_DOUBLE_EQ(image->shownWidth(), 540);
+    EXPECT_FALSE(editor->isDirty());
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->rect().center());
+    settleUi();
+    EXPECT_TRUE(editor->isDirty());
+    EXPECT_EQ(image->size(), QSize(540, 270));
+    QTest::keyClick(handle, Qt::Key_Right);
+    settleUi();
+    EXPECT_DOUBLE_EQ(image->shownWidth(), 560);
+
+    // Escape during a drag puts the image back at its width; nothing is stored.
+    handle->setFocus();
+    dragHandle({200, 0}, true);
+    EXPECT_GT(image->shownWidth(), 560);
+    QTest::keyClick(handle, Qt::Key_Escape);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->rect().center() + QPoint(200, 0));
+    settleUi();
+    EXPECT_DOUBLE_EQ(image->shownWidth(), 560);
+
+    // The record outlives its run in the text: removed and brought back by undo, the image keeps
+    // the new width.
+    editor->back().setValue(NoteTextValue{.text = u"Veja "_s, .selection = {5, 5}, .composing = {}});
+    settleUi();
+    EXPECT_EQ(find<NoteInlineImage>(u"card-image-pic"_s), nullptr);
+    key(u"card-editor-back"_s, Qt::Key_Z);
+    ASSERT_EQ(editor->back().document()->imageIds(), QStringList{u"pic"_s});
+    findImage(u"pic"_s);
+    EXPECT_DOUBLE_EQ(image->shownWidth(), 560);
+
+    EXPECT_EQ(storedWidth(), 500);
+    click(u"card-editor-save"_s);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(errorText(), u"<none>"_s);
+    EXPECT_EQ(storedWidth(), 560);
+    EXPECT_EQ(cards->cardById(u"r1"_s)->back->imageIds(), QStringList{u"pic"_s});
+}
+
+TEST_F(SideImageTest, aDragStopsAtTheLimitsOfTheImageAndOfItsField)
+{
+    struct Case {
+        const char *name;
+        int width, height, displayWidth;
+        QPoint by;
+        int stored; ///< 0: the field's room
+    };
+    const QList<Case> cases{
+        {"a tall picture stops 640 px high", 400, 1600, 140, {400, 400}, 160},
+        {"never under 120", 800, 400, 300, {-600, -600}, 120},
+        {"a wide picture stops at the field's room", 1600, 800, 500, {2000, 0}, 0},
+    };
+    for (const Case &c : cases) {
+        openWithImage(c.width, c.height, c.displayWidth, u"pic-"_s + QString::number(&c - cases.data()));
+        dragHandle(c.by);
+        const QWidget *room = image->parentWidget();
+        if (c.stored == 0) {
+            EXPECT_LE(image->maximum(), editor->imageWidth()) << c.name;
+            EXPECT_LE(image->width(), room->width()) << c.name;
+        }
+        const int expected = c.stored == 0 ? int(std::lround(image->maximum())) : c.stored;
+        EXPECT_DOUBLE_EQ(image->shownWidth(), expected) << c.name;
+        click(u"card-editor-save"_s);
+        EXPECT_EQ(storedWidth(), expected) << c.name;
+        delete window;
+        window = nullptr;
+    }
+}
+
+TEST_F(SideImageTest, anImagePastedIntoANewCardStaysInsideItsFieldAsItGrows)
+{
+    // A new card leaves less room beside the pins than the editor's image width.
+    clipboard = NoteClipboardContent{
+        .image =
+            ImportedNoteImage{.bytes = png(1600, 800), .width = 1600, .height = 800, .name = u"mapa.png"_s}};
+    open();
+    write(editor->front(), u"Onde?"_s);
+    key(u"card-editor-back"_s, Qt::Key_V);
+    ASSERT_TRUE(test::waitFor([&] { return !editor->isBusy(); }));
+    const QStringList ids = editor->back().document()->imageIds();
+    ASSERT_EQ(ids.size(), 1);
+    findImage(ids.first());
+    const qreal first = image->shownWidth();
+    handle->setFocus();
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(handle, Qt::Key_Right);
+    settleUi();
+    EXPECT_GT(image->shownWidth(), first);
+    EXPECT_DOUBLE_EQ(image->shownWidth(), image->maximum());
+    EXPECT_LE(image->geometry().right(), image->parentWidget()->width());
+    EXPECT_LT(image->maximum(), editor->imageWidth());
+    click(u"card-editor-save"_s);
+    ASSERT_EQ(lastCard()->images.size(), 1);
+    EXPECT_EQ(lastCard()->images.first()->displayWidth, int(std::lround(image->maximum())));
+}
+
 // --- image masks
 
 class PictureAreaTest : public FlashcardEditorTest {
@@ -1164,6 +1311,62 @@ TEST_F(PictureAreaTest, saveAndNextKeepsAPinnedBackAndClearsThePictureForTheNext
     // Ctrl+Z has nothing left to undo.
     pressInPictureArea(Qt::Key_Z);
     EXPECT_FALSE(editor->picture());
+}
+
+TEST_F(PictureAreaTest, aDragUnderWayWhenThePictureGoesAwayLeavesNothingOnTheNextPicture)
+{
+    struct Case {
+        const char *name;
+        bool latePaste; ///< else a save for the next card with Ctrl+Enter
+    };
+    for (const Case &c :
+         {Case{"a paste ends during the drag", true}, Case{"saved for the next card", false}}) {
+        openImageMode();
+        takePicture();
+        editor->setMasks({CardMask{.n = 1, .left = 0.5, .top = 0.5, .width = 0.2, .height = 0.2}});
+        auto *canvas = find(u"card-occlusion-canvas"_s);
+        ASSERT_NE(canvas, nullptr);
+        const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent event(type, at, canvas->mapToGlobal(at), button, held, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &event);
+        };
+        clipboard = NoteClipboardContent{.image = pictureImport(u"segunda.png"_s)};
+        clipboardDelay = 50;
+        if (c.latePaste)
+            pressInPictureArea(Qt::Key_V);
+        // The button goes down on the first picture and a mask takes shape.
+        send(QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, {120, 90}, Qt::NoButton, Qt::LeftButton);
+        ASSERT_TRUE(editor->occlusion()->draft()) << c.name;
+        const qsizetype undoBefore = editor->maskUndoSteps();
+        if (c.latePaste) {
+            clock.advance(50);
+            ASSERT_TRUE(test::waitFor([&] { return !editor->isBusy(); })) << c.name;
+            settleUi();
+            ASSERT_EQ(editor->picture()->name, u"segunda.png"_s) << c.name;
+        } else {
+            pressInPictureArea(Qt::Key_Return);
+            ASSERT_EQ(editor->created(), 1) << c.name;
+            ASSERT_FALSE(editor->picture()) << c.name;
+            pressInPictureArea(Qt::Key_V);
+            clock.advance(50);
+            ASSERT_TRUE(test::waitFor([&] { return !editor->isBusy() && editor->picture(); })) << c.name;
+            settleUi();
+        }
+        EXPECT_FALSE(editor->occlusion()->draft()) << c.name;
+        EXPECT_EQ(text(u"card-occlusion-count"_s), u"Arraste sobre a imagem para cobrir uma parte."_s)
+            << c.name;
+        const qsizetype undoAfterPicture = editor->maskUndoSteps();
+        EXPECT_EQ(undoAfterPicture, c.latePaste ? undoBefore + 1 : 1) << c.name;
+        // The button comes up over the new picture: no mask of the old one lands on it.
+        send(QEvent::MouseButtonRelease, {120, 90}, Qt::LeftButton, Qt::NoButton);
+        settleUi();
+        EXPECT_TRUE(editor->masks().isEmpty()) << c.name;
+        EXPECT_EQ(editor->maskUndoSteps(), undoAfterPicture) << c.name;
+        delete window;
+        window = nullptr;
+        clipboardDelay = 0;
+    }
 }
 
 TEST_F(PictureAreaTest, theUndoHistoryKeepsTheLastHundredChanges)

@@ -244,6 +244,77 @@ TEST_F(OcclusionEditorTest, aMoveThatEndsWhereItStartedChangesNothing)
     EXPECT_FALSE(editor->draft().has_value());
 }
 
+TEST_F(OcclusionEditorTest, aGestureCutShortByAHiddenControlOrAnotherPictureChangesNothing)
+{
+    // The owner swaps the picture (a paste that ends late) or hides the control (a save for the
+    // next card) while the button is still down: what the gesture shaped belongs to the old
+    // picture, so neither the release nor the next showing may bring it back.
+    struct Case {
+        const char *name;
+        QPointF from, to; ///< a draw from empty picture, a move from inside mask 1
+        bool hide;
+    };
+    const QList<Case> cases{
+        {"draw, then another picture", {20, 150}, {100, 190}, false},
+        {"move, then another picture", {150, 60}, {190, 80}, false},
+        {"draw, then hidden", {20, 150}, {100, 190}, true},
+        {"move, then hidden", {150, 60}, {190, 80}, true},
+    };
+    for (const Case &c : cases) {
+        const QList<CardMask> before{mask(1, 0.3, 0.2, 0.2, 0.3)};
+        open(before);
+        send(QEvent::MouseButtonPress, c.from, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, c.to, Qt::NoButton, Qt::LeftButton);
+        ASSERT_TRUE(editor->draft().has_value()) << c.name;
+        QList<CardMask> expected = before;
+        if (c.hide) {
+            editor->hide();
+            editor->show();
+            QApplication::processEvents();
+        } else {
+            editor->setImage(makeRef<NoteImage>(NoteImage::placed(u"other"_s, u"outra.png"_s, 400, 200)));
+            editor->setMasks({});
+            expected = {};
+        }
+        EXPECT_FALSE(editor->draft().has_value()) << c.name;
+        EXPECT_EQ(drawn().size(), expected.size()) << c.name;
+        send(QEvent::MouseMove, c.to + QPointF(10, 0), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, c.to + QPointF(10, 0), Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(changes, 0) << c.name;
+        EXPECT_EQ(editor->masks(), expected) << c.name;
+        EXPECT_FALSE(editor->draft().has_value()) << c.name;
+        // The next drag works as ever.
+        drag({20, 20}, {60, 60});
+        EXPECT_EQ(changes, 1) << c.name;
+        EXPECT_EQ(editor->masks().size(), expected.size() + 1) << c.name;
+    }
+}
+
+TEST_F(OcclusionEditorTest, aGestureEndsOnTheMasksAsTheyAreWhenTheButtonGoesUp)
+{
+    // An undo during a drag changes the list under it: a drawn mask must not take a number the
+    // list now holds, and a moved mask that left the list is not put back.
+    open({mask(1, 0.3, 0.2, 0.2, 0.3)});
+    send(QEvent::MouseButtonPress, {20, 150}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {100, 190}, Qt::NoButton, Qt::LeftButton);
+    ASSERT_EQ(editor->draft()->n, 2);
+    editor->setMasks({mask(1, 0.3, 0.2, 0.2, 0.3), mask(2, 0.8, 0, 0.1, 0.1)});
+    send(QEvent::MouseButtonRelease, {100, 190}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(changes, 1);
+    ASSERT_EQ(kept.size(), 3);
+    EXPECT_EQ(kept[1], mask(2, 0.8, 0, 0.1, 0.1));
+    expectMask(kept[2], mask(3, 0.05, 0.75, 0.2, 0.2), "drawn");
+    EXPECT_EQ(editor->selected(), 3);
+
+    open({mask(1, 0.3, 0.2, 0.2, 0.3)});
+    send(QEvent::MouseButtonPress, {150, 60}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {190, 80}, Qt::NoButton, Qt::LeftButton);
+    editor->setMasks({});
+    send(QEvent::MouseButtonRelease, {190, 80}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(editor->masks().isEmpty());
+}
+
 TEST_F(OcclusionEditorTest, theKeysRemoveAndNudgeOnlyASelectedMask)
 {
     struct Case {

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -673,6 +674,40 @@ TEST_F(FlashcardReviewTest, anAnswerRefusedDuringARestoreSaysSoAndKeepsTheAnswer
     EXPECT_EQ(review->answeredCount(), 0);
     key(Qt::Key_3);
     EXPECT_EQ(review->answeredCount(), 1);
+}
+
+TEST_F(FlashcardReviewTest, theSummaryAndTheCardStandOnTheFieldWithoutABoxBehindThemAndTheSummaryIsCentred)
+{
+    open(test::library({}, {withCreated(card(u"a"_s, u"bio"_s), 1)}));
+    // The scrolled page of a screen: it must let the field show through, not paint the window's
+    // background over it.
+    const auto pageOf = [](QWidget *inside) -> QWidget * {
+        for (QWidget *w = inside; w; w = w->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(w))
+                return scroll->widget();
+        }
+        return nullptr;
+    };
+    QWidget *summary = find(u"card-review-summary"_s);
+    ASSERT_NE(summary, nullptr);
+    ASSERT_NE(pageOf(summary), nullptr);
+    EXPECT_FALSE(pageOf(summary)->autoFillBackground()) << "the summary's page paints a box";
+    for (const int width : {1280, 900}) {
+        window->resize(width, 800);
+        settle();
+        QWidget *page = pageOf(summary);
+        const int pageMiddle = page->mapTo(window, page->rect().center()).x();
+        const int cardMiddle = summary->mapTo(window, summary->rect().center()).x();
+        EXPECT_EQ(summary->width(), 560) << width;
+        EXPECT_NEAR(cardMiddle, pageMiddle, 1) << width << ": the summary stands centred";
+    }
+
+    key(Qt::Key_Space);
+    ASSERT_TRUE(review->started());
+    QWidget *front = find(u"card-review-front"_s);
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(pageOf(front), nullptr);
+    EXPECT_FALSE(pageOf(front)->autoFillBackground()) << "the card face's page paints a box";
 }
 
 // --- reached from the page

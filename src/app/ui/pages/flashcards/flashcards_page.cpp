@@ -145,6 +145,8 @@ struct FlashcardsPage::Tree {
     QWidget *divider = nullptr;
     /** The rows shown now, by their node keys. */
     QHash<QString, Row> rows;
+    /** The rows' holders in the order the list shows them, as Tab was last told. */
+    QList<QWidget *> shownOrder;
     QVBoxLayout *below = nullptr;
     QWidget *actions = nullptr;
     /** The place, title and line of what is left today that `actions` shows. */
@@ -888,8 +890,11 @@ void FlashcardsPage::fillTree()
         t.actionsShow = actionsShow;
         built = true;
     }
-    if (built)
+    // Kept rows can change places with none built (a discipline leaving the queue goes below the
+    // divider): Tab follows the order shown, not the one the rows had.
+    if (built || order != t.shownOrder)
         orderFocus();
+    t.shownOrder = order;
     if (refocus)
         refocus->setFocus();
 }

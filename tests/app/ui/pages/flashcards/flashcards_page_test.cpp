@@ -192,6 +192,21 @@ protected:
         return keys;
     }
     CardTreeRow *row(const QString &key) const { return find<CardTreeRow>(u"card-tree-"_s + key); }
+    /** The keys Tab walks through inside the tree card, from its search button. */
+    QStringList tabOrder() const
+    {
+        QStringList keys;
+        QWidget *tree = find(u"cards-tree"_s);
+        QWidget *start = find(u"cards-tree-search"_s);
+        QWidget *w = start;
+        do {
+            if (tree->isAncestorOf(w) && w->isVisibleTo(window) && w->isEnabled()
+                && (w->focusPolicy() & Qt::TabFocus))
+                keys.append(w->objectName());
+            w = w->nextInFocusChain();
+        } while (w != start && keys.size() < 40);
+        return keys;
+    }
     /** Picks `value` in the row's context menu. */
     void menuPick(const QString &key, const QString &value)
     {
@@ -519,19 +534,6 @@ TEST_F(FlashcardsPageTest, tabWalksTheTreeInItsOrderAndAToggledRowKeepsTheFocus)
     QApplication::setActiveWindow(window);
     // Biologia's row is built again on expanding and its topics after Mitologia's row.
     click(u"card-tree-toggle-d:bio"_s);
-    const auto tabOrder = [&] {
-        QStringList keys;
-        QWidget *tree = find(u"cards-tree"_s);
-        QWidget *start = find(u"cards-tree-search"_s);
-        QWidget *w = start;
-        do {
-            if (tree->isAncestorOf(w) && w->isVisibleTo(window) && w->isEnabled()
-                && (w->focusPolicy() & Qt::TabFocus))
-                keys.append(w->objectName());
-            w = w->nextInFocusChain();
-        } while (w != start && keys.size() < 40);
-        return keys;
-    };
     EXPECT_EQ(tabOrder(),
               (QStringList{u"cards-tree-search"_s, u"cards-session-ghost"_s, u"card-tree-d:bio"_s,
                            u"card-tree-toggle-d:bio"_s, u"card-tree-t:cel"_s, u"card-tree-toggle-t:cel"_s,
@@ -547,6 +549,24 @@ TEST_F(FlashcardsPageTest, tabWalksTheTreeInItsOrderAndAToggledRowKeepsTheFocus)
     EXPECT_TRUE(rows().contains(u"t:mitose"_s));
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), u"card-tree-toggle-t:cel"_s);
+}
+
+TEST_F(FlashcardsPageTest, tabFollowsKeptRowsThatChangePlaceWithoutAnyRowBuilt)
+{
+    open(test::library(cardsTopics(), {}));
+    click(u"cards-session-ghost"_s);
+    ASSERT_EQ(rows(), (QStringList{u"d:bio"_s, u"d:mit"_s, u"d:his"_s}));
+    const QPointer<CardTreeRow> myths = row(u"d:mit"_s);
+
+    // Mitologia leaves the queue: its row, unchanged, moves below the divider after História.
+    controller().removeBlock(u"M1"_s);
+    settleUi();
+    ASSERT_EQ(rows(), (QStringList{u"d:bio"_s, u"d:his"_s, u"d:mit"_s}));
+    ASSERT_TRUE(myths) << "the row was kept, so nothing was built";
+    EXPECT_EQ(tabOrder(),
+              (QStringList{u"cards-tree-search"_s, u"cards-session-ghost"_s, u"card-tree-d:bio"_s,
+                           u"card-tree-toggle-d:bio"_s, u"card-tree-d:his"_s, u"card-tree-d:mit"_s,
+                           u"card-tree-toggle-d:mit"_s, u"cards-add-topic"_s, u"cards-transfer"_s}));
 }
 
 TEST_F(FlashcardsPageTest, topicsAreMadeRenamedAndDeletedWithUndo)

@@ -93,8 +93,8 @@ bool pageEditApplies(const PageEdit &context)
 bool editsText(const QKeyEvent *event)
 {
     for (const QKeySequence::StandardKey edit :
-         {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
-          QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine}) {
+         {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::DeleteStartOfWord,
+          QKeySequence::DeleteEndOfWord, QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine}) {
         if (event->matches(edit))
             return true;
     }

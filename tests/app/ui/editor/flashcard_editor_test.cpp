@@ -1026,12 +1026,9 @@ TEST_F(SideImageTest, keysTheHandleDoesNotUseLeaveTheTextBehindItAlone)
         Qt::KeyboardModifiers modifiers;
     };
     const QList<Case> cases{
-        {"a letter", Qt::Key_X, Qt::NoModifier},
-        {"a capital", Qt::Key_X, Qt::ShiftModifier},
-        {"Backspace", Qt::Key_Backspace, Qt::NoModifier},
-        {"Delete", Qt::Key_Delete, Qt::NoModifier},
-        {"Return", Qt::Key_Return, Qt::NoModifier},
-        {"Space", Qt::Key_Space, Qt::NoModifier},
+        {"a letter", Qt::Key_X, Qt::NoModifier},          {"a capital", Qt::Key_X, Qt::ShiftModifier},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier}, {"Delete", Qt::Key_Delete, Qt::NoModifier},
+        {"Return", Qt::Key_Return, Qt::NoModifier},       {"Space", Qt::Key_Space, Qt::NoModifier},
     };
     openWithImage(800, 400, 500);
     const QString before = editor->back().text();

@@ -88,6 +88,22 @@ bool pageEditApplies(const PageEdit &context)
                        [&](const NoteImageRef &record) { return same(record, context.image); });
 }
 
+// A key that types, erases or pastes in a text field. Escape and shortcuts (a save with
+// Ctrl+Enter) are not among them.
+bool editsText(const QKeyEvent *event)
+{
+    for (const QKeySequence::StandardKey edit :
+         {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::DeleteStartOfWord,
+          QKeySequence::DeleteEndOfWord, QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine}) {
+        if (event->matches(edit))
+            return true;
+    }
+    if (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+        return false;
+    const QString text = event->text();
+    return !text.isEmpty() && text != u"\x1b"_s;
+}
+
 // The handle's accessibility: its width as the value, one step wider or narrower as actions.
 class HandleAccessible final : public QAccessibleWidget {
 public:
@@ -457,6 +473,12 @@ void NoteImageHandle::paintEvent(QPaintEvent *)
 
 void NoteImageHandle::keyPressEvent(QKeyEvent *event)
 {
+    // The focus is on the handle, not in the text around the picture: a key that would write
+    // into that text or cut from it, held down or not, ends here.
+    if (editsText(event)) {
+        event->accept();
+        return;
+    }
     if (event->isAutoRepeat()) {
         QWidget::keyPressEvent(event);
         return;

@@ -1018,6 +1018,41 @@ TEST_F(SideImageTest, aCornerDragOrAnArrowResizesTheImageAndTheSaveStoresItsWidt
     EXPECT_EQ(cards->cardById(u"r1"_s)->back->imageIds(), QStringList{u"pic"_s});
 }
 
+TEST_F(SideImageTest, keysTheHandleDoesNotUseLeaveTheTextBehindItAlone)
+{
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const QList<Case> cases{
+        {"a letter", Qt::Key_X, Qt::NoModifier},          {"a capital", Qt::Key_X, Qt::ShiftModifier},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier}, {"Delete", Qt::Key_Delete, Qt::NoModifier},
+        {"Return", Qt::Key_Return, Qt::NoModifier},       {"Space", Qt::Key_Space, Qt::NoModifier},
+    };
+    openWithImage(800, 400, 500);
+    const QString before = editor->back().text();
+    ASSERT_FALSE(before.isEmpty());
+    for (const Case &c : cases) {
+        handle->setFocus();
+        ASSERT_TRUE(handle->hasFocus()) << c.name;
+        QTest::keyClick(handle, c.key, c.modifiers);
+        settleUi();
+        EXPECT_EQ(editor->back().text(), before) << c.name;
+        EXPECT_EQ(editor->back().document()->imageIds(), QStringList{u"pic"_s}) << c.name;
+        EXPECT_FALSE(editor->isDirty()) << c.name;
+    }
+    // A letter held down repeats without reaching the text either.
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, u"x"_s, true);
+    QApplication::sendEvent(handle, &repeated);
+    settleUi();
+    EXPECT_EQ(editor->back().text(), before);
+    // The arrows still step the width.
+    QTest::keyClick(handle, Qt::Key_Right);
+    settleUi();
+    EXPECT_DOUBLE_EQ(image->shownWidth(), 520);
+}
+
 TEST_F(SideImageTest, aDragStopsAtTheLimitsOfTheImageAndOfItsField)
 {
     struct Case {

@@ -250,3 +250,28 @@ TEST_F(CardPanelRowsTest, rowsAreComputedAgainOnlyWhenAnInputChanges)
     EXPECT_EQ(shown(library, {.search = u"frente b"_s}), (QStringList{u"a"_s, u"b"_s}));
     EXPECT_EQ(rows.computed(), 3);
 }
+
+TEST_F(CardPanelRowsTest, searchIgnoresCaseInAccentedAndOtherScripts)
+{
+    struct Case {
+        const char *name;
+        QString front;
+        QString query;
+        bool found;
+    };
+    const Case cases[] = {
+        {"accents in the text", u"CÉLULAS E AÇÃO"_s, u"ção"_s, true},
+        {"accents in the query", u"água"_s, u"ÁGUA"_s, true},
+        {"the times sign is no capital", u"÷ divide"_s, u"×"_s, false},
+        {"capitals past Latin-1", u"ΣΩΜΑ"_s, u"σωμα"_s, true},
+        {"Latin-1 capitals before other ones", u"ÉPOCA ŁÓDŹ"_s, u"época łódź"_s, true},
+        {"no capitals at all", u"mitose"_s, u"MITO"_s, true},
+    };
+    for (const Case &c : cases) {
+        const FlashcardLibraryRef library = makeRef<FlashcardLibrary>(test::library(
+            {},
+            {with(card(u"a"_s, u"bio"_s), [&](Flashcard &f) { f.front = NoteDocument::plain(c.front); })}));
+        EXPECT_EQ(shown(library, {.search = c.query}), c.found ? QStringList{u"a"_s} : QStringList{})
+            << c.name;
+    }
+}

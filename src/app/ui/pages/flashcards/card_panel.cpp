@@ -1141,7 +1141,14 @@ void CardPanel::openMenu(const QPoint &viewportPos)
         }
         connect(action, &QAction::triggered, this, [this, card, value] { (void)menuChosen(card, value); });
     }
-    menu->popup(_table->viewport()->mapToGlobal(viewportPos));
+    // At the pointer, but inside the window: above the pointer near the bottom edge, and moved
+    // up as far as needed when it fits neither below nor above.
+    const QRect bounds(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    const QSize size = menu->sizeHint();
+    QPoint at =
+        TirMenu::placeUnder(QRect(_table->viewport()->mapToGlobal(viewportPos), QSize(1, 1)), size, bounds);
+    at.setY(std::clamp(at.y(), bounds.top(), std::max(bounds.top(), bounds.bottom() + 1 - size.height())));
+    menu->popup(at);
 }
 
 QCoro::Task<> CardPanel::menuChosen(FlashcardRef card, QString value)

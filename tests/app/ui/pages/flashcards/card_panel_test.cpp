@@ -444,6 +444,25 @@ TEST_F(CardPanelTest, narrowKeysEditTheRowsAroundTheCardLastChosenWhenWide)
     EXPECT_EQ(panel->chosenId(), u"a3"_s);
 }
 
+TEST_F(CardPanelTest, aRowMenuOpenedNearTheBottomStaysInsideTheWindow)
+{
+    open(sample(), 1280, std::nullopt);
+    window->resize(1280, 700);
+    settleUi();
+    QTableView *table = panel->table();
+    const QRect last = table->visualRect(table->model()->index(int(panel->rows().size()) - 1, 0));
+    ASSERT_TRUE(last.isValid());
+    Q_EMIT table->customContextMenuRequested(last.center());
+    settleUi();
+    auto *menu = window->findChild<QWidget *>(u"card-panel-menu-h1"_s);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+    EXPECT_TRUE(inside.contains(menu->geometry())) << menu->geometry().y() << " " << menu->height();
+    menu->close();
+    settleUi();
+}
+
 TEST_F(CardPanelTest, deletesAreUndoneOnlyWhileNothingChangedSince)
 {
     open(sample());

@@ -18,6 +18,34 @@ QString padded(qint64 value, int width)
     return u"%1"_s.arg(value, width, 10, QChar(u'0'));
 }
 
+// The lower-cased text as `QString::toLower` gives it. Below U+0100 only A–Z and À–Þ (but ×)
+// change, by 0x20, so most Portuguese text never reaches the full case tables.
+QString lowered(const QString &text)
+{
+    const qsizetype n = text.size();
+    const auto *from = reinterpret_cast<const char16_t *>(text.constData());
+    qsizetype first = 0;
+    for (; first < n; ++first) {
+        const char16_t c = from[first];
+        if (c >= 0x100)
+            return text.toLower();
+        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            break;
+    }
+    if (first == n)
+        return text;
+    QString out = text;
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = first; i < n; ++i) {
+        const char16_t c = to[i];
+        if (c >= 0x100)
+            return text.toLower();
+        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            to[i] = char16_t(c + 0x20);
+    }
+    return out;
+}
+
 void addTopics(QList<CardPanelPlace> &out,
                const QHash<std::optional<QString>, QList<FlashcardTopicRef>> &children,
                const QString &disciplineId, const std::optional<QString> &parent, int depth,
@@ -101,16 +129,17 @@ void CardPanelRows::prepare(const FlashcardLibraryRef &library, const QList<Card
     _textCache.clear();
 }
 
-bool CardPanelRows::matches(const Flashcard &card, const QString &query)
+bool CardPanelRows::matches(const Flashcard &card, qsizetype position, const QString &query)
 {
     if (query.isEmpty())
         return true;
-    auto it = _textCache.constFind(card.id);
-    if (it == _textCache.cend())
-        it = _textCache.insert(card.id,
-                               Texts{card.front->plainText().toLower(), card.back->plainText().toLower(),
-                                     card.hint->plainText().toLower()});
-    return it->front.contains(query) || it->back.contains(query) || it->hint.contains(query);
+    if (_textCache.size() != _library->cards.size())
+        _textCache.resize(_library->cards.size());
+    Texts &texts = _textCache[position];
+    if (!texts.ready)
+        texts = Texts{lowered(card.front->plainText()), lowered(card.back->plainText()),
+                      lowered(card.hint->plainText()), true};
+    return texts.front.contains(query) || texts.back.contains(query) || texts.hint.contains(query);
 }
 
 const QList<FlashcardRef> &CardPanelRows::shown(const FlashcardLibraryRef &library,
@@ -118,7 +147,7 @@ const QList<FlashcardRef> &CardPanelRows::shown(const FlashcardLibraryRef &libra
                                                 const CardPanelFilter &filter, const DateTime &now)
 {
     prepare(library, disciplines);
-    const QString query = filter.search.trimmed().toLower();
+    const QString query = lowered(filter.search.trimmed());
     RowsKey key{query, filter,
                 filter.sortColumn == CardColumn::due ? std::optional<DateTime>(now) : std::nullopt};
     key.filter.search.clear();
@@ -147,12 +176,14 @@ const QList<FlashcardRef> &CardPanelRows::shown(const FlashcardLibraryRef &libra
         return false;
     };
     QList<FlashcardRef> rows;
-    for (const FlashcardRef &card : library->cards) {
+    const CardList &cards = library->cards;
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        const FlashcardRef &card = cards[i];
         if (!inPlace(*card))
             continue;
         if (anyFlag && (!card->flag || !filter.flags[std::size_t(*card->flag)]))
             continue;
-        if (!matches(*card, query))
+        if (!matches(*card, i, query))
             continue;
         rows.append(card);
     }

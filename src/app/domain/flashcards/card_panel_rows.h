@@ -80,6 +80,7 @@ private:
         QString front;
         QString back;
         QString hint;
+        bool ready = false;
     };
     struct RowsKey {
         QString query;
@@ -89,7 +90,8 @@ private:
     };
 
     void prepare(const FlashcardLibraryRef &library, const QList<CardPanelDiscipline> &disciplines);
-    [[nodiscard]] bool matches(const Flashcard &card, const QString &query);
+    /** `card` is the library's card at `position`, whose texts are kept under that position. */
+    [[nodiscard]] bool matches(const Flashcard &card, qsizetype position, const QString &query);
 
     FlashcardLibraryRef _library;
     QList<CardPanelDiscipline> _disciplines;
@@ -99,7 +101,8 @@ private:
     QHash<QString, FlashcardTopicRef> _topicById;
     QHash<QString, QString> _disciplineNames;
     QHash<QString, QString> _deckCache;
-    QHash<QString, Texts> _textCache;
+    /** By position in the library, which stays put as long as the library does. */
+    QList<Texts> _textCache;
     qint64 _computed = 0;
 };
 

@@ -250,3 +250,83 @@ TEST_F(CardPanelRowsTest, rowsAreComputedAgainOnlyWhenAnInputChanges)
     EXPECT_EQ(shown(library, {.search = u"frente b"_s}), (QStringList{u"a"_s, u"b"_s}));
     EXPECT_EQ(rows.computed(), 3);
 }
+
+TEST_F(CardPanelRowsTest, searchIgnoresCaseInAccentedAndOtherScripts)
+{
+    struct Case {
+        const char *name;
+        QString front;
+        QString query;
+        bool found;
+    };
+    const Case cases[] = {
+        {"accents in the text", u"CÉLULAS E AÇÃO"_s, u"ção"_s, true},
+        {"accents in the query", u"água"_s, u"ÁGUA"_s, true},
+        {"the times sign is no capital", u"÷ divide"_s, u"×"_s, false},
+        {"capitals past Latin-1", u"ΣΩΜΑ"_s, u"σωμα"_s, true},
+        {"Latin-1 capitals before other ones", u"ÉPOCA ŁÓDŹ"_s, u"época łódź"_s, true},
+        {"no capitals at all", u"mitose"_s, u"MITO"_s, true},
+    };
+    for (const Case &c : cases) {
+        const FlashcardLibraryRef library = makeRef<FlashcardLibrary>(test::library(
+            {},
+            {with(card(u"a"_s, u"bio"_s), [&](Flashcard &f) { f.front = NoteDocument::plain(c.front); })}));
+        EXPECT_EQ(shown(library, {.search = c.query}), c.found ? QStringList{u"a"_s} : QStringList{})
+            << c.name;
+    }
+}
+
+TEST_F(CardPanelRowsTest, searchLowerCasesEveryLatin1CharacterAsTheCaseTablesDo)
+{
+    // One card per character below U+0100, between two marks so that trimming leaves it alone;
+    // each character searched for must find the cards Qt's own lower-casing would find.
+    QList<FlashcardRef> cards;
+    for (char16_t u = 0; u < 0x100; ++u)
+        cards.append(with(card(QString::number(u), u"bio"_s), [u](Flashcard &c) {
+            c.front = NoteDocument::plain(u'<' + QString(QChar(u)) + u'>');
+        }));
+    const FlashcardLibraryRef library = makeRef<FlashcardLibrary>(test::library({}, cards));
+    for (char16_t u = 0; u < 0x100; ++u) {
+        const QString query = u'<' + QString(QChar(u)) + u'>';
+        const QString lowerQuery = query.toLower();
+        QStringList expected;
+        for (const FlashcardRef &c : cards)
+            if (c->front->plainText().toLower().contains(lowerQuery)
+                || c->back->plainText().toLower().contains(lowerQuery)
+                || c->hint->plainText().toLower().contains(lowerQuery))
+                expected.append(c->id);
+        ASSERT_FALSE(expected.isEmpty()) << "U+" << QString::number(u, 16).toStdString();
+        EXPECT_EQ(shown(library, {.search = query}), expected)
+            << "U+" << QString::number(u, 16).toStdString();
+    }
+}
+
+TEST_F(CardPanelRowsTest, searchReadsEachCardsOwnTextAfterTheLibraryShifts)
+{
+    const auto titled = [](const QString &id, const QString &front) {
+        return with(card(id, u"bio"_s), [&front](Flashcard &c) { c.front = NoteDocument::plain(front); });
+    };
+    const FlashcardRef a = titled(u"a"_s, u"Mitose"_s);
+    const FlashcardRef b = titled(u"b"_s, u"Meiose"_s);
+    const FlashcardRef c = titled(u"c"_s, u"Mitocôndria"_s);
+    const FlashcardRef d = titled(u"d"_s, u"Ribossomo"_s);
+    struct Step {
+        const char *name;
+        QList<FlashcardRef> cards;
+        QStringList found;
+    };
+    // The same search after each change; every step moves cards to other positions.
+    const Step steps[] = {
+        {"first", {a, b, c}, {u"a"_s, u"c"_s}},
+        {"first card deleted", {b, c}, {u"c"_s}},
+        {"card added in front", {d, b, c}, {u"c"_s}},
+        {"order reversed", {c, b, d}, {u"c"_s}},
+        {"card edited in place", {c, titled(u"b"_s, u"Mitocondrial"_s), d}, {u"c"_s, u"b"_s}},
+        {"fewer cards again", {d}, {}},
+        {"more cards than ever", {d, b, a, c}, {u"a"_s, u"c"_s}},
+    };
+    for (const Step &step : steps)
+        EXPECT_EQ(shown(makeRef<FlashcardLibrary>(test::library({}, step.cards)), {.search = u"MITO"_s}),
+                  step.found)
+            << step.name;
+}

@@ -23,6 +23,7 @@
 #include "ui/pages/flashcards/flashcard_undo.h"
 
 #include <QAbstractTableModel>
+#include <QCache>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -35,6 +36,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -185,12 +187,17 @@ public:
     {
     }
 
-    void reset(const DateTime &now, QColor accent, bool flagShown)
+    void reset(const DateTime &now, QColor accent, bool flagShown, qreal ratio)
     {
         beginResetModel();
         _now = now;
         _accent = accent;
         _flagShown = flagShown;
+        // Made once per build, not once per painted cell.
+        _regular = TirFonts::text(12, 400);
+        _strong = TirFonts::text(12, 600);
+        for (const CardFlag flag : kCardFlags)
+            _marks[std::size_t(flag)] = flagPixmap(flag, 12, ratio);
         endResetModel();
     }
     void repaint()
@@ -235,11 +242,10 @@ public:
         case Qt::ForegroundRole:
             return QColor::fromRgba(color(card, column));
         case Qt::FontRole:
-            return TirFonts::text(12,
-                                  column == CardColumn::flag || column == CardColumn::due
-                                          || (column == CardColumn::card && selected)
-                                      ? 600
-                                      : 400);
+            return column == CardColumn::flag || column == CardColumn::due
+                    || (column == CardColumn::card && selected)
+                ? _strong
+                : _regular;
         case Qt::BackgroundRole:
             if (selected)
                 return TirColors::withAlpha(_accent, 0.26);
@@ -248,7 +254,7 @@ public:
             return {};
         case Qt::DecorationRole:
             if (card.flag && (column == CardColumn::flag || (column == CardColumn::card && !_flagShown)))
-                return flagPixmap(*card.flag, 12, _panel->devicePixelRatioF());
+                return _marks[std::size_t(*card.flag)];
             return {};
         default:
             return {};
@@ -299,12 +305,30 @@ private:
     DateTime _now;
     QColor _accent;
     bool _flagShown = true;
+    QFont _regular;
+    QFont _strong;
+    std::array<QPixmap, 3> _marks;
 };
 
 namespace {
 
+// A cell's text as it is drawn: cut to a width in a font.
+struct CellTextKey {
+    QString text;
+    int width = 0;
+    int weight = 0;
+    int pixelSize = 0;
+    friend bool operator==(const CellTextKey &, const CellTextKey &) = default;
+    friend size_t qHash(const CellTextKey &key, size_t seed = 0)
+    {
+        return qHashMulti(seed, key.text, key.width, key.weight, key.pixelSize);
+    }
+};
+
 // One cell: its background, a flag mark when there is one, and its text on one line cut with an
-// ellipsis, 8 px in from both sides. Painted here, so no style sheet and no measuring.
+// ellipsis, 8 px in from both sides. Painted here, so no style sheet and no measuring. Cut texts
+// are kept laid out, so a frame shapes only the texts it has not drawn before: scrolling redraws
+// mostly the same rows, and the type, status and deck texts repeat from row to row.
 class CellDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -322,13 +346,28 @@ public:
             x += kSide + 6;
         }
         const QFont font = index.data(Qt::FontRole).value<QFont>();
+        const int width = std::max(0, right - x);
+        CellTextKey key{index.data(Qt::DisplayRole).toString(), width, font.weight(), font.pixelSize()};
+        if (key.text.isEmpty() || width == 0)
+            return;
+        const QStaticText *laid = _laid.object(key);
+        if (!laid) {
+            const QFontMetrics metrics(font);
+            auto *made = new QStaticText(metrics.elidedText(key.text, Qt::ElideRight, width));
+            made->setTextFormat(Qt::PlainText);
+            made->prepare(QTransform(), font);
+            laid = made;
+            _laid.insert(key, made);
+        }
         painter->setFont(font);
         painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
-        const QString text = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(),
-                                                           Qt::ElideRight, std::max(0, right - x));
-        painter->drawText(QRect(x, r.top(), std::max(0, right - x), r.height()),
-                          Qt::AlignVCenter | Qt::AlignLeft, text);
+        const qreal top = r.top() + (r.height() - laid->size().height()) / 2.0;
+        painter->drawStaticText(QPointF(x, top), *laid);
     }
+
+private:
+    // About ten screens of cells.
+    mutable QCache<CellTextKey, QStaticText> _laid{2000};
 };
 
 // A heading of the table: the column's label and, for the sort column, an arrow.
@@ -685,7 +724,8 @@ void CardPanel::refresh()
     _rows = _cache.shown(_cards->library(), _disciplines, _filter, now);
     if (_wide && !_chosenId && !_rows.isEmpty())
         _chosenId = _rows.first()->id;
-    _model->reset(now, brandAccent(this), !_table->isColumnHidden(int(CardColumn::flag)));
+    _model->reset(now, brandAccent(this), !_table->isColumnHidden(int(CardColumn::flag)),
+                  devicePixelRatioF());
     _tableStack->setCurrentWidget(_rows.isEmpty() ? static_cast<QWidget *>(_empty) : _table);
 
     const QList<FlashcardRef> markedRows = this->markedRows();
@@ -1101,7 +1141,14 @@ void CardPanel::openMenu(const QPoint &viewportPos)
         }
         connect(action, &QAction::triggered, this, [this, card, value] { (void)menuChosen(card, value); });
     }
-    menu->popup(_table->viewport()->mapToGlobal(viewportPos));
+    // At the pointer, but inside the window: above the pointer near the bottom edge, and moved
+    // up as far as needed when it fits neither below nor above.
+    const QRect bounds(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    const QSize size = menu->sizeHint();
+    QPoint at =
+        TirMenu::placeUnder(QRect(_table->viewport()->mapToGlobal(viewportPos), QSize(1, 1)), size, bounds);
+    at.setY(std::clamp(at.y(), bounds.top(), std::max(bounds.top(), bounds.bottom() + 1 - size.height())));
+    menu->popup(at);
 }
 
 QCoro::Task<> CardPanel::menuChosen(FlashcardRef card, QString value)

@@ -389,6 +389,80 @@ TEST_F(CardPanelTest, keysStepMarkAllAndCloseAfterClearing)
     EXPECT_EQ(closes, 1);
 }
 
+TEST_F(CardPanelTest, editingGoesToTheEditorOverThePanelWhenNarrowAndToTheSidePaneWhenWide)
+{
+    struct Case {
+        const char *name;
+        int width;
+        QStringList edited;
+        std::optional<QString> chosen;
+    };
+    const Case cases[] = {
+        {"narrow: the editor over the panel, nothing chosen", 700, {u"h1"_s}, std::nullopt},
+        {"wide: the side pane's card", 1280, {}, u"h1"_s},
+    };
+    for (const Case &c : cases) {
+        edited.clear();
+        open(sample(), c.width);
+        click(u"a2"_s, Qt::ControlModifier);
+        click(u"a3"_s, Qt::ControlModifier);
+        ASSERT_FALSE(marked().isEmpty()) << c.name;
+        const auto entries = panel->menuEntries(row(u"h1"_s));
+        ASSERT_FALSE(entries.isEmpty());
+        EXPECT_EQ(entries.first(), (std::pair{u"edit"_s, u"Editar"_s})) << c.name;
+        menu(u"h1"_s, u"edit"_s);
+        EXPECT_EQ(edited, c.edited) << c.name;
+        EXPECT_EQ(panel->chosenId(), c.chosen) << c.name;
+        EXPECT_TRUE(marked().isEmpty()) << c.name;
+        delete window;
+        window = nullptr;
+        settleUi();
+    }
+}
+
+TEST_F(CardPanelTest, narrowKeysEditTheRowsAroundTheCardLastChosenWhenWide)
+{
+    open(sample(), 700);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(edited.isEmpty());
+    key(Qt::Key_Down);
+    EXPECT_EQ(edited, QStringList{u"a1"_s});
+
+    window->resize(1280, 760);
+    settleUi();
+    click(u"a3"_s);
+    ASSERT_EQ(panel->chosenId(), u"a3"_s);
+    window->resize(700, 760);
+    settleUi();
+    ASSERT_FALSE(panel->isWide());
+    edited.clear();
+    key(Qt::Key_Down);
+    key(Qt::Key_Up);
+    key(Qt::Key_Return);
+    EXPECT_EQ(edited, (QStringList{u"a4"_s, u"a2"_s, u"a3"_s}));
+    // The narrow table shows no chosen row: editing does not move the choice.
+    EXPECT_EQ(panel->chosenId(), u"a3"_s);
+}
+
+TEST_F(CardPanelTest, aRowMenuOpenedNearTheBottomStaysInsideTheWindow)
+{
+    open(sample(), 1280, std::nullopt);
+    window->resize(1280, 700);
+    settleUi();
+    QTableView *table = panel->table();
+    const QRect last = table->visualRect(table->model()->index(int(panel->rows().size()) - 1, 0));
+    ASSERT_TRUE(last.isValid());
+    Q_EMIT table->customContextMenuRequested(last.center());
+    settleUi();
+    auto *menu = window->findChild<QWidget *>(u"card-panel-menu-h1"_s);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+    EXPECT_TRUE(inside.contains(menu->geometry())) << menu->geometry().y() << " " << menu->height();
+    menu->close();
+    settleUi();
+}
+
 TEST_F(CardPanelTest, deletesAreUndoneOnlyWhileNothingChangedSince)
 {
     open(sample());
@@ -540,41 +614,83 @@ protected:
                                .blocks = {test::block(u"B1"_s, u"bio"_s, 60'000)}}))
     {
     }
+    void SetUp() override
+    {
+        wasReduced = reducedMotion();
+        setReducedMotion(true);
+        test::syncWait(cards.load());
+        controller().setFlashcards(&cards);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        controller().setFlashcards(nullptr);
+        setReducedMotion(wasReduced);
+    }
+    // The page in a window `width` wide, with the manager opened by its button.
+    CardPanel *openManager(int width)
+    {
+        window = std::make_unique<QWidget>();
+        page = new FlashcardsPage(flashcardsPageArgs(controller(), &clock));
+        auto *outer = new QVBoxLayout(window.get());
+        outer->addWidget(page);
+        new TirNoticeHost(window.get(), clock);
+        window->resize(width, 800);
+        window->show();
+        settle();
+        auto *button = window->findChild<QAbstractButton *>(u"cards-panel"_s);
+        if (!button || !button->isEnabled())
+            return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        return window->findChild<CardPanel *>(u"card-panel"_s);
+    }
+
+    bool wasReduced = false;
+    FlashcardController cards{std::make_shared<MemoryFlashcardStore>(makeRef<FlashcardLibrary>(
+                                  test::library({}, {card(u"a"_s, u"bio"_s), card(u"b"_s, u"bio"_s)}))),
+                              clock, [this] { return clock.now(); }};
+    std::unique_ptr<QWidget> window;
+    FlashcardsPage *page = nullptr;
 };
 
 TEST_F(CardManagerOnPageTest, thePanelButtonOpensTheManager)
 {
-    const bool wasReduced = reducedMotion();
-    setReducedMotion(true);
-    FlashcardController cards(std::make_shared<MemoryFlashcardStore>(makeRef<FlashcardLibrary>(
-                                  test::library({}, {card(u"a"_s, u"bio"_s), card(u"b"_s, u"bio"_s)}))),
-                              clock, [this] { return clock.now(); });
-    test::syncWait(cards.load());
-    controller().setFlashcards(&cards);
-    {
-        QWidget window;
-        auto *page = new FlashcardsPage(flashcardsPageArgs(controller(), &clock));
-        auto *outer = new QVBoxLayout(&window);
-        outer->addWidget(page);
-        new TirNoticeHost(&window, clock);
-        window.resize(1280, 800);
-        window.show();
-        settle();
-        auto *button = window.findChild<QAbstractButton *>(u"cards-panel"_s);
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(button->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton);
-        settle();
-        auto *panel = window.findChild<CardPanel *>(u"card-panel"_s);
-        ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(panel->rows().size(), 2);
-        QTest::mouseClick(window.findChild<QAbstractButton *>(u"card-panel-close"_s), Qt::LeftButton);
-        settle();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_FALSE(page->managing());
-    }
-    controller().setFlashcards(nullptr);
-    setReducedMotion(wasReduced);
+    CardPanel *panel = openManager(1280);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->rows().size(), 2);
+    QTest::mouseClick(window->findChild<QAbstractButton *>(u"card-panel-close"_s), Qt::LeftButton);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page->managing());
+}
+
+TEST_F(CardManagerOnPageTest, editInANarrowManagerOpensTheEditorOverItAndComesBackToIt)
+{
+    CardPanel *panel = openManager(700);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_FALSE(panel->isWide());
+    const FlashcardRef second = panel->rows().at(1);
+    (void)panel->menuChosen(second, u"edit"_s);
+    settle();
+    ASSERT_TRUE(page->editing().has_value());
+    EXPECT_EQ(page->editing()->card->id, u"b"_s);
+    auto *editor = window->findChild<QWidget *>(u"card-editor"_s);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(panel->isVisible());
+
+    auto *back = window->findChild<QAbstractButton *>(u"card-editor-close"_s);
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page->editing().has_value());
+    EXPECT_TRUE(page->managing());
+    // The same manager, not a fresh one.
+    EXPECT_EQ(window->findChild<CardPanel *>(u"card-panel"_s), panel);
+    EXPECT_TRUE(panel->isVisible());
 }
 
 } // namespace

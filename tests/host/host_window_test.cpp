@@ -196,7 +196,9 @@ TEST(SystemDisplay, readsTheTextScaleAndTheAnimationSetting)
         {"", "", {1, true}},        {"1.5", "", {1.5, true}}, {" 2 ", "0", {2, true}},
         {"0.5", "1", {0.5, false}}, {"3", "yes", {3, false}}, {"3.01", "", {1, true}},
         {"0.4", "", {1, true}},     {"nan", "", {1, true}},   {"inf", "", {1, true}},
-        {"1,5", "", {1, true}},
+        {"1,5", "", {1, true}},     {"-1", "", {1, true}},    {"1e400", "", {1, true}},
+        {"1e9", "", {1, true}},     {"abc", "", {1, true}},   {"1.5x", "", {1, true}},
+        {"-nan", "", {1, true}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(systemDisplayFrom(c.scale, c.reduced), c.expected) << c.scale << " / " << c.reduced;

@@ -504,11 +504,16 @@ void AppShell::setTextScale(qreal scale)
     s.artCharacter.reset();
     s.refreshArt();
     if (s.frame) {
-        // The pages read the scale when they are built: edits in progress are written first.
-        s.dropFocus();
-        if (s.study)
-            (void)s.study->flush();
-        s.resetPages();
+        // The pages already built stay, with whatever the student is typing on them: their layout
+        // and the density of their session controls follow the new scale in place, and a page
+        // built from now on is built for it.
+        const bool wide = s.wide.value_or(true);
+        for (auto &[index, body] : s.bodies)
+            body->setLook(wide ? 24 : 16, scale);
+        for (const QPointer<SessionControlDensity> &density : s.densities) {
+            if (density)
+                density->setCompact(wide && scale <= 1.3);
+        }
         s.refreshRemoved();
         s.refreshCompact();
     }

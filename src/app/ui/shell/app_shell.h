@@ -70,8 +70,9 @@ public:
     /** From 750 high only the sidebar's upper part scrolls; below it the whole sidebar does. */
     [[nodiscard]] static bool isTall(qreal height) { return height >= 750; }
 
-    /** The system's text scale changed: the sidebar's art and the pages are built for it (above
-     *  1.3 the art is a small menu and the session controls leave their dense form). */
+    /** The system's text scale changed: the sidebar's art is built for it and the pages follow it
+     *  in place, keeping what is typed on them (above 1.3 the art is a small menu and the session
+     *  controls leave their dense form). */
     void setTextScale(qreal scale);
     [[nodiscard]] qreal textScale() const;
 

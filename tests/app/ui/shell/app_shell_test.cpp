@@ -23,6 +23,7 @@
 #include "support/style_sheets.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
+#include "ui/editor/flashcard_editor.h"
 #include "ui/effects/frosted_glass.h"
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/brand_theme_shortcuts.h"
@@ -36,6 +37,7 @@
 #include "ui/kit/tir_dialog_route.h"
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_theme.h"
+#include "ui/pages/flashcards/flashcards_page.h"
 #include "ui/pages/sessions/session_style.h"
 #include "ui/shell/app_shell_nav.h"
 #include "ui/shell/progress_page.h"
@@ -1354,7 +1356,7 @@ TEST_F(AppShellTest, theFocusFollowsAcrossTheLayoutsAndNeverLandsOnAWeapon)
 }
 
 // The system's text scale reaches the sidebar live: above 1.3 the art is the compact menu, and the
-// pages are built again for the new scale (the session controls leave their dense form).
+// pages follow the new scale (the session controls leave their dense form).
 TEST_F(AppShellTest, theTextScaleTurnsTheSidebarArtIntoTheQuickMenuAndBack)
 {
     struct Case {
@@ -1391,6 +1393,44 @@ TEST_F(AppShellTest, theTextScaleTurnsTheSidebarArtIntoTheQuickMenuAndBack)
         EXPECT_TRUE(find<SessionControlDensity>(u"session-density-0"_s)->compact().value_or(false));
         dropShell();
     }
+}
+
+// A change of the text scale while the student writes a card leaves the card being written, its
+// text and the open page where they were: nothing typed is dropped by the new scale.
+TEST_F(AppShellTest, aTextScaleChangeKeepsTheCardBeingWritten)
+{
+    QStringList log;
+    auto store = std::make_shared<LoggingFlashcardStore>(
+        makeRef<FlashcardLibrary>(library({}, {card(u"c1"_s, u"a"_s)})), log);
+    FlashcardController cards(store, clock, [this] { return clock.now(); });
+    (void)cards.load();
+    settle();
+    controller().setFlashcards(&cards);
+    shell();
+    click(u"nav-flashcards"_s);
+    auto *page = find<FlashcardsPage>(u"page-flashcards"_s);
+    ASSERT_NE(page, nullptr);
+    page->edit(CardScope{.disciplineId = u"a"_s, .topicId = std::nullopt});
+    settle();
+    QPointer<FlashcardEditor> editor = find<FlashcardEditor>(u"card-editor"_s);
+    ASSERT_NE(editor, nullptr);
+    auto *front = editor->findChild<QWidget *>(u"card-editor-front"_s);
+    ASSERT_NE(front, nullptr);
+    front->setFocus();
+    QTest::keyClicks(front, u"Pergunta"_s);
+    settle();
+    ASSERT_EQ(editor->front().text(), u"Pergunta"_s);
+
+    for (const qreal scale : {1.5, 1.0}) {
+        shell().setTextScale(scale);
+        settle();
+        EXPECT_EQ(shell().pageIndex(), 3) << scale;
+        ASSERT_FALSE(editor.isNull()) << scale;
+        EXPECT_EQ(editor->front().text(), u"Pergunta"_s) << scale;
+        EXPECT_TRUE(editor->isDirty()) << scale;
+    }
+    EXPECT_EQ(cards.library()->cards.size(), 1) << "nothing half-written was saved";
+    controller().setFlashcards(nullptr);
 }
 
 } // namespace

@@ -251,7 +251,9 @@ QList<QRect> TirMenu::entryPlaces() const
         if (action->isSeparator() && collapse && (afterDivider || i > last))
             continue;
         afterDivider = action->isSeparator();
-        const int h = action->isSeparator() ? kDividerHeight : _entryHeight;
+        // Each entry as high as Qt lays it out: an entry drawn by a widget of its own takes
+        // the widget's height.
+        const int h = actionGeometry(const_cast<QAction *>(action)).height();
         places[i] = QRect(1, y, std::max(width() - 2, 0), h);
         y += h;
     }

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,46 @@ TEST(TirMenu, aMenuUnderAControlIsCutToTheRoomInItsWindow)
     EXPECT_EQ(small.height(), small.contentHeight());
     EXPECT_EQ(small.entryRect(small.actions().first()), small.actionGeometry(small.actions().first()));
     small.close();
+}
+
+TEST(TirMenu, aMenuOfWidgetEntriesThatFitsTakesTheClickWhereEachEntrySits)
+{
+    // Entries drawn by widgets of their own height (shorter than a plain entry); the menu takes
+    // the pointer for them. All of them fit, so the menu neither scrolls nor moves them.
+    TirMenu menu;
+    QList<QAction *> entries;
+    for (int i = 0; i < 4; ++i) {
+        if (i == 3)
+            menu.addSeparator();
+        auto *action = new QWidgetAction(&menu);
+        auto *look = new QWidget(&menu);
+        look->setFixedSize(160, i == 3 ? 30 : 40);
+        look->setAttribute(Qt::WA_TransparentForMouseEvents);
+        action->setDefaultWidget(look);
+        menu.addAction(action);
+        entries.append(action);
+    }
+    menu.popup(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    EXPECT_EQ(menu.contentHeight(), menu.height());
+    for (int i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect sits = menu.actionGeometry(entries[i]);
+        EXPECT_EQ(menu.entryRect(entries[i]), sits);
+        // The entry's first and last rows of pixels both choose it.
+        for (const QPoint &at : {sits.topLeft() + QPoint(8, 0), sits.bottomLeft() + QPoint(8, 0)}) {
+            if (!menu.isVisible()) {
+                menu.popup(QPoint(40, 40));
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+            }
+            QSignalSpy chosen(&menu, &QMenu::triggered);
+            QTest::mouseMove(&menu, at);
+            QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, at);
+            ASSERT_EQ(chosen.size(), 1);
+            EXPECT_EQ(chosen.at(0).at(0).value<QAction *>(), entries[i]);
+        }
+    }
+    menu.close();
 }
 
 } // namespace

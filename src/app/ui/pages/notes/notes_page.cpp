@@ -59,6 +59,7 @@
 #include <QWheelEvent>
 
 #include <array>
+#include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -83,6 +84,9 @@ constexpr int kStripButton = 32;
 constexpr int kStripHeight = 36;
 constexpr int kAllPagesMinWidth = 220;
 constexpr int kAllPagesMaxWidth = 320;
+constexpr int kAllPagesMaxHeight = 420;
+// The line under the strip, in the chosen tab's colour.
+constexpr int kStripLine = 2;
 
 constexpr std::array<quint32, 11> kTabColors{0xFF7B1FA2, 0xFF5E3AA0, 0xFF2A7230, 0xFFB0287F,
                                              0xFF55701C, 0xFF5F6068, 0xFFA52A2A, 0xFF2F3F6B,
@@ -268,7 +272,8 @@ private:
 /** A page tab: the title on the tab's colour, rounded on top, darker unless selected or hovered. */
 class PageTab final : public QAbstractButton {
 public:
-    PageTab(const NotePage &page, quint32 color, bool selected, int extent, QWidget *parent = nullptr)
+    PageTab(const NotePage &page, quint32 color, bool selected, int extent, qreal textScale,
+            QWidget *parent = nullptr)
         : QAbstractButton(parent)
         , _color(QColor::fromRgba(color))
         , _selected(selected)
@@ -279,7 +284,7 @@ public:
         setText(page.title);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
-        setFont(TirFonts::text(14, selected ? 700 : 500));
+        setFont(TirFonts::text(14 * textScale, selected ? 700 : 500));
         setFixedSize(extent, 34);
     }
 
@@ -346,6 +351,36 @@ public:
 
 private:
     int _wanted = 0;
+};
+
+/** The line under the tab strip: the chosen tab's colour, nothing when no tab is chosen. */
+class StripLine final : public QWidget {
+public:
+    explicit StripLine(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setObjectName(u"note-page-tabs-line"_s);
+        setFixedHeight(kStripLine);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setColor(const QColor &color)
+    {
+        if (color == _color)
+            return;
+        _color = color;
+        update();
+    }
+    [[nodiscard]] QColor color() const { return _color; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (_color.alpha() > 0)
+            QPainter(this).fillRect(rect(), _color);
+    }
+
+private:
+    QColor _color = Qt::transparent;
 };
 
 /** A 12 px square with rounded corners in a tab's colour: the all-pages menu's mark. */
@@ -490,6 +525,7 @@ struct NotesPage::State {
     QLabel *disciplineTitle = nullptr;
     QWidget *tabsStrip = nullptr;
     TabList *tabsList = nullptr;
+    StripLine *stripLine = nullptr;
     QHBoxLayout *tabsInner = nullptr;
     TirIconButton *allPages = nullptr;
     TirButton *tabsOptions = nullptr;
@@ -648,10 +684,11 @@ QString NotesPage::newPageTitle(const QStringList &titles)
     return u"Página "_s + QString::number(n);
 }
 
-int NotesPage::tabExtent(const QString &title)
+int NotesPage::tabExtent(const QString &title, qreal textScale)
 {
     // Measured bold, selected or not, so that choosing a tab moves none of the others.
-    const int natural = QFontMetrics(TirFonts::text(14, 700)).horizontalAdvance(title) + 26;
+    const qreal measured = QFontMetricsF(TirFonts::text(14 * textScale, 700)).horizontalAdvance(title);
+    const int natural = int(std::ceil(measured)) + 26;
     return std::clamp(natural, 72, 220);
 }
 
@@ -1163,8 +1200,16 @@ void NotesPage::State::buildTabs()
     tabsStrip = new QWidget;
     tabsStrip->setObjectName(u"note-page-tabs"_s);
     tabsStrip->setAccessibleName(u"Páginas"_s);
-    tabsStrip->setFixedHeight(kStripHeight);
-    auto *row = new QHBoxLayout(tabsStrip);
+    tabsStrip->setFixedHeight(kStripHeight + kStripLine);
+    auto *column = new QVBoxLayout(tabsStrip);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *rowBox = new QWidget;
+    rowBox->setFixedHeight(kStripHeight);
+    column->addWidget(rowBox);
+    stripLine = new StripLine;
+    column->addWidget(stripLine);
+    auto *row = new QHBoxLayout(rowBox);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     tabsList = new TabList;
@@ -1218,6 +1263,11 @@ void NotesPage::State::refreshTabs()
     tabsOptions->setEnabled(!exporting);
     if (floatButton)
         floatButton->setEnabled(!exporting);
+    const auto chosen = std::find_if(pages.cbegin(), pages.cend(),
+                                     [this](const NotePageRef &p) { return pageId && p->id == *pageId; });
+    stripLine->setColor(chosen == pages.cend()
+                            ? QColor(Qt::transparent)
+                            : QColor::fromRgba(kTabColors[size_t((chosen - pages.cbegin()) % 11)]));
     if (key == shownTabs)
         return;
     shownTabs = key;
@@ -1234,9 +1284,9 @@ void NotesPage::State::refreshTabs()
         const NotePageRef &p = pages.at(i);
         auto width = titleWidths.constFind(p->title);
         if (width == titleWidths.cend())
-            width = titleWidths.insert(p->title, tabExtent(p->title));
+            width = titleWidths.insert(p->title, tabExtent(p->title, args.textScale));
         tabExtents.append(*width);
-        auto *tab = new PageTab(*p, kTabColors[size_t(i % 11)], p->id == pageId, *width);
+        auto *tab = new PageTab(*p, kTabColors[size_t(i % 11)], p->id == pageId, *width, args.textScale);
         QObject::connect(tab, &QAbstractButton::clicked, q, [this, id = p->id] { tabPressed(id); });
         auto *menu =
             new SessionContextMenu(tab,
@@ -1338,6 +1388,8 @@ void NotesPage::State::openAllPages()
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setMinimumWidth(kAllPagesMinWidth);
     menu->setMaximumWidth(kAllPagesMaxWidth);
+    // Many pages scroll inside the menu.
+    menu->setMaximumHeight(kAllPagesMaxHeight);
     // The title gives way to the mark, its square and the padding.
     const int titleRoom = kAllPagesMaxWidth - 2 * TirMenu::kHorizontalPadding - 24 - 20;
     const QFontMetrics metrics(menu->font());

@@ -68,8 +68,9 @@ public:
     /** The index's one-line preview of a notebook. */
     [[nodiscard]] static QString notebookPreview(const Notebook &pages);
 
-    /** The width a tab of `title` asks for, before the list's own width limits it. */
-    [[nodiscard]] static int tabExtent(const QString &title);
+    /** The width a tab of `title` asks for at `textScale`, before the list's own width limits
+     *  it: its title's width bold at 14 px scaled, with room around it, within 72 to 220. */
+    [[nodiscard]] static int tabExtent(const QString &title, qreal textScale = 1);
     /** The room of the tab list in a strip `maxWidth` wide, next to buttons `buttonsWidth`
      *  wide, for tabs of `extents` laid `gap` apart: the tabs' width when they fit, else the
      *  room left once the all-pages button takes its place as well. */

@@ -12,6 +12,7 @@
 #include "ui/editor/note_formula_dialog.h"
 #include "ui/editor/note_inline_image.h"
 #include "ui/editor/note_text_field.h"
+#include "ui/kit/tir_menu.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_theme.h"
 
@@ -102,6 +103,7 @@ public:
             NotesPageArgs{
                 .study = controller.get(),
                 .clock = &clock,
+                .textScale = textScale,
                 .saveFile = [this](QString name, FileTypeGroup) -> QCoro::Task<std::optional<QString>> {
                     suggested = name;
                     if (duringSave)
@@ -125,7 +127,7 @@ public:
                     co_return;
                 }},
             &window);
-        window.resize(width, 900);
+        window.resize(width, windowHeight);
         page->resize(window.size());
         window.show();
         QApplication::setActiveWindow(&window);
@@ -287,6 +289,8 @@ public:
     FakeClock clock;
     MemoryRepository repository{clock};
     std::unique_ptr<StudyController> controller;
+    qreal textScale = 1;
+    int windowHeight = 900;
     QWidget window;
     TirNoticeHost notices{&window, clock};
     NotesPage *page = nullptr;
@@ -355,6 +359,36 @@ TEST(NotesPageRules, aTabIsAsWideAsItsTitleBetween72And220)
     EXPECT_GT(middle, 72);
     EXPECT_LT(middle, 220);
     EXPECT_GT(NotesPage::tabExtent(u"Resumo da aula de hoje"_s), middle);
+}
+
+TEST(NotesPageRules, tabWidthsFollowTheTextScaleWithinTheirBounds)
+{
+    const QString middle = u"Resumo da aula"_s;
+    const int text = NotesPage::tabExtent(middle) - 26;
+    ASSERT_GT(text + 26, 72);
+    // A title that just fits at the usual size reaches the bound with larger text.
+    QString nearBound = u"Revisão"_s;
+    while (NotesPage::tabExtent(nearBound + u"a"_s) < 220)
+        nearBound += u"a"_s;
+    const struct {
+        const char *name;
+        QString title;
+        qreal scale;
+        int least;
+        int most;
+    } cases[] = {
+        {"a one-letter title keeps the least width", u"A"_s, 1.3, 72, 72},
+        {"a long title keeps the most width", QString(80, u'M'), 1.3, 220, 220},
+        {"larger text widens a middle title", middle, 1.3, 26 + int(text * 1.15), 26 + int(text * 1.45) + 1},
+        {"smaller text narrows it", middle, 0.85, 26 + int(text * 0.7), 26 + int(text * 0.95)},
+        {"a title near the bound reaches it with larger text", nearBound, 1.2, 220, 220},
+    };
+    for (const auto &c : cases) {
+        const int extent = NotesPage::tabExtent(c.title, c.scale);
+        EXPECT_GE(extent, c.least) << c.name;
+        EXPECT_LE(extent, c.most) << c.name;
+    }
+    EXPECT_LT(NotesPage::tabExtent(nearBound), 220);
 }
 
 TEST(NotesPageRules, tabsThatDoNotFitLeaveRoomForTheAllPagesButton)
@@ -480,6 +514,103 @@ TEST_F(NotesPageTest, manyPagesScrollInTheStripAndAllShowInTheAllPagesMenu)
     // Left unaccepted, the turn goes on to whatever encloses the strip.
     EXPECT_FALSE(turn());
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(NotesPageTest, theAllPagesMenuScrollsInsideTheWindow)
+{
+    Notebook many;
+    for (int i = 0; i < 30; ++i)
+        many.append(notesPageOf(u"p%1"_s.arg(i), u"Capítulo %1"_s.arg(i), NoteDocument::plain(u"texto"_s)));
+    Notebooks notebooks;
+    notebooks.insert(u"a"_s, many);
+    open(notebooks);
+    const QRect inWindow(window.mapToGlobal(QPoint()), window.size());
+    const auto openMenu = [&]() -> TirMenu * {
+        if (!click(u"note-page-tabs-all"_s))
+            return nullptr;
+        for (TirMenu *shown : window.findChildren<TirMenu *>(u"note-page-tabs-menu"_s))
+            if (shown->isVisible())
+                return shown;
+        return nullptr;
+    };
+
+    // No taller than 420 px, inside the window; the last page is reached from the keyboard and
+    // chosen with the mouse where it is shown.
+    TirMenu *menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->height(), 420);
+    EXPECT_TRUE(inWindow.contains(menu->geometry()));
+    QAction *last = menu->findChild<QAction *>(u"note-tab-menu-p29"_s);
+    ASSERT_NE(last, nullptr);
+    EXPECT_FALSE(menu->rect().contains(menu->entryRect(last)));
+    QTest::keyClick(menu, Qt::Key_End);
+    ASSERT_TRUE(menu->rect().contains(menu->entryRect(last)));
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->entryRect(last).center());
+    settle();
+    EXPECT_EQ(controller->selectedNotePage()->id, u"p29"_s);
+
+    // A lower window leaves less room below the button: the menu takes that room.
+    window.resize(1100, 520);
+    page->resize(window.size());
+    settle();
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    auto *button = find(u"note-page-tabs-all"_s);
+    const int below = window.height() - button->mapTo(&window, QPoint(0, button->height())).y();
+    ASSERT_LT(below, 420);
+    EXPECT_EQ(menu->height(), below);
+    EXPECT_TRUE(inWindow.contains(menu->geometry()));
+    menu->close();
+}
+
+TEST_F(NotesPageTest, theLineUnderTheStripTakesTheChosenTabsColour)
+{
+    Notebooks notebooks;
+    notebooks.insert(u"a"_s,
+                     {notesPageOf(u"p1"_s, u"Resumo"_s, NoteDocument::plain(u"Ácido forte"_s)),
+                      notesPageOf(u"p2"_s, u"Lista"_s, NoteDocument::plain(u"exercícios"_s))});
+    notebooks.insert(u"b"_s, {});
+    open(notebooks);
+    auto *strip = find(u"note-page-tabs"_s);
+    auto *line = find(u"note-page-tabs-line"_s);
+    ASSERT_NE(line, nullptr);
+    // Two pixels high, the strip's whole width, right under the tabs.
+    EXPECT_EQ(line->height(), 2);
+    EXPECT_EQ(line->width(), strip->width());
+    auto *tab = find(u"note-tab-p1"_s);
+    EXPECT_EQ(line->mapTo(strip, QPoint()).y(), tab->mapTo(strip, QPoint(0, tab->height())).y());
+    const auto shown = [&](int below) {
+        const QPoint at = line->mapTo(&window, QPoint(line->width() - 40, below));
+        return window.grab(QRect(at, QSize(1, 1))).toImage().pixelColor(0, 0);
+    };
+    const struct {
+        const char *name;
+        QString key;
+        QColor color;
+    } cases[] = {
+        {"the first page: the first tab colour", u"note-tab-p1"_s, QColor::fromRgba(0xFF7B1FA2)},
+        {"the second page: the second", u"note-tab-p2"_s, QColor::fromRgba(0xFF5E3AA0)},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(click(c.key)) << c.name;
+        EXPECT_EQ(shown(0), c.color) << c.name;
+        EXPECT_EQ(shown(1), c.color) << c.name;
+    }
+    // A notebook without pages: no tab chosen, nothing drawn over the sheet.
+    ASSERT_TRUE(click(u"notebook-b"_s));
+    ASSERT_FALSE(controller->selectedNotePage());
+    EXPECT_EQ(shown(0), shown(6));
+}
+
+TEST_F(NotesPageTest, theTabsAndTheirTitlesFollowTheTextScale)
+{
+    textScale = 1.25;
+    open();
+    auto *tab = find(u"note-tab-p1"_s);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->width(), NotesPage::tabExtent(u"Resumo"_s, 1.25));
+    EXPECT_GT(tab->width(), NotesPage::tabExtent(u"Resumo"_s));
+    EXPECT_EQ(tab->font().pixelSize(), qRound(14 * 1.25));
 }
 
 TEST_F(NotesPageTest, thePageIsReachedThroughTheIndexAndTheTabsAndTypingIsStored)

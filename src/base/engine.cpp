@@ -22,20 +22,31 @@ void Engine::removeAppObserver(AppEventObserver *observer)
     _appObservers.removeAll(observer);
 }
 
+namespace {
+
+// Tells every observer registered when the call starts. An observer may remove another one, or
+// the engine, while it is told: one removed is skipped, and a deleted engine ends the round.
+template<typename Tell>
+void tellObservers(Engine *engine, const QList<AppEventObserver *> &registered, Tell tell)
+{
+    const QPointer<Engine> alive = engine;
+    const QList<AppEventObserver *> observers = registered;
+    for (AppEventObserver *observer : observers) {
+        if (!alive)
+            return;
+        if (registered.contains(observer))
+            tell(observer);
+    }
+}
+
+} // namespace
+
 void Engine::raiseLifecycleState(AppLifecycleState state)
 {
     if (state == _lifecycle)
         return;
     _lifecycle = state;
-    const QPointer<Engine> alive = this;
-    const QList<AppEventObserver *> observers = _appObservers;
-    for (AppEventObserver *observer : observers) {
-        // An observer may remove another one, or the engine, while it is told.
-        if (!alive)
-            return;
-        if (_appObservers.contains(observer))
-            observer->appLifecycleChanged(state);
-    }
+    tellObservers(this, _appObservers, [state](AppEventObserver *o) { o->appLifecycleChanged(state); });
 }
 
 void Engine::raiseDisplay(PlatformDisplay display)
@@ -43,14 +54,7 @@ void Engine::raiseDisplay(PlatformDisplay display)
     if (display == _display)
         return;
     _display = display;
-    const QPointer<Engine> alive = this;
-    const QList<AppEventObserver *> observers = _appObservers;
-    for (AppEventObserver *observer : observers) {
-        if (!alive)
-            return;
-        if (_appObservers.contains(observer))
-            observer->appDisplayChanged(display);
-    }
+    tellObservers(this, _appObservers, [display](AppEventObserver *o) { o->appDisplayChanged(display); });
 }
 
 QCoro::Task<AppExitResponse> Engine::requestExit()

@@ -7,6 +7,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace tirven {
@@ -37,9 +38,19 @@ StudyCalendarYear studyCalendar(const QList<StudyEntryRef> &entries, int year, i
     calendar.partialMs = DailyGoal::partialMs(calendar.goalMinutes);
     calendar.currentYear = today.year();
     calendar.firstYear = calendar.currentYear;
+    // The first year is that of the earliest start. Local time only runs backwards by less than
+    // two days at a change of offset, so only the starts within two days of the earliest can fall
+    // in an earlier local year; the others need no conversion.
+    std::optional<DateTime> earliest;
     for (const StudyEntryRef &entry : std::as_const(considered))
-        if (!(now < entry->startedAt))
-            calendar.firstYear = std::min(calendar.firstYear, entry->startedAt.toLocal().date().year());
+        if (!(now < entry->startedAt) && (!earliest || entry->startedAt < *earliest))
+            earliest = entry->startedAt;
+    if (earliest) {
+        const qint64 window = earliest->ms() + 2 * 86'400'000LL;
+        for (const StudyEntryRef &entry : std::as_const(considered))
+            if (!(now < entry->startedAt) && entry->startedAt.ms() < window)
+                calendar.firstYear = std::min(calendar.firstYear, entry->startedAt.toLocal().date().year());
+    }
     calendar.year = std::clamp(year, calendar.firstYear, calendar.currentYear);
 
     const QDate january(calendar.year, 1, 1);

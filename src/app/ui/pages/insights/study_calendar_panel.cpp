@@ -44,6 +44,28 @@ namespace {
 
 constexpr int kOutlineRoom = 2;
 
+// A local time to the minute, as one comparable number.
+qint64 calendarMinute(const DateTime &local)
+{
+    return ((((qint64(local.year()) * 13 + local.month()) * 32 + local.day()) * 24 + local.hour()) * 60)
+        + local.minute();
+}
+
+template<typename Source>
+bool sameCalendarSource(const Source &a, const Source &b)
+{
+    if (a.year != b.year || a.goalMinutes != b.goalMinutes || a.minute != b.minute || a.pending != b.pending
+        || a.entries.size() != b.entries.size())
+        return false;
+    if (a.entries.constData() == b.entries.constData())
+        return true;
+    for (qsizetype i = 0; i < a.entries.size(); ++i) {
+        if (a.entries[i] != b.entries[i])
+            return false;
+    }
+    return true;
+}
+
 /** A usable text scale: anything not finite or not above 0 counts as 1. */
 qreal validTextScale(qreal scale)
 {
@@ -528,9 +550,16 @@ void StudyCalendarPanel::refresh()
     const StudyState &state = *_controller->state();
     const DateTime now = _clock.now();
     const DateTime today = now.toLocal();
-    _calendar = std::make_shared<const StudyCalendarYear>(
-        studyCalendar(state.entries(), _year.value_or(today.year()), state.preferences().dailyGoalMinutes,
-                      now, _controller->pendingStudyEntry()));
+    Source source{.entries = state.entries(),
+                  .pending = _controller->pendingStudyEntry(),
+                  .year = _year.value_or(today.year()),
+                  .goalMinutes = state.preferences().dailyGoalMinutes,
+                  .minute = calendarMinute(today)};
+    if (!_calendar || !_source || !sameCalendarSource(*_source, source)) {
+        _calendar = std::make_shared<const StudyCalendarYear>(
+            studyCalendar(source.entries, source.year, source.goalMinutes, now, source.pending));
+        _source = std::move(source);
+    }
     const StudyCalendarYear &c = *_calendar;
     _todayIndex = -1;
     if (c.year == today.year()) {

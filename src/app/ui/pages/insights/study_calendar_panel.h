@@ -131,6 +131,16 @@ private:
     std::optional<int> _selected;
     bool _busy = false;
     std::shared_ptr<const StudyCalendarYear> _calendar;
+    // What the calendar was computed from: the same entry objects, year, goal, pending entry and
+    // local minute give the same calendar, so a refresh that changes none of them keeps it.
+    struct Source {
+        QList<StudyEntryRef> entries;
+        StudyEntryRef pending;
+        int year = 0;
+        int goalMinutes = 0;
+        qint64 minute = 0;
+    };
+    std::optional<Source> _source;
     int _todayIndex = -1;
 
     TirIconButton *_previous;

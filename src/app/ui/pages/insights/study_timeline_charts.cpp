@@ -8,6 +8,7 @@
 
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -679,6 +680,33 @@ void TimelineBarsView::leaveEvent(QEvent *)
 
 // Lines --------------------------------------------------------------------------------------
 
+// What the kept lines of a line chart were painted from: any change paints them again.
+struct LineLayerKey {
+    QSize size;
+    QRect exposed;
+    qreal ratio = 1;
+    qreal margin = 0;
+    qreal step = 0;
+    qreal contentWidth = 0;
+    QList<qint64> totals;
+    qsizetype averageCount = 0;
+    std::optional<qint64> goal;
+    std::optional<QList<std::optional<qint64>>> compare;
+    qint64 scaleMax = 0;
+    qreal baseline = 0;
+    qreal plotHeight = 0;
+    qreal textScale = 1;
+    QRgb accent = 0;
+    QRgb averageColor = 0;
+    QRgb goalColor = 0;
+    friend bool operator==(const LineLayerKey &, const LineLayerKey &) = default;
+};
+
+struct LineLayer {
+    LineLayerKey key;
+    QImage picture;
+};
+
 TimelineLinesView::TimelineLinesView(StudyTimeline &timeline, QWidget *parent)
     : QWidget(parent)
     , _timeline(timeline)
@@ -771,51 +799,22 @@ qreal TimelineLinesView::xOf(int index) const
     return lineChartLayout(_timeline.report(), _visible, _timeline.textScale()).x(index);
 }
 
-void TimelineLinesView::paintEvent(QPaintEvent *event)
+void TimelineLinesView::paintLines(QPainter &painter, const LineLayerKey &key, const QList<QPointF> &points,
+                                   int lo, int hi) const
 {
-    const StudyReport &report = _timeline.report();
-    const LineChartLayout layout = lineChartLayout(report, _visible, _timeline.textScale());
-    const qreal ts = _timeline.textScale();
-    const qreal s = std::max<qreal>(1, ts);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(_timeline.kindOpacity(true));
-    const qreal plotBox = std::max<qreal>(0, height() - 1 - 28.6 * s);
-    const qreal b = plotBox - 3;
-    const qreal d = std::max<qreal>(0, b - 26.4 * ts);
-    const qint64 scaleMax = _timeline.scaleMax();
+    const qreal b = key.baseline;
+    const qreal d = key.plotHeight;
+    const qint64 scaleMax = key.scaleMax;
     const auto yOf = [&](double v) { return scaleMax > 0 ? b - v * d / double(scaleMax) : b; };
-    const qreal w = width();
-    for (double f : {0.25, 0.5, 0.75})
-        painter.fillRect(QRectF(0, b - f * d, w, 1), TirColors::hairline(0.05));
-    painter.fillRect(QRectF(0, plotBox, w, 1), TirColors::hairline(0.08));
-    const int n = layout.count;
-    if (n == 0)
-        return;
-    const QColor accent = brandAccent(this);
-    const ChartLineColors colors = _timeline.lineColors();
-    const QList<qint64> &totals = _timeline.totals();
+    const QColor accent = QColor::fromRgba(key.accent);
     const QList<double> &averages = _timeline.averages();
-    const std::optional<qint64> goal = _timeline.goal();
-    const qreal grow = _timeline.growIn();
-
-    QList<QPointF> points;
-    points.reserve(n);
-    for (int i = 0; i < n; ++i)
-        points.append(QPointF(layout.x(i), yOf(double(totals[i]))));
-    // A long history scrolls: only the buckets around the exposed part are drawn. Two more on
-    // each side keep the smoothed curves there exactly as the whole line would run.
-    const int lo = std::max(0, layout.nearest(event->rect().left()) - 2);
-    const int hi = std::min(n - 1, layout.nearest(event->rect().right()) + 2);
     const QList<QPointF> shown = points.mid(lo, hi - lo + 1);
-    painter.save();
-    painter.setClipRect(QRectF(0, 0, grow * w, height()));
     const QPainterPath study = smooth(shown, b);
     QPainterPath area = study;
     area.lineTo(shown.last().x(), b);
     area.lineTo(shown.first().x(), b);
     area.closeSubpath();
-    QLinearGradient fill(0, 26.4 * ts, 0, b);
+    QLinearGradient fill(0, 26.4 * key.textScale, 0, b);
     fill.setColorAt(0, TirColors::withAlpha(accent, 0.28));
     fill.setColorAt(1, TirColors::withAlpha(accent, 0));
     painter.fillPath(area, fill);
@@ -828,23 +827,23 @@ void TimelineLinesView::paintEvent(QPaintEvent *event)
         QList<qreal> ys;
     };
     QList<Target> targets;
-    if (goal && *goal > 0) {
-        const qreal y = yOf(double(*goal));
+    if (key.goal && *key.goal > 0) {
+        const qreal y = yOf(double(*key.goal));
         QPainterPath line;
         line.moveTo(shown.first().x(), y);
         line.lineTo(shown.last().x(), y);
-        targets.append({line, colors.goal, QList<qreal>(points.size(), y)});
+        targets.append({line, QColor::fromRgba(key.goalColor), QList<qreal>(points.size(), y)});
     }
     if (averages.size() == points.size()) {
         QList<QPointF> mean;
         QList<qreal> ys;
-        ys.reserve(n);
-        for (int i = 0; i < n; ++i) {
+        ys.reserve(points.size());
+        for (qsizetype i = 0; i < points.size(); ++i) {
             ys.append(yOf(averages[i]));
             if (i >= lo && i <= hi)
-                mean.append(QPointF(layout.x(i), ys.last()));
+                mean.append(QPointF(points[i].x(), ys.last()));
         }
-        targets.append({smooth(mean, b), colors.average, ys});
+        targets.append({smooth(mean, b), QColor::fromRgba(key.averageColor), ys});
     }
     QPainterPath above = study;
     above.lineTo(shown.last().x(), -1);
@@ -880,7 +879,7 @@ void TimelineLinesView::paintEvent(QPaintEvent *event)
     for (const Target &target : std::as_const(targets))
         glowLine(painter, target.line, target.color);
     // The comparison: runs of days with a figure; a day without one breaks the line.
-    if (const auto &compare = _timeline.compareValues(); compare && compare->size() == points.size()) {
+    if (const auto &compare = key.compare; compare && compare->size() == points.size()) {
         const QColor ink = chartLight(0.8);
         QList<QPointF> run;
         const auto endRun = [&] {
@@ -895,13 +894,13 @@ void TimelineLinesView::paintEvent(QPaintEvent *event)
         };
         for (int i = lo; i <= hi; ++i) {
             if (const std::optional<qint64> value = compare->at(i))
-                run.append(QPointF(layout.x(i), yOf(double(*value))));
+                run.append(QPointF(points[i].x(), yOf(double(*value))));
             else
                 endRun();
         }
         endRun();
     }
-    QLinearGradient studyShader(0, 0, w, 0);
+    QLinearGradient studyShader(0, 0, key.size.width(), 0);
     studyShader.setColorAt(0,
                            QColor::fromRgbF(accent.redF() + (1 - accent.redF()) * 0.35,
                                             accent.greenF() + (1 - accent.greenF()) * 0.35,
@@ -909,6 +908,86 @@ void TimelineLinesView::paintEvent(QPaintEvent *event)
     studyShader.setColorAt(1, accent);
     const QBrush shader(studyShader);
     glowLine(painter, study, accent, &shader);
+}
+
+void TimelineLinesView::paintEvent(QPaintEvent *event)
+{
+    const StudyReport &report = _timeline.report();
+    const LineChartLayout layout = lineChartLayout(report, _visible, _timeline.textScale());
+    const qreal ts = _timeline.textScale();
+    const qreal s = std::max<qreal>(1, ts);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal opacity = _timeline.kindOpacity(true);
+    painter.setOpacity(opacity);
+    const qreal plotBox = std::max<qreal>(0, height() - 1 - 28.6 * s);
+    const qreal b = plotBox - 3;
+    const qreal d = std::max<qreal>(0, b - 26.4 * ts);
+    const qint64 scaleMax = _timeline.scaleMax();
+    const auto yOf = [&](double v) { return scaleMax > 0 ? b - v * d / double(scaleMax) : b; };
+    const qreal w = width();
+    for (double f : {0.25, 0.5, 0.75})
+        painter.fillRect(QRectF(0, b - f * d, w, 1), TirColors::hairline(0.05));
+    painter.fillRect(QRectF(0, plotBox, w, 1), TirColors::hairline(0.08));
+    const int n = layout.count;
+    if (n == 0)
+        return;
+    const QColor accent = brandAccent(this);
+    const ChartLineColors colors = _timeline.lineColors();
+    const QList<qint64> &totals = _timeline.totals();
+    const std::optional<qint64> goal = _timeline.goal();
+    const qreal grow = _timeline.growIn();
+
+    QList<QPointF> points;
+    points.reserve(n);
+    for (int i = 0; i < n; ++i)
+        points.append(QPointF(layout.x(i), yOf(double(totals[i]))));
+    // A long history scrolls: only the buckets around the exposed part are drawn. Two more on
+    // each side keep the smoothed curves there exactly as the whole line would run.
+    const QRect exposed = event->rect();
+    const int lo = std::max(0, layout.nearest(exposed.left()) - 2);
+    const int hi = std::min(n - 1, layout.nearest(exposed.right()) + 2);
+    LineLayerKey key{.size = size(),
+                     .exposed = exposed,
+                     .ratio = devicePixelRatioF(),
+                     .margin = layout.margin,
+                     .step = layout.step,
+                     .contentWidth = layout.contentWidth,
+                     .totals = totals,
+                     .averageCount = _timeline.averages().size(),
+                     .goal = goal,
+                     .compare = _timeline.compareValues(),
+                     .scaleMax = scaleMax,
+                     .baseline = b,
+                     .plotHeight = d,
+                     .textScale = ts,
+                     .accent = accent.rgba(),
+                     .averageColor = colors.average.rgba(),
+                     .goalColor = colors.goal.rgba()};
+    painter.save();
+    painter.setClipRect(QRectF(0, 0, grow * w, height()));
+    if (opacity < 1) {
+        // While the kinds cross-fade each stroke takes the fading opacity on its own, as it
+        // always has; a kept picture would fade as one.
+        paintLines(painter, key, points, lo, hi);
+    } else {
+        // The lines, their fill and the shaded shortfall change only with the report, the
+        // targets, the colours and the size: a hover, a selection or the grow-in repaints the
+        // kept picture of the exposed part instead of stroking every curve again.
+        if (!_layer || !(_layer->key == key)) {
+            QImage picture(exposed.size() * key.ratio, QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(key.ratio);
+            picture.fill(Qt::transparent);
+            QPainter layer(&picture);
+            layer.setRenderHint(QPainter::Antialiasing);
+            layer.translate(-exposed.topLeft());
+            paintLines(layer, key, points, lo, hi);
+            layer.end();
+            _layer =
+                std::make_unique<LineLayer>(LineLayer{.key = std::move(key), .picture = std::move(picture)});
+        }
+        painter.drawImage(exposed.topLeft(), _layer->picture);
+    }
     const std::optional<int> selected = _timeline.selected();
     if (selected && *selected < n) {
         const QPointF p = points[*selected];

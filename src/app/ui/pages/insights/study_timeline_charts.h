@@ -11,11 +11,16 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
+#include <memory>
 #include <optional>
 
 namespace tirven {
 
 class StudyTimeline;
+struct LineLayer;
+struct LineLayerKey;
 
 /** One painted part of a chart as assistive technology sees it. */
 struct ChartPart {
@@ -181,10 +186,15 @@ protected:
 
 private:
     [[nodiscard]] QList<int> datedSorted() const;
+    /** The lines, their fill and the shortfall shading of the buckets `lo` … `hi`. */
+    void paintLines(QPainter &painter, const LineLayerKey &key, const QList<QPointF> &points, int lo,
+                    int hi) const;
 
     StudyTimeline &_timeline;
     qreal _visible = 0;
     QList<int> _labeled;
+    /** The last painted lines of the exposed part, and what they were painted from. */
+    std::unique_ptr<LineLayer> _layer;
 };
 
 /** The legend of the line chart: a short bar in each colour and its text. */

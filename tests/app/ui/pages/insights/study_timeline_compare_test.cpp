@@ -369,6 +369,54 @@ TEST_F(TimelineCompareTest, aStripOfTheLineChartPaintsAsTheWholeChartDoes)
     EXPECT_EQ(differing, 0);
 }
 
+TEST_F(TimelineCompareTest, theLineChartPaintsEveryChangeOfItsLinesAtOnce)
+{
+    // The line chart keeps its painted lines from one frame to the next. Each change below keeps
+    // the same report but moves or recolours a line: the chart must then paint as a chart that
+    // was shown with the new state from the start.
+    struct Look {
+        qint64 goalMs = 60 * kMinuteMs;
+        bool compared = false;
+        BrandTheme brand = BrandTheme::tirven;
+        int width = 900;
+    };
+    const struct {
+        const char *name;
+        Look after;
+    } cases[] = {
+        {"another goal", {.goalMs = 20 * kMinuteMs}},
+        {"the comparison's values", {.compared = true}},
+        {"another accent", {.brand = BrandTheme::moss}},
+        {"another width", {.width = 700}},
+    };
+    const StudyReportRef report = threeDays();
+    const auto apply = [&](QWidget &frame, StudyTimeline &chart, const Look &look) {
+        setTirTheme(&frame, tirThemeData(look.brand, AppTheme::navy));
+        frame.resize(look.width, 500);
+        chart.setInputs({.report = report,
+                         .disciplines = {test::discipline(u"q"_s, u"Química Orgânica"_s, 0xFF73D2EA)},
+                         .goalMs = look.goalMs,
+                         .compare = look.compared ? std::optional(compare()) : std::nullopt});
+        chart.setLines(true);
+        settle();
+        return chart.chart()->grab().toImage();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage before = apply(*window, *timeline, Look{});
+        const QImage after = apply(*window, *timeline, c.after);
+
+        QWidget fresh;
+        auto *layout = new QVBoxLayout(&fresh);
+        auto *other = new StudyTimeline(false, {}, {}, 1, clock);
+        layout->addWidget(other);
+        fresh.show();
+        const QImage expected = apply(fresh, *other, c.after);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, expected);
+    }
+}
+
 TEST(TimelineCompareBars, pairSharesTheSlot)
 {
     // An inner width of 30: a gap of 2.4 and two bars of 13.8, centred as a pair.

@@ -1000,13 +1000,12 @@ void TimelineLinesView::paintEvent(QPaintEvent *event)
     // Points and value pills fade in as the reveal edge passes them.
     const qreal fade = std::max(8.0, 0.5 * layout.step);
     const bool dense = layout.step < 24;
-    const qreal edge = grow * w;
     const QColor panel = surfaces(this).panel();
     const QFont pillFont = TirFonts::text(11 * ts, 700);
     const QFontMetricsF metrics(pillFont);
     for (int i = lo; i <= hi; ++i) {
         const QPointF p = points[i];
-        const qreal r = std::clamp((edge - p.x()) / fade, 0.0, 1.0);
+        const qreal r = pointReveal(grow, w, p.x(), fade);
         if (r <= 0)
             continue;
         const bool isSelected = selected == i;

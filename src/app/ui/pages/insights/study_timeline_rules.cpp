@@ -241,6 +241,13 @@ LineChartLayout lineChartLayout(const StudyReport &report, qreal width, qreal te
     return layout;
 }
 
+qreal pointReveal(qreal grow, qreal width, qreal x, qreal fade)
+{
+    if (grow >= 1)
+        return 1;
+    return std::clamp((grow * width - x) / fade, 0.0, 1.0);
+}
+
 QString formatShortPercent(double percent)
 {
     const double tenths = std::round(percent * 10);

@@ -67,6 +67,13 @@ struct LineChartLayout {
 
 [[nodiscard]] LineChartLayout lineChartLayout(const StudyReport &report, qreal width, qreal textScale);
 
+/**
+ * How much of a line chart's point at `x` shows while the reveal edge (`grow` × `width`) passes
+ * it: 0 … 1 over `fade` pixels. Once the grow-in is done every point shows whole, also the last
+ * one, which stands less than `fade` from the chart's right end.
+ */
+[[nodiscard]] qreal pointReveal(qreal grow, qreal width, qreal x, qreal fade);
+
 /** One decimal, a decimal comma, whole numbers bare: 12.34 → "12,3%", 99.96 → "100%". */
 [[nodiscard]] QString formatShortPercent(double percent);
 

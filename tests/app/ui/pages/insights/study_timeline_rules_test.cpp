@@ -108,6 +108,24 @@ TEST(TimelineRules, slotsStepsAndBars)
     EXPECT_DOUBLE_EQ(narrow.contentWidth, 32 + 2 * 78);
 }
 
+TEST(TimelineRules, pointsFadeInBehindTheRevealEdgeAndAllShowOnceItIsDone)
+{
+    // A week in a chart 566 wide: the step is 89, so a point fades in over 44.5 pixels and the
+    // last one stands 16 from the right end.
+    const qreal width = 566;
+    const qreal fade = 44.5;
+    const struct {
+        qreal grow, x, reveal;
+    } cases[] = {
+        {0, 16, 0},       {0.5, 16, 1},         {0.5, 283, 0}, {0.5, 260.75, 0.5},
+        {0.95, 550, 0.0}, {0.999, 550, 0.3468}, {1, 550, 1},   {1, 16, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "grow " << c.grow << ", x " << c.x);
+        EXPECT_NEAR(pointReveal(c.grow, width, c.x, fade), c.reveal, 1e-3);
+    }
+}
+
 TEST(TimelineRules, runningAverage)
 {
     EXPECT_EQ(runningAverage({60, 0, 30}), (QList<double>{60, 30, 30}));

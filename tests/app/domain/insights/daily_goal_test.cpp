@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tirven {
@@ -155,6 +157,54 @@ TEST(DailyGoalDaylightSaving, calendarDaysFollowTheLocalDayLength)
     EXPECT_EQ(calendar.days[87].date, DateTime::local(2026, 3, 29));
     EXPECT_EQ(calendar.days[87].ms, 23 * kGoalHour);
     EXPECT_EQ(calendar.days[88].ms, kGoalHour);
+}
+
+TEST(DailyGoalDaylightSaving, calendarFirstYearIsTheEarliestLocalYearInEveryZone)
+{
+    // The earliest start is not always in the earliest local year: where the clocks go back
+    // across midnight of 1 January, a later start can read as the year before.
+    struct Case {
+        const char *zone;
+        QList<DateTime> starts; // instants
+        int firstYear;
+    };
+    const DateTime now = DateTime::utc(2026, 3, 7, 12, 0);
+    const Case cases[] = {
+        // Summer time in the southern hemisphere over the new year.
+        {"America/Sao_Paulo",
+         {DateTime::utc(2019, 1, 1, 1, 30), DateTime::utc(2019, 1, 1, 3, 0), DateTime::utc(2020, 6, 1)},
+         2018},
+        {"Europe/Berlin", {DateTime::utc(2020, 12, 31, 22, 59), DateTime::utc(2020, 12, 31, 23, 1)}, 2020},
+        {"Europe/Berlin", {DateTime::utc(2020, 12, 31, 23, 1), DateTime::utc(2021, 3, 28, 1, 30)}, 2021},
+        // Fourteen hours ahead and eleven behind.
+        {"Pacific/Kiritimati",
+         {DateTime::utc(2023, 12, 31, 10, 30), DateTime::utc(2023, 12, 31, 9, 30)},
+         2023},
+        {"Pacific/Pago_Pago", {DateTime::utc(2024, 1, 1, 10, 30), DateTime::utc(2024, 1, 1, 11, 30)}, 2023},
+        // Summer time ending at 00:30 on 1 January: 00:10 on the new year's summer clock comes
+        // before 23:40 of 31 December on the standard one.
+        {"AAA3BBB2,M10.1.0/0,J1/0:30",
+         {DateTime::utc(2024, 1, 1, 2, 10), DateTime::utc(2024, 1, 1, 2, 40), DateTime::utc(2024, 1, 5)},
+         2023},
+        {"AAA3BBB2,M10.1.0/0,J1/0:30", {DateTime::utc(2024, 1, 1, 2, 10), DateTime::utc(2024, 1, 2)}, 2024},
+        // Starts after now are not offered.
+        {"America/Sao_Paulo", {DateTime::utc(2027, 1, 1), DateTime::utc(2025, 7, 1)}, 2025},
+        {"America/Sao_Paulo", {DateTime::utc(2027, 1, 1)}, 2026},
+    };
+    for (const Case &c : cases) {
+        test::SystemZone zone(c.zone);
+        for (const bool pendingLast : {false, true}) {
+            QList<StudyEntryRef> entries;
+            for (const DateTime &start : c.starts)
+                entries.append(goalEntry(start, kGoalMinute));
+            // Also reversed, with the first start as the running session.
+            if (pendingLast)
+                std::reverse(entries.begin(), entries.end());
+            const StudyEntryRef pending = pendingLast ? entries.takeLast() : StudyEntryRef{};
+            EXPECT_EQ(studyCalendar(entries, 2000, 60, now, pending).firstYear, c.firstYear)
+                << c.zone << " " << c.starts.first().toIso().toStdString() << " pending " << pendingLast;
+        }
+    }
 }
 
 } // namespace

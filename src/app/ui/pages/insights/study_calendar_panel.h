@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -124,6 +125,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    /** Scrolls the grid so that the current day's square is in view. */
+    void showCurrent();
+
     QPointer<StudyController> _controller;
     Clock &_clock;
     qreal _textScale;
@@ -132,6 +136,8 @@ private:
     bool _busy = false;
     std::shared_ptr<const StudyCalendarYear> _calendar;
     int _todayIndex = -1;
+    /** The year and day last brought into the grid's visible part. */
+    std::optional<std::pair<int, int>> _shownDay;
 
     TirIconButton *_previous;
     QLabel *_yearText;

@@ -464,12 +464,12 @@ StudyCalendarPanel::StudyCalendarPanel(StudyController &controller, Clock &clock
     connect(_grid, &StudyCalendarGrid::chosen, this, [this](int index) {
         select(index);
         // A day reached with the arrow keys may lie beyond the visible part of a scrolling grid.
-        const QRectF square = _grid->geometry().square(index);
-        _gridArea->ensureVisible(int(square.center().x()), int(square.center().y()), int(square.width()) + 8,
-                                 0);
+        showCurrent();
     });
     _gridArea = new CalendarGridArea(_grid);
     _gridArea->setObjectName(u"study-calendar-grid-area"_s);
+    // A grid that starts scrolling, or scrolls over a new width, keeps the current day in view.
+    connect(_gridArea->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { showCurrent(); });
     rows->addWidget(_gridArea);
     rows->addSpacing(8);
     _details = insightsText(u"study-calendar-details"_s, QString(), TirFonts::text(12), grey);
@@ -589,6 +589,12 @@ void StudyCalendarPanel::refresh()
 
     const int index = current();
     _grid->setCalendar(_calendar, _todayIndex, index, accent);
+    // A scrolling grid opens on the part that holds the current day (today, or 31 December of
+    // a past year), and follows it when the year changes.
+    if (_shownDay != std::pair{c.year, index}) {
+        _shownDay = std::pair{c.year, index};
+        showCurrent();
+    }
     _grid->setAccessibleName(u"Dias estudados em "_s + year + u". Use as setas para navegar pelos dias."_s);
     const QString details = c.days.isEmpty() ? QString() : studyDayLabel(c.days[index]);
     _grid->setAccessibleDescription(details);
@@ -608,6 +614,14 @@ void StudyCalendarPanel::refresh()
         goal += u" · folga: "_s + restWeekdaysLabel(rest);
     setCalendarText(_goal, goal);
     _editGoal->setEnabled(!_busy);
+}
+
+void StudyCalendarPanel::showCurrent()
+{
+    if (!_calendar || _calendar->days.isEmpty())
+        return;
+    const QRectF square = _grid->geometry().square(current());
+    _gridArea->ensureVisible(int(square.center().x()), int(square.center().y()), int(square.width()) + 8, 0);
 }
 
 void StudyCalendarPanel::changeYear(int step)

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -124,6 +125,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    /** Scrolls the grid so that the current day's square is in view. */
+    void showCurrent();
+
     QPointer<StudyController> _controller;
     Clock &_clock;
     qreal _textScale;
@@ -142,6 +146,8 @@ private:
     };
     std::optional<Source> _source;
     int _todayIndex = -1;
+    /** The year and day last brought into the grid's visible part. */
+    std::optional<std::pair<int, int>> _shownDay;
 
     TirIconButton *_previous;
     QLabel *_yearText;

@@ -24,6 +24,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -182,6 +184,15 @@ protected:
                           type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(panel->grid(), &event);
     }
+    /** Whether the current day's square lies whole in the visible part of the grid's scroll area. */
+    [[nodiscard]] bool currentDayInView() const
+    {
+        const auto *area = window->findChild<QScrollArea *>(u"study-calendar-grid-area"_s);
+        const QRectF square = panel->grid()->geometry().square(panel->current());
+        const QRect seen(area->horizontalScrollBar()->value(), 0, area->viewport()->width(),
+                         panel->grid()->height());
+        return seen.contains(square.toAlignedRect());
+    }
     [[nodiscard]] StudyGoalEditor *editor() const { return window->findChild<StudyGoalEditor *>(); }
 
     test::SystemZone zone{"America/Sao_Paulo"};
@@ -241,19 +252,62 @@ TEST_F(StudyCalendarPanelTest, aNarrowGridScrollsTheKeyboardsDayIntoView)
     auto *area = window->findChild<QScrollArea *>(u"study-calendar-grid-area"_s);
     ASSERT_TRUE(area);
     ASSERT_GT(p.grid()->width(), area->viewport()->width());
-    const auto onScreen = [&] {
-        const QRectF square = p.grid()->geometry().square(p.current());
-        const QRect seen(area->horizontalScrollBar()->value(), 0, area->viewport()->width(),
-                         p.grid()->height());
-        return seen.contains(square.toAlignedRect());
-    };
     p.grid()->setFocus();
     key(Qt::Key_End);
-    EXPECT_TRUE(onScreen());
+    EXPECT_TRUE(currentDayInView());
     EXPECT_GT(area->horizontalScrollBar()->value(), 0);
     key(Qt::Key_Home);
-    EXPECT_TRUE(onScreen());
+    EXPECT_TRUE(currentDayInView());
     EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
+}
+
+TEST_F(StudyCalendarPanelTest, theDayTheGridOpensOnIsInViewWhereverItLies)
+{
+    // The grid scrolls only when it is narrower than the year; the day it opens on (today, or
+    // 31 December of a past year) must not wait beyond the visible part for a key to bring it in.
+    StudyCalendarPanel &p = open(twoYears());
+    auto *area = window->findChild<QScrollArea *>(u"study-calendar-grid-area"_s);
+    ASSERT_TRUE(area);
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+        int expectedDay;
+    };
+    const Case cases[] = {
+        {"a past year opens on 31 December", [&] { p.changeYear(-1); }, 364},
+        {"a wide panel made narrow",
+         [&] {
+             window->resize(1200, 620);
+             settle();
+             window->resize(420, 620);
+         },
+         364},
+        {"a panel laid out again while hidden",
+         [&] {
+             window->hide();
+             window->resize(1200, 620);
+             settle();
+             window->resize(420, 620);
+             settle();
+             window->show();
+         },
+         364},
+        {"the current year opens on today",
+         [&] {
+             area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+             p.changeYear(1);
+         },
+         68},
+    };
+    window->resize(420, 620);
+    settle();
+    ASSERT_GT(p.grid()->width(), area->viewport()->width());
+    for (const Case &c : cases) {
+        c.act();
+        settle();
+        EXPECT_EQ(p.current(), c.expectedDay) << c.what;
+        EXPECT_TRUE(currentDayInView()) << c.what;
+    }
 }
 
 TEST_F(StudyCalendarPanelTest, yearButtonsStopAtTheEnds)

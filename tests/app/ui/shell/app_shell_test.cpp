@@ -733,19 +733,16 @@ TEST_F(AppShellTest, theFlashcardsOverlayFollowsTheWindowNarrowerAndTallerAgain)
         const char *name;
         QSize size;
     } const steps[] = {
-        {"narrow", QSize(820, 768)},
-        {"narrower", QSize(700, 768)},
-        {"wide again", QSize(1366, 768)},
-        {"shorter", QSize(1366, 720)},
-        {"taller again", QSize(1366, 768)},
+        {"narrow", QSize(820, 768)},   {"narrower", QSize(700, 768)},      {"wide again", QSize(1366, 768)},
+        {"shorter", QSize(1366, 720)}, {"taller again", QSize(1366, 768)},
     };
     for (const Step &step : steps) {
         resizeTo(step.size);
         const QRect shownAt = placed();
         EXPECT_TRUE(scroll->viewport()->rect().contains(shownAt))
-            << step.name << ": the overlay at " << shownAt.x() << "," << shownAt.y() << " "
-            << shownAt.width() << "×" << shownAt.height() << " runs out of the page, "
-            << scroll->viewport()->width() << "×" << scroll->viewport()->height();
+            << step.name << ": the overlay at " << shownAt.x() << "," << shownAt.y() << " " << shownAt.width()
+            << "×" << shownAt.height() << " runs out of the page, " << scroll->viewport()->width() << "×"
+            << scroll->viewport()->height();
         EXPECT_GE(shownAt.width(), scroll->viewport()->width() - 2 * 24 - 1) << step.name;
     }
     EXPECT_EQ(placed(), wide) << "back at 1366 × 768 the overlay has its first size again";

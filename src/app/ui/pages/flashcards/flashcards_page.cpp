@@ -710,6 +710,8 @@ QWidget *FlashcardsPage::buildTree()
     t.list->setContentsMargins(0, 0, 12, 0);
     t.list->setSpacing(0);
     t.scroll->setWidget(rows);
+    // The scroll area turns its content's background on: the rows stand on the card instead.
+    rows->setAutoFillBackground(false);
     column->addWidget(t.scroll, 1);
 
     auto *below = new QWidget;

@@ -1128,6 +1128,8 @@ QWidget *NotesPage::State::buildIndex()
     indexRows->setContentsMargins(0, 0, 0, 0);
     indexRows->setSpacing(0);
     scroll->setWidget(list);
+    // The scroll area turns its content's background on: the index stands on the panel instead.
+    list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     return box;
 }

@@ -441,6 +441,19 @@ TEST(NotesPageRules, revealingATabMovesTheListTheLeast)
             << c.name;
 }
 
+// The index scrolls over the notebook's panel without a box of the window's colour behind it.
+TEST_F(NotesPageTest, theIndexStandsOnThePanelWithoutABoxBehindIt)
+{
+    Notebooks notebooks;
+    notebooks.insert(u"a"_s, {notesPageOf(u"p1"_s, u"Resumo"_s, NoteDocument::plain(u"texto"_s))});
+    open(notebooks);
+    auto *list = find<QScrollArea>(u"notes-index-list"_s);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->widget(), nullptr);
+    EXPECT_FALSE(list->widget()->autoFillBackground()) << "the index's page paints a box";
+    EXPECT_FALSE(list->viewport()->autoFillBackground()) << "the view paints a box";
+}
+
 TEST_F(NotesPageTest, manyPagesScrollInTheStripAndAllShowInTheAllPagesMenu)
 {
     Notebook many;

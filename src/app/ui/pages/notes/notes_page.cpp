@@ -167,6 +167,8 @@ public:
         _name->setMaximumHeight(QFontMetrics(_name->font()).lineSpacing() * 2 + 2);
         _preview = makeLabel(QString(), 12, 400, QColor::fromRgba(TirColors::muted), this);
         _preview->setObjectName(u"notebook-preview-"_s + discipline.id);
+        // The preview is cut to the row's width: its text must not hold the row wider than that.
+        _preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setPreview(preview);
         column->addWidget(_name);
         column->addWidget(_preview);

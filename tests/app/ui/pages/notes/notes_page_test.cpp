@@ -454,6 +454,26 @@ TEST_F(NotesPageTest, theIndexStandsOnThePanelWithoutABoxBehindIt)
     EXPECT_FALSE(list->viewport()->autoFillBackground()) << "the view paints a box";
 }
 
+// A long preview is cut with an ellipsis inside the index: the text laid out for an earlier, wider
+// row must not hold the row (and the list) wider than the index.
+TEST_F(NotesPageTest, aLongPreviewEndsWithAnEllipsisInsideTheIndex)
+{
+    Notebooks notebooks;
+    notebooks.insert(u"a"_s,
+                     {notesPageOf(u"p1"_s, u"Resumo"_s,
+                                  NoteDocument::plain(u"Estequiometria: n = m / M. Mol e massa molar, "
+                                                      u"volume molar dos gases e rendimento"_s))});
+    open(notebooks);
+    auto *list = find<QScrollArea>(u"notes-index-list"_s);
+    auto *preview = find<QLabel>(u"notebook-preview-a"_s);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(preview, nullptr);
+    const int right = preview->mapTo(list->viewport(), QPoint(preview->width(), 0)).x();
+    EXPECT_LE(right, list->viewport()->width()) << "the preview runs out of the index";
+    EXPECT_TRUE(preview->text().endsWith(u"…"_s)) << preview->text().toStdString();
+    EXPECT_LE(QFontMetrics(preview->font()).horizontalAdvance(preview->text()), preview->width());
+}
+
 TEST_F(NotesPageTest, manyPagesScrollInTheStripAndAllShowInTheAllPagesMenu)
 {
     Notebook many;

@@ -112,6 +112,9 @@ QString editMoved()
 QLabel *makeLabel(const QString &text, qreal size, int weight, const QColor &color, QWidget *parent = nullptr)
 {
     auto *label = new QLabel(text, parent);
+    // Names, titles and notes are shown as the student wrote them: a text that starts like markup
+    // is not drawn as markup. A label that does hold markup says so itself.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(TirFonts::text(size, weight));
     setTextColor(label, color);
     return label;

@@ -474,6 +474,22 @@ TEST_F(NotesPageTest, aLongPreviewEndsWithAnEllipsisInsideTheIndex)
     EXPECT_LE(QFontMetrics(preview->font()).horizontalAdvance(preview->text()), preview->width());
 }
 
+// A note that begins like markup is shown as the student wrote it: the preview keeps the tags as
+// text instead of drawing "Mol" in bold and dropping the rest of what was typed.
+TEST_F(NotesPageTest, aPreviewThatLooksLikeMarkupShowsAsWritten)
+{
+    const QString written = u"<b>Mol</b> e massa"_s;
+    Notebooks notebooks;
+    notebooks.insert(u"a"_s, {notesPageOf(u"p1"_s, u"Resumo"_s, NoteDocument::plain(written))});
+    open(notebooks);
+    auto *preview = find<QLabel>(u"notebook-preview-a"_s);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->text(), written);
+    // What the label lays out: the whole text with its tags, not the shorter styled words.
+    EXPECT_GE(preview->sizeHint().width(), QFontMetrics(preview->font()).horizontalAdvance(written))
+        << "the preview is drawn as markup";
+}
+
 TEST_F(NotesPageTest, manyPagesScrollInTheStripAndAllShowInTheAllPagesMenu)
 {
     Notebook many;

@@ -14,6 +14,7 @@
 #include "ui/kit/dialogs/confirm_action.h"
 #include "ui/kit/dialogs/system_file_open_picker.h"
 #include "ui/kit/panel.h"
+#include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_line_icon.h"
@@ -299,7 +300,8 @@ FlashcardEditor::FlashcardEditor(FlashcardEditorArgs args, QWidget *parent)
         font.setWeight(QFont::DemiBold);
         _title->setFont(font);
         header->addWidget(_title, 1);
-        header->addWidget(_topicBox);
+        // The chooser fills its box up to the box's cap (set on every rebuild), not its own small hint.
+        header->addWidget(_topicBox, 1);
         column->addLayout(header);
         column->addSpacing(12);
         auto *divider = new QFrame;
@@ -351,6 +353,10 @@ FlashcardEditor::FlashcardEditor(FlashcardEditorArgs args, QWidget *parent)
     fieldColumn->addWidget(buildField(sideOf(_hint), u"card-editor-hint"_s, 1));
     fieldColumn->addStretch(1);
     scroll->setWidget(fields);
+    // The scroll area turns its content's background on: the fields stand on the panel instead.
+    fields->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    makeThinScrollBar(scroll->verticalScrollBar());
     _fieldsArea = scroll;
     column->addWidget(scroll, 1);
     column->addSpacing(16);

@@ -91,6 +91,8 @@ NoteBlocksEditor::NoteBlocksEditor(NoteEditingController &controller, NoteEditor
     _layout->setContentsMargins(0, pad, 0, pad);
     _layout->addStretch(1);
     _scroll->setWidget(_column);
+    // The scroll area turns its content's background on: the lines stand on their holder instead.
+    _column->setAutoFillBackground(false);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_scroll);

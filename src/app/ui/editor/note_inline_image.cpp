@@ -466,9 +466,22 @@ void NoteImageHandle::paintEvent(QPaintEvent *)
     const QRectF square(width() - side, height() - side, side, side);
     QPainterPath shape;
     shape.addRoundedRect(square.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    painter.fillPath(shape, brandAccent(this));
-    painter.setPen(QPen(surfaces(this).inset(), 1));
+    const QColor accent = brandAccent(this);
+    const QColor outline = surfaces(this).inset();
+    painter.fillPath(shape, accent);
+    painter.setPen(QPen(outline, 1));
     painter.drawPath(shape);
+    if (!hasFocus())
+        return;
+    // The keyboard's place: a ring round the whole handle, apart from the square, so the focused
+    // handle does not look like the hovered one. The picture behind it can be any colour: the
+    // ring is the square's accent between two lines of its outline.
+    const QRectF ring = QRectF(rect()).adjusted(2, 2, -2, -2);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(outline, 4));
+    painter.drawRoundedRect(ring, 6, 6);
+    painter.setPen(QPen(accent, 2));
+    painter.drawRoundedRect(ring, 6, 6);
 }
 
 void NoteImageHandle::keyPressEvent(QKeyEvent *event)

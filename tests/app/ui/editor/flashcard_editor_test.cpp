@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -318,6 +319,29 @@ TEST_F(FlashcardEditorTest, thePlaceChooserListsDisciplinesAndNestedTopicsOnlyWh
     EXPECT_EQ(editor->place(), (CardScope{u"his"_s, std::nullopt}));
 }
 
+// The chooser fills its box in the heading: 320 px when wide, at most half the width when narrow,
+// so a place's name shows instead of a sliver of it.
+TEST_F(FlashcardEditorTest, thePlaceChooserTakesTheRoomOfItsBox)
+{
+    struct Case {
+        int width;
+        int least;
+        int most;
+    };
+    for (const Case &c : {Case{1000, 320, 320}, Case{700, 200, 350}}) {
+        start();
+        open(nullptr, CardScope{u"bio"_s, u"mit"_s}, c.width);
+        editor->resize(c.width, 800);
+        settleUi();
+        ASSERT_TRUE(shown(u"card-editor-topic"_s)) << c.width;
+        const int shownWidth = find(u"card-editor-topic"_s)->width();
+        EXPECT_GE(shownWidth, c.least) << c.width;
+        EXPECT_LE(shownWidth, c.most) << c.width;
+        delete window;
+        window = nullptr;
+    }
+}
+
 TEST_F(FlashcardEditorTest, anExistingClozeCardShowsItsModeFixedAndNoNewCardTools)
 {
     start(twoDisciplines(),
@@ -360,6 +384,18 @@ TEST_F(FlashcardEditorTest, theWidthDecidesTheDenseToolsAndTheImageWidth)
         delete window;
         window = nullptr;
     }
+}
+
+// The fields scroll over the editor's panel: neither the scrolled page nor the view paints a box
+// of the window's colour behind them.
+TEST_F(FlashcardEditorTest, theFieldsStandOnThePanelWithoutABoxBehindThem)
+{
+    open(nullptr, {u"bio"_s, std::nullopt}, 900, false);
+    auto *scroll = window->findChild<QScrollArea *>(u"card-editor-scroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(scroll->widget(), nullptr);
+    EXPECT_FALSE(scroll->widget()->autoFillBackground()) << "the fields' page paints a box";
+    EXPECT_FALSE(scroll->viewport()->autoFillBackground()) << "the view paints a box";
 }
 
 TEST_F(FlashcardEditorTest, theToolbarsMenusFollowTheTextScale)

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -124,6 +125,18 @@ std::vector<int> formatsAwayFromAFreshField(const NoteTextField &field, NoteEdit
             away.push_back(i);
     }
     return away;
+}
+
+// The editor's lines scroll over whatever holds the editor (a note page, a card's field): its
+// scrolled page paints no box of the window's colour behind the text.
+TEST(NoteBlocksEditor, theLinesStandOnTheirHolderWithoutABoxBehindThem)
+{
+    EditorWindow w({NoteRun(u"ab"_s)});
+    auto *scroll = w.editor->findChild<QScrollArea *>(u"note-editor-scroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(scroll->widget(), nullptr);
+    EXPECT_FALSE(scroll->widget()->autoFillBackground()) << "the lines' page paints a box";
+    EXPECT_FALSE(scroll->viewport()->autoFillBackground()) << "the view paints a box";
 }
 
 TEST(NoteBlocksEditor, typingKeepsTheFieldFormattedAsTheDocument)

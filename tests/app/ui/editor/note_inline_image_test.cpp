@@ -201,6 +201,51 @@ TEST_F(InlineImageTest, escapeOrAnEditOfThePageDropsTheDrag)
     EXPECT_EQ(record()->displayWidth, 300);
 }
 
+TEST_F(InlineImageTest, theFocusedHandleShowsARingTheHoveredOneDoesNot)
+{
+    show(100, 100, 300, 900);
+    // The handle's own painting on a clear picture: the square sits in the bottom-right corner.
+    const auto picture = [&] {
+        QImage out(handle()->size(), QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        handle()->render(&out, QPoint(), QRegion(), QWidget::DrawChildren);
+        return out;
+    };
+    const int square = int(NoteInlineImage::kHandleSide);
+    // Painted pixels left of and above the square: where a ring shows.
+    const auto aroundTheSquare = [&](const QImage &shown) {
+        int painted = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const bool inSquare = x >= shown.width() - square && y >= shown.height() - square;
+                if (!inSquare && qAlpha(shown.pixel(x, y)) > 128)
+                    ++painted;
+            }
+        }
+        return painted;
+    };
+    const QPoint inSquare(handle()->width() - square / 2, handle()->height() - square / 2);
+
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(image, &enter);
+    handle()->clearFocus();
+    ASSERT_FALSE(handle()->hasFocus());
+    const QImage hovered = picture();
+    EXPECT_EQ(qAlpha(hovered.pixel(inSquare)), 255);
+    EXPECT_EQ(aroundTheSquare(hovered), 0);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(image, &leave);
+    handle()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(handle()->hasFocus());
+    const QImage focused = picture();
+    EXPECT_EQ(qAlpha(focused.pixel(inSquare)), 255);
+    // A ring round the handle: its left and top edges are painted, well away from the square.
+    EXPECT_GT(aroundTheSquare(focused), 4 * (handle()->width() - square));
+    EXPECT_GT(qAlpha(focused.pixel(2, handle()->height() / 2)), 128);
+    EXPECT_GT(qAlpha(focused.pixel(handle()->width() / 2, 2)), 128);
+}
+
 TEST_F(InlineImageTest, anUnreadableImageSaysSoInPlace)
 {
     show(100, 100, 300, 900, false);

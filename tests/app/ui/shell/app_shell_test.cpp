@@ -697,6 +697,58 @@ TEST_F(AppShellTest, flashcardsPageTakesTheReviewRequestOnceAndShowsTheSaveError
     controller().setFlashcards(nullptr);
 }
 
+// A review or the card manager fills the page's room: it must follow the window as it narrows
+// and as it grows back taller, never keeping the size of an earlier layout.
+TEST_F(AppShellTest, theFlashcardsOverlayFollowsTheWindowNarrowerAndTallerAgain)
+{
+    QStringList log;
+    FlashcardController cards(std::make_shared<LoggingFlashcardStore>(
+                                  makeRef<FlashcardLibrary>(library({}, {card(u"c1"_s, u"a"_s)})), log),
+                              clock, [this] { return clock.now(); });
+    (void)cards.load();
+    settle();
+    controller().setFlashcards(&cards);
+    shell();
+    cards.requestReview(CardScope{.disciplineId = u"a"_s, .topicId = std::nullopt});
+    settle();
+    ASSERT_EQ(shell().pageIndex(), 3);
+    auto *scroll = find<QAbstractScrollArea>(u"page-scroll-3"_s);
+    ASSERT_NE(scroll, nullptr);
+    const auto overlay = [&] { return find(u"cards-overlays"_s); };
+    ASSERT_NE(overlay(), nullptr);
+    // Where the overlay stands inside what the page's scroll area shows.
+    const auto placed = [&] {
+        QWidget *o = overlay();
+        return QRect(o->mapTo(scroll->viewport(), QPoint()), o->size());
+    };
+    // The scroll area drops a scroll bar it no longer needs one turn of events after the resize.
+    const auto resizeTo = [&](QSize size) {
+        resize(size.width(), size.height());
+        settle();
+    };
+    resizeTo(QSize(1366, 768));
+    const QRect wide = placed();
+    ASSERT_TRUE(scroll->viewport()->rect().contains(wide)) << "at 1366 × 768";
+    struct Step {
+        const char *name;
+        QSize size;
+    } const steps[] = {
+        {"narrow", QSize(820, 768)},   {"narrower", QSize(700, 768)},      {"wide again", QSize(1366, 768)},
+        {"shorter", QSize(1366, 720)}, {"taller again", QSize(1366, 768)},
+    };
+    for (const Step &step : steps) {
+        resizeTo(step.size);
+        const QRect shownAt = placed();
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shownAt))
+            << step.name << ": the overlay at " << shownAt.x() << "," << shownAt.y() << " " << shownAt.width()
+            << "×" << shownAt.height() << " runs out of the page, " << scroll->viewport()->width() << "×"
+            << scroll->viewport()->height();
+        EXPECT_GE(shownAt.width(), scroll->viewport()->width() - 2 * 24 - 1) << step.name;
+    }
+    EXPECT_EQ(placed(), wide) << "back at 1366 × 768 the overlay has its first size again";
+    controller().setFlashcards(nullptr);
+}
+
 TEST_F(AppShellTest, flashcardsPageShowsTheLoadError)
 {
     FlashcardController cards(std::make_shared<ShellTestUnreadableCards>(), clock,

@@ -163,6 +163,9 @@ FlashcardsPage::FlashcardsPage(FlashcardsPageArgs args, QWidget *parent)
     , _boxLayout(new QVBoxLayout(_box))
 {
     setObjectName(u"page-flashcards"_s);
+    // What the page shows is sized from the page's own width (arrange): that size must not hold
+    // the page at its width when the window narrows, or it would never be told the new one.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -384,6 +387,10 @@ void FlashcardsPage::closeOverlays()
 void FlashcardsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The room comes from the page area, which learns its height after the page was resized:
+    // the page is arranged again when it changes. Qt drops a duplicate unique connection.
+    if (PageArea *area = PageArea::of(this))
+        connect(area, &PageArea::heightChanged, this, &FlashcardsPage::arrange, Qt::UniqueConnection);
     arrange();
 }
 
@@ -703,6 +710,8 @@ QWidget *FlashcardsPage::buildTree()
     t.list->setContentsMargins(0, 0, 12, 0);
     t.list->setSpacing(0);
     t.scroll->setWidget(rows);
+    // The scroll area turns its content's background on: the rows stand on the card instead.
+    rows->setAutoFillBackground(false);
     column->addWidget(t.scroll, 1);
 
     auto *below = new QWidget;

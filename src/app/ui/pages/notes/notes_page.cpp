@@ -112,6 +112,9 @@ QString editMoved()
 QLabel *makeLabel(const QString &text, qreal size, int weight, const QColor &color, QWidget *parent = nullptr)
 {
     auto *label = new QLabel(text, parent);
+    // Names, titles and notes are shown as the student wrote them: a text that starts like markup
+    // is not drawn as markup. A label that does hold markup says so itself.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(TirFonts::text(size, weight));
     setTextColor(label, color);
     return label;
@@ -167,6 +170,8 @@ public:
         _name->setMaximumHeight(QFontMetrics(_name->font()).lineSpacing() * 2 + 2);
         _preview = makeLabel(QString(), 12, 400, QColor::fromRgba(TirColors::muted), this);
         _preview->setObjectName(u"notebook-preview-"_s + discipline.id);
+        // The preview is cut to the row's width: its text must not hold the row wider than that.
+        _preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setPreview(preview);
         column->addWidget(_name);
         column->addWidget(_preview);
@@ -1128,6 +1133,8 @@ QWidget *NotesPage::State::buildIndex()
     indexRows->setContentsMargins(0, 0, 0, 0);
     indexRows->setSpacing(0);
     scroll->setWidget(list);
+    // The scroll area turns its content's background on: the index stands on the panel instead.
+    list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     return box;
 }

@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -383,6 +384,17 @@ TEST(CardTreeRow, theChevronOfAToggledRowTurnsAQuarterFromItsOldPosition)
 }
 
 // --- the page
+
+// The tree's rows scroll over the glass card without a box of the window's colour behind them.
+TEST_F(FlashcardsPageTest, theTreeRowsStandOnTheCardWithoutABoxBehindThem)
+{
+    open(test::library(cardsTopics(), {card(u"c1"_s, u"bio"_s)}));
+    auto *scroll = find<QScrollArea>(u"cards-tree-scroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(scroll->widget(), nullptr);
+    EXPECT_FALSE(scroll->widget()->autoFillBackground()) << "the rows' page paints a box";
+    EXPECT_FALSE(scroll->viewport()->autoFillBackground()) << "the view paints a box";
+}
 
 TEST_F(FlashcardsPageTest, theTreeCountsNewLearningAndReviewCardsPerPlace)
 {

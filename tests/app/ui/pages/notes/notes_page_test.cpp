@@ -441,6 +441,55 @@ TEST(NotesPageRules, revealingATabMovesTheListTheLeast)
             << c.name;
 }
 
+// The index scrolls over the notebook's panel without a box of the window's colour behind it.
+TEST_F(NotesPageTest, theIndexStandsOnThePanelWithoutABoxBehindIt)
+{
+    Notebooks notebooks;
+    notebooks.insert(u"a"_s, {notesPageOf(u"p1"_s, u"Resumo"_s, NoteDocument::plain(u"texto"_s))});
+    open(notebooks);
+    auto *list = find<QScrollArea>(u"notes-index-list"_s);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->widget(), nullptr);
+    EXPECT_FALSE(list->widget()->autoFillBackground()) << "the index's page paints a box";
+    EXPECT_FALSE(list->viewport()->autoFillBackground()) << "the view paints a box";
+}
+
+// A long preview is cut with an ellipsis inside the index: the text laid out for an earlier, wider
+// row must not hold the row (and the list) wider than the index.
+TEST_F(NotesPageTest, aLongPreviewEndsWithAnEllipsisInsideTheIndex)
+{
+    Notebooks notebooks;
+    notebooks.insert(u"a"_s,
+                     {notesPageOf(u"p1"_s, u"Resumo"_s,
+                                  NoteDocument::plain(u"Estequiometria: n = m / M. Mol e massa molar, "
+                                                      u"volume molar dos gases e rendimento"_s))});
+    open(notebooks);
+    auto *list = find<QScrollArea>(u"notes-index-list"_s);
+    auto *preview = find<QLabel>(u"notebook-preview-a"_s);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(preview, nullptr);
+    const int right = preview->mapTo(list->viewport(), QPoint(preview->width(), 0)).x();
+    EXPECT_LE(right, list->viewport()->width()) << "the preview runs out of the index";
+    EXPECT_TRUE(preview->text().endsWith(u"…"_s)) << preview->text().toStdString();
+    EXPECT_LE(QFontMetrics(preview->font()).horizontalAdvance(preview->text()), preview->width());
+}
+
+// A note that begins like markup is shown as the student wrote it: the preview keeps the tags as
+// text instead of drawing "Mol" in bold and dropping the rest of what was typed.
+TEST_F(NotesPageTest, aPreviewThatLooksLikeMarkupShowsAsWritten)
+{
+    const QString written = u"<b>Mol</b> e massa"_s;
+    Notebooks notebooks;
+    notebooks.insert(u"a"_s, {notesPageOf(u"p1"_s, u"Resumo"_s, NoteDocument::plain(written))});
+    open(notebooks);
+    auto *preview = find<QLabel>(u"notebook-preview-a"_s);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->text(), written);
+    // What the label lays out: the whole text with its tags, not the shorter styled words.
+    EXPECT_GE(preview->sizeHint().width(), QFontMetrics(preview->font()).horizontalAdvance(written))
+        << "the preview is drawn as markup";
+}
+
 TEST_F(NotesPageTest, manyPagesScrollInTheStripAndAllShowInTheAllPagesMenu)
 {
     Notebook many;

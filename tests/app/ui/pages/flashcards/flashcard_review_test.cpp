@@ -710,6 +710,65 @@ TEST_F(FlashcardReviewTest, theSummaryAndTheCardStandOnTheFieldWithoutABoxBehind
     EXPECT_FALSE(pageOf(front)->autoFillBackground()) << "the card face's page paints a box";
 }
 
+TEST_F(FlashcardReviewTest, theHeadingsActionsGoUnderTheTitleWhenNarrowAndEveryControlStaysInside)
+{
+    open(test::library({}, {withCreated(card(u"a"_s, u"bio"_s), 1), withCreated(card(u"b"_s, u"bio"_s), 2)}));
+    (void)cards->setFlag(u"b"_s, CardFlag::veryImportant);
+    key(Qt::Key_Space);
+    key(Qt::Key_Space);
+    key(Qt::Key_3);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(review->showsBack());
+    ASSERT_EQ(shownId(), u"b"_s);
+    const QStringList heading{u"card-review-close"_s,       u"card-review-title"_s, u"card-review-panel"_s,
+                              u"card-review-add"_s,         u"card-review-edit"_s,  u"card-review-manage"_s,
+                              u"card-review-flag"_s,        u"card-review-undo"_s,  u"card-review-counts"_s,
+                              u"card-review-field-switch"_s};
+    const QStringList actions{u"card-review-panel"_s, u"card-review-add"_s, u"card-review-edit"_s,
+                              u"card-review-manage"_s};
+    QStringList ratings;
+    for (const CardRating rating : kCardRatings)
+        ratings.append(u"card-answer-"_s + nameOf(rating));
+    const auto rectOf = [this](const QString &name) {
+        QWidget *w = find(name);
+        return w ? QRect(w->mapTo(window, QPoint(0, 0)), w->size()) : QRect();
+    };
+    // Wide, the actions stand on the title's line; narrow, on a line of their own under it; and
+    // back again.
+    const struct {
+        int width;
+        bool actionsUnderTheTitle;
+    } widths[] = {{1280, false}, {700, true}, {560, true}, {1280, false}};
+    for (const auto &[width, under] : widths) {
+        window->resize(width, 800);
+        settle();
+        const QRect inside(review->mapTo(window, QPoint(0, 0)), review->size());
+        ASSERT_LE(review->width(), width) << width;
+        for (const QString &name : heading + ratings) {
+            const QRect r = rectOf(name);
+            ASSERT_FALSE(r.isEmpty()) << width << ": " << name.toStdString() << " is not shown";
+            EXPECT_TRUE(inside.contains(r))
+                << width << ": " << name.toStdString() << " at " << r.x() << "," << r.y() << " " << r.width()
+                << "x" << r.height() << " runs out of the review, " << inside.width() << " wide";
+        }
+        for (qsizetype i = 0; i < heading.size(); ++i) {
+            for (qsizetype j = i + 1; j < heading.size(); ++j)
+                EXPECT_FALSE(rectOf(heading[i]).intersects(rectOf(heading[j])))
+                    << width << ": " << heading[i].toStdString() << " overlaps " << heading[j].toStdString();
+        }
+        const QRect title = rectOf(u"card-review-title"_s);
+        for (const QString &name : actions) {
+            const QRect action = rectOf(name);
+            if (under)
+                EXPECT_GT(action.top(), title.bottom()) << width << ": " << name.toStdString();
+            else
+                EXPECT_LT(action.top(), title.bottom()) << width << ": " << name.toStdString();
+        }
+        // The card face keeps the room below the heading.
+        EXPECT_GT(rectOf(u"card-review-back"_s).top(), rectOf(u"card-review-manage"_s).bottom()) << width;
+    }
+}
+
 // --- reached from the page
 
 class FlashcardsPageReviewTest : public test::ControllerTest {

@@ -56,7 +56,8 @@ void CardHeadingLayout::addItem(QLayoutItem *item)
 
 int CardHeadingLayout::count() const
 {
-    return int(std::count_if(_items.begin(), _items.end(), [](QLayoutItem *item) { return item != nullptr; }));
+    return int(
+        std::count_if(_items.begin(), _items.end(), [](QLayoutItem *item) { return item != nullptr; }));
 }
 
 QLayoutItem *CardHeadingLayout::itemAt(int index) const
@@ -103,7 +104,8 @@ CardHeadingLayout::Placed CardHeadingLayout::arrange(int width) const
     }
     actionsWidth = std::min(actionsWidth, w);
     actionsHeight = heightAt(actions, actionsWidth);
-    placed.actions = QRect(std::clamp((w - actionsWidth) / 2, 0, w), line + kLineGap, actionsWidth, actionsHeight);
+    placed.actions =
+        QRect(std::clamp((w - actionsWidth) / 2, 0, w), line + kLineGap, actionsWidth, actionsHeight);
     placed.height = line + kLineGap + actionsHeight;
     return placed;
 }
@@ -137,7 +139,8 @@ QSize CardHeadingLayout::sizeHint() const
     // trailing row.
     const int headingRoom = std::max(kLeastHeadingRoom, headingWidth) + kGap;
     const QMargins m = contentsMargins();
-    const int width = std::max(2 * headingRoom + actionsWidth, headingRoom + actionsWidth + kGap + trailingWidth);
+    const int width =
+        std::max(2 * headingRoom + actionsWidth, headingRoom + actionsWidth + kGap + trailingWidth);
     return {width + m.left() + m.right(), heightForWidth(width + m.left() + m.right())};
 }
 

@@ -91,6 +91,25 @@ QWidget *summaryCount(const QString &key, const QString &label, qint64 count, QR
     return box;
 }
 
+// The heading's title on one line, ending in "…" when the heading has no room for all of it.
+class ElidedTitle final : public QLabel {
+public:
+    explicit ElidedTitle(const QString &text)
+        : QLabel(text)
+    {
+        setTextFormat(Qt::PlainText);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(contentsRect(), int(alignment()),
+                   fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
+
 // The closing panel's check in a circle.
 class DoneMark final : public QWidget {
 public:
@@ -679,16 +698,18 @@ QWidget *FlashcardReview::buildField()
             _args.onClose();
     });
     top->addWidget(back);
-    QLabel *title = reviewLabel(_args.title, 16, 700, TirColors::lightInk);
+    auto *title = new ElidedTitle(_args.title);
+    title->setFont(TirFonts::text(16, 700));
+    setTextColor(title, QColor::fromRgba(TirColors::lightInk));
     title->setObjectName(u"card-review-title"_s);
     title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    title->setWordWrap(false);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(title, 1);
 
     auto *actions = new QWidget;
     actions->setObjectName(u"card-review-actions"_s);
     auto *actionsFlow = new FlowLayout(actions, 4, 4);
+    actionsFlow->setContentsMargins(0, 0, 0, 0);
     TirButton *panel = textAction(u"Painel"_s, u"card-review-panel"_s, FlashcardPageGlyph::list);
     panel->setEnabled(bool(_args.onManage));
     connect(panel, &QAbstractButton::clicked, this, [this] {

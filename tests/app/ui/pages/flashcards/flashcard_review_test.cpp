@@ -863,6 +863,51 @@ TEST_F(FlashcardsPageReviewTest, theUsersTextScaleReachesTheRatingButtonsAndAnEd
     EXPECT_EQ(QApplication::focusWidget(), typing);
 }
 
+TEST_F(FlashcardsPageReviewTest, aReviewNarrowedAfterAWideLayoutFollowsThePagesWidthAndBack)
+{
+    auto store =
+        std::make_shared<ReviewStore>(makeRef<FlashcardLibrary>(test::library({}, {card(u"a"_s, u"bio"_s)})));
+    cards = std::make_unique<FlashcardController>(store, clock, [this] { return clock.now(); });
+    test::syncWait(cards->load());
+    controller().setFlashcards(cards.get());
+    page = new FlashcardsPage(flashcardsPageArgs(controller(), &clock));
+    page->resize(1280, 800);
+    page->show();
+    page->study(CardScope{u"bio"_s, std::nullopt});
+    QApplication::processEvents();
+    auto *review = dynamic_cast<FlashcardReview *>(page->findChild<QWidget *>(u"card-review"_s));
+    ASSERT_NE(review, nullptr);
+    review->start();
+    review->flip();
+    QApplication::processEvents();
+    // The page inside a window that narrows and widens again: its review takes the page's width
+    // each time, never the width of an earlier layout.
+    auto *frame = new QWidget;
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(page);
+    frame->resize(1280, 800);
+    frame->show();
+    QApplication::processEvents();
+    for (const int width : {1280, 640, 1280}) {
+        frame->resize(width, 800);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_LE(page->width(), width) << width;
+        EXPECT_LE(review->width(), width) << width;
+        const QRect inside(QPoint(0, 0), frame->size());
+        for (const CardRating rating : kCardRatings) {
+            auto *button = page->findChild<QWidget *>(u"card-answer-"_s + nameOf(rating));
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(inside.contains(QRect(button->mapTo(frame, QPoint(0, 0)), button->size())))
+                << width << ": " << nameOf(rating).toStdString() << " runs out of the window";
+        }
+    }
+    EXPECT_GT(review->width(), 1000);
+    page->setParent(nullptr);
+    delete frame;
+}
+
 TEST_F(FlashcardsPageReviewTest, theTreesNewCardOpensTheEditorInThePlace)
 {
     auto store =

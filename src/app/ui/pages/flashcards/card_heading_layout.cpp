@@ -89,8 +89,10 @@ CardHeadingLayout::Placed CardHeadingLayout::arrange(int width) const
     int x = (w - actionsWidth) / 2;
     if (x + actionsWidth > right)
         x = right - actionsWidth;
-    placed.stacked = actions && !actions->isEmpty() && x - kGap < kLeastHeadingRoom;
-    const int headingWidth = std::clamp(placed.stacked ? right : x - kGap, 0, w);
+    const bool hasActions = actions && !actions->isEmpty();
+    placed.stacked = hasActions && x - kGap < kLeastHeadingRoom;
+    // Without actions on its line the heading runs up to the trailing row.
+    const int headingWidth = std::clamp(placed.stacked || !hasActions ? right : x - kGap, 0, w);
     const int headingHeight = heightAt(heading, headingWidth);
     const int trailingHeight = heightAt(trailing, trailingWidth);
     int actionsHeight = heightAt(actions, actionsWidth);
@@ -147,13 +149,14 @@ QSize CardHeadingLayout::sizeHint() const
 QSize CardHeadingLayout::minimumSize() const
 {
     const auto [heading, actions, trailing] = _items;
+    // The heading and the trailing row always share the first line.
     int width = 0;
+    if (heading && !heading->isEmpty())
+        width += heading->minimumSize().width();
+    if (trailing && !trailing->isEmpty())
+        width += kGap + trailing->sizeHint().width();
     if (actions && !actions->isEmpty())
         width = std::max(width, actions->minimumSize().width());
-    if (trailing && !trailing->isEmpty())
-        width = std::max(width, trailing->sizeHint().width());
-    if (heading && !heading->isEmpty())
-        width = std::max(width, heading->minimumSize().width());
     const QMargins m = contentsMargins();
     width += m.left() + m.right();
     return {width, heightForWidth(width)};

@@ -34,7 +34,7 @@ public:
     void setGeometry(const QRect &rect) override;
     /** Everything on one line. */
     [[nodiscard]] QSize sizeHint() const override;
-    /** The trailing row beside nothing, or the actions at their narrowest. */
+    /** The heading at its narrowest beside the trailing row, or the actions at their narrowest. */
     [[nodiscard]] QSize minimumSize() const override;
 
 private:

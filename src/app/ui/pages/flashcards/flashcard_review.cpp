@@ -3,6 +3,7 @@
 #include "application/flashcards/flashcard_controller.h"
 #include "domain/flashcards/card_status.h"
 #include "domain/flashcards/card_time.h"
+#include "ui/kit/flow_layout.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/study_side_card.h"
 #include "ui/kit/surfaces.h"
@@ -15,6 +16,7 @@
 #include "ui/kit/tir_menu.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/widget_colors.h"
+#include "ui/pages/flashcards/card_heading_layout.h"
 #include "ui/pages/flashcards/card_manage.h"
 #include "ui/pages/flashcards/flashcard_card_face.h"
 #include "ui/pages/flashcards/flashcard_page_icons.h"
@@ -88,6 +90,25 @@ QWidget *summaryCount(const QString &key, const QString &label, qint64 count, QR
     column->addWidget(reviewLabel(label, 12, 400, TirColors::muted));
     return box;
 }
+
+// The heading's title on one line, ending in "…" when the heading has no room for all of it.
+class ElidedTitle final : public QLabel {
+public:
+    explicit ElidedTitle(const QString &text)
+        : QLabel(text)
+    {
+        setTextFormat(Qt::PlainText);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(contentsRect(), int(alignment()),
+                   fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
 
 // The closing panel's check in a circle.
 class DoneMark final : public QWidget {
@@ -458,7 +479,7 @@ void FlashcardReview::render()
         _headingState->deleteLater();
     }
     _headingState = nullptr;
-    if (auto *host = _shown->findChild<QWidget *>(u"card-review-heading"_s)) {
+    if (auto *host = _shown->findChild<QWidget *>(u"card-review-heading-trailing"_s)) {
         auto *state = new QWidget;
         auto *row = new QHBoxLayout(state);
         row->setContentsMargins(0, 0, 0, 0);
@@ -470,7 +491,6 @@ void FlashcardReview::render()
             row->addWidget(flag);
             row->addSpacing(12);
         }
-        row->addStretch(1);
         if (!_undo.isEmpty()) {
             auto *undo = new TirButton(u"Desfazer"_s, TirButtonKind::text);
             undo->setObjectName(u"card-review-undo"_s);
@@ -660,13 +680,14 @@ QWidget *FlashcardReview::buildField()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    // The back button and the title at the left, the actions centred, and the trailing row
+    // (undo, counts, look switch) that each render fills at the right.
     auto *heading = new QWidget;
     heading->setObjectName(u"card-review-heading"_s);
-    auto *headingRows = new QVBoxLayout(heading);
-    headingRows->setContentsMargins(0, 0, 0, 0);
-    headingRows->setSpacing(8);
 
-    auto *top = new QHBoxLayout;
+    auto *titled = new QWidget;
+    auto *top = new QHBoxLayout(titled);
+    top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(8);
     auto *back = new TirIconButton(new TirLineIcon(TirLineGlyph::chevronLeft));
     back->setObjectName(u"card-review-close"_s);
@@ -677,15 +698,18 @@ QWidget *FlashcardReview::buildField()
             _args.onClose();
     });
     top->addWidget(back);
-    QLabel *title = reviewLabel(_args.title, 16, 700, TirColors::lightInk);
+    auto *title = new ElidedTitle(_args.title);
+    title->setFont(TirFonts::text(16, 700));
+    setTextColor(title, QColor::fromRgba(TirColors::lightInk));
     title->setObjectName(u"card-review-title"_s);
     title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    title->setWordWrap(false);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(title, 1);
 
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(4);
+    auto *actions = new QWidget;
+    actions->setObjectName(u"card-review-actions"_s);
+    auto *actionsFlow = new FlowLayout(actions, 4, 4);
+    actionsFlow->setContentsMargins(0, 0, 0, 0);
     TirButton *panel = textAction(u"Painel"_s, u"card-review-panel"_s, FlashcardPageGlyph::list);
     panel->setEnabled(bool(_args.onManage));
     connect(panel, &QAbstractButton::clicked, this, [this] {
@@ -705,12 +729,16 @@ QWidget *FlashcardReview::buildField()
     });
     TirButton *manage = textAction(u"Gerenciar"_s, u"card-review-manage"_s, FlashcardPageGlyph::tune);
     connect(manage, &QAbstractButton::clicked, this, [this, manage] { openManage(manage); });
-    actions->addWidget(panel);
-    actions->addWidget(add);
-    actions->addWidget(edit);
-    actions->addWidget(manage);
-    top->addLayout(actions);
-    headingRows->addLayout(top);
+    actionsFlow->addWidget(panel);
+    actionsFlow->addWidget(add);
+    actionsFlow->addWidget(edit);
+    actionsFlow->addWidget(manage);
+
+    auto *trailing = new QWidget;
+    trailing->setObjectName(u"card-review-heading-trailing"_s);
+    auto *trailingRow = new QHBoxLayout(trailing);
+    trailingRow->setContentsMargins(0, 0, 0, 0);
+    new CardHeadingLayout(heading, titled, actions, trailing);
     column->addWidget(heading);
 
     column->addSpacing(16);

@@ -463,7 +463,9 @@ void FlashcardsPage::place(QWidget *content, bool fillsRoom)
     _content = content;
     _fillsRoom = fillsRoom;
     if (content) {
-        _boxLayout->addWidget(content, 0, Qt::AlignTop | Qt::AlignHCenter);
+        // Content that fills the room takes the page's width from the layout: a fixed width would
+        // hold the page at the width of a wider layout when the window narrows.
+        _boxLayout->addWidget(content, 0, fillsRoom ? Qt::AlignTop : Qt::AlignTop | Qt::AlignHCenter);
         content->show();
     }
 }
@@ -1060,7 +1062,9 @@ void FlashcardsPage::arrange()
     const qreal r = room();
     if (_fillsRoom) {
         _boxLayout->setContentsMargins(0, 0, 0, 0);
-        _content->setFixedSize(width(), int(std::max<qreal>(r, 320)));
+        _content->setMinimumWidth(0);
+        _content->setMaximumWidth(QWIDGETSIZE_MAX);
+        _content->setFixedHeight(int(std::max<qreal>(r, 320)));
         return;
     }
     if (_tree && _content == _tree->card) {

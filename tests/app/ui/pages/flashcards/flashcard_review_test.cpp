@@ -710,6 +710,65 @@ TEST_F(FlashcardReviewTest, theSummaryAndTheCardStandOnTheFieldWithoutABoxBehind
     EXPECT_FALSE(pageOf(front)->autoFillBackground()) << "the card face's page paints a box";
 }
 
+TEST_F(FlashcardReviewTest, theHeadingsActionsGoUnderTheTitleWhenNarrowAndEveryControlStaysInside)
+{
+    open(test::library({}, {withCreated(card(u"a"_s, u"bio"_s), 1), withCreated(card(u"b"_s, u"bio"_s), 2)}));
+    (void)cards->setFlag(u"b"_s, CardFlag::veryImportant);
+    key(Qt::Key_Space);
+    key(Qt::Key_Space);
+    key(Qt::Key_3);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(review->showsBack());
+    ASSERT_EQ(shownId(), u"b"_s);
+    const QStringList heading{u"card-review-close"_s,       u"card-review-title"_s, u"card-review-panel"_s,
+                              u"card-review-add"_s,         u"card-review-edit"_s,  u"card-review-manage"_s,
+                              u"card-review-flag"_s,        u"card-review-undo"_s,  u"card-review-counts"_s,
+                              u"card-review-field-switch"_s};
+    const QStringList actions{u"card-review-panel"_s, u"card-review-add"_s, u"card-review-edit"_s,
+                              u"card-review-manage"_s};
+    QStringList ratings;
+    for (const CardRating rating : kCardRatings)
+        ratings.append(u"card-answer-"_s + nameOf(rating));
+    const auto rectOf = [this](const QString &name) {
+        QWidget *w = find(name);
+        return w ? QRect(w->mapTo(window, QPoint(0, 0)), w->size()) : QRect();
+    };
+    // Wide, the actions stand on the title's line; narrow, on a line of their own under it; and
+    // back again.
+    const struct {
+        int width;
+        bool actionsUnderTheTitle;
+    } widths[] = {{1280, false}, {700, true}, {560, true}, {1280, false}};
+    for (const auto &[width, under] : widths) {
+        window->resize(width, 800);
+        settle();
+        const QRect inside(review->mapTo(window, QPoint(0, 0)), review->size());
+        ASSERT_LE(review->width(), width) << width;
+        for (const QString &name : heading + ratings) {
+            const QRect r = rectOf(name);
+            ASSERT_FALSE(r.isEmpty()) << width << ": " << name.toStdString() << " is not shown";
+            EXPECT_TRUE(inside.contains(r))
+                << width << ": " << name.toStdString() << " at " << r.x() << "," << r.y() << " " << r.width()
+                << "x" << r.height() << " runs out of the review, " << inside.width() << " wide";
+        }
+        for (qsizetype i = 0; i < heading.size(); ++i) {
+            for (qsizetype j = i + 1; j < heading.size(); ++j)
+                EXPECT_FALSE(rectOf(heading[i]).intersects(rectOf(heading[j])))
+                    << width << ": " << heading[i].toStdString() << " overlaps " << heading[j].toStdString();
+        }
+        const QRect title = rectOf(u"card-review-title"_s);
+        for (const QString &name : actions) {
+            const QRect action = rectOf(name);
+            if (under)
+                EXPECT_GT(action.top(), title.bottom()) << width << ": " << name.toStdString();
+            else
+                EXPECT_LT(action.top(), title.bottom()) << width << ": " << name.toStdString();
+        }
+        // The card face keeps the room below the heading.
+        EXPECT_GT(rectOf(u"card-review-back"_s).top(), rectOf(u"card-review-manage"_s).bottom()) << width;
+    }
+}
+
 // --- reached from the page
 
 class FlashcardsPageReviewTest : public test::ControllerTest {
@@ -802,6 +861,51 @@ TEST_F(FlashcardsPageReviewTest, theUsersTextScaleReachesTheRatingButtonsAndAnEd
     (void)cards->setFlag(u"b"_s, CardFlag::important);
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), typing);
+}
+
+TEST_F(FlashcardsPageReviewTest, aReviewNarrowedAfterAWideLayoutFollowsThePagesWidthAndBack)
+{
+    auto store =
+        std::make_shared<ReviewStore>(makeRef<FlashcardLibrary>(test::library({}, {card(u"a"_s, u"bio"_s)})));
+    cards = std::make_unique<FlashcardController>(store, clock, [this] { return clock.now(); });
+    test::syncWait(cards->load());
+    controller().setFlashcards(cards.get());
+    page = new FlashcardsPage(flashcardsPageArgs(controller(), &clock));
+    page->resize(1280, 800);
+    page->show();
+    page->study(CardScope{u"bio"_s, std::nullopt});
+    QApplication::processEvents();
+    auto *review = dynamic_cast<FlashcardReview *>(page->findChild<QWidget *>(u"card-review"_s));
+    ASSERT_NE(review, nullptr);
+    review->start();
+    review->flip();
+    QApplication::processEvents();
+    // The page inside a window that narrows and widens again: its review takes the page's width
+    // each time, never the width of an earlier layout.
+    auto *frame = new QWidget;
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(page);
+    frame->resize(1280, 800);
+    frame->show();
+    QApplication::processEvents();
+    for (const int width : {1280, 640, 1280}) {
+        frame->resize(width, 800);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_LE(page->width(), width) << width;
+        EXPECT_LE(review->width(), width) << width;
+        const QRect inside(QPoint(0, 0), frame->size());
+        for (const CardRating rating : kCardRatings) {
+            auto *button = page->findChild<QWidget *>(u"card-answer-"_s + nameOf(rating));
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(inside.contains(QRect(button->mapTo(frame, QPoint(0, 0)), button->size())))
+                << width << ": " << nameOf(rating).toStdString() << " runs out of the window";
+        }
+    }
+    EXPECT_GT(review->width(), 1000);
+    page->setParent(nullptr);
+    delete frame;
 }
 
 TEST_F(FlashcardsPageReviewTest, theTreesNewCardOpensTheEditorInThePlace)

@@ -2541,7 +2541,8 @@ QWidget *NotesPage::State::buildSearch()
     column->setSpacing(8);
     auto *row = new QHBoxLayout;
     row->setSpacing(4);
-    row->addStretch(1);
+    // Closed, the button keeps to the right; open, the field takes the whole row.
+    row->addStretch(0);
     searchToggle = makeButton(u"Pesquisar"_s, TirButtonKind::text, u"notes-search-toggle"_s,
                               u"Pesquisar em todas as anotações"_s);
     QObject::connect(searchToggle, &QAbstractButton::clicked, q, [this] {

@@ -1065,6 +1065,9 @@ TEST_F(NotesPageTest, theOpenSearchTakesItsWholeWidthBesideTheTitleAndFitsANarro
     for (const auto &c : cases) {
         SCOPED_TRACE(c.width);
         open({}, c.width);
+        // A page made after the window was shown starts hidden.
+        page->show();
+        settle();
         auto *box = find(u"notes-search-box"_s);
         ASSERT_NE(box, nullptr);
         ASSERT_TRUE(click(u"notes-search-toggle"_s));

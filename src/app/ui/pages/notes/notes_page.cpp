@@ -58,6 +58,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -461,6 +462,29 @@ protected:
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textRect.width()));
     }
+};
+
+// The global search in the heading: a button while closed; open, the query field and its results
+// ask for the whole search width, so the field does not shrink to its own small hint beside the
+// page title (the heading gives what it holds at the right only its size hint).
+class NotesSearchBox final : public QWidget {
+public:
+    static constexpr int kOpenWidth = 380;
+
+    NotesSearchBox() { setMaximumWidth(kOpenWidth); }
+
+    void setField(QWidget *field) { _field = field; }
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        QSize hint = QWidget::sizeHint();
+        if (_field && !_field->isHidden())
+            hint.setWidth(std::max(hint.width(), kOpenWidth));
+        return hint;
+    }
+
+private:
+    QWidget *_field = nullptr;
 };
 
 } // namespace
@@ -2516,15 +2540,16 @@ bool NotesPage::eventFilter(QObject *watched, QEvent *event)
 
 QWidget *NotesPage::State::buildSearch()
 {
-    search = new QWidget;
+    auto *box = new NotesSearchBox;
+    search = box;
     search->setObjectName(u"notes-search-box"_s);
-    search->setMaximumWidth(380);
     auto *column = new QVBoxLayout(search);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto *row = new QHBoxLayout;
     row->setSpacing(4);
-    row->addStretch(1);
+    // Closed, the button keeps to the right; open, the field takes the whole row.
+    row->addStretch(0);
     searchToggle = makeButton(u"Pesquisar"_s, TirButtonKind::text, u"notes-search-toggle"_s,
                               u"Pesquisar em todas as anotações"_s);
     QObject::connect(searchToggle, &QAbstractButton::clicked, q, [this] {
@@ -2541,6 +2566,7 @@ QWidget *NotesPage::State::buildSearch()
     searchField->setFont(TirFonts::text(14));
     makeKitField(searchField, kitFieldLook(search));
     searchField->hide();
+    box->setField(searchField);
     QObject::connect(searchField, &QLineEdit::textChanged, q, [this] { searchChanged(); });
     row->addWidget(searchField, 1);
     searchClose = makeButton(u"×"_s, TirButtonKind::text, u"notes-search-close"_s, u"Fechar pesquisa"_s);

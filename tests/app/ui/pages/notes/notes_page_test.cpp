@@ -1105,6 +1105,39 @@ TEST_F(NotesPageTest, theSearchFindsEveryNoteWithoutAccentsAndOpensTheHit)
     EXPECT_EQ(hit.end(), 10);
 }
 
+TEST_F(NotesPageTest, theOpenSearchTakesItsWholeWidthBesideTheTitleAndFitsANarrowPage)
+{
+    const struct {
+        int width;
+        int boxWidth; // 0: no wider than the page
+    } cases[] = {{1100, 380}, {1366, 380}, {460, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        open({}, c.width);
+        // A page made after the window was shown starts hidden.
+        page->show();
+        settle();
+        auto *box = find(u"notes-search-box"_s);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(click(u"notes-search-toggle"_s));
+        settle();
+        auto *query = find<QLineEdit>(u"notes-search"_s);
+        ASSERT_TRUE(query->isVisibleTo(&window));
+        if (c.boxWidth > 0) {
+            EXPECT_EQ(box->width(), c.boxWidth);
+            // Right-aligned: the box ends where the title's row ends.
+            EXPECT_EQ(box->mapTo(page, QPoint(box->width(), 0)).x(),
+                      find(u"page-heading"_s)->mapTo(page, QPoint(find(u"page-heading"_s)->width(), 0)).x());
+        } else {
+            EXPECT_LE(box->mapTo(page, QPoint(box->width(), 0)).x(), page->width());
+        }
+        // Room for the hint "Buscar anotações…" and a query.
+        EXPECT_GE(query->width(), std::min(300, page->width() - 80));
+        delete page;
+        page = nullptr;
+    }
+}
+
 TEST_F(NotesPageTest, moreThanThirtyHitsListThirtyAndSaySo)
 {
     Notebook many;

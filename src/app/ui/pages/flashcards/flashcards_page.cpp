@@ -126,7 +126,7 @@ void offerUndo(QWidget *page, const QString &message, FlashcardController *contr
 // text, cursor and focus while the rows under it change, and a row stays while its node, counts,
 // selection and expansion stay, so a keystroke in the filter builds only the rows it brings in.
 struct FlashcardsPage::TreeRow {
-    /** The row's menu, which holds the row. */
+    /** The row's menu, which holds its drop target, the drag of a topic row, and the row. */
     SessionContextMenu *holder = nullptr;
     CardTreeRow *row = nullptr;
 };
@@ -920,13 +920,18 @@ FlashcardsPage::TreeRow FlashcardsPage::buildRow(const CardTreeNode &node, const
                 rebuild();
                 _turning.clear();
             },
-        .accepts = [this, nodePlace](
-                       const QString &topicId) { return _cards && _cards->canMoveTopic(topicId, nodePlace); },
-        .onDrop = [this, nodePlace, name](const QString &topicId) { moveTopic(topicId, nodePlace, name); },
     });
+    // Every row takes dropped topics; a topic row can be dragged itself.
     const bool isTopic = node.place.topicId.has_value();
+    QWidget *dragged = isTopic ? static_cast<QWidget *>(new CardTreeDragSource(node, row)) : row;
+    auto *target = new CardTreeDropTarget(
+        node, dragged,
+        [this, nodePlace](const QString &topicId) {
+            return _cards && _cards->canMoveTopic(topicId, nodePlace);
+        },
+        [this, nodePlace, name](const QString &topicId) { moveTopic(topicId, nodePlace, name); });
     auto *menu = new SessionContextMenu(
-        row,
+        target,
         SessionContextMenuArgs{
             .entries =
                 [isTopic] {

@@ -697,6 +697,7 @@ TEST_F(FlashcardsPageTest, aTopicRowPressedAndMovedOnItsDragLandsOnTheRowLetGoOv
         auto *drag = find<CardTreeDragSource>(u"cards-drag-"_s + c.dragKey);
         ASSERT_NE(drag, nullptr);
         CardTreeRow *held = row(c.dragKey);
+        const std::optional<CardScope> placeBefore = page->place();
         int runs = 0;
         bool landed = false;
         double faded = 1;
@@ -726,7 +727,9 @@ TEST_F(FlashcardsPageTest, aTopicRowPressedAndMovedOnItsDragLandsOnTheRowLetGoOv
         QTest::mouseRelease(held, Qt::LeftButton, Qt::NoModifier, far);
         settleUi();
         EXPECT_EQ(landed, c.moves);
-        EXPECT_FALSE(shown(u"card-review"_s)) << "the release that ends a drag studies nothing";
+        EXPECT_EQ(page->studying(), std::nullopt);
+        if (!c.moves)
+            EXPECT_EQ(page->place(), placeBefore) << "the release that ends a drag is no tap on the row";
         EXPECT_EQ(topicOf(u"cel"_s)->disciplineId, c.moves ? u"mit"_s : u"bio"_s);
     }
     EXPECT_EQ(topicOf(u"mitose"_s)->disciplineId, u"mit"_s);

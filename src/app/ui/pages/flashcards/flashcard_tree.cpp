@@ -468,6 +468,9 @@ void CardTreeDragSource::startDrag()
     auto *fade = new QGraphicsOpacityEffect(this);
     fade->setOpacity(0.4);
     setGraphicsEffect(fade);
+    Q_EMIT dragStarted();
+    if (!self)
+        return;
     if (_loop)
         (void)_loop(*drag);
     else

@@ -176,6 +176,10 @@ public:
     /** The loop a drag runs in: the platform's own unless replaced (a test stands in for it). */
     void setDragLoop(CardDragLoop loop) { _loop = std::move(loop); }
 
+Q_SIGNALS:
+    /** A drag begins: from here on the pointer belongs to it until it is let go. */
+    void dragStarted();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -698,11 +698,12 @@ QWidget *FlashcardsPage::buildTree()
     t.scroll->viewport()->setAutoFillBackground(false);
     auto *rows = new QWidget;
     rows->setObjectName(u"cards-tree-rows"_s);
-    rows->setAutoFillBackground(false);
     t.list = new QVBoxLayout(rows);
     t.list->setContentsMargins(0, 0, 12, 0);
     t.list->setSpacing(0);
     t.scroll->setWidget(rows);
+    // The rows lie on the card's glass: setWidget turned the filling on.
+    rows->setAutoFillBackground(false);
     column->addWidget(t.scroll, 1);
 
     auto *below = new QWidget;
@@ -923,7 +924,8 @@ FlashcardsPage::TreeRow FlashcardsPage::buildRow(const CardTreeNode &node, const
     });
     // Every row takes dropped topics; a topic row can be dragged itself.
     const bool isTopic = node.place.topicId.has_value();
-    QWidget *dragged = isTopic ? static_cast<QWidget *>(new CardTreeDragSource(node, row)) : row;
+    auto *drag = isTopic ? new CardTreeDragSource(node, row) : nullptr;
+    QWidget *dragged = drag ? static_cast<QWidget *>(drag) : row;
     auto *target = new CardTreeDropTarget(
         node, dragged,
         [this, nodePlace](const QString &topicId) {
@@ -953,8 +955,13 @@ FlashcardsPage::TreeRow FlashcardsPage::buildRow(const CardTreeNode &node, const
             .onSelected = [this, nodePlace](const QString &value) { treeAction(nodePlace, value); },
             .enabled = true,
             .label = u"Opções de "_s + name,
+            .clock = _args.clock,
         });
     menu->setObjectName(u"menu-"_s + key);
+    // A press held still opens the menu; a press that became a drag does not, however long the
+    // drag takes.
+    if (drag)
+        connect(drag, &CardTreeDragSource::dragStarted, menu, &SessionContextMenu::cancelLongPress);
     return Tree::Row{.holder = menu, .row = row};
 }
 

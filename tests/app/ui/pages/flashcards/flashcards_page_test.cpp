@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -701,8 +702,13 @@ TEST_F(FlashcardsPageTest, aTopicRowPressedAndMovedOnItsDragLandsOnTheRowLetGoOv
         int runs = 0;
         bool landed = false;
         double faded = 1;
+        auto *menu = find<SessionContextMenu>(u"menu-"_s + c.dragKey);
         drag->setDragLoop([&](QDrag &d) {
             ++runs;
+            // The drag holds the pointer: the row's menu never opens however long it takes.
+            clock.advance(SessionContextMenu::kLongPressMs + 100);
+            QApplication::processEvents();
+            EXPECT_FALSE(menu->isOpen()) << "a press that became a drag opens no menu";
             const auto *fade = qobject_cast<QGraphicsOpacityEffect *>(drag->graphicsEffect());
             faded = fade ? fade->opacity() : 1;
             EXPECT_FALSE(d.pixmap().isNull()) << "a picture travels with the topic";
@@ -737,6 +743,15 @@ TEST_F(FlashcardsPageTest, aTopicRowPressedAndMovedOnItsDragLandsOnTheRowLetGoOv
     EXPECT_EQ(page->place(), scopeOf(u"mit"_s, u"cel"_s));
     EXPECT_EQ(notice(), u"Assunto movido para Mitologia."_s);
     expectSavedLibraryReadsBack();
+}
+
+TEST_F(FlashcardsPageTest, theTreeListFillsNothingSoTheCardShowsThroughItsRows)
+{
+    open(test::library(cardsTopics(), {}));
+    const auto *scroll = find<QScrollArea>(u"cards-tree-scroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->viewport()->autoFillBackground());
+    EXPECT_FALSE(scroll->widget()->autoFillBackground()) << scroll->widget()->objectName().toStdString();
 }
 
 TEST_F(FlashcardsPageTest, anUndoAfterLaterEditsKeepsThemAndChangesNothing)

@@ -734,14 +734,56 @@ TEST_F(FlashcardsPageTest, aTopicRowPressedAndMovedOnItsDragLandsOnTheRowLetGoOv
         settleUi();
         EXPECT_EQ(landed, c.moves);
         EXPECT_EQ(page->studying(), std::nullopt);
-        if (!c.moves)
+        if (!c.moves) {
             EXPECT_EQ(page->place(), placeBefore) << "the release that ends a drag is no tap on the row";
+        }
         EXPECT_EQ(topicOf(u"cel"_s)->disciplineId, c.moves ? u"mit"_s : u"bio"_s);
     }
     EXPECT_EQ(topicOf(u"mitose"_s)->disciplineId, u"mit"_s);
     EXPECT_EQ(cards->cardById(u"c1"_s)->disciplineId, u"mit"_s);
     EXPECT_EQ(page->place(), scopeOf(u"mit"_s, u"cel"_s));
     EXPECT_EQ(notice(), u"Assunto movido para Mitologia."_s);
+    expectSavedLibraryReadsBack();
+}
+
+TEST_F(FlashcardsPageTest, aDraggedTopicWhoseRowIsBuiltAnewMidDragStillLandsAndLeavesNoFadedRow)
+{
+    open(test::library(cardsTopics(), {}));
+    click(u"card-tree-toggle-d:bio"_s);
+    auto *drag = find<CardTreeDragSource>(u"cards-drag-t:cel"_s);
+    ASSERT_NE(drag, nullptr);
+    CardTreeRow *held = row(u"t:cel"_s);
+    QPointer<CardTreeDragSource> oldDrag(drag);
+    bool landed = false;
+    // While the topic travels the library changes under it (another window renames it): its row,
+    // drag and target are built anew and the old ones deleted before the pointer lets go.
+    drag->setDragLoop([this, &landed](QDrag &d) {
+        // Everything the loop needs is taken now: the old drag goes away with what it holds.
+        bool &result = landed;
+        auto *self = this;
+        QMimeData data;
+        data.setData(QString::fromLatin1(kCardTopicMime),
+                     d.mimeData()->data(QString::fromLatin1(kCardTopicMime)));
+        EXPECT_TRUE(self->cards->renameTopic(u"cel"_s, u"Célula"_s));
+        self->settleUi();
+        result = self->dropData(data, u"d:mit"_s);
+        return result ? Qt::MoveAction : Qt::IgnoreAction;
+    });
+    const QPoint from = held->rect().center();
+    QTest::mousePress(held, Qt::LeftButton, Qt::NoModifier, from);
+    const QPoint far = from + QPoint(0, QApplication::startDragDistance() + 4);
+    QMouseEvent move(QEvent::MouseMove, far, held->mapToGlobal(far), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(held, &move);
+    settleUi();
+    EXPECT_TRUE(landed);
+    EXPECT_TRUE(oldDrag.isNull()) << "the old drag was really taken away mid-drag";
+    EXPECT_EQ(topicOf(u"cel"_s)->disciplineId, u"mit"_s);
+    EXPECT_EQ(notice(), u"Assunto movido para Mitologia."_s);
+    auto *now = find<CardTreeDragSource>(u"cards-drag-t:cel"_s);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->graphicsEffect(), nullptr) << "no row is left faded";
+    EXPECT_FALSE(find<SessionContextMenu>(u"menu-t:cel"_s)->isOpen());
     expectSavedLibraryReadsBack();
 }
 

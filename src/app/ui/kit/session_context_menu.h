@@ -56,6 +56,9 @@ public:
 
     /** Opens the menu at `globalPos`, or at the centre of the content when none is given. */
     void open(std::optional<QPoint> globalPos = std::nullopt);
+    /** Stops waiting for a long press: the press was taken by something else (a drag), which
+     *  holds the pointer from then on, so the moves that would end the wait never come here. */
+    void cancelLongPress() { _longPress.cancel(); }
 
     /** A primary press held this long without wandering opens the menu at the press. */
     static constexpr int kLongPressMs = 500;

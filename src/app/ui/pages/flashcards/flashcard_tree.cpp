@@ -22,9 +22,11 @@
 #include <QHash>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 using namespace Qt::StringLiterals;
@@ -163,7 +165,6 @@ CardTreeRow::CardTreeRow(CardTreeRowArgs args, QWidget *parent)
     setAccessibleDescription(description);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
-    setAcceptDrops(bool(_args.accepts));
     setCursor(Qt::PointingHandCursor);
 
     auto *line = new QHBoxLayout(this);
@@ -232,11 +233,6 @@ void CardTreeRow::paintEvent(QPaintEvent *)
         p.setBrush(fill);
         p.drawRoundedRect(r, 8, 8);
     }
-    if (_dropping) {
-        p.setPen(QPen(brandAccent(this), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
     if (hasFocus()) {
         p.setPen(QPen(QColor(255, 255, 255, 90), 1));
         p.setBrush(Qt::NoBrush);
@@ -273,19 +269,7 @@ void CardTreeRow::mousePressEvent(QMouseEvent *event)
         return;
     }
     _pressed = true;
-    _pressAt = event->position().toPoint();
     event->accept();
-}
-
-void CardTreeRow::mouseMoveEvent(QMouseEvent *event)
-{
-    if (_pressed && _args.node.place.topicId && (event->buttons() & Qt::LeftButton)
-        && (event->position().toPoint() - _pressAt).manhattanLength() >= QApplication::startDragDistance()) {
-        _pressed = false;
-        startDrag();
-        return;
-    }
-    QWidget::mouseMoveEvent(event);
 }
 
 void CardTreeRow::mouseReleaseEvent(QMouseEvent *event)
@@ -309,13 +293,163 @@ void CardTreeRow::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void CardTreeRow::startDrag()
+// --- drop target
+
+namespace {
+
+void holdAlone(QWidget *owner, QWidget *content)
 {
-    const QString topicId = *_args.node.place.topicId;
+    auto *box = new QVBoxLayout(owner);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addWidget(content);
+}
+
+} // namespace
+
+CardTreeDropTarget::CardTreeDropTarget(const CardTreeNode &node, QWidget *content,
+                                       std::function<bool(const QString &topicId)> accepts,
+                                       std::function<void(const QString &topicId)> onDrop, QWidget *parent)
+    : QWidget(parent)
+    , _accepts(std::move(accepts))
+    , _onDrop(std::move(onDrop))
+{
+    setObjectName(u"cards-drop-"_s + node.key());
+    setAccessibleName(node.name);
+    setAcceptDrops(bool(_accepts));
+    holdAlone(this, content);
+}
+
+std::optional<QString> CardTreeDropTarget::acceptable(const QMimeData *data) const
+{
+    if (!_accepts || !data || !data->hasFormat(QString::fromLatin1(kCardTopicMime)))
+        return std::nullopt;
+    QString topicId = QString::fromUtf8(data->data(QString::fromLatin1(kCardTopicMime)));
+    if (!_accepts(topicId))
+        return std::nullopt;
+    return topicId;
+}
+
+void CardTreeDropTarget::highlight(bool on)
+{
+    if (_highlighted == on)
+        return;
+    _highlighted = on;
+    update();
+}
+
+void CardTreeDropTarget::paintEvent(QPaintEvent *)
+{
+    if (!_highlighted)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(brandAccent(this), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+}
+
+void CardTreeDropTarget::dragEnterEvent(QDragEnterEvent *event)
+{
+    const bool ok = acceptable(event->mimeData()).has_value();
+    if (ok)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+    highlight(ok);
+}
+
+void CardTreeDropTarget::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (acceptable(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CardTreeDropTarget::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    QWidget::dragLeaveEvent(event);
+    highlight(false);
+}
+
+void CardTreeDropTarget::dropEvent(QDropEvent *event)
+{
+    highlight(false);
+    const std::optional<QString> topicId = acceptable(event->mimeData());
+    if (!topicId) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The drop may rebuild the page and take this target with it: run it once the event is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this, id = *topicId] {
+            if (_onDrop)
+                _onDrop(id);
+        },
+        Qt::QueuedConnection);
+}
+
+// --- drag source
+
+CardTreeDragSource::CardTreeDragSource(const CardTreeNode &node, CardTreeRow *row, QWidget *parent)
+    : QWidget(parent)
+    , _topicId(node.place.topicId.value_or(QString()))
+    , _name(node.name)
+    , _row(row)
+{
+    setObjectName(u"cards-drag-"_s + node.key());
+    setAccessibleName(node.name);
+    holdAlone(this, row);
+    // The row keeps its taps; the drag watches the same presses and moves.
+    row->installEventFilter(this);
+}
+
+bool CardTreeDragSource::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != _row)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::LeftButton) {
+            _pressed = true;
+            _dragged = false;
+            _pressAt = press->position().toPoint();
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *move = static_cast<QMouseEvent *>(event);
+        if (_pressed && !_topicId.isEmpty() && (move->buttons() & Qt::LeftButton)
+            && (move->position().toPoint() - _pressAt).manhattanLength()
+                >= QApplication::startDragDistance()) {
+            _pressed = false;
+            _dragged = true;
+            startDrag();
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        _pressed = false;
+        if (std::exchange(_dragged, false))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CardTreeDragSource::startDrag()
+{
     auto *data = new QMimeData;
-    data->setData(QString::fromLatin1(kCardTopicMime), topicId.toUtf8());
+    data->setData(QString::fromLatin1(kCardTopicMime), _topicId.toUtf8());
     // The picture held at the pointer: the topic's name in bold on a standard panel.
-    auto *label = new QLabel(_args.node.name);
+    auto *label = new QLabel(_name);
     label->setFont(TirFonts::text(14, 700));
     setTextColor(label, QColor::fromRgba(TirColors::lightInk));
     Panel panel(label, 24);
@@ -325,7 +459,7 @@ void CardTreeRow::startDrag()
     picture.setDevicePixelRatio(devicePixelRatioF());
     picture.fill(Qt::transparent);
     panel.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-    const QPointer<CardTreeRow> self(this);
+    const QPointer<CardTreeDragSource> self(this);
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
     drag->setPixmap(picture);
@@ -334,62 +468,15 @@ void CardTreeRow::startDrag()
     auto *fade = new QGraphicsOpacityEffect(this);
     fade->setOpacity(0.4);
     setGraphicsEffect(fade);
-    drag->exec(Qt::MoveAction);
+    Q_EMIT dragStarted();
+    if (!self)
+        return;
+    if (_loop)
+        (void)_loop(*drag);
+    else
+        (void)drag->exec(Qt::MoveAction);
     if (self)
         setGraphicsEffect(nullptr);
-}
-
-bool CardTreeRow::acceptable(const QMimeData *data) const
-{
-    if (!_args.accepts || !data || !data->hasFormat(QString::fromLatin1(kCardTopicMime)))
-        return false;
-    return _args.accepts(QString::fromUtf8(data->data(QString::fromLatin1(kCardTopicMime))));
-}
-
-void CardTreeRow::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (acceptable(event->mimeData())) {
-        event->acceptProposedAction();
-        _dropping = true;
-        update();
-    } else {
-        event->ignore();
-    }
-}
-
-void CardTreeRow::dragMoveEvent(QDragMoveEvent *event)
-{
-    if (acceptable(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void CardTreeRow::dragLeaveEvent(QDragLeaveEvent *event)
-{
-    QWidget::dragLeaveEvent(event);
-    _dropping = false;
-    update();
-}
-
-void CardTreeRow::dropEvent(QDropEvent *event)
-{
-    _dropping = false;
-    update();
-    if (!acceptable(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    const QString topicId = QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(kCardTopicMime)));
-    // The drop may rebuild the page and take this row with it: run it once the event is over.
-    QMetaObject::invokeMethod(
-        this,
-        [this, topicId] {
-            if (_args.onDrop)
-                _args.onDrop(topicId);
-        },
-        Qt::QueuedConnection);
 }
 
 } // namespace tirven

@@ -1,6 +1,7 @@
 // The rows of the flashcards tree: which disciplines and topics show for the expanded nodes and
-// the filter, and the controls of one row (toggle, glyph, name, count pills). A row is also the
-// place where a dragged topic may be dropped; the page decides what a drop does.
+// the filter, the controls of one row (toggle, glyph, name, count pills), and the two wrappers
+// that carry a topic from one row to another: the drag that a topic row sits in and the target
+// every row sits in. The page decides what a drop does.
 #pragma once
 
 #include "domain/flashcards/card_overview.h"
@@ -14,7 +15,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
+class QDrag;
 class QLabel;
 class QMimeData;
 
@@ -93,9 +96,6 @@ struct CardTreeRowArgs {
     bool turning = false;
     std::function<void()> onTap;
     std::function<void()> onToggle;
-    /** Whether a dragged topic with this id may be dropped here; none takes no drops. */
-    std::function<bool(const QString &topicId)> accepts;
-    std::function<void(const QString &topicId)> onDrop;
 };
 
 /** One row; key "card-tree-" + the node's key. */
@@ -109,8 +109,6 @@ public:
     [[nodiscard]] const CardCounts &counts() const { return _args.counts; }
     [[nodiscard]] bool selected() const { return _args.selected; }
     [[nodiscard]] bool expanded() const { return _args.expanded; }
-    /** Set while an acceptable topic hovers over the row. */
-    [[nodiscard]] bool dropHighlighted() const { return _dropping; }
     [[nodiscard]] TirIconButton *toggle() const { return _toggle; }
     [[nodiscard]] QLabel *nameLabel() const { return _name; }
 
@@ -120,25 +118,81 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    CardTreeRowArgs _args;
+    TirIconButton *_toggle = nullptr;
+    TirCardGlyph *_glyph;
+    QLabel *_name;
+    bool _hovered = false;
+    bool _pressed = false;
+};
+
+/**
+ * Where a dragged topic may land on one row; key "cards-drop-" + the node's key. It holds the
+ * row (or the row's drag) and draws the accent border while an acceptable topic hovers over it.
+ */
+class CardTreeDropTarget final : public QWidget {
+    Q_OBJECT
+
+public:
+    CardTreeDropTarget(const CardTreeNode &node, QWidget *content,
+                       std::function<bool(const QString &topicId)> accepts,
+                       std::function<void(const QString &topicId)> onDrop, QWidget *parent = nullptr);
+    /** Set while an acceptable topic hovers over the row. */
+    [[nodiscard]] bool highlighted() const { return _highlighted; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
-    [[nodiscard]] bool acceptable(const QMimeData *data) const;
+    [[nodiscard]] std::optional<QString> acceptable(const QMimeData *data) const;
+    void highlight(bool on);
+
+    std::function<bool(const QString &)> _accepts;
+    std::function<void(const QString &)> _onDrop;
+    bool _highlighted = false;
+};
+
+/** Runs a started drag until the pointer lets it go and gives what the target did with it. */
+using CardDragLoop = std::function<Qt::DropAction(QDrag &drag)>;
+
+/**
+ * The drag of a topic row; key "cards-drag-" + the node's key. A press on the row and a move past
+ * the start distance carry the topic's id under a panel with its name in bold, while the row left
+ * behind is drawn at 40 % opacity; the release that ends a drag is no tap on the row.
+ */
+class CardTreeDragSource final : public QWidget {
+    Q_OBJECT
+
+public:
+    CardTreeDragSource(const CardTreeNode &node, CardTreeRow *row, QWidget *parent = nullptr);
+    /** The loop a drag runs in: the platform's own unless replaced (a test stands in for it). */
+    void setDragLoop(CardDragLoop loop) { _loop = std::move(loop); }
+
+Q_SIGNALS:
+    /** A drag begins: from here on the pointer belongs to it until it is let go. */
+    void dragStarted();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
     void startDrag();
 
-    CardTreeRowArgs _args;
-    TirIconButton *_toggle = nullptr;
-    TirCardGlyph *_glyph;
-    QLabel *_name;
-    bool _hovered = false;
-    bool _dropping = false;
+    QString _topicId;
+    QString _name;
+    CardTreeRow *_row;
+    CardDragLoop _loop;
     bool _pressed = false;
+    /** A drag ended since the last press: the release that follows it is no tap. */
+    bool _dragged = false;
     QPoint _pressAt;
 };
 

@@ -126,7 +126,7 @@ void offerUndo(QWidget *page, const QString &message, FlashcardController *contr
 // text, cursor and focus while the rows under it change, and a row stays while its node, counts,
 // selection and expansion stay, so a keystroke in the filter builds only the rows it brings in.
 struct FlashcardsPage::TreeRow {
-    /** The row's menu, which holds the row. */
+    /** The row's menu, which holds its drop target, the drag of a topic row, and the row. */
     SessionContextMenu *holder = nullptr;
     CardTreeRow *row = nullptr;
 };
@@ -707,7 +707,6 @@ QWidget *FlashcardsPage::buildTree()
     t.scroll->viewport()->setAutoFillBackground(false);
     auto *rows = new QWidget;
     rows->setObjectName(u"cards-tree-rows"_s);
-    rows->setAutoFillBackground(false);
     t.list = new QVBoxLayout(rows);
     t.list->setContentsMargins(0, 0, 12, 0);
     t.list->setSpacing(0);
@@ -931,13 +930,19 @@ FlashcardsPage::TreeRow FlashcardsPage::buildRow(const CardTreeNode &node, const
                 rebuild();
                 _turning.clear();
             },
-        .accepts = [this, nodePlace](
-                       const QString &topicId) { return _cards && _cards->canMoveTopic(topicId, nodePlace); },
-        .onDrop = [this, nodePlace, name](const QString &topicId) { moveTopic(topicId, nodePlace, name); },
     });
+    // Every row takes dropped topics; a topic row can be dragged itself.
     const bool isTopic = node.place.topicId.has_value();
+    auto *drag = isTopic ? new CardTreeDragSource(node, row) : nullptr;
+    QWidget *dragged = drag ? static_cast<QWidget *>(drag) : row;
+    auto *target = new CardTreeDropTarget(
+        node, dragged,
+        [this, nodePlace](const QString &topicId) {
+            return _cards && _cards->canMoveTopic(topicId, nodePlace);
+        },
+        [this, nodePlace, name](const QString &topicId) { moveTopic(topicId, nodePlace, name); });
     auto *menu = new SessionContextMenu(
-        row,
+        target,
         SessionContextMenuArgs{
             .entries =
                 [isTopic] {
@@ -959,8 +964,13 @@ FlashcardsPage::TreeRow FlashcardsPage::buildRow(const CardTreeNode &node, const
             .onSelected = [this, nodePlace](const QString &value) { treeAction(nodePlace, value); },
             .enabled = true,
             .label = u"Opções de "_s + name,
+            .clock = _args.clock,
         });
     menu->setObjectName(u"menu-"_s + key);
+    // A press held still opens the menu; a press that became a drag does not, however long the
+    // drag takes.
+    if (drag)
+        connect(drag, &CardTreeDragSource::dragStarted, menu, &SessionContextMenu::cancelLongPress);
     return Tree::Row{.holder = menu, .row = row};
 }
 

@@ -25,11 +25,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDrag>
 #include <QDropEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -230,23 +233,33 @@ protected:
         field->insert(name); // keyClicks types ASCII only
         click(u"card-topic-save"_s);
     }
-    /** Drops the dragged topic on the row, as the drag of the tree does. */
+    /** Drops the dragged topic on the row's drop target, as the drag of the tree does. */
     bool drop(const QString &topicId, const QString &onKey)
     {
-        CardTreeRow *target = row(onKey);
-        if (!target)
-            return false;
         QMimeData data;
         data.setData(QString::fromLatin1(kCardTopicMime), topicId.toUtf8());
+        const bool dropped = dropData(data, onKey);
+        settleUi();
+        return dropped;
+    }
+    /** Carries `data` over the drop target of the row `onKey` and lets it go there. */
+    bool dropData(const QMimeData &data, const QString &onKey)
+    {
+        auto *target = find<CardTreeDropTarget>(u"cards-drop-"_s + onKey);
+        if (!target)
+            return false;
         const QPointF at(target->width() / 2.0, target->height() / 2.0);
         QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
-        if (!enter.isAccepted())
+        if (!enter.isAccepted()) {
+            EXPECT_FALSE(target->highlighted()) << "a refused topic draws no border";
             return false;
+        }
+        EXPECT_TRUE(target->highlighted()) << "an acceptable topic draws the border";
         QDropEvent dropped(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &dropped);
-        settleUi();
-        return true;
+        EXPECT_FALSE(target->highlighted());
+        return dropped.isAccepted();
     }
     FlashcardTopicRef topicOf(const QString &id) const
     {
@@ -662,6 +675,136 @@ TEST_F(FlashcardsPageTest, aTopicDraggedToAnotherDisciplineMovesWithItsCardsAndC
     EXPECT_EQ(made->disciplineId, u"mit"_s);
     EXPECT_EQ(made->parentId, std::nullopt);
     expectSavedLibraryReadsBack();
+}
+
+TEST_F(FlashcardsPageTest, aTopicRowPressedAndMovedOnItsDragLandsOnTheRowLetGoOver)
+{
+    open(test::library(cardsTopics(), {card(u"c1"_s, u"bio"_s, u"mitose"_s)}));
+    click(u"card-tree-toggle-d:bio"_s);
+    // Only topic rows can be dragged; every row takes drops; the controls are named for
+    // assistive technology.
+    EXPECT_EQ(find(u"cards-drag-d:bio"_s), nullptr);
+    for (const QString &key : {u"cards-drop-d:bio"_s, u"cards-drop-t:cel"_s, u"cards-drag-t:cel"_s}) {
+        const QWidget *w = find(key);
+        ASSERT_NE(w, nullptr) << key.toStdString();
+        EXPECT_TRUE(w->isAncestorOf(row(key.section(u'-', 2)))) << key.toStdString() << " holds its row";
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << key.toStdString();
+    }
+
+    // The pointer, standing in for the platform's drag: each drag goes over `onKey` and is let
+    // go there.
+    struct Case {
+        const char *name;
+        QString dragKey;
+        QString onKey;
+        bool moves;
+    } const cases[] = {
+        {"onto its own row", u"t:cel"_s, u"t:cel"_s, false},
+        {"onto the row it stands under", u"t:cel"_s, u"d:bio"_s, false},
+        {"onto a row below it", u"t:cel"_s, u"t:mitose"_s, false},
+        {"onto another discipline", u"t:cel"_s, u"d:mit"_s, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *drag = find<CardTreeDragSource>(u"cards-drag-"_s + c.dragKey);
+        ASSERT_NE(drag, nullptr);
+        CardTreeRow *held = row(c.dragKey);
+        const std::optional<CardScope> placeBefore = page->place();
+        int runs = 0;
+        bool landed = false;
+        double faded = 1;
+        auto *menu = find<SessionContextMenu>(u"menu-"_s + c.dragKey);
+        drag->setDragLoop([&](QDrag &d) {
+            ++runs;
+            // The drag holds the pointer: the row's menu never opens however long it takes.
+            clock.advance(SessionContextMenu::kLongPressMs + 100);
+            QApplication::processEvents();
+            EXPECT_FALSE(menu->isOpen()) << "a press that became a drag opens no menu";
+            const auto *fade = qobject_cast<QGraphicsOpacityEffect *>(drag->graphicsEffect());
+            faded = fade ? fade->opacity() : 1;
+            EXPECT_FALSE(d.pixmap().isNull()) << "a picture travels with the topic";
+            landed = dropData(*d.mimeData(), c.onKey);
+            return landed ? Qt::MoveAction : Qt::IgnoreAction;
+        });
+        const QPoint from = held->rect().center();
+        QTest::mousePress(held, Qt::LeftButton, Qt::NoModifier, from);
+        // A move shorter than the start distance is still a press on the row.
+        const QPoint near = from + QPoint(1, 0);
+        QMouseEvent shortMove(QEvent::MouseMove, near, held->mapToGlobal(near), Qt::NoButton, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(held, &shortMove);
+        EXPECT_EQ(runs, 0);
+        const QPoint far = from + QPoint(0, QApplication::startDragDistance() + 4);
+        QMouseEvent longMove(QEvent::MouseMove, far, held->mapToGlobal(far), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+        QApplication::sendEvent(held, &longMove);
+        ASSERT_EQ(runs, 1);
+        EXPECT_DOUBLE_EQ(faded, 0.4) << "the row left behind is drawn faded";
+        EXPECT_EQ(drag->graphicsEffect(), nullptr) << "and comes back whole when the drag ends";
+        QTest::mouseRelease(held, Qt::LeftButton, Qt::NoModifier, far);
+        settleUi();
+        EXPECT_EQ(landed, c.moves);
+        EXPECT_EQ(page->studying(), std::nullopt);
+        if (!c.moves) {
+            EXPECT_EQ(page->place(), placeBefore) << "the release that ends a drag is no tap on the row";
+        }
+        EXPECT_EQ(topicOf(u"cel"_s)->disciplineId, c.moves ? u"mit"_s : u"bio"_s);
+    }
+    EXPECT_EQ(topicOf(u"mitose"_s)->disciplineId, u"mit"_s);
+    EXPECT_EQ(cards->cardById(u"c1"_s)->disciplineId, u"mit"_s);
+    EXPECT_EQ(page->place(), scopeOf(u"mit"_s, u"cel"_s));
+    EXPECT_EQ(notice(), u"Assunto movido para Mitologia."_s);
+    expectSavedLibraryReadsBack();
+}
+
+TEST_F(FlashcardsPageTest, aDraggedTopicWhoseRowIsBuiltAnewMidDragStillLandsAndLeavesNoFadedRow)
+{
+    open(test::library(cardsTopics(), {}));
+    click(u"card-tree-toggle-d:bio"_s);
+    auto *drag = find<CardTreeDragSource>(u"cards-drag-t:cel"_s);
+    ASSERT_NE(drag, nullptr);
+    CardTreeRow *held = row(u"t:cel"_s);
+    QPointer<CardTreeDragSource> oldDrag(drag);
+    bool landed = false;
+    // While the topic travels the library changes under it (another window renames it): its row,
+    // drag and target are built anew and the old ones deleted before the pointer lets go.
+    drag->setDragLoop([this, &landed](QDrag &d) {
+        // Everything the loop needs is taken now: the old drag goes away with what it holds.
+        bool &result = landed;
+        auto *self = this;
+        QMimeData data;
+        data.setData(QString::fromLatin1(kCardTopicMime),
+                     d.mimeData()->data(QString::fromLatin1(kCardTopicMime)));
+        EXPECT_TRUE(self->cards->renameTopic(u"cel"_s, u"Célula"_s));
+        self->settleUi();
+        result = self->dropData(data, u"d:mit"_s);
+        return result ? Qt::MoveAction : Qt::IgnoreAction;
+    });
+    const QPoint from = held->rect().center();
+    QTest::mousePress(held, Qt::LeftButton, Qt::NoModifier, from);
+    const QPoint far = from + QPoint(0, QApplication::startDragDistance() + 4);
+    QMouseEvent move(QEvent::MouseMove, far, held->mapToGlobal(far), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(held, &move);
+    settleUi();
+    EXPECT_TRUE(landed);
+    EXPECT_TRUE(oldDrag.isNull()) << "the old drag was really taken away mid-drag";
+    EXPECT_EQ(topicOf(u"cel"_s)->disciplineId, u"mit"_s);
+    EXPECT_EQ(notice(), u"Assunto movido para Mitologia."_s);
+    auto *now = find<CardTreeDragSource>(u"cards-drag-t:cel"_s);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->graphicsEffect(), nullptr) << "no row is left faded";
+    EXPECT_FALSE(find<SessionContextMenu>(u"menu-t:cel"_s)->isOpen());
+    expectSavedLibraryReadsBack();
+}
+
+TEST_F(FlashcardsPageTest, theTreeListFillsNothingSoTheCardShowsThroughItsRows)
+{
+    open(test::library(cardsTopics(), {}));
+    const auto *scroll = find<QScrollArea>(u"cards-tree-scroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->viewport()->autoFillBackground());
+    EXPECT_FALSE(scroll->widget()->autoFillBackground()) << scroll->widget()->objectName().toStdString();
 }
 
 TEST_F(FlashcardsPageTest, anUndoAfterLaterEditsKeepsThemAndChangesNothing)

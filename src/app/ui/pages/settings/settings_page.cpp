@@ -40,6 +40,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -149,6 +150,8 @@ struct SettingsPage::State {
     std::optional<SettingsSection> reveal;
     bool revealFollows = false;
     bool revealPlacing = false;
+    /** Brings the section to reveal to the top; set by the first reveal. */
+    std::function<void()> placeReveal;
     QWidget *personalization = nullptr;
     QList<QAbstractButton *> backupButtons;
     TirSpinner *backupProgress = nullptr;
@@ -509,6 +512,9 @@ void SettingsPage::setSection(std::optional<SettingsSection> section)
     connect(s.fade, &QVariantAnimation::finished, this, [holder, this] {
         holder->setGraphicsEffect(nullptr);
         _state->panels->setContentsMargins(0, 0, 0, 0);
+        // The panels have come to rest: a section placed while they moved is placed once more.
+        if (_state->reveal && _state->placeReveal)
+            _state->placeReveal();
     });
     s.fade->start();
 }
@@ -525,25 +531,35 @@ void SettingsPage::revealSection(SettingsSection section)
     _state->reveal = section;
     // The view can reach the panel only once the window's new size has reached the scroll
     // area and its content: the place is taken again as the range grows, until it is reached.
-    const auto place = [this, scroll = QPointer<QScrollArea>(scroll)] {
+    _state->placeReveal = [this, scroll = QPointer<QScrollArea>(scroll)] {
         if (!scroll || !scroll->widget() || !_state->reveal || _state->args.section)
             return;
         QWidget *panel = findChild<QWidget *>(u"settings-section-"_s + nameOf(*_state->reveal));
-        if (!panel)
+        QLayoutItem *firstItem = _state->panels->itemAt(0);
+        QWidget *first = firstItem ? firstItem->widget() : nullptr;
+        if (!panel || !first)
             return;
         if (QLayout *layout = scroll->widget()->layout())
             layout->activate();
-        // Where the panel comes to rest: the fade-in lowers the panels for a moment.
-        const int top =
-            panel->mapTo(scroll->widget(), QPoint(0, 0)).y() - _state->panels->contentsMargins().top();
+        // Where the panel comes to rest. The fade-in lowers every panel by the same margin, and
+        // the margin already changed may not have reached the panels' places yet: measured from
+        // the first panel, the rest place holds either way.
+        QWidget *holder = _state->panels->parentWidget();
+        const int top = holder->mapTo(scroll->widget(), QPoint(0, 0)).y() + panel->y() - first->y();
         QScrollBar *bar = scroll->verticalScrollBar();
         _state->revealPlacing = true;
         bar->setValue(top);
         _state->revealPlacing = false;
-        // The range may grow in several steps as the layouts settle: keep following it until
-        // the panel is reached.
-        if (top <= bar->maximum())
+        // The range may grow in several steps as the layouts settle, and the panels above may
+        // change their height while they fade in: keep following until the panel is reached
+        // and the panels are at rest.
+        const bool moving = _state->fade && _state->fade->state() == QAbstractAnimation::Running;
+        if (top <= bar->maximum() && !moving)
             _state->reveal.reset();
+    };
+    const auto place = [this] {
+        if (_state->placeReveal)
+            _state->placeReveal();
     };
     if (!_state->revealFollows) {
         _state->revealFollows = true;

@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,60 @@ TEST_F(SettingsPageTest, aRevealedSectionIsReachedWhileTheRangeGrowsInSteps)
     scroll->resize(1000, 300);
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), 0);
+}
+
+// From one section to all of them, as a narrowing window does: the panels fade in while rising,
+// and a panel above the revealed one may still change its height meanwhile (a picture arriving, a
+// line wrapping again). The revealed section rests at the top once the panels are at rest.
+TEST_F(SettingsPageTest, aRevealedSectionRestsAtTheTopAfterThePanelsAboveItSettle)
+{
+    setReducedMotion(false);
+    // A layout change travels up the nested layouts one posted request at a time.
+    const auto settleLayouts = [] {
+        for (int i = 0; i < 6; ++i)
+            QCoreApplication::processEvents();
+    };
+    open();
+    auto *scroll = new QScrollArea(&window);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    scroll->resize(1000, 400);
+    scroll->show();
+    // The page's fade is its newest animation of its own.
+    const auto newestFade = [this] {
+        const auto all = page->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly);
+        return all.isEmpty() ? nullptr : all.back();
+    };
+    page->setSection(SettingsSection::backup);
+    settleLayouts();
+    auto *fade = newestFade();
+    ASSERT_NE(fade, nullptr);
+    fade->setCurrentTime(fade->duration());
+    settleLayouts();
+
+    page->setSection(std::nullopt);
+    page->revealSection(SettingsSection::backup);
+    fade = newestFade();
+    ASSERT_NE(fade, nullptr);
+    ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
+    fade->setCurrentTime(fade->duration() / 4);
+    settleLayouts();
+    QWidget *above = find(u"settings-section-personalization"_s);
+    QWidget *backup = find(u"settings-section-backup"_s);
+    ASSERT_NE(above, nullptr);
+    ASSERT_NE(backup, nullptr);
+    const auto rest = [&] { return backup->mapTo(scroll->viewport(), QPoint(0, 0)).y(); };
+    // Mid-fade the panels stand lower by the fade's margin.
+    ASSERT_GT(scroll->verticalScrollBar()->value(), 0);
+    ASSERT_GT(rest(), 0);
+    above->setMinimumHeight(above->height() + 37);
+    fade->setCurrentTime(fade->duration() / 2);
+    settleLayouts();
+    fade->setCurrentTime(fade->duration());
+    settleLayouts();
+
+    EXPECT_EQ(rest(), 0);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
 }
 
 // A last section too short to reach the top leaves the view at the end; when the student then moves

@@ -1,5 +1,11 @@
 #include "base/async.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+
 namespace tirven {
 
 namespace {
@@ -20,6 +26,19 @@ struct TimerAwaiter {
 };
 
 } // namespace
+
+QThreadPool &workerPool()
+{
+    // Never destroyed: a worker may still be finishing while the program's statics go.
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setObjectName(QStringLiteral("tirven-workers"));
+        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        qAddPostRoutine([] { workerPool().waitForDone(); });
+        return made;
+    }();
+    return *pool;
+}
 
 QCoro::Task<> delay(Clock &clock, qint64 ms)
 {

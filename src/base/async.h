@@ -29,6 +29,15 @@ namespace tirven {
 /** Completes `ms` milliseconds after the call, on a timer of `clock`. */
 QCoro::Task<> delay(Clock &clock, qint64 ms);
 
+/**
+ * The threads the program's own work runs in (`runInWorker`). Not Qt's global pool: Qt's
+ * painting scales and converts large images in that one and waits for its turn there, so a
+ * file written or a library parsed in it would hold up a frame (or, with one core, never let
+ * it finish while the work waits on the interface). Work still running when the application
+ * object goes is waited for, as Qt does for its own pool.
+ */
+QThreadPool &workerPool();
+
 namespace detail {
 
 // The string a QStringBuilder builds (QString or QByteArray), read off its base class.
@@ -60,7 +69,7 @@ auto runCallInWorker(Call call) -> QCoro::Task<std::remove_cvref_t<std::invoke_r
     auto outcome = std::make_shared<Outcome>();
     // Named, not a temporary inside the co_await: g++ 12 mishandles lambda temporaries
     // with non-trivial captures there (destroys a copy it never built).
-    QFuture<void> finished = QtConcurrent::run([outcome, call = std::move(call)]() mutable {
+    QFuture<void> finished = QtConcurrent::run(&workerPool(), [outcome, call = std::move(call)]() mutable {
         try {
             if constexpr (std::is_void_v<R>)
                 std::move(call)();
@@ -80,7 +89,7 @@ auto runCallInWorker(Call call) -> QCoro::Task<std::remove_cvref_t<std::invoke_r
 } // namespace detail
 
 /**
- * Runs `fn(args...)` in a thread of the global pool and completes with its result on
+ * Runs `fn(args...)` in a thread of `workerPool()` and completes with its result on
  * the caller's thread. `fn` and the arguments are copied (or moved) in as values (decayed;
  * a QStringBuilder becomes its string) and the result is moved out, so the worker shares
  * nothing with the caller. An exception thrown in

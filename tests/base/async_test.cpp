@@ -4,11 +4,14 @@
 #include "support/fakes/fake_clock.h"
 #include "support/sync_wait.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -149,6 +152,33 @@ TEST(RunInWorker, computesOnAnotherThreadWithCopiesInAndTheValueOut)
     const std::unique_ptr<std::vector<int>> result = syncWait(std::move(task));
 
     EXPECT_EQ(*result, (std::vector<int>{10, 20, 30}));
+}
+
+// Qt's painting scales large pictures in Qt's global pool and waits for its turn there: the
+// program's work must never queue behind it, nor hold that pool's threads.
+TEST(RunInWorker, runsOutsideQtsOwnPoolAndWhileThatPoolIsFull)
+{
+    QThreadPool *qtPool = QThreadPool::globalInstance();
+    const int was = qtPool->maxThreadCount();
+    qtPool->setMaxThreadCount(1);
+    const auto restore = qScopeGuard([&] {
+        qtPool->waitForDone();
+        qtPool->setMaxThreadCount(was);
+    });
+    QSemaphore workerRan;
+    std::atomic<bool> qtWorkSawTheWorker{false};
+    // Qt's own work holds the global pool's only thread until the program's worker has run.
+    QFuture<void> qtWork =
+        QtConcurrent::run(qtPool, [&] { qtWorkSawTheWorker = workerRan.tryAcquire(1, 5'000); });
+
+    const bool ranInQtsPool = syncWait(runInWorker([&workerRan] {
+        workerRan.release();
+        return QThreadPool::globalInstance()->contains(QThread::currentThread());
+    }));
+    qtWork.waitForFinished();
+
+    EXPECT_FALSE(ranInQtsPool);
+    EXPECT_TRUE(qtWorkSawTheWorker.load());
 }
 
 TEST(RunInWorker, takesAStringBuilderAsTheStringItBuilds)

@@ -1,5 +1,6 @@
 #include "data/notes/note_html_import.h"
 
+#include "base/async.h"
 #include "base/errors.h"
 #include "base/text.h"
 #include "data/notes/note_fragment.h"
@@ -750,7 +751,7 @@ QCoro::Task<ImportedNoteHtml> parseNoteClipboardHtml(QByteArray bytes, Clock &cl
             settleRace(*race, [&] { race->failure = u"HTML inválido."_s + kPlainTextHint; });
         }
     };
-    QFuture<void> worker = QtConcurrent::run(std::move(work));
+    QFuture<void> worker = QtConcurrent::run(&workerPool(), std::move(work));
     Q_UNUSED(worker);
     Timer limit = clock.singleShot(HtmlImportLimits::timeLimitMs, [race] {
         settleRace(*race, [&] {

@@ -174,7 +174,7 @@ protected:
         ShellTestCallOuts callOuts;
         QCoreApplication::instance()->installEventFilter(&callOuts);
         const auto unhook = qScopeGuard([&] { QCoreApplication::instance()->removeEventFilter(&callOuts); });
-        QThreadPool *pool = QThreadPool::globalInstance();
+        QThreadPool *pool = &workerPool();
         int quiet = 0;
         for (int round = 0; round < 200 && quiet < 3; ++round) {
             if (!pool->waitForDone(60'000))
@@ -1039,11 +1039,11 @@ TEST_F(AppShellTest, wallpaperChosenWhileTheOldGlassCopyIsMadeAgainIsKept)
     // The first read's glass copy is made meanwhile (on a worker, hence the real wait), and
     // whatever it writes is queued. Were it slower, the test could only pass, never fail wrongly.
     QTest::qWait(100);
-    ASSERT_TRUE(waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() <= 1; }));
+    ASSERT_TRUE(waitFor([] { return workerPool().activeThreadCount() <= 1; }));
     settle();
     steps->released = true;
     ASSERT_TRUE(waitFor([&] { return study.wallpaperRevision() == 2; }));
-    ASSERT_TRUE(waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    ASSERT_TRUE(waitFor([] { return workerPool().activeThreadCount() == 0; }));
     settle();
 
     Started read(store.read());

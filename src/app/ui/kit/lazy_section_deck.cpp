@@ -44,6 +44,7 @@ void LazySectionDeck::visit(int index)
         section->setActive(i == index, animates, _direction);
         place(section);
     }
+    _hints = hints();
     updateGeometry();
 }
 
@@ -63,6 +64,7 @@ void LazySectionDeck::setLoose(bool loose)
     _loose = loose;
     for (DormantSection *section : std::as_const(_sections))
         place(section);
+    followHints();
 }
 
 void LazySectionDeck::setAnimate(bool animate)
@@ -111,6 +113,36 @@ int LazySectionDeck::looseWidth(const DormantSection *section)
 {
     const QLayout *layout = section->layout();
     return std::min(section->maximumWidth(), layout ? layout->maximumSize().width() : QWIDGETSIZE_MAX);
+}
+
+LazySectionDeck::Hints LazySectionDeck::hints() const
+{
+    return {.size = sizeHint(),
+            .minimum = minimumSizeHint(),
+            .height = hasHeightForWidth() ? heightForWidth(width()) : -1};
+}
+
+void LazySectionDeck::followHints()
+{
+    const Hints now = hints();
+    if (now == _hints)
+        return;
+    _hints = now;
+    updateGeometry();
+}
+
+bool LazySectionDeck::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        // A section's layout settled on new needs (its content rearranged for a new width, a
+        // panel grew): the deck has no layout of its own to hear it, so it places its sections
+        // again and asks its parent for room only when what it needs changed; an unchanged
+        // request ends here and posts nothing further.
+        for (DormantSection *section : std::as_const(_sections))
+            place(section);
+        followHints();
+    }
+    return QWidget::event(event);
 }
 
 void LazySectionDeck::resizeEvent(QResizeEvent *event)

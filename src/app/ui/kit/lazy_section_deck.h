@@ -55,10 +55,22 @@ public:
     [[nodiscard]] int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    /** What the deck's parent reads of it: hints and the height at the current width. */
+    struct Hints {
+        QSize size;
+        QSize minimum;
+        int height = -1;
+        bool operator==(const Hints &) const = default;
+    };
+    [[nodiscard]] Hints hints() const;
+    /** Tells the parent when what it reads of the deck changed. */
+    void followHints();
+
     /** The widest a loose section may be: its own and its layout's maximum. */
     [[nodiscard]] static int looseWidth(const DormantSection *section);
     friend class DormantSection;
@@ -73,6 +85,7 @@ private:
     bool _ready = false;
     QMap<int, DormantSection *> _sections;
     QList<int> _order;
+    Hints _hints;
 };
 
 /** One section of the deck: hidden while inactive, moving while it enters or leaves. */

@@ -4,10 +4,12 @@
 
 #include "support/render.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
@@ -231,6 +233,62 @@ TEST_F(MotionTest, entranceRevealUnfoldsThenFadesIn)
     test::renderWidget(reduced, QSize(200, 40));
     EXPECT_NE(reduced.animation()->state(), QAbstractAnimation::Running);
     EXPECT_EQ(reduced.opacity(), 1);
+}
+
+// A loose section whose content changes its height after it was placed (a page rearranging its
+// panels for a new width) is placed again at its new height, and the deck asks its parent for
+// it, in both directions; once settled, no layout request keeps coming back.
+TEST_F(MotionTest, theDeckFollowsASectionWhoseContentChangesItsHeight)
+{
+    QWidget *block = nullptr;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *deck = new LazySectionDeck(
+        [&block](int) {
+            auto *content = new QWidget;
+            auto *rows = new QVBoxLayout(content);
+            rows->setContentsMargins(0, 0, 0, 0);
+            rows->setSpacing(0);
+            auto *text = new QLabel(u"Registros de estudo "_s.repeated(20));
+            text->setWordWrap(true);
+            rows->addWidget(text);
+            block = new QWidget;
+            block->setFixedHeight(100);
+            rows->addWidget(block);
+            return content;
+        },
+        0, true, false);
+    column->addWidget(deck);
+    column->addStretch(1);
+    window.resize(400, 1200);
+    window.show();
+    QApplication::processEvents();
+
+    struct Counter final : QObject {
+        int requests = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            requests += event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } counter;
+    deck->installEventFilter(&counter);
+    const auto textHeight = [deck] { return deck->section(0)->findChild<QLabel *>()->height(); };
+    for (const int height : {300, 60, 100}) {
+        block->setFixedHeight(height);
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        const int needed = textHeight() + height;
+        EXPECT_EQ(deck->sectionHolder(0)->geometry(), QRect(0, 0, 400, needed)) << height;
+        EXPECT_EQ(deck->height(), needed) << height;
+        EXPECT_GE(counter.requests, 1) << height;
+        // Settled: nothing posts another request.
+        counter.requests = 0;
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(counter.requests, 0) << height;
+    }
 }
 
 } // namespace

@@ -23,10 +23,12 @@
 #include "ui/pages/insights/report_summary.h"
 #include "ui/pages/insights/rest_weekdays_label.h"
 #include "ui/pages/insights/study_calendar_panel.h"
+#include "ui/pages/insights/study_record_list.h"
 #include "ui/pages/sessions/manual_study_dialog.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -90,45 +92,6 @@ bool sameEntries(const QList<StudyEntryRef> &a, const QList<StudyEntryRef> &b)
             return false;
     }
     return true;
-}
-
-// A record row: the actions at the right of the information when the row is wide enough, else
-// under it, aligned to the end.
-class RecordRow final : public QWidget {
-public:
-    explicit RecordRow(qreal textScale)
-        : _textScale(textScale)
-    {
-        auto *layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
-        layout->setContentsMargins(0, 6, 0, 6);
-        layout->setSpacing(12);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        auto *layout = static_cast<QBoxLayout *>(this->layout());
-        const bool wide = width() >= 420 * _textScale;
-        const auto direction = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-        if (layout->direction() != direction) {
-            layout->setDirection(direction);
-            layout->setSpacing(wide ? 12 : 8);
-        }
-    }
-
-private:
-    qreal _textScale;
-};
-
-TirIconButton *recordAction(InsightsGlyphKind kind, const QString &key, const QString &tooltip,
-                            QWidget *parent)
-{
-    auto *button = new TirIconButton(new InsightsGlyph(kind), parent);
-    button->setObjectName(key);
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    return button;
 }
 
 } // namespace
@@ -281,6 +244,14 @@ InsightsPage::InsightsPage(StudyController &controller, Clock &clock, qreal text
     _recordsList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _recordsList->viewport()->setAutoFillBackground(false);
     makeThinScrollBar(_recordsList->verticalScrollBar());
+    _records = new StudyRecordList(textScale, [this](int row, StudyRecordList::Action action) {
+        if (action == StudyRecordList::Action::edit)
+            (void)editRecord(row);
+        else
+            (void)removeRecord(row);
+    });
+    _recordsList->setWidget(_records);
+    _records->setAutoFillBackground(false);
     recordsColumn->addWidget(_recordsList);
     _more = new TirButton(QString(), TirButtonKind::text, records);
     _more->setObjectName(u"report-more-records"_s);
@@ -579,20 +550,24 @@ void InsightsPage::refreshRecords(const StudyReport &report)
     _recordsReport = _cached;
     _recordsShown = shown;
     _recordsBusy = _busy;
-    auto *content = new QWidget;
-    auto *rows = new QVBoxLayout(content);
-    rows->setContentsMargins(0, 0, 8, 0);
-    rows->setSpacing(4);
-    for (int i = 0; i < shown; ++i)
-        rows->addWidget(recordRow(report.records[i], i));
-    rows->addStretch(1);
-    const int scroll = _recordsList->verticalScrollBar()->value();
-    QWidget *old = _recordsList->takeWidget();
-    _recordsList->setWidget(content);
-    content->setAutoFillBackground(false);
-    _recordsList->verticalScrollBar()->setValue(scroll);
-    if (old)
-        old->deleteLater();
+    const StudyState &state = *_controller->state();
+    QHash<QString, QString> names;
+    for (const DisciplineRef &d : state.disciplines())
+        names.insert(d->id, d->name);
+    QList<StudyRecordRow> rows;
+    rows.reserve(shown);
+    for (int i = 0; i < shown; ++i) {
+        const ReportRecord &record = report.records[i];
+        const DateTime start = record.entry->startedAt.toLocal();
+        const bool clipped = record.start != record.entry->startedAt || record.end != record.entry->endedAt();
+        rows.append({.name = names.value(record.entry->disciplineId),
+                     .when = formatDate(start) + u" · "_s
+                         + QString::number(start.hour()).rightJustified(2, u'0') + u':'
+                         + QString::number(start.minute()).rightJustified(2, u'0')
+                         + (clipped ? u" · trecho do período"_s : QString()),
+                     .duration = formatStudy(record.durationMs())});
+    }
+    _records->setRows(std::move(rows), !_busy);
     sizeRecordsList();
 }
 
@@ -606,52 +581,6 @@ void InsightsPage::sizeRecordsList()
     }
     const qreal s = std::max<qreal>(1, _textScale);
     _recordsList->setFixedHeight(int(std::min(88 * std::max(0, _recordsShown), 320) * s));
-}
-
-QWidget *InsightsPage::recordRow(const ReportRecord &record, int index)
-{
-    const StudyState &state = *_controller->state();
-    QString name;
-    for (const DisciplineRef &d : state.disciplines()) {
-        if (d->id == record.entry->disciplineId)
-            name = d->name;
-    }
-    auto *row = new RecordRow(_textScale);
-    row->setObjectName(u"report-record-"_s + QString::number(index));
-    auto *layout = static_cast<QBoxLayout *>(row->layout());
-    layout->setContentsMargins(0, 6, 0, 6);
-    layout->setSpacing(12);
-    auto *info = new QVBoxLayout;
-    info->setSpacing(2);
-    info->addWidget(pageLabel(u"report-record-name-"_s + QString::number(index), name, 14 * _textScale, 600,
-                              TirColors::lightInk, row));
-    const DateTime start = record.entry->startedAt.toLocal();
-    const bool clipped = record.start != record.entry->startedAt || record.end != record.entry->endedAt();
-    const QString when = formatDate(start) + u" · "_s + QString::number(start.hour()).rightJustified(2, u'0')
-        + u':' + QString::number(start.minute()).rightJustified(2, u'0')
-        + (clipped ? u" · trecho do período"_s : QString());
-    info->addWidget(pageLabel(u"report-record-when-"_s + QString::number(index), when, 12 * _textScale, 400,
-                              TirColors::muted, row));
-    layout->addLayout(info, 1);
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(4);
-    actions->addWidget(pageLabel(u"report-record-duration-"_s + QString::number(index),
-                                 formatStudy(record.durationMs()), 14 * _textScale, 600, TirColors::lightInk,
-                                 row));
-    auto *edit = recordAction(InsightsGlyphKind::edit, u"report-edit-record-"_s + QString::number(index),
-                              u"Editar registro completo"_s, row);
-    auto *remove =
-        recordAction(InsightsGlyphKind::remove, u"report-delete-record-"_s + QString::number(index),
-                     u"Excluir registro completo"_s, row);
-    edit->setEnabled(!_busy);
-    remove->setEnabled(!_busy);
-    connect(edit, &QAbstractButton::clicked, this, [this, index] { (void)editRecord(index); });
-    connect(remove, &QAbstractButton::clicked, this, [this, index] { (void)removeRecord(index); });
-    actions->addWidget(edit);
-    actions->addWidget(remove);
-    layout->addLayout(actions);
-    layout->setAlignment(actions, Qt::AlignRight);
-    return row;
 }
 
 QCoro::Task<> InsightsPage::runRecordDialog(QCoro::Task<bool> dialog)

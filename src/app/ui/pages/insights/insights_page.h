@@ -27,6 +27,7 @@ class AccountController;
 class InsightsGlyph;
 class StudyCalendarPanel;
 class StudyDistribution;
+class StudyRecordList;
 class StudyController;
 class TirButton;
 class TirButtonBase;
@@ -37,7 +38,8 @@ class TirFormButton;
  * "report-subject-filter", "report-no-subjects", "report-summary-trend", "report-summary",
  * "report-today", "report-total", "report-mean", "report-streak", "report-streak-caption",
  * "report-records-panel", "report-records-count", "report-records-empty", "report-records-list",
- * "report-record-<i>", "report-edit-record-<i>", "report-delete-record-<i>", "report-more-records",
+ * "report-more-records", and, painted in the records list as parts for assistive technology,
+ * "report-record-<i>", "report-edit-record-<i>", "report-delete-record-<i>";
  * "report-focus-alert".
  */
 class InsightsPage final : public QWidget {
@@ -57,6 +59,8 @@ public:
     [[nodiscard]] StudyTimeline *timeline() const { return _timeline; }
     [[nodiscard]] StudyCalendarPanel *calendarPanel() const { return _calendar; }
     [[nodiscard]] StudyDistribution *distribution() const { return _distribution; }
+    /** The painted rows of the records panel. */
+    [[nodiscard]] StudyRecordList *records() const { return _records; }
     /** The report of the period and filter, from the cache while entries and minute stay. */
     [[nodiscard]] StudyReportRef report();
 
@@ -83,7 +87,6 @@ private:
     void refreshRecords(const StudyReport &report);
     void sizeRecordsList();
     void arrange();
-    [[nodiscard]] QWidget *recordRow(const ReportRecord &record, int index);
     QCoro::Task<> runRecordDialog(QCoro::Task<bool> dialog);
     /** The comparison as the account has it now; asks for its data when it is to be drawn. */
     [[nodiscard]] std::optional<TimelineCompare> timelineCompare(const StudyReport &report);
@@ -136,6 +139,7 @@ private:
     QLabel *_recordsCount;
     QLabel *_recordsEmpty;
     QScrollArea *_recordsList;
+    StudyRecordList *_records;
     TirButton *_more;
     QWidget *_lowerRow;
     StudyCalendarPanel *_calendar;

@@ -1,6 +1,7 @@
 #include "ui/pages/insights/study_distribution.h"
 
 #include "ui/pages/insights/insights_text.h"
+#include "ui/pages/insights/study_distribution_list.h"
 
 #include "ui/kit/formatters.h"
 #include "ui/kit/motion.h"
@@ -12,12 +13,9 @@
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
-#include "ui/kit/tir_line_icon.h"
 #include "ui/kit/widget_colors.h"
 
 #include <QBoxLayout>
-#include <QEnterEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,8 +31,6 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 
 namespace {
-
-constexpr QRgb kBehindColor = 0xFFF2CA66;
 
 // The donut scaled into a square of side a; the pointer goes to the distribution.
 class DistributionDonutBox final : public QWidget {
@@ -86,231 +82,6 @@ protected:
 
 private:
     StudyDistribution &_owner;
-};
-
-// A row's bar: the share on the highest surface tone, and the minimum's marker when behind.
-class DistributionBar final : public QWidget {
-public:
-    DistributionBar(const DistributionRow &row, QColor color)
-        : _share(std::clamp(row.share, 0.0, 1.0))
-        , _color(std::move(color))
-    {
-        setFixedHeight(10);
-        setObjectName(u"report-subject-progress-"_s + row.discipline->id);
-        if (row.behind()) {
-            _marker = new QWidget(this);
-            _marker->setObjectName(u"report-minimum-"_s + row.discipline->id);
-            _marker->setAttribute(Qt::WA_TransparentForMouseEvents);
-            _minimum = *row.minimum;
-        }
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *) override
-    {
-        if (_marker) {
-            const double w = width();
-            const double x = std::clamp(std::clamp(_minimum, 0.0, 1.0) * w - 1, 0.0, std::max(0.0, w - 2));
-            _marker->setGeometry(int(std::round(x)), 0, 2, height());
-        }
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const QRectF track(0, (height() - 4) / 2.0, width(), 4);
-        painter.setBrush(surfaces(this).highest());
-        painter.drawRoundedRect(track, 2, 2);
-        painter.setBrush(_color);
-        painter.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * _share, 4)), 2, 2);
-        if (_marker)
-            painter.fillRect(_marker->geometry(), QColor::fromRgba(kBehindColor));
-    }
-
-private:
-    double _share;
-    QColor _color;
-    QWidget *_marker = nullptr;
-    double _minimum = 0;
-};
-
-// The tap target over a studied row: pointing focuses the discipline, a click or Enter chooses it.
-class DistributionSelect final : public QWidget {
-public:
-    DistributionSelect(StudyDistribution &owner, const QString &id, const QString &name, QWidget *row)
-        : QWidget(row)
-        , _owner(owner)
-        , _id(id)
-    {
-        setObjectName(u"report-distribution-select-"_s + id);
-        setAccessibleName(name);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        row->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == parent() && event->type() == QEvent::Resize) {
-            setGeometry(parentWidget()->rect());
-            raise();
-        }
-        return QWidget::eventFilter(watched, event);
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(brandAccent(this), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-    }
-    void focusInEvent(QFocusEvent *event) override
-    {
-        QWidget::focusInEvent(event);
-        update();
-    }
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        QWidget::focusOutEvent(event);
-        update();
-    }
-    void enterEvent(QEnterEvent *) override { _owner.hover(_id); }
-    void leaveEvent(QEvent *) override
-    {
-        if (_owner.hovered() == _id)
-            _owner.hover(std::nullopt);
-    }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            _owner.choose(_id);
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
-            return _owner.choose(_id);
-        QWidget::keyPressEvent(event);
-    }
-
-private:
-    StudyDistribution &_owner;
-    QString _id;
-};
-
-// A discipline's name on one line: its whole width when there is room, cut with an ellipsis when
-// the row is narrower, so the arrow and the time beside it never cover it.
-class DistributionName final : public QLabel {
-public:
-    using QLabel::QLabel;
-    [[nodiscard]] QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-    /** The text as it is painted at the label's width. */
-    [[nodiscard]] QString shownText() const
-    {
-        return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
-    }
-};
-
-// One discipline's row: its texts and bar; studied rows carry a tap target over them.
-class DistributionRowView final : public QWidget {
-public:
-    DistributionRowView(StudyDistribution &owner, const DistributionRow &row, bool inset)
-        : _id(row.discipline->id)
-        , _interactive(row.ms > 0)
-        , _color(QColor::fromRgba(row.discipline->color))
-    {
-        setObjectName(u"report-distribution-subject-"_s + _id);
-        setToolTip(row.tooltip);
-        setAccessibleName(row.tooltip);
-        auto *rows = new QVBoxLayout(this);
-        rows->setContentsMargins(inset ? 8 : 0, 8, inset ? 8 : 0, 8);
-        rows->setSpacing(4);
-        auto *line = new QHBoxLayout;
-        line->setSpacing(8);
-        auto *dot = new QWidget;
-        dot->setFixedSize(9, 9);
-        dot->setObjectName(u"report-distribution-dot-"_s + _id);
-        _dot = dot;
-        line->addWidget(dot);
-        auto *name = new DistributionName(row.discipline->name);
-        name->setObjectName(u"report-distribution-name-"_s + _id);
-        name->setTextFormat(Qt::PlainText);
-        name->setFont(TirFonts::text(12));
-        setTextColor(name, QColor::fromRgba(TirColors::lightInk));
-        name->setAccessibleName(row.discipline->name);
-        // The arrow follows the name closely; the time and share keep to the right.
-        auto *named = new QHBoxLayout;
-        named->setSpacing(4);
-        named->addWidget(name);
-        if (row.behind()) {
-            auto *arrow = new TirLineIcon(TirLineGlyph::arrowUpward);
-            arrow->setObjectName(u"report-behind-"_s + _id);
-            arrow->setIconSize(15);
-            arrow->setColor(QColor::fromRgba(kBehindColor));
-            arrow->setAccessibleName(u"Abaixo do mínimo planejado"_s);
-            named->addWidget(arrow);
-        }
-        line->addLayout(named);
-        line->addStretch(1);
-        line->addWidget(insightsText(u"report-distribution-time-"_s + _id, formatStudy(row.ms),
-                                     TirFonts::text(12, 600), _color));
-        QLabel *percent = insightsText(u"report-distribution-share-"_s + _id,
-                                       QString::number(row.share * 100, 'f', 1).replace(u'.', u',') + u"%"_s,
-                                       TirFonts::text(11), QColor::fromRgba(TirColors::muted));
-        percent->setFixedWidth(44);
-        percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        line->addWidget(percent);
-        rows->addLayout(line);
-        rows->addWidget(new DistributionBar(row, _color));
-        if (_interactive)
-            _select = new DistributionSelect(owner, _id, row.tooltip, this);
-    }
-    [[nodiscard]] QWidget *select() const { return _select; }
-    void setFocused(bool focused)
-    {
-        if (focused != _focused) {
-            _focused = focused;
-            update();
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        if (_focused) {
-            QColor fill = _color;
-            fill.setAlphaF(0.12);
-            painter.setBrush(fill);
-            painter.drawRoundedRect(QRectF(rect()), 8, 8);
-        }
-        painter.setBrush(_color);
-        painter.drawEllipse(QRectF(_dot->geometry()));
-    }
-
-private:
-    QString _id;
-    bool _interactive;
-    QColor _color;
-    QWidget *_dot = nullptr;
-    QWidget *_select = nullptr;
-    bool _focused = false;
 };
 
 } // namespace
@@ -410,8 +181,9 @@ StudyDistribution::StudyDistribution(qreal textScale, QWidget *parent)
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list->viewport()->setAutoFillBackground(false);
     makeThinScrollBar(_list->verticalScrollBar());
-    // The rows' inset follows the list's width, which is only known once the layout has run.
-    _list->installEventFilter(this);
+    _rowsView = new DistributionList(*this);
+    _list->setWidget(_rowsView);
+    _rowsView->setAutoFillBackground(false);
     body->addWidget(_list, 1);
     _empty = insightsText(u"report-distribution-empty"_s, QString(), TirFonts::text(12),
                           QColor::fromRgba(TirColors::muted));
@@ -529,25 +301,7 @@ void StudyDistribution::rebuild()
                           : u"Nenhum estudo registrado neste dia."_s);
     _empty->setAccessibleName(_empty->text());
 
-    auto *content = new QWidget;
-    auto *rows = new QVBoxLayout(content);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    _rowWidgets.clear();
-    const bool inset = _list->width() >= 260;
-    for (const DistributionRow &row : std::as_const(_rows)) {
-        auto *view = new DistributionRowView(*this, row, inset);
-        rows->addWidget(view);
-        _rowWidgets.append(view);
-    }
-    rows->addStretch(1);
-    QWidget *old = _list->takeWidget();
-    _list->setWidget(content);
-    content->setAutoFillBackground(false);
-    if (old) {
-        old->hide();
-        old->deleteLater();
-    }
+    _rowsView->setRows(_rows);
     refreshFocus();
     arrange();
 }
@@ -605,15 +359,7 @@ void StudyDistribution::refreshFocus()
         d->setValue(formatStudy(_total));
         d->setCaption(whole ? u"NO PERÍODO"_s : u"NO DIA"_s);
     }
-    const QString focusId = focus ? _ranked[*focus]->id : QString();
-    for (int i = 0; i < _rowWidgets.size() && i < _rows.size(); ++i) {
-        auto *view = static_cast<DistributionRowView *>(_rowWidgets[i]);
-        view->setFocused(focus && _rows[i].discipline->id == focusId);
-        const QString state = _chosen == _rows[i].discipline->id ? u"selecionada"_s : QString();
-        view->setAccessibleDescription(state);
-        if (QWidget *select = view->select())
-            select->setAccessibleDescription(state);
-    }
+    _rowsView->setFocusIds(focus ? std::optional(_ranked[*focus]->id) : std::nullopt, _chosen);
     _donutBox->setAccessibleName(d->value() + u" "_s + d->caption());
     _donutBox->update();
 }
@@ -633,17 +379,8 @@ void StudyDistribution::arrange()
     box->setSide(beside ? int(std::clamp(0.36 * w, 110.0, 210.0)) : 210);
 }
 
-void StudyDistribution::applyInset()
-{
-    const int side = _list->width() >= 260 ? 8 : 0;
-    for (QWidget *view : std::as_const(_rowWidgets))
-        view->layout()->setContentsMargins(side, 8, side, 8);
-}
-
 bool StudyDistribution::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _list && event->type() == QEvent::Resize)
-        applyInset();
     if (watched == _body && event->type() == QEvent::Resize)
         arrange();
     return QWidget::eventFilter(watched, event);

@@ -23,6 +23,7 @@ class QVariantAnimation;
 
 namespace tirven {
 
+class DistributionList;
 class StudyDonut;
 class TirButton;
 
@@ -68,8 +69,9 @@ struct DistributionInputs {
 /**
  * Keys: "report-distribution-panel", "report-distribution-label", "report-distribution-clear-day",
  * "report-distribution-donut", "report-distribution-list", "report-distribution-empty",
- * "report-distribution-subject-<id>", "report-distribution-select-<id>", "report-behind-<id>",
- * "report-subject-progress-<id>", "report-minimum-<id>".
+ * and, painted in the list as parts for assistive technology, "report-distribution-subject-<id>",
+ * "report-distribution-select-<id>", "report-behind-<id>", "report-subject-progress-<id>",
+ * "report-minimum-<id>".
  */
 class StudyDistribution final : public QWidget {
     Q_OBJECT
@@ -88,6 +90,8 @@ public:
     /** Grows by one whenever the shown bucket changes; the donut then grows in again. */
     [[nodiscard]] int motion() const { return _motion; }
     [[nodiscard]] StudyDonut *donut() const;
+    /** The painted rows of the list. */
+    [[nodiscard]] DistributionList *list() const { return _rowsView; }
     /** The discipline whose part lies under a point of the donut's own box. */
     [[nodiscard]] std::optional<QString> subjectAt(QPointF point) const;
 
@@ -99,7 +103,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void applyInset();
     void rebuild();
     void refreshFocus();
     void arrange();
@@ -124,7 +127,7 @@ private:
     QWidget *_donutBox;
     QScrollArea *_list;
     QLabel *_empty;
-    QList<QWidget *> _rowWidgets;
+    DistributionList *_rowsView;
 };
 
 } // namespace tirven

@@ -7,6 +7,7 @@
 #include "ui/kit/motion.h"
 #include "ui/kit/tir_button_base.h"
 #include "ui/kit/tir_theme.h"
+#include "ui/pages/insights/study_record_list.h"
 #include "ui/pages/insights/study_timeline_charts.h"
 
 #include "support/builders/controller_fixture.h"
@@ -16,8 +17,9 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QRegularExpression>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -166,16 +168,13 @@ TEST_F(InsightsPageTest, recordsArePagedByThirty)
         entries.append(
             test::entry(i % 2 ? u"a"_s : u"b"_s, DateTime::fromMs(first + i * 10 * kMinute), kMinute));
     InsightsPage &p = open(entries);
-    const auto rows = [this] {
-        const QRegularExpression row(u"^report-record-\\d+$"_s);
-        return window->findChildren<QWidget *>(row).size();
-    };
+    const auto rows = [&p] { return p.records()->rows().size(); };
     EXPECT_EQ(text(u"report-records-count"_s), u"30 de 95 registros · mais recentes primeiro"_s);
     EXPECT_EQ(window->findChild<QAbstractButton *>(u"report-more-records"_s)->text(),
               u"Mostrar mais (65 restantes)"_s);
     EXPECT_EQ(rows(), 30);
     // Newest first.
-    EXPECT_EQ(text(u"report-record-when-0"_s), u"06/11/2018 · 15:50"_s);
+    EXPECT_EQ(p.records()->rows()[0].when, u"06/11/2018 · 15:50"_s);
     click(u"report-more-records"_s);
     click(u"report-more-records"_s);
     EXPECT_EQ(text(u"report-records-count"_s), u"90 de 95 registros · mais recentes primeiro"_s);
@@ -197,9 +196,11 @@ TEST_F(InsightsPageTest, recordsArePagedByThirty)
 TEST_F(InsightsPageTest, clippedRecordAndNoRecords)
 {
     // Began on 31 October at 23:30: the week counts its 30 minutes after midnight.
-    open({test::entry(u"a"_s, DateTime::local(2018, 10, 31, 23, 30), 60 * kMinute)});
-    EXPECT_EQ(text(u"report-record-when-0"_s), u"31/10/2018 · 23:30 · trecho do período"_s);
-    EXPECT_EQ(text(u"report-record-duration-0"_s), u"30min"_s);
+    InsightsPage &p = open({test::entry(u"a"_s, DateTime::local(2018, 10, 31, 23, 30), 60 * kMinute)});
+    ASSERT_EQ(p.records()->rows().size(), 1);
+    EXPECT_EQ(p.records()->rows()[0].name, u"Química"_s);
+    EXPECT_EQ(p.records()->rows()[0].when, u"31/10/2018 · 23:30 · trecho do período"_s);
+    EXPECT_EQ(p.records()->rows()[0].duration, u"30min"_s);
     EXPECT_EQ(text(u"report-total"_s), u"30min"_s);
 
     controller->removeStudyEntry(controller->state()->entries().first(), controller->dataRevision());
@@ -554,6 +555,114 @@ TEST_F(InsightsPageTest, chartMotionRunsOnTheClockAndNotWithReducedMotion)
     EXPECT_DOUBLE_EQ(timeline.valueOpacity(6, labeled), 1);
     EXPECT_DOUBLE_EQ(timeline.valueOpacity(5, labeled), 0);
     EXPECT_FALSE(timeline.moving());
+}
+
+// The records are painted in one list: each row and its two buttons are named parts for
+// assistive technology, the buttons answer the pointer and the keyboard, grey out while a record
+// dialog is open, and stand under the texts on a narrow row.
+TEST_F(InsightsPageTest, recordButtonsTakeThePointerTheKeyboardAndAssistiveTechnology)
+{
+    InsightsPage &p = open(weekEntries());
+    StudyRecordList *list = p.records();
+    ASSERT_EQ(list->rows().size(), 4); // the entry of 30 October lies before the week
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(list);
+    EXPECT_EQ(root->role(), QAccessible::List);
+    EXPECT_EQ(root->childCount(), 4);
+    ChartPartNode *row = chartPart(list, u"report-record-0"_s);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text(QAccessible::Name), u"Química, 07/11/2018 · 08:00, 30min"_s);
+    EXPECT_EQ(row->childCount(), 2);
+    ChartPartNode *edit = chartPart(list, u"report-edit-record-0"_s);
+    ChartPartNode *remove = chartPart(list, u"report-delete-record-0"_s);
+    ASSERT_TRUE(edit && remove);
+    EXPECT_EQ(edit->text(QAccessible::Name), u"Editar registro completo"_s);
+    EXPECT_EQ(remove->text(QAccessible::Name), u"Excluir registro completo"_s);
+    EXPECT_TRUE(chartPart(list, u"report-delete-record-3"_s));
+    // Wide: the buttons at the right of the row, side by side, inside it.
+    ASSERT_TRUE(list->wide());
+    const QRect rowBox = list->rowRect(0);
+    const QRect editBox = list->buttonRect({0, StudyRecordList::Action::edit});
+    const QRect removeBox = list->buttonRect({0, StudyRecordList::Action::remove});
+    EXPECT_TRUE(rowBox.contains(editBox) && rowBox.contains(removeBox));
+    EXPECT_LT(editBox.right(), removeBox.left());
+    EXPECT_EQ(editBox.center().y(), removeBox.center().y());
+    EXPECT_GT(editBox.left(), rowBox.center().x());
+
+    const auto dialogButton = [](const QString &key) -> QAbstractButton * {
+        for (QWidget *w : QApplication::allWidgets()) {
+            if (w->objectName() == key && w->isVisible())
+                return qobject_cast<QAbstractButton *>(w);
+        }
+        return nullptr;
+    };
+    // A click on the remove button of the newest record asks, and the record goes.
+    const QPointF at = QRectF(removeBox).center();
+    QMouseEvent down(QEvent::MouseButtonPress, at, list->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, list->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(list, &down);
+    QApplication::sendEvent(list, &up);
+    settle();
+    EXPECT_TRUE(p.isBusy());
+    EXPECT_FALSE(list->actionsEnabled());
+    EXPECT_TRUE(chartPart(list, u"report-edit-record-1"_s)->state().disabled);
+    QAbstractButton *confirm = dialogButton(u"study-record-delete-confirm"_s);
+    ASSERT_TRUE(confirm);
+    confirm->click();
+    settle();
+    EXPECT_FALSE(p.isBusy());
+    EXPECT_EQ(controller->state()->entries().size(), 4);
+    ASSERT_EQ(list->rows().size(), 3);
+    EXPECT_EQ(list->rows()[0].when, u"06/11/2018 · 14:00"_s);
+    EXPECT_FALSE(chartPart(list, u"report-edit-record-1"_s)->state().disabled);
+
+    // The keyboard: Tab enters on the first button and walks them; arrows move by row.
+    const auto key = [list](int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, k, modifiers);
+        QApplication::sendEvent(list, &press);
+    };
+    using Button = StudyRecordList::Button;
+    QApplication::setActiveWindow(window.get());
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->current(), (Button{0, StudyRecordList::Action::edit}));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(list->current(), (Button{0, StudyRecordList::Action::remove}));
+    key(Qt::Key_Down);
+    EXPECT_EQ(list->current(), (Button{1, StudyRecordList::Action::remove}));
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(list->current(), (Button{1, StudyRecordList::Action::edit}));
+    key(Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(p.isBusy());
+    QAbstractButton *cancel = dialogButton(u"manual-study-cancel"_s);
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    settle();
+    EXPECT_FALSE(p.isBusy());
+    EXPECT_EQ(controller->state()->entries().size(), 4);
+    // Past the last button Tab leaves the list.
+    QApplication::setActiveWindow(window.get());
+    list->clearFocus();
+    list->setFocus(Qt::BacktabFocusReason);
+    EXPECT_EQ(list->current(), (Button{2, StudyRecordList::Action::remove}));
+    key(Qt::Key_Tab);
+    EXPECT_FALSE(list->hasFocus());
+
+    // Narrow (the page stays wider than this at a text scale of 1): the buttons go under the
+    // texts, at the row's end, and the rows grow taller.
+    StudyRecordList narrow(1, {});
+    narrow.setRows(list->rows(), true);
+    narrow.resize(400, narrow.heightForWidth(400));
+    ASSERT_FALSE(narrow.wide());
+    EXPECT_EQ(narrow.height(), 3 * narrow.rowRect(0).height() + 2 * 4);
+    const QRect narrowRow = narrow.rowRect(0);
+    const QRect narrowRemove = narrow.buttonRect({0, StudyRecordList::Action::remove});
+    EXPECT_GT(narrowRow.height(), rowBox.height());
+    EXPECT_TRUE(narrowRow.contains(narrowRemove));
+    EXPECT_EQ(narrowRemove.right(), narrowRow.right());
+    EXPECT_GE(narrowRemove.top() - narrowRow.top(), 30);
 }
 
 // The page outlives a controller that went first (the shell holds it weakly too): its controls

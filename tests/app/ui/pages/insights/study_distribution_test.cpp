@@ -6,24 +6,29 @@
 #include "application/study/study_controller.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/study_donut.h"
+#include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_theme.h"
 #include "ui/pages/insights/insights_page.h"
+#include "ui/pages/insights/study_distribution_list.h"
 
 #include "support/builders/controller_fixture.h"
 #include "support/render.h"
 #include "support/system_zone.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
-#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -137,26 +142,41 @@ protected:
         QApplication::processEvents();
         return *distribution;
     }
-    [[nodiscard]] QWidget *row(const QString &id) const
+    [[nodiscard]] DistributionList *list() const { return distribution->list(); }
+    [[nodiscard]] QPointF rowCentre(const QString &id) const
     {
-        return window->findChild<QWidget *>(u"report-distribution-subject-"_s + id);
+        return QRectF(list()->rowRect(list()->rowOf(id))).center();
     }
-    /** What the pointer meets on a row: its tap target when it has one (studied rows). */
-    [[nodiscard]] QWidget *target(const QString &id) const
+    /** The pointer moves onto a row of the list, or leaves the list. */
+    void point(const std::optional<QString> &id)
     {
-        if (auto *select = window->findChild<QWidget *>(u"report-distribution-select-"_s + id))
-            return select;
-        return row(id);
-    }
-    void enter(QWidget *w, bool in)
-    {
-        if (in) {
-            QEnterEvent event(QPointF(4, 4), QPointF(4, 4), w->mapToGlobal(QPointF(4, 4)));
-            QApplication::sendEvent(w, &event);
+        if (id) {
+            const QPointF at = rowCentre(*id);
+            QMouseEvent move(QEvent::MouseMove, at, list()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(list(), &move);
         } else {
             QEvent event(QEvent::Leave);
-            QApplication::sendEvent(w, &event);
+            QApplication::sendEvent(list(), &event);
         }
+    }
+    /** The accessible part of the list under `key`, or null. */
+    [[nodiscard]] QAccessibleInterface *part(const QString &key) const
+    {
+        QAccessibleInterface *root = QAccessible::queryAccessibleInterface(list());
+        QList<QAccessibleInterface *> open{root};
+        while (!open.isEmpty()) {
+            QAccessibleInterface *node = open.takeFirst();
+            for (int i = 0; i < node->childCount(); ++i) {
+                QAccessibleInterface *child = node->child(i);
+                if (!child)
+                    continue;
+                if (auto *found = dynamic_cast<ChartPartNode *>(child); found && found->key() == key)
+                    return child;
+                open.append(child);
+            }
+        }
+        return nullptr;
     }
     void click(QWidget *w, QPointF at)
     {
@@ -186,11 +206,15 @@ TEST_F(StudyDistributionTest, pointerFocusesAndClicksChoose)
     EXPECT_FALSE(window->findChild<QWidget *>(u"report-distribution-clear-day"_s)->isVisible());
     // Física and the unstudied História fall behind: the arrow and the marker; Química does not.
     for (const QString &id : {u"b"_s, u"c"_s}) {
-        EXPECT_TRUE(window->findChild<QWidget *>(u"report-behind-"_s + id)) << id.toStdString();
-        EXPECT_TRUE(window->findChild<QWidget *>(u"report-minimum-"_s + id)) << id.toStdString();
+        EXPECT_TRUE(part(u"report-behind-"_s + id)) << id.toStdString();
+        EXPECT_TRUE(part(u"report-minimum-"_s + id)) << id.toStdString();
+        EXPECT_TRUE(list()->markerRect(list()->rowOf(id)).isValid()) << id.toStdString();
     }
-    EXPECT_FALSE(window->findChild<QWidget *>(u"report-behind-a"_s));
-    EXPECT_EQ(window->findChild<QLabel *>(u"report-distribution-share-b"_s)->text(), u"10,0%"_s);
+    EXPECT_FALSE(part(u"report-behind-a"_s));
+    EXPECT_FALSE(part(u"report-minimum-a"_s));
+    EXPECT_TRUE(part(u"report-subject-progress-a"_s));
+    EXPECT_EQ(part(u"report-behind-b"_s)->text(QAccessible::Name), u"Abaixo do mínimo planejado"_s);
+    EXPECT_EQ(DistributionList::shareText(d.rows()[1]), u"10,0%"_s);
 
     // A click on the donut's first part chooses Química; the centre shows its share.
     QWidget *donutBox = window->findChild<QWidget *>(u"report-distribution-donut"_s);
@@ -209,15 +233,23 @@ TEST_F(StudyDistributionTest, pointerFocusesAndClicksChoose)
     EXPECT_EQ(d.chosen(), std::nullopt);
 
     // Hovering a row while another is chosen shows the hovered one; leaving restores the chosen.
-    click(target(u"a"_s), QPointF(10, 10));
-    enter(target(u"b"_s), true);
+    click(list(), rowCentre(u"a"_s));
+    EXPECT_EQ(d.chosen(), u"a"_s);
+    EXPECT_TRUE(part(u"report-distribution-subject-a"_s)->state().selected);
+    point(u"b"_s);
     EXPECT_EQ(d.donut()->value(), u"10min"_s);
     EXPECT_EQ(d.donut()->selected(), 1);
-    enter(target(u"b"_s), false);
+    point(std::nullopt);
     EXPECT_EQ(d.donut()->value(), u"1h 30min"_s);
+    // From one row straight onto another: the second is focused, and leaving it lets go.
+    point(u"b"_s);
+    point(u"a"_s);
+    EXPECT_EQ(d.hovered(), u"a"_s);
+    point(std::nullopt);
+    EXPECT_EQ(d.hovered(), std::nullopt);
     // The planned row without study does not answer.
-    enter(target(u"c"_s), true);
-    click(target(u"c"_s), QPointF(10, 10));
+    point(u"c"_s);
+    click(list(), rowCentre(u"c"_s));
     EXPECT_EQ(d.hovered(), std::nullopt);
     EXPECT_EQ(d.chosen(), u"a"_s);
     for (const AppTheme theme : kAppThemes) {
@@ -238,7 +270,7 @@ TEST_F(StudyDistributionTest, pointerFocusesAndClicksChoose)
     EXPECT_EQ(d.chosen(), u"b"_s);
     EXPECT_EQ(window->findChild<QLabel *>(u"report-distribution-label"_s)->text(), u"09/03 · 15min"_s);
     EXPECT_EQ(d.donut()->caption(), u"66,7% DO DIA"_s);
-    EXPECT_FALSE(window->findChild<QWidget *>(u"report-behind-b"_s));
+    EXPECT_FALSE(part(u"report-behind-b"_s));
     auto *clear = window->findChild<QAbstractButton *>(u"report-distribution-clear-day"_s);
     ASSERT_TRUE(clear->isVisible());
     clear->click();
@@ -266,7 +298,7 @@ TEST_F(StudyDistributionTest, rowsTakeTheirInsetFromTheListsWidthAsItChanges)
           .plannedTime = {},
           .bucket = {},
           .clearSelection = {}});
-    auto *list = window->findChild<QWidget *>(u"report-distribution-list"_s);
+    auto *area = window->findChild<QWidget *>(u"report-distribution-list"_s);
     const struct {
         int width;
         int inset;
@@ -274,11 +306,14 @@ TEST_F(StudyDistributionTest, rowsTakeTheirInsetFromTheListsWidthAsItChanges)
     for (const auto &c : cases) {
         window->resize(c.width, 460);
         QApplication::processEvents();
-        ASSERT_EQ(list->width() >= 260, c.inset == 8) << c.width;
+        ASSERT_EQ(area->width() >= 260, c.inset == 8) << c.width;
+        EXPECT_EQ(list()->inset(), c.inset) << c.width;
         for (const QString &id : {u"a"_s, u"b"_s}) {
-            const QMargins margins = row(id)->layout()->contentsMargins();
-            EXPECT_EQ(margins.left(), c.inset) << c.width << " " << id.toStdString();
-            EXPECT_EQ(margins.right(), c.inset) << c.width << " " << id.toStdString();
+            const int r = list()->rowOf(id);
+            EXPECT_EQ(list()->dotRect(r).left(), c.inset) << c.width << " " << id.toStdString();
+            EXPECT_EQ(list()->width() - 1 - list()->shareRect(r).right(), c.inset)
+                << c.width << " " << id.toStdString();
+            EXPECT_EQ(list()->barRect(r).left(), c.inset) << c.width << " " << id.toStdString();
         }
     }
 }
@@ -296,10 +331,7 @@ TEST_F(StudyDistributionTest, longNamesGiveWayWithAnEllipsisAndNothingOnTheirLin
           .plannedTime = shareTimes({{u"a"_s, 60}, {u"b"_s, 60}, {u"c"_s, 10}}),
           .bucket = {},
           .clearSelection = {}});
-    const auto rect = [this](const QString &key) {
-        auto *w = window->findChild<QWidget *>(key);
-        return w ? QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()) : QRect();
-    };
+    const QFontMetricsF nameMetrics(TirFonts::text(12));
     // 1100 holds every name; 460 is the panel's share of the page in a 1280 × 720 window; 330
     // and back to 1100 (the rows are not rebuilt on a resize).
     for (const int width : {1100, 460, 330, 1100}) {
@@ -307,20 +339,30 @@ TEST_F(StudyDistributionTest, longNamesGiveWayWithAnEllipsisAndNothingOnTheirLin
         QApplication::processEvents();
         for (const QString &id : {u"a"_s, u"b"_s, u"c"_s}) {
             const std::string at = std::to_string(width) + " " + id.toStdString();
-            auto *name = window->findChild<QLabel *>(u"report-distribution-name-"_s + id);
-            ASSERT_TRUE(name) << at;
-            const QRect nameAt = rect(name->objectName());
-            const QRect time = rect(u"report-distribution-time-"_s + id);
-            const QRect share = rect(u"report-distribution-share-"_s + id);
-            const QRect rowAt = rect(u"report-distribution-subject-"_s + id);
-            // The name is cut only when the line has no more room for it.
-            const int natural = name->fontMetrics().horizontalAdvance(name->text());
+            const int r = list()->rowOf(id);
+            ASSERT_GE(r, 0) << at;
+            const QString whole = list()->rows()[r].discipline->name;
+            const QRect nameAt = list()->nameRect(r);
+            const QRect time = list()->timeRect(r);
+            const QRect share = list()->shareRect(r);
+            const QRect rowAt = list()->rowRect(r);
+            // The name is cut only when the line has no more room for it, and then ends in "…".
+            const int natural = int(std::ceil(nameMetrics.horizontalAdvance(whole)));
+            const QString shown = list()->shownName(r);
             if (nameAt.width() < natural) {
                 EXPECT_LT(width, 1100) << at;
+                EXPECT_LT(shown.size(), whole.size()) << at;
+                if (!shown.isEmpty()) {
+                    EXPECT_TRUE(shown.endsWith(u'…')) << at << " " << shown.toStdString();
+                }
+            } else {
+                EXPECT_EQ(shown, whole) << at;
             }
+            EXPECT_LE(nameMetrics.horizontalAdvance(shown), nameAt.width()) << at;
+            EXPECT_GT(nameAt.left(), list()->dotRect(r).right()) << at;
             QRect before = nameAt;
             if (id == u"b"_s) {
-                const QRect arrow = rect(u"report-behind-b"_s);
+                const QRect arrow = list()->arrowRect(r);
                 ASSERT_TRUE(arrow.isValid()) << at;
                 EXPECT_EQ(arrow.left() - nameAt.right() - 1, 4) << at << ": the arrow follows the name";
                 before = arrow;
@@ -337,8 +379,8 @@ TEST_F(StudyDistributionTest, longNamesGiveWayWithAnEllipsisAndNothingOnTheirLin
     }
     // At the widest the names stand whole.
     for (const QString &id : {u"a"_s, u"b"_s, u"c"_s}) {
-        auto *name = window->findChild<QLabel *>(u"report-distribution-name-"_s + id);
-        EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance(name->text())) << id.toStdString();
+        const int r = list()->rowOf(id);
+        EXPECT_EQ(list()->shownName(r), list()->rows()[r].discipline->name) << id.toStdString();
     }
 }
 
@@ -350,15 +392,41 @@ TEST_F(StudyDistributionTest, studiedRowsHaveAKeyboardTapTargetAndTheDonutGrowsI
                               .plannedTime = shareTimes({{u"a"_s, 60}, {u"b"_s, 40}, {u"c"_s, 10}})};
     StudyDistribution &d = open(inputs);
     // Only studied rows answer: História, planned but not studied, has no target.
-    auto *target = window->findChild<QWidget *>(u"report-distribution-select-b"_s);
+    QAccessibleInterface *target = part(u"report-distribution-select-b"_s);
     ASSERT_TRUE(target);
-    EXPECT_FALSE(target->accessibleName().isEmpty());
-    EXPECT_EQ(target->geometry(), target->parentWidget()->rect());
-    EXPECT_FALSE(window->findChild<QWidget *>(u"report-distribution-select-c"_s));
-    QKeyEvent enterKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(target, &enterKey);
+    EXPECT_EQ(target->text(QAccessible::Name), d.rows()[1].tooltip);
+    EXPECT_EQ(target->rect(), part(u"report-distribution-subject-b"_s)->rect());
+    EXPECT_FALSE(part(u"report-distribution-select-c"_s));
+    ASSERT_TRUE(part(u"report-distribution-subject-c"_s));
+    // The keyboard: Tab enters on the first studied row and walks the studied rows only.
+    auto *after = new QLineEdit(window.get()); // the next stop of Tab after the list
+    after->show();
+    QApplication::setActiveWindow(window.get());
+    list()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list()->hasFocus());
+    EXPECT_EQ(list()->current(), 0);
+    const auto key = [this](int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, k, modifiers);
+        QApplication::sendEvent(list(), &press);
+    };
+    key(Qt::Key_Tab);
+    EXPECT_EQ(list()->current(), 1);
+    key(Qt::Key_Return);
     EXPECT_EQ(d.chosen(), u"b"_s);
-    EXPECT_EQ(target->accessibleDescription(), u"selecionada"_s);
+    EXPECT_TRUE(target->state().selected);
+    EXPECT_FALSE(part(u"report-distribution-select-a"_s)->state().selected);
+    key(Qt::Key_Up);
+    EXPECT_EQ(list()->current(), 0);
+    key(Qt::Key_Space);
+    EXPECT_EQ(d.chosen(), u"a"_s);
+    // Past the last studied row (História is not one) Tab leaves the list.
+    key(Qt::Key_Down);
+    key(Qt::Key_Tab);
+    EXPECT_FALSE(list()->hasFocus());
+    EXPECT_TRUE(after->hasFocus());
+    // Assistive technology presses the target as a click does.
+    target->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(d.chosen(), u"b"_s);
 
     // The first build shows the donut whole; each new bucket label restarts its growth.
     EXPECT_EQ(d.motion(), 0);
@@ -454,9 +522,9 @@ TEST(StudyDistributionPage, theDonutFollowsThePanelsWidthFromTheFirstLayoutAndAc
         const int side = beside ? std::clamp(int(0.36 * body), 110, 210) : 210;
         EXPECT_EQ(donut->width(), side) << width << ": body " << body;
         // The names keep a share of the row: never squeezed to nothing by the donut.
-        auto *name = window->findChild<QLabel *>(u"report-distribution-name-a"_s);
-        ASSERT_TRUE(name);
-        EXPECT_GE(name->width(), 40) << width;
+        DistributionList *rows = page->distribution()->list();
+        ASSERT_GE(rows->rowOf(u"a"_s), 0);
+        EXPECT_GE(rows->nameRect(rows->rowOf(u"a"_s)).width(), 40) << width;
     }
     window.reset();
     controller.reset();

@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,21 @@ TEST_F(FlashcardStorage, successiveChangesRotateSlotsAndLeaveOtherDisciplinesAlo
     EXPECT_EQ(QDir(root).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{u"flashcards-index.json"_s, u"flashcards-index.previous.json"_s}));
 
+    EXPECT_EQ(text(syncWait(makeStore()->load())), text(library));
+}
+
+// On one core Qt's global pool has a single thread, and Qt's painting waits for its turn there:
+// the library of several disciplines is read all the same.
+TEST_F(FlashcardStorage, aLibraryOfSeveralDisciplinesLoadsWhileQtsPoolHasOneThread)
+{
+    auto store = makeStore();
+    (void)syncWait(store->load());
+    const auto library = lib({}, {card(u"a1"_s, u"a"_s), card(u"b1"_s, u"b"_s), card(u"c1"_s, u"c"_s)});
+    syncWait(store->save(library));
+    QThreadPool *qtPool = QThreadPool::globalInstance();
+    const int was = qtPool->maxThreadCount();
+    qtPool->setMaxThreadCount(1);
+    const auto restore = qScopeGuard([&] { qtPool->setMaxThreadCount(was); });
     EXPECT_EQ(text(syncWait(makeStore()->load())), text(library));
 }
 

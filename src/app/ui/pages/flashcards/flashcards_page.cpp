@@ -1214,8 +1214,17 @@ void FlashcardsPage::moveTopic(const QString &topicId, const CardScope &target, 
     if (!_cards)
         return;
     const FlashcardLibraryRef before = _cards->moveTopic(topicId, target);
-    if (!before)
+    if (!before) {
+        // A move the row took but the library refused: it cannot be written now (a failed load,
+        // a restore under way). Nothing moved, and the student is told so instead of seeing the
+        // topic stay put without a word. A move the row never took (onto itself, below itself)
+        // has nothing to say.
+        if (_cards->canMoveTopic(topicId, target)) {
+            if (TirNoticeHost *host = TirNoticeHost::of(this))
+                host->showNotice(_cards->loadError().value_or(u"Não foi possível mover o assunto."_s));
+        }
         return;
+    }
     _expanded.insert(target.topicId ? u"t:"_s + *target.topicId : u"d:"_s + target.disciplineId);
     _selectedPlace = CardScope{target.disciplineId, topicId};
     rebuild();

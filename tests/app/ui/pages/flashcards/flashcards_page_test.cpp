@@ -798,6 +798,33 @@ TEST_F(FlashcardsPageTest, aDraggedTopicWhoseRowIsBuiltAnewMidDragStillLandsAndL
     expectSavedLibraryReadsBack();
 }
 
+// While the library cannot be written (a restore runs over it) a drop the row takes moves
+// nothing, changes no view state and says so; once it can be written, the same drop moves.
+TEST_F(FlashcardsPageTest, aDropWhileTheLibraryCannotBeWrittenMovesNothingAndSaysSo)
+{
+    open(test::library(cardsTopics(), {card(u"c1"_s, u"bio"_s, u"mitose"_s)}));
+    click(u"card-tree-toggle-d:bio"_s);
+    test::syncWait(cards->flush());
+    const int saves = store->saves;
+    const FlashcardLibraryRef before = cards->library();
+    const std::optional<CardScope> placeBefore = page->place();
+
+    cards->setRestoring(true);
+    EXPECT_TRUE(drop(u"cel"_s, u"d:mit"_s)) << "the row takes the topic, as it would at any time";
+    EXPECT_EQ(cards->library(), before) << "nothing moved";
+    EXPECT_EQ(topicOf(u"cel"_s)->disciplineId, u"bio"_s);
+    EXPECT_EQ(notice(), u"Não foi possível mover o assunto."_s);
+    EXPECT_FALSE(page->expanded().contains(u"d:mit"_s));
+    EXPECT_EQ(page->place(), placeBefore);
+    test::syncWait(cards->flush());
+    EXPECT_EQ(store->saves, saves) << "nothing was written";
+
+    cards->setRestoring(false);
+    ASSERT_TRUE(drop(u"cel"_s, u"d:mit"_s));
+    EXPECT_EQ(topicOf(u"cel"_s)->disciplineId, u"mit"_s);
+    EXPECT_EQ(notice(), u"Assunto movido para Mitologia."_s);
+}
+
 TEST_F(FlashcardsPageTest, theTreeListFillsNothingSoTheCardShowsThroughItsRows)
 {
     open(test::library(cardsTopics(), {}));

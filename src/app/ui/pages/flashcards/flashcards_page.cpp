@@ -53,6 +53,9 @@ namespace tirven {
 
 namespace {
 
+// The tree list keeps this much height however much the card needs under it: three rows.
+constexpr int kTreeListFloor = 3 * 32;
+
 QLabel *pageLabel(const QString &text, qreal size, int weight, QRgb color, QWidget *parent = nullptr)
 {
     auto *label = new QLabel(text, parent);
@@ -148,6 +151,9 @@ struct FlashcardsPage::Tree {
     /** The rows' holders in the order the list shows them, as Tab was last told. */
     QList<QWidget *> shownOrder;
     QVBoxLayout *below = nullptr;
+    /** What stands under the list: the place actions, then the legend with the transfer. */
+    QWidget *belowBox = nullptr;
+    QWidget *legendLine = nullptr;
     QWidget *actions = nullptr;
     /** The place, title and line of what is left today that `actions` shows. */
     QString actionsShow;
@@ -701,6 +707,8 @@ QWidget *FlashcardsPage::buildTree()
     t.scroll->setFrameShape(QFrame::NoFrame);
     // The rows take the focus themselves; the list brings the focused one into view.
     t.scroll->setFocusPolicy(Qt::NoFocus);
+    // The list gives up its height to what stands under it, but keeps a few rows in view.
+    t.scroll->setMinimumHeight(kTreeListFloor);
     t.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     makeThinScrollBar(t.scroll->verticalScrollBar());
@@ -716,12 +724,14 @@ QWidget *FlashcardsPage::buildTree()
     column->addWidget(t.scroll, 1);
 
     auto *below = new QWidget;
+    t.belowBox = below;
     t.below = new QVBoxLayout(below);
     t.below->setContentsMargins(0, 0, 0, 0);
     t.below->setSpacing(0);
     column->addWidget(below);
 
     auto *legendLine = new QWidget;
+    t.legendLine = legendLine;
     auto *legend = new QHBoxLayout(legendLine);
     legend->setContentsMargins(0, 12, 0, 0);
     legend->setSpacing(0);
@@ -1078,9 +1088,13 @@ void FlashcardsPage::arrange()
         return;
     }
     if (_tree && _content == _tree->card) {
-        const qreal h = std::max<qreal>(0.72 * r, 320);
-        const qreal top = std::max<qreal>(0, (r - h) / 2);
         const int w = width() >= 760 ? int(std::clamp<qreal>(0.48 * width(), 320, 560)) : width();
+        // The card is as tall as the room makes it, and taller when what stands under the list
+        // would not fit above a list of a few rows: the place actions on two or three lines, a
+        // legend on two. Squeezed, those would be cut at the card's foot; the page scrolls
+        // instead.
+        const qreal h = std::max({0.72 * r, qreal(320), qreal(treeCardFloor(w))});
+        const qreal top = std::max<qreal>(0, (r - h) / 2);
         _boxLayout->setContentsMargins(0, int(top), 0, 0);
         _content->setFixedSize(w, int(h));
         return;
@@ -1088,6 +1102,18 @@ void FlashcardsPage::arrange()
     // The empty state stands where the tree would, as wide as it.
     _boxLayout->setContentsMargins(0, 0, 0, 0);
     _content->setFixedWidth(width() >= 760 ? int(std::clamp<qreal>(0.48 * width(), 320, 560)) : width());
+}
+
+int FlashcardsPage::treeCardFloor(int width) const
+{
+    const Tree &t = *_tree;
+    const QMargins pad = StudySideCard::padding(false);
+    const int inner = std::max(0, width - pad.left() - pad.right());
+    const auto heightAt = [inner](const QWidget *w) {
+        return w->hasHeightForWidth() ? w->heightForWidth(inner) : w->sizeHint().height();
+    };
+    return pad.top() + t.header->sizeHint().height() + t.scroll->minimumHeight() + heightAt(t.belowBox)
+        + heightAt(t.legendLine) + pad.bottom();
 }
 
 // --- actions

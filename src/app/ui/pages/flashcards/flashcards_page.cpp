@@ -35,6 +35,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -64,6 +65,45 @@ QLabel *pageLabel(const QString &text, qreal size, int weight, QRgb color, QWidg
     setTextColor(label, QColor::fromRgba(color));
     return label;
 }
+
+// A line of text cut with an ellipsis at whatever width it gets, the whole text in its tooltip and
+// for assistive technology.
+class ElidedLine final : public QLabel {
+public:
+    explicit ElidedLine(QString text)
+        : _full(std::move(text))
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(_full);
+        setAccessibleName(_full);
+        setText(_full);
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            elide();
+    }
+
+private:
+    void elide()
+    {
+        const QString shown = fontMetrics().elidedText(_full, Qt::ElideRight, contentsRect().width());
+        if (shown != text())
+            setText(shown);
+    }
+
+    QString _full;
+};
 
 TirButton *textButton(const QString &text, FlashcardPageGlyph glyph, const QString &key)
 {
@@ -1024,11 +1064,10 @@ QWidget *FlashcardsPage::buildActions(const CardScope &place, const QString &lef
     column->addWidget(divider);
     column->addSpacing(12);
     const QString name = title(place);
-    QLabel *heading = pageLabel(name, 14, 700, TirColors::lightInk);
+    auto *heading = new ElidedLine(name);
+    heading->setFont(TirFonts::text(14, 700));
+    setTextColor(heading, QColor::fromRgba(TirColors::lightInk));
     heading->setObjectName(u"cards-place-title"_s);
-    heading->setAccessibleName(name);
-    heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    heading->setToolTip(name);
     column->addWidget(heading);
     if (!left.isEmpty()) {
         QLabel *line = pageLabel(left, 12, 400, TirColors::muted);
@@ -1055,8 +1094,6 @@ QWidget *FlashcardsPage::buildActions(const CardScope &place, const QString &lef
     });
     buttons->add(panel);
     column->addWidget(buttons);
-    // The full title shows cut to the width it gets.
-    heading->setText(heading->fontMetrics().elidedText(name, Qt::ElideRight, 400));
     return box;
 }
 

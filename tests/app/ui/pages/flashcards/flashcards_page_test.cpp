@@ -825,6 +825,33 @@ TEST_F(FlashcardsPageTest, aDropWhileTheLibraryCannotBeWrittenMovesNothingAndSay
     EXPECT_EQ(notice(), u"Assunto movido para Mitologia."_s);
 }
 
+// The place's title stays on one line: cut with an ellipsis at the width the card gives it, whole
+// again when the card widens, and always whole for assistive technology.
+TEST_F(FlashcardsPageTest, thePlaceTitleIsCutWithAnEllipsisAtTheWidthItGets)
+{
+    QList<FlashcardTopicRef> topics = cardsTopics();
+    topics.append(topic(u"ciclo"_s, u"bio"_s, u"Divisão celular e ciclo da célula eucariótica"_s, u"cel"_s));
+    open(test::library(topics, {}), false, QSize(400, 800));
+    page->study(scopeOf(u"bio"_s, u"ciclo"_s));
+    settleUi();
+    const QString full = u"Biologia > Células > Divisão celular e ciclo da célula eucariótica"_s;
+    auto *title = find<QLabel>(u"cards-place-title"_s);
+    ASSERT_NE(title, nullptr);
+    const auto fits = [&] { return title->fontMetrics().horizontalAdvance(title->text()) <= title->width(); };
+    ASSERT_GT(title->fontMetrics().horizontalAdvance(full), title->width())
+        << "the fixture needs a long title";
+    EXPECT_TRUE(title->text().endsWith(u'…')) << title->text().toStdString();
+    EXPECT_TRUE(fits()) << title->text().toStdString() << " in " << title->width() << " px";
+    EXPECT_EQ(title->accessibleName(), full);
+    EXPECT_EQ(title->toolTip(), full);
+
+    window->resize(1280, 800);
+    settleUi();
+    title = find<QLabel>(u"cards-place-title"_s);
+    ASSERT_LE(title->fontMetrics().horizontalAdvance(full), title->width()) << "wide, the title has room";
+    EXPECT_EQ(title->text(), full);
+}
+
 TEST_F(FlashcardsPageTest, theTreeListFillsNothingSoTheCardShowsThroughItsRows)
 {
     open(test::library(cardsTopics(), {}));

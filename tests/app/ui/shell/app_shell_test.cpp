@@ -749,6 +749,69 @@ TEST_F(AppShellTest, theFlashcardsOverlayFollowsTheWindowNarrowerAndTallerAgain)
     controller().setFlashcards(nullptr);
 }
 
+// The place actions stand at the foot of the tree card: at every width the window takes, and
+// after it narrows and widens again, each of the three buttons shows whole inside the card (on
+// one line or on two), never cut by the card or by the page.
+TEST_F(AppShellTest, theFlashcardsPlaceActionsShowWholeInsideTheTreeCardAtEveryWidth)
+{
+    QStringList log;
+    // A limit of new cards adds the line of what is left today above the buttons.
+    FlashcardController cards(
+        std::make_shared<LoggingFlashcardStore>(
+            makeRef<FlashcardLibrary>(library({topic(u"t1"_s, u"a"_s, u"Estequiometria"_s)},
+                                              {card(u"c1"_s, u"a"_s), card(u"c2"_s, u"a"_s, u"t1"_s)}, 20)),
+            log),
+        clock, [this] { return clock.now(); });
+    (void)cards.load();
+    settle();
+    controller().setFlashcards(&cards);
+    shell();
+    click(u"nav-flashcards"_s);
+    ASSERT_EQ(shell().pageIndex(), 3);
+    auto *scroll = find<QAbstractScrollArea>(u"page-scroll-3"_s);
+    ASSERT_NE(scroll, nullptr);
+    // The part of `w` that shows: clipped by every widget between it and the card, by the card
+    // and by what the page's scroll area shows.
+    const auto shownPart = [&](QWidget *w, QWidget *card) {
+        QRect r = w->rect();
+        for (QWidget *at = w; at != card; at = at->parentWidget()) {
+            r.translate(at->pos());
+            r &= at->parentWidget()->rect();
+        }
+        const QRect inView(card->mapTo(scroll->viewport(), r.topLeft()), r.size());
+        return inView & scroll->viewport()->rect();
+    };
+    // The windows' sizes: the shell gets them less the 40 px of the window's title bar. The
+    // window takes any width; 300 is narrower than any phone.
+    struct Step {
+        const char *name;
+        QSize window;
+    } const steps[] = {
+        {"1280 × 720", QSize(1280, 720)}, {"1366 × 768", QSize(1366, 768)}, {"820 × 720", QSize(820, 720)},
+        {"700 × 720", QSize(700, 720)},   {"300 × 720", QSize(300, 720)},   {"820 again", QSize(820, 720)},
+        {"1280 again", QSize(1280, 720)},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        resize(step.window.width(), step.window.height() - 40);
+        settle();
+        QWidget *card = find(u"cards-tree"_s);
+        ASSERT_NE(card, nullptr);
+        for (const QString &key : {u"cards-add"_s, u"cards-add-topic"_s, u"cards-panel"_s}) {
+            auto *button = find(key);
+            ASSERT_NE(button, nullptr) << key.toStdString();
+            ASSERT_TRUE(button->isVisibleTo(&shell())) << key.toStdString();
+            const QRect shown = shownPart(button, card);
+            EXPECT_EQ(shown.size(), button->size())
+                << key.toStdString() << ": " << shown.width() << "×" << shown.height() << " of "
+                << button->width() << "×" << button->height() << " shows, the card being " << card->width()
+                << "×" << card->height();
+            EXPECT_GE(button->width(), button->sizeHint().width()) << key.toStdString() << " is squeezed";
+        }
+    }
+    controller().setFlashcards(nullptr);
+}
+
 TEST_F(AppShellTest, flashcardsPageShowsTheLoadError)
 {
     FlashcardController cards(std::make_shared<ShellTestUnreadableCards>(), clock,

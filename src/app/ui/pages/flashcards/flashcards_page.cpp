@@ -35,6 +35,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -53,6 +54,9 @@ namespace tirven {
 
 namespace {
 
+// The tree list keeps this much height however much the card needs under it: three rows.
+constexpr int kTreeListFloor = 3 * 32;
+
 QLabel *pageLabel(const QString &text, qreal size, int weight, QRgb color, QWidget *parent = nullptr)
 {
     auto *label = new QLabel(text, parent);
@@ -61,6 +65,45 @@ QLabel *pageLabel(const QString &text, qreal size, int weight, QRgb color, QWidg
     setTextColor(label, QColor::fromRgba(color));
     return label;
 }
+
+// A line of text cut with an ellipsis at whatever width it gets, the whole text in its tooltip and
+// for assistive technology.
+class ElidedLine final : public QLabel {
+public:
+    explicit ElidedLine(QString text)
+        : _full(std::move(text))
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(_full);
+        setAccessibleName(_full);
+        setText(_full);
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            elide();
+    }
+
+private:
+    void elide()
+    {
+        const QString shown = fontMetrics().elidedText(_full, Qt::ElideRight, contentsRect().width());
+        if (shown != text())
+            setText(shown);
+    }
+
+    QString _full;
+};
 
 TirButton *textButton(const QString &text, FlashcardPageGlyph glyph, const QString &key)
 {
@@ -148,6 +191,9 @@ struct FlashcardsPage::Tree {
     /** The rows' holders in the order the list shows them, as Tab was last told. */
     QList<QWidget *> shownOrder;
     QVBoxLayout *below = nullptr;
+    /** What stands under the list: the place actions, then the legend with the transfer. */
+    QWidget *belowBox = nullptr;
+    QWidget *legendLine = nullptr;
     QWidget *actions = nullptr;
     /** The place, title and line of what is left today that `actions` shows. */
     QString actionsShow;
@@ -701,6 +747,8 @@ QWidget *FlashcardsPage::buildTree()
     t.scroll->setFrameShape(QFrame::NoFrame);
     // The rows take the focus themselves; the list brings the focused one into view.
     t.scroll->setFocusPolicy(Qt::NoFocus);
+    // The list gives up its height to what stands under it, but keeps a few rows in view.
+    t.scroll->setMinimumHeight(kTreeListFloor);
     t.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     makeThinScrollBar(t.scroll->verticalScrollBar());
@@ -716,12 +764,14 @@ QWidget *FlashcardsPage::buildTree()
     column->addWidget(t.scroll, 1);
 
     auto *below = new QWidget;
+    t.belowBox = below;
     t.below = new QVBoxLayout(below);
     t.below->setContentsMargins(0, 0, 0, 0);
     t.below->setSpacing(0);
     column->addWidget(below);
 
     auto *legendLine = new QWidget;
+    t.legendLine = legendLine;
     auto *legend = new QHBoxLayout(legendLine);
     legend->setContentsMargins(0, 12, 0, 0);
     legend->setSpacing(0);
@@ -1014,11 +1064,10 @@ QWidget *FlashcardsPage::buildActions(const CardScope &place, const QString &lef
     column->addWidget(divider);
     column->addSpacing(12);
     const QString name = title(place);
-    QLabel *heading = pageLabel(name, 14, 700, TirColors::lightInk);
+    auto *heading = new ElidedLine(name);
+    heading->setFont(TirFonts::text(14, 700));
+    setTextColor(heading, QColor::fromRgba(TirColors::lightInk));
     heading->setObjectName(u"cards-place-title"_s);
-    heading->setAccessibleName(name);
-    heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    heading->setToolTip(name);
     column->addWidget(heading);
     if (!left.isEmpty()) {
         QLabel *line = pageLabel(left, 12, 400, TirColors::muted);
@@ -1045,8 +1094,6 @@ QWidget *FlashcardsPage::buildActions(const CardScope &place, const QString &lef
     });
     buttons->add(panel);
     column->addWidget(buttons);
-    // The full title shows cut to the width it gets.
-    heading->setText(heading->fontMetrics().elidedText(name, Qt::ElideRight, 400));
     return box;
 }
 
@@ -1078,9 +1125,13 @@ void FlashcardsPage::arrange()
         return;
     }
     if (_tree && _content == _tree->card) {
-        const qreal h = std::max<qreal>(0.72 * r, 320);
-        const qreal top = std::max<qreal>(0, (r - h) / 2);
         const int w = width() >= 760 ? int(std::clamp<qreal>(0.48 * width(), 320, 560)) : width();
+        // The card is as tall as the room makes it, and taller when what stands under the list
+        // would not fit above a list of a few rows: the place actions on two or three lines, a
+        // legend on two. Squeezed, those would be cut at the card's foot; the page scrolls
+        // instead.
+        const qreal h = std::max({0.72 * r, qreal(320), qreal(treeCardFloor(w))});
+        const qreal top = std::max<qreal>(0, (r - h) / 2);
         _boxLayout->setContentsMargins(0, int(top), 0, 0);
         _content->setFixedSize(w, int(h));
         return;
@@ -1088,6 +1139,18 @@ void FlashcardsPage::arrange()
     // The empty state stands where the tree would, as wide as it.
     _boxLayout->setContentsMargins(0, 0, 0, 0);
     _content->setFixedWidth(width() >= 760 ? int(std::clamp<qreal>(0.48 * width(), 320, 560)) : width());
+}
+
+int FlashcardsPage::treeCardFloor(int width) const
+{
+    const Tree &t = *_tree;
+    const QMargins pad = StudySideCard::padding(false);
+    const int inner = std::max(0, width - pad.left() - pad.right());
+    const auto heightAt = [inner](const QWidget *w) {
+        return w->hasHeightForWidth() ? w->heightForWidth(inner) : w->sizeHint().height();
+    };
+    return pad.top() + t.header->sizeHint().height() + t.scroll->minimumHeight() + heightAt(t.belowBox)
+        + heightAt(t.legendLine) + pad.bottom();
 }
 
 // --- actions
@@ -1214,8 +1277,17 @@ void FlashcardsPage::moveTopic(const QString &topicId, const CardScope &target, 
     if (!_cards)
         return;
     const FlashcardLibraryRef before = _cards->moveTopic(topicId, target);
-    if (!before)
+    if (!before) {
+        // A move the row took but the library refused: it cannot be written now (a failed load,
+        // a restore under way). Nothing moved, and the student is told so instead of seeing the
+        // topic stay put without a word. A move the row never took (onto itself, below itself)
+        // has nothing to say.
+        if (_cards->canMoveTopic(topicId, target)) {
+            if (TirNoticeHost *host = TirNoticeHost::of(this))
+                host->showNotice(_cards->loadError().value_or(u"Não foi possível mover o assunto."_s));
+        }
         return;
+    }
     _expanded.insert(target.topicId ? u"t:"_s + *target.topicId : u"d:"_s + target.disciplineId);
     _selectedPlace = CardScope{target.disciplineId, topicId};
     rebuild();

@@ -176,6 +176,9 @@ private:
     void arrange();
     void refreshHeading();
     [[nodiscard]] qreal room() const;
+    /** The least height of the tree card `width` wide: its header, a list of a few rows and,
+     *  whole, what stands under the list at that width. */
+    [[nodiscard]] int treeCardFloor(int width) const;
 
     FlashcardsPageArgs _args;
     QPointer<FlashcardController> _cards;

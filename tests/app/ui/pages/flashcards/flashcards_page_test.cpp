@@ -798,6 +798,60 @@ TEST_F(FlashcardsPageTest, aDraggedTopicWhoseRowIsBuiltAnewMidDragStillLandsAndL
     expectSavedLibraryReadsBack();
 }
 
+// While the library cannot be written (a restore runs over it) a drop the row takes moves
+// nothing, changes no view state and says so; once it can be written, the same drop moves.
+TEST_F(FlashcardsPageTest, aDropWhileTheLibraryCannotBeWrittenMovesNothingAndSaysSo)
+{
+    open(test::library(cardsTopics(), {card(u"c1"_s, u"bio"_s, u"mitose"_s)}));
+    click(u"card-tree-toggle-d:bio"_s);
+    test::syncWait(cards->flush());
+    const int saves = store->saves;
+    const FlashcardLibraryRef before = cards->library();
+    const std::optional<CardScope> placeBefore = page->place();
+
+    cards->setRestoring(true);
+    EXPECT_TRUE(drop(u"cel"_s, u"d:mit"_s)) << "the row takes the topic, as it would at any time";
+    EXPECT_EQ(cards->library(), before) << "nothing moved";
+    EXPECT_EQ(topicOf(u"cel"_s)->disciplineId, u"bio"_s);
+    EXPECT_EQ(notice(), u"Não foi possível mover o assunto."_s);
+    EXPECT_FALSE(page->expanded().contains(u"d:mit"_s));
+    EXPECT_EQ(page->place(), placeBefore);
+    test::syncWait(cards->flush());
+    EXPECT_EQ(store->saves, saves) << "nothing was written";
+
+    cards->setRestoring(false);
+    ASSERT_TRUE(drop(u"cel"_s, u"d:mit"_s));
+    EXPECT_EQ(topicOf(u"cel"_s)->disciplineId, u"mit"_s);
+    EXPECT_EQ(notice(), u"Assunto movido para Mitologia."_s);
+}
+
+// The place's title stays on one line: cut with an ellipsis at the width the card gives it, whole
+// again when the card widens, and always whole for assistive technology.
+TEST_F(FlashcardsPageTest, thePlaceTitleIsCutWithAnEllipsisAtTheWidthItGets)
+{
+    QList<FlashcardTopicRef> topics = cardsTopics();
+    topics.append(topic(u"ciclo"_s, u"bio"_s, u"Divisão celular e ciclo da célula eucariótica"_s, u"cel"_s));
+    open(test::library(topics, {}), false, QSize(400, 800));
+    page->study(scopeOf(u"bio"_s, u"ciclo"_s));
+    settleUi();
+    const QString full = u"Biologia > Células > Divisão celular e ciclo da célula eucariótica"_s;
+    auto *title = find<QLabel>(u"cards-place-title"_s);
+    ASSERT_NE(title, nullptr);
+    const auto fits = [&] { return title->fontMetrics().horizontalAdvance(title->text()) <= title->width(); };
+    ASSERT_GT(title->fontMetrics().horizontalAdvance(full), title->width())
+        << "the fixture needs a long title";
+    EXPECT_TRUE(title->text().endsWith(u'…')) << title->text().toStdString();
+    EXPECT_TRUE(fits()) << title->text().toStdString() << " in " << title->width() << " px";
+    EXPECT_EQ(title->accessibleName(), full);
+    EXPECT_EQ(title->toolTip(), full);
+
+    window->resize(1280, 800);
+    settleUi();
+    title = find<QLabel>(u"cards-place-title"_s);
+    ASSERT_LE(title->fontMetrics().horizontalAdvance(full), title->width()) << "wide, the title has room";
+    EXPECT_EQ(title->text(), full);
+}
+
 TEST_F(FlashcardsPageTest, theTreeListFillsNothingSoTheCardShowsThroughItsRows)
 {
     open(test::library(cardsTopics(), {}));

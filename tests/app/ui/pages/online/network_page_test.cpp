@@ -6,6 +6,7 @@
 
 #include "network_fixture.h"
 #include "ui/pages/online/chat_pane.h"
+#include "ui/pages/online/network_pieces.h"
 
 #include <QAction>
 #include <QApplication>
@@ -212,6 +213,25 @@ TEST_F(NetworkPageTest, rowsKeepToTheListsWidthWhateverTheirTextAndStandOnTheCar
     settle();
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), u"friend-decline-CAIO"_s);
+}
+
+// A one-line text with too little room ends in "…" instead of being cut mid-letter.
+TEST(NetworkLabel, aLineWithoutRoomEndsInAnEllipsis)
+{
+    const QString name = u"Gustavo Henrique Ramos de Albuquerque"_s;
+    QLabel *label = networkLabel(name, u"name"_s, 14, 600, Qt::white, false);
+    label->resize(120, 24);
+    const QFontMetrics metrics(label->font());
+    // The same label given the shortened text, which fits and is drawn as it is.
+    QLabel *expected =
+        networkLabel(metrics.elidedText(name, Qt::ElideRight, 120), u"name"_s, 14, 600, Qt::white, false);
+    expected->resize(120, 24);
+    const QImage shown = label->grab().toImage();
+    const QImage wanted = expected->grab().toImage();
+    EXPECT_EQ(shown, wanted);
+    EXPECT_EQ(label->text(), name);
+    delete label;
+    delete expected;
 }
 
 TEST_F(NetworkPageTest, lastMessageAtATimeNoCalendarHoldsStillListsItsFriend)

@@ -101,6 +101,7 @@ public:
                                              TirButtonKind::text);
             // The accent text of a text button would vanish on the accent bubble.
             again->setButtonStyle(tirTextButtonStyle(QColor::fromRgba(TirColors::darkInk)));
+            _retry = again;
             QObject::connect(again, &QAbstractButton::clicked, this, std::move(retry));
             column->addWidget(again, 0, Qt::AlignRight);
         }
@@ -112,7 +113,7 @@ public:
     {
         const QMargins margins = layout()->contentsMargins();
         const QFontMetrics metrics(_text->font());
-        int natural = 0;
+        int natural = _retry ? _retry->sizeHint().width() : 0;
         for (const QString &line : _text->text().split(u'\n'))
             natural = std::max(natural, metrics.horizontalAdvance(line));
         // A few pixels more than the advance, so rounding never wraps the last word.
@@ -166,6 +167,7 @@ private:
 
     bool _mine;
     QLabel *_text = nullptr;
+    QWidget *_retry = nullptr;
     ChatStatus _status = ChatStatus::sent;
 };
 

@@ -155,6 +155,8 @@ TEST_F(ChatPaneTest, refusedMessageOffersRetryAndWaitsAgain)
     // The retry stands on the accent of the student's own bubble: its words must show there.
     const auto *retry = find<TirButton>(u"chat-retry-"_s + key);
     EXPECT_GE(test::contrast(retry->buttonStyle().foregroundAt({}), brandAccent(retry)), 4.5);
+    // Its words are whole under a short message.
+    EXPECT_GE(retry->width(), retry->sizeHint().width());
 
     site.on(u"POST /api/mensagens"_s, test::FakeReply{.stall = true});
     click(u"chat-retry-"_s + key);

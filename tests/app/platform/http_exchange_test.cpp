@@ -60,6 +60,15 @@ TEST(HttpSchemeAllowed, aBuiltLoopbackSiteLetsPlainHttpReachOnlyItsOwnPort)
         {u"https://127.0.0.1:47263"_s, u"http://127.0.0.1:47263/api/eu"_s, false},
         {u"http://127.0.0.1"_s, u"http://127.0.0.1/api/eu"_s, false},
         {u"http://exemplo.com.br:80"_s, u"http://exemplo.com.br:80/"_s, false},
+        // Addresses that only look like the loopback site.
+        {u"http://127.0.0.1:47263"_s, u"http://127.0.0.1.exemplo.com.br:47263/api/eu"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"http://127.0.0.1:47263@exemplo.com.br/api/eu"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"http://127.0.0.1:47263@exemplo.com.br:47263/api/eu"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"http://[::1]:47263/api/eu"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"http://[::ffff:127.0.0.1]:47263/api/eu"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"http://127.0.0.1:47263.exemplo.com.br/api/eu"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"https://127.0.0.1:47264/api/eu"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"/api/eu"_s, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(siteLetsLoopbackHttpIn(QUrl(c.site), QUrl(c.url)), c.allowed)

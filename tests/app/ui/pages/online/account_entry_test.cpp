@@ -215,6 +215,14 @@ TEST_F(AccountEntryTest, accountSectionSwitchesFollowTheSite)
     settle();
     EXPECT_FALSE(shown(u"confirm-ok"_s));
     EXPECT_TRUE(community->isChecked());
+    // The keyboard turns a switch as the mouse does: Space on the focused switch asks the site.
+    site.onJson(u"POST /api/eu/comunidade"_s, "{\"conta\":" + anaJson(false, false) + "}");
+    community->setFocus();
+    QTest::keyClick(community, Qt::Key_Space);
+    ASSERT_TRUE(
+        test::waitFor([&] { return requestsTo(u"POST /api/eu/comunidade"_s) == 2 && !account->busy(); }));
+    settle();
+    EXPECT_FALSE(community->isChecked());
 
     // Confirmed: the switch flips when the site's answer arrives, not before.
     site.on(u"POST /api/eu/tempo"_s, test::FakeReply{.stall = true});

@@ -4,6 +4,10 @@
 
 #include <atomic>
 
+#ifndef TIRVEN_ONLINE_SITE
+#define TIRVEN_ONLINE_SITE "https://tirven.app"
+#endif
+
 namespace tirven {
 
 namespace {
@@ -11,7 +15,23 @@ namespace {
 // Off in the program: nothing outside test support sets it, whatever the build type.
 std::atomic<bool> loopbackHttpAllowed = false;
 
+bool isLoopbackHttp(const QUrl &url)
+{
+    return url.scheme() == QLatin1StringView("http") && url.host() == QLatin1StringView("127.0.0.1");
+}
+
 } // namespace
+
+QUrl builtSiteAddress()
+{
+    // Set at configure time (TIRVEN_ONLINE_SITE).
+    return QUrl(QString::fromLatin1(TIRVEN_ONLINE_SITE));
+}
+
+bool siteLetsLoopbackHttpIn(const QUrl &site, const QUrl &url)
+{
+    return isLoopbackHttp(site) && site.port() > 0 && isLoopbackHttp(url) && url.port() == site.port();
+}
 
 void allowLoopbackHttpForTests(bool allowed)
 {
@@ -31,8 +51,9 @@ bool httpSchemeAllowed(const QUrl &url)
 {
     if (url.scheme() == QLatin1StringView("https"))
         return true;
-    return loopbackHttpAllowed && url.scheme() == QLatin1StringView("http")
-        && url.host() == QLatin1StringView("127.0.0.1");
+    if (!isLoopbackHttp(url))
+        return false;
+    return loopbackHttpAllowed || siteLetsLoopbackHttpIn(builtSiteAddress(), url);
 }
 
 bool httpBodyCutShort(const QByteArray &method, int status, qint64 announcedLength, bool decoded,

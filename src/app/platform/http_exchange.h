@@ -71,8 +71,22 @@ struct HttpOutcome {
 using HttpBodyReader = std::function<bool(int status, const QByteArray &piece)>;
 
 /**
+ * The address of the service's web site that this build talks to: a build setting, https unless
+ * the build was made to look at the program against a site on this computer
+ * (http://127.0.0.1:<port>).
+ */
+[[nodiscard]] QUrl builtSiteAddress();
+
+/**
+ * Whether the build's site address `site` lets plain http reach `url`: only when the site itself
+ * is plain http on 127.0.0.1, and only at its port.
+ */
+[[nodiscard]] bool siteLetsLoopbackHttpIn(const QUrl &site, const QUrl &url);
+
+/**
  * Whether the program may talk to `url`: https only, or also plain http to 127.0.0.1 while test
- * support allows it for its loopback site (`allowLoopbackHttpForTests`).
+ * support allows it for its loopback site (`allowLoopbackHttpForTests`) or at the port of a
+ * loopback site the build names (`siteLetsLoopbackHttpIn`).
  */
 [[nodiscard]] bool httpSchemeAllowed(const QUrl &url);
 

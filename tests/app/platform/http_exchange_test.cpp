@@ -39,6 +39,42 @@ TEST(HttpSchemeAllowed, httpsOnlyUnlessAFakeSiteLives)
             << "after the site: " << c.url.toStdString();
 }
 
+// A build made to look at the program against a site on this computer names plain http on
+// 127.0.0.1 with a port: that one port, and nothing else, is then reached over plain http.
+TEST(HttpSchemeAllowed, aBuiltLoopbackSiteLetsPlainHttpReachOnlyItsOwnPort)
+{
+    struct Case {
+        QString site;
+        QString url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {u"http://127.0.0.1:47263"_s, u"http://127.0.0.1:47263/api/eu"_s, true},
+        {u"http://127.0.0.1:47263"_s, u"http://127.0.0.1:47263/atualizacao/feed.json"_s, true},
+        {u"http://127.0.0.1:47263"_s, u"http://127.0.0.1:47264/api/eu"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"http://127.0.0.1/api/eu"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"http://localhost:47263/api/eu"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"http://exemplo.com.br:47263/"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"ftp://127.0.0.1:47263/"_s, false},
+        {u"https://tirven.app"_s, u"http://127.0.0.1:443/api/eu"_s, false},
+        {u"https://127.0.0.1:47263"_s, u"http://127.0.0.1:47263/api/eu"_s, false},
+        {u"http://127.0.0.1"_s, u"http://127.0.0.1/api/eu"_s, false},
+        {u"http://exemplo.com.br:80"_s, u"http://exemplo.com.br:80/"_s, false},
+        // Addresses that only look like the loopback site.
+        {u"http://127.0.0.1:47263"_s, u"http://127.0.0.1.exemplo.com.br:47263/api/eu"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"http://127.0.0.1:47263@exemplo.com.br/api/eu"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"http://127.0.0.1:47263@exemplo.com.br:47263/api/eu"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"http://[::1]:47263/api/eu"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"http://[::ffff:127.0.0.1]:47263/api/eu"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"http://127.0.0.1:47263.exemplo.com.br/api/eu"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"https://127.0.0.1:47264/api/eu"_s, false},
+        {u"http://127.0.0.1:47263"_s, u"/api/eu"_s, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(siteLetsLoopbackHttpIn(QUrl(c.site), QUrl(c.url)), c.allowed)
+            << c.site.toStdString() << " -> " << c.url.toStdString();
+}
+
 TEST(HttpBodyCutShort, onlyABodyShorterThanItsAnnouncedLengthCounts)
 {
     struct Case {

@@ -23,6 +23,8 @@ QByteArray reasonOf(int status)
         return "OK";
     case 302:
         return "Found";
+    case 400:
+        return "Bad Request";
     case 401:
         return "Unauthorized";
     case 404:
@@ -37,11 +39,11 @@ int livingSites = 0;
 
 } // namespace
 
-FakeOnlineSite::FakeOnlineSite()
+FakeOnlineSite::FakeOnlineSite(quint16 port)
     : _server(new QTcpServer(this))
 {
     connect(_server, &QTcpServer::newConnection, this, &FakeOnlineSite::accept);
-    if (!_server->listen(QHostAddress(QHostAddress::LocalHost), 0))
+    if (!_server->listen(QHostAddress(QHostAddress::LocalHost), port))
         throw Error(u"The fake site could not listen."_s);
     _port = _server->serverPort();
     if (livingSites++ == 0)
@@ -145,6 +147,11 @@ void FakeOnlineSite::read(QTcpSocket *socket)
     _buffers.erase(it);
     const QString route = QString::fromLatin1(request.method) + u' ' + request.path;
     _requests.append(request);
+    if (handler)
+        if (std::optional<FakeReply> reply = handler(request)) {
+            answer(socket, *reply);
+            return;
+        }
     answer(socket,
            _routes.value(route, FakeReply{.status = 404, .body = R"({"mensagem":"Rota desconhecida."})"}));
 }

@@ -54,7 +54,8 @@ struct FakeReply {
 
 class FakeOnlineSite final : public QObject {
 public:
-    FakeOnlineSite();
+    /** Listens on `port` of 127.0.0.1; 0 lets the system choose one. */
+    explicit FakeOnlineSite(quint16 port = 0);
     ~FakeOnlineSite() override;
 
     /** http://127.0.0.1:<port> */
@@ -70,6 +71,11 @@ public:
     void on(const QString &route, FakeReply reply);
     /** The answer to `route`: status 200 and `json` as the body. */
     void onJson(const QString &route, const QByteArray &json, int status = 200);
+    /**
+     * Asked first for every request; its reply, when it gives one, is sent instead of the
+     * scripted route's. For a site that keeps state between requests.
+     */
+    std::function<std::optional<FakeReply>(const FakeRequest &)> handler;
 
     [[nodiscard]] const QList<FakeRequest> &requests() const { return _requests; }
     /** The requests to one route, in order. */

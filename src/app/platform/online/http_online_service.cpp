@@ -17,10 +17,6 @@
 
 using namespace Qt::StringLiterals;
 
-#ifndef TIRVEN_ONLINE_SITE
-#define TIRVEN_ONLINE_SITE "https://tirven.app"
-#endif
-
 namespace tirven {
 
 namespace {
@@ -223,8 +219,7 @@ QCoro::Task<> openInBrowser(QUrl address)
 
 QUrl onlineSiteAddress()
 {
-    // Set at configure time (TIRVEN_ONLINE_SITE).
-    return QUrl(QString::fromLatin1(TIRVEN_ONLINE_SITE));
+    return builtSiteAddress();
 }
 
 HttpOnlineService::HttpOnlineService(QUrl baseUri, BrowserOpener openBrowser, Clock &clock)

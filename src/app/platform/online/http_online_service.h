@@ -32,8 +32,8 @@ public:
 
     /**
      * `baseUri` must be an https address without path, query or user; a plain http one is taken
-     * only for 127.0.0.1 and only in builds with assertions (the tests' loopback site). Throws
-     * ArgumentError for anything else.
+     * only for 127.0.0.1, while the tests' loopback site lives or at the loopback port the build
+     * names (`httpSchemeAllowed`). Throws ArgumentError for anything else.
      */
     HttpOnlineService(QUrl baseUri, BrowserOpener openBrowser, Clock &clock = systemClock());
     ~HttpOnlineService() override;

@@ -33,7 +33,7 @@ public:
     static constexpr qint64 kDownloadPauseLimitMs = 120'000;
 
     /**
-     * `feedUri` must be https (plain http only for 127.0.0.1 in builds with assertions); throws
+     * `feedUri` must be https (plain http only for 127.0.0.1, as `httpSchemeAllowed` says); throws
      * ArgumentError otherwise. `folder` is the update folder, made private to the user.
      */
     WindowsAppUpdater(QUrl feedUri, QString folder, InstallerLauncher launcher, Clock &clock = systemClock());

@@ -3,6 +3,7 @@
 #include "application/online/account_controller.h"
 #include "ui/kit/dialogs/confirm_action.h"
 #include "ui/kit/section_title.h"
+#include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_buttons.h"
 #include "ui/kit/tir_colors.h"
@@ -15,12 +16,56 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPainter>
 
 using namespace Qt::StringLiterals;
 
 namespace tirven {
 
 namespace {
+
+// The on/off switch of an account setting: a checkbox to its callers, drawn as a track and a
+// knob like the settings page's switches, so that "off" shows in every theme.
+class AccountSwitch final : public QCheckBox {
+public:
+    static constexpr int kTrackWidth = 40;
+    static constexpr int kTrackHeight = 22;
+
+    AccountSwitch()
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedSize(kTrackWidth + 6, kTrackHeight + 6);
+    }
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            p.setOpacity(0.5);
+        const QRectF track(3, 3, kTrackWidth, kTrackHeight);
+        const QColor accent = brandAccent(this);
+        const bool on = isChecked();
+        p.setPen(on ? Qt::NoPen : QPen(surfaces(this).controlBorder(), 1.5));
+        p.setBrush(on ? accent : surfaces(this).inset());
+        p.drawRoundedRect(track, kTrackHeight / 2.0, kTrackHeight / 2.0);
+        const qreal knob = on ? 16 : 12;
+        const QPointF centre(on ? track.right() - kTrackHeight / 2.0 : track.left() + kTrackHeight / 2.0,
+                             track.center().y());
+        p.setPen(Qt::NoPen);
+        p.setBrush(on ? QColor::fromRgba(TirColors::darkInk) : QColor::fromRgba(TirColors::muted));
+        p.drawEllipse(centre, knob / 2, knob / 2);
+        if (hasFocus()) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(accent, 1.5));
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), height() / 2.0,
+                              height() / 2.0);
+        }
+    }
+};
 
 // A setting row: the title and its explanation beside a switch.
 QWidget *accountSwitchRow(const QString &title, const QString &explanation, QCheckBox *box)
@@ -176,7 +221,7 @@ QWidget *AccountSection::buildSignedIn()
     column->addLayout(names);
     column->addWidget(new FriendCodeLine(account.friendCode));
 
-    auto *showsTime = new QCheckBox;
+    auto *showsTime = new AccountSwitch;
     showsTime->setObjectName(u"account-show-time"_s);
     // The switch shows what the site last returned; it flips when the reply arrives.
     connect(showsTime, &QCheckBox::clicked, box, [this, showsTime](bool value) {
@@ -189,7 +234,7 @@ QWidget *AccountSection::buildSignedIn()
         u"Seus amigos veem os minutos de cada dia e quando você está estudando agora. Desligado, ninguém vê."_s,
         showsTime));
 
-    auto *community = new QCheckBox;
+    auto *community = new AccountSwitch;
     community->setObjectName(u"account-community"_s);
     connect(community, &QCheckBox::clicked, box, [this, community](bool value) {
         community->setChecked(_controller && _controller->account() && _controller->account()->community);

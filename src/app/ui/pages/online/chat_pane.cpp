@@ -6,6 +6,7 @@
 #include "ui/kit/kit_field.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
+#include "ui/kit/tir_buttons.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_icon_button.h"
@@ -66,6 +67,7 @@ public:
                                     QColor::fromRgba(_mine ? TirColors::darkInk : TirColors::lightInk));
         text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         text->setAccessibleName(message.text);
+        _text = text;
         column->addWidget(text);
         auto *foot = new QHBoxLayout;
         foot->setSpacing(4);
@@ -97,9 +99,28 @@ public:
         if (_mine && message.failed) {
             TirButton *again = networkButton(u"Não enviada. Tentar de novo"_s, u"chat-retry-"_s + message.key,
                                              TirButtonKind::text);
+            // The accent text of a text button would vanish on the accent bubble.
+            again->setButtonStyle(tirTextButtonStyle(QColor::fromRgba(TirColors::darkInk)));
+            _retry = again;
             QObject::connect(again, &QAbstractButton::clicked, this, std::move(retry));
             column->addWidget(again, 0, Qt::AlignRight);
         }
+    }
+
+    // As wide as the text's longest line needs, up to the bubble's share of the pane: a wrapping
+    // label alone settles on a narrow guess and breaks short sentences into three lines.
+    QSize sizeHint() const override
+    {
+        const QMargins margins = layout()->contentsMargins();
+        const QFontMetrics metrics(_text->font());
+        int natural = _retry ? _retry->sizeHint().width() : 0;
+        for (const QString &line : _text->text().split(u'\n'))
+            natural = std::max(natural, metrics.horizontalAdvance(line));
+        // A few pixels more than the advance, so rounding never wraps the last word.
+        const int width = std::min(
+            maximumWidth(),
+            std::max(natural + margins.left() + margins.right() + 4, layout()->minimumSize().width()));
+        return QSize(width, heightForWidth(width));
     }
 
 protected:
@@ -145,6 +166,8 @@ private:
     }
 
     bool _mine;
+    QLabel *_text = nullptr;
+    QWidget *_retry = nullptr;
     ChatStatus _status = ChatStatus::sent;
 };
 
@@ -241,6 +264,8 @@ ChatPane::ChatPane(AccountController &account, ChatController &chat, OnlineFrien
     _tail = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
     _listLayout->addSpacerItem(_tail);
     _scroll->setWidget(_list);
+    // The scroll area turns the filling on: the messages stand on the card without a box.
+    _list->setAutoFillBackground(false);
     // The newest message stays in view as the list grows, unless the student has scrolled up
     // to read older ones: then the view stays where it is.
     QScrollBar *bar = _scroll->verticalScrollBar();

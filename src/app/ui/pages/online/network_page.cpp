@@ -100,6 +100,9 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
+        // A button keeps at least its natural width, which would make the list as wide as its
+        // longest preview: the row takes the list's width and its texts end in "…".
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
 protected:
@@ -241,6 +244,8 @@ private:
         _rowsScroll->setWidgetResizable(true);
         _rowsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _rowsScroll->viewport()->setAutoFillBackground(false);
+        // The rows and their buttons take the focus; the list itself would be a stop with no ring.
+        _rowsScroll->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(_rowsScroll, 1);
 
         layout->addWidget(new AccountError(_account));
@@ -264,13 +269,12 @@ private:
         _timeState = networkLabel({}, u"network-time-state"_s, 11, 400, QColor::fromRgba(TirColors::muted));
         lines->addWidget(_timeState);
         mine->addLayout(lines, 1);
-        TirIconButton *copy =
-            networkIconButton(NetworkGlyph::copy, u"network-copy-code"_s, u"Copiar código"_s, 16);
-        connect(copy, &QAbstractButton::clicked, this, [this] {
+        _copy = networkIconButton(NetworkGlyph::copy, u"network-copy-code"_s, u"Copiar código"_s, 16);
+        connect(_copy, &QAbstractButton::clicked, this, [this] {
             if (_account && _account->account())
                 copyFriendCode(this, _account->account()->friendCode);
         });
-        mine->addWidget(copy);
+        mine->addWidget(_copy);
         layout->addLayout(mine);
         return column;
     }
@@ -403,6 +407,19 @@ private:
             old->deleteLater();
         }
         _rowsScroll->setWidget(rows);
+        // The scroll area turns the filling on: the rows stand on the card without a box.
+        rows->setAutoFillBackground(false);
+        // Rows made anew would come last in the keyboard's order: they go between the search
+        // field and the copy button, top to bottom.
+        QWidget *previous = _search;
+        for (QWidget *w : rows->findChildren<QWidget *>()) {
+            if (w->focusPolicy() & Qt::TabFocus) {
+                QWidget::setTabOrder(previous, w);
+                previous = w;
+            }
+        }
+        if (_copy)
+            QWidget::setTabOrder(previous, _copy);
     }
 
     QWidget *requestRow(const FriendPerson &person, bool received, bool busy)
@@ -576,6 +593,7 @@ private:
     TirIconButton *_menuButton = nullptr;
     QAction *_showTime = nullptr;
     QScrollArea *_rowsScroll = nullptr;
+    TirIconButton *_copy = nullptr;
     QLabel *_code = nullptr;
     QLabel *_timeState = nullptr;
 };

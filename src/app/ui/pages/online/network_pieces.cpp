@@ -34,7 +34,8 @@ protected:
     {
         const QFontMetrics metrics(font());
         const QRect area = contentsRect();
-        if (textInteractionFlags() != Qt::NoTextInteraction
+        // A label's default flags let links take the mouse: only selectable text is left whole.
+        if ((textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard))
             || metrics.horizontalAdvance(text()) <= area.width()) {
             QLabel::paintEvent(event);
             return;

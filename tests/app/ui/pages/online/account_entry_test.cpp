@@ -181,6 +181,25 @@ TEST_F(AccountEntryTest, accountSectionSwitchesFollowTheSite)
     auto *community = find<QCheckBox>(u"account-community"_s);
     ASSERT_TRUE(showsTime && community);
     EXPECT_FALSE(showsTime->isChecked());
+    // "Off" shows: the switch stands out from the panel beside it in every theme.
+    for (const AppTheme theme : kAppThemes) {
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        settle();
+        const QPoint at = showsTime->mapTo(&window, QPoint(0, 0));
+        const QImage shot = window.grab(QRect(at - QPoint(8, 0), showsTime->size() + QSize(8, 0))).toImage();
+        const QColor panel = shot.pixelColor(2, shot.height() / 2);
+        int standing = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 8; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                const int apart =
+                    std::max({std::abs(c.red() - panel.red()), std::abs(c.green() - panel.green()),
+                              std::abs(c.blue() - panel.blue())});
+                standing += apart >= 48 ? 1 : 0;
+            }
+        }
+        EXPECT_GE(standing, 40) << "theme " << int(theme);
+    }
 
     // Declining the question leaves the switch off and calls nothing.
     click(u"account-show-time"_s);
@@ -196,6 +215,14 @@ TEST_F(AccountEntryTest, accountSectionSwitchesFollowTheSite)
     settle();
     EXPECT_FALSE(shown(u"confirm-ok"_s));
     EXPECT_TRUE(community->isChecked());
+    // The keyboard turns a switch as the mouse does: Space on the focused switch asks the site.
+    site.onJson(u"POST /api/eu/comunidade"_s, "{\"conta\":" + anaJson(false, false) + "}");
+    community->setFocus();
+    QTest::keyClick(community, Qt::Key_Space);
+    ASSERT_TRUE(
+        test::waitFor([&] { return requestsTo(u"POST /api/eu/comunidade"_s) == 2 && !account->busy(); }));
+    settle();
+    EXPECT_FALSE(community->isChecked());
 
     // Confirmed: the switch flips when the site's answer arrives, not before.
     site.on(u"POST /api/eu/tempo"_s, test::FakeReply{.stall = true});

@@ -5,6 +5,9 @@
 #include "ui/pages/online/chat_pane.h"
 
 #include "network_fixture.h"
+#include "support/render.h"
+#include "ui/kit/surfaces.h"
+#include "ui/kit/tir_button.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/pages/online/network_text.h"
 
@@ -149,6 +152,11 @@ TEST_F(ChatPaneTest, refusedMessageOffersRetryAndWaitsAgain)
     settle();
     EXPECT_EQ(tickOf(key), u"Não enviada"_s);
     ASSERT_TRUE(shown(u"chat-retry-"_s + key));
+    // The retry stands on the accent of the student's own bubble: its words must show there.
+    const auto *retry = find<TirButton>(u"chat-retry-"_s + key);
+    EXPECT_GE(test::contrast(retry->buttonStyle().foregroundAt({}), brandAccent(retry)), 4.5);
+    // Its words are whole under a short message.
+    EXPECT_GE(retry->width(), retry->sizeHint().width());
 
     site.on(u"POST /api/mensagens"_s, test::FakeReply{.stall = true});
     click(u"chat-retry-"_s + key);
@@ -247,6 +255,40 @@ TEST_F(ChatPaneTest, messageTimesNoCalendarHoldsShowTheTextWithoutATime)
     EXPECT_EQ(textOf(u"chat-text-k2"_s), u"oi 2"_s);
     EXPECT_EQ(textOf(u"chat-time-k1"_s), QString());
     EXPECT_EQ(textOf(u"chat-time-k2"_s), QString());
+}
+
+// A bubble is as wide as its text needs, up to its share of the pane: a sentence that fits goes
+// on one line, a longer one wraps only at the share. The messages stand on the pane's card, with
+// no box of the window's colour behind them.
+TEST_F(ChatPaneTest, aBubbleTakesTheWidthItsTextNeedsUpToItsShare)
+{
+    clock.setNow(DateTime::local(2026, 3, 7, 9, 0));
+    const qint64 at = DateTime::local(2026, 3, 7, 8, 0).ms();
+    const QString sentence = u"Terminei a lista quatro de física, a questão doze é bem chata."_s;
+    site.onJson(u"GET /api/mensagens"_s,
+                streamPage({incoming(1, u"JOAO"_s, at, sentence), incoming(2, u"JOAO"_s, at + 1, u"Oi"_s),
+                            incoming(3, u"JOAO"_s, at + 2, sentence + u' ' + sentence + u' ' + sentence)},
+                           3));
+    window.resize(1000, 700);
+    ready();
+    pane();
+    ASSERT_TRUE(test::waitFor([this] { return textOf(u"chat-text-k3"_s) != u"<none>"_s; }));
+    settle();
+    const auto *messages = find<QScrollArea>(u"chat-messages"_s);
+    ASSERT_NE(messages, nullptr);
+    EXPECT_FALSE(messages->widget()->autoFillBackground());
+
+    const int share = int(_pane->width() * ChatPane::kBubbleShare);
+    const auto *text = find<QLabel>(u"chat-text-k1"_s);
+    const QFontMetrics metrics(text->font());
+    const QWidget *one = find(u"chat-bubble-k1"_s);
+    EXPECT_GE(text->width(), metrics.horizontalAdvance(sentence));
+    EXPECT_LT(text->height(), 2 * metrics.lineSpacing());
+    EXPECT_LE(one->width(), share);
+    EXPECT_LT(find(u"chat-bubble-k2"_s)->width(), one->width());
+    const QWidget *wrapped = find(u"chat-bubble-k3"_s);
+    EXPECT_EQ(wrapped->width(), share);
+    EXPECT_GE(find<QLabel>(u"chat-text-k3"_s)->height(), 2 * metrics.lineSpacing());
 }
 
 TEST_F(ChatPaneTest, headerShowsTheWeekAndTheTrophyBoxHidesTheFriend)

@@ -6,9 +6,12 @@
 
 #include "network_fixture.h"
 #include "ui/pages/online/chat_pane.h"
+#include "ui/pages/online/network_pieces.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
 
 using namespace Qt::StringLiterals;
 
@@ -169,6 +172,66 @@ TEST_F(NetworkPageTest, newestConversationFirstWithUnreadPills)
     site.onJson(u"GET /api/mensagens"_s, streamPage({incoming(300, u"JOAO"_s, base + 5'000)}, 300));
     syncPoll();
     EXPECT_EQ(rowOrder(), (QStringList{u"JOAO"_s, u"BIA"_s}));
+}
+
+// A long last message is cut with an ellipsis inside its row: the rows never grow wider than the
+// list, so the request buttons, the time and the unread pill at their right stay in view, and
+// the list's card shows through behind them.
+TEST_F(NetworkPageTest, rowsKeepToTheListsWidthWhateverTheirTextAndStandOnTheCard)
+{
+    const qint64 base = test::FakeClock::kStartNowUs / 1000 - 3'600'000;
+    const QString longText = u"Terminei a lista quatro de física e a questão doze ficou bem mais curta "
+                             "com conservação de energia do que com cinemática"_s;
+    site.onJson(u"GET /api/mensagens"_s, streamPage({incoming(1, u"JOAO"_s, base, longText)}, 1));
+    signedIn();
+    chat->setActive(false);
+    for (const int width : {1200, 1000, 700, 1200}) {
+        window.resize(width, 800);
+        page();
+        loadFriends();
+        const auto *list = find<QScrollArea>(u"network-conversations"_s);
+        ASSERT_NE(list, nullptr);
+        const QWidget *rows = list->widget();
+        EXPECT_LE(rows->width(), list->viewport()->width()) << width;
+        EXPECT_FALSE(rows->autoFillBackground()) << width;
+        for (const QString &key : {u"friend-accept-CAIO"_s, u"friend-decline-CAIO"_s, u"friend-cancel-DUDA"_s,
+                                   u"chat-unread-JOAO"_s, u"chat-time-JOAO"_s, u"chat-preview-JOAO"_s}) {
+            const QWidget *w = find(key);
+            ASSERT_NE(w, nullptr) << key.toStdString();
+            const QRect inList(w->mapTo(list->viewport(), QPoint(0, 0)), w->size());
+            EXPECT_LE(inList.right(), list->viewport()->rect().right())
+                << key.toStdString() << " at " << width;
+            EXPECT_GT(w->width(), 0) << key.toStdString() << " at " << width;
+        }
+    }
+    // From the search field the keyboard goes straight to the first request's buttons: the list
+    // that holds them is no stop of its own.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    find(u"network-search"_s)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), u"friend-decline-CAIO"_s);
+}
+
+// A one-line text with too little room ends in "…" instead of being cut mid-letter.
+TEST(NetworkLabel, aLineWithoutRoomEndsInAnEllipsis)
+{
+    const QString name = u"Gustavo Henrique Ramos de Albuquerque"_s;
+    QLabel *label = networkLabel(name, u"name"_s, 14, 600, Qt::white, false);
+    label->resize(120, 24);
+    const QFontMetrics metrics(label->font());
+    // The same label given the shortened text, which fits and is drawn as it is.
+    QLabel *expected =
+        networkLabel(metrics.elidedText(name, Qt::ElideRight, 120), u"name"_s, 14, 600, Qt::white, false);
+    expected->resize(120, 24);
+    const QImage shown = label->grab().toImage();
+    const QImage wanted = expected->grab().toImage();
+    EXPECT_EQ(shown, wanted);
+    EXPECT_EQ(label->text(), name);
+    delete label;
+    delete expected;
 }
 
 TEST_F(NetworkPageTest, lastMessageAtATimeNoCalendarHoldsStillListsItsFriend)

@@ -129,7 +129,8 @@ QWindow *ChartPartNode::window() const
 
 QAccessibleInterface *ChartPartNode::parent() const
 {
-    if (!_chart)
+    // A node whose part is gone has no place in the tree any more (and its row may be gone too).
+    if (!isValid())
         return nullptr;
     return _parent < 0 ? QAccessible::queryAccessibleInterface(_chart.data()) : _parts->partNode(-1, _parent);
 }

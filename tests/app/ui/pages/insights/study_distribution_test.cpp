@@ -289,6 +289,38 @@ TEST_F(StudyDistributionTest, pointerFocusesAndClicksChoose)
     EXPECT_EQ(d.donut()->caption(), u"NO DIA"_s);
 }
 
+// A page refresh gives the list new rows while the pointer rests on one: leaving afterwards still
+// lets go of the hovered discipline, and a discipline whose row went is let go at once.
+TEST_F(StudyDistributionTest, theHoveredDisciplineIsLetGoAfterTheRowsAreRebuilt)
+{
+    DistributionInputs inputs{.report = shareReport(shareTimes({{u"a"_s, 90}, {u"b"_s, 10}})),
+                              .disciplines = shareSubjects(),
+                              .periodLabel = u"Últimos 7 dias"_s,
+                              .plannedTime = {},
+                              .bucket = {},
+                              .clearSelection = {}};
+    StudyDistribution &d = open(inputs);
+    point(u"b"_s);
+    ASSERT_EQ(d.hovered(), u"b"_s);
+    d.setInputs(inputs); // the same figures again
+    EXPECT_EQ(d.hovered(), u"b"_s);
+    point(std::nullopt);
+    EXPECT_EQ(d.hovered(), std::nullopt);
+    EXPECT_EQ(d.donut()->value(), u"1h 40min"_s);
+
+    point(u"b"_s);
+    ASSERT_EQ(d.hovered(), u"b"_s);
+    inputs.report = shareReport(shareTimes({{u"a"_s, 90}}));
+    d.setInputs(inputs);
+    EXPECT_EQ(d.hovered(), std::nullopt);
+    EXPECT_EQ(list()->cursor().shape(), Qt::ArrowCursor);
+    // Its study back later does not bring the hover back with it.
+    inputs.report = shareReport(shareTimes({{u"a"_s, 90}, {u"b"_s, 10}}));
+    d.setInputs(inputs);
+    EXPECT_EQ(d.hovered(), std::nullopt);
+    EXPECT_EQ(d.donut()->value(), u"1h 40min"_s);
+}
+
 TEST_F(StudyDistributionTest, rowsTakeTheirInsetFromTheListsWidthAsItChanges)
 {
     // The rows are made before the panel has its width; the inset follows the list as it resizes.

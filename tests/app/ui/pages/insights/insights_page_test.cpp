@@ -683,7 +683,8 @@ TEST_F(InsightsPageTest, aRecordPartKeptPastItsRowIsInvalidAndHasNoParent)
     EXPECT_EQ(remove->childCount(), 0);
     // The rows that remain are still listed.
     ASSERT_TRUE(chartPart(&list, u"report-delete-record-0"_s));
-    EXPECT_EQ(chartPart(&list, u"report-delete-record-0"_s)->parent(), chartPart(&list, u"report-record-0"_s));
+    EXPECT_EQ(chartPart(&list, u"report-delete-record-0"_s)->parent(),
+              chartPart(&list, u"report-record-0"_s));
 }
 
 // The page outlives a controller that went first (the shell holds it weakly too): its controls

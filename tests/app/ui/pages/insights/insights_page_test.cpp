@@ -687,6 +687,28 @@ TEST_F(InsightsPageTest, aRecordPartKeptPastItsRowIsInvalidAndHasNoParent)
               chartPart(&list, u"report-record-0"_s));
 }
 
+// The pointer over a record's button: the hand shows only while the button takes a press, and
+// goes with the row.
+TEST_F(InsightsPageTest, theRecordListsPointerFollowsItsRows)
+{
+    const StudyRecordRow row{.name = u"Química"_s, .when = u"07/11/2018 · 08:00"_s, .duration = u"30min"_s};
+    StudyRecordList list(1, {});
+    list.resize(600, 400);
+    list.setRows({row, row}, true);
+    const QPointF at = QRectF(list.buttonRect({1, StudyRecordList::Action::remove})).center();
+    QMouseEvent move(QEvent::MouseMove, at, list.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&list, &move);
+    ASSERT_EQ(list.hovered(), (StudyRecordList::Button{1, StudyRecordList::Action::remove}));
+    EXPECT_EQ(list.cursor().shape(), Qt::PointingHandCursor);
+    list.setRows({row, row}, false); // a record dialog opened
+    EXPECT_EQ(list.cursor().shape(), Qt::ArrowCursor);
+    list.setRows({row, row}, true);
+    EXPECT_EQ(list.cursor().shape(), Qt::PointingHandCursor);
+    list.setRows({row}, true); // the record went
+    EXPECT_EQ(list.hovered(), std::nullopt);
+    EXPECT_EQ(list.cursor().shape(), Qt::ArrowCursor);
+}
+
 // The page outlives a controller that went first (the shell holds it weakly too): its controls
 // then change nothing instead of reaching the freed controller.
 TEST_F(InsightsPageTest, controlsAfterTheControllerWentFirst)

@@ -76,9 +76,10 @@ QAccessibleInterface *ChartParts::partNode(int parent, int index) const
         if (QAccessibleInterface *node = QAccessible::accessibleInterface(*found)) {
             if (node->isValid())
                 return node;
-            // Another part stands at this place now: the old node goes, so that whoever holds
-            // its id finds it gone instead of reading the new part under the old identity.
-            QAccessible::deleteAccessibleInterface(*found);
+            // Another part stands at this place now: the old node stays, invalid, for whoever
+            // still holds it (it never reads the new part under the old identity), and goes with
+            // the others; the new part gets a node of its own.
+            _staleNodes.append(*found);
         }
     }
     auto *self = const_cast<ChartParts *>(this);
@@ -94,7 +95,12 @@ void ChartParts::releasePartNodes()
         if (QAccessible::accessibleInterface(id))
             QAccessible::deleteAccessibleInterface(id);
     }
+    for (const QAccessible::Id id : std::as_const(_staleNodes)) {
+        if (QAccessible::accessibleInterface(id))
+            QAccessible::deleteAccessibleInterface(id);
+    }
     _nodes.clear();
+    _staleNodes.clear();
 }
 
 ChartPartNode::ChartPartNode(QWidget *chart, ChartParts *parts, int parent, int index, QString key)
@@ -129,7 +135,8 @@ QWindow *ChartPartNode::window() const
 
 QAccessibleInterface *ChartPartNode::parent() const
 {
-    if (!_chart)
+    // A node whose part is gone has no place in the tree any more (and its row may be gone too).
+    if (!isValid())
         return nullptr;
     return _parent < 0 ? QAccessible::queryAccessibleInterface(_chart.data()) : _parts->partNode(-1, _parent);
 }

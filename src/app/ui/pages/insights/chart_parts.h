@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -48,6 +49,8 @@ protected:
 
 private:
     mutable QHash<std::pair<int, int>, QAccessible::Id> _nodes;
+    /** Nodes whose part went from their place: invalid, kept for whoever still holds them. */
+    mutable QList<QAccessible::Id> _staleNodes;
 };
 
 /** The accessible node of one painted part: its key, name, role, selected state and place. */

@@ -77,9 +77,22 @@ DistributionList::~DistributionList()
 
 void DistributionList::setRows(QList<DistributionRow> rows)
 {
+    // The discipline under the pointer is followed to its new row, so that leaving still lets go
+    // of it; one whose row went is let go now, as the pointer no longer rests on it.
+    const std::optional<QString> pointed =
+        _pointed && interactive(*_pointed) ? std::optional(_rows[*_pointed].discipline->id) : std::nullopt;
     _rows = std::move(rows);
     _pointed.reset();
     _pressed.reset();
+    if (pointed) {
+        if (const int row = rowOf(*pointed); interactive(row)) {
+            _pointed = row;
+        } else {
+            setCursor(Qt::ArrowCursor);
+            if (_owner.hovered() == pointed)
+                _owner.hover(std::nullopt);
+        }
+    }
     const QList<int> studied = targets();
     if (_current && !studied.contains(*_current))
         _current = studied.isEmpty() ? std::nullopt : std::optional(studied.first());

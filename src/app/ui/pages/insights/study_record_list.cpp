@@ -85,6 +85,8 @@ void StudyRecordList::setRows(QList<StudyRecordRow> rows, bool enabled)
     _pressed.reset();
     if (_hovered && _hovered->row >= _rows.size())
         _hovered.reset();
+    // The hand only over a button that takes a press now.
+    setCursor(_hovered && _enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (_current && _current->row >= _rows.size())
         _current =
             _rows.isEmpty() ? std::nullopt : std::optional(Button{int(_rows.size()) - 1, _current->action});

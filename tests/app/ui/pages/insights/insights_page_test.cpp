@@ -665,6 +665,50 @@ TEST_F(InsightsPageTest, recordButtonsTakeThePointerTheKeyboardAndAssistiveTechn
     EXPECT_GE(narrowRemove.top() - narrowRow.top(), 30);
 }
 
+// Assistive technology may keep a part's node after the rows changed: once its row is gone the
+// node is invalid and has no parent, and asking for one reads nothing past the new rows.
+TEST_F(InsightsPageTest, aRecordPartKeptPastItsRowIsInvalidAndHasNoParent)
+{
+    const StudyRecordRow row{.name = u"Química"_s, .when = u"07/11/2018 · 08:00"_s, .duration = u"30min"_s};
+    StudyRecordList list(1, {});
+    list.resize(600, 400);
+    list.setRows({row, row, row, row}, true);
+    ChartPartNode *remove = chartPart(&list, u"report-delete-record-3"_s);
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->parent(), chartPart(&list, u"report-record-3"_s));
+    list.setRows({row}, true);
+    EXPECT_FALSE(remove->isValid());
+    EXPECT_TRUE(remove->state().invalid);
+    EXPECT_EQ(remove->parent(), nullptr);
+    EXPECT_EQ(remove->childCount(), 0);
+    // The rows that remain are still listed.
+    ASSERT_TRUE(chartPart(&list, u"report-delete-record-0"_s));
+    EXPECT_EQ(chartPart(&list, u"report-delete-record-0"_s)->parent(),
+              chartPart(&list, u"report-record-0"_s));
+}
+
+// The pointer over a record's button: the hand shows only while the button takes a press, and
+// goes with the row.
+TEST_F(InsightsPageTest, theRecordListsPointerFollowsItsRows)
+{
+    const StudyRecordRow row{.name = u"Química"_s, .when = u"07/11/2018 · 08:00"_s, .duration = u"30min"_s};
+    StudyRecordList list(1, {});
+    list.resize(600, 400);
+    list.setRows({row, row}, true);
+    const QPointF at = QRectF(list.buttonRect({1, StudyRecordList::Action::remove})).center();
+    QMouseEvent move(QEvent::MouseMove, at, list.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&list, &move);
+    ASSERT_EQ(list.hovered(), (StudyRecordList::Button{1, StudyRecordList::Action::remove}));
+    EXPECT_EQ(list.cursor().shape(), Qt::PointingHandCursor);
+    list.setRows({row, row}, false); // a record dialog opened
+    EXPECT_EQ(list.cursor().shape(), Qt::ArrowCursor);
+    list.setRows({row, row}, true);
+    EXPECT_EQ(list.cursor().shape(), Qt::PointingHandCursor);
+    list.setRows({row}, true); // the record went
+    EXPECT_EQ(list.hovered(), std::nullopt);
+    EXPECT_EQ(list.cursor().shape(), Qt::ArrowCursor);
+}
+
 // The page outlives a controller that went first (the shell holds it weakly too): its controls
 // then change nothing instead of reaching the freed controller.
 TEST_F(InsightsPageTest, controlsAfterTheControllerWentFirst)

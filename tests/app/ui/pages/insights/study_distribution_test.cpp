@@ -289,6 +289,68 @@ TEST_F(StudyDistributionTest, pointerFocusesAndClicksChoose)
     EXPECT_EQ(d.donut()->caption(), u"NO DIA"_s);
 }
 
+// A row's node held by assistive technology across new rows stays readable: once another
+// discipline stands at its place it is invalid and stands nowhere, and the place gets a node of
+// its own.
+TEST_F(StudyDistributionTest, aRowNodeHeldAcrossNewRowsStaysReadable)
+{
+    DistributionInputs inputs{.report = shareReport(shareTimes({{u"a"_s, 90}, {u"b"_s, 10}})),
+                              .disciplines = shareSubjects(),
+                              .periodLabel = u"Últimos 7 dias"_s,
+                              .plannedTime = {},
+                              .bucket = {},
+                              .clearSelection = {}};
+    StudyDistribution &d = open(inputs);
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(list());
+    QAccessibleInterface *held = part(u"report-distribution-subject-b"_s);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(root->indexOfChild(held), 1);
+    // Física now leads: Química takes the second place.
+    inputs.report = shareReport(shareTimes({{u"a"_s, 10}, {u"b"_s, 90}}));
+    d.setInputs(inputs);
+    EXPECT_EQ(root->indexOfChild(held), -1);
+    EXPECT_FALSE(held->isValid());
+    EXPECT_TRUE(held->state().invalid);
+    EXPECT_TRUE(held->text(QAccessible::Name).isEmpty());
+    QAccessibleInterface *second = root->child(1);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, held);
+    EXPECT_EQ(second->text(QAccessible::Name), d.rows()[1].tooltip);
+    EXPECT_EQ(root->child(0), part(u"report-distribution-subject-b"_s));
+}
+
+// A page refresh gives the list new rows while the pointer rests on one: leaving afterwards still
+// lets go of the hovered discipline, and a discipline whose row went is let go at once.
+TEST_F(StudyDistributionTest, theHoveredDisciplineIsLetGoAfterTheRowsAreRebuilt)
+{
+    DistributionInputs inputs{.report = shareReport(shareTimes({{u"a"_s, 90}, {u"b"_s, 10}})),
+                              .disciplines = shareSubjects(),
+                              .periodLabel = u"Últimos 7 dias"_s,
+                              .plannedTime = {},
+                              .bucket = {},
+                              .clearSelection = {}};
+    StudyDistribution &d = open(inputs);
+    point(u"b"_s);
+    ASSERT_EQ(d.hovered(), u"b"_s);
+    d.setInputs(inputs); // the same figures again
+    EXPECT_EQ(d.hovered(), u"b"_s);
+    point(std::nullopt);
+    EXPECT_EQ(d.hovered(), std::nullopt);
+    EXPECT_EQ(d.donut()->value(), u"1h 40min"_s);
+
+    point(u"b"_s);
+    ASSERT_EQ(d.hovered(), u"b"_s);
+    inputs.report = shareReport(shareTimes({{u"a"_s, 90}}));
+    d.setInputs(inputs);
+    EXPECT_EQ(d.hovered(), std::nullopt);
+    EXPECT_EQ(list()->cursor().shape(), Qt::ArrowCursor);
+    // Its study back later does not bring the hover back with it.
+    inputs.report = shareReport(shareTimes({{u"a"_s, 90}, {u"b"_s, 10}}));
+    d.setInputs(inputs);
+    EXPECT_EQ(d.hovered(), std::nullopt);
+    EXPECT_EQ(d.donut()->value(), u"1h 40min"_s);
+}
+
 TEST_F(StudyDistributionTest, rowsTakeTheirInsetFromTheListsWidthAsItChanges)
 {
     // The rows are made before the panel has its width; the inset follows the list as it resizes.

@@ -464,9 +464,9 @@ protected:
     }
 };
 
-// The global search in the heading: a button while closed; open, the query field and its results
-// ask for the whole search width, so the field does not shrink to its own small hint beside the
-// page title (the heading gives what it holds at the right only its size hint).
+// The global search beside or under the page title: a button while closed; open, the query field
+// and its results ask for the whole search width, so the field does not shrink to its own small
+// hint (its slot right-aligns it and gives it only its size hint).
 class NotesSearchBox final : public QWidget {
 public:
     static constexpr int kOpenWidth = 380;
@@ -537,7 +537,11 @@ struct NotesPage::State {
 
     // Widgets
     QVBoxLayout *root = nullptr;
+    QWidget *headingRow = nullptr;
+    QBoxLayout *headingLayout = nullptr;
     PageHeading *heading = nullptr;
+    QWidget *searchSlot = nullptr;
+    std::optional<bool> headingBeside;
     QWidget *search = nullptr;
     EmptyState *empty = nullptr;
     Panel *workspace = nullptr;
@@ -696,6 +700,7 @@ struct NotesPage::State {
     void closeSearch(bool returnFocus);
     void refreshResults();
     void fitSearchList();
+    void arrangeHeading();
 };
 
 // --- static helpers -----------------------------------------------------------------------------
@@ -830,9 +835,22 @@ void NotesPage::State::build()
     root = new QVBoxLayout(q);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    heading = new PageHeading(u"Anotações Gerais"_s, QString(), buildSearch(), 16);
+    // The title and the search: side by side on a wide page, the search under the title on a
+    // narrow one (arrangeHeading).
+    headingRow = new QWidget;
+    headingRow->setObjectName(u"notes-heading"_s);
+    headingLayout = new QBoxLayout(QBoxLayout::LeftToRight, headingRow);
+    headingLayout->setContentsMargins(0, 0, 0, 0);
+    heading = new PageHeading(u"Anotações Gerais"_s, QString(), nullptr, 16);
     heading->setTextScale(args.textScale);
-    root->addWidget(heading);
+    headingLayout->addWidget(heading, 1, Qt::AlignTop);
+    searchSlot = new QWidget;
+    auto *slotLayout = new QHBoxLayout(searchSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->addWidget(buildSearch(), 0, Qt::AlignRight | Qt::AlignTop);
+    headingLayout->addWidget(searchSlot, 1);
+    arrangeHeading();
+    root->addWidget(headingRow);
 
     empty = new EmptyState(u"Um lugar para suas ideias"_s,
                            u"Primeiro, adicione uma disciplina na tela de sessões."_s);
@@ -1079,6 +1097,7 @@ void NotesPage::State::refreshChrome()
     empty->setVisible(!any);
     workspace->setVisible(any);
     search->setVisible(any);
+    searchSlot->setVisible(any);
     if (!any)
         return;
     if (DisciplineRef d = c->state()->discipline(*disciplineId))
@@ -1095,8 +1114,24 @@ void NotesPage::State::refreshChrome()
     optionsButton->setEnabled(!exporting);
 }
 
+void NotesPage::State::arrangeHeading()
+{
+    // The text scale leaves this row alone: only the workspace turns narrow for large text.
+    const bool beside = q->width() >= kWideWidth;
+    if (headingBeside == beside)
+        return;
+    headingBeside = beside;
+    headingLayout->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // Beside: half the row each, at least 64 high. Under: the title's own gap above the
+    // search, and a little room between the search and the notebook.
+    headingLayout->setSpacing(beside ? 16 : 0);
+    headingRow->setMinimumHeight(beside ? 64 : 0);
+    searchSlot->layout()->setContentsMargins(0, 0, 0, beside ? 0 : 12);
+}
+
 void NotesPage::State::arrange()
 {
+    arrangeHeading();
     const bool nextWide = isWide(q->width(), args.textScale);
     const bool changed = nextWide != wide;
     wide = nextWide;

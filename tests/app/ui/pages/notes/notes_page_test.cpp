@@ -1126,8 +1126,9 @@ TEST_F(NotesPageTest, theOpenSearchTakesItsWholeWidthBesideTheTitleAndFitsANarro
         if (c.boxWidth > 0) {
             EXPECT_EQ(box->width(), c.boxWidth);
             // Right-aligned: the box ends where the title's row ends.
-            EXPECT_EQ(box->mapTo(page, QPoint(box->width(), 0)).x(),
-                      find(u"page-heading"_s)->mapTo(page, QPoint(find(u"page-heading"_s)->width(), 0)).x());
+            EXPECT_EQ(
+                box->mapTo(page, QPoint(box->width(), 0)).x(),
+                find(u"notes-heading"_s)->mapTo(page, QPoint(find(u"notes-heading"_s)->width(), 0)).x());
         } else {
             EXPECT_LE(box->mapTo(page, QPoint(box->width(), 0)).x(), page->width());
         }
@@ -1135,6 +1136,57 @@ TEST_F(NotesPageTest, theOpenSearchTakesItsWholeWidthBesideTheTitleAndFitsANarro
         EXPECT_GE(query->width(), std::min(300, page->width() - 80));
         delete page;
         page = nullptr;
+    }
+}
+
+// From 760 px the title and the search share one row, half each; narrower, the search stands
+// under the title at the right. The page follows its width both ways, closed and open.
+TEST_F(NotesPageTest, theSearchStandsBesideTheTitleFrom760AndUnderItBelow)
+{
+    open({}, 1366);
+    const struct {
+        int width;
+        bool beside;
+    } widths[] = {{1366, true}, {760, true}, {759, false}, {700, false}, {460, false},
+                  {759, false}, {760, true}, {1000, true}, {700, false}, {1366, true}};
+    auto *title = find(u"page-heading-title"_s);
+    auto *box = find(u"notes-search-box"_s);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(box, nullptr);
+    const auto check = [&](int width, bool beside, bool searchOpen) {
+        SCOPED_TRACE(testing::Message() << width << (searchOpen ? " open" : " closed"));
+        const QRect titleRect(title->mapTo(page, QPoint(0, 0)), title->size());
+        const QRect boxRect(box->mapTo(page, QPoint(0, 0)), box->size());
+        const QRect workspace(find(u"notes-workspace"_s)->mapTo(page, QPoint(0, 0)),
+                              find(u"notes-workspace"_s)->size());
+        ASSERT_TRUE(box->isVisibleTo(&window));
+        // Right-aligned at the end of the page's width in both arrangements.
+        EXPECT_EQ(boxRect.right(), page->width() - 1);
+        if (beside) {
+            // The same row: the search in the right half, the title in the left one.
+            EXPECT_LT(boxRect.top(), titleRect.bottom());
+            EXPECT_GE(boxRect.left(), page->width() / 2);
+            EXPECT_LE(titleRect.right(), page->width() / 2);
+            if (!searchOpen) {
+                EXPECT_GE(workspace.top(), 64);
+            }
+        } else {
+            EXPECT_GE(boxRect.top(), titleRect.bottom());
+            // The title keeps the whole width for itself.
+            EXPECT_GT(titleRect.right(), page->width() / 2);
+        }
+        EXPECT_GE(workspace.top(), boxRect.bottom());
+        if (searchOpen) {
+            EXPECT_GE(find(u"notes-search"_s)->width(), std::min(300, page->width() - 80));
+        }
+    };
+    for (const auto &w : widths) {
+        page->resize(w.width, 900);
+        settle();
+        check(w.width, w.beside, false);
+        ASSERT_TRUE(click(u"notes-search-toggle"_s));
+        check(w.width, w.beside, true);
+        ASSERT_TRUE(click(u"notes-search-close"_s));
     }
 }
 

@@ -27,6 +27,7 @@
 #include "ui/kit/session_context_menu.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/suspended_divider.h"
+#include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_dialog_route.h"
@@ -461,6 +462,21 @@ protected:
         const QRect textRect = rect().adjusted(40, 0, -8, 0);
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textRect.width()));
+    }
+};
+
+// The panel of the search's results: the theme's panel tone inside a border line, so the count
+// and the rows read the same over any wallpaper. Painted from the theme at each paint.
+class SearchResultsPanel final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppSurfaces tones = surfaces(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(tones.border(), 1));
+        p.setBrush(tones.panel());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     }
 };
 
@@ -1185,6 +1201,7 @@ QWidget *NotesPage::State::buildIndex()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    makeThinScrollBar(scroll->verticalScrollBar());
     auto *list = new QWidget;
     list->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
@@ -2609,7 +2626,7 @@ QWidget *NotesPage::State::buildSearch()
     QObject::connect(searchClose, &QAbstractButton::clicked, q, [this] { closeSearch(true); });
     row->addWidget(searchClose);
     column->addLayout(row);
-    searchPanel = new QWidget;
+    searchPanel = new SearchResultsPanel;
     searchPanel->setObjectName(u"notes-search-results"_s);
     searchPanel->setAccessibleName(u"Resultados da pesquisa"_s);
     auto *panel = new QVBoxLayout(searchPanel);
@@ -2623,12 +2640,14 @@ QWidget *NotesPage::State::buildSearch()
     searchList->setFrameShape(QFrame::NoFrame);
     searchList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     searchList->viewport()->setAutoFillBackground(false);
+    makeThinScrollBar(searchList->verticalScrollBar());
     auto *rows = new QWidget;
-    rows->setAutoFillBackground(false);
     searchRows = new QVBoxLayout(rows);
     searchRows->setContentsMargins(0, 0, 0, 0);
     searchRows->setSpacing(0);
     searchList->setWidget(rows);
+    // The scroll area turns its content's background on: the rows stand on the panel instead.
+    rows->setAutoFillBackground(false);
     panel->addWidget(searchList);
     searchMore = makeLabel(u"Mostrando as primeiras 30 páginas. Refine a busca."_s, 12, 400,
                            QColor::fromRgba(TirColors::muted));

@@ -12,6 +12,7 @@
 #include "ui/editor/note_formula_dialog.h"
 #include "ui/editor/note_inline_image.h"
 #include "ui/editor/note_text_field.h"
+#include "ui/kit/surfaces.h"
 #include "ui/kit/tir_menu.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_theme.h"
@@ -37,6 +38,7 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTextEdit>
 #include <QWheelEvent>
@@ -1187,6 +1189,49 @@ TEST_F(NotesPageTest, theSearchStandsBesideTheTitleFrom760AndUnderItBelow)
         ASSERT_TRUE(click(u"notes-search-toggle"_s));
         check(w.width, w.beside, true);
         ASSERT_TRUE(click(u"notes-search-close"_s));
+    }
+}
+
+// The results stand on a panel of the theme's panel tone, the count included, with no box of the
+// window's colour behind the rows; the notes' scrolling lists use the thin scroll bar.
+TEST_F(NotesPageTest, theSearchResultsStandOnAPanelOfTheirOwn)
+{
+    Notebook many;
+    for (int i = 0; i < 6; ++i)
+        many.append(notesPageOf(u"p"_s + QString::number(i), u"P"_s + QString::number(i),
+                                NoteDocument::plain(u"ácido"_s)));
+    Notebooks notebooks;
+    notebooks.insert(u"a"_s, many);
+    open(notebooks);
+    ASSERT_TRUE(click(u"notes-search-toggle"_s));
+    QTest::keyClicks(find<QLineEdit>(u"notes-search"_s), u"acido"_s);
+    clock.advance(180);
+    settle();
+    auto *panel = find(u"notes-search-results"_s);
+    auto *list = find<QScrollArea>(u"notes-search-list"_s);
+    ASSERT_TRUE(panel->isVisibleTo(&window));
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(list->widget()->autoFillBackground()) << "the rows' page paints a box";
+
+    const QColor tone = surfaces(page).panel();
+    ASSERT_NE(tone, window.palette().color(QPalette::Window));
+    const QImage picture = panel->grab().toImage();
+    const QPoint count = find(u"notes-search-count"_s)->mapTo(panel, QPoint(0, 0));
+    const QPoint rows = list->mapTo(panel, QPoint(0, 0));
+    const struct {
+        const char *name;
+        QPoint at;
+    } points[] = {
+        {"above the count", QPoint(panel->width() / 2, count.y() / 2)},
+        {"right of a row's text, inside the list", rows + QPoint(list->viewport()->width() - 4, 38)},
+    };
+    for (const auto &point : points)
+        EXPECT_EQ(picture.pixelColor(point.at).rgb(), tone.rgb()) << point.name;
+
+    for (const QString &key : {u"notes-search-list"_s, u"notes-index-list"_s, u"note-editor-scroll"_s}) {
+        QScrollBar *bar = find<QScrollArea>(key)->verticalScrollBar();
+        EXPECT_EQ(bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar), 8)
+            << key.toStdString();
     }
 }
 

@@ -55,6 +55,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -622,6 +623,9 @@ struct NotesPage::State {
     QScrollArea *searchList = nullptr;
     QLabel *searchMore = nullptr;
     QString searchQuery;
+    std::optional<KitFieldLook> searchFieldLook;
+    std::optional<KitFieldLook> disciplineBoxLook;
+    std::optional<KitFieldLook> pageBoxLook;
     Timer searchPause;
     // The folded text each page is searched in, kept while the search is open and made again
     // only for a page (or discipline name) that changed since.
@@ -717,6 +721,8 @@ struct NotesPage::State {
     void refreshResults();
     void fitSearchList();
     void arrangeHeading();
+    void dressField(QWidget *field, std::optional<KitFieldLook> &shown);
+    void dressFields();
 };
 
 // --- static helpers -----------------------------------------------------------------------------
@@ -1155,10 +1161,22 @@ void NotesPage::State::arrange()
     titleRow->setVisible(wide);
     tabsStrip->setVisible(wide);
     narrowBar->setVisible(!wide);
+    if (!wide) {
+        dressField(disciplineBox, disciplineBoxLook);
+        dressField(pageBox, pageBoxLook);
+    }
     if (changed)
         rebuildToolbar();
     if (searchPanel && searchPanel->isVisible())
         fitSearchList();
+}
+
+void NotesPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A new theme reaches the page as a new palette.
+    if (event->type() == QEvent::PaletteChange && _state && _state->searchField)
+        _state->dressFields();
 }
 
 void NotesPage::resizeEvent(QResizeEvent *event)
@@ -2606,6 +2624,7 @@ QWidget *NotesPage::State::buildSearch()
                               u"Pesquisar em todas as anotações"_s);
     QObject::connect(searchToggle, &QAbstractButton::clicked, q, [this] {
         searchToggle->hide();
+        dressField(searchField, searchFieldLook);
         searchField->show();
         searchClose->show();
         searchField->setFocus();
@@ -2616,7 +2635,6 @@ QWidget *NotesPage::State::buildSearch()
     searchField->setAccessibleName(u"Buscar anotações"_s);
     searchField->setPlaceholderText(u"Buscar anotações…"_s);
     searchField->setFont(TirFonts::text(14));
-    makeKitField(searchField, kitFieldLook(search));
     searchField->hide();
     box->setField(searchField);
     QObject::connect(searchField, &QLineEdit::textChanged, q, [this] { searchChanged(); });
@@ -2656,6 +2674,30 @@ QWidget *NotesPage::State::buildSearch()
     searchPanel->hide();
     column->addWidget(searchPanel);
     return search;
+}
+
+// The page's fields take the tones of the theme they stand in: made while the page is not yet in
+// the window they would keep the default tones, and the theme may change later. The query field
+// is dressed again each time it opens, every field when the page's palette changes.
+void NotesPage::State::dressField(QWidget *field, std::optional<KitFieldLook> &shown)
+{
+    const KitFieldLook look = kitFieldLook(q);
+    if (shown && shown->background == look.background && shown->text == look.text
+        && shown->border == look.border && shown->accent == look.accent)
+        return;
+    QStyle *former = shown ? field->style() : nullptr;
+    makeKitField(field, look);
+    // The field's former style is its own and no longer used.
+    if (former && former->parent() == field)
+        former->deleteLater();
+    shown = look;
+}
+
+void NotesPage::State::dressFields()
+{
+    dressField(searchField, searchFieldLook);
+    dressField(disciplineBox, disciplineBoxLook);
+    dressField(pageBox, pageBoxLook);
 }
 
 void NotesPage::State::searchChanged()

@@ -1235,6 +1235,34 @@ TEST_F(NotesPageTest, theSearchResultsStandOnAPanelOfTheirOwn)
     }
 }
 
+// The query field and the narrow page's drop-downs wear the tones of the theme the page stands in,
+// also after the theme changed.
+TEST_F(NotesPageTest, theSearchFieldTakesTheThemesTones)
+{
+    open();
+    for (const AppTheme theme : {AppTheme::black, AppTheme::green, AppTheme::green, AppTheme::white}) {
+        SCOPED_TRACE(int(theme));
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        ASSERT_TRUE(click(u"notes-search-toggle"_s));
+        auto *query = find<QLineEdit>(u"notes-search"_s);
+        EXPECT_EQ(query->palette().color(QPalette::Base), AppSurfaces(theme).inset());
+        ASSERT_TRUE(click(u"notes-search-close"_s));
+    }
+    // The narrow page's drop-downs too, and they follow a change of theme while shown.
+    page->resize(700, 900);
+    settle();
+    for (const AppTheme theme : {AppTheme::white, AppTheme::black}) {
+        SCOPED_TRACE(int(theme));
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        settle();
+        for (const QString &key : {u"note-discipline"_s, u"note-page"_s}) {
+            auto *box = find<QComboBox>(key);
+            ASSERT_TRUE(box->isVisibleTo(&window));
+            EXPECT_EQ(box->palette().color(QPalette::Base), AppSurfaces(theme).inset()) << key.toStdString();
+        }
+    }
+}
+
 TEST_F(NotesPageTest, moreThanThirtyHitsListThirtyAndSaySo)
 {
     Notebook many;

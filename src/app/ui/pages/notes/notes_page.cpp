@@ -224,6 +224,8 @@ private:
  *  without measuring any text. */
 class SearchResultRow final : public QAbstractButton {
 public:
+    static constexpr int kLineGap = 4;
+
     SearchResultRow(const QString &title, const QString &detail, int height, QWidget *parent = nullptr)
         : QAbstractButton(parent)
         , _detail(detail)
@@ -251,14 +253,20 @@ protected:
             p.setPen(QPen(QColor::fromRgba(TirColors::lightInk), 1));
             p.drawRect(rect().adjusted(0, 0, -1, -1));
         }
-        const QRect box = rect().adjusted(12, 8, -12, -8);
-        const auto line = [&](const QString &text, const QFont &font, quint32 color, int flags) {
+        // The title and its detail stay together, centred in the row, so each detail reads as
+        // its own title's and not the next one's.
+        const int titleHeight = QFontMetrics(_titleFont).height();
+        const int detailHeight = QFontMetrics(_detailFont).height();
+        const int top = std::max(0, (height() - titleHeight - kLineGap - detailHeight) / 2);
+        const auto line = [&](const QString &text, const QFont &font, quint32 color, int y, int lineHeight) {
+            const QRect box(12, y, width() - 24, lineHeight);
             p.setFont(font);
             p.setPen(QColor::fromRgba(color));
-            p.drawText(box, flags, QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
+            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
         };
-        line(text(), _titleFont, TirColors::lightInk, Qt::AlignLeft | Qt::AlignTop);
-        line(_detail, _detailFont, TirColors::muted, Qt::AlignLeft | Qt::AlignBottom);
+        line(text(), _titleFont, TirColors::lightInk, top, titleHeight);
+        line(_detail, _detailFont, TirColors::muted, top + titleHeight + kLineGap, detailHeight);
     }
     void keyPressEvent(QKeyEvent *event) override
     {

@@ -1235,6 +1235,37 @@ TEST_F(NotesPageTest, theSearchResultsStandOnAPanelOfTheirOwn)
     }
 }
 
+// A result's title and its detail are drawn together, with no wide blank band between them that
+// would pair the detail with the next row's title.
+TEST_F(NotesPageTest, aResultsTitleAndDetailStayTogether)
+{
+    open();
+    ASSERT_TRUE(click(u"notes-search-toggle"_s));
+    QTest::keyClicks(find<QLineEdit>(u"notes-search"_s), u"acido"_s);
+    clock.advance(180);
+    settle();
+    auto *row = find(u"note-search-result-a-p1"_s);
+    ASSERT_NE(row, nullptr);
+    const QImage picture = row->grab().toImage();
+    const QRgb blank = picture.pixel(1, 1);
+    QList<int> inked;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) != blank) {
+                inked.append(y);
+                break;
+            }
+        }
+    }
+    ASSERT_GE(inked.size(), 10);
+    int widestGap = 0;
+    for (qsizetype i = 1; i < inked.size(); ++i)
+        widestGap = std::max(widestGap, inked[i] - inked[i - 1] - 1);
+    EXPECT_LE(widestGap, 8);
+    // Centred: as much room above the title as below the detail, give or take a few pixels.
+    EXPECT_LE(std::abs(inked.first() - (picture.height() - 1 - inked.last())), 6);
+}
+
 // The query field and the narrow page's drop-downs wear the tones of the theme the page stands in,
 // also after the theme changed.
 TEST_F(NotesPageTest, theSearchFieldTakesTheThemesTones)

@@ -345,6 +345,8 @@ public:
     {
         setObjectName(u"note-page-tabs-list"_s);
         setAccessibleName(u"Páginas"_s);
+        // The tabs take the focus; the list would hold it without showing it.
+        setFocusPolicy(Qt::NoFocus);
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -1228,6 +1230,8 @@ QWidget *NotesPage::State::buildIndex()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     makeThinScrollBar(scroll->verticalScrollBar());
+    // The rows take the focus; the list would hold it without showing it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *list = new QWidget;
     list->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
@@ -2667,6 +2671,8 @@ QWidget *NotesPage::State::buildSearch()
     searchList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     searchList->viewport()->setAutoFillBackground(false);
     makeThinScrollBar(searchList->verticalScrollBar());
+    // The rows take the focus, one by one; the list itself would hold it without showing it.
+    searchList->setFocusPolicy(Qt::NoFocus);
     auto *rows = new QWidget;
     searchRows = new QVBoxLayout(rows);
     searchRows->setContentsMargins(0, 0, 0, 0);
@@ -2750,6 +2756,8 @@ void NotesPage::State::refreshResults()
     int count = 0;
     QHash<QString, SearchText> texts;
     texts.reserve(searchTexts.size());
+    // Tab goes from the close button through the rows, made long after the rest of the page.
+    QWidget *previous = searchClose;
     for (const DisciplineRef &d : state.disciplines()) {
         for (const NotePageRef &p : state.notebooks().value(d->id)) {
             const QString key = d->id + u'/' + p->id;
@@ -2777,6 +2785,8 @@ void NotesPage::State::refreshResults()
                 setFindOpen(true, kept);
             });
             searchRows->addWidget(row);
+            QWidget::setTabOrder(previous, row);
+            previous = row;
         }
     }
     searchTexts = std::move(texts);

@@ -1326,6 +1326,31 @@ TEST_F(NotesPageTest, moreThanThirtyHitsListThirtyAndSaySo)
     EXPECT_FALSE(find(u"notes-search-more"_s)->isVisibleTo(&window));
 }
 
+// Tab walks from the query to the close button and on through the rows, each showing its focus.
+TEST_F(NotesPageTest, tabWalksFromTheQueryThroughTheResults)
+{
+    open();
+    ASSERT_TRUE(click(u"notes-search-toggle"_s));
+    auto *query = find<QLineEdit>(u"notes-search"_s);
+    QTest::keyClicks(query, u"a"_s);
+    clock.advance(180);
+    settle();
+    ASSERT_NE(find(u"note-search-result-a-p2"_s), nullptr);
+    query->setFocus();
+    const QString expected[] = {u"notes-search-close"_s, u"note-search-result-a-p1"_s,
+                                u"note-search-result-a-p2"_s, u"note-search-result-b-q1"_s};
+    for (const QString &key : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), key);
+    }
+    // No list of the page stops the Tab walk on itself, where no focus would show.
+    for (const QString &key :
+         {u"notes-search-list"_s, u"notes-index-list"_s, u"note-page-tabs-list"_s, u"note-editor-scroll"_s})
+        EXPECT_EQ(find(key)->focusPolicy(), Qt::NoFocus) << key.toStdString();
+}
+
 TEST_F(NotesPageTest, aSearchResultOpensFromTheKeyboard)
 {
     open();

@@ -2610,10 +2610,15 @@ bool NotesPage::eventFilter(QObject *watched, QEvent *event)
             && s.mathClick(widget, static_cast<QMouseEvent *>(event)))
             return true;
     }
-    if (event->type() == QEvent::KeyPress && s.searchField && watched == s.searchField
+    // Escape closes the search from its field, its close button or a result row.
+    if (event->type() == QEvent::KeyPress && s.searchField
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        s.closeSearch(true);
-        return true;
+        auto *target = qobject_cast<QWidget *>(watched);
+        if (target
+            && (target == s.searchField || target == s.searchClose || s.searchPanel->isAncestorOf(target))) {
+            s.closeSearch(true);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1326,7 +1326,8 @@ TEST_F(NotesPageTest, moreThanThirtyHitsListThirtyAndSaySo)
     EXPECT_FALSE(find(u"notes-search-more"_s)->isVisibleTo(&window));
 }
 
-// Tab walks from the query to the close button and on through the rows, each showing its focus.
+// Tab walks from the query to the close button and on through the rows, and Escape on a row
+// closes the search.
 TEST_F(NotesPageTest, tabWalksFromTheQueryThroughTheResults)
 {
     open();
@@ -1345,6 +1346,11 @@ TEST_F(NotesPageTest, tabWalksFromTheQueryThroughTheResults)
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), key);
     }
+    // Escape on a result closes the search as it does in the field.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(query->isVisibleTo(&window));
+    EXPECT_TRUE(find(u"notes-search-toggle"_s)->isVisibleTo(&window));
     // No list of the page stops the Tab walk on itself, where no focus would show.
     for (const QString &key :
          {u"notes-search-list"_s, u"notes-index-list"_s, u"note-page-tabs-list"_s, u"note-editor-scroll"_s})

@@ -1,6 +1,7 @@
 #include "ui/editor/note_blocks_editor.h"
 
 #include "application/editor/note_segment_controller.h"
+#include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/widget_colors.h"
 
 #include <QApplication>
@@ -83,6 +84,7 @@ NoteBlocksEditor::NoteBlocksEditor(NoteEditingController &controller, NoteEditor
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->viewport()->setAutoFillBackground(false);
+    makeThinScrollBar(_scroll->verticalScrollBar());
     _column = new QWidget;
     _column->setAutoFillBackground(false);
     _layout = new QVBoxLayout(_column);

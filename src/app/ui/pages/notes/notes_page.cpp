@@ -27,6 +27,7 @@
 #include "ui/kit/session_context_menu.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/suspended_divider.h"
+#include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_dialog_route.h"
@@ -54,6 +55,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -222,6 +224,8 @@ private:
  *  without measuring any text. */
 class SearchResultRow final : public QAbstractButton {
 public:
+    static constexpr int kLineGap = 4;
+
     SearchResultRow(const QString &title, const QString &detail, int height, QWidget *parent = nullptr)
         : QAbstractButton(parent)
         , _detail(detail)
@@ -249,14 +253,20 @@ protected:
             p.setPen(QPen(QColor::fromRgba(TirColors::lightInk), 1));
             p.drawRect(rect().adjusted(0, 0, -1, -1));
         }
-        const QRect box = rect().adjusted(12, 8, -12, -8);
-        const auto line = [&](const QString &text, const QFont &font, quint32 color, int flags) {
+        // The title and its detail stay together, centred in the row, so each detail reads as
+        // its own title's and not the next one's.
+        const int titleHeight = QFontMetrics(_titleFont).height();
+        const int detailHeight = QFontMetrics(_detailFont).height();
+        const int top = std::max(0, (height() - titleHeight - kLineGap - detailHeight) / 2);
+        const auto line = [&](const QString &text, const QFont &font, quint32 color, int y, int lineHeight) {
+            const QRect box(12, y, width() - 24, lineHeight);
             p.setFont(font);
             p.setPen(QColor::fromRgba(color));
-            p.drawText(box, flags, QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
+            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
         };
-        line(text(), _titleFont, TirColors::lightInk, Qt::AlignLeft | Qt::AlignTop);
-        line(_detail, _detailFont, TirColors::muted, Qt::AlignLeft | Qt::AlignBottom);
+        line(text(), _titleFont, TirColors::lightInk, top, titleHeight);
+        line(_detail, _detailFont, TirColors::muted, top + titleHeight + kLineGap, detailHeight);
     }
     void keyPressEvent(QKeyEvent *event) override
     {
@@ -335,6 +345,8 @@ public:
     {
         setObjectName(u"note-page-tabs-list"_s);
         setAccessibleName(u"Páginas"_s);
+        // The tabs take the focus; the list would hold it without showing it.
+        setFocusPolicy(Qt::NoFocus);
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -464,9 +476,24 @@ protected:
     }
 };
 
-// The global search in the heading: a button while closed; open, the query field and its results
-// ask for the whole search width, so the field does not shrink to its own small hint beside the
-// page title (the heading gives what it holds at the right only its size hint).
+// The panel of the search's results: the theme's panel tone inside a border line, so the count
+// and the rows read the same over any wallpaper. Painted from the theme at each paint.
+class SearchResultsPanel final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppSurfaces tones = surfaces(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(tones.border(), 1));
+        p.setBrush(tones.panel());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
+
+// The global search beside or under the page title: a button while closed; open, the query field
+// and its results ask for the whole search width, so the field does not shrink to its own small
+// hint (its slot right-aligns it and gives it only its size hint).
 class NotesSearchBox final : public QWidget {
 public:
     static constexpr int kOpenWidth = 380;
@@ -537,7 +564,11 @@ struct NotesPage::State {
 
     // Widgets
     QVBoxLayout *root = nullptr;
+    QWidget *headingRow = nullptr;
+    QBoxLayout *headingLayout = nullptr;
     PageHeading *heading = nullptr;
+    QWidget *searchSlot = nullptr;
+    std::optional<bool> headingBeside;
     QWidget *search = nullptr;
     EmptyState *empty = nullptr;
     Panel *workspace = nullptr;
@@ -602,6 +633,9 @@ struct NotesPage::State {
     QScrollArea *searchList = nullptr;
     QLabel *searchMore = nullptr;
     QString searchQuery;
+    std::optional<KitFieldLook> searchFieldLook;
+    std::optional<KitFieldLook> disciplineBoxLook;
+    std::optional<KitFieldLook> pageBoxLook;
     Timer searchPause;
     // The folded text each page is searched in, kept while the search is open and made again
     // only for a page (or discipline name) that changed since.
@@ -696,6 +730,9 @@ struct NotesPage::State {
     void closeSearch(bool returnFocus);
     void refreshResults();
     void fitSearchList();
+    void arrangeHeading();
+    void dressField(QWidget *field, std::optional<KitFieldLook> &shown);
+    void dressFields();
 };
 
 // --- static helpers -----------------------------------------------------------------------------
@@ -830,9 +867,22 @@ void NotesPage::State::build()
     root = new QVBoxLayout(q);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    heading = new PageHeading(u"Anotações Gerais"_s, QString(), buildSearch(), 16);
+    // The title and the search: side by side on a wide page, the search under the title on a
+    // narrow one (arrangeHeading).
+    headingRow = new QWidget;
+    headingRow->setObjectName(u"notes-heading"_s);
+    headingLayout = new QBoxLayout(QBoxLayout::LeftToRight, headingRow);
+    headingLayout->setContentsMargins(0, 0, 0, 0);
+    heading = new PageHeading(u"Anotações Gerais"_s, QString(), nullptr, 16);
     heading->setTextScale(args.textScale);
-    root->addWidget(heading);
+    headingLayout->addWidget(heading, 1, Qt::AlignTop);
+    searchSlot = new QWidget;
+    auto *slotLayout = new QHBoxLayout(searchSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->addWidget(buildSearch(), 0, Qt::AlignRight | Qt::AlignTop);
+    headingLayout->addWidget(searchSlot, 1);
+    arrangeHeading();
+    root->addWidget(headingRow);
 
     empty = new EmptyState(u"Um lugar para suas ideias"_s,
                            u"Primeiro, adicione uma disciplina na tela de sessões."_s);
@@ -1079,6 +1129,7 @@ void NotesPage::State::refreshChrome()
     empty->setVisible(!any);
     workspace->setVisible(any);
     search->setVisible(any);
+    searchSlot->setVisible(any);
     if (!any)
         return;
     if (DisciplineRef d = c->state()->discipline(*disciplineId))
@@ -1095,8 +1146,24 @@ void NotesPage::State::refreshChrome()
     optionsButton->setEnabled(!exporting);
 }
 
+void NotesPage::State::arrangeHeading()
+{
+    // The text scale leaves this row alone: only the workspace turns narrow for large text.
+    const bool beside = q->width() >= kWideWidth;
+    if (headingBeside == beside)
+        return;
+    headingBeside = beside;
+    headingLayout->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // Beside: half the row each, at least 64 high. Under: the title's own gap above the
+    // search, and a little room between the search and the notebook.
+    headingLayout->setSpacing(beside ? 16 : 0);
+    headingRow->setMinimumHeight(beside ? 64 : 0);
+    searchSlot->layout()->setContentsMargins(0, 0, 0, beside ? 0 : 12);
+}
+
 void NotesPage::State::arrange()
 {
+    arrangeHeading();
     const bool nextWide = isWide(q->width(), args.textScale);
     const bool changed = nextWide != wide;
     wide = nextWide;
@@ -1104,10 +1171,22 @@ void NotesPage::State::arrange()
     titleRow->setVisible(wide);
     tabsStrip->setVisible(wide);
     narrowBar->setVisible(!wide);
+    if (!wide) {
+        dressField(disciplineBox, disciplineBoxLook);
+        dressField(pageBox, pageBoxLook);
+    }
     if (changed)
         rebuildToolbar();
     if (searchPanel && searchPanel->isVisible())
         fitSearchList();
+}
+
+void NotesPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A new theme reaches the page as a new palette.
+    if (event->type() == QEvent::PaletteChange && _state && _state->searchField)
+        _state->dressFields();
 }
 
 void NotesPage::resizeEvent(QResizeEvent *event)
@@ -1150,6 +1229,9 @@ QWidget *NotesPage::State::buildIndex()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    makeThinScrollBar(scroll->verticalScrollBar());
+    // The rows take the focus; the list would hold it without showing it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *list = new QWidget;
     list->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
@@ -2528,10 +2610,15 @@ bool NotesPage::eventFilter(QObject *watched, QEvent *event)
             && s.mathClick(widget, static_cast<QMouseEvent *>(event)))
             return true;
     }
-    if (event->type() == QEvent::KeyPress && s.searchField && watched == s.searchField
+    // Escape closes the search from its field, its close button or a result row.
+    if (event->type() == QEvent::KeyPress && s.searchField
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        s.closeSearch(true);
-        return true;
+        auto *target = qobject_cast<QWidget *>(watched);
+        if (target
+            && (target == s.searchField || target == s.searchClose || s.searchPanel->isAncestorOf(target))) {
+            s.closeSearch(true);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -2554,6 +2641,7 @@ QWidget *NotesPage::State::buildSearch()
                               u"Pesquisar em todas as anotações"_s);
     QObject::connect(searchToggle, &QAbstractButton::clicked, q, [this] {
         searchToggle->hide();
+        dressField(searchField, searchFieldLook);
         searchField->show();
         searchClose->show();
         searchField->setFocus();
@@ -2564,7 +2652,6 @@ QWidget *NotesPage::State::buildSearch()
     searchField->setAccessibleName(u"Buscar anotações"_s);
     searchField->setPlaceholderText(u"Buscar anotações…"_s);
     searchField->setFont(TirFonts::text(14));
-    makeKitField(searchField, kitFieldLook(search));
     searchField->hide();
     box->setField(searchField);
     QObject::connect(searchField, &QLineEdit::textChanged, q, [this] { searchChanged(); });
@@ -2574,7 +2661,7 @@ QWidget *NotesPage::State::buildSearch()
     QObject::connect(searchClose, &QAbstractButton::clicked, q, [this] { closeSearch(true); });
     row->addWidget(searchClose);
     column->addLayout(row);
-    searchPanel = new QWidget;
+    searchPanel = new SearchResultsPanel;
     searchPanel->setObjectName(u"notes-search-results"_s);
     searchPanel->setAccessibleName(u"Resultados da pesquisa"_s);
     auto *panel = new QVBoxLayout(searchPanel);
@@ -2588,12 +2675,16 @@ QWidget *NotesPage::State::buildSearch()
     searchList->setFrameShape(QFrame::NoFrame);
     searchList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     searchList->viewport()->setAutoFillBackground(false);
+    makeThinScrollBar(searchList->verticalScrollBar());
+    // The rows take the focus, one by one; the list itself would hold it without showing it.
+    searchList->setFocusPolicy(Qt::NoFocus);
     auto *rows = new QWidget;
-    rows->setAutoFillBackground(false);
     searchRows = new QVBoxLayout(rows);
     searchRows->setContentsMargins(0, 0, 0, 0);
     searchRows->setSpacing(0);
     searchList->setWidget(rows);
+    // The scroll area turns its content's background on: the rows stand on the panel instead.
+    rows->setAutoFillBackground(false);
     panel->addWidget(searchList);
     searchMore = makeLabel(u"Mostrando as primeiras 30 páginas. Refine a busca."_s, 12, 400,
                            QColor::fromRgba(TirColors::muted));
@@ -2602,6 +2693,30 @@ QWidget *NotesPage::State::buildSearch()
     searchPanel->hide();
     column->addWidget(searchPanel);
     return search;
+}
+
+// The page's fields take the tones of the theme they stand in: made while the page is not yet in
+// the window they would keep the default tones, and the theme may change later. The query field
+// is dressed again each time it opens, every field when the page's palette changes.
+void NotesPage::State::dressField(QWidget *field, std::optional<KitFieldLook> &shown)
+{
+    const KitFieldLook look = kitFieldLook(q);
+    if (shown && shown->background == look.background && shown->text == look.text
+        && shown->border == look.border && shown->accent == look.accent)
+        return;
+    QStyle *former = shown ? field->style() : nullptr;
+    makeKitField(field, look);
+    // The field's former style is its own and no longer used.
+    if (former && former->parent() == field)
+        former->deleteLater();
+    shown = look;
+}
+
+void NotesPage::State::dressFields()
+{
+    dressField(searchField, searchFieldLook);
+    dressField(disciplineBox, disciplineBoxLook);
+    dressField(pageBox, pageBoxLook);
 }
 
 void NotesPage::State::searchChanged()
@@ -2646,6 +2761,8 @@ void NotesPage::State::refreshResults()
     int count = 0;
     QHash<QString, SearchText> texts;
     texts.reserve(searchTexts.size());
+    // Tab goes from the close button through the rows, made long after the rest of the page.
+    QWidget *previous = searchClose;
     for (const DisciplineRef &d : state.disciplines()) {
         for (const NotePageRef &p : state.notebooks().value(d->id)) {
             const QString key = d->id + u'/' + p->id;
@@ -2673,6 +2790,8 @@ void NotesPage::State::refreshResults()
                 setFindOpen(true, kept);
             });
             searchRows->addWidget(row);
+            QWidget::setTabOrder(previous, row);
+            previous = row;
         }
     }
     searchTexts = std::move(texts);

@@ -85,6 +85,7 @@ public:
                                        int viewportWidth, int maxOffset);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -12,6 +12,7 @@
 #include "ui/editor/note_formula_dialog.h"
 #include "ui/editor/note_inline_image.h"
 #include "ui/editor/note_text_field.h"
+#include "ui/kit/surfaces.h"
 #include "ui/kit/tir_menu.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_theme.h"
@@ -37,6 +38,7 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTextEdit>
 #include <QWheelEvent>
@@ -1126,8 +1128,9 @@ TEST_F(NotesPageTest, theOpenSearchTakesItsWholeWidthBesideTheTitleAndFitsANarro
         if (c.boxWidth > 0) {
             EXPECT_EQ(box->width(), c.boxWidth);
             // Right-aligned: the box ends where the title's row ends.
-            EXPECT_EQ(box->mapTo(page, QPoint(box->width(), 0)).x(),
-                      find(u"page-heading"_s)->mapTo(page, QPoint(find(u"page-heading"_s)->width(), 0)).x());
+            EXPECT_EQ(
+                box->mapTo(page, QPoint(box->width(), 0)).x(),
+                find(u"notes-heading"_s)->mapTo(page, QPoint(find(u"notes-heading"_s)->width(), 0)).x());
         } else {
             EXPECT_LE(box->mapTo(page, QPoint(box->width(), 0)).x(), page->width());
         }
@@ -1135,6 +1138,159 @@ TEST_F(NotesPageTest, theOpenSearchTakesItsWholeWidthBesideTheTitleAndFitsANarro
         EXPECT_GE(query->width(), std::min(300, page->width() - 80));
         delete page;
         page = nullptr;
+    }
+}
+
+// From 760 px the title and the search share one row, half each; narrower, the search stands
+// under the title at the right. The page follows its width both ways, closed and open.
+TEST_F(NotesPageTest, theSearchStandsBesideTheTitleFrom760AndUnderItBelow)
+{
+    open({}, 1366);
+    const struct {
+        int width;
+        bool beside;
+    } widths[] = {{1366, true}, {760, true}, {759, false}, {700, false}, {460, false},
+                  {759, false}, {760, true}, {1000, true}, {700, false}, {1366, true}};
+    auto *title = find(u"page-heading-title"_s);
+    auto *box = find(u"notes-search-box"_s);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(box, nullptr);
+    const auto check = [&](int width, bool beside, bool searchOpen) {
+        SCOPED_TRACE(testing::Message() << width << (searchOpen ? " open" : " closed"));
+        const QRect titleRect(title->mapTo(page, QPoint(0, 0)), title->size());
+        const QRect boxRect(box->mapTo(page, QPoint(0, 0)), box->size());
+        const QRect workspace(find(u"notes-workspace"_s)->mapTo(page, QPoint(0, 0)),
+                              find(u"notes-workspace"_s)->size());
+        ASSERT_TRUE(box->isVisibleTo(&window));
+        // Right-aligned at the end of the page's width in both arrangements.
+        EXPECT_EQ(boxRect.right(), page->width() - 1);
+        if (beside) {
+            // The same row: the search in the right half, the title in the left one.
+            EXPECT_LT(boxRect.top(), titleRect.bottom());
+            EXPECT_GE(boxRect.left(), page->width() / 2);
+            EXPECT_LE(titleRect.right(), page->width() / 2);
+            if (!searchOpen) {
+                EXPECT_GE(workspace.top(), 64);
+            }
+        } else {
+            EXPECT_GE(boxRect.top(), titleRect.bottom());
+            // The title keeps the whole width for itself.
+            EXPECT_GT(titleRect.right(), page->width() / 2);
+        }
+        EXPECT_GE(workspace.top(), boxRect.bottom());
+        if (searchOpen) {
+            EXPECT_GE(find(u"notes-search"_s)->width(), std::min(300, page->width() - 80));
+        }
+    };
+    for (const auto &w : widths) {
+        page->resize(w.width, 900);
+        settle();
+        check(w.width, w.beside, false);
+        ASSERT_TRUE(click(u"notes-search-toggle"_s));
+        check(w.width, w.beside, true);
+        ASSERT_TRUE(click(u"notes-search-close"_s));
+    }
+}
+
+// The results stand on a panel of the theme's panel tone, the count included, with no box of the
+// window's colour behind the rows; the notes' scrolling lists use the thin scroll bar.
+TEST_F(NotesPageTest, theSearchResultsStandOnAPanelOfTheirOwn)
+{
+    Notebook many;
+    for (int i = 0; i < 6; ++i)
+        many.append(notesPageOf(u"p"_s + QString::number(i), u"P"_s + QString::number(i),
+                                NoteDocument::plain(u"ácido"_s)));
+    Notebooks notebooks;
+    notebooks.insert(u"a"_s, many);
+    open(notebooks);
+    ASSERT_TRUE(click(u"notes-search-toggle"_s));
+    QTest::keyClicks(find<QLineEdit>(u"notes-search"_s), u"acido"_s);
+    clock.advance(180);
+    settle();
+    auto *panel = find(u"notes-search-results"_s);
+    auto *list = find<QScrollArea>(u"notes-search-list"_s);
+    ASSERT_TRUE(panel->isVisibleTo(&window));
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(list->widget()->autoFillBackground()) << "the rows' page paints a box";
+
+    const QColor tone = surfaces(page).panel();
+    ASSERT_NE(tone, window.palette().color(QPalette::Window));
+    const QImage picture = panel->grab().toImage();
+    const QPoint count = find(u"notes-search-count"_s)->mapTo(panel, QPoint(0, 0));
+    const QPoint rows = list->mapTo(panel, QPoint(0, 0));
+    const struct {
+        const char *name;
+        QPoint at;
+    } points[] = {
+        {"above the count", QPoint(panel->width() / 2, count.y() / 2)},
+        {"right of a row's text, inside the list", rows + QPoint(list->viewport()->width() - 4, 38)},
+    };
+    for (const auto &point : points)
+        EXPECT_EQ(picture.pixelColor(point.at).rgb(), tone.rgb()) << point.name;
+
+    for (const QString &key : {u"notes-search-list"_s, u"notes-index-list"_s, u"note-editor-scroll"_s}) {
+        QScrollBar *bar = find<QScrollArea>(key)->verticalScrollBar();
+        EXPECT_EQ(bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar), 8)
+            << key.toStdString();
+    }
+}
+
+// A result's title and its detail are drawn together, with no wide blank band between them that
+// would pair the detail with the next row's title.
+TEST_F(NotesPageTest, aResultsTitleAndDetailStayTogether)
+{
+    open();
+    ASSERT_TRUE(click(u"notes-search-toggle"_s));
+    QTest::keyClicks(find<QLineEdit>(u"notes-search"_s), u"acido"_s);
+    clock.advance(180);
+    settle();
+    auto *row = find(u"note-search-result-a-p1"_s);
+    ASSERT_NE(row, nullptr);
+    const QImage picture = row->grab().toImage();
+    const QRgb blank = picture.pixel(1, 1);
+    QList<int> inked;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) != blank) {
+                inked.append(y);
+                break;
+            }
+        }
+    }
+    ASSERT_GE(inked.size(), 10);
+    int widestGap = 0;
+    for (qsizetype i = 1; i < inked.size(); ++i)
+        widestGap = std::max(widestGap, inked[i] - inked[i - 1] - 1);
+    EXPECT_LE(widestGap, 8);
+    // Centred: as much room above the title as below the detail, give or take a few pixels.
+    EXPECT_LE(std::abs(inked.first() - (picture.height() - 1 - inked.last())), 6);
+}
+
+// The query field and the narrow page's drop-downs wear the tones of the theme the page stands in,
+// also after the theme changed.
+TEST_F(NotesPageTest, theSearchFieldTakesTheThemesTones)
+{
+    open();
+    for (const AppTheme theme : {AppTheme::black, AppTheme::green, AppTheme::green, AppTheme::white}) {
+        SCOPED_TRACE(int(theme));
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        ASSERT_TRUE(click(u"notes-search-toggle"_s));
+        auto *query = find<QLineEdit>(u"notes-search"_s);
+        EXPECT_EQ(query->palette().color(QPalette::Base), AppSurfaces(theme).inset());
+        ASSERT_TRUE(click(u"notes-search-close"_s));
+    }
+    // The narrow page's drop-downs too, and they follow a change of theme while shown.
+    page->resize(700, 900);
+    settle();
+    for (const AppTheme theme : {AppTheme::white, AppTheme::black}) {
+        SCOPED_TRACE(int(theme));
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        settle();
+        for (const QString &key : {u"note-discipline"_s, u"note-page"_s}) {
+            auto *box = find<QComboBox>(key);
+            ASSERT_TRUE(box->isVisibleTo(&window));
+            EXPECT_EQ(box->palette().color(QPalette::Base), AppSurfaces(theme).inset()) << key.toStdString();
+        }
     }
 }
 
@@ -1168,6 +1324,37 @@ TEST_F(NotesPageTest, moreThanThirtyHitsListThirtyAndSaySo)
     settle();
     EXPECT_EQ(find<QLabel>(u"notes-search-count"_s)->text(), u"30 página(s) encontrada(s)"_s);
     EXPECT_FALSE(find(u"notes-search-more"_s)->isVisibleTo(&window));
+}
+
+// Tab walks from the query to the close button and on through the rows, and Escape on a row
+// closes the search.
+TEST_F(NotesPageTest, tabWalksFromTheQueryThroughTheResults)
+{
+    open();
+    ASSERT_TRUE(click(u"notes-search-toggle"_s));
+    auto *query = find<QLineEdit>(u"notes-search"_s);
+    QTest::keyClicks(query, u"a"_s);
+    clock.advance(180);
+    settle();
+    ASSERT_NE(find(u"note-search-result-a-p2"_s), nullptr);
+    query->setFocus();
+    const QString expected[] = {u"notes-search-close"_s, u"note-search-result-a-p1"_s,
+                                u"note-search-result-a-p2"_s, u"note-search-result-b-q1"_s};
+    for (const QString &key : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), key);
+    }
+    // Escape on a result closes the search as it does in the field.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(query->isVisibleTo(&window));
+    EXPECT_TRUE(find(u"notes-search-toggle"_s)->isVisibleTo(&window));
+    // No list of the page stops the Tab walk on itself, where no focus would show.
+    for (const QString &key :
+         {u"notes-search-list"_s, u"notes-index-list"_s, u"note-page-tabs-list"_s, u"note-editor-scroll"_s})
+        EXPECT_EQ(find(key)->focusPolicy(), Qt::NoFocus) << key.toStdString();
 }
 
 TEST_F(NotesPageTest, aSearchResultOpensFromTheKeyboard)

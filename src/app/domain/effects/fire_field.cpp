@@ -105,7 +105,8 @@ QRgb SessionFireField::pixel(const Uniforms &u, double x, double y)
     const double hy = std::max((bottom - top) / 2 - radius, 0.0);
     const double px = std::abs(x - cx) - hx;
     const double py = std::abs(y - cy) - hy;
-    const double d = std::hypot(std::max(px, 0.0), std::max(py, 0.0)) + std::min(std::max(px, py), 0.0) - radius;
+    const double d =
+        std::hypot(std::max(px, 0.0), std::max(py, 0.0)) + std::min(std::max(px, py), 0.0) - radius;
     if (d < -2 || d > reach * 1.3 + 2)
         return 0;
     // Tallest above the card, lower down its sides, a low glow under it.

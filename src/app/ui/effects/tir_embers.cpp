@@ -43,8 +43,8 @@ QColor emberMix(const QColor &from, const QColor &to, double t)
 bool emberOutside(const Ember &e, QSizeF size)
 {
     const QPointF p = e.position;
-    return p.x() < -kEmberPaintMargin || p.y() < -kEmberPaintMargin || p.x() > size.width() + kEmberPaintMargin
-        || p.y() > size.height() + kEmberPaintMargin;
+    return p.x() < -kEmberPaintMargin || p.y() < -kEmberPaintMargin
+        || p.x() > size.width() + kEmberPaintMargin || p.y() > size.height() + kEmberPaintMargin;
 }
 
 double emberBase(const Ember &e)
@@ -223,13 +223,14 @@ void TirEmbers::sync()
     if (!_backdrop && _host) {
         _backdrop = LiveBackdrop::of(_host);
         if (_backdrop) {
-            _backdrop->addSource(_back, {.layer = 2,
-                                         .paint =
-                                             [this](QPainter &painter, const QSizeF &size) {
-                                                 if (_drift)
-                                                     paintSeenByGlass(painter, *_drift, size, *_brush);
-                                             },
-                                         .animated = true});
+            _backdrop->addSource(_back,
+                                 {.layer = 2,
+                                  .paint =
+                                      [this](QPainter &painter, const QSizeF &size) {
+                                          if (_drift)
+                                              paintSeenByGlass(painter, *_drift, size, *_brush);
+                                      },
+                                  .animated = true});
         }
     }
     const bool still = reducedMotion();
@@ -373,8 +374,9 @@ bool TirEmbers::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
-    if (watched == _window && (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show
-                               || event->type() == QEvent::Hide))
+    if (watched == _window
+        && (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show
+            || event->type() == QEvent::Hide))
         sync();
     return false;
 }
@@ -419,7 +421,8 @@ void TirEmbers::paintDrift(QPainter &painter, const EmberDrift &drift, QSizeF si
             QRadialGradient body(e.position, base);
             body.setColorAt(0, SparkBrush::colorOf(g + 0.25));
             body.setColorAt(0.55, c);
-            body.setColorAt(1, emberMix(QColor(kEmberAshGrey), SparkBrush::colorOf(0.7 * g), std::min(1.6 * g, 1.0)));
+            body.setColorAt(
+                1, emberMix(QColor(kEmberAshGrey), SparkBrush::colorOf(0.7 * g), std::min(1.6 * g, 1.0)));
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
             painter.setBrush(body);
             painter.drawEllipse(e.position, base, base);
@@ -432,7 +435,8 @@ void TirEmbers::paintDrift(QPainter &painter, const EmberDrift &drift, QSizeF si
     }
 }
 
-void TirEmbers::paintSeenByGlass(QPainter &painter, const EmberDrift &drift, QSizeF size, const SparkBrush &brush)
+void TirEmbers::paintSeenByGlass(QPainter &painter, const EmberDrift &drift, QSizeF size,
+                                 const SparkBrush &brush)
 {
     paintDrift(painter, drift, size, false, brush);
     painter.save();
@@ -467,7 +471,8 @@ std::vector<QRectF> TirEmbers::glassAreas(const EmberDrift &drift)
     for (const Spark &s : drift.sparks()) {
         if (s.front)
             continue;
-        areas.push_back(QRectF(s.position, SparkBrush::tailOf(s)).normalized().adjusted(-64.4, -64.4, 64.4, 64.4));
+        areas.push_back(
+            QRectF(s.position, SparkBrush::tailOf(s)).normalized().adjusted(-64.4, -64.4, 64.4, 64.4));
     }
     return areas;
 }

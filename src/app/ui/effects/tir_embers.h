@@ -75,7 +75,8 @@ public:
     static void paintDrift(QPainter &painter, const EmberDrift &drift, QSizeF size, bool front,
                            const SparkBrush &brush);
     /** What the glass sees of the embers behind the pages: that layer and a soft glow of each. */
-    static void paintSeenByGlass(QPainter &painter, const EmberDrift &drift, QSizeF size, const SparkBrush &brush);
+    static void paintSeenByGlass(QPainter &painter, const EmberDrift &drift, QSizeF size,
+                                 const SparkBrush &brush);
     /** Around every ember and spark behind the pages, where the glass may see a change. */
     [[nodiscard]] static std::vector<QRectF> glassAreas(const EmberDrift &drift);
     /** Where one layer's embers and sparks are drawn, each grown to whole pixels. */

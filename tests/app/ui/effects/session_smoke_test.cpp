@@ -49,7 +49,8 @@ protected:
     QWidget window;
     QWidget *card = new QWidget(&window);
     QByteArray noise = smokeTestNoise();
-    SessionSmoke smoke{card, {.beat = &beat, .pointer = [] { return std::nullopt; }, .noise = [this] { return noise; }}};
+    SessionSmoke smoke{
+        card, {.beat = &beat, .pointer = [] { return std::nullopt; }, .noise = [this] { return noise; }}};
 };
 
 TEST_F(SessionSmokeTest, fadesInWhileOnAndOutWhenOffThenDropsEverything)

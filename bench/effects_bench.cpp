@@ -2,15 +2,18 @@
 // painting it feeds. Each must stay well inside its 33 ms beat (a tenth of it, 3.3 ms).
 #include "domain/effects/butterfly_flock.h"
 #include "domain/effects/ember_drift.h"
+#include "domain/effects/fire_field.h"
 #include "domain/effects/smoke_mist.h"
 #include "domain/effects/smoke_noise.h"
 #include "ui/effects/butterfly_brush.h"
 #include "ui/effects/smoke_painter.h"
 #include "ui/effects/spark_brush.h"
+#include "ui/effects/tir_embers.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
 #include <benchmark/benchmark.h>
 
@@ -120,6 +123,80 @@ void emberFrame(benchmark::State &state)
     benchmark::DoNotOptimize(target.constBits());
 }
 BENCHMARK(emberFrame)->Unit(benchmark::kMillisecond);
+
+// One frame of the tir character's ember layer over a 1920 × 1080 window with the drift at its
+// caps: the step, both layers painted where they changed (as the widgets repaint them), the
+// areas told to the glass and the back layer drawn for the glass's half-scale capture.
+void emberLayerFrame(benchmark::State &state)
+{
+    const QSizeF layer(1920, 1080);
+    auto drift = EmberDrift::alive(EffectRandom(5));
+    drift.setLedges({{300, 900, 600}, {1000, 1600, 400}});
+    for (int i = 0; i < 300; ++i) {
+        drift.setPointer(QPointF(960 + 500 * std::sin(i * 0.3), 700));
+        drift.step(layer, kBenchStep);
+    }
+    QImage back(layer.toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage front(layer.toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage glass((layer / 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+    back.fill(Qt::black);
+    front.fill(Qt::black);
+    const SparkBrush brush;
+    int i = 0;
+    std::size_t areas = 0;
+    for (auto _ : state) {
+        drift.setPointer(QPointF(960 + 500 * std::sin(i * 0.3), 700));
+        drift.step(layer, kBenchStep);
+        for (const auto &[image, isFront] : {std::pair{&back, false}, std::pair{&front, true}}) {
+            QRegion region;
+            for (const QRect &r : TirEmbers::paintedAreas(drift, layer, isFront))
+                region += r;
+            QPainter painter(image);
+            painter.setClipRegion(region);
+            TirEmbers::paintDrift(painter, drift, layer, isFront, brush);
+        }
+        areas += TirEmbers::glassAreas(drift).size();
+        glass.fill(Qt::transparent);
+        QPainter painter(&glass);
+        painter.scale(0.5, 0.5);
+        TirEmbers::paintSeenByGlass(painter, drift, layer, brush);
+        ++i;
+    }
+    state.counters["embers"] = double(drift.embers().size());
+    state.counters["sparks"] = double(drift.sparks().size());
+    benchmark::DoNotOptimize(areas);
+    benchmark::DoNotOptimize(back.constBits());
+}
+BENCHMARK(emberLayerFrame)->Unit(benchmark::kMillisecond);
+
+// One frame of the session fire around a card 1600 × 400 in a 1920 × 1080 window (the paint area
+// 1632 × 448): the field computed on its coarse grid and drawn stretched into the band around the
+// card, as the fire's layer repaints it.
+void fireFrame(benchmark::State &state)
+{
+    const QSizeF area(1632, 448);
+    QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::black);
+    QImage field;
+    const QPointF at(144, 300);
+    QRegion band;
+    band += QRect(0, 0, 1632, 36);
+    band += QRect(0, 448 - 20, 1632, 20);
+    band += QRect(0, 0, 20, 448);
+    band += QRect(1632 - 20, 0, 20, 448);
+    band.translate(at.toPoint());
+    double t = 0;
+    for (auto _ : state) {
+        t += kBenchStep;
+        SessionFireField::render(SessionFireField::uniforms(area, t, 1), field);
+        QPainter painter(&target);
+        painter.setClipRegion(band);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(at, QSizeF(field.size() * SessionFireField::kCell)), field);
+    }
+    benchmark::DoNotOptimize(target.constBits());
+}
+BENCHMARK(fireFrame)->Unit(benchmark::kMillisecond);
 
 // The spark brush at the drift's cap: 90 fresh streaks in every direction.
 void sparkPaint(benchmark::State &state)

@@ -4,12 +4,16 @@
 
 #include <QGuiApplication>
 #include <QObject>
+#include <QVariant>
+#include <QWidget>
 
 #include <algorithm>
 
 namespace tirven {
 
 namespace {
+
+constexpr char kBeatProperty[] = "tirvenAmbientBeat";
 
 bool ambientStateRuns(Qt::ApplicationState state)
 {
@@ -34,6 +38,22 @@ AmbientBeat &AmbientBeat::shared()
         return made;
     }();
     return *beat;
+}
+
+void AmbientBeat::provide(QWidget *scope, AmbientBeat *beat)
+{
+    if (scope)
+        scope->setProperty(kBeatProperty, QVariant::fromValue(static_cast<void *>(beat)));
+}
+
+AmbientBeat &AmbientBeat::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        const QVariant held = w->property(kBeatProperty);
+        if (held.isValid() && held.value<void *>())
+            return *static_cast<AmbientBeat *>(held.value<void *>());
+    }
+    return shared();
 }
 
 void AmbientBeat::add(const void *owner, Listener listener)

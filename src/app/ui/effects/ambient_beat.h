@@ -13,6 +13,7 @@
 #include <vector>
 
 class QObject;
+class QWidget;
 
 namespace tirven {
 
@@ -29,6 +30,10 @@ public:
 
     /** The process's beat: the system clock, following the application's state once used. */
     [[nodiscard]] static AmbientBeat &shared();
+    /** The beat that `scope` offers the effects below it (it must outlive them). */
+    static void provide(QWidget *scope, AmbientBeat *beat);
+    /** The beat of the nearest scope above `widget` (itself included), else the shared one. */
+    [[nodiscard]] static AmbientBeat &of(const QWidget *widget);
 
     /**
      * Subscribes `listener` under the key `owner`; a key already subscribed keeps its first

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <cmath>
+#include <unordered_map>
 
 namespace tirven {
 
@@ -25,6 +26,13 @@ QRectF coverOf(const QSize &picture, const QSizeF &window)
     const QSizeF size = QSizeF(picture) * scale;
     return {(window.width() - size.width()) / 2, (window.height() - size.height()) / 2, size.width(),
             size.height()};
+}
+
+// The glass of each host widget (UI thread only).
+std::unordered_map<const QWidget *, FrostedGlass *> &frostedHosts()
+{
+    static std::unordered_map<const QWidget *, FrostedGlass *> hosts;
+    return hosts;
 }
 
 } // namespace
@@ -103,11 +111,21 @@ FrostedGlass::FrostedGlass(QWidget *host, Shape shape, QImage blurred)
     , _blurred(std::move(blurred))
 {
     GlassScroll::markGlass(_host);
+    frostedHosts()[_host] = this;
 }
 
 FrostedGlass::~FrostedGlass()
 {
     detach();
+    const auto found = frostedHosts().find(_host);
+    if (found != frostedHosts().end() && found->second == this)
+        frostedHosts().erase(found);
+}
+
+FrostedGlass *FrostedGlass::of(const QWidget *host)
+{
+    const auto found = frostedHosts().find(host);
+    return found == frostedHosts().end() ? nullptr : found->second;
 }
 
 void FrostedGlass::attach()

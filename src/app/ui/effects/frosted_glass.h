@@ -65,6 +65,8 @@ public:
     void detach();
 
     void setBlurred(QImage blurred);
+    /** The glass painted on `host`, or none: the ambient layers find the panels' ledges by it. */
+    [[nodiscard]] static FrostedGlass *of(const QWidget *host);
     [[nodiscard]] const std::vector<GlassLedge> &ledges();
     /** How many times the glass was painted afresh into the kept picture. */
     [[nodiscard]] int renders() const { return _renders; }

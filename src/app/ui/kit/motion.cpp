@@ -1,9 +1,11 @@
 #include "ui/kit/motion.h"
+#include "ui/kit/motion_watch.h"
 
 #include <QByteArray>
 #include <QPointF>
 
 #include <atomic>
+#include <vector>
 
 namespace tirven {
 
@@ -21,6 +23,14 @@ std::atomic<bool> &reducedFlag()
     return flag;
 }
 
+using MotionWatcher = std::function<void()>;
+
+std::vector<std::weak_ptr<const MotionWatcher>> &motionWatchers()
+{
+    static std::vector<std::weak_ptr<const MotionWatcher>> watchers;
+    return watchers;
+}
+
 } // namespace
 
 bool reducedMotion()
@@ -30,7 +40,23 @@ bool reducedMotion()
 
 void setReducedMotion(bool reduced)
 {
-    reducedFlag().store(reduced, std::memory_order_relaxed);
+    if (reducedFlag().exchange(reduced, std::memory_order_relaxed) == reduced)
+        return;
+    auto &watchers = motionWatchers();
+    std::erase_if(watchers, [](const auto &w) { return w.expired(); });
+    // A watcher may add or drop watchers while it is told: tell a copy.
+    const auto told = watchers;
+    for (const auto &weak : told) {
+        if (const auto watcher = weak.lock())
+            (*watcher)();
+    }
+}
+
+std::shared_ptr<const void> watchReducedMotion(std::function<void()> changed)
+{
+    auto watcher = std::make_shared<const MotionWatcher>(std::move(changed));
+    motionWatchers().push_back(watcher);
+    return watcher;
 }
 
 int gentleDuration(int milliseconds)

@@ -12,10 +12,12 @@
 #include "platform/settings/profile_photo_import.h"
 #include "platform/settings/title_bar_color.h"
 #include "platform/settings/wallpaper_import.h"
+#include "ui/effects/ambient_beat.h"
 #include "ui/effects/frosted_glass.h"
 #include "ui/effects/glass_blur.h"
 #include "ui/effects/glass_scroll.h"
 #include "ui/effects/live_backdrop.h"
+#include "ui/effects/tir_embers.h"
 #include "ui/kit/brand_theme_shortcuts.h"
 #include "ui/kit/character_scene.h"
 #include "ui/kit/dialogs/system_file_open_picker.h"
@@ -382,6 +384,10 @@ struct AppShell::State {
     TirNoticeHost *notices = nullptr;
     /** What the glass panels of the pages show of the layers behind them. */
     LiveBackdrop backdrop;
+    /** The effect clock of the shell's own clock when it is not the system's (tests). */
+    std::unique_ptr<AmbientBeat> ownBeat;
+    /** The tir character's embers, made the first time they are switched on. */
+    std::unique_ptr<TirEmbers> embers;
 
     State(AppShell *shell, AppShellArgs a)
         : q(shell)
@@ -420,6 +426,7 @@ struct AppShell::State {
     void refreshNav();
     void refreshArt();
     void refreshCompact();
+    void refreshEmbers();
     [[nodiscard]] int computeWaitingCards() const;
     [[nodiscard]] std::optional<CardScope> waitingScope() const;
 
@@ -535,6 +542,10 @@ void AppShell::State::build()
     auto *rootLayout = new QVBoxLayout(root);
     rootLayout->setContentsMargins(0, 0, 0, 0);
     LiveBackdrop::provide(root, &backdrop);
+    if (&clock != &systemClock()) {
+        ownBeat = std::make_unique<AmbientBeat>(clock);
+        AmbientBeat::provide(root, ownBeat.get());
+    }
     // The first frame goes out before any capture: the wallpaper's blurred copy stands in.
     backdrop.hold();
     background = new ShellBackground(root, backdrop);
@@ -937,7 +948,19 @@ void AppShell::State::studyChanged()
     refreshArt();
     refreshCompact();
     refreshWallpaper();
+    refreshEmbers();
     syncTitleBar();
+}
+
+void AppShell::State::refreshEmbers()
+{
+    const StudyPreferences &preferences = study->state()->preferences();
+    const bool on = preferences.character == CharacterTheme::tir && preferences.embers;
+    if (!embers && !on)
+        return;
+    if (!embers)
+        embers = std::make_unique<TirEmbers>(TirEmbers::Args{.host = root, .pages = modeDeck});
+    embers->setEnabled(on);
 }
 
 std::optional<CardScope> AppShell::State::waitingScope() const

@@ -24,6 +24,7 @@
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "ui/editor/flashcard_editor.h"
+#include "ui/effects/ambient_beat.h"
 #include "ui/effects/frosted_glass.h"
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/brand_theme_shortcuts.h"
@@ -294,6 +295,47 @@ TEST_F(AppShellTest, backgroundCoversTheShellLaidOutByItsWindow)
         EXPECT_EQ(background->size(), size) << size.width() << "x" << size.height();
         EXPECT_EQ(background->mapTo(&shell(), QPoint(0, 0)), QPoint(0, 0));
     }
+}
+
+// The tir character's embers: no layer is built at start-up for another character; with tir and
+// the preference on, one layer lies behind the pages and one in front of them (under the notices);
+// either preference switched off hides both and stops the effect clock.
+TEST_F(AppShellTest, theEmberLayersAreBuiltForTirWithTheEmbersOnAndStopWithEitherPreference)
+{
+    shell();
+    EXPECT_EQ(find(u"tir-embers"_s), nullptr) << "the book character builds no ember layer";
+    controller().setCharacter(CharacterTheme::tir);
+    settle();
+    QWidget *back = find(u"tir-embers"_s);
+    QWidget *front = find(u"tir-embers-front"_s);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(front, nullptr);
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_TRUE(front->isVisible());
+    EXPECT_TRUE(front->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QObjectList order = back->parentWidget()->children();
+    const auto at = [&](const QString &key) {
+        return order.indexOf(back->parentWidget()->findChild<QWidget *>(key, Qt::FindDirectChildrenOnly));
+    };
+    EXPECT_LT(at(u"app-background-layer"_s), at(u"tir-embers"_s));
+    EXPECT_LT(at(u"tir-embers"_s), at(u"app-mode"_s));
+    EXPECT_LT(at(u"app-mode"_s), at(u"tir-embers-front"_s));
+    const AmbientBeat &beat = AmbientBeat::of(back);
+    EXPECT_NE(&beat, &AmbientBeat::shared()) << "the shell's effects step on its own clock";
+    EXPECT_TRUE(beat.isRunning());
+
+    controller().setEmbers(false);
+    settle();
+    EXPECT_FALSE(back->isVisible());
+    EXPECT_FALSE(front->isVisible());
+    EXPECT_FALSE(beat.isRunning());
+    controller().setEmbers(true);
+    settle();
+    EXPECT_TRUE(beat.isRunning());
+    controller().setCharacter(CharacterTheme::mage);
+    settle();
+    EXPECT_FALSE(back->isVisible());
+    EXPECT_FALSE(beat.isRunning());
 }
 
 TEST_F(AppShellTest, theGlassOfThePagesFollowsTheBlurAndTransparencyPreferences)

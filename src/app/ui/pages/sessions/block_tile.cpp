@@ -2,6 +2,8 @@
 
 #include "application/study/study_controller.h"
 #include "domain/sessions/session_forecast.h"
+#include "ui/effects/session_fire.h"
+#include "ui/effects/session_smoke.h"
 #include "ui/kit/dialogs/confirm_action.h"
 #include "ui/kit/formatters.h"
 #include "ui/kit/session_context_menu.h"
@@ -226,12 +228,13 @@ QString washLook(const SessionDecoration &decoration)
 class TileDecoration final : public QWidget {
 public:
     TileDecoration(StudyController &controller, std::function<StudyBlockRef()> block, QColor color,
-                   bool running, bool finished)
+                   bool running, bool finished, bool burning)
         : _controller(&controller)
         , _block(std::move(block))
         , _color(std::move(color))
         , _running(running)
         , _finished(finished)
+        , _burning(burning)
     {
         setObjectName(u"study-block-"_s + _block()->id);
         if (_running)
@@ -243,6 +246,9 @@ public:
             _controller->secondTicks().removeListener(_ticks);
     }
 
+    /** The play effect's smoke, drawn over the wash and behind the content. */
+    void setSmoke(SessionSmoke *smoke) { _smoke = smoke; }
+
     [[nodiscard]] double progress() const
     {
         const StudyBlockRef block = _block();
@@ -253,7 +259,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         const SessionDecoration decoration = sessionDecoration(
-            _color, _running, {.finished = _finished, .progress = progress()}, TirColors::hairline());
+            _color, _running, {.finished = _finished, .progress = progress(), .burning = _burning},
+            TirColors::hairline());
         const QSizeF box = size();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -263,6 +270,13 @@ protected:
             painter, QPointF(0, 0), box, washLook(decoration), [decoration, box](QPainter &into) {
                 decoration.paint(into, QRectF(QPointF(0, 0), box).adjusted(0.5, 0.5, -0.5, -0.5));
             });
+        if (_smoke) {
+            // The mist stays inside the card's rounded outline.
+            QPainterPath card;
+            card.addRoundedRect(QRectF(QPointF(0, 0), box), BlockTile::kRadius, BlockTile::kRadius);
+            painter.setClipPath(card);
+            _smoke->paint(painter, QRectF(QPointF(0, 0), box));
+        }
     }
     void resizeEvent(QResizeEvent *event) override
     {
@@ -279,7 +293,9 @@ private:
     QColor _color;
     bool _running;
     bool _finished;
+    bool _burning;
     ListenerId _ticks = 0;
+    QPointer<SessionSmoke> _smoke;
 };
 
 // The focusable well over the whole tile: a tap selects the discipline, F2 edits the block, the
@@ -1039,9 +1055,27 @@ QWidget *BlockTile::buildSurface()
          .clock = &_clock});
     menu->setObjectName(u"block-options-"_s + _block->id);
 
-    // The play effect goes here once the effects draw; until then the surface is shown as it is.
+    // The play effects of the book (smoke) and tir (fire) characters: made when their block first
+    // runs, kept across the surfaces the tile builds so that they fade out on the stopped tile.
+    const StudyPreferences &preferences = _controller->state()->preferences();
+    const bool smoke = running && preferences.character == CharacterTheme::book && preferences.sessionSmoke;
+    const bool fire = running && preferences.character == CharacterTheme::tir && preferences.sessionSmoke;
     auto *decoration = new TileDecoration(
-        *_controller, [this] { return _block; }, tileColor(), running, finished);
+        *_controller, [this] { return _block; }, tileColor(), running, finished, SessionFire::shows(fire));
+    if (fire && !_fire)
+        _fire = std::make_unique<SessionFire>(decoration);
+    if (_fire) {
+        _fire->setCard(decoration);
+        _fire->setOn(fire);
+    }
+    if (smoke && !_smoke)
+        _smoke = std::make_unique<SessionSmoke>(decoration);
+    if (_smoke) {
+        decoration->setSmoke(_smoke.get());
+        _smoke->setCard(decoration);
+        _smoke->setColor(tileColor());
+        _smoke->setOn(smoke);
+    }
     auto *inner = new QVBoxLayout(decoration);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->addWidget(menu);

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tirven {
@@ -22,6 +23,8 @@ namespace tirven {
 class SessionFocusDim;
 class SessionDragRow;
 class SessionOrderTarget;
+class SessionFire;
+class SessionSmoke;
 class StudyController;
 
 /** A strip in the tile's colour: 3 px along the left edge (list) or the top edge (cards). */
@@ -84,6 +87,10 @@ public:
     [[nodiscard]] QWidget *surface() const { return _surface; }
     [[nodiscard]] SessionOrderTarget *orderTarget() const { return _target; }
     [[nodiscard]] SessionFocusDim *focusDim() const { return _dim; }
+    /** The play effect's smoke, or none before the block first ran with it on. */
+    [[nodiscard]] const SessionSmoke *smoke() const { return _smoke.get(); }
+    /** The play effect's fire, or none before the block first ran with it on. */
+    [[nodiscard]] const SessionFire *fire() const { return _fire.get(); }
 
     [[nodiscard]] bool isRunning() const;
     [[nodiscard]] bool hasFinishedLook() const;
@@ -168,6 +175,10 @@ private:
     LazyLayout *_layout = nullptr;
     QList<QMetaObject::Connection> _scrollWatch;
     ListenerId _listener = 0;
+    /** The running block's smoke (book character), made the first time it is on. */
+    std::unique_ptr<SessionSmoke> _smoke;
+    /** The running block's fire (tir character), made the first time it is on. */
+    std::unique_ptr<SessionFire> _fire;
 };
 
 /** The page heading's button that resets every timer of the queue, with an undo notice. */

@@ -4,6 +4,10 @@
 // tiles in the four themes.
 #include "ui/pages/sessions/block_tile.h"
 
+#include "ui/effects/ambient_beat.h"
+#include "ui/effects/session_fire.h"
+#include "ui/effects/session_smoke.h"
+#include "ui/effects/smoke_noise_cache.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
@@ -18,6 +22,7 @@
 #include "ui/pages/sessions/session_style.h"
 
 #include "support/builders/controller_fixture.h"
+#include "support/fakes/fake_clock.h"
 #include "support/render.h"
 #include "support/wait_for.h"
 
@@ -571,6 +576,88 @@ TEST_F(BlockTileTest, theEditorChosenFromTheMenuByKeysHoldsTheKeyboardUntilEscCl
 
 // Space on the play button starts the block; the tile is built again for its running look, and
 // the focus stays on the play button there, so the next Space (sent where a real key goes) pauses.
+// The book character's smoke: nothing is made before a block runs; the running tile draws the
+// mist behind its content, stepped by the effect clock of its window; stopping the block fades it
+// out on the stopped tile and then nothing ticks.
+TEST_F(BlockTileTest, theRunningTileDrawsItsSmokeAndFadesItOutWhenTheBlockStops)
+{
+    // The effect clock must outlive the tiles of the fixture's window.
+    static test::FakeClock beatClock;
+    static AmbientBeat beat{beatClock};
+    AmbientBeat::provide(&window, &beat);
+    setReducedMotion(false);
+    ASSERT_FALSE(SmokeNoiseCache::load().result().isEmpty());
+    EXPECT_EQ(queue->tile(u"A"_s)->smoke(), nullptr) << "nothing before a block runs";
+
+    controller().start(u"A"_s);
+    settleUi();
+    const SessionSmoke *smoke = queue->tile(u"A"_s)->smoke();
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(queue->tile(u"B"_s)->smoke(), nullptr);
+    EXPECT_TRUE(smoke->ticking());
+    QWidget *surface = queue->tile(u"A"_s)->surface();
+    const QImage plain = test::renderWidget(*surface);
+    beatClock.advance(33 * 16);
+    settleUi();
+    EXPECT_DOUBLE_EQ(smoke->mist().fade(), 1);
+    const QImage smoky = test::renderWidget(*surface);
+    test::saveImagePng(smoky, u"block-tile-smoke"_s);
+    int changed = 0;
+    for (int y = 0; y < plain.height(); y += 3)
+        for (int x = 0; x < plain.width(); x += 3)
+            changed += plain.pixel(x, y) != smoky.pixel(x, y) ? 1 : 0;
+    EXPECT_GT(changed, plain.width() * plain.height() / 9 / 4) << "the mist lies behind the tile";
+
+    controller().pause();
+    settleUi();
+    EXPECT_TRUE(smoke->settling());
+    EXPECT_TRUE(beat.isRunning());
+    beatClock.advance(33 * 16);
+    settleUi();
+    EXPECT_FALSE(smoke->ticking());
+    EXPECT_FALSE(beat.isRunning()) << "no timer once the smoke has faded";
+    EXPECT_TRUE(smoke->image().isNull());
+}
+
+// The tir character's fire: nothing before a block runs; around the running tile the flames fade
+// in on the effect clock of its window, over the neighbours' edges; stopping the block fades them
+// out and then nothing ticks. The book's smoke is not made for tir.
+TEST_F(BlockTileTest, theRunningTileBurnsWithTheTirCharacterAndTheFireFadesWhenItStops)
+{
+    static test::FakeClock beatClock;
+    static AmbientBeat beat{beatClock};
+    AmbientBeat::provide(&window, &beat);
+    setReducedMotion(false);
+    controller().setCharacter(CharacterTheme::tir);
+    settleUi();
+    EXPECT_EQ(queue->tile(u"A"_s)->fire(), nullptr) << "nothing before a block runs";
+
+    controller().start(u"A"_s);
+    settleUi();
+    const SessionFire *fire = queue->tile(u"A"_s)->fire();
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(queue->tile(u"A"_s)->smoke(), nullptr);
+    EXPECT_TRUE(fire->ticking());
+    beatClock.advance(33 * 16);
+    settleUi();
+    EXPECT_DOUBLE_EQ(fire->fade(), 1);
+    ASSERT_NE(fire->layer(), nullptr);
+    EXPECT_TRUE(fire->layer()->isVisible());
+    QWidget *surface = queue->tile(u"A"_s)->surface();
+    const QRect card(surface->mapTo(fire->layer()->parentWidget(), QPoint(0, 0)), surface->size());
+    EXPECT_EQ(fire->layer()->geometry(), card.adjusted(-16, -32, 16, 16));
+    test::saveWidgetPng(window, u"block-tile-fire"_s);
+
+    controller().pause();
+    settleUi();
+    EXPECT_EQ(queue->tile(u"A"_s)->fire(), fire) << "the stopped tile fades the same fire out";
+    beatClock.advance(33 * 16);
+    settleUi();
+    EXPECT_FALSE(fire->ticking());
+    EXPECT_FALSE(beat.isRunning());
+    EXPECT_FALSE(fire->layer()->isVisible());
+}
+
 TEST_F(BlockTileTest, spaceOnThePlayButtonStartsAndTheNextSpacePauses)
 {
     const auto focusedKey = [] {

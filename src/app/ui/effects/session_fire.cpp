@@ -1,0 +1,251 @@
+#include "ui/effects/session_fire.h"
+
+#include "ui/effects/ambient_beat.h"
+#include "ui/kit/motion.h"
+#include "ui/kit/motion_watch.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+bool fireStateRuns(Qt::ApplicationState state)
+{
+    return state == Qt::ApplicationActive || state == Qt::ApplicationInactive;
+}
+
+// Where the flames are laid: the content of the scroll view that holds the card (they scroll
+// with it and stay inside its viewport), else the card's window.
+QWidget *fireHost(QWidget *card)
+{
+    for (QWidget *w = card->parentWidget(); w; w = w->parentWidget()) {
+        QWidget *viewport = w->parentWidget();
+        auto *scroll = viewport ? qobject_cast<QAbstractScrollArea *>(viewport->parentWidget()) : nullptr;
+        if (scroll && scroll->viewport() == viewport)
+            return w;
+    }
+    return card->window() == card ? nullptr : card->window();
+}
+
+} // namespace
+
+// The flames' layer: above the card, no pointer, no focus.
+class SessionFire::Layer final : public QWidget {
+public:
+    Layer(const SessionFire &owner, QWidget *parent)
+        : QWidget(parent)
+        , _owner(owner)
+    {
+        setObjectName(u"session-fire-paint"_s);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QImage &image = _owner.image();
+        if (image.isNull() || !(_owner.fade() > 0))
+            return;
+        QPainter painter(this);
+        painter.setClipRegion(event->region());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size() * SessionFireField::kCell)), image);
+    }
+
+private:
+    const SessionFire &_owner;
+};
+
+SessionFire::SessionFire(QWidget *card, AmbientBeat *beat)
+    : _fixedBeat(beat)
+{
+    if (qGuiApp) {
+        _appState = QGuiApplication::applicationState();
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) { setAppState(state); });
+    }
+    _motionWatch = watchReducedMotion([this] { sync(); });
+    follow(card);
+}
+
+SessionFire::~SessionFire()
+{
+    stop();
+    follow(nullptr);
+    delete _layer.data();
+}
+
+bool SessionFire::shows(bool on)
+{
+    return on && !reducedMotion();
+}
+
+QWidget *SessionFire::layer() const
+{
+    return _layer.data();
+}
+
+void SessionFire::follow(QWidget *card)
+{
+    if (_card)
+        _card->removeEventFilter(this);
+    _card = card;
+    if (_card)
+        _card->installEventFilter(this);
+    watchWindow();
+}
+
+void SessionFire::watchWindow()
+{
+    QWidget *window = _card ? _card->window() : nullptr;
+    if (window == _window)
+        return;
+    if (_window && _window != _card)
+        _window->removeEventFilter(this);
+    _window = window;
+    if (_window && _window != _card)
+        _window->installEventFilter(this);
+}
+
+void SessionFire::setCard(QWidget *card)
+{
+    if (card == _card)
+        return;
+    follow(card);
+    sync();
+}
+
+void SessionFire::setOn(bool on)
+{
+    _on = on;
+    sync();
+}
+
+void SessionFire::setAppState(Qt::ApplicationState state)
+{
+    _appState = state;
+    sync();
+}
+
+bool SessionFire::tickersEnabled() const
+{
+    if (!_card || !_card->isVisible() || !fireStateRuns(_appState))
+        return false;
+    return !(_card->window()->windowState() & Qt::WindowMinimized);
+}
+
+void SessionFire::sync()
+{
+    watchWindow();
+    if (reducedMotion()) {
+        stop();
+        _fade = 0;
+        _image = QImage();
+        if (_layer)
+            _layer->hide();
+        return;
+    }
+    if (!tickersEnabled()) {
+        stop();
+        // The flames are not the card's children: they leave with it.
+        if (_layer && (!_card || !_card->isVisible()))
+            _layer->hide();
+        return;
+    }
+    const bool run = _on || _fade > 0;
+    if (run && !_ticking) {
+        _ticking = true;
+        _last.reset();
+        _beat = _fixedBeat ? _fixedBeat : &AmbientBeat::of(_card);
+        _beat->add(this, [this](std::chrono::milliseconds elapsed) { tick(elapsed); });
+    } else if (!run) {
+        stop();
+    }
+}
+
+void SessionFire::stop()
+{
+    if (_ticking && _beat)
+        _beat->remove(this);
+    _ticking = false;
+    _last.reset();
+}
+
+void SessionFire::tick(std::chrono::milliseconds elapsed)
+{
+    const std::optional<std::chrono::milliseconds> previous = std::exchange(_last, elapsed);
+    if (!previous || !_card)
+        return;
+    const double dt = std::clamp(double((elapsed - *previous).count()) / 1000.0, 0.0, kMaxStep);
+    _t += dt;
+    _fade = std::clamp(_fade + (_on ? dt : -dt) / kFadeSeconds, 0.0, 1.0);
+    place();
+    if (_fade > 0 && _layer) {
+        SessionFireField::render(SessionFireField::uniforms(_layer->size(), _t, _fade), _image);
+        _layer->show();
+    } else {
+        _image = QImage();
+        if (_layer)
+            _layer->hide();
+    }
+    repaintBand();
+    if (!_on && _fade <= 0)
+        stop();
+}
+
+void SessionFire::place()
+{
+    QWidget *host = _card ? fireHost(_card) : nullptr;
+    if (!host)
+        return;
+    if (!_layer) {
+        _layer = new Layer(*this, host);
+        _layer->raise();
+    } else if (_layer->parentWidget() != host) {
+        _layer->setParent(host);
+        _layer->raise();
+    }
+    const QPoint at = _card->mapTo(host, QPoint(0, 0));
+    const int side = int(SessionFireField::kSideMargin);
+    const int top = int(SessionFireField::kTopMargin);
+    const QRect geometry(at - QPoint(side, top), _card->size() + QSize(2 * side, top + side));
+    if (_layer->geometry() != geometry)
+        _layer->setGeometry(geometry);
+}
+
+void SessionFire::repaintBand()
+{
+    if (!_layer || !_layer->isVisible())
+        return;
+    // The card itself shows through: only the band the flames can reach is painted again.
+    const QRect all = _layer->rect();
+    const int side = int(SessionFireField::kSideMargin) + 4;
+    const int top = int(SessionFireField::kTopMargin) + 4;
+    _layer->update(QRect(0, 0, all.width(), top));
+    _layer->update(QRect(0, all.height() - side, all.width(), side));
+    _layer->update(QRect(0, 0, side, all.height()));
+    _layer->update(QRect(all.width() - side, 0, side, all.height()));
+}
+
+bool SessionFire::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((watched == _card || watched == _window)
+        && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange))
+        sync();
+    return false;
+}
+
+} // namespace tirven

@@ -946,6 +946,10 @@ void FlashcardsPage::fillTree()
         if (current) {
             t.actions = buildActions(*current, left);
             t.below->addWidget(t.actions);
+            // Shown now, not when the layout gets round to it: the card's height is measured
+            // from what stands under the list before the next event, and a box not yet shown
+            // would count for nothing.
+            t.actions->show();
         }
         t.actionsShow = actionsShow;
         built = true;

@@ -852,6 +852,39 @@ TEST_F(FlashcardsPageTest, thePlaceTitleIsCutWithAnEllipsisAtTheWidthItGets)
     EXPECT_EQ(title->text(), full);
 }
 
+// In a card too narrow for the place actions on one line the card grows to hold them, and it
+// still holds them whole once another place is chosen and the actions are built anew.
+TEST_F(FlashcardsPageTest, aNewPlaceInANarrowCardKeepsItsActionsWhole)
+{
+    open(test::library(cardsTopics(), {}), false, QSize(300, 400));
+    QWidget *card = find(u"cards-tree"_s);
+    ASSERT_NE(card, nullptr);
+    // The part of each place action that stands inside the card, against the whole button.
+    const auto expectWhole = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (const QString &key : {u"cards-add"_s, u"cards-add-topic"_s, u"cards-panel"_s}) {
+            QWidget *button = find(key);
+            ASSERT_NE(button, nullptr) << key.toStdString();
+            QRect r = button->rect();
+            for (QWidget *at = button; at != card; at = at->parentWidget()) {
+                r.translate(at->pos());
+                r &= at->parentWidget()->rect();
+            }
+            EXPECT_EQ(r.size(), button->size())
+                << key.toStdString() << " in a card " << card->height() << " px tall";
+            EXPECT_GE(button->height(), button->sizeHint().height()) << key.toStdString() << " is squeezed";
+        }
+    };
+    expectWhole("as the page opens");
+    const int tall = card->height();
+
+    page->study(scopeOf(u"bio"_s, u"gen"_s));
+    settleUi();
+    ASSERT_EQ(page->place(), scopeOf(u"bio"_s, u"gen"_s));
+    expectWhole("once another place is chosen");
+    EXPECT_EQ(card->height(), tall) << "the same actions need the same card";
+}
+
 TEST_F(FlashcardsPageTest, theTreeListFillsNothingSoTheCardShowsThroughItsRows)
 {
     open(test::library(cardsTopics(), {}));

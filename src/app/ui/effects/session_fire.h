@@ -70,6 +70,7 @@ private:
 
     QPointer<QWidget> _card;
     QPointer<QWidget> _window;
+    QMetaObject::Connection _cardGone;
     AmbientBeat *_fixedBeat = nullptr;
     AmbientBeat *_beat = nullptr;
     QPointer<Layer> _layer;

@@ -52,9 +52,17 @@ void SessionSmoke::follow(QWidget *card)
 {
     if (_card)
         _card->removeEventFilter(this);
+    disconnect(_cardGone);
     _card = card;
-    if (_card)
+    if (_card) {
         _card->installEventFilter(this);
+        // A deleted card gets no Hide event: the effect stops with it.
+        _cardGone = connect(_card, &QObject::destroyed, this, [this] {
+            // The widget sends this before it is gone: it may still look shown.
+            _card.clear();
+            sync();
+        });
+    }
     watchWindow();
 }
 

@@ -82,6 +82,7 @@ private:
     Args _args;
     QPointer<QWidget> _card;
     QPointer<QWidget> _window;
+    QMetaObject::Connection _cardGone;
     AmbientBeat *_beat = nullptr;
     SmokeMist _mist;
     QImage _image;

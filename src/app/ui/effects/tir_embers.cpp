@@ -27,6 +27,10 @@ namespace {
 constexpr QRgb kEmberAshGrey = 0x6B625C;
 // Embers further than this outside the layer are not painted.
 constexpr double kEmberPaintMargin = 20;
+// The glass shows the embers behind it blurred and dim: it takes their changes every third step
+// (about ten times a second), which spares a capture of the backdrop and a repaint of the glass
+// panels on the other steps.
+constexpr qint64 kEmberGlassSteps = 3;
 
 QColor emberAlpha(QColor c, double alpha)
 {
@@ -320,6 +324,8 @@ void TirEmbers::invalidate()
     repaint(_front, _frontPainted, true);
     if (_backdrop && _back) {
         _backdrop->sourceStepped(_back);
+        if ((_ticks - 1) % kEmberGlassSteps != 0)
+            return;
         std::vector<QRectF> now = glassAreas(*_drift);
         std::vector<QRectF> areas = std::exchange(_glassRects, now);
         areas.insert(areas.end(), now.begin(), now.end());

@@ -130,5 +130,19 @@ TEST_F(SessionFireTest, reducedMotionShowsNoFireAndHiddenPartsRunNoTimer)
     EXPECT_FALSE(fire.layer()->isVisible());
 }
 
+// A card deleted while it burns takes no Hide event: the fire must still leave the effect clock
+// and take its flames away, not keep a timer running around nothing.
+TEST_F(SessionFireTest, aCardDeletedWhileItBurnsStopsTheClockAndTakesTheFlames)
+{
+    fire.setOn(true);
+    clock.advance(33 * 5);
+    ASSERT_NE(fire.layer(), nullptr);
+    ASSERT_TRUE(fire.layer()->isVisible());
+    delete card;
+    card = nullptr;
+    expectTicking(false, "card deleted");
+    EXPECT_FALSE(fire.layer()->isVisible());
+}
+
 } // namespace
 } // namespace tirven

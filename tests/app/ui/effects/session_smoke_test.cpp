@@ -147,5 +147,17 @@ TEST_F(SessionSmokeTest, noTimerRunsWhileTheCardOrWindowIsHiddenOrMotionIsReduce
     EXPECT_TRUE(smoke.image().isNull());
 }
 
+// A card deleted while its mist is on takes no Hide event: the smoke must still leave the effect
+// clock rather than keep a timer running for a card that is gone.
+TEST_F(SessionSmokeTest, aCardDeletedWhileItSmokesStopsTheClock)
+{
+    smoke.setOn(true);
+    clock.advance(33 * 5);
+    expectTicking(true, "on");
+    delete card;
+    card = nullptr;
+    expectTicking(false, "card deleted");
+}
+
 } // namespace
 } // namespace tirven

@@ -315,5 +315,25 @@ TEST_F(TirEmbersTest, theGlassCapturesTheEmbersBehindThePagesAsTheyStep)
     EXPECT_EQ(lit(backdrop.published()), 0) << "and the glass no longer shows the embers' glow";
 }
 
+// The glass shows the embers behind it blurred and dim: it takes their changes a few times a
+// second, not on every step, so the backdrop is not captured again and every panel repainted at
+// the full rate of the effect clock.
+TEST_F(TirEmbersTest, theGlassTakesTheEmbersChangesAtALowerRateThanTheirSteps)
+{
+    LiveBackdrop backdrop(clock);
+    LiveBackdrop::provide(&window, &backdrop);
+    auto *glass = new FrostedBackdrop(QImage(), emberRectPath, nullptr, pages);
+    glass->setGeometry(window.rect());
+    glass->show();
+    embers().setEnabled(true);
+    clock.advance(33 * 4);
+    ASSERT_FALSE(backdrop.published().isNull());
+    const int before = backdrop.captureCount();
+    clock.advance(33 * 30);
+    const int captures = backdrop.captureCount() - before;
+    EXPECT_GE(captures, 8) << "the glass still follows the embers";
+    EXPECT_LE(captures, 11) << "30 steps, about one capture every third";
+}
+
 } // namespace
 } // namespace tirven

@@ -574,8 +574,6 @@ TEST_F(BlockTileTest, theEditorChosenFromTheMenuByKeysHoldsTheKeyboardUntilEscCl
     EXPECT_EQ(QApplication::focusWidget(), surfaceOf(u"B"_s));
 }
 
-// Space on the play button starts the block; the tile is built again for its running look, and
-// the focus stays on the play button there, so the next Space (sent where a real key goes) pauses.
 // The book character's smoke: nothing is made before a block runs; the running tile draws the
 // mist behind its content, stepped by the effect clock of its window; stopping the block fades it
 // out on the stopped tile and then nothing ticks.
@@ -658,6 +656,8 @@ TEST_F(BlockTileTest, theRunningTileBurnsWithTheTirCharacterAndTheFireFadesWhenI
     EXPECT_FALSE(fire->layer()->isVisible());
 }
 
+// Space on the play button starts the block; the tile is built again for its running look, and
+// the focus stays on the play button there, so the next Space (sent where a real key goes) pauses.
 TEST_F(BlockTileTest, spaceOnThePlayButtonStartsAndTheNextSpacePauses)
 {
     const auto focusedKey = [] {

@@ -662,6 +662,8 @@ struct NotesPage::State {
     void sync();
     void notesChanged();
     void studyChanged();
+    /** Whether a page or discipline name the shown results came from changed since. */
+    [[nodiscard]] bool resultsOutdated() const;
     void refreshChrome();
     void arrange();
     void rebuildToolbar();
@@ -1120,6 +1122,28 @@ void NotesPage::State::studyChanged()
 {
     sync();
     refreshChrome();
+    // A page added, renamed, moved or deleted, or a discipline renamed, while the results show:
+    // they are made again, so no row stands for a page that is gone or shows a former title.
+    if (searchPanel && searchPanel->isVisible() && resultsOutdated())
+        refreshResults();
+}
+
+bool NotesPage::State::resultsOutdated() const
+{
+    StudyController *c = study;
+    if (!c)
+        return true;
+    const StudyState &state = *c->state();
+    qsizetype pages = 0;
+    for (const DisciplineRef &d : state.disciplines()) {
+        for (const NotePageRef &p : state.notebooks().value(d->id)) {
+            ++pages;
+            const auto known = searchTexts.constFind(d->id + u'/' + p->id);
+            if (known == searchTexts.cend() || known->page != p || known->disciplineName != d->name)
+                return true;
+        }
+    }
+    return pages != searchTexts.size();
 }
 
 void NotesPage::State::refreshChrome()

@@ -23,6 +23,7 @@
 #include "support/wait_for.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -1939,6 +1940,91 @@ TEST_F(NotesPageTest, aDoubleClickOnMathOpensItsDialogToReplaceIt)
     QTest::mouseDClick(f->viewport(), Qt::LeftButton, {}, f->viewport()->mapFrom(f, word.center()));
     settle();
     EXPECT_EQ(find(u"math-dialog"_s), nullptr);
+}
+
+// The open search keeps its query, results and focus across the width switch both ways; a new
+// query's rows follow the close button in the Tab walk; fields and a drop-down's open list go
+// through changes of theme.
+TEST_F(NotesPageTest, theOpenSearchKeepsItsFocusAcrossTheSwitchAndThroughThemes)
+{
+    open({}, 1366);
+    ASSERT_TRUE(click(u"notes-search-toggle"_s));
+    auto *query = find<QLineEdit>(u"notes-search"_s);
+    QTest::keyClicks(query, u"a"_s);
+    clock.advance(180);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), query);
+    for (const int width : {1366, 760, 759, 760, 759, 700, 760, 1366}) {
+        SCOPED_TRACE(width);
+        page->resize(width, 900);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), query);
+        EXPECT_TRUE(query->isVisibleTo(&window));
+        EXPECT_EQ(query->text(), u"a"_s);
+        EXPECT_TRUE(find(u"notes-search-results"_s)->isVisibleTo(&window));
+    }
+    // A narrower query: Tab from the close button reaches its one row first.
+    query->selectAll();
+    QTest::keyClicks(query, u"vetores"_s);
+    clock.advance(180);
+    settle();
+    ASSERT_NE(find(u"note-search-result-b-q1"_s), nullptr);
+    find(u"notes-search-close"_s)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), u"note-search-result-b-q1"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), u"notes-search-close"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(query->isVisibleTo(&window));
+    // Themes change with a drop-down open and again after; every field repaints.
+    page->resize(700, 900);
+    settle();
+    auto *box = find<QComboBox>(u"note-discipline"_s);
+    box->showPopup();
+    settle();
+    for (const AppTheme theme : {AppTheme::white, AppTheme::black, AppTheme::green, AppTheme::navy}) {
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        settle();
+        (void)window.grab();
+        (void)box->view()->grab();
+    }
+    box->hidePopup();
+    ASSERT_TRUE(click(u"notes-search-toggle"_s));
+    setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::white));
+    settle();
+    (void)window.grab();
+    EXPECT_EQ(query->palette().color(QPalette::Base), AppSurfaces(AppTheme::white).inset());
+    EXPECT_EQ(box->palette().color(QPalette::Base), AppSurfaces(AppTheme::white).inset());
+}
+
+// The results follow the notebooks while they show: a page renamed shows its new title, a page
+// deleted leaves the list (and the Tab walk) instead of staying there to be opened.
+TEST_F(NotesPageTest, theResultsFollowAPageRenamedOrDeletedWhileTheyShow)
+{
+    open();
+    ASSERT_TRUE(click(u"notes-search-toggle"_s));
+    QTest::keyClicks(find<QLineEdit>(u"notes-search"_s), u"a"_s);
+    clock.advance(180);
+    settle();
+    ASSERT_NE(find(u"note-search-result-a-p1"_s), nullptr);
+    controller->renameNotePage(u"p2"_s, u"Lista nova"_s);
+    settle();
+    ASSERT_NE(find(u"note-search-result-a-p2"_s), nullptr);
+    EXPECT_EQ(find(u"note-search-result-a-p2"_s)->accessibleName(), u"Lista nova"_s);
+    controller->removeNotePage(u"p1"_s);
+    settle();
+    EXPECT_EQ(find(u"note-search-result-a-p1"_s), nullptr);
+    EXPECT_EQ(find(u"notes-search-count"_s)->property("text").toString(), u"2 página(s) encontrada(s)"_s);
+    find(u"notes-search-close"_s)->setFocus();
+    for (const QString &key : {u"note-search-result-a-p2"_s, u"note-search-result-b-q1"_s}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), key);
+    }
 }
 
 } // namespace

@@ -151,6 +151,13 @@ void TirLineIcon::paint(QPainter &painter, qreal side, TirLineGlyph glyph, const
         painter.drawLine(QPointF(7, 17), QPointF(12.5, 11.5));
         break;
     }
+    case TirLineGlyph::article:
+        // A page with three lines of text, the last one shorter.
+        painter.drawRoundedRect(QRectF(4.5, 3.5, 15, 17), 2, 2);
+        painter.drawLine(QPointF(8, 8.5), QPointF(16, 8.5));
+        painter.drawLine(QPointF(8, 12), QPointF(16, 12));
+        painter.drawLine(QPointF(8, 15.5), QPointF(13, 15.5));
+        break;
     }
     painter.restore();
 }

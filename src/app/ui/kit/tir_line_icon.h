@@ -22,6 +22,7 @@ enum class TirLineGlyph {
     edit,
     addPhoto,
     floatingNote,
+    article,
 };
 
 class TirLineIcon final : public TirPaintedIcon {

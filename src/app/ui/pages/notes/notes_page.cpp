@@ -225,6 +225,8 @@ private:
 class SearchResultRow final : public QAbstractButton {
 public:
     static constexpr int kLineGap = 4;
+    static constexpr int kIconSide = 18;
+    static constexpr int kTextLeft = 12 + kIconSide + 10;
 
     SearchResultRow(const QString &title, const QString &detail, int height, QWidget *parent = nullptr)
         : QAbstractButton(parent)
@@ -258,8 +260,13 @@ protected:
         const int titleHeight = QFontMetrics(_titleFont).height();
         const int detailHeight = QFontMetrics(_detailFont).height();
         const int top = std::max(0, (height() - titleHeight - kLineGap - detailHeight) / 2);
+        // The page's icon before the lines.
+        p.save();
+        p.translate(QPointF(12, (height() - kIconSide) / 2.0));
+        TirLineIcon::paint(p, kIconSide, TirLineGlyph::article, QColor::fromRgba(TirColors::muted));
+        p.restore();
         const auto line = [&](const QString &text, const QFont &font, quint32 color, int y, int lineHeight) {
-            const QRect box(12, y, width() - 24, lineHeight);
+            const QRect box(kTextLeft, y, width() - kTextLeft - 12, lineHeight);
             p.setFont(font);
             p.setPen(QColor::fromRgba(color));
             p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,

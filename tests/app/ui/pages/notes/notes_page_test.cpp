@@ -1267,6 +1267,33 @@ TEST_F(NotesPageTest, aResultsTitleAndDetailStayTogether)
     EXPECT_LE(std::abs(inked.first() - (picture.height() - 1 - inked.last())), 6);
 }
 
+// Every result row starts with the page's icon: the same strokes in front of each title, and the
+// lines of text only after it.
+TEST_F(NotesPageTest, eachResultShowsThePagesIconBeforeItsLines)
+{
+    open();
+    ASSERT_TRUE(click(u"notes-search-toggle"_s));
+    QTest::keyClicks(find<QLineEdit>(u"notes-search"_s), u"a"_s);
+    clock.advance(180);
+    settle();
+    QList<QImage> fronts;
+    for (const QString &key : {u"note-search-result-a-p1"_s, u"note-search-result-b-q1"_s}) {
+        QWidget *row = find(key);
+        ASSERT_NE(row, nullptr) << key.toStdString();
+        const QImage picture = row->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb blank = picture.pixel(1, 1);
+        int inked = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 12; x < 30; ++x)
+                inked += picture.pixel(x, y) != blank;
+        }
+        EXPECT_GT(inked, 30) << key.toStdString();
+        fronts.append(picture.copy(0, 0, 34, picture.height()));
+    }
+    ASSERT_EQ(fronts.size(), 2);
+    EXPECT_EQ(fronts[0], fronts[1]);
+}
+
 // The query field and the narrow page's drop-downs wear the tones of the theme the page stands in,
 // also after the theme changed.
 TEST_F(NotesPageTest, theSearchFieldTakesTheThemesTones)

@@ -21,6 +21,7 @@
 #include "ui/pages/settings/personalization_choices.h"
 
 #include <QAbstractButton>
+#include <QAnimationDriver>
 #include <QBuffer>
 #include <QClipboard>
 #include <QFile>
@@ -264,12 +265,24 @@ TEST_F(SettingsPageTest, aRevealedSectionIsReachedWhileTheRangeGrowsInSteps)
     EXPECT_EQ(bar->value(), 0);
 }
 
+// Animations that never move on their own: the test sets their time.
+class StillAnimations final : public QAnimationDriver {
+public:
+    StillAnimations() { install(); }
+    ~StillAnimations() override { uninstall(); }
+    StillAnimations(const StillAnimations &) = delete;
+    StillAnimations &operator=(const StillAnimations &) = delete;
+    [[nodiscard]] qint64 elapsed() const override { return 0; }
+};
+
 // From one section to all of them, as a narrowing window does: the panels fade in while rising,
 // and a panel above the revealed one may still change its height meanwhile (a picture arriving, a
 // line wrapping again). The revealed section rests at the top once the panels are at rest.
 TEST_F(SettingsPageTest, aRevealedSectionRestsAtTheTopAfterThePanelsAboveItSettle)
 {
     setReducedMotion(false);
+    // The fade moves only when the test sets its time, however slow the machine.
+    const StillAnimations still;
     // A layout change travels up the nested layouts one posted request at a time.
     const auto settleLayouts = [] {
         for (int i = 0; i < 6; ++i)

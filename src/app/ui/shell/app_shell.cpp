@@ -24,7 +24,6 @@
 #include "ui/kit/lazy_section_deck.h"
 #include "ui/kit/local_profile_badge.h"
 #include "ui/kit/page_area.h"
-#include "ui/kit/page_heading.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
@@ -249,18 +248,6 @@ private:
     bool _arranged = false;
     bool _sized = false;
 };
-
-// A heading-only page: the subsystem behind it is not part of the app yet.
-QWidget *shellHeadingOnlyPage(int index)
-{
-    auto *page = new QWidget;
-    page->setObjectName(u"page-%1"_s.arg(QString::fromUtf16(kShellPages[size_t(index)].key)));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new PageHeading(shellPageTitle(index)));
-    column->addStretch(1);
-    return page;
-}
 
 struct ShellTitleSource {
     std::optional<Wallpaper> wallpaper;
@@ -866,7 +853,9 @@ QWidget *AppShell::State::buildPage(int index)
         settings = new SettingsPage(settingsPageArgs());
         return settings;
     default:
-        return shellHeadingOnlyPage(index);
+        // Every entry of the page table has a case above.
+        Q_UNREACHABLE();
+        return nullptr;
     }
 }
 

@@ -312,7 +312,7 @@ QList<Ref<T>> inIndexOrder(const QStringList &listed, const QHash<QString, Ref<T
     return values;
 }
 
-// One discipline's card file to read: its discipline, its path, and whether its folder is there.
+// One discipline's card file to read: its discipline and its path.
 struct CardFileToRead {
     QString disciplineId;
     QString file;

@@ -7,13 +7,13 @@
 #pragma once
 
 #include "domain/effects/fire_field.h"
+#include "ui/effects/card_effect_watch.h"
 
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 
 class QWidget;
@@ -53,24 +53,15 @@ public:
     /** The coarse picture of the flames now (null while the fade is 0). */
     [[nodiscard]] const QImage &image() const { return _image; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     class Layer;
 
     void sync();
     void stop();
     void tick(std::chrono::milliseconds elapsed);
-    void follow(QWidget *card);
-    void watchWindow();
     void place();
     void repaintBand();
-    [[nodiscard]] bool tickersEnabled() const;
 
-    QPointer<QWidget> _card;
-    QPointer<QWidget> _window;
-    QMetaObject::Connection _cardGone;
     AmbientBeat *_fixedBeat = nullptr;
     AmbientBeat *_beat = nullptr;
     QPointer<Layer> _layer;
@@ -80,8 +71,7 @@ private:
     bool _on = false;
     bool _ticking = false;
     std::optional<std::chrono::milliseconds> _last;
-    Qt::ApplicationState _appState = Qt::ApplicationActive;
-    std::shared_ptr<const void> _motionWatch;
+    CardEffectWatch _watch{[this] { sync(); }};
 };
 
 } // namespace tirven

@@ -25,16 +25,21 @@ CardEffectWatch::~CardEffectWatch()
     follow(nullptr);
 }
 
+QWidget *CardEffectWatch::card() const
+{
+    return static_cast<QWidget *>(_card.data());
+}
+
 void CardEffectWatch::follow(QWidget *card)
 {
     if (_card)
         _card->removeEventFilter(this);
     disconnect(_cardGone);
     _card = card;
-    if (_card) {
-        _card->installEventFilter(this);
+    if (card) {
+        card->installEventFilter(this);
         // A deleted card gets no Hide event: the effect stops with it.
-        _cardGone = connect(_card, &QObject::destroyed, this, [this] {
+        _cardGone = connect(card, &QObject::destroyed, this, [this] {
             // The widget sends this before it is gone: it may still look shown.
             _card.clear();
             _changed();
@@ -46,8 +51,8 @@ void CardEffectWatch::follow(QWidget *card)
 void CardEffectWatch::refreshWindow()
 {
     // The card is built before it is put in the window: its window is known once it shows.
-    QWidget *window = _card ? _card->window() : nullptr;
-    if (window == _window)
+    QWidget *window = card() ? card()->window() : nullptr;
+    if (window == _window.data())
         return;
     if (_window && _window != _card)
         _window->removeEventFilter(this);
@@ -64,11 +69,12 @@ void CardEffectWatch::setAppState(Qt::ApplicationState state)
 
 bool CardEffectWatch::tickersEnabled() const
 {
-    if (!_card || !_card->isVisible())
+    const QWidget *shown = card();
+    if (!shown || !shown->isVisible())
         return false;
     if (_appState != Qt::ApplicationActive && _appState != Qt::ApplicationInactive)
         return false;
-    return !(_card->window()->windowState() & Qt::WindowMinimized);
+    return !(shown->window()->windowState() & Qt::WindowMinimized);
 }
 
 bool CardEffectWatch::eventFilter(QObject *watched, QEvent *event)

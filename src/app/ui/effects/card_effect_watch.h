@@ -24,7 +24,7 @@ public:
 
     /** Follows `card` (none: nothing) and its window from now on; does not call back. */
     void follow(QWidget *card);
-    [[nodiscard]] QWidget *card() const { return _card.data(); }
+    [[nodiscard]] QWidget *card() const;
     /** The card may have been put in another window since: follows that one. */
     void refreshWindow();
     /** Follows the app's state (tests set it; the application's changes arrive on their own). */
@@ -37,8 +37,9 @@ protected:
 
 private:
     std::function<void()> _changed;
-    QPointer<QWidget> _card;
-    QPointer<QWidget> _window;
+    // Widgets, held as objects so that this header needs no widget header.
+    QPointer<QObject> _card;
+    QPointer<QObject> _window;
     QMetaObject::Connection _cardGone;
     Qt::ApplicationState _appState = Qt::ApplicationActive;
     std::shared_ptr<const void> _motionWatch;

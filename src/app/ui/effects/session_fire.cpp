@@ -39,6 +39,8 @@ public:
         , _owner(owner)
     {
         setObjectName(u"session-fire-paint"_s);
+        // A picture only: named for assistive technology, never focused nor clicked.
+        setAccessibleName(u"Chamas do bloco em andamento"_s);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
@@ -71,6 +73,34 @@ SessionFire::~SessionFire()
     stop();
     _watch.follow(nullptr);
     delete _layer.data();
+}
+
+namespace {
+bool &firePrepared()
+{
+    static bool prepared = false;
+    return prepared;
+}
+} // namespace
+
+void SessionFire::prepare()
+{
+    if (firePrepared())
+        return;
+    // A card's worth of flames, computed and dropped.
+    QImage field;
+    SessionFireField::render(SessionFireField::uniforms(QSizeF(432, 208), 0, 1), field);
+    firePrepared() = true;
+}
+
+bool SessionFire::prepared()
+{
+    return firePrepared();
+}
+
+void SessionFire::forgetPrepared()
+{
+    firePrepared() = false;
 }
 
 bool SessionFire::shows(bool on)

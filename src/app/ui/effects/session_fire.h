@@ -33,6 +33,13 @@ public:
     SessionFire &operator=(const SessionFire &) = delete;
     ~SessionFire() override;
 
+    /** Computes the flames once, so that the first burning frame finds them warm; once per process. */
+    static void prepare();
+    /** Whether `prepare` has run: the look rehearsal may then draw the fire. */
+    [[nodiscard]] static bool prepared();
+    /** Forgets that the fire was prepared (tests). */
+    static void forgetPrepared();
+
     /** Whether a card with the fire on takes its burning look: not under reduced motion. */
     [[nodiscard]] static bool shows(bool on);
 

@@ -305,7 +305,8 @@ void PlayFlock::stepOne(Butterfly &b, double dt)
     if (!desired)
         return; // landed
     if (fleeing)
-        desired = *desired + (flee / playLength(flee) * 180 - *desired) * std::min(playLength(flee) * 1.6, 1.0);
+        desired =
+            *desired + (flee / playLength(flee) * 180 - *desired) * std::min(playLength(flee) * 1.6, 1.0);
     b.velocity = ButterflyFlock::steer(b.velocity, *desired, b.goal != butterfly_goal::kAir || fleeing, dt)
         + flee * 480 * dt;
     const double limit = fleeing ? 220 : 90;

@@ -235,22 +235,23 @@ void MoonButterflies::sync()
     if (!_backdrop && _host) {
         _backdrop = LiveBackdrop::of(_host);
         if (_backdrop) {
-            _backdrop->addSource(_back, {.layer = 1,
-                                         .paint =
-                                             [this](QPainter &painter, const QSizeF &size) {
-                                                 if (_flock)
-                                                     paintSeenByGlass(painter, *_flock, size, *_glassBrush);
-                                             },
-                                         .animated = true});
+            _backdrop->addSource(_back,
+                                 {.layer = 1,
+                                  .paint =
+                                      [this](QPainter &painter, const QSizeF &size) {
+                                          if (_flock)
+                                              paintSeenByGlass(painter, *_flock, size, *_glassBrush);
+                                      },
+                                  .animated = true});
         }
     }
     const bool still = reducedMotion();
     if (!_flock || _flockStill != still || _flockMoon != _moon) {
         _flockStill = still;
         _flockMoon = _moon;
-        showFlock(still ? ButterflyFlock::still(_moon)
-                        : _args.flock ? _args.flock(_moon)
-                                      : ButterflyFlock::alive(_moon));
+        showFlock(still             ? ButterflyFlock::still(_moon)
+                      : _args.flock ? _args.flock(_moon)
+                                    : ButterflyFlock::alive(_moon));
     }
     if (!still && resumed()) {
         if (!_running) {

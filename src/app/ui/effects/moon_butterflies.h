@@ -98,7 +98,8 @@ public:
     /** Around every butterfly behind the pages, where the glass may see a change. */
     [[nodiscard]] static std::vector<QRectF> glassAreas(const ButterflyFlock &flock, QSizeF size);
     /** Where one layer's butterflies are drawn, in whole pixels. */
-    [[nodiscard]] static std::vector<QRect> paintedAreas(const ButterflyFlock &flock, QSizeF size, bool front);
+    [[nodiscard]] static std::vector<QRect> paintedAreas(const ButterflyFlock &flock, QSizeF size,
+                                                         bool front);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

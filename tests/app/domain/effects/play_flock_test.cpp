@@ -46,8 +46,8 @@ TEST(PlayFlockTest, aNarrowOrFlatCardKeepsItsGeometrySound)
         QSizeF size;
         double top, floor, low, right;
     };
-    for (const Case &c : {Case{{20, 120}, 10, 115, 110, 13}, Case{{400, 12}, 6, 7, 6, 388},
-                          Case{{10, 4}, 2, 2, 2, 13}}) {
+    for (const Case &c :
+         {Case{{20, 120}, 10, 115, 110, 13}, Case{{400, 12}, 6, 7, 6, 388}, Case{{10, 4}, 2, 2, 2, 13}}) {
         PlayFlock flock(c.size, EffectRandom(2));
         EXPECT_DOUBLE_EQ(flock.top(), c.top) << c.size.width() << "x" << c.size.height();
         EXPECT_DOUBLE_EQ(flock.floor(), c.floor);

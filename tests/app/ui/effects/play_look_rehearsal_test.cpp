@@ -49,7 +49,6 @@ protected:
         for (int i = 0; i < count; ++i) {
             QCoreApplication::sendPostedEvents();
             (void)window.grab(); // a frame: every shown widget paints
-
         }
         QCoreApplication::sendPostedEvents();
     }

@@ -6,6 +6,7 @@
 #include "domain/effects/smoke_mist.h"
 #include "domain/effects/smoke_noise.h"
 #include "ui/effects/butterfly_brush.h"
+#include "ui/effects/moon_butterflies.h"
 #include "ui/effects/smoke_painter.h"
 #include "ui/effects/spark_brush.h"
 #include "ui/effects/tir_embers.h"
@@ -168,6 +169,50 @@ void emberLayerFrame(benchmark::State &state)
     benchmark::DoNotOptimize(back.constBits());
 }
 BENCHMARK(emberLayerFrame)->Unit(benchmark::kMillisecond);
+
+// One frame of the mage character's butterfly layer over a 1920 × 1080 window with the flock at
+// its cap: the step, both layers painted where they changed (as the widgets repaint them), the
+// areas told to the glass and the back layer drawn for the glass's half-scale capture.
+void moonLayerFrame(benchmark::State &state)
+{
+    const QSizeF layer(1920, 1080);
+    auto flock = ButterflyFlock::alive(true, EffectRandom(3));
+    flock.setLedges({{300, 900, 700}, {1100, 1700, 500}});
+    while (flock.butterflies().size() < std::size_t(ButterflyFlock::kAliveCap))
+        flock.step(kBenchStep);
+    QImage back(layer.toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage front(layer.toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage glass((layer / 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+    back.fill(Qt::black);
+    front.fill(Qt::black);
+    ButterflyBrush backBrush;
+    ButterflyBrush frontBrush;
+    ButterflyBrush glassBrush;
+    int i = 0;
+    std::size_t areas = 0;
+    for (auto _ : state) {
+        flock.setPointer(QPointF(1000 + 500 * std::sin(i * 0.3), 700));
+        flock.step(kBenchStep);
+        for (const auto &[image, isFront] : {std::pair{&back, false}, std::pair{&front, true}}) {
+            QRegion region;
+            for (const QRect &r : MoonButterflies::paintedAreas(flock, layer, isFront))
+                region += r;
+            QPainter painter(image);
+            painter.setClipRegion(region);
+            MoonButterflies::paintFlock(painter, flock, layer, isFront, isFront ? frontBrush : backBrush);
+        }
+        areas += MoonButterflies::glassAreas(flock, layer).size();
+        glass.fill(Qt::transparent);
+        QPainter painter(&glass);
+        painter.scale(0.5, 0.5);
+        MoonButterflies::paintSeenByGlass(painter, flock, layer, glassBrush);
+        ++i;
+    }
+    state.counters["butterflies"] = double(flock.butterflies().size());
+    benchmark::DoNotOptimize(areas);
+    benchmark::DoNotOptimize(back.constBits());
+}
+BENCHMARK(moonLayerFrame)->Unit(benchmark::kMillisecond);
 
 // One frame of the session fire around a card 1600 × 400 in a 1920 × 1080 window (the paint area
 // 1632 × 448): the field computed on its coarse grid and drawn stretched into the band around the

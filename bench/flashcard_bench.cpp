@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -162,11 +163,33 @@ void indexLibrary(benchmark::State &state)
 }
 BENCHMARK(indexLibrary)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// For measuring a load's peak memory in a process of its own (`/usr/bin/time -v`):
+// `--write-library FOLDER N` writes a library of N cards into FOLDER, `--load-library FOLDER`
+// loads it once and prints the cards read and the wall time.
+int libraryProcess(const QStringList &args)
+{
+    const QString folder = args.value(2);
+    if (args.value(1) == u"--write-library"_s) {
+        DisciplineFlashcardStore writer(folder, std::make_shared<DisciplineFolders>(folder));
+        await(writer.save(bench::flashcardLibrary(systemClock().now(), args.value(3).toInt())));
+        return 0;
+    }
+    DisciplineFlashcardStore store(folder, std::make_shared<DisciplineFolders>(folder));
+    const auto start = std::chrono::steady_clock::now();
+    const FlashcardLibraryRef loaded = await(store.load());
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    std::printf("%lld cards in %.1f ms\n", static_cast<long long>(loaded->cards.size()), spent.count());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() >= 3 && (args.at(1) == u"--write-library"_s || args.at(1) == u"--load-library"_s))
+        return libraryProcess(args);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

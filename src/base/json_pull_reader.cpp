@@ -319,9 +319,18 @@ qint64 JsonPullReader::integer()
     if (p < _end && (*p == '.' || *p == 'e' || *p == 'E'))
         pullUnexpected();
     qint64 value = 0;
-    const auto result = std::from_chars(start, p, value);
-    if (result.ec != std::errc() || result.ptr != p)
-        pullUnexpected();
+    const char *digits = start + (*start == '-' ? 1 : 0);
+    if (p - digits <= 18) {
+        // Up to 18 digits always fit: summed here, as times and counts are read by the million.
+        for (const char *d = digits; d < p; ++d)
+            value = value * 10 + (*d - '0');
+        if (digits != start)
+            value = -value;
+    } else {
+        const auto result = std::from_chars(start, p, value);
+        if (result.ec != std::errc() || result.ptr != p)
+            pullUnexpected();
+    }
     _p = p;
     return value;
 }

@@ -231,6 +231,32 @@ TEST(JsonStream, readerRefusesWhatTheDocumentReaderRefuses)
     }
 }
 
+// An integer of any length is the one the document reader makes of it, on both sides of the
+// shortest one that may not fit; what leaves 64 bits is refused.
+TEST(JsonStream, readerReadsIntegersOfEveryLengthAsTheDocumentReader)
+{
+    for (const char *text :
+         {"0", "-0", "7", "-7", "1700000000000", "999999999999999999", "-999999999999999999",
+          "1000000000000000000", "-1000000000000000000", "9223372036854775807", "-9223372036854775808",
+          "9223372036854775808", "-9223372036854775809", "12345678901234567890"}) {
+        SCOPED_TRACE(text);
+        const Json document = Json::parse(text);
+        std::optional<qint64> read;
+        try {
+            JsonPullReader r{QByteArrayView(text)};
+            read = r.integer();
+            r.finish();
+        } catch (const JsonPullReader::Unexpected &) {
+        }
+        if (document.is_number_integer() && !document.is_number_unsigned())
+            EXPECT_EQ(read, document.get<qint64>());
+        else if (document.is_number_unsigned() && document.get<quint64>() <= quint64(INT64_MAX))
+            EXPECT_EQ(read, qint64(document.get<quint64>()));
+        else
+            EXPECT_FALSE(read);
+    }
+}
+
 // A number read as a real is the double the document reader makes of it, to the sign of a zero;
 // what is no JSON number, or none that a double holds, is refused.
 TEST(JsonStream, readerReadsRealsAsTheDocumentReader)

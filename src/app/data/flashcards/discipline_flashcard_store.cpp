@@ -158,11 +158,16 @@ std::optional<Index> readIndexOnDisk(const QString &file, const QString &root)
     return Index::decode(storage::readFile(file));
 }
 
-// The current index and the previous one.
+// The current index and the previous one. Of the previous one only the slots are ever used (a
+// save keeps off them): its lists of ids, as long as the library's, are checked and let go here.
 std::pair<std::optional<Index>, std::optional<Index>> readIndexesOnDisk(const QString &root)
 {
     std::optional<Index> current = readIndexOnDisk(flashcardIndexFile(root), root);
     std::optional<Index> previous = readIndexOnDisk(flashcardIndexFile(root, u".previous"_s), root);
+    if (current && previous) {
+        previous->topics = {};
+        previous->cards = {};
+    }
     return {std::move(current), std::move(previous)};
 }
 
@@ -307,24 +312,34 @@ QList<Ref<T>> inIndexOrder(const QStringList &listed, const QHash<QString, Ref<T
     return values;
 }
 
-// Runs in a worker: the discipline files joined into one library in index order, with every rule
-// of the library document. The files are read side by side, each on its own; the first failure in
-// index order is the one reported, as if they had been read one after the other.
-FlashcardLibrary joinLibrary(const Index &index, const QList<std::pair<QString, QByteArray>> &files,
-                             bool skipped)
+// One discipline's card file to read: its discipline and its path.
+struct CardFileToRead {
+    QString disciplineId;
+    QString file;
+};
+
+// One card file read and parsed on its own, in a task of its own. Its bytes are let go as soon as
+// its cards are made, so that a large library never holds every file's text at once beside its
+// cards. A discipline whose folder is missing altogether is marked and read as empty.
+struct FileRead {
+    FileShare share;
+    bool unread = false;
+};
+
+FileRead readCardFile(const CardFileToRead &file, const QString &root)
 {
-    const QList<FileShare> shares = QtConcurrent::blockingMapped(files, &readShare);
-    QHash<QString, FlashcardTopicRef> topics;
-    QHash<QString, FlashcardRef> cards;
-    cards.reserve(index.cards.size());
-    for (const FileShare &share : shares) {
-        if (share.failure)
-            std::rethrow_exception(share.failure);
-        collect(share.topics, topics);
-        collect(share.cards, cards);
+    FileRead read;
+    try {
+        refuseCardLinks(file.file, root);
+        if (!storage::exists(QFileInfo(file.file).path())) {
+            read.unread = true;
+            return read;
+        }
+        read.share = readShare({file.disciplineId, storage::readFile(file.file)});
+    } catch (...) {
+        read.share.failure = std::current_exception();
     }
-    return FlashcardLibrary::assemble(inIndexOrder(index.topics, topics, skipped),
-                                      inIndexOrder(index.cards, cards, skipped), index.newPerDay);
+    return read;
 }
 
 struct ReadLibrary {
@@ -332,26 +347,41 @@ struct ReadLibrary {
     QStringList unread;
 };
 
-// The discipline files, read in index order, joined into one library. A discipline whose folder is
-// missing altogether (the index outlived it: the state no longer holds it) is left out and named,
-// so that it does not take every other discipline's cards with it. A folder that is there but
-// whose card file cannot be read still fails the whole load: the library then stays read-only
-// and nothing writes over that file.
-ReadLibrary readLibraryOnDisk(const Index &index, const QList<std::pair<QString, QString>> &files,
-                              bool skipped, const QString &root)
+// Runs in a worker: the discipline files read and joined into one library in index order, with
+// every rule of the library document. A discipline whose folder is missing altogether (the index
+// outlived it: the state no longer holds it) is left out and named, so that it does not take every
+// other discipline's cards with it. A folder that is there but whose card file cannot be read still
+// fails the whole load: the library then stays read-only and nothing writes over that file. The
+// files are read side by side, each on its own; the first failure in index order is the one
+// reported, as if they had been read one after the other.
+ReadLibrary readLibraryOnDisk(const Index &index, const QList<CardFileToRead> &files, bool skipped,
+                              const QString &root)
 {
+    QList<FileRead> reads = QtConcurrent::blockingMapped(
+        files, [&root](const CardFileToRead &file) { return readCardFile(file, root); });
     ReadLibrary read;
-    QList<std::pair<QString, QByteArray>> contents;
-    contents.reserve(files.size());
-    for (const auto &[disciplineId, file] : files) {
-        refuseCardLinks(file, root);
-        if (!storage::exists(QFileInfo(file).path())) {
-            read.unread.append(disciplineId);
+    QHash<QString, FlashcardTopicRef> topics;
+    QHash<QString, FlashcardRef> cards;
+    cards.reserve(index.cards.size());
+    for (qsizetype i = 0; i < reads.size(); ++i) {
+        const FileRead &file = reads.at(i);
+        if (file.share.failure)
+            std::rethrow_exception(file.share.failure);
+        if (file.unread) {
+            read.unread.append(files.at(i).disciplineId);
             continue;
         }
-        contents.append({disciplineId, storage::readFile(file)});
+        collect(file.share.topics, topics);
+        collect(file.share.cards, cards);
     }
-    read.library = joinLibrary(index, contents, skipped || !read.unread.isEmpty());
+    reads = {};
+    skipped = skipped || !read.unread.isEmpty();
+    QList<FlashcardTopicRef> topicList = inIndexOrder(index.topics, topics, skipped);
+    CardList cardList(inIndexOrder(index.cards, cards, skipped));
+    // The tables by id have served; the library's own checks build theirs.
+    topics = {};
+    cards = {};
+    read.library = FlashcardLibrary::assemble(std::move(topicList), std::move(cardList), index.newPerDay);
     return read;
 }
 
@@ -367,7 +397,7 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Da
     d->previous = current ? previous : std::nullopt;
 
     const QSet<QString> gone = d->folders->gone();
-    QList<std::pair<QString, QString>> files;
+    QList<CardFileToRead> files;
     bool skipped = false;
     for (const auto &[disciplineId, slot] : index->slots) {
         if (gone.contains(disciplineId)) {
@@ -378,6 +408,9 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Da
     }
     auto join = runInWorker(&readLibraryOnDisk, *index, std::move(files), skipped, root);
     ReadLibrary read = co_await std::move(join);
+    // A save reads only the index's slots; its lists of ids have served the join.
+    d->current->topics = {};
+    d->current->cards = {};
     auto library = makeRef<FlashcardLibrary>(std::move(read.library));
     d->unread = std::move(read.unread);
     d->written = writtenOf(partitionOf(*library));

@@ -12,12 +12,14 @@ struct StudyPreferences;
 struct PlayWarmSteps {
     /** Renders the butterfly sprites once (later calls reuse them). */
     std::function<void()> butterflies;
+    /** Computes the fire once and asks the rows to rehearse it. */
+    std::function<void()> fire;
 
     [[nodiscard]] static PlayWarmSteps real();
 };
 
 /**
- * Nothing while the play effect is off; the butterflies for the mage. Cheap to call again:
+ * Nothing while the play effect is off; the fire for tir, the butterflies for the mage. Cheap to call again:
  * what is prepared stays prepared for the process.
  */
 void warmPlayEffect(const StudyPreferences &preferences, const PlayWarmSteps &steps = PlayWarmSteps::real());

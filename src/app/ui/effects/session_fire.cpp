@@ -2,11 +2,8 @@
 
 #include "ui/effects/ambient_beat.h"
 #include "ui/kit/motion.h"
-#include "ui/kit/motion_watch.h"
 
 #include <QAbstractScrollArea>
-#include <QEvent>
-#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
@@ -18,11 +15,6 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 
 namespace {
-
-bool fireStateRuns(Qt::ApplicationState state)
-{
-    return state == Qt::ApplicationActive || state == Qt::ApplicationInactive;
-}
 
 // Where the flames are laid: the content of the scroll view that holds the card (they scroll
 // with it and stay inside its viewport), else the card's window.
@@ -47,6 +39,8 @@ public:
         , _owner(owner)
     {
         setObjectName(u"session-fire-paint"_s);
+        // A picture only: named for assistive technology, never focused nor clicked.
+        setAccessibleName(u"Chamas do bloco em andamento"_s);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
@@ -71,20 +65,42 @@ private:
 SessionFire::SessionFire(QWidget *card, AmbientBeat *beat)
     : _fixedBeat(beat)
 {
-    if (qGuiApp) {
-        _appState = QGuiApplication::applicationState();
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) { setAppState(state); });
-    }
-    _motionWatch = watchReducedMotion([this] { sync(); });
-    follow(card);
+    _watch.follow(card);
 }
 
 SessionFire::~SessionFire()
 {
     stop();
-    follow(nullptr);
+    _watch.follow(nullptr);
     delete _layer.data();
+}
+
+namespace {
+bool &firePrepared()
+{
+    static bool prepared = false;
+    return prepared;
+}
+} // namespace
+
+void SessionFire::prepare()
+{
+    if (firePrepared())
+        return;
+    // A card's worth of flames, computed and dropped.
+    QImage field;
+    SessionFireField::render(SessionFireField::uniforms(QSizeF(432, 208), 0, 1), field);
+    firePrepared() = true;
+}
+
+bool SessionFire::prepared()
+{
+    return firePrepared();
+}
+
+void SessionFire::forgetPrepared()
+{
+    firePrepared() = false;
 }
 
 bool SessionFire::shows(bool on)
@@ -97,41 +113,11 @@ QWidget *SessionFire::layer() const
     return _layer.data();
 }
 
-void SessionFire::follow(QWidget *card)
-{
-    if (_card)
-        _card->removeEventFilter(this);
-    disconnect(_cardGone);
-    _card = card;
-    if (_card) {
-        _card->installEventFilter(this);
-        // A deleted card gets no Hide event: the effect stops with it.
-        _cardGone = connect(_card, &QObject::destroyed, this, [this] {
-            // The widget sends this before it is gone: it may still look shown.
-            _card.clear();
-            sync();
-        });
-    }
-    watchWindow();
-}
-
-void SessionFire::watchWindow()
-{
-    QWidget *window = _card ? _card->window() : nullptr;
-    if (window == _window)
-        return;
-    if (_window && _window != _card)
-        _window->removeEventFilter(this);
-    _window = window;
-    if (_window && _window != _card)
-        _window->installEventFilter(this);
-}
-
 void SessionFire::setCard(QWidget *card)
 {
-    if (card == _card)
+    if (card == _watch.card())
         return;
-    follow(card);
+    _watch.follow(card);
     sync();
 }
 
@@ -143,20 +129,13 @@ void SessionFire::setOn(bool on)
 
 void SessionFire::setAppState(Qt::ApplicationState state)
 {
-    _appState = state;
-    sync();
-}
-
-bool SessionFire::tickersEnabled() const
-{
-    if (!_card || !_card->isVisible() || !fireStateRuns(_appState))
-        return false;
-    return !(_card->window()->windowState() & Qt::WindowMinimized);
+    _watch.setAppState(state);
 }
 
 void SessionFire::sync()
 {
-    watchWindow();
+    _watch.refreshWindow();
+    QWidget *card = _watch.card();
     if (reducedMotion()) {
         stop();
         _fade = 0;
@@ -165,10 +144,10 @@ void SessionFire::sync()
             _layer->hide();
         return;
     }
-    if (!tickersEnabled()) {
+    if (!_watch.tickersEnabled()) {
         stop();
         // The flames are not the card's children: they leave with it.
-        if (_layer && (!_card || !_card->isVisible()))
+        if (_layer && (!card || !card->isVisible()))
             _layer->hide();
         return;
     }
@@ -176,7 +155,7 @@ void SessionFire::sync()
     if (run && !_ticking) {
         _ticking = true;
         _last.reset();
-        _beat = _fixedBeat ? _fixedBeat : &AmbientBeat::of(_card);
+        _beat = _fixedBeat ? _fixedBeat : &AmbientBeat::of(card);
         _beat->add(this, [this](std::chrono::milliseconds elapsed) { tick(elapsed); });
     } else if (!run) {
         stop();
@@ -194,7 +173,7 @@ void SessionFire::stop()
 void SessionFire::tick(std::chrono::milliseconds elapsed)
 {
     const std::optional<std::chrono::milliseconds> previous = std::exchange(_last, elapsed);
-    if (!previous || !_card)
+    if (!previous || !_watch.card())
         return;
     const double dt = std::clamp(double((elapsed - *previous).count()) / 1000.0, 0.0, kMaxStep);
     _t += dt;
@@ -215,7 +194,8 @@ void SessionFire::tick(std::chrono::milliseconds elapsed)
 
 void SessionFire::place()
 {
-    QWidget *host = _card ? fireHost(_card) : nullptr;
+    QWidget *card = _watch.card();
+    QWidget *host = card ? fireHost(card) : nullptr;
     if (!host)
         return;
     if (!_layer) {
@@ -225,10 +205,10 @@ void SessionFire::place()
         _layer->setParent(host);
         _layer->raise();
     }
-    const QPoint at = _card->mapTo(host, QPoint(0, 0));
+    const QPoint at = card->mapTo(host, QPoint(0, 0));
     const int side = int(SessionFireField::kSideMargin);
     const int top = int(SessionFireField::kTopMargin);
-    const QRect geometry(at - QPoint(side, top), _card->size() + QSize(2 * side, top + side));
+    const QRect geometry(at - QPoint(side, top), card->size() + QSize(2 * side, top + side));
     if (_layer->geometry() != geometry)
         _layer->setGeometry(geometry);
 }
@@ -245,15 +225,6 @@ void SessionFire::repaintBand()
     _layer->update(QRect(0, all.height() - side, all.width(), side));
     _layer->update(QRect(0, 0, side, all.height()));
     _layer->update(QRect(all.width() - side, 0, side, all.height()));
-}
-
-bool SessionFire::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    if ((watched == _card || watched == _window)
-        && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange))
-        sync();
-    return false;
 }
 
 } // namespace tirven

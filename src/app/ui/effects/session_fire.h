@@ -7,13 +7,13 @@
 #pragma once
 
 #include "domain/effects/fire_field.h"
+#include "ui/effects/card_effect_watch.h"
 
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 
 class QWidget;
@@ -32,6 +32,13 @@ public:
     SessionFire(const SessionFire &) = delete;
     SessionFire &operator=(const SessionFire &) = delete;
     ~SessionFire() override;
+
+    /** Computes the flames once, so that the first burning frame finds them warm; once per process. */
+    static void prepare();
+    /** Whether `prepare` has run: the look rehearsal may then draw the fire. */
+    [[nodiscard]] static bool prepared();
+    /** Forgets that the fire was prepared (tests). */
+    static void forgetPrepared();
 
     /** Whether a card with the fire on takes its burning look: not under reduced motion. */
     [[nodiscard]] static bool shows(bool on);
@@ -53,24 +60,15 @@ public:
     /** The coarse picture of the flames now (null while the fade is 0). */
     [[nodiscard]] const QImage &image() const { return _image; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     class Layer;
 
     void sync();
     void stop();
     void tick(std::chrono::milliseconds elapsed);
-    void follow(QWidget *card);
-    void watchWindow();
     void place();
     void repaintBand();
-    [[nodiscard]] bool tickersEnabled() const;
 
-    QPointer<QWidget> _card;
-    QPointer<QWidget> _window;
-    QMetaObject::Connection _cardGone;
     AmbientBeat *_fixedBeat = nullptr;
     AmbientBeat *_beat = nullptr;
     QPointer<Layer> _layer;
@@ -80,8 +78,7 @@ private:
     bool _on = false;
     bool _ticking = false;
     std::optional<std::chrono::milliseconds> _last;
-    Qt::ApplicationState _appState = Qt::ApplicationActive;
-    std::shared_ptr<const void> _motionWatch;
+    CardEffectWatch _watch{[this] { sync(); }};
 };
 
 } // namespace tirven

@@ -4,26 +4,14 @@
 #include "ui/effects/smoke_noise_cache.h"
 #include "ui/effects/smoke_painter.h"
 #include "ui/kit/motion.h"
-#include "ui/kit/motion_watch.h"
 
 #include <QCursor>
-#include <QEvent>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace tirven {
-
-namespace {
-
-bool smokeStateRuns(Qt::ApplicationState state)
-{
-    return state == Qt::ApplicationActive || state == Qt::ApplicationInactive;
-}
-
-} // namespace
 
 SessionSmoke::SessionSmoke(QWidget *card)
     : SessionSmoke(card, Args{})
@@ -33,59 +21,22 @@ SessionSmoke::SessionSmoke(QWidget *card)
 SessionSmoke::SessionSmoke(QWidget *card, Args args)
     : _args(std::move(args))
 {
-    if (qGuiApp) {
-        _appState = QGuiApplication::applicationState();
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) { setAppState(state); });
-    }
-    _motionWatch = watchReducedMotion([this] { sync(); });
-    follow(card);
+    _watch.follow(card);
 }
 
 SessionSmoke::~SessionSmoke()
 {
     pause();
-    follow(nullptr);
-}
-
-void SessionSmoke::follow(QWidget *card)
-{
-    if (_card)
-        _card->removeEventFilter(this);
-    disconnect(_cardGone);
-    _card = card;
-    if (_card) {
-        _card->installEventFilter(this);
-        // A deleted card gets no Hide event: the effect stops with it.
-        _cardGone = connect(_card, &QObject::destroyed, this, [this] {
-            // The widget sends this before it is gone: it may still look shown.
-            _card.clear();
-            sync();
-        });
-    }
-    watchWindow();
-}
-
-void SessionSmoke::watchWindow()
-{
-    // The card is built before it is put in the window: its window is known once it shows.
-    QWidget *window = _card ? _card->window() : nullptr;
-    if (window == _window)
-        return;
-    if (_window && _window != _card)
-        _window->removeEventFilter(this);
-    _window = window;
-    if (_window && _window != _card)
-        _window->installEventFilter(this);
+    _watch.follow(nullptr);
 }
 
 void SessionSmoke::setCard(QWidget *card)
 {
-    if (card == _card)
+    if (card == _watch.card())
         return;
-    follow(card);
-    if (_card)
-        _card->update();
+    _watch.follow(card);
+    if (card)
+        card->update();
     sync();
 }
 
@@ -102,20 +53,12 @@ void SessionSmoke::setOn(bool on)
 
 void SessionSmoke::setAppState(Qt::ApplicationState state)
 {
-    _appState = state;
-    sync();
-}
-
-bool SessionSmoke::tickersEnabled() const
-{
-    if (!_card || !_card->isVisible() || !smokeStateRuns(_appState))
-        return false;
-    return !(_card->window()->windowState() & Qt::WindowMinimized);
+    _watch.setAppState(state);
 }
 
 void SessionSmoke::sync()
 {
-    watchWindow();
+    _watch.refreshWindow();
     const bool allowed = !reducedMotion();
     if (_on && allowed) {
         _settling = false;
@@ -135,7 +78,7 @@ void SessionSmoke::sync()
 
 void SessionSmoke::start()
 {
-    if (!tickersEnabled()) {
+    if (!_watch.tickersEnabled()) {
         pause();
         return;
     }
@@ -144,7 +87,7 @@ void SessionSmoke::start()
     _ticking = true;
     _last.reset();
     // The card is in its window by now: the beat its scope offers is the one to follow.
-    _beat = _args.beat ? _args.beat : &AmbientBeat::of(_card);
+    _beat = _args.beat ? _args.beat : &AmbientBeat::of(_watch.card());
     _beat->add(this, [this](std::chrono::milliseconds elapsed) { tick(elapsed); });
 }
 
@@ -160,17 +103,18 @@ void SessionSmoke::clear()
 {
     _mist.clear();
     _image = QImage();
-    if (_card)
-        _card->update();
+    if (QWidget *card = _watch.card())
+        card->update();
 }
 
 std::optional<QPointF> SessionSmoke::pointer() const
 {
     if (_args.pointer)
         return _args.pointer();
-    if (!_card || !_card->underMouse())
+    QWidget *card = _watch.card();
+    if (!card || !card->underMouse())
         return std::nullopt;
-    return _card->mapFromGlobal(QCursor::pos()).toPointF();
+    return card->mapFromGlobal(QCursor::pos()).toPointF();
 }
 
 void SessionSmoke::tick(std::chrono::milliseconds elapsed)
@@ -179,14 +123,15 @@ void SessionSmoke::tick(std::chrono::milliseconds elapsed)
     if (!previous)
         return;
     const double dt = std::clamp(double((elapsed - *previous).count()) / 1000.0, 0.0, SmokeMist::kMaxStep);
-    if (!(dt > 0) || !_card)
+    QWidget *card = _watch.card();
+    if (!(dt > 0) || !card)
         return;
     if (!_mist.hasNoise()) {
         _mist.setNoise(_args.noise ? _args.noise() : SmokeNoiseCache::ready());
         if (!_mist.hasNoise())
             return;
     }
-    switch (_mist.step(dt, _card->size(), pointer(), _settling)) {
+    switch (_mist.step(dt, card->size(), pointer(), _settling)) {
     case SmokeMist::Step::idle:
         return;
     case SmokeMist::Step::fadedOut:
@@ -198,21 +143,12 @@ void SessionSmoke::tick(std::chrono::milliseconds elapsed)
         break;
     }
     _mist.publish(_color, _image);
-    _card->update();
+    card->update();
 }
 
 void SessionSmoke::paint(QPainter &painter, const QRectF &area) const
 {
     SmokePainter::paint(painter, _image, area, _on || _settling);
-}
-
-bool SessionSmoke::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    if ((watched == _card || watched == _window)
-        && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange))
-        sync();
-    return false;
 }
 
 } // namespace tirven

@@ -6,17 +6,16 @@
 #pragma once
 
 #include "domain/effects/smoke_mist.h"
+#include "ui/effects/card_effect_watch.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QPointF>
-#include <QPointer>
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QPainter;
@@ -65,24 +64,15 @@ public:
     /** Draws the mist stretched over `area` while it is on or fading out. */
     void paint(QPainter &painter, const QRectF &area) const;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void sync();
     void start();
     void pause();
     void clear();
     void tick(std::chrono::milliseconds elapsed);
-    void follow(QWidget *card);
-    void watchWindow();
-    [[nodiscard]] bool tickersEnabled() const;
     [[nodiscard]] std::optional<QPointF> pointer() const;
 
     Args _args;
-    QPointer<QWidget> _card;
-    QPointer<QWidget> _window;
-    QMetaObject::Connection _cardGone;
     AmbientBeat *_beat = nullptr;
     SmokeMist _mist;
     QImage _image;
@@ -91,8 +81,7 @@ private:
     bool _ticking = false;
     bool _settling = false;
     std::optional<std::chrono::milliseconds> _last;
-    Qt::ApplicationState _appState = Qt::ApplicationActive;
-    std::shared_ptr<const void> _motionWatch;
+    CardEffectWatch _watch{[this] { sync(); }};
 };
 
 } // namespace tirven

@@ -77,6 +77,8 @@ public:
         , _front(front)
     {
         setObjectName(front ? u"tir-embers-front"_s : u"tir-embers"_s);
+        // A picture only: named for assistive technology, never focused nor clicked.
+        setAccessibleName(front ? u"Brasas sobre os painéis"_s : u"Brasas ao fundo"_s);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);

@@ -17,6 +17,7 @@
 #include "ui/effects/glass_blur.h"
 #include "ui/effects/glass_scroll.h"
 #include "ui/effects/live_backdrop.h"
+#include "ui/effects/moon_butterflies.h"
 #include "ui/effects/tir_embers.h"
 #include "ui/kit/brand_theme_shortcuts.h"
 #include "ui/kit/character_scene.h"
@@ -375,6 +376,8 @@ struct AppShell::State {
     std::unique_ptr<AmbientBeat> ownBeat;
     /** The tir character's embers, made the first time they are switched on. */
     std::unique_ptr<TirEmbers> embers;
+    /** The mage character's butterflies, made the first time they are switched on. */
+    std::unique_ptr<MoonButterflies> butterflies;
 
     State(AppShell *shell, AppShellArgs a)
         : q(shell)
@@ -414,6 +417,7 @@ struct AppShell::State {
     void refreshArt();
     void refreshCompact();
     void refreshEmbers();
+    void refreshButterflies();
     [[nodiscard]] int computeWaitingCards() const;
     [[nodiscard]] std::optional<CardScope> waitingScope() const;
 
@@ -938,6 +942,7 @@ void AppShell::State::studyChanged()
     refreshCompact();
     refreshWallpaper();
     refreshEmbers();
+    refreshButterflies();
     syncTitleBar();
 }
 
@@ -950,6 +955,20 @@ void AppShell::State::refreshEmbers()
     if (!embers)
         embers = std::make_unique<TirEmbers>(TirEmbers::Args{.host = root, .pages = modeDeck});
     embers->setEnabled(on);
+}
+
+void AppShell::State::refreshButterflies()
+{
+    const StudyPreferences &preferences = study->state()->preferences();
+    const bool on = preferences.character == CharacterTheme::mage && preferences.butterflies;
+    if (!butterflies && !on)
+        return;
+    if (!butterflies) {
+        butterflies =
+            std::make_unique<MoonButterflies>(MoonButterflies::Args{.host = root, .pages = modeDeck});
+        butterflies->setPage(pageIndex);
+    }
+    butterflies->setEnabled(on, preferences.wallpaper == Wallpaper::mage);
 }
 
 std::optional<CardScope> AppShell::State::waitingScope() const
@@ -1264,6 +1283,8 @@ void AppShell::State::navigate(int target)
         returnPage = pageIndex;
     pageIndex = target;
     pageDeck->setIndex(target);
+    if (butterflies)
+        butterflies->setPage(pageIndex);
     refreshNav();
     if (args.chat)
         args.chat->setActive(target == 4);
@@ -1309,6 +1330,8 @@ void AppShell::State::openPlanning()
     setProgressTab(ProgressTab::planning);
     pageIndex = 1;
     pageDeck->setIndex(1);
+    if (butterflies)
+        butterflies->setPage(pageIndex);
     refreshNav();
     if (args.chat)
         args.chat->setActive(false);

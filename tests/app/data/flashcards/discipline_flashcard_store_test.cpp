@@ -1,5 +1,6 @@
 #include "data/flashcards/discipline_flashcard_store.h"
 #include "data/flashcards/flashcard_codec.h"
+#include "data/flashcards/future_flashcards_exception.h"
 
 #include "base/async.h"
 #include "base/errors.h"
@@ -466,6 +467,139 @@ TEST_F(FlashcardStorage, filesInAnotherLayoutReadAlike)
     dir.write(u"disciplinas/a/flashcards-0.json"_s, spaced);
     dir.write(u"disciplinas/flashcards-index.json"_s, QByteArray(cases[0].index));
     EXPECT_EQ(idsOf(syncWait(makeStore()->load())), expected);
+}
+
+namespace {
+
+// What a load makes of the files on disk, in the file's own terms: the library's text, or the
+// kind and message of the failure.
+std::string outcomeOf(QCoro::Task<FlashcardLibraryRef> task)
+{
+    try {
+        return "library " + flashcardsText(*syncWait(std::move(task))).toStdString();
+    } catch (const FutureFlashcardsException &error) {
+        return "future " + error.message().toStdString();
+    } catch (const FileSystemError &error) {
+        return "file system " + error.message().toStdString();
+    } catch (const TypeError &) {
+        return "type";
+    } catch (const Error &error) {
+        return "format " + error.message().toStdString();
+    }
+}
+
+} // namespace
+
+// Card files of two disciplines, each read twice: laid out as the store writes it (the straight
+// reader) and with its first two members swapped (which only the document reader reads). Both
+// give the same cards, or the same failure: the straight reader never takes a file, a card or a
+// topic the document reader refuses, and never reads one differently.
+TEST_F(FlashcardStorage, cardFilesReadStraightAsTheDocumentReaderReadsThem)
+{
+    const std::string plain =
+        R"({"id":"1","disciplineId":"a","front":"Pergunta","back":"Resposta","created":1700000000000})";
+    const std::string styleOf =
+        R"("style":{"bold":true,"italic":false,"underline":false,"color":4278190335,"highlight":null,"fontSize":12.5})";
+    const std::string huge = std::string(300'000, 'x') + "\u00e9";
+    const struct {
+        const char *name;
+        std::string topics;
+        std::string cards;
+        std::string indexCards = R"(["1","b1"])";
+        std::string indexTopics = "[]";
+        // The second discipline's cards.
+        std::string other = R"({"id":"b1","disciplineId":"b","front":"F","back":"B","created":0})";
+    } cases[] = {
+        {"plain card", "", plain},
+        {"every member",
+         R"({"id":"t","disciplineId":"a","name":"Óptica"},{"id":"t2","disciplineId":"a","parentId":"t","name":" Lentes "})",
+         R"({"id":"1","disciplineId":"a","topicId":"t2","flag":"veryImportant","front":[{"text":"Qual é\n",)"
+             + styleOf
+             + R"(},{"text":"a fórmula?","style":{"bold":false,"italic":false,"underline":false,"color":null,"highlight":null,"fontSize":16.0,"align":"center"}}],"back":"R","hint":"Dica","created":-1,"memory":{"phase":"relearning","step":2,"stability":2.5,"difficulty":3.25,"intervalDays":4,"due":9,"last":1},"answers":[[1,0],[-2,3]]})",
+         R"(["1","b1"])", R"(["t","t2"])"},
+        {"cloze card", "",
+         R"({"id":"1","disciplineId":"a","cloze":1,"group":"g","front":[{"text":"A","style":{"bold":false,"italic":false,"underline":false,"color":null,"highlight":null,"fontSize":16.0,"cloze":1}}],"back":"","created":0})"},
+        {"new card waiting", "",
+         R"({"id":"1","disciplineId":"a","notBefore":1700000000000,"front":"F","back":"B","created":0})"},
+        {"unicode and escapes", "",
+         R"({"id":"\u00e9\ud83d\ude00","disciplineId":"a","front":"\u00e9 ação 😀 \"aspas\" \\ \n\t","back":"\ud83d\ude00","created":0})",
+         R"(["\u00e9\ud83d\ude00","b1"])"},
+        {"huge text", "",
+         R"({"id":"1","disciplineId":"a","front":")" + huge + R"(","back":")" + huge + R"(","created":0})"},
+        {"no cards", "", "", R"(["b1"])"},
+        {"flag unknown", "",
+         R"({"id":"1","disciplineId":"a","flag":"urgente","front":"F","back":"B","created":0})"},
+        {"time with a fraction", "", R"({"id":"1","disciplineId":"a","front":"F","back":"B","created":1.5})"},
+        {"time beyond every date", "",
+         R"({"id":"1","disciplineId":"a","front":"F","back":"B","created":9223372036854775807})"},
+        {"empty id", "", R"({"id":"","disciplineId":"a","front":"F","back":"B","created":0})",
+         R"(["","b1"])"},
+        {"side of another kind", "", R"({"id":"1","disciplineId":"a","front":5,"back":"B","created":0})"},
+        {"group without a question", "",
+         R"({"id":"1","disciplineId":"a","group":"g","front":"F","back":"B","created":0})"},
+        {"cloze missing from the front", "",
+         R"({"id":"1","disciplineId":"a","cloze":3,"group":"g","front":"F","back":"B","created":0})"},
+        {"unknown phase", "",
+         R"({"id":"1","disciplineId":"a","front":"F","back":"B","created":0,"memory":{"phase":"feito","due":0,"last":0}})"},
+        {"interval of no days", "",
+         R"({"id":"1","disciplineId":"a","front":"F","back":"B","created":0,"memory":{"phase":"review","intervalDays":0,"due":0,"last":0}})"},
+        {"rating past easy", "",
+         R"({"id":"1","disciplineId":"a","front":"F","back":"B","created":0,"answers":[[0,4]]})"},
+        {"topic without a name", R"({"id":"t","disciplineId":"a","name":"  "})", plain, R"(["1","b1"])",
+         R"(["t"])"},
+        {"card in a missing topic", "",
+         R"({"id":"1","disciplineId":"a","topicId":"x","front":"F","back":"B","created":0})"},
+        {"card of the other discipline", "",
+         R"({"id":"1","disciplineId":"b","front":"F","back":"B","created":0})"},
+        {"same id twice in a file", "", plain + "," + plain, R"(["1","1","b1"])"},
+        {"same id in both files", "", plain, R"(["1","b1"])", "[]",
+         R"({"id":"1","disciplineId":"b","front":"F","back":"B","created":0})"},
+        {"listed card in no file", "", plain, R"(["1","2","b1"])"},
+    };
+    const auto fileOf = [](const std::string &topics, const std::string &cards, bool straight) {
+        const std::string head = straight ? R"({"format":"tirven-flashcards","version":6,)"
+                                          : R"({"version":6,"format":"tirven-flashcards",)";
+        return QByteArray::fromStdString(head + R"("topics":[)" + topics + R"(],"cards":[)" + cards + "]}");
+    };
+    int libraries = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root).removeRecursively();
+        dir.write(
+            u"disciplinas/flashcards-index.json"_s,
+            QByteArray::fromStdString(
+                R"({"format":"tirven-discipline-flashcards","version":2,"slots":{"a":0,"b":0},"topics":)"
+                + c.indexTopics + R"(,"cards":)" + c.indexCards + R"(,"newPerDay":null})"));
+        std::string outcomes[2];
+        for (const bool straight : {true, false}) {
+            dir.write(u"disciplinas/a/flashcards-0.json"_s, fileOf(c.topics, c.cards, straight));
+            dir.write(u"disciplinas/b/flashcards-0.json"_s, fileOf("", c.other, straight));
+            outcomes[straight] = outcomeOf(makeStore()->load());
+        }
+        EXPECT_EQ(outcomes[true], outcomes[false]);
+        libraries += outcomes[true].starts_with("library ");
+    }
+    // Both sides of the table are there: files read whole, and files refused.
+    EXPECT_EQ(libraries, 7);
+}
+
+// The files are read side by side, but a load fails as if they were read one after the other:
+// with the failure of the first file in index order, whatever befalls a later one.
+TEST_F(FlashcardStorage, theFirstBrokenFileInIndexOrderNamesTheFailure)
+{
+    syncWait(makeStore()->save(lib({}, {card(u"1"_s, u"a"_s), card(u"2"_s, u"b"_s), card(u"3"_s, u"c"_s)})));
+    const QByteArray index = read(u"flashcards-index.json"_s);
+    dir.write(u"disciplinas/b/flashcards-0.json"_s, "{\"format\":\"outro\"}");
+    QFile::remove(dir.file(u"disciplinas/c/flashcards-0.json"_s));
+    EXPECT_EQ(outcomeOf(makeStore()->load()), "format Arquivo de disciplina inválido.");
+
+    // The other way round: the unreadable file comes first.
+    dir.write(u"disciplinas/c/flashcards-0.json"_s, "{\"format\":\"outro\"}");
+    QFile::remove(dir.file(u"disciplinas/b/flashcards-0.json"_s));
+    const std::string outcome = outcomeOf(makeStore()->load());
+    EXPECT_TRUE(outcome.starts_with("file system ")) << outcome;
+    // A failed load writes nothing.
+    EXPECT_EQ(read(u"flashcards-index.json"_s), index);
 }
 
 // Indexes as written, each damaged by a few random edits: the straight reader reads whatever it

@@ -332,9 +332,41 @@ TEST_F(AppShellTest, theEmberLayersAreBuiltForTirWithTheEmbersOnAndStopWithEithe
     controller().setEmbers(true);
     settle();
     EXPECT_TRUE(beat.isRunning());
+    controller().setButterflies(false);
     controller().setCharacter(CharacterTheme::mage);
     settle();
     EXPECT_FALSE(back->isVisible());
+    EXPECT_FALSE(beat.isRunning());
+}
+
+// The mage's butterflies: no layer at start-up for another character; with the mage and the
+// preference on, one layer behind the pages and one in front; the preference off stops the clock.
+TEST_F(AppShellTest, theButterflyLayersAreBuiltForTheMageWithTheButterfliesOn)
+{
+    shell();
+    EXPECT_EQ(find(u"moon-butterflies"_s), nullptr) << "the book character builds no butterfly layer";
+    controller().setCharacter(CharacterTheme::mage);
+    settle();
+    QWidget *back = find(u"moon-butterflies"_s);
+    QWidget *front = find(u"moon-butterflies-glow"_s);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(front, nullptr);
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_TRUE(front->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(front->focusPolicy(), Qt::NoFocus);
+    const QObjectList order = back->parentWidget()->children();
+    const auto at = [&](const QString &key) {
+        return order.indexOf(back->parentWidget()->findChild<QWidget *>(key, Qt::FindDirectChildrenOnly));
+    };
+    EXPECT_LT(at(u"moon-butterflies"_s), at(u"app-mode"_s));
+    EXPECT_LT(at(u"app-mode"_s), at(u"moon-butterflies-glow"_s));
+    const AmbientBeat &beat = AmbientBeat::of(back);
+    EXPECT_TRUE(beat.isRunning());
+
+    controller().setButterflies(false);
+    settle();
+    EXPECT_FALSE(back->isVisible());
+    EXPECT_FALSE(front->isVisible());
     EXPECT_FALSE(beat.isRunning());
 }
 

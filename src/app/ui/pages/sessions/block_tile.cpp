@@ -2,6 +2,7 @@
 
 #include "application/study/study_controller.h"
 #include "domain/sessions/session_forecast.h"
+#include "ui/effects/session_butterflies.h"
 #include "ui/effects/session_fire.h"
 #include "ui/effects/session_smoke.h"
 #include "ui/kit/dialogs/confirm_action.h"
@@ -248,6 +249,8 @@ public:
 
     /** The play effect's smoke, drawn over the wash and behind the content. */
     void setSmoke(SessionSmoke *smoke) { _smoke = smoke; }
+    /** The play effect's butterflies, drawn over the wash and behind the content. */
+    void setButterflies(SessionButterflies *butterflies) { _butterflies = butterflies; }
 
     [[nodiscard]] double progress() const
     {
@@ -277,6 +280,8 @@ protected:
             painter.setClipPath(card);
             _smoke->paint(painter, QRectF(QPointF(0, 0), box));
         }
+        if (_butterflies)
+            _butterflies->paint(painter, QRectF(QPointF(0, 0), box));
     }
     void resizeEvent(QResizeEvent *event) override
     {
@@ -296,6 +301,7 @@ private:
     bool _burning;
     ListenerId _ticks = 0;
     QPointer<SessionSmoke> _smoke;
+    QPointer<SessionButterflies> _butterflies;
 };
 
 // The focusable well over the whole tile: a tap selects the discipline, F2 edits the block, the
@@ -1055,11 +1061,13 @@ QWidget *BlockTile::buildSurface()
          .clock = &_clock});
     menu->setObjectName(u"block-options-"_s + _block->id);
 
-    // The play effects of the book (smoke) and tir (fire) characters: made when their block first
-    // runs, kept across the surfaces the tile builds so that they fade out on the stopped tile.
+    // The play effects of the book (smoke), tir (fire) and mage (butterflies) characters: made when their
+    // block first runs, kept across the surfaces the tile builds so that they fade out on the stopped tile.
     const StudyPreferences &preferences = _controller->state()->preferences();
     const bool smoke = running && preferences.character == CharacterTheme::book && preferences.sessionSmoke;
     const bool fire = running && preferences.character == CharacterTheme::tir && preferences.sessionSmoke;
+    const bool butterflies =
+        running && preferences.character == CharacterTheme::mage && preferences.sessionSmoke;
     auto *decoration = new TileDecoration(
         *_controller, [this] { return _block; }, tileColor(), running, finished, SessionFire::shows(fire));
     if (fire && !_fire)
@@ -1075,6 +1083,13 @@ QWidget *BlockTile::buildSurface()
         _smoke->setCard(decoration);
         _smoke->setColor(tileColor());
         _smoke->setOn(smoke);
+    }
+    if (butterflies && !_butterflies)
+        _butterflies = std::make_unique<SessionButterflies>(decoration);
+    if (_butterflies) {
+        decoration->setButterflies(_butterflies.get());
+        _butterflies->setCard(decoration);
+        _butterflies->setOn(butterflies);
     }
     auto *inner = new QVBoxLayout(decoration);
     inner->setContentsMargins(0, 0, 0, 0);

@@ -23,6 +23,7 @@ namespace tirven {
 class SessionFocusDim;
 class SessionDragRow;
 class SessionOrderTarget;
+class SessionButterflies;
 class SessionFire;
 class SessionSmoke;
 class StudyController;
@@ -91,6 +92,8 @@ public:
     [[nodiscard]] const SessionSmoke *smoke() const { return _smoke.get(); }
     /** The play effect's fire, or none before the block first ran with it on. */
     [[nodiscard]] const SessionFire *fire() const { return _fire.get(); }
+    /** The play effect's butterflies, or none before the block first ran with them on. */
+    [[nodiscard]] const SessionButterflies *butterflies() const { return _butterflies.get(); }
 
     [[nodiscard]] bool isRunning() const;
     [[nodiscard]] bool hasFinishedLook() const;
@@ -179,6 +182,8 @@ private:
     std::unique_ptr<SessionSmoke> _smoke;
     /** The running block's fire (tir character), made the first time it is on. */
     std::unique_ptr<SessionFire> _fire;
+    /** The running block's butterflies (mage character), made the first time they are on. */
+    std::unique_ptr<SessionButterflies> _butterflies;
 };
 
 /** The page heading's button that resets every timer of the queue, with an undo notice. */

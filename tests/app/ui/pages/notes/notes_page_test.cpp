@@ -1409,8 +1409,8 @@ TEST_F(NotesPageTest, tabWalksFromTheQueryThroughTheResults)
     EXPECT_FALSE(query->isVisibleTo(&window));
     EXPECT_TRUE(find(u"notes-search-toggle"_s)->isVisibleTo(&window));
     // No list of the page stops the Tab walk on itself, where no focus would show.
-    for (const QString &key :
-         {u"notes-search-list"_s, u"notes-index-list"_s, u"note-page-tabs-list"_s, u"note-editor-scroll"_s})
+    for (const QString &key : {u"notes-search-list"_s, u"notes-index-list"_s, u"note-page-tabs-list"_s,
+                               u"note-editor-scroll"_s, u"note-format-scroll"_s})
         EXPECT_EQ(find(key)->focusPolicy(), Qt::NoFocus) << key.toStdString();
 }
 

@@ -51,6 +51,7 @@
 #include "ui/shell/progress_page.h"
 #include "ui/shell/removed_folders_notice.h"
 #include "ui/shell/shell_background.h"
+#include "ui/shell/shell_wallpaper.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -273,14 +274,6 @@ struct ShellTitleSource {
     }
 };
 
-QString shellWallpaperAsset(Wallpaper wallpaper)
-{
-    const QString name = wallpaper == Wallpaper::mage ? u"mage"_s
-        : wallpaper == Wallpaper::tir                 ? u"tir"_s
-                                                      : u"library"_s;
-    return u"assets/branding/tirven-background-%1.png"_s.arg(name);
-}
-
 // What the glass shows before the first capture: a small blurred copy of the wallpaper already
 // decoded for the window. Sampled down without filtering and blurred at that size, it costs far
 // less than a frame, where a second full-size decode would hold up the start-up on a busy machine.
@@ -337,8 +330,14 @@ struct AppShell::State {
     QImage assetPicture(Wallpaper wallpaper)
     {
         auto found = assetPictures.find(wallpaper);
-        if (found == assetPictures.end())
-            found = assetPictures.emplace(wallpaper, AssetBundle::png(shellWallpaperAsset(wallpaper))).first;
+        if (found == assetPictures.end()) {
+            // The start-up may have decoded it already, in a worker.
+            const QString relative = shellWallpaperAsset(wallpaper);
+            QImage picture = takePrefetchedShellWallpaper(relative);
+            if (picture.isNull())
+                picture = AssetBundle::png(relative);
+            found = assetPictures.emplace(wallpaper, std::move(picture)).first;
+        }
         return found->second;
     }
     std::optional<quint32> nameColor;

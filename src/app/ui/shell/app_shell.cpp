@@ -1403,17 +1403,14 @@ QCoro::Task<> AppShell::State::paintTitleBar(QPointer<AppShell> shell, ShellTitl
 {
     quint32 tone = kPlainTitleBarTone;
     if (source.wallpaper != Wallpaper::plain) {
-        std::optional<QByteArray> bytes;
-        if (source.bytes)
-            bytes = *source.bytes;
-        else if (source.wallpaper)
-            bytes = AssetBundle::load(shellWallpaperAsset(*source.wallpaper));
-        if (bytes) {
-            try {
-                tone = co_await titleBarToneOfImage(*bytes);
-            } catch (...) {
-                tone = kPlainTitleBarTone;
-            }
+        try {
+            if (source.bytes)
+                tone = co_await titleBarToneOfImage(*source.bytes);
+            else if (source.wallpaper && shell)
+                // The built-in picture the window shows, already decoded: no second decode.
+                tone = co_await titleBarToneOfPicture(shell->_state->assetPicture(*source.wallpaper));
+        } catch (...) {
+            tone = kPlainTitleBarTone;
         }
     }
     if (!shell)

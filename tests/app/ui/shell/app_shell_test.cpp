@@ -21,6 +21,7 @@
 #include "support/fakes/fake_session_host.h"
 #include "support/render.h"
 #include "support/style_sheets.h"
+#include "support/sync_wait.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "ui/editor/flashcard_editor.h"
@@ -414,6 +415,24 @@ TEST_F(AppShellTest, theGlassStandInIsTheShownWallpaperMadeSmallBeforeTheWindowS
         EXPECT_FALSE(backdrop->published().isNull());
         EXPECT_TRUE(backdrop->standIn().isNull()) << "the stand-in is kept after the first capture";
         ASSERT_TRUE(drainWorkers());
+    }
+}
+
+// The title bar's tone of a built-in wallpaper comes from the picture the window already shows,
+// and it is the tone that picture's file gives.
+TEST(AppShellWallpaper, eachBuiltInPictureGivesTheTitleBarItsFilesTone)
+{
+    const QString root = AssetBundle::root();
+    const auto restore = qScopeGuard([root] { AssetBundle::setRoot(root); });
+    AssetBundle::setRoot(test::builtAssetFolder());
+    for (const Wallpaper wallpaper : {Wallpaper::library, Wallpaper::mage, Wallpaper::tir}) {
+        const QString asset = shellWallpaperAsset(wallpaper);
+        SCOPED_TRACE(asset.toStdString());
+        const std::optional<QByteArray> bytes = AssetBundle::load(asset);
+        ASSERT_TRUE(bytes.has_value());
+        const quint32 fileTone = test::syncWait(titleBarToneOfImage(*bytes));
+        EXPECT_NE(fileTone, kPlainTitleBarTone);
+        EXPECT_EQ(test::syncWait(titleBarToneOfPicture(AssetBundle::png(asset))), fileTone);
     }
 }
 

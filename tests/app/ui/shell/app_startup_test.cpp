@@ -313,7 +313,11 @@ TEST(AppStartup, theStatesWallpaperIsDecodedAheadAndTheFirstPageShowsTheStatesBl
     const auto *background = engine.rootView()->findChild<ShellBackground *>(u"app-background-layer"_s);
     ASSERT_NE(background, nullptr);
     EXPECT_EQ(background->picture(), AssetBundle::png(shellWallpaperAsset(Wallpaper::mage)));
-    EXPECT_NE(engine.rootView()->findChild<QWidget *>(u"block-tile-"_s + blockId), nullptr);
+    // The page builds the tiles near the view once it is laid out on screen.
+    engine.content().show();
+    EXPECT_TRUE(test::waitFor([&] {
+        return engine.rootView()->findChild<QWidget *>(u"block-tile-"_s + blockId) != nullptr;
+    })) << "the first page does not show the state's block";
     EXPECT_EQ(startupRun(clock, engine.requestExit()), AppExitResponse::exit);
 }
 

@@ -1,7 +1,8 @@
 // The glass look at full HD: one frame of a window with the wallpaper and three frosted panels
 // (what every repaint costs once the glass is kept), a frame in which the panels must paint
-// their glass afresh (they moved: the page scrolled), and one capture of the live backdrop after
-// the wallpaper changed (blur and saturation at half scale). A frame must stay within 4 ms.
+// their glass afresh (they moved: the page scrolled), one capture of the live backdrop after
+// the wallpaper changed (blur and saturation at half scale), and the frame after such a capture
+// (the panels take the new picture). A frame must stay within 4 ms.
 #include "ui/effects/frosted_backdrop.h"
 #include "ui/effects/live_backdrop.h"
 
@@ -134,5 +135,17 @@ void backdropCapture(benchmark::State &state)
     benchmark::DoNotOptimize(w.backdrop.published().constBits());
 }
 BENCHMARK(backdropCapture)->Unit(benchmark::kMillisecond);
+
+void glassFrameAfterCapture(benchmark::State &state)
+{
+    GlassWindow w;
+    for (auto _ : state) {
+        w.backdrop.sourceChanged(w.wallpaper);
+        w.backdrop.afterFrame();
+        w.frame();
+    }
+    benchmark::DoNotOptimize(w.target.constBits());
+}
+BENCHMARK(glassFrameAfterCapture)->Unit(benchmark::kMillisecond);
 
 } // namespace

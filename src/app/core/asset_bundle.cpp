@@ -35,10 +35,16 @@ QString AssetBundle::path(const QString &relative)
 
 QImage AssetBundle::png(const QString &relative)
 {
-    const std::optional<QByteArray> bytes = load(relative);
-    if (!bytes)
+    return pngFile(path(relative));
+}
+
+QImage AssetBundle::pngFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    PngReader reader(*bytes);
+    const QByteArray bytes = file.readAll();
+    PngReader reader(bytes);
     if (!reader.isValid())
         return {};
     QImage image(reader.width(), reader.height(),

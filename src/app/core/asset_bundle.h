@@ -23,6 +23,8 @@ public:
     /** The PNG picture `relative` in 32 bits (ARGB32, or RGB32 without alpha), decoded without
      *  Qt's image-format plugins; a null image when it cannot be read. */
     [[nodiscard]] static QImage png(const QString &relative);
+    /** `png` of the file at `path`; it touches no shared state, so any thread may call it. */
+    [[nodiscard]] static QImage pngFile(const QString &path);
 };
 
 } // namespace tirven

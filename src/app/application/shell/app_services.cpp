@@ -112,6 +112,8 @@ QCoro::Task<> appServicesBuild(AppServices::Parts &p, AppServicesArgs &args)
     const std::shared_ptr<DisciplineFolders> folders = session->folders();
 
     const StudyStateRef loaded = co_await repository->load();
+    if (args.stateRead)
+        args.stateRead(*loaded);
     const DisciplineFolderStart start =
         co_await openDisciplineFolders(*repository, *folders, loaded, p.clock->now());
 

@@ -24,6 +24,7 @@ class FlashcardController;
 class SiteBlockerController;
 class StorageSession;
 class StudyController;
+class StudyState;
 class UpdateController;
 
 /** A flashcard controller over an empty library kept in memory: nothing reaches the disk. */
@@ -42,6 +43,9 @@ struct AppServicesArgs {
     /** Asks the window to close, as the user would (the update's installer start uses it). */
     std::function<void()> quit;
     Clock *clock = &systemClock();
+    /** Told of the state as soon as it is read, before the folders, the cards and the controllers:
+     *  the window may start meanwhile what its first frame will need. */
+    std::function<void(const StudyState &)> stateRead;
 };
 
 class AppServices final {

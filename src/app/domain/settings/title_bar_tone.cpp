@@ -18,21 +18,16 @@ namespace {
 
 constexpr int kTitleToneDecodeWidth = 160;
 
-quint32 titleToneOfBytes(const QByteArray &bytes)
+// The size a picture of `full` size is read at for its tone.
+QSize titleToneSize(QSize full)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize full = reader.size();
-    if (full.isValid() && full.width() > 0) {
-        const int height =
-            std::max(1, int(std::lround(double(full.height()) * kTitleToneDecodeWidth / full.width())));
-        reader.setScaledSize(QSize(kTitleToneDecodeWidth, height));
-    }
-    QImage image;
-    if (!reader.read(&image))
-        throw FormatError(u"Não foi possível ler a imagem do papel de parede."_s);
+    const int height =
+        std::max(1, int(std::lround(double(full.height()) * kTitleToneDecodeWidth / full.width())));
+    return {kTitleToneDecodeWidth, height};
+}
+
+quint32 titleToneOfScaled(QImage image)
+{
     image = image.convertToFormat(QImage::Format_RGBA8888);
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return kPlainTitleBarTone;
@@ -43,6 +38,32 @@ quint32 titleToneOfBytes(const QByteArray &bytes)
                     packed.data() + qsizetype(y) * image.width() * 4);
     return titleBarToneOfPixels(reinterpret_cast<const uchar *>(packed.constData()), image.width(),
                                 image.height());
+}
+
+quint32 titleToneOfBytes(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    if (full.isValid() && full.width() > 0)
+        reader.setScaledSize(titleToneSize(full));
+    QImage image;
+    if (!reader.read(&image))
+        throw FormatError(u"Não foi possível ler a imagem do papel de parede."_s);
+    return titleToneOfScaled(std::move(image));
+}
+
+// The reader's scaled read, done on the decoded picture: the same smooth scaling of the same pixels.
+quint32 titleToneOfPicture(const QImage &picture)
+{
+    if (picture.isNull() || picture.width() <= 0)
+        return kPlainTitleBarTone;
+    const QSize size = titleToneSize(picture.size());
+    if (size == picture.size())
+        return titleToneOfScaled(picture);
+    return titleToneOfScaled(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 } // namespace
@@ -87,6 +108,11 @@ quint32 titleBarToneOfPixels(const uchar *rgba, int width, int height)
 QCoro::Task<quint32> titleBarToneOfImage(QByteArray bytes)
 {
     co_return co_await runInWorker(titleToneOfBytes, std::move(bytes));
+}
+
+QCoro::Task<quint32> titleBarToneOfPicture(QImage picture)
+{
+    co_return co_await runInWorker(titleToneOfPicture, std::move(picture));
 }
 
 } // namespace tirven

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QCoroTask>
 
+class QImage;
+
 namespace tirven {
 
 /** The tone painted when no picture gives one (plain wallpaper, unreadable pixels). */
@@ -20,5 +22,10 @@ inline constexpr quint32 kPlainTitleBarTone = 0x181818;
 /** Decodes `bytes` 160 pixels wide in a worker and gives their tone; kPlainTitleBarTone when the
  *  picture has no pixels. A picture that cannot be decoded fails with a FormatError. */
 [[nodiscard]] QCoro::Task<quint32> titleBarToneOfImage(QByteArray bytes);
+
+/** The tone of a picture already decoded, made 160 pixels wide in a worker as `titleBarToneOfImage`
+ *  does: the same tone as its file's, without decoding it again. kPlainTitleBarTone for a null
+ *  picture. */
+[[nodiscard]] QCoro::Task<quint32> titleBarToneOfPicture(QImage picture);
 
 } // namespace tirven

@@ -663,6 +663,8 @@ NoteFormatToolbar::NoteFormatToolbar(Args args, QWidget *parent)
     static_cast<QHBoxLayout *>(layout)->addStretch(1);
     _scroll = new QScrollArea(this);
     _scroll->setObjectName(u"note-format-scroll"_s);
+    // The tools take the focus one by one; the strip itself would hold it without showing it.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

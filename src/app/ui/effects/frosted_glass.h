@@ -2,7 +2,10 @@
 // the wallpaper's blurred copy until one exists), aligned with the window so that the panel
 // looks transparent, under the theme's tint, the transparency veil and a light outline. The
 // painted glass is kept per panel and drawn again only when its size, place, picture or look
-// changes.
+// changes. Drawing it again is cheap: what lies behind the whole window is kept once, scaled
+// and tinted (shared by the panels of that tint), and each panel keeps its outline's coverage
+// and rim, so a panel that moved (a scroll) copies its part of the window's picture and blends
+// only its edges.
 #pragma once
 
 #include <QColor>
@@ -12,12 +15,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tirven {
 
 class LiveBackdrop;
+struct GlassEdges;
+struct GlassWindowPicture;
 
 /** A stretch of a panel's top edge where butterflies and embers can land (own coordinates). */
 struct GlassLedge {
@@ -57,8 +63,16 @@ public:
 
     /** Paints the glass over the host's rectangle, from the kept picture when nothing changed. */
     void paint(QPainter &painter);
-    /** The glass painted afresh as it would be now, at the host's device pixel ratio. */
+    /**
+     * The glass painted afresh as it would be now, at the host's device pixel ratio, from
+     * nothing kept: what `paint` shows must be the same pixels.
+     */
     [[nodiscard]] QImage paintFresh() const;
+    /**
+     * The glass drawn directly, the picture scaled into the panel's own outline without any
+     * kept piece (what a fractional pixel ratio gets); the kept path matches it to rounding.
+     */
+    [[nodiscard]] QImage paintDirect() const;
     /** Follows the backdrop of the host's place in the window (call on show). */
     void attach();
     /** Leaves the backdrop (call on hide). */
@@ -76,6 +90,7 @@ private:
         QSize size;
         qreal ratio = 1;
         QPoint offset;
+        QSize window;
         qint64 picture = 0;
         QRectF area;
         QPainterPath outer;
@@ -91,6 +106,8 @@ private:
     [[nodiscard]] std::optional<Behind> behind() const;
     [[nodiscard]] Look look() const;
     [[nodiscard]] QImage render(const Look &look) const;
+    /** The glass of `look` from the kept edges and window picture, each made again when stale. */
+    [[nodiscard]] QImage compose(const Look &look);
 
     QWidget *_host;
     Shape _shape;
@@ -98,6 +115,8 @@ private:
     QPointer<LiveBackdrop> _backdrop;
     std::optional<Look> _kept;
     QImage _picture;
+    std::shared_ptr<const GlassEdges> _edges;
+    std::shared_ptr<const GlassWindowPicture> _window;
     QPainterPath _ledgePath;
     std::optional<std::vector<GlassLedge>> _ledges;
     int _renders = 0;

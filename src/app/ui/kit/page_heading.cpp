@@ -70,6 +70,15 @@ void PageHeading::setTextScale(qreal scale)
     arrange(isWide(width(), _textScale));
 }
 
+void PageHeading::setGap(qreal gap)
+{
+    if (gap == _gap)
+        return;
+    _gap = gap;
+    _arranged = false;
+    arrange(isWide(width(), _textScale));
+}
+
 void PageHeading::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

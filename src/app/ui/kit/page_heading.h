@@ -20,6 +20,9 @@ public:
     /** Wide: at least 500 wide and a text scale of at most 1.3. */
     [[nodiscard]] static bool isWide(qreal width, qreal textScale);
 
+    /** The space below the heading. */
+    void setGap(qreal gap);
+    [[nodiscard]] qreal gap() const { return _gap; }
     /** The text scale the heading lays out for (1 by default). */
     void setTextScale(qreal scale);
     [[nodiscard]] bool wide() const { return _wide; }

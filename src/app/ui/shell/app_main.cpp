@@ -7,11 +7,13 @@
 #include "core/app_fonts.h"
 #include "core/asset_bundle.h"
 #include "core/third_party_notices.h"
+#include "domain/study/study_state.h"
 #include "platform/quiet_binding.h"
 #include "ui/effects/smoke_noise_cache.h"
 #include "ui/kit/tir_fonts.h"
 #include "ui/shell/app_lifetime.h"
 #include "ui/shell/floating_note_app.h"
+#include "ui/shell/shell_wallpaper.h"
 #include "ui/shell/startup_error_screen.h"
 #include "ui/shell/startup_preview.h"
 
@@ -142,6 +144,10 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
                         alive->rootView()->window()->close();
                 },
             .clock = steps.clock,
+            // The wallpaper decodes in a worker while the cards are read and the controllers
+            // built, instead of on this thread while the shell is.
+            .stateRead =
+                [](const StudyState &state) { prefetchShellWallpaper(state.preferences().wallpaper); },
         };
         args.dataFolder = steps.dataFolder(verify);
         // On failure the services close the storage session before the error comes back.
@@ -152,6 +158,7 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
     if (!alive)
         co_return;
     if (failure) {
+        forgetPrefetchedShellWallpaper();
         engine.setRootView(new StartupErrorScreen(failureText(failure)));
         co_return;
     }

@@ -51,6 +51,7 @@
 #include "ui/shell/progress_page.h"
 #include "ui/shell/removed_folders_notice.h"
 #include "ui/shell/shell_background.h"
+#include "ui/shell/shell_wallpaper.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -261,14 +262,6 @@ struct ShellTitleSource {
     }
 };
 
-QString shellWallpaperAsset(Wallpaper wallpaper)
-{
-    const QString name = wallpaper == Wallpaper::mage ? u"mage"_s
-        : wallpaper == Wallpaper::tir                 ? u"tir"_s
-                                                      : u"library"_s;
-    return u"assets/branding/tirven-background-%1.png"_s.arg(name);
-}
-
 // What the glass shows before the first capture: a small blurred copy of the wallpaper already
 // decoded for the window. Sampled down without filtering and blurred at that size, it costs far
 // less than a frame, where a second full-size decode would hold up the start-up on a busy machine.
@@ -325,8 +318,14 @@ struct AppShell::State {
     QImage assetPicture(Wallpaper wallpaper)
     {
         auto found = assetPictures.find(wallpaper);
-        if (found == assetPictures.end())
-            found = assetPictures.emplace(wallpaper, AssetBundle::png(shellWallpaperAsset(wallpaper))).first;
+        if (found == assetPictures.end()) {
+            // The start-up may have decoded it already, in a worker.
+            const QString relative = shellWallpaperAsset(wallpaper);
+            QImage picture = takePrefetchedShellWallpaper(relative);
+            if (picture.isNull())
+                picture = AssetBundle::png(relative);
+            found = assetPictures.emplace(wallpaper, std::move(picture)).first;
+        }
         return found->second;
     }
     std::optional<quint32> nameColor;
@@ -1416,17 +1415,14 @@ QCoro::Task<> AppShell::State::paintTitleBar(QPointer<AppShell> shell, ShellTitl
 {
     quint32 tone = kPlainTitleBarTone;
     if (source.wallpaper != Wallpaper::plain) {
-        std::optional<QByteArray> bytes;
-        if (source.bytes)
-            bytes = *source.bytes;
-        else if (source.wallpaper)
-            bytes = AssetBundle::load(shellWallpaperAsset(*source.wallpaper));
-        if (bytes) {
-            try {
-                tone = co_await titleBarToneOfImage(*bytes);
-            } catch (...) {
-                tone = kPlainTitleBarTone;
-            }
+        try {
+            if (source.bytes)
+                tone = co_await titleBarToneOfImage(*source.bytes);
+            else if (source.wallpaper && shell)
+                // The built-in picture the window shows, already decoded: no second decode.
+                tone = co_await titleBarToneOfPicture(shell->_state->assetPicture(*source.wallpaper));
+        } catch (...) {
+            tone = kPlainTitleBarTone;
         }
     }
     if (!shell)

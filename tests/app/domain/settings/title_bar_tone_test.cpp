@@ -64,5 +64,23 @@ TEST(TitleBarTone, decodesPicturesAndFailsOnBytesThatAreNone)
     EXPECT_THROW(syncWait(titleBarToneOfImage(QByteArray("not a picture"))), FormatError);
 }
 
+// A picture already decoded gives the tone its file gives: the same 160-pixel-wide smooth scaling
+// of the same pixels, only without a second decode. No picture gives the plain tone.
+TEST(TitleBarTone, aDecodedPictureGivesItsFilesTone)
+{
+    QImage image(1920, 1080, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgba((x * 7 + y) % 256, (x / 3 + y * 5) % 256, (x ^ y) % 256, 255));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const QImage decoded = QImage::fromData(png, "PNG");
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_EQ(syncWait(titleBarToneOfPicture(decoded)), syncWait(titleBarToneOfImage(png)));
+    EXPECT_EQ(syncWait(titleBarToneOfPicture(QImage())), kPlainTitleBarTone);
+}
+
 } // namespace
 } // namespace tirven::test

@@ -26,6 +26,26 @@ QPainterPath rectPath(const QRectF &rect)
     return path;
 }
 
+// The largest difference of one channel between two pictures (256 when their sizes differ).
+int largestDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 256;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int largest = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            largest = std::max(
+                {largest, std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                 std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+        }
+    }
+    return largest;
+}
+
 // A plain widget that counts its paints.
 class PaintCounter final : public QWidget {
 public:
@@ -133,12 +153,13 @@ protected:
         clock.advance(0); // the first capture
     }
 
-    QImage painted()
+    QImage painted() { return paintedOf(panel); }
+    static QImage paintedOf(FrostedBackdrop *glass)
     {
-        QImage image(panel->size(), QImage::Format_ARGB32_Premultiplied);
+        QImage image(glass->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
-        panel->glass().paint(p);
+        glass->glass().paint(p);
         return image;
     }
 
@@ -181,8 +202,61 @@ TEST_F(FrostedGlassTest, theKeptPictureMatchesAFreshPaintAndFollowsEveryChange)
         backdrop.setSigma(2);
         clock.advance(0);
     });
+    changesTheGlass("window resize", [&] {
+        window.resize(520, 400);
+        wallpaper.setGeometry(window.rect());
+        clock.advance(0);
+    });
     (void)navy;
     (void)white;
+}
+
+TEST_F(FrostedGlassTest, theKeptPiecesShowWhatTheGlassDrawnDirectlyShows)
+{
+    // A second panel under a clearer veil shares the window but not its tint.
+    QWidget scope(&window);
+    scope.setGeometry(window.rect());
+    GlassClarity::provide(&scope, 0.0);
+    auto *veiled = new FrostedBackdrop(
+        QImage(), [](const QRectF &r) { return rectPath(r); }, nullptr, &scope);
+    veiled->setGeometry(300, 200, 140, 90);
+    scope.show();
+    const std::vector<std::pair<const char *, FrostedGlass::Shape>> shapes{
+        {"rounded",
+         [](const QRectF &r) {
+             QPainterPath path;
+             path.addRoundedRect(r, 16, 16);
+             return path;
+         }},
+        {"ellipse",
+         [](const QRectF &r) {
+             QPainterPath path;
+             path.addEllipse(r);
+             return path;
+         }},
+    };
+    for (const auto &[name, shape] : shapes) {
+        auto *shaped = new FrostedBackdrop(QImage(), shape, nullptr, &window);
+        shaped->setGeometry(30, 40, 190, 110);
+        shaped->show();
+        for (const AppTheme theme : {AppTheme::navy, AppTheme::white}) {
+            setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+            for (const QPoint place : {QPoint(30, 40), QPoint(250, 10), QPoint(5, 230)}) {
+                shaped->move(place);
+                const QImage kept = paintedOf(shaped);
+                EXPECT_LE(largestDifference(kept, shaped->glass().paintDirect()), 2)
+                    << name << " at " << place.x();
+                EXPECT_GT(qAlpha(kept.pixel(95, 55)), 200) << name; // the middle is filled
+                EXPECT_EQ(qAlpha(kept.pixel(0, 0)), 0) << name; // the corner is cut away
+                const QImage other = paintedOf(veiled);
+                EXPECT_LE(largestDifference(other, veiled->glass().paintDirect()), 2) << name;
+            }
+        }
+        delete shaped;
+    }
+    // The panel of the window's own veil at the same place shows another tint.
+    panel->setGeometry(veiled->geometry());
+    EXPECT_NE(paintedOf(panel).pixel(70, 45), paintedOf(veiled).pixel(70, 45));
 }
 
 TEST_F(FrostedGlassTest, withoutAnyPictureThePanelIsAFaintWhiteFill)
@@ -250,6 +324,7 @@ TEST_F(FrostedGlassTest, scrollingRepaintsThePanelsInsideWithWhatIsBehindTheirNe
     QCoreApplication::processEvents();
     EXPECT_EQ(inside->glass().renders(), renders + 1);
     EXPECT_NE(inside->glass().paintFresh(), before);
+    EXPECT_EQ(paintedOf(inside), inside->glass().paintFresh());
     // Only the glass repaints: the scrolled picture of the rest is still right.
     EXPECT_EQ(plain->paints, 0);
 }

@@ -21,6 +21,7 @@
 #include "support/fakes/fake_session_host.h"
 #include "support/render.h"
 #include "support/style_sheets.h"
+#include "support/sync_wait.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "ui/editor/flashcard_editor.h"
@@ -45,6 +46,7 @@
 #include "ui/shell/progress_tab_button.h"
 #include "ui/shell/removed_folders_notice.h"
 #include "ui/shell/shell_background.h"
+#include "ui/shell/shell_wallpaper.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -446,6 +448,73 @@ TEST_F(AppShellTest, theGlassStandInIsTheShownWallpaperMadeSmallBeforeTheWindowS
         EXPECT_TRUE(backdrop->standIn().isNull()) << "the stand-in is kept after the first capture";
         ASSERT_TRUE(drainWorkers());
     }
+}
+
+// The title bar's tone of a built-in wallpaper comes from the picture the window already shows,
+// and it is the tone that picture's file gives.
+TEST(AppShellWallpaper, eachBuiltInPictureGivesTheTitleBarItsFilesTone)
+{
+    const QString root = AssetBundle::root();
+    const auto restore = qScopeGuard([root] { AssetBundle::setRoot(root); });
+    AssetBundle::setRoot(test::builtAssetFolder());
+    for (const Wallpaper wallpaper : {Wallpaper::library, Wallpaper::mage, Wallpaper::tir}) {
+        const QString asset = shellWallpaperAsset(wallpaper);
+        SCOPED_TRACE(asset.toStdString());
+        const std::optional<QByteArray> bytes = AssetBundle::load(asset);
+        ASSERT_TRUE(bytes.has_value());
+        const quint32 fileTone = test::syncWait(titleBarToneOfImage(*bytes));
+        EXPECT_NE(fileTone, kPlainTitleBarTone);
+        EXPECT_EQ(test::syncWait(titleBarToneOfPicture(AssetBundle::png(asset))), fileTone);
+    }
+}
+
+// The start-up decodes the state's wallpaper in a worker ahead of the shell: the shell shows that
+// picture instead of decoding it again, but only when it is the wallpaper the state names; one
+// decoded for another wallpaper is left alone and the shell decodes its own.
+TEST_F(AppShellTest, theShellShowsTheWallpaperDecodedAheadOnlyWhenTheStateNamesIt)
+{
+    const QString root = AssetBundle::root();
+    const auto restore = qScopeGuard([root] {
+        forgetPrefetchedShellWallpaper();
+        AssetBundle::setRoot(root);
+    });
+    AssetBundle::setRoot(test::builtAssetFolder()); // the wallpapers ship with the program
+    const QString mage = shellWallpaperAsset(Wallpaper::mage);
+    const QString tir = shellWallpaperAsset(Wallpaper::tir);
+    const QImage magePicture = AssetBundle::png(mage);
+    ASSERT_FALSE(magePicture.isNull());
+    controller().setWallpaper(Wallpaper::mage);
+    settle();
+    const auto shownPicture = [&] {
+        QWidget window;
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        AppShellArgs args;
+        args.study = &controller();
+        args.compactWindow = std::make_shared<WindowsCompactWindow>(link.appSide());
+        args.titleBar = titleBar;
+        args.clock = &clock;
+        auto *built = new AppShell(std::move(args), &window);
+        const auto *background = built->findChild<ShellBackground *>(u"app-background-layer"_s);
+        EXPECT_NE(background, nullptr);
+        QImage picture = background ? background->picture() : QImage();
+        delete built;
+        EXPECT_TRUE(drainWorkers());
+        return picture;
+    };
+
+    prefetchShellWallpaper(Wallpaper::tir);
+    EXPECT_EQ(shownPicture(), magePicture) << "the picture decoded for another wallpaper was shown";
+    EXPECT_FALSE(takePrefetchedShellWallpaper(tir).isNull()) << "a picture not taken went away";
+
+    prefetchShellWallpaper(Wallpaper::mage);
+    EXPECT_EQ(shownPicture(), magePicture);
+    EXPECT_TRUE(takePrefetchedShellWallpaper(mage).isNull()) << "the shell decoded the wallpaper again";
+
+    // A custom wallpaper shows the library picture until its own is read: that one is decoded ahead.
+    prefetchShellWallpaper(Wallpaper::custom);
+    EXPECT_FALSE(takePrefetchedShellWallpaper(shellWallpaperAsset(Wallpaper::library)).isNull());
+    prefetchShellWallpaper(Wallpaper::plain);
+    EXPECT_TRUE(takePrefetchedShellWallpaper(shellWallpaperAsset(Wallpaper::library)).isNull());
 }
 
 // A custom wallpaper whose stored blurred copy does not decode still gives the glass of the first

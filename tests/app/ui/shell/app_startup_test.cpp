@@ -4,7 +4,9 @@
 #include "application/study/study_controller.h"
 #include "base/engine.h"
 #include "base/files.h"
+#include "core/asset_bundle.h"
 #include "data/study/storage_session.h"
+#include "domain/settings/wallpaper.h"
 #include "support/builders/state_file_fixtures.h"
 #include "support/failures.h"
 #include "support/fakes/fake_clock.h"
@@ -15,6 +17,8 @@
 #include "ui/kit/tir_dialog_route.h"
 #include "ui/shell/app_lifetime.h"
 #include "ui/shell/app_main.h"
+#include "ui/shell/shell_background.h"
+#include "ui/shell/shell_wallpaper.h"
 #include "ui/shell/tirven_app.h"
 
 #include <QDir>
@@ -25,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -269,6 +274,50 @@ TEST(AppStartup, closingSavesTheRunAndThePendingEditForTheNextStart)
     ASSERT_EQ(state->entries().size(), 1);
     EXPECT_EQ(state->entries().constFirst()->disciplineId, disciplineId);
     EXPECT_EQ(state->entries().constFirst()->durationMs, 5 * 60'000);
+    EXPECT_EQ(startupRun(clock, engine.requestExit()), AppExitResponse::exit);
+}
+
+// The wallpaper is decoded in a worker from the moment the state is read, while the cards and the
+// controllers follow; what the window shows first is unchanged: the state's wallpaper behind a
+// sessions page that holds the state's blocks.
+TEST(AppStartup, theStatesWallpaperIsDecodedAheadAndTheFirstPageShowsTheStatesBlocks)
+{
+    test::TempDir data;
+    test::FakeClock clock;
+    clock.setNow(DateTime::parseIso(u"2026-03-02T09:00:00.000"));
+    QString blockId;
+    {
+        test::FakeEngine engine(test::builtAssetFolder());
+        test::syncWait(
+            tirven::main(engine, {u"--verify-startup-isolated"_s}, startupStepsOn(data.path(), clock)));
+        ASSERT_EQ(engine.rootView()->objectName(), u"app-lifetime"_s);
+        StudyController &study = static_cast<AppLifetime *>(engine.rootView())->services()->study();
+        const QString disciplineId = study.createDiscipline(u"Leituras"_s, 0xFF3366CC);
+        ASSERT_TRUE(study.addStudyBlock(25, disciplineId, study.queueRevision(), std::nullopt));
+        blockId = study.state()->blocks().constFirst()->id;
+        study.setWallpaper(Wallpaper::mage);
+        EXPECT_EQ(startupRun(clock, engine.requestExit()), AppExitResponse::exit);
+        engine.setRootView(nullptr);
+    }
+    const auto forget = qScopeGuard([] { forgetPrefetchedShellWallpaper(); });
+    // A picture decoded for another wallpaper is replaced by the start-up's own, which the shell takes.
+    prefetchShellWallpaper(Wallpaper::tir);
+    test::FakeEngine engine(test::builtAssetFolder());
+    test::syncWait(
+        tirven::main(engine, {u"--verify-startup-isolated"_s}, startupStepsOn(data.path(), clock)));
+    ASSERT_EQ(engine.rootView()->objectName(), u"app-lifetime"_s);
+    EXPECT_TRUE(takePrefetchedShellWallpaper(shellWallpaperAsset(Wallpaper::tir)).isNull())
+        << "the start-up did not decode the state's wallpaper ahead";
+    EXPECT_TRUE(takePrefetchedShellWallpaper(shellWallpaperAsset(Wallpaper::mage)).isNull())
+        << "the shell decoded the wallpaper again";
+    const auto *background = engine.rootView()->findChild<ShellBackground *>(u"app-background-layer"_s);
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->picture(), AssetBundle::png(shellWallpaperAsset(Wallpaper::mage)));
+    // The page builds the tiles near the view once it is laid out on screen.
+    engine.content().show();
+    EXPECT_TRUE(test::waitFor([&] {
+        return engine.rootView()->findChild<QWidget *>(u"block-tile-"_s + blockId) != nullptr;
+    })) << "the first page does not show the state's block";
     EXPECT_EQ(startupRun(clock, engine.requestExit()), AppExitResponse::exit);
 }
 

@@ -11,6 +11,7 @@
 #include "domain/notes/note_search.h"
 #include "platform/notes/note_image_import.h"
 #include "ui/editor/note_blocks_editor.h"
+#include "ui/editor/note_dialog_pieces.h"
 #include "ui/editor/note_find_bar.h"
 #include "ui/editor/note_format_toolbar.h"
 #include "ui/editor/note_formula_dialog.h"
@@ -29,6 +30,7 @@
 #include "ui/kit/suspended_divider.h"
 #include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_button.h"
+#include "ui/kit/tir_buttons.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_dialog_route.h"
 #include "ui/kit/tir_fonts.h"
@@ -131,6 +133,17 @@ TirButton *makeButton(const QString &text, TirButtonKind kind, const QString &ke
     if (!name.isEmpty())
         button->setToolTip(name);
     return button;
+}
+
+// A button standing on the wallpaper: the neutral face laid over the theme's panel tone (read at
+// each paint), so its label reads over any picture as the buttons on the notebook's panel do.
+void wallpaperFace(TirButton *button)
+{
+    TirButtonStyle face = tirNeutralButtonStyle();
+    face.background = [button, veil = face.background](TirStates s) {
+        return TirColors::over(veil(s), surfaces(button).panel());
+    };
+    button->setButtonStyle(face);
 }
 
 // A row or tab may be the sender of the click that asked for the rebuild: it goes once the
@@ -739,6 +752,8 @@ struct NotesPage::State {
     void closeSearch(bool returnFocus);
     void refreshResults();
     void fitSearchList();
+    /** Gives the keyboard to the row of `key` when it is listed, else to the first row. */
+    void restoreRowFocus(const QString &key);
     void arrangeHeading();
     void dressField(QWidget *field, std::optional<KitFieldLook> &shown);
     void dressFields();
@@ -880,6 +895,8 @@ void NotesPage::State::build()
     // narrow one (arrangeHeading).
     headingRow = new QWidget;
     headingRow->setObjectName(u"notes-heading"_s);
+    // The row keeps its own height; what is left goes to the workspace, or under the empty state.
+    headingRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     headingLayout = new QBoxLayout(QBoxLayout::LeftToRight, headingRow);
     headingLayout->setContentsMargins(0, 0, 0, 0);
     heading = new PageHeading(u"Anotações Gerais"_s, QString(), nullptr, 16);
@@ -1026,6 +1043,8 @@ void NotesPage::State::build()
     workspace = new Panel(panelBody, 0, PanelVariant::notebook);
     workspace->setObjectName(u"notes-workspace"_s);
     root->addWidget(workspace, 1);
+    // Takes the room the workspace leaves while it is hidden (refreshChrome).
+    root->addStretch(0);
 
     rebuildToolbar();
     if (c) {
@@ -1159,8 +1178,12 @@ void NotesPage::State::refreshChrome()
     const bool any = c && disciplineId.has_value() && c->state()->discipline(*disciplineId);
     empty->setVisible(!any);
     workspace->setVisible(any);
+    root->setStretch(root->count() - 1, any ? 0 : 1);
+    // Over the empty state the title keeps a wider gap than over the notebook.
+    heading->setGap(any ? 16 : 24);
     search->setVisible(any);
     searchSlot->setVisible(any);
+    arrangeHeading();
     if (!any)
         return;
     if (DisciplineRef d = c->state()->discipline(*disciplineId))
@@ -1181,14 +1204,16 @@ void NotesPage::State::arrangeHeading()
 {
     // The text scale leaves this row alone: only the workspace turns narrow for large text.
     const bool beside = q->width() >= kWideWidth;
+    // Beside: half the row each, at least 64 high; the title alone (no discipline, no search)
+    // keeps only its own height and gap.
+    headingRow->setMinimumHeight(beside && !searchSlot->isHidden() ? 64 : 0);
     if (headingBeside == beside)
         return;
     headingBeside = beside;
     headingLayout->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    // Beside: half the row each, at least 64 high. Under: the title's own gap above the
-    // search, and a little room between the search and the notebook.
+    // Under: the title's own gap above the search, and a little room between the search and
+    // the notebook.
     headingLayout->setSpacing(beside ? 16 : 0);
-    headingRow->setMinimumHeight(beside ? 64 : 0);
     searchSlot->layout()->setContentsMargins(0, 0, 0, beside ? 0 : 12);
 }
 
@@ -2668,8 +2693,10 @@ QWidget *NotesPage::State::buildSearch()
     row->setSpacing(4);
     // Closed, the button keeps to the right; open, the field takes the whole row.
     row->addStretch(0);
-    searchToggle = makeButton(u"Pesquisar"_s, TirButtonKind::text, u"notes-search-toggle"_s,
+    searchToggle = makeButton(u"Pesquisar"_s, TirButtonKind::outlined, u"notes-search-toggle"_s,
                               u"Pesquisar em todas as anotações"_s);
+    searchToggle->setLeadingIcon(new NoteSearchIcon);
+    wallpaperFace(searchToggle);
     QObject::connect(searchToggle, &QAbstractButton::clicked, q, [this] {
         searchToggle->hide();
         dressField(searchField, searchFieldLook);
@@ -2683,11 +2710,13 @@ QWidget *NotesPage::State::buildSearch()
     searchField->setAccessibleName(u"Buscar anotações"_s);
     searchField->setPlaceholderText(u"Buscar anotações…"_s);
     searchField->setFont(TirFonts::text(14));
+    addNoteSearchIcon(searchField);
     searchField->hide();
     box->setField(searchField);
     QObject::connect(searchField, &QLineEdit::textChanged, q, [this] { searchChanged(); });
     row->addWidget(searchField, 1);
-    searchClose = makeButton(u"×"_s, TirButtonKind::text, u"notes-search-close"_s, u"Fechar pesquisa"_s);
+    searchClose = makeButton(u"×"_s, TirButtonKind::outlined, u"notes-search-close"_s, u"Fechar pesquisa"_s);
+    wallpaperFace(searchClose);
     searchClose->hide();
     QObject::connect(searchClose, &QAbstractButton::clicked, q, [this] { closeSearch(true); });
     row->addWidget(searchClose);
@@ -2782,6 +2811,14 @@ void NotesPage::State::refreshResults()
 {
     StudyController *c = study;
     const QString query = normalizeNoteSearch(searchQuery);
+    // A row holding the keyboard goes with the others, and hiding it would hand the focus to a
+    // later widget: the query holds it meanwhile, and gives it back to the same page's row, else
+    // to the first row (restoreRowFocus).
+    QWidget *focused = QApplication::focusWidget();
+    const bool rowFocused = focused && searchPanel->isAncestorOf(focused);
+    const QString focusedKey = rowFocused ? focused->objectName() : QString();
+    if (rowFocused)
+        searchField->setFocus(Qt::OtherFocusReason);
     clearLayout(searchRows);
     if (!c || query.isEmpty()) {
         searchPanel->hide();
@@ -2831,6 +2868,24 @@ void NotesPage::State::refreshResults()
     searchList->setVisible(count > 0);
     fitSearchList();
     searchPanel->show();
+    if (rowFocused)
+        restoreRowFocus(focusedKey);
+}
+
+void NotesPage::State::restoreRowFocus(const QString &key)
+{
+    QWidget *back = nullptr;
+    for (int i = 0; i < searchRows->count() && !back; ++i) {
+        QWidget *row = searchRows->itemAt(i)->widget();
+        if (row && row->objectName() == key)
+            back = row;
+    }
+    if (!back && searchRows->count() > 0)
+        back = searchRows->itemAt(0)->widget();
+    if (!back)
+        return;
+    back->setFocus(Qt::OtherFocusReason);
+    searchList->ensureWidgetVisible(back, 0, 0);
 }
 
 void NotesPage::State::fitSearchList()

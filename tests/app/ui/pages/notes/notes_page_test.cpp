@@ -13,11 +13,13 @@
 #include "ui/editor/note_inline_image.h"
 #include "ui/editor/note_text_field.h"
 #include "ui/kit/surfaces.h"
+#include "ui/kit/tir_button.h"
 #include "ui/kit/tir_menu.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_theme.h"
 
 #include "support/builders/controller_fixture.h"
+#include "support/render.h"
 #include "support/sync_wait.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
@@ -136,6 +138,33 @@ public:
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         settle();
+    }
+
+    /** The page over a state without disciplines, `width` wide. */
+    void openEmpty(int width = 1100)
+    {
+        controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},
+                                                       makeRef<StudyState>(), clock);
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+        page = new NotesPage(NotesPageArgs{.study = controller.get(), .clock = &clock}, &window);
+        window.resize(width, windowHeight);
+        page->resize(window.size());
+        window.show();
+        page->show();
+        settle();
+    }
+    /** Types `text` into the open search's field in place of its query, and lets the pause pass. */
+    void searchFor(const QString &text)
+    {
+        find<QLineEdit>(u"notes-search"_s)->setText(text);
+        clock.advance(180);
+        settle();
+    }
+    /** Where `key` stands in the page. */
+    QRect rectInPage(const QString &key) const
+    {
+        QWidget *w = find(key);
+        return w ? QRect(w->mapTo(page, QPoint(0, 0)), w->size()) : QRect();
     }
 
     // What a paste reads: `clipboard` after `readMs` of fake time, `whileReading` run meanwhile.
@@ -1380,8 +1409,8 @@ TEST_F(NotesPageTest, tabWalksFromTheQueryThroughTheResults)
     EXPECT_FALSE(query->isVisibleTo(&window));
     EXPECT_TRUE(find(u"notes-search-toggle"_s)->isVisibleTo(&window));
     // No list of the page stops the Tab walk on itself, where no focus would show.
-    for (const QString &key :
-         {u"notes-search-list"_s, u"notes-index-list"_s, u"note-page-tabs-list"_s, u"note-editor-scroll"_s})
+    for (const QString &key : {u"notes-search-list"_s, u"notes-index-list"_s, u"note-page-tabs-list"_s,
+                               u"note-editor-scroll"_s, u"note-format-scroll"_s})
         EXPECT_EQ(find(key)->focusPolicy(), Qt::NoFocus) << key.toStdString();
 }
 
@@ -1449,14 +1478,7 @@ TEST_F(NotesPageTest, ctrlFTakesTheTypingToTheFindField)
 
 TEST_F(NotesPageTest, withoutDisciplinesOnlyTheHeadingAndTheEmptyStateShow)
 {
-    controller = std::make_unique<StudyController>(StudyController::Stores{.repository = repository},
-                                                   makeRef<StudyState>(), clock);
-    setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
-    page = new NotesPage(NotesPageArgs{.study = controller.get(), .clock = &clock}, &window);
-    window.resize(1100, 900);
-    page->resize(window.size());
-    window.show();
-    settle();
+    openEmpty();
     EXPECT_TRUE(find(u"notes-empty"_s)->isVisibleTo(&window));
     EXPECT_FALSE(find(u"notes-workspace"_s)->isVisibleTo(&window));
     EXPECT_FALSE(find(u"notes-search-box"_s)->isVisibleTo(&window));
@@ -2051,6 +2073,122 @@ TEST_F(NotesPageTest, theResultsFollowAPageRenamedOrDeletedWhileTheyShow)
         settle();
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), key);
+    }
+}
+
+// The heading keeps its own height at every size, with and without disciplines: the title's gap
+// under it is 24 above the empty state and 16 above the search or beside it, never a band that a
+// tall page stretches.
+TEST_F(NotesPageTest, theHeadingKeepsItsHeightAndGapAtEverySize)
+{
+    const struct {
+        int width;
+        int height;
+    } sizes[] = {{1366, 768}, {1280, 720}, {1100, 900}, {820, 600}, {760, 1000},
+                 {759, 1000}, {700, 720},  {460, 900},  {760, 600}, {1366, 768}};
+    for (const bool disciplines : {false, true}) {
+        if (disciplines)
+            open({}, 1366);
+        else
+            openEmpty(1366);
+        page->show();
+        for (const auto &size : sizes) {
+            SCOPED_TRACE(testing::Message() << size.width << "x" << size.height
+                                            << (disciplines ? " with disciplines" : " without"));
+            window.resize(size.width, size.height);
+            page->resize(window.size());
+            settle();
+            auto *label = find<QLabel>(u"page-heading-title"_s);
+            ASSERT_NE(label, nullptr);
+            const QRect title = rectInPage(u"page-heading-title"_s);
+            EXPECT_EQ(title.top(), 0);
+            EXPECT_EQ(title.height(), label->heightForWidth(title.width()));
+            const int under = title.bottom() + 1;
+            if (!disciplines) {
+                EXPECT_EQ(rectInPage(u"notes-empty"_s).top() - under, 24);
+                EXPECT_EQ(find(u"notes-heading"_s)->height(), title.height() + 24);
+            } else if (size.width >= NotesPage::kWideWidth) {
+                EXPECT_EQ(rectInPage(u"notes-search-box"_s).top(), 0);
+                EXPECT_EQ(rectInPage(u"notes-workspace"_s).top(), std::max(64, under + 16));
+            } else {
+                const QRect box = rectInPage(u"notes-search-box"_s);
+                EXPECT_EQ(box.top() - under, 16);
+                EXPECT_EQ(rectInPage(u"notes-workspace"_s).top() - (box.bottom() + 1), 12);
+            }
+        }
+        delete page;
+        page = nullptr;
+    }
+}
+
+// Results made again while a row holds the keyboard keep it in the results: on the same page's
+// row while it is listed, else on the first row, and back in the query when no row is left.
+TEST_F(NotesPageTest, theFocusStaysInTheResultsWhenTheyAreMadeAgain)
+{
+    const auto result = [](const char *id) -> QString {
+        return u"note-search-result-"_s + QLatin1StringView(id);
+    };
+    const struct {
+        const char *what;
+        const char *focused;
+        std::function<void(NotesPageTest &)> change;
+        QString expected;
+    } cases[] = {
+        {"its page renamed", "a-p2",
+         [](NotesPageTest &t) { t.controller->renameNotePage(u"p2"_s, u"Lista nova"_s); }, result("a-p2")},
+        {"another page deleted", "b-q1", [](NotesPageTest &t) { t.controller->removeNotePage(u"p1"_s); },
+         result("b-q1")},
+        {"its page deleted", "a-p2", [](NotesPageTest &t) { t.controller->removeNotePage(u"p2"_s); },
+         result("a-p1")},
+        {"a query that keeps it", "b-q1", [](NotesPageTest &t) { t.searchFor(u"ic"_s); }, result("b-q1")},
+        {"a query without it", "a-p1", [](NotesPageTest &t) { t.searchFor(u"vetores"_s); }, result("b-q1")},
+        {"a query without hits", "a-p1", [](NotesPageTest &t) { t.searchFor(u"zzz"_s); }, u"notes-search"_s},
+        {"a query of blanks", "b-q1", [](NotesPageTest &t) { t.searchFor(u"  "_s); }, u"notes-search"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        // A page made after the window was shown starts hidden.
+        page->show();
+        ASSERT_TRUE(click(u"notes-search-toggle"_s));
+        searchFor(u"a"_s);
+        auto *row = find(result(c.focused));
+        ASSERT_NE(row, nullptr);
+        row->setFocus();
+        settle();
+        c.change(*this);
+        settle();
+        QWidget *now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->objectName(), c.expected);
+        EXPECT_TRUE(now->isVisible());
+        delete page;
+        page = nullptr;
+    }
+}
+
+// The search's buttons stand over the wallpaper (the field and its results have faces of their
+// own): their faces are opaque and their labels read against them at 4.5:1 or more in every
+// theme, at rest, hovered and with the focus.
+TEST_F(NotesPageTest, theSearchButtonsReadOverAnyWallpaper)
+{
+    open();
+    for (const AppTheme theme : {AppTheme::black, AppTheme::navy, AppTheme::green, AppTheme::white}) {
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        settle();
+        for (const QString &key : {u"notes-search-toggle"_s, u"notes-search-close"_s}) {
+            auto *button = find<TirButton>(key);
+            ASSERT_NE(button, nullptr);
+            const TirButtonStyle style = button->buttonStyle();
+            for (const TirStates state :
+                 {TirStates{}, TirStates{TirState::hovered}, TirStates{TirState::focused}}) {
+                SCOPED_TRACE(testing::Message()
+                             << key.toStdString() << " theme " << int(theme) << " state " << state.toInt());
+                const QColor face = style.backgroundAt(state);
+                EXPECT_EQ(face.alpha(), 255);
+                EXPECT_GE(test::contrast(style.foregroundAt(state), face), 4.5);
+            }
+        }
     }
 }
 

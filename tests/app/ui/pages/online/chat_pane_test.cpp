@@ -251,6 +251,9 @@ TEST_F(ChatPaneTest, messageTimesNoCalendarHoldsShowTheTextWithoutATime)
                            2));
     ready();
     pane();
+    ASSERT_TRUE(test::waitFor([this] {
+        return textOf(u"chat-text-k1"_s) != u"<none>"_s && textOf(u"chat-text-k2"_s) != u"<none>"_s;
+    }));
     EXPECT_EQ(textOf(u"chat-text-k1"_s), u"oi 1"_s);
     EXPECT_EQ(textOf(u"chat-text-k2"_s), u"oi 2"_s);
     EXPECT_EQ(textOf(u"chat-time-k1"_s), QString());

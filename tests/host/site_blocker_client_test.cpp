@@ -289,12 +289,25 @@ TEST_F(SiteBlockerClientTest, aClientThatGoesAwayStillStopsItsSessionAndGivesBac
 
 TEST_F(SiteBlockerClientTest, aSessionTheAppStopsRenewingEndsAndClearsTheBlock)
 {
-    SiteBlockerClient client(testSystem());
+    // The lease runs out 5 s after the last "status" on the session clock. Once the block is
+    // applied that clock runs three times faster for 1.5 s of real time (3 s gained), then at the
+    // real pace again, so the lease lapses about 2 s later instead of 5. The helper's pings come
+    // every 0.67 s meanwhile; only a stall of over 2 s in them would look like a silent helper.
+    const blocker::SessionClock real = blocker::SessionClock::system();
+    const auto fastFrom = std::make_shared<std::atomic<std::int64_t>>(-1);
+    SiteBlockerSystem system = testSystem();
+    system.clock.now = [real, fastFrom] {
+        const std::int64_t now = real.now();
+        const std::int64_t from = fastFrom->load();
+        return from < 0 ? now : now + std::clamp<std::int64_t>(2 * (now - from), 0, 3'000);
+    };
+    SiteBlockerClient client(std::move(system));
     ASSERT_TRUE(client.start(false).isEmpty());
     ASSERT_TRUE(reachesPhase(client, u"ready"_s));
     ASSERT_TRUE(client.set("a.com").isEmpty());
     ASSERT_TRUE(test::waitFor([] { return sandbox().hosts() != kOriginalHostsFile; }));
-    // No "status" from here on: the lease runs out after 5 s and the helper clears the block.
+    // No "status" from here on: the lease runs out and the helper clears the block.
+    fastFrom->store(real.now());
     ASSERT_TRUE(test::waitFor([] { return sandbox().hosts() == kOriginalHostsFile; }, 12'000));
     EXPECT_TRUE(reachesPhase(client, u"stopped"_s));
 }
@@ -350,8 +363,14 @@ TEST_F(SiteBlockerClientTest, theServiceIsInstalledUsedAndRemoved)
     ASSERT_TRUE(test::waitFor([&] { return blockerText(client.status(), u"applied"_s) == u"a.com"_s; }));
     EXPECT_NE(sandbox().hosts(), kOriginalHostsFile);
 
-    // A second window finds the service busy.
-    SiteBlockerClient second(testSystem());
+    // A second window finds the service busy. It tries to connect for 5 s of its session clock
+    // before it says so; here that clock runs ten times faster, so it gives up after half a
+    // second. It never holds a session, so no other limit of that clock comes into play.
+    SiteBlockerSystem impatient = testSystem();
+    const blocker::SessionClock real = blocker::SessionClock::system();
+    const std::int64_t secondFrom = real.now();
+    impatient.clock.now = [real, secondFrom] { return secondFrom + 10 * (real.now() - secondFrom); };
+    SiteBlockerClient second(std::move(impatient));
     ASSERT_TRUE(second.start(true).isEmpty());
     // The first window goes on renewing its lease meanwhile, as the app does: a lapsed lease
     // would end its session and free the service before the second one gives up.

@@ -49,7 +49,8 @@ TEST_P(LocalDaysTest, everyMidnightIsTheZonesOwn)
     ASSERT_EQ(qint64(expected.size()), days.count() + 1);
     int changes = 0;
     for (qint64 i = 0; i <= days.count(); ++i) {
-        EXPECT_EQ(days.midnight(i).us(), expected[size_t(i)]) << c.first.addDays(i).toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(days.midnight(i).us(), expected[size_t(i)])
+            << c.first.addDays(i).toString(Qt::ISODate).toStdString();
         if (i > 0 && expected[size_t(i)] - expected[size_t(i - 1)] != 86'400'000'000)
             ++changes;
     }
@@ -99,11 +100,10 @@ TEST_P(LocalDaysTest, theRunOfStudiedDaysMatchesTheDayByDayCount)
             continue;
         }
         const int hour = next(4) == 0 ? 23 : 8 + int(next(12));
-        entries.append(makeRef<StudyEntry>(StudyEntry{.disciplineId = u"a"_s,
-                                                      .startedAt = DateTime::local(day.year(), day.month(),
-                                                                                   day.day(), hour, 30)
-                                                                       .toUtc(),
-                                                      .durationMs = qint64(20 + next(90)) * 60'000}));
+        entries.append(makeRef<StudyEntry>(
+            StudyEntry{.disciplineId = u"a"_s,
+                       .startedAt = DateTime::local(day.year(), day.month(), day.day(), hour, 30).toUtc(),
+                       .durationMs = qint64(20 + next(90)) * 60'000}));
     }
     const StudyState state{StudyState::Fields{.entries = entries}};
     const QList<QList<int>> rests = {{}, {7}, {6, 7}, {1, 3, 5}};
@@ -116,25 +116,24 @@ TEST_P(LocalDaysTest, theRunOfStudiedDaysMatchesTheDayByDayCount)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Zones, LocalDaysTest,
-    ::testing::Values(
-        // Clocks forward at midnight (midnight missing) and back at midnight.
-        ZoneYears{"America/Sao_Paulo", QDate(2017, 6, 1), QDate(2019, 5, 31)},
-        // Clocks back from 01:00 to midnight: midnight twice.
-        ZoneYears{"America/Havana", QDate(2022, 12, 1), QDate(2024, 1, 31)},
-        // Changes at 24:00.
-        ZoneYears{"America/Santiago", QDate(2023, 12, 1), QDate(2025, 1, 31)},
-        // Half-hour changes at 02:00.
-        ZoneYears{"Australia/Lord_Howe", QDate(2024, 1, 1), QDate(2025, 2, 28)},
-        ZoneYears{"Europe/Berlin", QDate(2025, 1, 1), QDate(2026, 12, 31)}),
-    [](const ::testing::TestParamInfo<ZoneYears> &info) {
-        std::string name = info.param.zone;
-        for (char &ch : name)
-            if (ch == '/')
-                ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Zones, LocalDaysTest,
+                         ::testing::Values(
+                             // Clocks forward at midnight (midnight missing) and back at midnight.
+                             ZoneYears{"America/Sao_Paulo", QDate(2017, 6, 1), QDate(2019, 5, 31)},
+                             // Clocks back from 01:00 to midnight: midnight twice.
+                             ZoneYears{"America/Havana", QDate(2022, 12, 1), QDate(2024, 1, 31)},
+                             // Changes at 24:00.
+                             ZoneYears{"America/Santiago", QDate(2023, 12, 1), QDate(2025, 1, 31)},
+                             // Half-hour changes at 02:00.
+                             ZoneYears{"Australia/Lord_Howe", QDate(2024, 1, 1), QDate(2025, 2, 28)},
+                             ZoneYears{"Europe/Berlin", QDate(2025, 1, 1), QDate(2026, 12, 31)}),
+                         [](const ::testing::TestParamInfo<ZoneYears> &info) {
+                             std::string name = info.param.zone;
+                             for (char &ch : name)
+                                 if (ch == '/')
+                                     ch = '_';
+                             return name;
+                         });
 
 } // namespace
 } // namespace tirven

@@ -40,7 +40,16 @@ public:
             return;
         _midnightsUs.reserve(size_t(_count + 1));
         for (qint64 i = 0; i <= _count; ++i) {
-            qint64 us = DateTime::startOfDay(first.addDays(i)).us();
+            const QDate date = first.addDays(i);
+            qint64 us = 0;
+            // Most days follow the one before by 24 hours: a guess whose local wall time is that
+            // day's midnight saves the zone's longer search for it. A guess that falls elsewhere
+            // (a change of offset in between) takes the search.
+            const qint64 guess = _midnightsUs.empty() ? 0 : _midnightsUs.back() + kUsPerDay;
+            if (!_midnightsUs.empty() && isLocalMidnightOf(guess, date))
+                us = guess;
+            else
+                us = DateTime::startOfDay(date).us();
             // One consistent, increasing start for each day, whatever a change at midnight does.
             if (!_midnightsUs.empty() && us <= _midnightsUs.back())
                 us = _midnightsUs.back() + 1;
@@ -86,6 +95,15 @@ public:
     }
 
 private:
+    static constexpr qint64 kUsPerDay = 86'400'000'000;
+    /** Whether the instant `us` reads as 00:00:00.000000 of `date` in the system zone. */
+    [[nodiscard]] static bool isLocalMidnightOf(qint64 us, QDate date)
+    {
+        const DateTime::Fields f = DateTime::fromUs(us).fields();
+        return f.hour == 0 && f.minute == 0 && f.second == 0 && f.millisecond == 0 && f.microsecond == 0
+            && f.day == date.day() && f.month == date.month() && f.year == date.year();
+    }
+
     QDate _first;
     qint64 _count = 1;
     std::vector<qint64> _midnightsUs;

@@ -19,6 +19,7 @@
 #include "ui/kit/tir_line_icon.h"
 #include "ui/kit/widget_colors.h"
 #include "ui/pages/insights/insights_glyph.h"
+#include "ui/pages/insights/insights_text.h"
 #include "ui/pages/insights/report_subject_dialog.h"
 #include "ui/pages/insights/report_summary.h"
 #include "ui/pages/insights/rest_weekdays_label.h"
@@ -45,7 +46,7 @@ namespace {
 QLabel *pageLabel(const QString &key, const QString &text, qreal size, int weight, QRgb color,
                   QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = newInsightsLabel(text, parent);
     label->setObjectName(key);
     label->setTextFormat(Qt::PlainText);
     label->setFont(TirFonts::text(size, weight));

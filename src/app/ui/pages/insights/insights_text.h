@@ -6,8 +6,13 @@
 #include <QString>
 
 class QLabel;
+class QWidget;
 
 namespace tirven {
+
+/** A label whose heights for a width are kept until its text or font changes (it must not be
+ *  given a margin or an indent after it is first measured). */
+[[nodiscard]] QLabel *newInsightsLabel(const QString &text, QWidget *parent = nullptr);
 
 /** A plain-text label under `key` in `font` and `color`, its accessible name its text. */
 [[nodiscard]] QLabel *insightsText(const QString &key, const QString &text, const QFont &font,

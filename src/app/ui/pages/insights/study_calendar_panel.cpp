@@ -332,11 +332,13 @@ void StudyCalendarGrid::paintGrid(QPainter &painter) const
     painter.setPen(QColor::fromRgba(TirColors::muted));
     const QList<StudyDay> &days = _calendar->days;
     const QFontMetricsF metrics(painter.font());
-    for (int i = 0; i < days.size(); ++i) {
-        const DateTime local = days[i].date.toLocal();
-        if (local.day() == 1)
-            painter.drawText(QPointF((i / 7) * g.step, metrics.ascent()),
-                             QString::fromUtf16(kCalendarShortMonths[std::clamp(local.month(), 1, 12) - 1]));
+    // The days run from 1 January: each month's name stands over the column of its first day.
+    const QDate january(_calendar->year, 1, 1);
+    for (int month = 1; month <= 12; ++month) {
+        const qint64 i = january.daysTo(QDate(_calendar->year, month, 1));
+        if (i >= 0 && i < days.size())
+            painter.drawText(QPointF(double(i / 7) * g.step, metrics.ascent()),
+                             QString::fromUtf16(kCalendarShortMonths[month - 1]));
     }
     painter.setPen(Qt::NoPen);
     const double radius = g.radius();
@@ -563,13 +565,10 @@ void StudyCalendarPanel::refresh()
     const StudyCalendarYear &c = *_calendar;
     _todayIndex = -1;
     if (c.year == today.year()) {
-        for (int i = 0; i < c.days.size(); ++i) {
-            const DateTime day = c.days[i].date.toLocal();
-            if (day.month() == today.month() && day.day() == today.day()) {
-                _todayIndex = i;
-                break;
-            }
-        }
+        // The days run from 1 January of the year, one a local day.
+        const qint64 index = QDate(c.year, 1, 1).daysTo(today.date());
+        if (index >= 0 && index < c.days.size())
+            _todayIndex = int(index);
     }
     const QColor accent = brandAccent(this);
     const QString year = QString::number(c.year);

@@ -1,5 +1,7 @@
 #include "ui/pages/insights/study_timeline.h"
 
+#include "ui/pages/insights/insights_text.h"
+
 #include "domain/online/online_keys.h"
 #include "ui/kit/formatters.h"
 #include "ui/kit/motion.h"
@@ -47,7 +49,7 @@ constexpr qint64 kFrameMs = 16;
 
 QLabel *textLabel(const QString &key, qreal size, int weight, QRgb color, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = newInsightsLabel(QString(), parent);
     label->setObjectName(key);
     label->setFont(TirFonts::text(size, weight));
     setTextColor(label, QColor::fromRgba(color));
@@ -462,7 +464,10 @@ void StudyTimeline::setInputs(StudyTimelineInputs inputs)
 
 void StudyTimeline::setStoredLines(bool lines)
 {
-    if (lines != _storedLines && lines != _lines) {
+    // The page passes the stored choice on every refresh: the same one changes nothing.
+    if (lines == _storedLines)
+        return;
+    if (lines != _lines) {
         const qreal from = kindLevel();
         _lines = lines;
         ++_switches;

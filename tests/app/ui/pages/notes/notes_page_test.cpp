@@ -41,6 +41,7 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QTest>
 #include <QTextEdit>
@@ -2208,9 +2209,16 @@ TEST_F(NotesPageTest, theRowGivenTheFocusBackIsScrolledIntoView)
 TEST_F(NotesPageTest, theSearchButtonsReadOverAnyWallpaper)
 {
     open();
+    // The face takes each theme's tone as the theme changes, as painted.
+    QSet<QRgb> faces;
+    QSet<QRgb> painted;
     for (const AppTheme theme : {AppTheme::black, AppTheme::navy, AppTheme::green, AppTheme::white}) {
         setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
         settle();
+        auto *toggle = find<TirButton>(u"notes-search-toggle"_s);
+        ASSERT_NE(toggle, nullptr);
+        faces.insert(toggle->buttonStyle().backgroundAt({}).rgba());
+        painted.insert(toggle->grab().toImage().pixel(toggle->width() / 2, 4));
         for (const QString &key : {u"notes-search-toggle"_s, u"notes-search-close"_s}) {
             auto *button = find<TirButton>(key);
             ASSERT_NE(button, nullptr);
@@ -2225,6 +2233,8 @@ TEST_F(NotesPageTest, theSearchButtonsReadOverAnyWallpaper)
             }
         }
     }
+    EXPECT_EQ(faces.size(), 4);
+    EXPECT_EQ(painted.size(), 4);
 }
 
 } // namespace

@@ -2874,16 +2874,24 @@ void NotesPage::State::refreshResults()
 
 void NotesPage::State::restoreRowFocus(const QString &key)
 {
+    // New rows are shown and laid out only when the event loop comes round, each standing at the
+    // top until then: that is done now, so that the list scrolls to where the row really stands.
     QWidget *back = nullptr;
-    for (int i = 0; i < searchRows->count() && !back; ++i) {
+    for (int i = 0; i < searchRows->count(); ++i) {
         QWidget *row = searchRows->itemAt(i)->widget();
-        if (row && row->objectName() == key)
+        if (!row)
+            continue;
+        row->show();
+        if (!back && row->objectName() == key)
             back = row;
     }
     if (!back && searchRows->count() > 0)
         back = searchRows->itemAt(0)->widget();
     if (!back)
         return;
+    searchRows->activate();
+    QEvent layoutRequest(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(searchList, &layoutRequest);
     back->setFocus(Qt::OtherFocusReason);
     searchList->ensureWidgetVisible(back, 0, 0);
 }

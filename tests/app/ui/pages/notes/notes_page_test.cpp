@@ -41,6 +41,7 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QTest>
 #include <QTextEdit>
@@ -2167,15 +2168,57 @@ TEST_F(NotesPageTest, theFocusStaysInTheResultsWhenTheyAreMadeAgain)
     }
 }
 
+// A row given the keyboard back after the results are made again is scrolled into view, where
+// its focus shows, even far down the list.
+TEST_F(NotesPageTest, theRowGivenTheFocusBackIsScrolledIntoView)
+{
+    QList<NotePageRef> pages;
+    for (int i = 1; i <= 8; ++i)
+        pages.append(notesPageOf(u"p"_s + QString::number(i), u"Página "_s + QString::number(i),
+                                 NoteDocument::plain(u"forte"_s)));
+    Notebooks notebooks;
+    notebooks.insert(u"a"_s, pages);
+    open(notebooks);
+    page->show();
+    ASSERT_TRUE(click(u"notes-search-toggle"_s));
+    searchFor(u"forte"_s);
+    auto *list = find<QScrollArea>(u"notes-search-list"_s);
+    ASSERT_NE(list, nullptr);
+    QWidget *last = find(u"note-search-result-a-p8"_s);
+    ASSERT_NE(last, nullptr);
+    list->ensureWidgetVisible(last, 0, 0);
+    last->setFocus();
+    settle();
+    ASSERT_GT(list->verticalScrollBar()->value(), 0);
+    for (const char *title : {"Página oito", "Página final"}) {
+        SCOPED_TRACE(title);
+        controller->renameNotePage(u"p8"_s, QString::fromUtf8(title));
+        settle();
+        QWidget *now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->objectName(), u"note-search-result-a-p8"_s);
+        const QRect shown(now->mapTo(list->viewport(), QPoint(0, 0)), now->size());
+        EXPECT_TRUE(list->viewport()->rect().contains(shown))
+            << "row at " << shown.y() << ", view " << list->viewport()->height() << " high";
+    }
+}
+
 // The search's buttons stand over the wallpaper (the field and its results have faces of their
 // own): their faces are opaque and their labels read against them at 4.5:1 or more in every
 // theme, at rest, hovered and with the focus.
 TEST_F(NotesPageTest, theSearchButtonsReadOverAnyWallpaper)
 {
     open();
+    // The face takes each theme's tone as the theme changes, as painted.
+    QSet<QRgb> faces;
+    QSet<QRgb> painted;
     for (const AppTheme theme : {AppTheme::black, AppTheme::navy, AppTheme::green, AppTheme::white}) {
         setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
         settle();
+        auto *toggle = find<TirButton>(u"notes-search-toggle"_s);
+        ASSERT_NE(toggle, nullptr);
+        faces.insert(toggle->buttonStyle().backgroundAt({}).rgba());
+        painted.insert(toggle->grab().toImage().pixel(toggle->width() / 2, 4));
         for (const QString &key : {u"notes-search-toggle"_s, u"notes-search-close"_s}) {
             auto *button = find<TirButton>(key);
             ASSERT_NE(button, nullptr);
@@ -2190,6 +2233,8 @@ TEST_F(NotesPageTest, theSearchButtonsReadOverAnyWallpaper)
             }
         }
     }
+    EXPECT_EQ(faces.size(), 4);
+    EXPECT_EQ(painted.size(), 4);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ui/effects/glass_blur.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QVariant>
 
 #include <algorithm>
@@ -345,10 +346,21 @@ void LiveBackdrop::publish()
         if (!g)
             continue;
         const std::optional<QRectF> seen = liveSeen(g);
-        if (!seen || std::any_of(areas.begin(), areas.end(), [&](const QRectF &area) {
-                return overlaps(area, *seen);
-            }))
+        if (!seen) {
             g->update();
+            continue;
+        }
+        // Only where the picture changed: a panel repainted whole at every step of an animated
+        // layer repaints everything on it too.
+        const QRectF own(QPointF(0, 0), QSizeF(g->size()));
+        const QPointF at = toWindow(g);
+        QRegion changed;
+        for (const QRectF &area : areas) {
+            if (overlaps(area, *seen))
+                changed += area.translated(-at).intersected(own).toAlignedRect();
+        }
+        if (!changed.isEmpty())
+            g->update(changed);
     }
 }
 

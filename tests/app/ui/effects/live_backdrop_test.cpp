@@ -5,7 +5,10 @@
 
 #include "support/fakes/fake_clock.h"
 
+#include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -238,6 +241,61 @@ TEST_F(LiveBackdropTest, aHeldBackdropCapturesOnlyAfterThePaintedFrameIsOut)
     backdrop.sourceChanged(&wallpaper);
     frame();
     EXPECT_EQ(backdrop.captureCount(), 2);
+}
+
+// What a widget was asked to paint, in its own coordinates.
+class PaintedRegion final : public QObject {
+public:
+    explicit PaintedRegion(QWidget &widget) { widget.installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+// A panel repaints (and with it everything on it) only where the published picture changed,
+// not over its whole area at every step of an animated layer.
+TEST_F(LiveBackdropTest, aPublishedChangeRepaintsThePanelOnlyWhereItChanged)
+{
+    glass.setGeometry(0, 0, 400, 300);
+    QWidget onGlass(&glass);
+    onGlass.setGeometry(0, 0, 400, 300);
+    onGlass.show();
+    PaintedRegion panel(glass);
+    PaintedRegion content(onGlass);
+    addWallpaper();
+    addEffects();
+    backdrop.addGlass(&glass);
+    frame();
+    backdrop.sourceStepped(&effects);
+    QApplication::processEvents();
+    panel.painted = content.painted = QRegion();
+
+    struct Case {
+        QRectF changed;
+        QRect repainted;
+    };
+    for (const Case c : {Case{QRectF(50, 60, 10, 10), QRect(50, 60, 10, 10)},
+                         Case{QRectF(389.5, -5, 20, 20), QRect(389, 0, 11, 15)}}) {
+        backdrop.sourceChanged(&effects, std::vector<QRectF>{c.changed});
+        frame();
+        backdrop.sourceStepped(&effects);
+        QApplication::processEvents();
+        EXPECT_EQ(panel.painted.boundingRect(), c.repainted) << c.changed.x();
+        EXPECT_EQ(content.painted.boundingRect(), c.repainted) << c.changed.x();
+        panel.painted = content.painted = QRegion();
+    }
+    // A change over the whole layer repaints the whole panel.
+    backdrop.sourceChanged(&effects);
+    frame();
+    backdrop.sourceStepped(&effects);
+    QApplication::processEvents();
+    EXPECT_EQ(panel.painted.boundingRect(), glass.rect());
 }
 
 TEST_F(LiveBackdropTest, blurSettingsClampAndRecaptureOnlyWhenTheyChange)

@@ -9,6 +9,7 @@
 
 #include "support/fakes/fake_clock.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>

@@ -9,6 +9,7 @@
 
 #include "support/fakes/fake_clock.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -209,6 +210,19 @@ TEST_F(FrostedGlassTest, theKeptPictureMatchesAFreshPaintAndFollowsEveryChange)
     });
     (void)navy;
     (void)white;
+}
+
+TEST_F(FrostedGlassTest, aWindowThatGrewBeforeItsNextCaptureShowsThePictureInItsNewPart)
+{
+    ASSERT_FALSE(painted().isNull());
+    const qint64 capture = backdrop.published().cacheKey();
+    // The window grows; the capture of the smaller window stays published until the next one.
+    window.resize(720, 520);
+    panel->move(440, 320); // mostly beyond the old 480 × 360
+    const QImage grown = painted();
+    ASSERT_EQ(backdrop.published().cacheKey(), capture);
+    EXPECT_EQ(grown, panel->glass().paintFresh().convertToFormat(grown.format()));
+    EXPECT_GT(qAlpha(grown.pixel(100, 60)), 200); // beyond the old window the glass is not clear
 }
 
 TEST_F(FrostedGlassTest, theKeptPiecesShowWhatTheGlassDrawnDirectlyShows)

@@ -59,6 +59,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -466,6 +467,41 @@ TEST(AppShellWallpaper, eachBuiltInPictureGivesTheTitleBarItsFilesTone)
         EXPECT_NE(fileTone, kPlainTitleBarTone);
         EXPECT_EQ(test::syncWait(titleBarToneOfPicture(AssetBundle::png(asset))), fileTone);
     }
+}
+
+// Taking the picture decoded ahead never stalls the interface thread, even when every worker is
+// busy with work that waits for that thread: a decode not yet begun is done by the taker itself.
+TEST(AppShellWallpaper, thePictureDecodedAheadIsTakenWhileEveryWorkerWaitsForTheInterface)
+{
+    const QString root = AssetBundle::root();
+    const auto restore = qScopeGuard([root] {
+        forgetPrefetchedShellWallpaper();
+        AssetBundle::setRoot(root);
+    });
+    AssetBundle::setRoot(test::builtAssetFolder());
+    const QString mage = shellWallpaperAsset(Wallpaper::mage);
+    QSemaphore started;
+    QSemaphore interfaceDone;
+    std::atomic<bool> timedOut = false;
+    const int workers = workerPool().maxThreadCount();
+    for (int i = 0; i < workers; ++i)
+        (void)QtConcurrent::run(&workerPool(), [&] {
+            started.release();
+            // Stands for work that waits on the interface thread; it gives up after a while so
+            // that a stall fails the test instead of hanging it.
+            if (!interfaceDone.tryAcquire(1, 10000))
+                timedOut = true;
+        });
+    const auto letGo = qScopeGuard([&] {
+        interfaceDone.release(workers);
+        workerPool().waitForDone();
+    });
+    ASSERT_TRUE(started.tryAcquire(workers, 10000));
+    prefetchShellWallpaper(Wallpaper::mage);
+    const QImage picture = takePrefetchedShellWallpaper(mage);
+    const bool stalled = timedOut;
+    EXPECT_FALSE(stalled) << "the interface thread waited for a worker that waited for it";
+    EXPECT_EQ(picture, AssetBundle::png(mage));
 }
 
 // The start-up decodes the state's wallpaper in a worker ahead of the shell: the shell shows that

@@ -39,14 +39,20 @@ public:
         if (_count > kMaxTabulatedDays)
             return;
         _midnightsUs.reserve(size_t(_count + 1));
+        // Whether the next guess is already known to read as its day's midnight.
+        bool nextGuessRead = false;
         for (qint64 i = 0; i <= _count; ++i) {
             const QDate date = first.addDays(i);
             qint64 us = 0;
             // Most days follow the one before by 24 hours: a guess whose local wall time is that
-            // day's midnight saves the zone's longer search for it. A guess that falls elsewhere
-            // (a change of offset in between) takes the search.
+            // day's midnight, followed 24 hours later by the next day's, saves the zone's longer
+            // search for it. Any other guess (a change of offset in between, or one at the very
+            // instant of a change, which the zone may read with either offset) takes the search.
             const qint64 guess = _midnightsUs.empty() ? 0 : _midnightsUs.back() + kUsPerDay;
-            if (!_midnightsUs.empty() && isLocalMidnightOf(guess, date))
+            bool taken = !_midnightsUs.empty() && (nextGuessRead || isLocalMidnightOf(guess, date));
+            nextGuessRead = taken && isLocalMidnightOf(guess + kUsPerDay, date.addDays(1));
+            taken = nextGuessRead;
+            if (taken)
                 us = guess;
             else
                 us = DateTime::startOfDay(date).us();

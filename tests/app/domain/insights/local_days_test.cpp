@@ -126,7 +126,14 @@ INSTANTIATE_TEST_SUITE_P(Zones, LocalDaysTest,
                              ZoneYears{"America/Santiago", QDate(2023, 12, 1), QDate(2025, 1, 31)},
                              // Half-hour changes at 02:00.
                              ZoneYears{"Australia/Lord_Howe", QDate(2024, 1, 1), QDate(2025, 2, 28)},
-                             ZoneYears{"Europe/Berlin", QDate(2025, 1, 1), QDate(2026, 12, 31)}),
+                             ZoneYears{"Europe/Berlin", QDate(2025, 1, 1), QDate(2026, 12, 31)},
+                             // A change of standard offset at midnight, clocks back: the instant
+                             // 24 hours after the last midnight is the change itself.
+                             ZoneYears{"America/Asuncion", QDate(1974, 1, 1), QDate(1975, 12, 31)},
+                             ZoneYears{"Asia/Tehran", QDate(1978, 1, 1), QDate(1979, 12, 31)},
+                             ZoneYears{"Africa/Casablanca", QDate(1984, 1, 1), QDate(1986, 12, 31)},
+                             // Standard offset back from 01:00 to midnight: midnight twice.
+                             ZoneYears{"Europe/Lisbon", QDate(1976, 1, 1), QDate(1977, 12, 31)}),
                          [](const ::testing::TestParamInfo<ZoneYears> &info) {
                              std::string name = info.param.zone;
                              for (char &ch : name)

@@ -14,7 +14,8 @@ namespace {
 
 // A wrapped label is asked its height for the same width many times in one layout pass (by
 // each layout above it, for its least and its preferred height), and each answer lays its
-// text out again. This one keeps the answers for its text and font until either changes.
+// text out again. This one keeps the answers until its text, format, margin, indent or font
+// changes.
 class InsightsLabel final : public QLabel {
 public:
     InsightsLabel(const QString &text, QWidget *parent)
@@ -26,10 +27,12 @@ public:
     {
         if (!wordWrap())
             return QLabel::heightForWidth(width);
-        const QString shown = text();
-        if (shown != _measuredText) {
+        // Besides the text, how it is read and the label's own margin and indent change its
+        // height without any event to say so.
+        const Measured now{text(), textFormat(), margin(), indent()};
+        if (now != _measured) {
             _heights.clear();
-            _measuredText = shown;
+            _measured = now;
         }
         for (const auto &[w, h] : std::as_const(_heights)) {
             if (w == width)
@@ -60,8 +63,15 @@ protected:
     }
 
 private:
+    struct Measured {
+        QString text;
+        Qt::TextFormat format = Qt::AutoText;
+        int margin = 0;
+        int indent = -1;
+        bool operator==(const Measured &) const = default;
+    };
     static constexpr qsizetype kKept = 8;
-    mutable QString _measuredText;
+    mutable Measured _measured;
     mutable QVarLengthArray<std::pair<int, int>, kKept> _heights;
 };
 

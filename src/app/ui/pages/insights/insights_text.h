@@ -10,8 +10,8 @@ class QWidget;
 
 namespace tirven {
 
-/** A label whose heights for a width are kept until its text or font changes (it must not be
- *  given a margin or an indent after it is first measured). */
+/** A label whose heights for a width are kept until its text, text format, margin, indent,
+ *  contents margins, style or font changes. */
 [[nodiscard]] QLabel *newInsightsLabel(const QString &text, QWidget *parent = nullptr);
 
 /** A plain-text label under `key` in `font` and `color`, its accessible name its text. */

@@ -50,5 +50,36 @@ TEST(InsightsTextTest, aWrappedLabelsHeightFollowsItsTextAndFont)
     same("unwrapped");
 }
 
+// What a label is told besides its text and font also changes its height: the way its text
+// is read, its margin and indent, a style sheet that sets its font or padding.
+TEST(InsightsTextTest, aWrappedLabelsHeightFollowsItsFormatMarginIndentAndStyle)
+{
+    const QString text = u"Primeira linha<br>segunda linha<br>terceira linha"_s;
+    std::unique_ptr<QLabel> kept(newInsightsLabel(text));
+    QLabel plain(text);
+    for (QLabel *label : {kept.get(), &plain}) {
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::RichText);
+    }
+    const auto same = [&](const char *step) {
+        for (const int width : {80, 200, 600}) {
+            EXPECT_EQ(kept->heightForWidth(width), plain.heightForWidth(width)) << step << " at " << width;
+        }
+    };
+    same("rich text");
+    for (QLabel *label : {kept.get(), &plain})
+        label->setTextFormat(Qt::PlainText);
+    same("plain text");
+    for (QLabel *label : {kept.get(), &plain})
+        label->setMargin(12);
+    same("margin");
+    for (QLabel *label : {kept.get(), &plain})
+        label->setIndent(30);
+    same("indent");
+    for (QLabel *label : {kept.get(), &plain})
+        label->setStyleSheet(u"QLabel { font-size: 30px; padding: 9px; }"_s);
+    same("style sheet");
+}
+
 } // namespace
 } // namespace tirven

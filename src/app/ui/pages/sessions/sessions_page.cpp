@@ -3,6 +3,7 @@
 #include "application/study/study_controller.h"
 #include "domain/insights/study_insights.h"
 #include "domain/sessions/block_queue.h"
+#include "ui/effects/glass_scroll.h"
 #include "ui/kit/dialogs/focus_dialog.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/entrance_reveal.h"
@@ -84,6 +85,8 @@ QScrollArea *sessionsScroll(const QString &key, const QString &name)
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setAutoFillBackground(false);
     makeThinScrollBar(scroll->verticalScrollBar());
+    // The glass inside shows the window's backdrop, which does not scroll with it.
+    GlassScroll::follow(scroll);
     return scroll;
 }
 

@@ -2,11 +2,16 @@
 // (what every repaint costs once the glass is kept), a frame in which the panels must paint
 // their glass afresh (they moved: the page scrolled), one capture of the live backdrop after
 // the wallpaper changed (blur and saturation at half scale), and the frame after such a capture
-// (the panels take the new picture). A frame must stay within 4 ms.
+// (the panels take the new picture). A frame must stay within 4 ms; so must a frame of the
+// sessions page's look: two panels with their shadows and a screen of rows on their glass strips,
+// as it stands and after a scroll.
 #include "ui/effects/frosted_backdrop.h"
+#include "ui/effects/glass_shadow.h"
 #include "ui/effects/live_backdrop.h"
+#include "ui/effects/row_glass.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -14,7 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 using namespace tirven;
 
@@ -147,5 +154,104 @@ void glassFrameAfterCapture(benchmark::State &state)
     benchmark::DoNotOptimize(w.target.constBits());
 }
 BENCHMARK(glassFrameAfterCapture)->Unit(benchmark::kMillisecond);
+
+// A session row: its glass strip under a translucent wash, as the tiles paint it (or the wash
+// alone, the look before the rows had glass).
+class BenchRow final : public QWidget {
+public:
+    BenchRow(QWidget *parent, bool glass)
+        : QWidget(parent)
+        , _withGlass(glass)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        if (_withGlass)
+            _glass.paint(p);
+        p.fillRect(rect(), QColor(40, 60, 90, 90));
+    }
+    void showEvent(QShowEvent *) override { _glass.attach(); }
+    void hideEvent(QHideEvent *) override { _glass.detach(); }
+
+private:
+    bool _withGlass;
+    RowGlass _glass{this};
+};
+
+struct SessionsLook {
+    LiveBackdrop backdrop{systemClock()};
+    QWidget window;
+    BenchWallpaper *wallpaper;
+    std::vector<QWidget *> moving;
+    bool shadows = false;
+
+    // `effects`: the rows' glass and the panels' shadows; without them, the look before both.
+    explicit SessionsLook(bool effects)
+        : wallpaper(new BenchWallpaper(&window, backdrop))
+    {
+        LiveBackdrop::provide(&window, &backdrop);
+        window.resize(kWindow);
+        wallpaper->setGeometry(window.rect());
+        const auto rounded = [](const QRectF &r) {
+            QPainterPath path;
+            path.addRoundedRect(r, 16, 16);
+            return path;
+        };
+        std::vector<FrostedBackdrop *> panels;
+        for (const QRect place : {QRect(300, 80, 1000, 200), QRect(1340, 80, 520, 900)}) {
+            auto *panel = new FrostedBackdrop(QImage(), rounded, nullptr, &window);
+            panel->setGeometry(place);
+            panels.push_back(panel);
+            moving.push_back(panel);
+        }
+        for (int i = 0; i < 11; ++i) {
+            auto *row = new BenchRow(&window, effects);
+            row->setGeometry(300, 300 + i * 72, 1000, 64);
+            moving.push_back(row);
+        }
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.show();
+        backdrop.afterFrame();
+        frame();
+        if (effects)
+            QCoreApplication::processEvents(); // the shadows come after the first frame
+        frame();
+        shadows =
+            std::all_of(panels.begin(), panels.end(), [](auto *p) { return GlassShadow::of(p) != nullptr; });
+    }
+    void frame() { window.render(&target); }
+    QImage target{kWindow, QImage::Format_ARGB32_Premultiplied};
+};
+
+void sessionsGlassFrame(benchmark::State &state)
+{
+    SessionsLook w(true);
+    if (!w.shadows)
+        state.SkipWithError("the panels have no shadows");
+    for (auto _ : state)
+        w.frame();
+    benchmark::DoNotOptimize(w.target.constBits());
+}
+BENCHMARK(sessionsGlassFrame)->Unit(benchmark::kMillisecond);
+
+void sessionsFrameAfterScroll(benchmark::State &state, bool effects)
+{
+    SessionsLook w(effects);
+    if (effects && !w.shadows)
+        state.SkipWithError("the panels have no shadows");
+    int step = 0;
+    for (auto _ : state) {
+        for (QWidget *moved : w.moving)
+            moved->move(moved->x(), moved->y() + ((step % 2) != 0 ? 3 : -3));
+        ++step;
+        w.frame();
+    }
+    benchmark::DoNotOptimize(w.target.constBits());
+}
+BENCHMARK_CAPTURE(sessionsFrameAfterScroll, glass, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sessionsFrameAfterScroll, plainRows, false)->Unit(benchmark::kMillisecond);
 
 } // namespace

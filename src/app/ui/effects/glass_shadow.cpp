@@ -327,9 +327,10 @@ QImage GlassShadow::render(const Look &look)
     QPainter out(&picture);
     out.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const PanelShadow &shadow : glassPanelShadows()) {
-        // A wide blur loses nothing at a quarter of the pixels; a thin one keeps them all.
+        // A wide blur loses nothing at a quarter of the pixels, a thin one (a few pixels) at
+        // half of them; the layer is made again at each size, so a window resize stays cheap.
         const double sigma = sigmaOf(shadow.blur) * look.ratio;
-        const double scale = sigma > 8 ? look.ratio / 4 : look.ratio;
+        const double scale = sigma > 8 ? look.ratio / 4 : (sigma > 2 ? look.ratio / 2 : look.ratio);
         const QSize pixels((QSizeF(logical) * scale).toSize().expandedTo(QSize(1, 1)));
         QImage alpha(pixels, QImage::Format_Alpha8);
         alpha.fill(0);
@@ -371,10 +372,13 @@ void GlassShadow::paintEvent(QPaintEvent *event)
         _kept = std::move(now);
         ++_renders;
     }
+    // Only the parts asked for: the mask leaves the panel's inside out of the region, and
+    // copying its bounding rectangle would blend the whole layer again under the panel.
     QPainter painter(this);
-    const QRect r = event->rect();
     const qreal ratio = _picture.devicePixelRatio();
-    painter.drawImage(QRectF(r), _picture, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+    for (const QRect &r : event->region())
+        painter.drawImage(QRectF(r), _picture,
+                          QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
 }
 
 } // namespace tirven

@@ -227,6 +227,10 @@ void GlassShadow::rewire()
     _watched.clear();
     if (!_panel)
         return;
+    const auto watch = [this](QWidget *w) {
+        w->installEventFilter(this);
+        _watched.emplace_back(w);
+    };
     _scroll = scrollOf(_panel);
     QWidget *host = nullptr;
     if (_scroll) {
@@ -239,16 +243,27 @@ void GlassShadow::rewire()
             }
         }
     }
-    if (!host) { // a scroll view or panel without a parent: nowhere to paint
+    if (!host) {
+        // A scroll view or panel without a parent (taken out while its page is arranged
+        // again): nowhere to paint until it is put back, which the watch up to the top sees.
+        // Meanwhile the layer leaves its old host, which may go before the panel is put back.
+        for (QWidget *w = _panel; w; w = w->parentWidget())
+            watch(w);
         hide();
+        _host = nullptr;
+        if (parentWidget())
+            setParent(nullptr);
         return;
     }
     QWidget *below = _panel; // the child of the host that holds the panel
     for (QWidget *w = _panel; w && w != host; w = w->parentWidget()) {
         below = w;
-        w->installEventFilter(this);
-        _watched.emplace_back(w);
+        watch(w);
     }
+    // A widget without a parent that is not marked as a host is only where the panel waits
+    // until it is put into a page again: when it is, the layer follows.
+    if (!_scroll && !host->parentWidget() && !host->property(kHostProperty).toBool())
+        watch(host);
     if (parentWidget() != host)
         setParent(host);
     _host = host;

@@ -198,5 +198,79 @@ TEST_F(GlassShadowTest, inAScrollViewTheShadowsSpillOnlyTwentyFourBeyondItsSides
     EXPECT_EQ(host.findChild<QWidget *>(QStringLiteral("glass-shadow")), nullptr);
 }
 
+// A column rebuilt for another layout takes its panel out of the old scroll view (leaving it
+// without a parent for a while), drops the old column and puts the panel into a new one: the
+// shadows follow the panel into its new column.
+TEST_F(GlassShadowTest, aPanelMovedIntoARebuiltColumnKeepsItsShadows)
+{
+    panel->hide();
+    auto *card = new QWidget;
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    auto *inside = new FrostedBackdrop(QImage(), roundedPath, nullptr);
+    inside->setFixedHeight(160);
+    cardLayout->addWidget(inside);
+    // Builds a column holding the card in a scroll view, the way the page arranges it.
+    const auto column = [&](QScrollArea *&scroll) {
+        auto *host = new QWidget;
+        auto *hostLayout = new QVBoxLayout(host);
+        hostLayout->setContentsMargins(100, 80, 140, 100);
+        scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *contentLayout = new QVBoxLayout(content);
+        contentLayout->setContentsMargins(0, 12, 0, 24);
+        contentLayout->addWidget(card);
+        contentLayout->addStretch(1);
+        scroll->setWidget(content);
+        hostLayout->addWidget(scroll);
+        host->setParent(&window);
+        host->setGeometry(window.rect());
+        host->show();
+        return host;
+    };
+    QScrollArea *scroll = nullptr;
+    QWidget *before = column(scroll);
+    GlassShadow *shadow = shownShadow(inside);
+    ASSERT_NE(shadow, nullptr);
+    ASSERT_EQ(shadow->parentWidget(), before);
+
+    card->setParent(nullptr);
+    delete scroll->takeWidget();
+    before->hide();
+    before->deleteLater();
+    QWidget *after = column(scroll);
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    shadow = GlassShadow::of(inside);
+    ASSERT_NE(shadow, nullptr) << "the shadows went with the old column";
+    EXPECT_EQ(shadow->parentWidget(), after);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_EQ(shadow->geometry(),
+              QRect(inside->mapTo(after, QPoint(0, 0)), inside->size()).marginsAdded(GlassShadow::reach()));
+    EXPECT_EQ(shadow->mask().translated(shadow->pos()).boundingRect().left(), scroll->geometry().left() - 24);
+
+    // The scroll view itself taken out, its old column dropped before it is put into another.
+    scroll->setParent(nullptr);
+    after->hide();
+    after->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *last = new QWidget(&window);
+    last->setGeometry(window.rect());
+    (new QVBoxLayout(last))->addWidget(scroll);
+    last->show();
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    shadow = GlassShadow::of(inside);
+    ASSERT_NE(shadow, nullptr) << "the shadows went with the column the scroll view left";
+    EXPECT_EQ(shadow->parentWidget(), last);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_EQ(shadow->geometry(),
+              QRect(inside->mapTo(last, QPoint(0, 0)), inside->size()).marginsAdded(GlassShadow::reach()));
+}
+
 } // namespace
 } // namespace tirven

@@ -1,8 +1,9 @@
 // Draws the branding pictures of the asset bundle: the wordmark of the title bar (white, so the
 // host can tint it), the closed book of the start-up preview, the pixel book of the narrow app
-// bar and the about panel, the update scroll, the brand crystal with its highlight, and the three
-// built-in wallpapers (the glass blurs them itself from the decoded picture). Our own drawings, made
-// at build time: make_branding <output folder> [display font file]
+// bar and the about panel, the update scroll, the brand crystal with its highlight, the two hint
+// galaxies of the flashcards, and the three built-in wallpapers (the glass blurs them itself from
+// the decoded picture). Our own drawings, made at build time: make_branding <output folder>
+// [display font file]
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 using namespace Qt::StringLiterals;
 
@@ -748,6 +750,80 @@ QImage character(bool mage, double aspect)
     return image;
 }
 
+// The hint picture of the flashcards: a small spiral galaxy seen at a slant, 19 wide for every
+// 14 high. The unlit one is white and greys (the program multiplies it by the icon colour); the
+// lit one glows violet and blue around a warm core.
+constexpr int kGalaxyWidth = 114;
+constexpr int kGalaxyHeight = 84;
+
+QImage hintGalaxy(bool lit)
+{
+    QImage image(kGalaxyWidth, kGalaxyHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QPointF centre(kGalaxyWidth / 2.0, kGalaxyHeight / 2.0);
+    // The disc is tilted: a circle squeezed to 0.55 and turned by -18 degrees.
+    QTransform disc;
+    disc.translate(centre.x(), centre.y());
+    disc.rotate(-18);
+    disc.scale(1, 0.55);
+    const auto tone = [lit](double t, int alpha) {
+        if (!lit) {
+            const int grey = int(255 - 70 * t);
+            return QColor(grey, grey, grey, alpha);
+        }
+        // From the warm core through violet to blue at the rims.
+        const QColor core(255, 226, 180), middle(176, 132, 255), rim(110, 170, 255);
+        const auto mix = [](const QColor &a, const QColor &b, double k) {
+            return QColor(int(a.red() + (b.red() - a.red()) * k),
+                          int(a.green() + (b.green() - a.green()) * k),
+                          int(a.blue() + (b.blue() - a.blue()) * k));
+        };
+        QColor c = t < 0.4 ? mix(core, middle, t / 0.4) : mix(middle, rim, (t - 0.4) / 0.6);
+        c.setAlpha(alpha);
+        return c;
+    };
+    // The haze of the disc.
+    p.setTransform(disc);
+    glow(p, QPointF(), 52, tone(0.5, lit ? 70 : 46));
+    glow(p, QPointF(), 30, tone(0.3, lit ? 110 : 70));
+    // Two arms of stars along logarithmic spirals.
+    QRandomGenerator random(19014);
+    for (int arm = 0; arm < 2; ++arm) {
+        for (int i = 0; i < 150; ++i) {
+            const double t = i / 150.0;
+            const double angle = arm * std::numbers::pi + t * 3.4 * std::numbers::pi;
+            const double radius = 6 + 48 * t;
+            const double spread = 2 + 5 * t;
+            const QPointF at(std::cos(angle) * radius + (random.generateDouble() - 0.5) * spread,
+                             std::sin(angle) * radius + (random.generateDouble() - 0.5) * spread);
+            const double size = 0.6 + random.generateDouble() * (1.6 - t);
+            p.setBrush(tone(t, int(255 * (1 - 0.55 * t))));
+            p.drawEllipse(at, size, size);
+        }
+    }
+    // The bright core, then a few stars that stand out in front of the disc.
+    p.resetTransform();
+    glow(p, centre, 16, tone(0, 255));
+    p.setBrush(lit ? QColor(255, 250, 236) : QColor(255, 255, 255));
+    p.drawEllipse(centre, 4.5, 3.2);
+    const QPointF sparks[] = {{18, 16}, {96, 66}, {100, 18}, {14, 70}};
+    for (const QPointF &spark : sparks) {
+        p.setBrush(lit ? QColor(236, 240, 255) : QColor(235, 235, 235));
+        QPainterPath star;
+        const double r = 4;
+        star.moveTo(spark.x(), spark.y() - r);
+        star.quadTo(spark, QPointF(spark.x() + r, spark.y()));
+        star.quadTo(spark, QPointF(spark.x(), spark.y() + r));
+        star.quadTo(spark, QPointF(spark.x() - r, spark.y()));
+        star.quadTo(spark, QPointF(spark.x(), spark.y() - r));
+        p.drawPath(star);
+    }
+    return image;
+}
+
 bool savePng(const QImage &picture, const QString &fileName)
 {
     const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
@@ -792,7 +868,9 @@ int main(int argc, char **argv)
         && savePng(updateScrollArrow(), output + u"/update-scroll-arrow.png"_s)
         && savePng(crystal(), output + u"/tirven-crystal.png"_s)
         && savePng(crystalLight(), output + u"/tirven-crystal-light.png"_s)
-        && savePng(pixelBook(), output + u"/tirven-book-pixel.png"_s);
+        && savePng(pixelBook(), output + u"/tirven-book-pixel.png"_s)
+        && savePng(hintGalaxy(false), output + u"/card-hint-galaxy-off.png"_s)
+        && savePng(hintGalaxy(true), output + u"/card-hint-galaxy.png"_s);
     if (!ok)
         return 1;
     // The accent picker's gem, the desktop avatar's book and the characters sit beside the branding.

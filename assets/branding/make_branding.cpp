@@ -410,10 +410,13 @@ QImage mageWallpaper()
     p.setBrush(sky);
     p.drawPath(arch);
     p.setPen(Qt::NoPen);
-    glow(p, QPointF(1440, 380), 260, QColor(0xE8, 0xDC, 0xFF, 110));
-    p.setBrush(QColor(0xF2, 0xEC, 0xFF));
+    // A soft moon (and below, a soft candle): the sessions page's right glass panel and the
+    // flashcards' card lie over them with no tint in the dark themes, and their light and grey
+    // text must still read over them blurred.
+    glow(p, QPointF(1440, 380), 260, QColor(0x8A, 0x7C, 0xC8, 60));
+    p.setBrush(QColor(0x5E, 0x54, 0x90));
     p.drawEllipse(QPointF(1440, 380), 110, 110);
-    p.setBrush(QColor(0xD8, 0xCC, 0xF0));
+    p.setBrush(QColor(0x4E, 0x46, 0x80));
     p.drawEllipse(QPointF(1400, 350), 22, 22);
     p.drawEllipse(QPointF(1480, 420), 14, 14);
     p.setPen(QPen(QColor(0x3A, 0x28, 0x52), 10));
@@ -422,11 +425,11 @@ QImage mageWallpaper()
     p.setPen(Qt::NoPen);
     // A sill with a candle and a stack of books.
     p.fillRect(QRect(1140, 820, 600, 30), QColor(0x3A, 0x28, 0x52));
-    glow(p, QPointF(1260, 760), 140, QColor(0xFF, 0xC8, 0x7A, 120));
-    p.fillRect(QRect(1250, 770, 20, 50), QColor(0xEE, 0xE2, 0xD0));
-    p.setBrush(QColor(0xFF, 0xD8, 0x8A));
-    p.drawEllipse(QPointF(1260, 760), 6, 11);
-    const QColor books[] = {QColor(0x8A, 0x4A, 0x9A), QColor(0x4A, 0x5A, 0x9A), QColor(0x9A, 0x5A, 0x7A)};
+    glow(p, QPointF(1260, 760), 140, QColor(0xFF, 0xC8, 0x7A, 28));
+    p.fillRect(QRect(1250, 770, 20, 50), QColor(0x5E, 0x54, 0x50));
+    p.setBrush(QColor(0xE8, 0xB8, 0x70));
+    p.drawEllipse(QPointF(1260, 762), 4, 8);
+    const QColor books[] = {QColor(0x5E, 0x3A, 0x6A), QColor(0x3A, 0x46, 0x6E), QColor(0x6A, 0x3E, 0x58)};
     for (int i = 0; i < 3; ++i)
         p.fillRect(QRect(1520 + i * 6, 790 - i * 26, 150 - i * 14, 26), books[i]);
     QRandomGenerator random(20262);

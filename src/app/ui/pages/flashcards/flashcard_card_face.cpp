@@ -499,8 +499,9 @@ void CardFace::build()
         connect(hint, &QAbstractButton::clicked, this, [this] {
             _hintShown = !_hintShown;
             build();
-            if (auto *again = findChild<QAbstractButton *>(u"card-review-hint"_s))
-                again->setFocus();
+            // The keyboard stays on the hint button of the new body (the old one is going away).
+            if (auto *again = _body->findChild<QAbstractButton *>(u"card-review-hint"_s))
+                again->setFocus(Qt::TabFocusReason);
         });
         stack->addWidget(hint, 0, Qt::AlignHCenter);
         if (_hintShown) {

@@ -517,6 +517,15 @@ TEST_F(FlashcardReviewTest, theHintShowsOnlyOnAPressAndStaysAfterTheFlip)
     EXPECT_EQ(find(u"card-review-hint"_s)->accessibleName(), u"Esconder dica"_s);
     EXPECT_TRUE(find<HintGalaxy>(u"hint-galaxy"_s)->on());
     EXPECT_EQ(find<HintGalaxy>(u"hint-galaxy"_s)->shown(), 1) << "reduced motion: lit at once";
+    EXPECT_EQ(QApplication::focusWidget(), find(u"card-review-hint"_s)) << "the keyboard stays on the hint";
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(find(u"card-review-hint-text"_s), nullptr) << "Space on the hint hides it again";
+    EXPECT_FALSE(find<HintGalaxy>(u"hint-galaxy"_s)->on());
+    EXPECT_EQ(QApplication::focusWidget(), find(u"card-review-hint"_s));
+    find<QAbstractButton>(u"card-review-hint"_s)->click();
+    settle();
     review->flip();
     settle();
     EXPECT_NE(find(u"card-review-hint-text"_s), nullptr) << "kept over the flip";

@@ -37,7 +37,7 @@ TEST(BuiltInWallpapers, theRightGlassPanelsTextReadsOverTheBlurredPicture)
     const QString root = AssetBundle::root();
     const auto restore = qScopeGuard([root] { AssetBundle::setRoot(root); });
     AssetBundle::setRoot(test::builtAssetFolder());
-    for (const QString name : {u"library"_s, u"mage"_s, u"tir"_s}) {
+    for (const QString &name : {u"library"_s, u"mage"_s, u"tir"_s}) {
         SCOPED_TRACE(name.toStdString());
         const QImage wallpaper = AssetBundle::png(u"assets/branding/tirven-background-%1.png"_s.arg(name));
         ASSERT_FALSE(wallpaper.isNull());

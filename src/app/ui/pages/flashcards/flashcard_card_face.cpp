@@ -496,10 +496,14 @@ void CardFace::build()
         const QString spoken = _hintShown ? u"Esconder dica"_s : u"Mostrar dica"_s;
         hint->setAccessibleName(spoken);
         hint->setToolTip(spoken);
-        connect(hint, &QAbstractButton::clicked, this, [this] {
+        connect(hint, &QAbstractButton::clicked, this, [this, hint] {
+            // A press from the keyboard keeps the keyboard on the hint button of the new body (the
+            // old one is going away); a click takes no focus, so Space still shows the answer.
+            const bool fromKeyboard = hint->hasFocus();
             _hintShown = !_hintShown;
             build();
-            // The keyboard stays on the hint button of the new body (the old one is going away).
+            if (!fromKeyboard)
+                return;
             if (auto *again = _body->findChild<QAbstractButton *>(u"card-review-hint"_s))
                 again->setFocus(Qt::TabFocusReason);
         });

@@ -511,7 +511,8 @@ TEST_F(FlashcardReviewTest, theHintShowsOnlyOnAPressAndStaysAfterTheFlip)
     EXPECT_EQ(galaxy->sizeHint(), QSize(38, 28)) << "28 high";
     EXPECT_GE(hint->width(), 38) << "the button holds the whole galaxy";
     EXPECT_GE(hint->height(), 28);
-    hint->click();
+    hint->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(hint, Qt::Key_Space);
     settle();
     EXPECT_EQ(find<FlashcardText>(u"card-review-hint-text"_s)->shownText(), u"Pense na célula"_s);
     EXPECT_EQ(find(u"card-review-hint"_s)->accessibleName(), u"Esconder dica"_s);
@@ -533,6 +534,26 @@ TEST_F(FlashcardReviewTest, theHintShowsOnlyOnAPressAndStaysAfterTheFlip)
     settle();
     EXPECT_EQ(shownId(), u"plain"_s);
     EXPECT_EQ(find(u"card-review-hint"_s), nullptr) << "a card without hint has no hint button";
+}
+
+// A click on the hint leaves the keys where they were: Space then shows the answer, as it does
+// before the click, and no focus ring is left on the button. Only a hint pressed from the keyboard
+// keeps the keyboard on the rebuilt button.
+TEST_F(FlashcardReviewTest, aClickOnTheHintLeavesSpaceToShowTheAnswer)
+{
+    Flashcard hinted = *card(u"h"_s, u"bio"_s);
+    hinted.hint = NoteDocument::plain(u"Pense na célula"_s);
+    open(test::library({}, {makeRef<Flashcard>(hinted)}));
+    key(Qt::Key_Space);
+    auto *hint = find<QAbstractButton>(u"card-review-hint"_s);
+    ASSERT_NE(hint, nullptr);
+    QTest::mouseClick(hint, Qt::LeftButton);
+    settle();
+    ASSERT_NE(find(u"card-review-hint-text"_s), nullptr);
+    EXPECT_NE(QApplication::focusWidget(), find(u"card-review-hint"_s)) << "a click takes no focus";
+    key(Qt::Key_Space);
+    EXPECT_TRUE(review->showsBack()) << "Space shows the answer after a click on the hint";
+    EXPECT_NE(find(u"card-review-hint-text"_s), nullptr);
 }
 
 // The press and the flip build the face again: the new galaxy goes on with the fade where the

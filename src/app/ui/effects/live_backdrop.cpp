@@ -172,11 +172,16 @@ std::optional<std::vector<QRectF>> LiveBackdrop::changedAreas(Source &source)
         return std::nullopt;
     source.painted = false;
     source.snapshotDirty = true;
+    // A source that moved or shrank changed where it was too: the capture redraws only where
+    // something changed, and the glass there repaints.
+    std::vector<QRectF> whole{QRectF(offset, size)};
+    if (moved && source.lastOffset && source.lastSize)
+        whole.emplace_back(*source.lastOffset, *source.lastSize);
     source.lastOffset = offset;
     source.lastSize = size;
     std::optional<std::vector<QRectF>> areas = std::exchange(source.areas, std::nullopt);
     if (moved || !areas)
-        return std::vector<QRectF>{QRectF(offset, size)};
+        return whole;
     for (QRectF &area : *areas)
         area.translate(offset);
     return areas;

@@ -443,6 +443,52 @@ TEST_F(LiveBackdropTest, aCaptureOfSmallChangesShowsWhatAFreshCaptureShows)
     }
 }
 
+// A layer that moves or shrinks inside the window leaves nothing behind where it was: the
+// capture after it shows what a capture made from nothing shows.
+TEST_F(LiveBackdropTest, aLayerThatMovesOrShrinksLeavesNothingWhereItWas)
+{
+    window.resize(800, 600);
+    wallpaper.setGeometry(0, 0, 800, 600);
+    addWallpaper();
+    effects.setGeometry(20, 20, 100, 80);
+    const LiveBackdrop::SourceArgs patch{.layer = 1, .paint = [](QPainter &p, const QSizeF &size) {
+                                             p.fillRect(QRectF(QPointF(0, 0), size), Qt::red);
+                                         }};
+    backdrop.addSource(&effects, patch);
+    glass.setGeometry(0, 0, 800, 600);
+    backdrop.addGlass(&glass);
+    frame();
+    const auto fresh = [&] {
+        LiveBackdrop made(clock);
+        made.addSource(&wallpaper,
+                       {.layer = 0,
+                        .paint =
+                            [](QPainter &p, const QSizeF &size) {
+                                p.fillRect(QRectF(QPointF(0, 0), size), Qt::darkBlue);
+                                p.fillRect(QRectF(100, 0, 100, size.height()), Qt::yellow);
+                            },
+                        .keep = true});
+        made.addSource(&effects, patch);
+        made.ensurePublished();
+        return made.published();
+    };
+    const std::vector<std::pair<const char *, QRect>> places{{"moved", QRect(250, 180, 100, 80)},
+                                                             {"shrunk", QRect(250, 180, 30, 20)},
+                                                             {"grown", QRect(200, 150, 120, 90)}};
+    for (const auto &[name, place] : places) {
+        const int captures = backdrop.captureCount();
+        const int partial = backdrop.partialCaptureCount();
+        effects.setGeometry(place);
+        backdrop.sourceChanged(&effects);
+        frame();
+        ASSERT_EQ(backdrop.captureCount(), captures + 1) << name;
+        EXPECT_EQ(backdrop.partialCaptureCount(), partial + 1) << name; // the small path is the one tried
+        const QImage expected = fresh();
+        ASSERT_EQ(backdrop.published().size(), expected.size()) << name;
+        EXPECT_EQ(captureDifference(backdrop.published(), expected), 0) << name;
+    }
+}
+
 TEST_F(LiveBackdropTest, blurSettingsClampAndRecaptureOnlyWhenTheyChange)
 {
     struct Case {

@@ -5,10 +5,13 @@
 // (the panels take the new picture). A frame must stay within 4 ms; so must a frame of the
 // sessions page's look: two panels with their shadows and a screen of rows on their glass strips,
 // as it stands and after a scroll.
+#include "domain/effects/ember_drift.h"
 #include "ui/effects/frosted_backdrop.h"
 #include "ui/effects/glass_shadow.h"
 #include "ui/effects/live_backdrop.h"
 #include "ui/effects/row_glass.h"
+#include "ui/effects/spark_brush.h"
+#include "ui/effects/tir_embers.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,6 +24,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 using namespace tirven;
@@ -253,5 +258,62 @@ void sessionsFrameAfterScroll(benchmark::State &state, bool effects)
 }
 BENCHMARK_CAPTURE(sessionsFrameAfterScroll, glass, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sessionsFrameAfterScroll, plainRows, false)->Unit(benchmark::kMillisecond);
+
+// The ember layer behind the pages as the live backdrop sees it: every third step of the drift
+// (at its caps, 28 embers and up to 90 sparks) tells the glass the squares around the embers
+// behind the panels, the capture follows, and the frame after it repaints the glass where the
+// picture changed. One iteration is one such capture step; `frame` 0 leaves the glass's frame
+// out to show the capture alone.
+void emberCaptureStep(benchmark::State &state)
+{
+    GlassWindow w;
+    auto *embers = new QWidget(&w.window);
+    embers->setGeometry(w.window.rect());
+    embers->show();
+    embers->lower();
+    w.wallpaper->lower();
+    auto drift = EmberDrift::alive(EffectRandom(5));
+    drift.setLedges({{300, 1300, 80}, {1340, 1860, 80}});
+    const QSizeF layer(kWindow);
+    const SparkBrush brush;
+    w.backdrop.addSource(
+        embers,
+        {.layer = 2,
+         .paint = [&](QPainter &painter,
+                      const QSizeF &size) { TirEmbers::paintSeenByGlass(painter, drift, size, brush); },
+         .animated = true});
+    int i = 0;
+    const auto step = [&] {
+        drift.setPointer(QPointF(960 + 500 * std::sin(i * 0.3), 700));
+        drift.step(layer, 1.0 / 30);
+        ++i;
+    };
+    for (int warm = 0; warm < 300; ++warm)
+        step();
+    std::vector<QRectF> told;
+    w.backdrop.afterFrame();
+    w.backdrop.sourceStepped(embers);
+    const bool frame = state.range(0) != 0;
+    std::size_t areas = 0;
+    for (auto _ : state) {
+        for (int s = 0; s < 3; ++s)
+            step();
+        std::vector<QRectF> now = TirEmbers::glassAreas(drift);
+        std::vector<QRectF> changed = std::exchange(told, now);
+        changed.insert(changed.end(), now.begin(), now.end());
+        areas += changed.size();
+        w.backdrop.sourceStepped(embers);
+        w.backdrop.sourceChanged(embers, std::move(changed));
+        w.backdrop.afterFrame();
+        w.backdrop.sourceStepped(embers);
+        if (frame)
+            w.frame();
+    }
+    state.counters["areas"] = benchmark::Counter(double(areas), benchmark::Counter::kAvgIterations);
+    state.counters["captures"] = double(w.backdrop.captureCount());
+    state.counters["partial"] = double(w.backdrop.partialCaptureCount());
+    benchmark::DoNotOptimize(w.target.constBits());
+}
+BENCHMARK(emberCaptureStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

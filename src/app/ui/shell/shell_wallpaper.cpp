@@ -6,6 +6,7 @@
 
 #include <QFuture>
 #include <QImage>
+#include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
@@ -26,6 +27,33 @@ std::optional<PrefetchedWallpaper> &prefetched()
 {
     static std::optional<PrefetchedWallpaper> slot;
     return slot;
+}
+
+struct PrefetchedCover {
+    qint64 pictureKey = 0;
+    QSize pixels;
+    QColor canvas;
+    QFuture<QImage> cover;
+};
+
+std::optional<PrefetchedCover> &prefetchedCover()
+{
+    static std::optional<PrefetchedCover> slot;
+    return slot;
+}
+
+QImage coverOf(const QImage &picture, const ShellCoverTarget &target, const QSize &pixels)
+{
+    QImage cover(pixels, QImage::Format_ARGB32_Premultiplied);
+    cover.setDevicePixelRatio(target.ratio);
+    QPainter p(&cover);
+    paintShellCover(p, target.size, target.canvas, picture);
+    return cover;
+}
+
+QSize coverPixels(const ShellCoverTarget &target)
+{
+    return (QSizeF(target.size) * target.ratio).toSize().expandedTo(QSize(1, 1));
 }
 
 } // namespace
@@ -55,6 +83,7 @@ void prefetchShellWallpaper(Wallpaper wallpaper)
 void forgetPrefetchedShellWallpaper()
 {
     prefetched().reset();
+    prefetchedCover().reset();
 }
 
 QImage takePrefetchedShellWallpaper(const QString &relative)
@@ -66,6 +95,48 @@ QImage takePrefetchedShellWallpaper(const QString &relative)
     QImage picture = slot->picture.result();
     slot.reset();
     return picture;
+}
+
+void paintShellCover(QPainter &p, const QSize &size, const QColor &canvas, const QImage &picture)
+{
+    const QRect area(QPoint(0, 0), size);
+    p.fillRect(area, canvas);
+    if (picture.isNull() || area.isEmpty())
+        return;
+    const QSizeF scaled = QSizeF(picture.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target(area.x() + (area.width() - scaled.width()) / 2,
+                        area.y() + (area.height() - scaled.height()) / 2, scaled.width(), scaled.height());
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, picture);
+}
+
+void prefetchShellCover(const ShellCoverTarget &target)
+{
+    prefetchedCover().reset();
+    // A decode still under way is not waited for: the shell then scales the picture itself.
+    const std::optional<PrefetchedWallpaper> &decoded = prefetched();
+    if (!decoded || !decoded->picture.isFinished() || target.size.isEmpty())
+        return;
+    const QImage picture = decoded->picture.result();
+    if (picture.isNull())
+        return;
+    const QSize pixels = coverPixels(target);
+    prefetchedCover() = PrefetchedCover{
+        .pictureKey = picture.cacheKey(),
+        .pixels = pixels,
+        .canvas = target.canvas,
+        .cover = QtConcurrent::run(&workerPool(),
+                                   [picture, target, pixels] { return coverOf(picture, target, pixels); }),
+    };
+}
+
+QImage takePrefetchedShellCover(const QImage &picture, const QSize &pixels, const QColor &canvas)
+{
+    std::optional<PrefetchedCover> slot = std::exchange(prefetchedCover(), std::nullopt);
+    if (!slot || !slot->cover.isFinished() || slot->pictureKey != picture.cacheKey() || slot->pixels != pixels
+        || slot->canvas != canvas)
+        return {};
+    return slot->cover.result();
 }
 
 } // namespace tirven

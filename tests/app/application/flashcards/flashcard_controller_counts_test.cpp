@@ -275,7 +275,7 @@ TEST_F(FlashcardCounts, theCountsOfALibraryPutInPlaceWholeFollowWhatComesBeforeT
     };
     const FlashcardLibraryRef restored = [this] {
         FlashcardLibrary library = *startLibrary(DateTime::local(2026, 3, 7, 8, 0));
-        library.cards.remove(0, 20);
+        library.cards.removeIf([](const FlashcardRef &c) { return c->id.mid(1).toInt() < 20; });
         return makeRef<FlashcardLibrary>(std::move(library));
     }();
     const QList<Case> cases{

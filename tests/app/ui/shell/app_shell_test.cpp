@@ -656,6 +656,61 @@ TEST_F(AppShellTest, theShellShowsTheWallpaperDecodedAheadOnlyWhenTheStateNamesI
     EXPECT_TRUE(takePrefetchedShellWallpaper(shellWallpaperAsset(Wallpaper::library)).isNull());
 }
 
+// The start-up measures the title bar's tone with the wallpaper's decode: the shell sends it when
+// it is built, before its first frame, even while every worker is still busy with other start-up
+// work (the review index, the wallpaper scaled to the window).
+TEST_F(AppShellTest, theTitleBarHasTheWallpapersToneBeforeTheFirstFrameWhileTheWorkersAreBusy)
+{
+    const QString root = AssetBundle::root();
+    const auto restore = qScopeGuard([root] {
+        forgetPrefetchedShellWallpaper();
+        AssetBundle::setRoot(root);
+    });
+    AssetBundle::setRoot(test::builtAssetFolder()); // the wallpapers ship with the program
+    const QString mage = shellWallpaperAsset(Wallpaper::mage);
+    const QString tone = u"setColor %1"_s.arg(test::syncWait(titleBarToneOfPicture(AssetBundle::png(mage))),
+                                              6, 16, QChar(u'0'));
+    controller().setWallpaper(Wallpaper::mage);
+    settle();
+    prefetchShellWallpaper(Wallpaper::mage);
+    workerPool().waitForDone(); // decoded
+    titleBar->calls->clear();
+
+    QSemaphore started;
+    QSemaphore letGo;
+    const int workers = workerPool().maxThreadCount();
+    for (int i = 0; i < workers; ++i)
+        (void)QtConcurrent::run(&workerPool(), [&] {
+            started.release();
+            (void)letGo.tryAcquire(1, 10000);
+        });
+    bool released = false;
+    const auto letGoAll = [&] {
+        if (std::exchange(released, true))
+            return;
+        letGo.release(workers);
+        workerPool().waitForDone();
+    };
+    const auto release = qScopeGuard(letGoAll);
+    ASSERT_TRUE(started.tryAcquire(workers, 10000));
+    QWidget window;
+    setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+    AppShellArgs args;
+    args.study = &controller();
+    args.compactWindow = std::make_shared<WindowsCompactWindow>(link.appSide());
+    args.titleBar = titleBar;
+    args.clock = &clock;
+    auto *built = new AppShell(std::move(args), &window);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(titleBar->calls->contains(tone))
+        << "the first frame has the plain title bar: " << titleBar->calls->join(u", "_s).toStdString();
+    letGoAll();
+    ASSERT_TRUE(drainWorkers());
+    // Sent once: the worker's path does not paint the bar a second time.
+    EXPECT_EQ(titleBar->calls->count(tone), 1) << titleBar->calls->join(u", "_s).toStdString();
+    delete built;
+}
+
 // A custom wallpaper whose stored blurred copy does not decode still gives the glass of the first
 // frame a stand-in: the small copy of the picture the window shows, not clear glass.
 TEST_F(AppShellTest, aCustomWallpaperWithABrokenBlurredCopyStillGivesTheGlassAStandIn)

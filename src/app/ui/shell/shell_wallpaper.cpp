@@ -2,6 +2,7 @@
 
 #include "base/async.h"
 #include "core/asset_bundle.h"
+#include "domain/settings/title_bar_tone.h"
 #include "domain/settings/wallpaper.h"
 
 #include <QFuture>
@@ -18,14 +19,31 @@ namespace tirven {
 
 namespace {
 
+struct DecodedWallpaper {
+    QImage picture;
+    quint32 titleTone = kPlainTitleBarTone;
+};
+
 struct PrefetchedWallpaper {
     QString relative;
-    QFuture<QImage> picture;
+    QFuture<DecodedWallpaper> decoded;
 };
 
 std::optional<PrefetchedWallpaper> &prefetched()
 {
     static std::optional<PrefetchedWallpaper> slot;
+    return slot;
+}
+
+// The title bar's tone of the picture last taken from a prefetch.
+struct TakenTitleTone {
+    qint64 pictureKey = 0;
+    quint32 tone = kPlainTitleBarTone;
+};
+
+std::optional<TakenTitleTone> &takenTitleTone()
+{
+    static std::optional<TakenTitleTone> slot;
     return slot;
 }
 
@@ -74,9 +92,17 @@ void prefetchShellWallpaper(Wallpaper wallpaper)
     const QString relative = shellWallpaperAsset(wallpaper);
     // The path is made here: the worker reads no shared state.
     const QString path = AssetBundle::path(relative);
+    // The title bar's tone is measured with the decode, so that the shell has it for its first
+    // frame instead of queueing for a worker behind the rest of the start-up's work.
     prefetched() = PrefetchedWallpaper{
         .relative = relative,
-        .picture = QtConcurrent::run(&workerPool(), [path] { return AssetBundle::pngFile(path); }),
+        .decoded = QtConcurrent::run(&workerPool(),
+                                     [path] {
+                                         DecodedWallpaper decoded{.picture = AssetBundle::pngFile(path)};
+                                         if (!decoded.picture.isNull())
+                                             decoded.titleTone = titleBarToneOfDecoded(decoded.picture);
+                                         return decoded;
+                                     }),
     };
 }
 
@@ -84,6 +110,7 @@ void forgetPrefetchedShellWallpaper()
 {
     prefetched().reset();
     prefetchedCover().reset();
+    takenTitleTone().reset();
 }
 
 QImage takePrefetchedShellWallpaper(const QString &relative)
@@ -92,9 +119,22 @@ QImage takePrefetchedShellWallpaper(const QString &relative)
     if (!slot || slot->relative != relative)
         return {};
     // The decode never waits for the interface thread, so waiting for it here cannot stall.
-    QImage picture = slot->picture.result();
+    DecodedWallpaper decoded = slot->decoded.result();
     slot.reset();
-    return picture;
+    if (decoded.picture.isNull())
+        takenTitleTone().reset();
+    else
+        takenTitleTone() =
+            TakenTitleTone{.pictureKey = decoded.picture.cacheKey(), .tone = decoded.titleTone};
+    return decoded.picture;
+}
+
+std::optional<quint32> prefetchedShellTitleTone(const QImage &picture)
+{
+    const std::optional<TakenTitleTone> &taken = takenTitleTone();
+    if (!taken || picture.isNull() || taken->pictureKey != picture.cacheKey())
+        return std::nullopt;
+    return taken->tone;
 }
 
 void paintShellCover(QPainter &p, const QSize &size, const QColor &canvas, const QImage &picture)
@@ -115,9 +155,9 @@ void prefetchShellCover(const ShellCoverTarget &target)
     prefetchedCover().reset();
     // A decode still under way is not waited for: the shell then scales the picture itself.
     const std::optional<PrefetchedWallpaper> &decoded = prefetched();
-    if (!decoded || !decoded->picture.isFinished() || target.size.isEmpty())
+    if (!decoded || !decoded->decoded.isFinished() || target.size.isEmpty())
         return;
-    const QImage picture = decoded->picture.result();
+    const QImage picture = decoded->decoded.result().picture;
     if (picture.isNull())
         return;
     const QSize pixels = coverPixels(target);

@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 class QImage;
 class QPainter;
 
@@ -32,6 +34,12 @@ void forgetPrefetchedShellWallpaper();
  * way; taken once. A null picture when no prefetch was started for that asset.
  */
 [[nodiscard]] QImage takePrefetchedShellWallpaper(const QString &relative);
+
+/**
+ * The title bar's tone of `picture` when it is the one last taken from a prefetch, measured with
+ * its decode (`titleBarToneOfPicture` gives the same); none for any other picture.
+ */
+[[nodiscard]] std::optional<quint32> prefetchedShellTitleTone(const QImage &picture);
 
 /** The window's background at `size` (logical pixels): the canvas tone, with `picture` scaled over
  *  it to cover the whole, cropping what overflows. Any thread. */

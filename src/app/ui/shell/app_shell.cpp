@@ -1421,9 +1421,15 @@ QCoro::Task<> AppShell::State::paintTitleBar(QPointer<AppShell> shell, ShellTitl
         try {
             if (source.bytes)
                 tone = co_await titleBarToneOfImage(*source.bytes);
-            else if (source.wallpaper && shell)
-                // The built-in picture the window shows, already decoded: no second decode.
-                tone = co_await titleBarToneOfPicture(shell->_state->assetPicture(*source.wallpaper));
+            else if (source.wallpaper && shell) {
+                // The built-in picture the window shows, already decoded: no second decode. The
+                // start-up measured its tone with the decode: then the first frame has it.
+                const QImage picture = shell->_state->assetPicture(*source.wallpaper);
+                if (const std::optional<quint32> ahead = prefetchedShellTitleTone(picture))
+                    tone = *ahead;
+                else
+                    tone = co_await titleBarToneOfPicture(picture);
+            }
         } catch (...) {
             tone = kPlainTitleBarTone;
         }

@@ -11,7 +11,9 @@
 
 #include "support/fakes/fake_clock.h"
 
+#include <QImage>
 #include <QPainterPath>
+#include <QRect>
 #include <QWidget>
 
 #include <gtest/gtest.h>

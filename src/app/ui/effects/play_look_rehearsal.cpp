@@ -72,6 +72,7 @@ struct PlayLookRehearsal::State {
     int butterflyFrames = 0;
     int fireFrames = 0;
     QImage fire;
+    PlayLookRehearsal::CardLooks cardLooks;
 };
 
 PlayLookRehearsal::PlayLookRehearsal(QWidget *parent, Clock *clock)
@@ -117,6 +118,11 @@ void PlayLookRehearsal::resetProcess()
     shared.sizeGeneration = 0;
     shared.lastSize.reset();
     shared.resizeTimer = Timer();
+}
+
+void PlayLookRehearsal::setCardLooks(CardLooks looks)
+{
+    _s->cardLooks = std::move(looks);
 }
 
 bool PlayLookRehearsal::showing() const
@@ -283,8 +289,14 @@ void PlayLookRehearsal::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (_s->showButterflies)
+    if (_s->showButterflies) {
+        if (_s->cardLooks) {
+            painter.save();
+            _s->cardLooks(painter, QSizeF(size()));
+            painter.restore();
+        }
         paintButterflies(painter, size(), kFaint);
+    }
     if (_s->showFire) {
         // The fire's layer at the row's size, reaching beyond it as the fire does.
         const QSizeF area(width() + 2 * SessionFireField::kSideMargin,

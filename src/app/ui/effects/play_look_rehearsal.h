@@ -1,12 +1,14 @@
 // Laid over a session row at full size so that the play looks are drawn once, almost
 // invisibly (every alpha times 0.02), before the first block runs with them: the butterflies of
-// every kind, size and pose once per process by one row, and the fire at the row's size by every
+// every kind, size and pose with the session card's looks (which the sessions page hands in)
+// once per process by one row, and the fire at the row's size by every
 // row once the fire is prepared and again after each settled window resize. It draws for one
 // frame per claim and takes no pointer events and no focus. A hidden row draws nothing.
 #pragma once
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace tirven {
@@ -29,6 +31,11 @@ public:
     static void rehearseFire();
     /** Forgets what this process rehearsed (tests). */
     static void resetProcess();
+
+    /** Paints, faintly, the looks a session card passes through over a row of the given size. */
+    using CardLooks = std::function<void(QPainter &, const QSizeF &)>;
+    /** Drawn in the butterflies' frame, under them; none draws no card looks. */
+    void setCardLooks(CardLooks looks);
 
     /** Drawing this frame. */
     [[nodiscard]] bool showing() const;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 
 namespace tirven {
 namespace {
@@ -138,6 +139,38 @@ TEST_F(PlayLookRehearsalTest, aHiddenRowDrawsNothingAndARowRemovedBeforeDrawingH
     frames();
     EXPECT_EQ(rows[0]->fireFrames(), 1);
     EXPECT_EQ(rows[0]->butterflyFrames(), 0);
+}
+
+TEST_F(PlayLookRehearsalTest, theCardLooksAreDrawnInTheButterfliesFrameOnly)
+{
+    std::vector<int> looks(rows.size(), 0);
+    QSizeF asked;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i]->setCardLooks([&looks, &asked, i, this](QPainter &, const QSizeF &size) {
+            ++looks[i];
+            asked = size;
+            EXPECT_TRUE(rows[i]->showsButterflies()) << "only with the butterflies";
+        });
+    }
+    window.show();
+    frames();
+    ASSERT_EQ(butterflyFrames(), 1);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(looks[i], rows[i]->butterflyFrames()) << "row " << i;
+    EXPECT_EQ(std::accumulate(looks.begin(), looks.end(), 0), 1) << "once, with the one butterfly claim";
+    EXPECT_EQ(asked, QSizeF(560, 60)) << "at the row's size";
+
+    // The fire frames of every row, and a settled resize, draw no card looks.
+    SessionFire::prepare();
+    PlayLookRehearsal::rehearseFire();
+    frames();
+    window.resize(640, 500);
+    frames();
+    clock.advance(PlayLookRehearsal::kResizeSettleMs);
+    frames();
+    for (const PlayLookRehearsal *r : rows)
+        ASSERT_EQ(r->fireFrames(), 2);
+    EXPECT_EQ(std::accumulate(looks.begin(), looks.end(), 0), 1);
 }
 
 TEST_F(PlayLookRehearsalTest, takesNoPointerNorFocusAndDrawsTheButterfliesFaintly)

@@ -3,6 +3,7 @@
 #include "ui/effects/play_look_rehearsal.h"
 #include "ui/kit/motion.h"
 #include "ui/pages/sessions/session_picture_cache.h"
+#include "ui/pages/sessions/session_style.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -71,7 +72,11 @@ SessionFocusDim::SessionFocusDim(QWidget *child, Clock &clock, bool dimmed, QWid
     if (_child)
         layout->addWidget(_child);
     _film = new FocusDimFilm(*this, _scaled);
-    _rehearsal = new PlayLookRehearsal(_scaled);
+    auto *rehearsal = new PlayLookRehearsal(_scaled);
+    _rehearsal = rehearsal;
+    // The row rehearses the card's own looks with the butterflies.
+    rehearsal->setCardLooks(
+        [](QPainter &painter, const QSizeF &size) { paintSessionRehearsalLooks(painter, size); });
 }
 
 double SessionFocusDim::targetFilmAlpha(bool dimmed, bool hovered)

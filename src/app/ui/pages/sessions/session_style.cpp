@@ -1,6 +1,7 @@
 #include "ui/pages/sessions/session_style.h"
 
 #include "ui/kit/tir_colors.h"
+#include "ui/pages/sessions/session_glyph.h"
 
 #include <QCoreApplication>
 #include <QLinearGradient>
@@ -19,6 +20,37 @@ namespace {
 QColor sessionFinishedFilm()
 {
     return TirColors::withAlpha(Qt::black, 0.28);
+}
+
+QColor faint(const QColor &color, double factor)
+{
+    QColor c = color;
+    c.setAlphaF(color.alphaF() * factor);
+    return c;
+}
+
+QColor mix(const QColor &a, const QColor &b, double t)
+{
+    const auto at = [t](float x, float y) { return x + (y - x) * static_cast<float>(t); };
+    return QColor::fromRgbF(at(a.redF(), b.redF()), at(a.greenF(), b.greenF()), at(a.blueF(), b.blueF()),
+                            at(a.alphaF(), b.alphaF()));
+}
+
+// The wash's colour at `at`, as the linear gradient paints it.
+QColor washAt(const QGradientStops &stops, double at)
+{
+    if (stops.isEmpty())
+        return Qt::transparent;
+    if (at <= stops.first().first)
+        return stops.first().second;
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        if (at <= stops[i].first) {
+            const double span = stops[i].first - stops[i - 1].first;
+            const double t = span > 0 ? (at - stops[i - 1].first) / span : 1;
+            return mix(stops[i - 1].second, stops[i].second, t);
+        }
+    }
+    return stops.last().second;
 }
 
 } // namespace
@@ -129,6 +161,100 @@ void SessionDecoration::paint(QPainter &painter, const QRectF &rect) const
                             std::max<qreal>(radius - 0.5, 0));
         painter.fillPath(ring, border);
     }
+    painter.restore();
+}
+
+SessionDecoration SessionDecoration::faded(double factor) const
+{
+    SessionDecoration out = *this;
+    for (QGradientStop &stop : out.gradient)
+        stop.second = faint(stop.second, factor);
+    out.border = faint(border, factor);
+    for (SessionShadow &shadow : out.shadows)
+        shadow.color = faint(shadow.color, factor);
+    return out;
+}
+
+SessionDecoration SessionDecoration::blend(const SessionDecoration &from, const SessionDecoration &to,
+                                           double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    SessionDecoration out;
+    QList<double> at;
+    for (const QGradientStop &stop : from.gradient)
+        at.append(stop.first);
+    for (const QGradientStop &stop : to.gradient)
+        at.append(stop.first);
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    for (const double x : at)
+        out.gradient.append({x, mix(washAt(from.gradient, x), washAt(to.gradient, x), t)});
+    out.border = mix(from.border, to.border, t);
+    out.radius = from.radius + (to.radius - from.radius) * t;
+    for (qsizetype i = 0; i < std::max(from.shadows.size(), to.shadows.size()); ++i) {
+        // A shadow on one side only comes from (or goes to) itself in a clear colour.
+        const SessionShadow a = i < from.shadows.size() ? from.shadows[i] : to.shadows[i];
+        const SessionShadow b = i < to.shadows.size() ? to.shadows[i] : from.shadows[i];
+        const QColor aColor = i < from.shadows.size() ? a.color : faint(a.color, 0);
+        const QColor bColor = i < to.shadows.size() ? b.color : faint(b.color, 0);
+        out.shadows.append({mix(aColor, bColor, t), a.blurRadius + (b.blurRadius - a.blurRadius) * t,
+                            a.dy + (b.dy - a.dy) * t});
+    }
+    return out;
+}
+
+void paintSessionRehearsalLooks(QPainter &painter, const QSizeF &size, const SessionDecorationBlend &blend)
+{
+    constexpr double kFaint = 0.02;
+    const QColor color = QColor::fromRgba(0xFF9FC6FF);
+    constexpr double kProgress = 0.3;
+    const QColor hairline = TirColors::hairline();
+    const SessionDecoration idle = sessionDecoration(color, false, {.progress = kProgress}, hairline);
+    const SessionDecoration running = sessionDecoration(color, true, {.progress = kProgress}, hairline);
+    const SessionDecoration burning =
+        sessionDecoration(color, true, {.progress = kProgress, .burning = true}, hairline);
+    // Where the tile paints its decoration.
+    const QRectF box = QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const double t : {0.004, 0.015, 0.04, 0.1, 0.2, 0.35, 0.55, 0.8})
+        blend(idle, running, t).faded(kFaint).paint(painter, box);
+    running.faded(kFaint).paint(painter, box);
+
+    // The row as it is pressed to start: its title and clock, the play button, the veil.
+    const QColor ink = TirColors::withAlpha(Qt::white, kFaint);
+    QFont font = painter.font();
+    font.setWeight(QFont::Bold);
+    constexpr qreal kButton = 48;
+    constexpr qreal kIcon = 24;
+    constexpr qreal kPad = 16;
+    const QRectF text(kPad, 0, std::max<qreal>(size.width() - 3 * kPad - kButton, 0), size.height());
+    const QRectF button(size.width() - kPad - kButton, (size.height() - kButton) / 2, kButton, kButton);
+    for (const double scale : {0.999, 0.995, 0.99, 0.985}) {
+        painter.save();
+        painter.translate(box.center());
+        painter.scale(scale, scale);
+        painter.translate(-box.center());
+        idle.faded(kFaint).paint(painter, box);
+        painter.setFont(font);
+        painter.setPen(ink);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tirven 00:00"));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawEllipse(button);
+        painter.save();
+        painter.translate(button.center() - QPointF(kIcon / 2, kIcon / 2));
+        SessionGlyph::paint(painter, kIcon, SessionGlyph::Kind::play, ink);
+        painter.restore();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(TirColors::withAlpha(Qt::black, kFaint));
+        painter.drawRoundedRect(box, 12, 12);
+        painter.restore();
+    }
+
+    for (const double t : {0.004, 0.04, 0.2, 0.55})
+        blend(idle, burning, t).faded(kFaint).paint(painter, box);
+    burning.faded(kFaint).paint(painter, box);
     painter.restore();
 }
 

@@ -9,9 +9,11 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QPainter;
+class QSizeF;
 
 namespace tirven {
 
@@ -45,6 +47,16 @@ struct SessionDecoration {
     /** Paints the shadows, the wash and the border inside `rect`. */
     void paint(QPainter &painter, const QRectF &rect) const;
 
+    /** The same decoration with every colour's alpha times `factor`; shapes and sizes kept. */
+    [[nodiscard]] SessionDecoration faded(double factor) const;
+
+    /**
+     * `from` turned `t` (0..1) of the way into `to`: the wash sampled at the stops of both, the
+     * border and the shadows moved colour by colour (a shadow one side lacks fades in or out).
+     */
+    [[nodiscard]] static SessionDecoration blend(const SessionDecoration &from, const SessionDecoration &to,
+                                                 double t);
+
     friend bool operator==(const SessionDecoration &, const SessionDecoration &) = default;
 };
 
@@ -60,6 +72,19 @@ struct SessionDecorationArgs {
  */
 [[nodiscard]] SessionDecoration sessionDecoration(const QColor &color, bool active,
                                                   SessionDecorationArgs args, const QColor &hairline);
+
+using SessionDecorationBlend =
+    std::function<SessionDecoration(const SessionDecoration &, const SessionDecoration &, double)>;
+
+/**
+ * The looks a card passes through when a block starts, runs and burns, each almost invisible
+ * (every alpha × 0.02), for the look rehearsal to draw once over a row of `size`: the idle look
+ * blending into the running one, the running look, the started row shrinking under its veil,
+ * the idle look blending into the burning one, and the burning look. `blend` makes the
+ * in-between looks (tests watch it).
+ */
+void paintSessionRehearsalLooks(QPainter &painter, const QSizeF &size,
+                                const SessionDecorationBlend &blend = &SessionDecoration::blend);
 
 /**
  * Holds the density of the session controls for everything below it: compact or not, or

@@ -5,9 +5,14 @@
 
 #include "support/failures.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -107,6 +112,80 @@ TEST(SessionStyle, decorationOfEachKindOfBlock)
     EXPECT_TRUE(alphasAre(burning, {0, 0, 0}));
     EXPECT_EQ(burning.border.alpha(), 0);
     EXPECT_TRUE(burning.shadows.isEmpty());
+}
+
+TEST(SessionStyle, blendMovesFromOneLookToTheOtherAndFadedKeepsTheShape)
+{
+    const QColor color(0xFF9FC6FF);
+    const QColor hairline = QColor::fromRgbF(1, 1, 1, 0.08);
+    const SessionDecoration idle = sessionDecoration(color, false, {.progress = 0.3}, hairline);
+    const SessionDecoration running = sessionDecoration(color, true, {.progress = 0.3}, hairline);
+
+    // The ends are the looks themselves (five stops against three: sampled at all eight).
+    const SessionDecoration start = SessionDecoration::blend(idle, running, 0);
+    const SessionDecoration end = SessionDecoration::blend(idle, running, 1);
+    ASSERT_EQ(start.gradient.size(), 8);
+    for (const QGradientStop &stop : idle.gradient) {
+        const auto at = std::find_if(start.gradient.begin(), start.gradient.end(),
+                                     [&](const QGradientStop &s) { return s.first == stop.first; });
+        ASSERT_NE(at, start.gradient.end());
+        EXPECT_NEAR(at->second.alphaF(), stop.second.alphaF(), 1.0 / 255) << "at " << stop.first;
+    }
+    EXPECT_EQ(start.border, idle.border);
+    EXPECT_EQ(end.border.rgba(), running.border.rgba());
+    ASSERT_EQ(start.shadows.size(), 2);
+    EXPECT_EQ(start.shadows[0].color.alpha(), 0) << "the running glow is not there yet";
+    EXPECT_EQ(end.shadows, running.shadows);
+    // Halfway: the glow half there, the first stop's colour between the two.
+    const SessionDecoration half = SessionDecoration::blend(idle, running, 0.5);
+    EXPECT_NEAR(half.shadows[0].color.alphaF(), 0.13, 0.01);
+    EXPECT_NEAR(half.gradient.first().second.alphaF(), (0.34 + 0.62) / 2, 0.02);
+
+    const SessionDecoration faint = running.faded(0.02);
+    EXPECT_TRUE(alphasAre(faint, {0.62 * 0.02, 0.3 * 0.02, 0.14 * 0.02}));
+    EXPECT_NEAR(faint.border.alphaF(), 0.9 * 0.02, 1.0 / 255);
+    EXPECT_NEAR(faint.shadows[1].color.alphaF(), 0.28 * 0.02, 1.0 / 255);
+    EXPECT_EQ(faint.shadows[1].dy, running.shadows[1].dy);
+    EXPECT_EQ(faint.shadows[1].blurRadius, running.shadows[1].blurRadius);
+    EXPECT_EQ(faint.radius, running.radius);
+}
+
+TEST(SessionStyle, theRehearsalLooksBlendAtTheCardsFractionsAndStayAlmostInvisible)
+{
+    struct Asked {
+        bool toBurning;
+        double t;
+    };
+    std::vector<Asked> asked;
+    const auto recording = [&asked](const SessionDecoration &from, const SessionDecoration &to, double t) {
+        // The burning look is the clear one: no border.
+        asked.push_back({to.border.alpha() == 0, t});
+        return SessionDecoration::blend(from, to, t);
+    };
+    QImage image(560, 72, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        paintSessionRehearsalLooks(painter, QSizeF(image.size()), recording);
+    }
+    std::vector<double> toRunning;
+    std::vector<double> toBurning;
+    for (const Asked &a : asked)
+        (a.toBurning ? toBurning : toRunning).push_back(a.t);
+    EXPECT_EQ(toRunning, (std::vector<double>{0.004, 0.015, 0.04, 0.1, 0.2, 0.35, 0.55, 0.8}));
+    EXPECT_EQ(toBurning, (std::vector<double>{0.004, 0.04, 0.2, 0.55}));
+
+    int lit = 0;
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int a = qAlpha(image.pixel(x, y));
+            lit += a > 0 ? 1 : 0;
+            strongest = std::max(strongest, a);
+        }
+    }
+    EXPECT_GT(lit, image.width() * image.height() / 2) << "the looks are drawn over the row";
+    EXPECT_LE(strongest, 12) << "but nothing shows";
 }
 
 TEST(SessionStyle, finishedTintDullsAndDarkensKeepingHueAndAlpha)

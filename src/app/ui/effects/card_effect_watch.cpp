@@ -2,6 +2,7 @@
 
 #include "ui/kit/motion_watch.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
@@ -50,6 +51,31 @@ void CardEffectWatch::follow(QWidget *card)
     refreshWindow();
 }
 
+void CardEffectWatch::moveTo(QWidget *card)
+{
+    if (card == this->card())
+        return;
+    follow(card);
+    repaintCard();
+    _changed();
+}
+
+void CardEffectWatch::repaintCard() const
+{
+    if (QWidget *shown = card())
+        shown->update();
+}
+
+std::optional<QPointF> CardEffectWatch::pointer(const PointerSource &given) const
+{
+    if (given)
+        return given();
+    const QWidget *shown = card();
+    if (!shown || !shown->underMouse())
+        return std::nullopt;
+    return shown->mapFromGlobal(QCursor::pos()).toPointF();
+}
+
 void CardEffectWatch::refreshWindow()
 {
     // The card is built before it is put in the window: its window is known once it shows.
@@ -84,6 +110,15 @@ void CardEffectWatch::startTicking(AmbientBeat *beat, BeatTicket::Step step)
     if (_ticket.running())
         return;
     _ticket.start(beat ? *beat : AmbientBeat::of(card()), std::move(step));
+}
+
+void CardEffectWatch::tickWhileEnabled(AmbientBeat *beat, BeatTicket::Step step)
+{
+    if (!tickersEnabled()) {
+        stopTicking();
+        return;
+    }
+    startTicking(beat, std::move(step));
 }
 
 bool CardEffectWatch::eventFilter(QObject *watched, QEvent *event)

@@ -290,12 +290,14 @@ void PlayLookRehearsal::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (_s->showButterflies) {
+        const auto butterflies = [this](QPainter &into) { paintButterflies(into, size(), kFaint); };
         if (_s->cardLooks) {
             painter.save();
-            _s->cardLooks(painter, QSizeF(size()));
+            _s->cardLooks(painter, QSizeF(size()), butterflies);
             painter.restore();
+        } else {
+            butterflies(painter);
         }
-        paintButterflies(painter, size(), kFaint);
     }
     if (_s->showFire) {
         // The fire's layer at the row's size, reaching beyond it as the fire does.

@@ -32,9 +32,13 @@ public:
     /** Forgets what this process rehearsed (tests). */
     static void resetProcess();
 
-    /** Paints, faintly, the looks a session card passes through over a row of the given size. */
-    using CardLooks = std::function<void(QPainter &, const QSizeF &)>;
-    /** Drawn in the butterflies' frame, under them; none draws no card looks. */
+    /**
+     * Paints, faintly, the looks a session card passes through over a row of the given size,
+     * calling the last argument where the running look holds its butterflies.
+     */
+    using CardLooks =
+        std::function<void(QPainter &, const QSizeF &, const std::function<void(QPainter &)> &)>;
+    /** Drawn in the butterflies' frame, around them; none draws the butterflies alone. */
     void setCardLooks(CardLooks looks);
 
     /** Drawing this frame. */

@@ -3,7 +3,6 @@
 #include "ui/effects/butterfly_brush.h"
 #include "ui/kit/motion.h"
 
-#include <QCursor>
 #include <QEasingCurve>
 #include <QPainter>
 #include <QWidget>
@@ -24,20 +23,12 @@ SessionButterflies::SessionButterflies(QWidget *card, Args args)
     _watch.follow(card);
 }
 
-SessionButterflies::~SessionButterflies()
-{
-    pause();
-    _watch.follow(nullptr);
-}
+// The watch stops the stepping and lets the card go.
+SessionButterflies::~SessionButterflies() = default;
 
 void SessionButterflies::setCard(QWidget *card)
 {
-    if (card == _watch.card())
-        return;
-    _watch.follow(card);
-    if (card)
-        card->update();
-    sync();
+    _watch.moveTo(card);
 }
 
 void SessionButterflies::setOn(bool on)
@@ -57,48 +48,23 @@ void SessionButterflies::sync()
     const bool allowed = !reducedMotion();
     if (_on && allowed) {
         _fadingOut = false;
-        start();
     } else if (!_on && _flock && _fade > 0 && allowed) {
         _fadingOut = true;
-        start();
     } else {
-        pause();
+        _watch.stopTicking();
         _fadingOut = false;
         if (_flock)
             clear();
-    }
-}
-
-void SessionButterflies::start()
-{
-    if (!_watch.tickersEnabled()) {
-        pause();
         return;
     }
-    _watch.startTicking(_args.beat, [this](std::optional<double> passed) { tick(passed); });
-}
-
-void SessionButterflies::pause()
-{
-    _watch.stopTicking();
+    _watch.tickWhileEnabled(_args.beat, [this](std::optional<double> passed) { tick(passed); });
 }
 
 void SessionButterflies::clear()
 {
     _flock.reset();
     _fade = 0;
-    if (QWidget *card = _watch.card())
-        card->update();
-}
-
-std::optional<QPointF> SessionButterflies::pointer() const
-{
-    if (_args.pointer)
-        return _args.pointer();
-    QWidget *card = _watch.card();
-    if (!card || !card->underMouse())
-        return std::nullopt;
-    return card->mapFromGlobal(QCursor::pos()).toPointF();
+    _watch.repaintCard();
 }
 
 void SessionButterflies::tick(std::optional<double> passed)
@@ -122,7 +88,7 @@ void SessionButterflies::tick(std::optional<double> passed)
     if (_fadingOut) {
         _fade = std::max(_fade - k, 0.0);
         if (_fade <= 0) {
-            pause();
+            _watch.stopTicking();
             _fadingOut = false;
             clear();
             return;
@@ -130,7 +96,7 @@ void SessionButterflies::tick(std::optional<double> passed)
     } else {
         _fade = std::min(_fade + k, 1.0);
     }
-    _flock->setPointer(_on ? pointer() : std::nullopt);
+    _flock->setPointer(_on ? _watch.pointer(_args.pointer) : std::nullopt);
     _flock->step(dt);
     card->update();
 }

@@ -27,7 +27,7 @@ class SessionButterflies final : public QObject {
 public:
     static constexpr double kFadeSeconds = 0.45;
 
-    using PointerSource = std::function<std::optional<QPointF>()>;
+    using PointerSource = CardEffectWatch::PointerSource;
 
     struct Args {
         /** None: the beat the card's scope offers. */
@@ -64,11 +64,8 @@ public:
 
 private:
     void sync();
-    void start();
-    void pause();
     void clear();
     void tick(std::optional<double> passed);
-    [[nodiscard]] std::optional<QPointF> pointer() const;
 
     Args _args;
     std::unique_ptr<ButterflyBrush> _brush;

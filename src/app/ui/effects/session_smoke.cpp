@@ -4,7 +4,6 @@
 #include "ui/effects/smoke_painter.h"
 #include "ui/kit/motion.h"
 
-#include <QCursor>
 #include <QPainter>
 #include <QWidget>
 
@@ -23,20 +22,12 @@ SessionSmoke::SessionSmoke(QWidget *card, Args args)
     _watch.follow(card);
 }
 
-SessionSmoke::~SessionSmoke()
-{
-    pause();
-    _watch.follow(nullptr);
-}
+// The watch stops the stepping and lets the card go.
+SessionSmoke::~SessionSmoke() = default;
 
 void SessionSmoke::setCard(QWidget *card)
 {
-    if (card == _watch.card())
-        return;
-    _watch.follow(card);
-    if (card)
-        card->update();
-    sync();
+    _watch.moveTo(card);
 }
 
 void SessionSmoke::setColor(const QColor &color)
@@ -63,48 +54,23 @@ void SessionSmoke::sync()
         _settling = false;
         if (!_args.noise)
             SmokeNoiseCache::precache();
-        start();
     } else if (!_on && _mist.fluid() && _mist.fade() > 0 && allowed) {
         _settling = true;
-        start();
     } else {
-        pause();
+        _watch.stopTicking();
         _settling = false;
         if (!_on && (_mist.fluid() || !_image.isNull()))
             clear();
-    }
-}
-
-void SessionSmoke::start()
-{
-    if (!_watch.tickersEnabled()) {
-        pause();
         return;
     }
-    _watch.startTicking(_args.beat, [this](std::optional<double> passed) { tick(passed); });
-}
-
-void SessionSmoke::pause()
-{
-    _watch.stopTicking();
+    _watch.tickWhileEnabled(_args.beat, [this](std::optional<double> passed) { tick(passed); });
 }
 
 void SessionSmoke::clear()
 {
     _mist.clear();
     _image = QImage();
-    if (QWidget *card = _watch.card())
-        card->update();
-}
-
-std::optional<QPointF> SessionSmoke::pointer() const
-{
-    if (_args.pointer)
-        return _args.pointer();
-    QWidget *card = _watch.card();
-    if (!card || !card->underMouse())
-        return std::nullopt;
-    return card->mapFromGlobal(QCursor::pos()).toPointF();
+    _watch.repaintCard();
 }
 
 void SessionSmoke::tick(std::optional<double> passed)
@@ -120,11 +86,11 @@ void SessionSmoke::tick(std::optional<double> passed)
         if (!_mist.hasNoise())
             return;
     }
-    switch (_mist.step(dt, card->size(), pointer(), _settling)) {
+    switch (_mist.step(dt, card->size(), _watch.pointer(_args.pointer), _settling)) {
     case SmokeMist::Step::idle:
         return;
     case SmokeMist::Step::fadedOut:
-        pause();
+        _watch.stopTicking();
         _settling = false;
         clear();
         return;

@@ -25,7 +25,7 @@ namespace tirven {
 
 class SessionSmoke final : public QObject {
 public:
-    using PointerSource = std::function<std::optional<QPointF>()>;
+    using PointerSource = CardEffectWatch::PointerSource;
 
     struct Args {
         /** None: the beat the card's scope offers. */
@@ -63,11 +63,8 @@ public:
 
 private:
     void sync();
-    void start();
-    void pause();
     void clear();
     void tick(std::optional<double> passed);
-    [[nodiscard]] std::optional<QPointF> pointer() const;
 
     Args _args;
     SmokeMist _mist;

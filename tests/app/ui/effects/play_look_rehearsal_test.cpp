@@ -146,10 +146,20 @@ TEST_F(PlayLookRehearsalTest, theCardLooksAreDrawnInTheButterfliesFrameOnly)
     std::vector<int> looks(rows.size(), 0);
     QSizeF asked;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i]->setCardLooks([&looks, &asked, i, this](QPainter &, const QSizeF &size) {
+        rows[i]->setCardLooks([&looks, &asked, i, this](QPainter &, const QSizeF &size,
+                                                        const std::function<void(QPainter &)> &butterflies) {
             ++looks[i];
             asked = size;
             EXPECT_TRUE(rows[i]->showsButterflies()) << "only with the butterflies";
+            // The butterflies are handed in, to be painted inside the running look.
+            QImage empty(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+            empty.fill(Qt::transparent);
+            QImage picture = empty;
+            {
+                QPainter into(&picture);
+                butterflies(into);
+            }
+            EXPECT_NE(picture, empty) << "the butterflies come with the looks";
         });
     }
     window.show();

@@ -143,6 +143,24 @@ TEST_F(SessionButterfliesTest, aDeletedCardStopsTheClock)
     clock.advance(33 * 3);
 }
 
+TEST_F(SessionButterfliesTest, aRebuiltCardTakesTheButterfliesOver)
+{
+    butterflies.setOn(true);
+    clock.advance(33 * 3);
+    ASSERT_NE(butterflies.flock(), nullptr);
+    auto *rebuilt = new QWidget(&window);
+    rebuilt->setGeometry(10, 10, 300, 90);
+    rebuilt->hide();
+    butterflies.setCard(rebuilt);
+    expectTicking(false, "moved to a card not shown yet");
+    rebuilt->show();
+    expectTicking(true, "the new card shown");
+    card->hide();
+    expectTicking(true, "the old card no longer counts");
+    clock.advance(33);
+    EXPECT_EQ(butterflies.flock()->size(), QSizeF(300, 90)) << "the flock lives in the new card";
+}
+
 TEST_F(SessionButterfliesTest, thePointerScaresThemOnlyWhileOn)
 {
     butterflies.setOn(true);

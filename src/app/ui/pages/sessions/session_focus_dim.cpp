@@ -76,7 +76,9 @@ SessionFocusDim::SessionFocusDim(QWidget *child, Clock &clock, bool dimmed, QWid
     _rehearsal = rehearsal;
     // The row rehearses the card's own looks with the butterflies.
     rehearsal->setCardLooks(
-        [](QPainter &painter, const QSizeF &size) { paintSessionRehearsalLooks(painter, size); });
+        [](QPainter &painter, const QSizeF &size, const std::function<void(QPainter &)> &butterflies) {
+            paintSessionRehearsalLooks(painter, size, butterflies);
+        });
 }
 
 double SessionFocusDim::targetFilmAlpha(bool dimmed, bool hovered)

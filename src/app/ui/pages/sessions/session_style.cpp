@@ -31,6 +31,11 @@ QColor faint(const QColor &color, double factor)
 
 QColor mix(const QColor &a, const QColor &b, double t)
 {
+    // The ends exactly, not rounded through the arithmetic.
+    if (t <= 0)
+        return a;
+    if (t >= 1)
+        return b;
     const auto at = [t](float x, float y) { return x + (y - x) * static_cast<float>(t); };
     return QColor::fromRgbF(at(a.redF(), b.redF()), at(a.greenF(), b.greenF()), at(a.blueF(), b.blueF()),
                             at(a.alphaF(), b.alphaF()));
@@ -203,7 +208,9 @@ SessionDecoration SessionDecoration::blend(const SessionDecoration &from, const 
     return out;
 }
 
-void paintSessionRehearsalLooks(QPainter &painter, const QSizeF &size, const SessionDecorationBlend &blend)
+void paintSessionRehearsalLooks(QPainter &painter, const QSizeF &size,
+                                const std::function<void(QPainter &)> &insideRunning,
+                                const SessionDecorationBlend &blend)
 {
     constexpr double kFaint = 0.02;
     const QColor color = QColor::fromRgba(0xFF9FC6FF);
@@ -220,6 +227,11 @@ void paintSessionRehearsalLooks(QPainter &painter, const QSizeF &size, const Ses
     for (const double t : {0.004, 0.015, 0.04, 0.1, 0.2, 0.35, 0.55, 0.8})
         blend(idle, running, t).faded(kFaint).paint(painter, box);
     running.faded(kFaint).paint(painter, box);
+    if (insideRunning) {
+        painter.save();
+        insideRunning(painter);
+        painter.restore();
+    }
 
     // The row as it is pressed to start: its title and clock, the play button, the veil.
     const QColor ink = TirColors::withAlpha(Qt::white, kFaint);

@@ -79,11 +79,13 @@ using SessionDecorationBlend =
 /**
  * The looks a card passes through when a block starts, runs and burns, each almost invisible
  * (every alpha × 0.02), for the look rehearsal to draw once over a row of `size`: the idle look
- * blending into the running one, the running look, the started row shrinking under its veil,
- * the idle look blending into the burning one, and the burning look. `blend` makes the
+ * blending into the running one, the running look with `insideRunning` painted in it (the
+ * rehearsal's butterflies, as a running card holds them), the started row shrinking under its
+ * veil, the idle look blending into the burning one, and the burning look. `blend` makes the
  * in-between looks (tests watch it).
  */
 void paintSessionRehearsalLooks(QPainter &painter, const QSizeF &size,
+                                const std::function<void(QPainter &)> &insideRunning = {},
                                 const SessionDecorationBlend &blend = &SessionDecoration::blend);
 
 /**

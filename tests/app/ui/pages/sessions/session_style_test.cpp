@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -121,16 +125,28 @@ TEST(SessionStyle, blendMovesFromOneLookToTheOtherAndFadedKeepsTheShape)
     const SessionDecoration idle = sessionDecoration(color, false, {.progress = 0.3}, hairline);
     const SessionDecoration running = sessionDecoration(color, true, {.progress = 0.3}, hairline);
 
-    // The ends are the looks themselves (five stops against three: sampled at all eight).
+    // The ends are the looks themselves, the wash sampled wherever either look has a stop.
     const SessionDecoration start = SessionDecoration::blend(idle, running, 0);
     const SessionDecoration end = SessionDecoration::blend(idle, running, 1);
-    ASSERT_EQ(start.gradient.size(), 8);
-    for (const QGradientStop &stop : idle.gradient) {
-        const auto at = std::find_if(start.gradient.begin(), start.gradient.end(),
-                                     [&](const QGradientStop &s) { return s.first == stop.first; });
-        ASSERT_NE(at, start.gradient.end());
-        EXPECT_NEAR(at->second.alphaF(), stop.second.alphaF(), 1.0 / 255) << "at " << stop.first;
+    const auto alphaAt = [](const SessionDecoration &d, double at) -> std::optional<double> {
+        for (const QGradientStop &stop : d.gradient) {
+            if (std::abs(stop.first - at) < 1e-9)
+                return stop.second.alphaF();
+        }
+        return std::nullopt;
+    };
+    for (const auto &[blended, look] : {std::pair{&start, &idle}, std::pair{&end, &running}}) {
+        for (const QGradientStop &stop : look->gradient) {
+            const std::optional<double> alpha = alphaAt(*blended, stop.first);
+            ASSERT_TRUE(alpha) << "a stop at " << stop.first;
+            EXPECT_NEAR(*alpha, stop.second.alphaF(), 1.0 / 255) << "at " << stop.first;
+        }
     }
+    // Where only the running look has a stop, the idle wash is read between its own two stops
+    // (0.418 at 0.34 × 0.66, 0.613 at 0.34 × 0.3: 0.6 of the way).
+    const std::optional<double> between = alphaAt(start, 0.535);
+    ASSERT_TRUE(between);
+    EXPECT_NEAR(*between, 0.34 * 0.66 + 0.6 * (0.34 * 0.3 - 0.34 * 0.66), 1.0 / 255);
     EXPECT_EQ(start.border, idle.border);
     EXPECT_EQ(end.border.rgba(), running.border.rgba());
     ASSERT_EQ(start.shadows.size(), 2);
@@ -152,28 +168,28 @@ TEST(SessionStyle, blendMovesFromOneLookToTheOtherAndFadedKeepsTheShape)
 
 TEST(SessionStyle, theRehearsalLooksBlendAtTheCardsFractionsAndStayAlmostInvisible)
 {
-    struct Asked {
-        bool toBurning;
-        double t;
-    };
-    std::vector<Asked> asked;
-    const auto recording = [&asked](const SessionDecoration &from, const SessionDecoration &to, double t) {
+    // What is painted, in order: each blend asked for ("running"/"burning" and its fraction),
+    // and where the running look's content goes.
+    std::vector<std::pair<std::string, double>> painted;
+    const auto recording = [&painted](const SessionDecoration &from, const SessionDecoration &to, double t) {
         // The burning look is the clear one: no border.
-        asked.push_back({to.border.alpha() == 0, t});
+        painted.emplace_back(to.border.alpha() == 0 ? "burning" : "running", t);
         return SessionDecoration::blend(from, to, t);
     };
     QImage image(560, 72, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        paintSessionRehearsalLooks(painter, QSizeF(image.size()), recording);
+        paintSessionRehearsalLooks(
+            painter, QSizeF(image.size()), [&painted](QPainter &) { painted.emplace_back("inside", 0); },
+            recording);
     }
-    std::vector<double> toRunning;
-    std::vector<double> toBurning;
-    for (const Asked &a : asked)
-        (a.toBurning ? toBurning : toRunning).push_back(a.t);
-    EXPECT_EQ(toRunning, (std::vector<double>{0.004, 0.015, 0.04, 0.1, 0.2, 0.35, 0.55, 0.8}));
-    EXPECT_EQ(toBurning, (std::vector<double>{0.004, 0.04, 0.2, 0.55}));
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"running", 0.004}, {"running", 0.015}, {"running", 0.04}, {"running", 0.1}, {"running", 0.2},
+        {"running", 0.35},  {"running", 0.55},  {"running", 0.8},  {"inside", 0},    {"burning", 0.004},
+        {"burning", 0.04},  {"burning", 0.2},   {"burning", 0.55},
+    };
+    EXPECT_EQ(painted, expected);
 
     int lit = 0;
     int strongest = 0;
@@ -185,7 +201,11 @@ TEST(SessionStyle, theRehearsalLooksBlendAtTheCardsFractionsAndStayAlmostInvisib
         }
     }
     EXPECT_GT(lit, image.width() * image.height() / 2) << "the looks are drawn over the row";
-    EXPECT_LE(strongest, 12) << "but nothing shows";
+    // About twenty faint layers stack up: the washes (each under 0.02 of alpha), the four veils
+    // at 0.02 of black and, over the title and the button, four faint copies of them. Their
+    // strongest pixel is 67 of 255; a single look more at full strength, even the weakest (the
+    // burning blend at 0.55), takes it to 95.
+    EXPECT_LE(strongest, 72) << "but nothing shows";
 }
 
 TEST(SessionStyle, finishedTintDullsAndDarkensKeepingHueAndAlpha)

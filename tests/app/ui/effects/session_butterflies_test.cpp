@@ -157,7 +157,7 @@ TEST_F(SessionButterfliesTest, aRebuiltCardTakesTheButterfliesOver)
     expectTicking(true, "the new card shown");
     card->hide();
     expectTicking(true, "the old card no longer counts");
-    clock.advance(33);
+    clock.advance(33 * 2); // the first beat after the restart is the reference
     EXPECT_EQ(butterflies.flock()->size(), QSizeF(300, 90)) << "the flock lives in the new card";
 }
 

@@ -1,5 +1,6 @@
 // The tile's interaction scopes driven with QTest events: the double click of the edit gesture,
 // the keys and clicks that open the context menu, the hover reveal and the focus dim.
+#include "ui/effects/play_look_rehearsal.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/session_context_menu.h"
 #include "ui/kit/surfaces.h"
@@ -475,6 +476,45 @@ TEST(SessionFocusDim, dimmedTileLiftsItsFilmWhenHovered)
         EXPECT_EQ(dim.scale(), 1);
     }
     setReducedMotion(false);
+}
+
+TEST(SessionFocusDim, theRowsRehearsalDrawsTheCardsLooksAroundTheButterflies)
+{
+    PlayLookRehearsal::resetProcess();
+    test::FakeClock clock;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *dim = new SessionFocusDim(new QWidget, clock);
+    column->addWidget(dim);
+    window.resize(800, 200);
+    window.show();
+    // The rehearsal has no meta-object of its own: found by name, then cast for real.
+    auto *rehearsal = dynamic_cast<PlayLookRehearsal *>(dim->findChild<QWidget *>(u"play-look-rehearsal"_s));
+    ASSERT_NE(rehearsal, nullptr);
+
+    // The one frame the row draws the rehearsal in, then the frame after it.
+    QImage drawn;
+    for (int i = 0; i < 8 && drawn.isNull(); ++i) {
+        QCoreApplication::sendPostedEvents();
+        const QImage frame = window.grab().toImage();
+        if (rehearsal->butterflyFrames() == 1)
+            drawn = frame;
+    }
+    ASSERT_FALSE(drawn.isNull()) << "the row drew the butterflies";
+    QCoreApplication::sendPostedEvents();
+    const QImage after = window.grab().toImage();
+    ASSERT_FALSE(rehearsal->showing());
+    ASSERT_EQ(drawn.size(), after.size());
+
+    // The butterflies alone touch a few spots; the card's faint looks lie over the whole row.
+    int differs = 0;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x)
+            differs += drawn.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+    }
+    EXPECT_GT(differs, after.width() * after.height() / 2) << differs << " pixels changed";
+    PlayLookRehearsal::resetProcess();
 }
 
 } // namespace

@@ -98,11 +98,21 @@ void pullAppendUtf8(std::string &out, char32_t cp)
 QString pullTextOf(std::string_view bytes)
 {
     const QByteArrayView utf8(bytes.data(), qsizetype(bytes.size()));
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return utf8.startsWith("\xEF\xBB\xBF") ? text::fromUtf8(utf8) : QString::fromUtf8(utf8);
+    // Eight bytes at a time: the sides of a card file are read by the hundred thousand.
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    bool ascii = true;
+    for (; ascii && end - p >= 8; p += 8) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, p, sizeof v);
+        ascii = (v & highs) == 0;
     }
-    return QString::fromLatin1(utf8);
+    for (; ascii && p < end; ++p)
+        ascii = static_cast<unsigned char>(*p) < 0x80;
+    if (ascii)
+        return QString::fromLatin1(utf8);
+    return utf8.startsWith("\xEF\xBB\xBF") ? text::fromUtf8(utf8) : QString::fromUtf8(utf8);
 }
 
 } // namespace

@@ -391,3 +391,25 @@ TEST(JsonStream, readerSharesRecurringTexts)
     EXPECT_EQ(texts[2].constData(), texts[4].constData());
     EXPECT_NE(texts[0].constData(), texts[2].constData());
 }
+
+// A text is decoded as the document reader decodes it wherever its first wide character falls:
+// in any byte of an eight-byte word or in the bytes after the last whole word, and in texts of
+// every length around those words; a leading byte order mark is kept.
+TEST(JsonStream, readerReadsTextsWithAWideCharacterAnywhereAsTheDocumentReader)
+{
+    for (const std::string wide : {"\u00e9", "\U0001F600", "\xEF\xBB\xBF"}) {
+        for (std::size_t length = 0; length <= 19; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                std::string plain(length, 'a');
+                // `at == length`: no wide character at all.
+                const std::string bytes = at < length ? plain.replace(at, 1, wide) : plain;
+                SCOPED_TRACE(testing::Message() << "length " << length << ", wide at " << at);
+                const QByteArray text = QByteArray::fromStdString('"' + bytes + '"');
+                JsonPullReader r{QByteArrayView(text)};
+                const QString read = r.text();
+                r.finish();
+                EXPECT_EQ(read, qstr(Json::parse(text.toStdString()).get<std::string>()));
+            }
+        }
+    }
+}

@@ -323,6 +323,9 @@ NoteDocumentRef readNoteDocument(JsonPullReader &reader)
     reader.beginArray();
     while (reader.next())
         runs.append(pulledNoteRun(reader));
+    // The document keeps its list for good: a block of its size, not of the last growth's (a
+    // styled side of three runs took room for six).
+    runs.squeeze();
     return NoteDocument::make(std::move(runs));
 }
 

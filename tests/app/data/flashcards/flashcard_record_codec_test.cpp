@@ -551,3 +551,26 @@ TEST(FlashcardJson, straightReaderReadsTopicsAsWritten)
         EXPECT_ANY_THROW((void)readFlashcardTopic(r));
     }
 }
+
+// A styled side read straight holds its runs in a block of their number: a library keeps its sides
+// for as long as it is open, and the room of the list's last growth would be held with them.
+TEST(FlashcardJson, straightReaderKeepsAStyledSideInABlockOfItsSize)
+{
+    for (int count = 1; count <= 7; ++count) {
+        SCOPED_TRACE(count);
+        std::string front = "[";
+        for (int i = 0; i < count; ++i) {
+            front += std::string(i ? "," : "") + R"({"text":"parte )" + std::to_string(i)
+                + R"(","style":{"bold":)" + (i % 2 ? "true" : "false")
+                + R"(,"italic":false,"underline":false,"color":null,"highlight":null,"fontSize":16.0}})";
+        }
+        const std::string text =
+            R"({"id":"c1","disciplineId":"d","front":)" + front + R"(],"back":"Verso","created":0})";
+        JsonPullReader reader(QByteArrayView(text.data(), qsizetype(text.size())));
+        const Flashcard card = readFlashcard(reader);
+        reader.finish();
+        EXPECT_EQ(toJson(card), toJson(flashcardFromJson(parseJson(QString::fromStdString(text)))));
+        EXPECT_EQ(card.front->runs().size(), count);
+        EXPECT_EQ(card.front->runs().capacity(), count);
+    }
+}

@@ -2,11 +2,16 @@
 // (what every repaint costs once the glass is kept), a frame in which the panels must paint
 // their glass afresh (they moved: the page scrolled), one capture of the live backdrop after
 // the wallpaper changed (blur and saturation at half scale), and the frame after such a capture
-// (the panels take the new picture). A frame must stay within 4 ms.
+// (the panels take the new picture). A frame must stay within 4 ms. The same frames with the
+// liquid glass (the refraction map loaded from the built asset bundle): the panels bend the
+// picture near their edges, made again after each scroll and each capture.
+#include "core/asset_bundle.h"
 #include "ui/effects/frosted_backdrop.h"
+#include "ui/effects/liquid_glass.h"
 #include "ui/effects/live_backdrop.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -17,6 +22,7 @@
 #include <array>
 
 using namespace tirven;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -74,9 +80,17 @@ struct GlassWindow {
     BenchWallpaper *wallpaper;
     std::array<FrostedBackdrop *, 3> panels{};
 
-    GlassWindow()
+    explicit GlassWindow(bool liquid = false)
         : wallpaper(new BenchWallpaper(&window, backdrop))
     {
+        // The map ships beside the host program, as in the tests' build.
+        LiquidGlass::forget();
+        AssetBundle::setRoot(
+            liquid
+                ? QDir(QCoreApplication::applicationDirPath() + u"/../src/host/data/bundle"_s).absolutePath()
+                : QString());
+        if (liquid && LiquidGlass::load().result().isNull())
+            qFatal("glass_bench: the refraction map was not built");
         LiveBackdrop::provide(&window, &backdrop);
         window.resize(kWindow);
         wallpaper->setGeometry(window.rect());
@@ -147,5 +161,40 @@ void glassFrameAfterCapture(benchmark::State &state)
     benchmark::DoNotOptimize(w.target.constBits());
 }
 BENCHMARK(glassFrameAfterCapture)->Unit(benchmark::kMillisecond);
+
+void liquidGlassFrame(benchmark::State &state)
+{
+    GlassWindow w(true);
+    for (auto _ : state)
+        w.frame();
+    benchmark::DoNotOptimize(w.target.constBits());
+}
+BENCHMARK(liquidGlassFrame)->Unit(benchmark::kMillisecond);
+
+void liquidGlassFrameAfterScroll(benchmark::State &state)
+{
+    GlassWindow w(true);
+    int step = 0;
+    for (auto _ : state) {
+        for (FrostedBackdrop *panel : w.panels)
+            panel->move(panel->x(), panel->y() + ((step % 2) != 0 ? 3 : -3));
+        ++step;
+        w.frame();
+    }
+    benchmark::DoNotOptimize(w.target.constBits());
+}
+BENCHMARK(liquidGlassFrameAfterScroll)->Unit(benchmark::kMillisecond);
+
+void liquidGlassFrameAfterCapture(benchmark::State &state)
+{
+    GlassWindow w(true);
+    for (auto _ : state) {
+        w.backdrop.sourceChanged(w.wallpaper);
+        w.backdrop.afterFrame();
+        w.frame();
+    }
+    benchmark::DoNotOptimize(w.target.constBits());
+}
+BENCHMARK(liquidGlassFrameAfterCapture)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/effects/frosted_glass.h"
 
 #include "ui/effects/glass_scroll.h"
+#include "ui/effects/liquid_glass.h"
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/surfaces.h"
 
@@ -234,6 +235,23 @@ QImage composeGlass(const GlassWindowPicture &window, const GlassEdges &edges, c
     return out;
 }
 
+// A liquid panel's glass: its own bent picture, scaled to its device pixels and tinted, under its
+// outline's coverage and rim.
+QImage bentGlass(const QImage &bent, const GlassEdges &edges, std::optional<QRgb> tint)
+{
+    GlassWindowPicture panel;
+    panel.image = blankImage(edges.size, edges.ratio);
+    {
+        QPainter p(&panel.image);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF rect(QPointF(0, 0), QSizeF(edges.size));
+        p.drawImage(QPointF(0, 0), bent); // its device pixel ratio scales it to the panel
+        if (tint)
+            p.fillRect(rect, QColor::fromRgba(*tint));
+    }
+    return composeGlass(panel, edges, QPoint(0, 0));
+}
+
 // The panel's place in the window's device pixels, when it is a whole pixel.
 std::optional<QPoint> devicePlace(const QPoint &offset, qreal ratio)
 {
@@ -321,6 +339,12 @@ FrostedGlass::FrostedGlass(QWidget *host, Shape shape, QImage blurred)
 {
     GlassScroll::markGlass(_host);
     frostedHosts()[_host] = this;
+    // Until the refraction map arrives the glass is plain; then it turns liquid.
+    if (QFuture<QImage> load = LiquidGlass::load(); !load.isFinished() && _host)
+        load.then(_host, [host = QPointer<QWidget>(_host)](const QImage &) {
+            if (host)
+                host->update();
+        });
 }
 
 FrostedGlass::~FrostedGlass()
@@ -392,6 +416,8 @@ FrostedGlass::Look FrostedGlass::look() const
     if (const std::optional<QColor> tint =
             GlassClarity::veiled(s.glassTint(), GlassClarity::of(_host), s.panel()))
         look.tint = tint->rgba();
+    if (const QImage map = LiquidGlass::ready(); !map.isNull())
+        look.map = map.cacheKey();
     return look;
 }
 
@@ -401,7 +427,9 @@ QImage FrostedGlass::paintFresh() const
     const std::optional<Behind> b = behind();
     const std::optional<QPoint> place = devicePlace(now.offset, now.ratio);
     if (!b || b->area.isEmpty() || now.size.isEmpty() || now.outer.isEmpty() || !place)
-        return render(now);
+        return render(now, b ? refraction(now, *b, nullptr) : QImage());
+    if (const QImage bent = refraction(now, *b, nullptr); !bent.isNull())
+        return bentGlass(bent, *makeEdges(now.size, now.ratio, now.outer, _shape), now.tint);
     const auto edges = makeEdges(now.size, now.ratio, now.outer, _shape);
     const auto window = makeWindowPicture(b->image, b->area, now.window, now.ratio, now.tint);
     return composeGlass(*window, *edges, *place);
@@ -409,10 +437,46 @@ QImage FrostedGlass::paintFresh() const
 
 QImage FrostedGlass::paintDirect() const
 {
-    return render(look());
+    const Look now = look();
+    const std::optional<Behind> b = behind();
+    return render(now, b ? refraction(now, *b, nullptr) : QImage());
 }
 
-QImage FrostedGlass::render(const Look &look) const
+QImage FrostedGlass::bentFresh() const
+{
+    const std::optional<Behind> b = behind();
+    return b ? refraction(look(), *b, nullptr) : QImage();
+}
+
+int FrostedGlass::refractions() const
+{
+    return _liquid ? _liquid->computations() : 0;
+}
+
+QImage FrostedGlass::refraction(const Look &look, const Behind &behind, LiquidRefraction *kept) const
+{
+    const QImage map = LiquidGlass::ready();
+    if (look.map == 0 || map.isNull() || map.cacheKey() != look.map || behind.image.isNull()
+        || behind.area.isEmpty() || look.size.isEmpty())
+        return {};
+    // The panel sits at its offset in the window, unscaled.
+    const LiquidUniforms uniforms = liquidUniforms(
+        QSizeF(look.size), QTransform::fromTranslate(look.offset.x(), look.offset.y()), behind.area);
+    // No finer than the picture behind (a capture is at half scale) nor than the screen.
+    const double scale = std::min(look.ratio, behind.image.width() / behind.area.width());
+    return kept ? kept->refracted(uniforms, behind.image, map, behind.smooth, scale)
+                : refractLiquidGlass(uniforms, behind.image, map, behind.smooth, scale);
+}
+
+QImage FrostedGlass::composeLiquid(const Look &look, const QImage &bent)
+{
+    if (!_edges || _edges->size != look.size || _edges->ratio != look.ratio || _edges->outer != look.outer)
+        _edges = makeEdges(look.size, look.ratio, look.outer, _shape);
+    _window.reset(); // the liquid panel shows its own picture, not the window's
+    return bentGlass(bent, *_edges, look.tint);
+}
+
+QImage FrostedGlass::render(const Look &look, const QImage &bent) const
 {
     QImage image = blankImage(look.size, look.ratio);
     if (look.size.isEmpty() || look.outer.isEmpty())
@@ -436,7 +500,10 @@ QImage FrostedGlass::render(const Look &look) const
     // tint, cut to the outline, then the rim: the same steps the kept pieces take apart.
     QPainter p(&image);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.fillRect(rect, behindBrush(b->image, b->area, QPointF(look.offset)));
+    if (bent.isNull())
+        p.fillRect(rect, behindBrush(b->image, b->area, QPointF(look.offset)));
+    else
+        p.drawImage(QPointF(0, 0), bent);
     if (look.tint)
         p.fillRect(rect, QColor::fromRgba(*look.tint));
     QImage mask = blankImage(look.size, look.ratio);
@@ -461,7 +528,18 @@ QImage FrostedGlass::compose(const Look &look)
     const std::optional<QPoint> place = devicePlace(look.offset, look.ratio);
     if (!b || b->area.isEmpty() || look.size.isEmpty() || look.outer.isEmpty() || !place) {
         _window.reset();
+        if (b && look.map != 0) {
+            if (!_liquid)
+                _liquid = std::make_unique<LiquidRefraction>();
+            return render(look, refraction(look, *b, _liquid.get()));
+        }
         return render(look);
+    }
+    if (look.map != 0) {
+        if (!_liquid)
+            _liquid = std::make_unique<LiquidRefraction>();
+        if (const QImage bent = refraction(look, *b, _liquid.get()); !bent.isNull())
+            return composeLiquid(look, bent);
     }
     if (!_edges || _edges->size != look.size || _edges->ratio != look.ratio || _edges->outer != look.outer)
         _edges = makeEdges(look.size, look.ratio, look.outer, _shape);

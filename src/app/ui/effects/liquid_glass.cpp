@@ -1,0 +1,226 @@
+#include "ui/effects/liquid_glass.h"
+
+#include "core/asset_bundle.h"
+
+#include <QImageReader>
+#include <QTransform>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace tirven {
+
+namespace {
+
+std::optional<QFuture<QImage>> &mapLoad()
+{
+    static std::optional<QFuture<QImage>> load;
+    return load;
+}
+
+QImage readMap(const QString &path)
+{
+    QImageReader reader(path, "jpg");
+    QImage map = reader.read();
+    if (map.isNull()) {
+        qDebug("%s", qUtf8Printable(u"Vidro sem refração: "_s + reader.errorString()));
+        return {};
+    }
+    return map.convertToFormat(QImage::Format_RGB32);
+}
+
+// Where a panel coordinate `at` (of a panel `length` long) reads the map `size` pixels long:
+// the map's first half along the panel's start, its last half along its end, its middle column
+// (neutral) stretched between them.
+int mapIndex(double at, double length, int size)
+{
+    const double half = size / 2.0;
+    const double place = at < length / 2 ? std::min(at, half) : size - std::min(length - at, half);
+    return std::clamp(int(std::floor(place)), 0, size - 1);
+}
+
+// A map channel's offset from neutral; the small wobble a JPEG leaves in flat parts is none.
+inline int bendOf(int channel)
+{
+    const int offset = channel - 128;
+    return std::abs(offset) <= 2 ? 0 : offset;
+}
+
+// The picture's pixel at (u, v), in its own pixel units, clamped to its edges.
+class Sampler {
+public:
+    Sampler(const QImage &picture, bool smooth)
+        : _picture(picture)
+        , _width(picture.width())
+        , _height(picture.height())
+        , _smooth(smooth)
+    {
+    }
+
+    QRgb at(double u, double v) const
+    {
+        if (!_smooth) {
+            const int x = std::clamp(int(std::floor(u)), 0, _width - 1);
+            const int y = std::clamp(int(std::floor(v)), 0, _height - 1);
+            return pixel(x, y);
+        }
+        const double fu = u - 0.5;
+        const double fv = v - 0.5;
+        const double x0f = std::floor(fu);
+        const double y0f = std::floor(fv);
+        const uint tx = uint(std::lround((fu - x0f) * 256));
+        const uint ty = uint(std::lround((fv - y0f) * 256));
+        const int x0 = std::clamp(int(x0f), 0, _width - 1);
+        const int y0 = std::clamp(int(y0f), 0, _height - 1);
+        const int x1 = std::clamp(int(x0f) + 1, 0, _width - 1);
+        const int y1 = std::clamp(int(y0f) + 1, 0, _height - 1);
+        return mix(mix(pixel(x0, y0), pixel(x1, y0), tx), mix(pixel(x0, y1), pixel(x1, y1), tx), ty);
+    }
+
+private:
+    QRgb pixel(int x, int y) const { return reinterpret_cast<const QRgb *>(_picture.constScanLine(y))[x]; }
+
+    // a + (b - a) × t / 256 on each channel, t in [0, 256].
+    static QRgb mix(QRgb a, QRgb b, uint t)
+    {
+        const uint s = 256 - t;
+        const uint rb = (((a & 0xff00ff) * s + (b & 0xff00ff) * t) >> 8) & 0xff00ff;
+        const uint ag = ((((a >> 8) & 0xff00ff) * s + ((b >> 8) & 0xff00ff) * t) >> 8) & 0xff00ff;
+        return rb | (ag << 8);
+    }
+
+    const QImage &_picture;
+    int _width;
+    int _height;
+    bool _smooth;
+};
+
+} // namespace
+
+LiquidUniforms liquidUniforms(const QSizeF &panel, const QTransform &toWindow, const QRectF &area)
+{
+    const double rw = area.width();
+    const double rh = area.height();
+    return {float(panel.width()),
+            float(panel.height()),
+            float(toWindow.m11() / rw),
+            float(toWindow.m22() / rh),
+            float((toWindow.dx() - area.left()) / rw),
+            float((toWindow.dy() - area.top()) / rh),
+            float(1 / rw),
+            float(1 / rh),
+            -80.0F,
+            -92.0F,
+            -104.0F};
+}
+
+QImage refractLiquidGlass(const LiquidUniforms &uniforms, const QImage &source, const QImage &sourceMap,
+                          bool smooth, double scale)
+{
+    const double width = uniforms[0];
+    const double height = uniforms[1];
+    if (source.isNull() || !(width > 0) || !(height > 0) || !(scale > 0) || !std::isfinite(scale))
+        return {};
+    const QImage picture =
+        source.format() == QImage::Format_ARGB32_Premultiplied || source.format() == QImage::Format_RGB32
+        ? source
+        : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage map = sourceMap.isNull() || sourceMap.format() == QImage::Format_RGB32
+        ? sourceMap
+        : sourceMap.convertToFormat(QImage::Format_RGB32);
+    const int outWidth = std::max(1, int(std::ceil(width * scale)));
+    const int outHeight = std::max(1, int(std::ceil(height * scale)));
+    QImage out(outWidth, outHeight, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(scale); // drawn at the panel's size
+    const double pictureWidth = picture.width();
+    const double pictureHeight = picture.height();
+
+    // Per column and row: where the unbent point lies in the picture's pixels, and the map's
+    // column or row that bends it.
+    std::vector<double> across(static_cast<size_t>(outWidth));
+    std::vector<int> mapColumn(static_cast<size_t>(outWidth), 0);
+    for (int i = 0; i < outWidth; ++i) {
+        const double x = (i + 0.5) / scale;
+        across[size_t(i)] = (x * uniforms[2] + uniforms[4]) * pictureWidth;
+        if (!map.isNull())
+            mapColumn[size_t(i)] = mapIndex(x, width, map.width());
+    }
+    // One bend unit (a map offset of 1 of 255) in the picture's pixels, per colour.
+    std::array<double, 3> bendAcross{};
+    std::array<double, 3> bendDown{};
+    for (size_t c = 0; c < 3; ++c) {
+        bendAcross[c] = uniforms[8 + c] / 255.0 * uniforms[6] * pictureWidth;
+        bendDown[c] = uniforms[8 + c] / 255.0 * uniforms[7] * pictureHeight;
+    }
+
+    const Sampler sampler(picture, smooth);
+    for (int j = 0; j < outHeight; ++j) {
+        const double y = (j + 0.5) / scale;
+        const double down = (y * uniforms[3] + uniforms[5]) * pictureHeight;
+        const QRgb *bends = map.isNull()
+            ? nullptr
+            : reinterpret_cast<const QRgb *>(map.constScanLine(mapIndex(y, height, map.height())));
+        auto *row = reinterpret_cast<QRgb *>(out.scanLine(j));
+        for (int i = 0; i < outWidth; ++i) {
+            const QRgb bend = bends ? bends[mapColumn[size_t(i)]] : qRgb(128, 128, 128);
+            const int bx = bendOf(qRed(bend));
+            const int by = bendOf(qGreen(bend));
+            if (bx == 0 && by == 0) {
+                row[i] = sampler.at(across[size_t(i)], down);
+                continue;
+            }
+            // Each colour from its own bent point: the rim's slight rainbow.
+            const QRgb red = sampler.at(across[size_t(i)] + bx * bendAcross[0], down + by * bendDown[0]);
+            const QRgb green = sampler.at(across[size_t(i)] + bx * bendAcross[1], down + by * bendDown[1]);
+            const QRgb blue = sampler.at(across[size_t(i)] + bx * bendAcross[2], down + by * bendDown[2]);
+            const int alpha = qAlpha(green);
+            row[i] = qRgba(std::min(qRed(red), alpha), qGreen(green), std::min(qBlue(blue), alpha), alpha);
+        }
+    }
+    return out;
+}
+
+QFuture<QImage> LiquidGlass::load()
+{
+    auto &load = mapLoad();
+    if (!load)
+        load = QtConcurrent::run(readMap, AssetBundle::path(QString::fromUtf16(kMapAsset)));
+    return *load;
+}
+
+QImage LiquidGlass::ready()
+{
+    const auto &load = mapLoad();
+    return load && load->isFinished() ? load->result() : QImage();
+}
+
+void LiquidGlass::forget()
+{
+    auto &load = mapLoad();
+    if (load)
+        load->waitForFinished();
+    load.reset();
+}
+
+const QImage &LiquidRefraction::refracted(const LiquidUniforms &uniforms, const QImage &picture,
+                                          const QImage &map, bool smooth, double scale)
+{
+    if (_image.isNull() || uniforms != _uniforms || picture.cacheKey() != _picture || map.cacheKey() != _map
+        || smooth != _smooth || scale != _scale) {
+        _uniforms = uniforms;
+        _picture = picture.cacheKey();
+        _map = map.cacheKey();
+        _smooth = smooth;
+        _scale = scale;
+        _image = refractLiquidGlass(uniforms, picture, map, smooth, scale);
+        ++_computations;
+    }
+    return _image;
+}
+
+} // namespace tirven

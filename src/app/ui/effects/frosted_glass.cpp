@@ -235,6 +235,13 @@ QImage composeGlass(const GlassWindowPicture &window, const GlassEdges &edges, c
     return out;
 }
 
+// Where a panel's bent picture lies in it: its device pixel ratio is its scale (the raster
+// engine would not scale an image of a ratio below 1 drawn at a point).
+QRectF bentPlace(const QImage &bent)
+{
+    return {0, 0, bent.width() / bent.devicePixelRatio(), bent.height() / bent.devicePixelRatio()};
+}
+
 // A liquid panel's glass: its own bent picture, scaled to its device pixels and tinted, under its
 // outline's coverage and rim.
 QImage bentGlass(const QImage &bent, const GlassEdges &edges, std::optional<QRgb> tint)
@@ -245,7 +252,7 @@ QImage bentGlass(const QImage &bent, const GlassEdges &edges, std::optional<QRgb
         QPainter p(&panel.image);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QRectF rect(QPointF(0, 0), QSizeF(edges.size));
-        p.drawImage(QPointF(0, 0), bent); // its device pixel ratio scales it to the panel
+        p.drawImage(bentPlace(bent), bent);
         if (tint)
             p.fillRect(rect, QColor::fromRgba(*tint));
     }
@@ -503,7 +510,7 @@ QImage FrostedGlass::render(const Look &look, const QImage &bent) const
     if (bent.isNull())
         p.fillRect(rect, behindBrush(b->image, b->area, QPointF(look.offset)));
     else
-        p.drawImage(QPointF(0, 0), bent);
+        p.drawImage(bentPlace(bent), bent);
     if (look.tint)
         p.fillRect(rect, QColor::fromRgba(*look.tint));
     QImage mask = blankImage(look.size, look.ratio);

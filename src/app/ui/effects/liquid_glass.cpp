@@ -1,7 +1,10 @@
 #include "ui/effects/liquid_glass.h"
 
+#include "base/async.h"
 #include "core/asset_bundle.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QTransform>
 #include <QtConcurrent/QtConcurrentRun>
@@ -25,12 +28,19 @@ std::optional<QFuture<QImage>> &mapLoad()
 
 QImage readMap(const QString &path)
 {
-    QImageReader reader(path, "jpg");
-    QImage map = reader.read();
-    if (map.isNull()) {
-        qDebug("%s", qUtf8Printable(u"Vidro sem refração: "_s + reader.errorString()));
-        return {};
-    }
+    const auto failed = [](const QString &error) {
+        qDebug("%s", qUtf8Printable(u"Vidro sem refração: "_s + error));
+        return QImage();
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(file.errorString());
+    QBuffer bytes;
+    bytes.setData(file.readAll());
+    QImageReader reader(&bytes, "jpg");
+    const QImage map = reader.read();
+    if (map.isNull())
+        return failed(reader.errorString());
     return map.convertToFormat(QImage::Format_RGB32);
 }
 
@@ -64,6 +74,9 @@ public:
 
     QRgb at(double u, double v) const
     {
+        // Far outside the picture is its edge (and stays a number an int can hold).
+        u = std::clamp(u, -1.0, _width + 1.0);
+        v = std::clamp(v, -1.0, _height + 1.0);
         if (!_smooth) {
             const int x = std::clamp(int(std::floor(u)), 0, _width - 1);
             const int y = std::clamp(int(std::floor(v)), 0, _height - 1);
@@ -189,14 +202,15 @@ QFuture<QImage> LiquidGlass::load()
 {
     auto &load = mapLoad();
     if (!load)
-        load = QtConcurrent::run(readMap, AssetBundle::path(QString::fromUtf16(kMapAsset)));
+        // In the program's own workers: Qt's painting waits for its turn in its global pool.
+        load = QtConcurrent::run(&workerPool(), readMap, AssetBundle::path(QString::fromUtf16(kMapAsset)));
     return *load;
 }
 
 QImage LiquidGlass::ready()
 {
     const auto &load = mapLoad();
-    return load && load->isFinished() ? load->result() : QImage();
+    return load && load->isResultReadyAt(0) ? load->resultAt(0) : QImage();
 }
 
 void LiquidGlass::forget()

@@ -19,15 +19,15 @@
 #include <QMutex>
 #include <QPainter>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTransform>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -387,24 +387,28 @@ TEST_F(LiquidGlassPanelTest, aSharpCaptureIsSampledSmoothlyAndAHalfScaleOneIsNot
 
 TEST_F(LiquidGlassPanelTest, aPanelBuiltBeforeTheMapArrivesTurnsLiquidWhenItDoes)
 {
-    // Every worker waits at a gate, so the map's load stays queued until it opens.
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const int workers = pool->maxThreadCount();
-    QSemaphore gate;
-    QSemaphore waiting;
-    for (int i = 0; i < workers; ++i) {
-        pool->start([&] {
-            waiting.release();
-            gate.acquire();
-        });
-    }
-    waiting.acquire(workers);
-    bool open = false;
-    const auto opens = qScopeGuard([&] {
-        if (!open)
-            gate.release(workers);
-    });
+    // The map is a pipe: its load waits until the test writes the picture into it.
+    QFile built(test::builtAssetFolder() + u"/"_s + QString::fromUtf16(LiquidGlass::kMapAsset));
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    const QByteArray picture = built.readAll();
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString mapFile = root.path() + u"/"_s + QString::fromUtf16(LiquidGlass::kMapAsset);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(mapFile).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(mapFile).constData(), 0600), 0);
+    AssetBundle::setRoot(root.path());
     LiquidGlass::forget();
+    bool written = false;
+    const auto write = [&](const QByteArray &bytes) {
+        QFile pipe(mapFile);
+        written = true;
+        return pipe.open(QIODevice::WriteOnly) && pipe.write(bytes) == bytes.size();
+    };
+    const auto unblocks = qScopeGuard([&] {
+        if (!written)
+            (void)write({});
+    });
+
     auto *late = new FrostedBackdrop(
         QImage(),
         [](const QRectF &r) {
@@ -415,15 +419,17 @@ TEST_F(LiquidGlassPanelTest, aPanelBuiltBeforeTheMapArrivesTurnsLiquidWhenItDoes
         nullptr, &window);
     late->setGeometry(280, 60, 150, 150);
     late->show(); // built and shown while the map loads
-    QCoreApplication::processEvents();
+    for (int i = 0; i < 20 && late->glass().renders() == 0; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_GT(late->glass().renders(), 0); // painted plain
     EXPECT_TRUE(LiquidGlass::ready().isNull());
-    EXPECT_GT(late->glass().renders(), 0); // painted plain
     EXPECT_EQ(late->glass().refractions(), 0);
 
-    gate.release(workers);
-    open = true;
-    (void)LiquidGlass::load().result();
-    QCoreApplication::processEvents(); // the arrival repaints it
+    ASSERT_TRUE(write(picture));
+    LiquidGlass::load().waitForFinished();
+    ASSERT_FALSE(LiquidGlass::ready().isNull());
+    for (int i = 0; i < 20 && late->glass().refractions() == 0; ++i)
+        QCoreApplication::processEvents(); // the arrival repaints it
     EXPECT_EQ(late->glass().refractions(), 1);
     EXPECT_FALSE(late->glass().bentFresh().isNull());
 }

@@ -191,8 +191,11 @@ std::vector<std::weak_ptr<const GlassWindowPicture>> &windowPictures()
     return pictures;
 }
 
-// The panel's glass: its part of the window's picture under its outline's coverage and rim.
-QImage composeGlass(const GlassWindowPicture &window, const GlassEdges &edges, const QPoint &offset)
+// The panel's glass: its part of the window's picture under its outline's coverage and rim. A
+// liquid panel gives its own picture `own` (its device pixels), which it shows everywhere but in
+// `middle`, where the window's picture lies unbent.
+QImage composeGlass(const GlassWindowPicture &window, const GlassEdges &edges, const QPoint &offset,
+                    const QImage *own = nullptr, const QRect &middle = {})
 {
     QImage out(edges.device, QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(edges.ratio);
@@ -204,6 +207,21 @@ QImage composeGlass(const GlassWindowPicture &window, const GlassEdges &edges, c
         const auto *src = by >= 0 && by < behind.height()
             ? reinterpret_cast<const QRgb *>(behind.constScanLine(by))
             : nullptr;
+        const auto *mine = own ? reinterpret_cast<const QRgb *>(own->constScanLine(y)) : nullptr;
+        // The row's own pixels lie before `ownTo` and from `ownFrom` on; the window's between.
+        int ownTo = 0;
+        int ownFrom = width;
+        if (mine) {
+            const bool crosses = y >= middle.top() && y <= middle.bottom() && !middle.isEmpty();
+            ownTo = crosses ? middle.left() : width;
+            ownFrom = crosses ? middle.right() + 1 : width;
+        }
+        const auto seen = [&](int x) {
+            if (x < ownTo || x >= ownFrom)
+                return mine[x];
+            const int bx = offset.x() + x;
+            return src && bx >= 0 && bx < behindWidth ? src[bx] : QRgb(0);
+        };
         const GlassEdges::Row &row = edges.rows[size_t(y)];
         const uchar *coverage = edges.coverage.data() + row.start;
         const QRgb *rim = edges.rim.data() + row.start;
@@ -211,24 +229,31 @@ QImage composeGlass(const GlassWindowPicture &window, const GlassEdges &edges, c
         // Pixels `from`..`to` of the row, the `at`th onwards of the row's kept ones.
         const auto blend = [&](int from, int to, size_t at) {
             for (int x = from; x < to; ++x, ++at) {
-                const int bx = offset.x() + x;
-                const QRgb seen = src && bx >= 0 && bx < behindWidth ? src[bx] : 0;
-                const QRgb shaped = byteMul(seen, coverage[at]);
+                const QRgb shaped = byteMul(seen(x), coverage[at]);
                 dst[x] = rim[at] + byteMul(shaped, 255 - qAlpha(rim[at]));
+            }
+        };
+        // Pixels `from`..`to` of the row, taken unchanged.
+        const auto copy = [&](int from, int to) {
+            if (from >= to)
+                return;
+            const int bx = offset.x() + from;
+            if (from >= ownTo && to <= ownFrom && src && bx >= 0 && bx + (to - from) <= behindWidth) {
+                std::memcpy(dst + from, src + bx, size_t(to - from) * sizeof(QRgb));
+            } else if ((to <= ownTo || from >= ownFrom) && mine) {
+                std::memcpy(dst + from, mine + from, size_t(to - from) * sizeof(QRgb));
+            } else {
+                for (int x = from; x < to; ++x)
+                    dst[x] = seen(x);
             }
         };
         blend(0, row.lo, 0);
         if (row.lo < row.hi) {
-            const int from = offset.x() + row.lo;
-            const int to = offset.x() + row.hi;
-            if (src && from >= 0 && to <= behindWidth) {
-                std::memcpy(dst + row.lo, src + from, size_t(row.hi - row.lo) * sizeof(QRgb));
-            } else {
-                for (int x = row.lo; x < row.hi; ++x) {
-                    const int bx = offset.x() + x;
-                    dst[x] = src && bx >= 0 && bx < behindWidth ? src[bx] : 0;
-                }
-            }
+            const int a = std::clamp(ownTo, row.lo, row.hi);
+            const int b = std::clamp(ownFrom, a, row.hi);
+            copy(row.lo, a);
+            copy(a, b);
+            copy(b, row.hi);
         }
         blend(row.hi, width, size_t(row.lo));
     }
@@ -242,21 +267,74 @@ QRectF bentPlace(const QImage &bent)
     return {0, 0, bent.width() / bent.devicePixelRatio(), bent.height() / bent.devicePixelRatio()};
 }
 
-// A liquid panel's glass: its own bent picture, scaled to its device pixels and tinted, under its
-// outline's coverage and rim.
-QImage bentGlass(const QImage &bent, const GlassEdges &edges, std::optional<QRgb> tint)
+// The band along a liquid panel's rims where its picture is its own, bent one, in device pixels: the
+// rest, `middle`, shows the window's picture. `skip` is the part of the bent picture (`scale`
+// pixels per logical pixel) that the band never reads.
+struct LiquidBand {
+    QRect middle;
+    QRect skip;
+};
+
+LiquidBand liquidBand(const QSize &size, qreal ratio, double scale, const QImage &map)
+{
+    const QMarginsF rims = liquidRims(map);
+    // Past the rims the bent picture is unbent; a little further, where the scaled picture no
+    // longer reads a bent pixel, the window's picture takes over, which differs from it only by
+    // rounding.
+    const double slack = 2 / scale + 1;
+    const auto device = [&](double margin) { return int(std::ceil((margin + slack) * ratio)); };
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    LiquidBand band;
+    band.middle =
+        QRect(QPoint(device(rims.left()), device(rims.top())),
+              QPoint(pixels.width() - 1 - device(rims.right()), pixels.height() - 1 - device(rims.bottom())));
+    if (band.middle.isEmpty())
+        return {};
+    // The band reads bent pixels up to one past its own reach, at the bent picture's scale.
+    const auto bentIn = [&](double margin) {
+        return int(std::ceil((margin + slack + 2 / scale) * scale)) + 1;
+    };
+    const QSize bent(std::max(1, int(std::ceil(size.width() * scale))),
+                     std::max(1, int(std::ceil(size.height() * scale))));
+    band.skip =
+        QRect(QPoint(bentIn(rims.left()), bentIn(rims.top())),
+              QPoint(bent.width() - 1 - bentIn(rims.right()), bent.height() - 1 - bentIn(rims.bottom())));
+    if (band.skip.isEmpty())
+        band.skip = {};
+    return band;
+}
+
+// A liquid panel's glass: its own bent picture, scaled to its device pixels and tinted along its
+// rims, and the window's picture in its middle, under its outline's coverage and rim.
+QImage bentGlass(const QImage &bent, const GlassEdges &edges, std::optional<QRgb> tint,
+                 const GlassWindowPicture *window, const QPoint &offset, const QRect &middle)
 {
     GlassWindowPicture panel;
-    panel.image = blankImage(edges.size, edges.ratio);
+    panel.image = QImage(edges.device, QImage::Format_ARGB32_Premultiplied);
+    panel.image.setDevicePixelRatio(edges.ratio);
     {
         QPainter p(&panel.image);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (window && !middle.isEmpty()) {
+            // Only the band: the middle is never read.
+            QRegion band(QRect(QPoint(0, 0), edges.device));
+            band -= middle;
+            // Set in device pixels, kept as such.
+            p.setWorldTransform(QTransform::fromScale(1 / edges.ratio, 1 / edges.ratio));
+            p.setClipRegion(band);
+            p.resetTransform();
+        }
         const QRectF rect(QPointF(0, 0), QSizeF(edges.size));
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(rect, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(bentPlace(bent), bent);
         if (tint)
             p.fillRect(rect, QColor::fromRgba(*tint));
     }
-    return composeGlass(panel, edges, QPoint(0, 0));
+    if (!window || middle.isEmpty())
+        return composeGlass(panel, edges, QPoint(0, 0));
+    return composeGlass(*window, edges, offset, &panel.image, middle);
 }
 
 // The panel's place in the window's device pixels, when it is a whole pixel.
@@ -435,10 +513,13 @@ QImage FrostedGlass::paintFresh() const
     const std::optional<QPoint> place = devicePlace(now.offset, now.ratio);
     if (!b || b->area.isEmpty() || now.size.isEmpty() || now.outer.isEmpty() || !place)
         return render(now, b ? refraction(now, *b, nullptr) : QImage());
-    if (const QImage bent = refraction(now, *b, nullptr); !bent.isNull())
-        return bentGlass(bent, *makeEdges(now.size, now.ratio, now.outer, _shape), now.tint);
     const auto edges = makeEdges(now.size, now.ratio, now.outer, _shape);
     const auto window = makeWindowPicture(b->image, b->area, now.window, now.ratio, now.tint);
+    if (now.map != 0 && !LiquidGlass::ready().isNull()) {
+        const LiquidBand band = liquidBand(now.size, now.ratio, bentScale(now, *b), LiquidGlass::ready());
+        if (const QImage bent = refraction(now, *b, nullptr, band.skip); !bent.isNull())
+            return bentGlass(bent, *edges, now.tint, window.get(), *place, band.middle);
+    }
     return composeGlass(*window, *edges, *place);
 }
 
@@ -460,7 +541,14 @@ int FrostedGlass::refractions() const
     return _liquid ? _liquid->computations() : 0;
 }
 
-QImage FrostedGlass::refraction(const Look &look, const Behind &behind, LiquidRefraction *kept) const
+double FrostedGlass::bentScale(const Look &look, const Behind &behind)
+{
+    // No finer than the picture behind (a capture is at half scale) nor than the screen.
+    return std::min(look.ratio, behind.image.width() / behind.area.width());
+}
+
+QImage FrostedGlass::refraction(const Look &look, const Behind &behind, LiquidRefraction *kept,
+                                const QRect &skip) const
 {
     const QImage map = LiquidGlass::ready();
     if (look.map == 0 || map.isNull() || map.cacheKey() != look.map || behind.image.isNull()
@@ -469,18 +557,46 @@ QImage FrostedGlass::refraction(const Look &look, const Behind &behind, LiquidRe
     // The panel sits at its offset in the window, unscaled.
     const LiquidUniforms uniforms = liquidUniforms(
         QSizeF(look.size), QTransform::fromTranslate(look.offset.x(), look.offset.y()), behind.area);
-    // No finer than the picture behind (a capture is at half scale) nor than the screen.
-    const double scale = std::min(look.ratio, behind.image.width() / behind.area.width());
-    return kept ? kept->refracted(uniforms, behind.image, map, behind.smooth, scale)
-                : refractLiquidGlass(uniforms, behind.image, map, behind.smooth, scale);
+    const double scale = bentScale(look, behind);
+    return kept ? kept->refracted(uniforms, behind.image, map, behind.smooth, scale, skip)
+                : refractLiquidGlass(uniforms, behind.image, map, behind.smooth, scale, skip);
 }
 
-QImage FrostedGlass::composeLiquid(const Look &look, const QImage &bent)
+QImage FrostedGlass::composeLiquid(const Look &look, const Behind &behind, const QPoint &place)
 {
-    if (!_edges || _edges->size != look.size || _edges->ratio != look.ratio || _edges->outer != look.outer)
-        _edges = makeEdges(look.size, look.ratio, look.outer, _shape);
-    _window.reset(); // the liquid panel shows its own picture, not the window's
-    return bentGlass(bent, *_edges, look.tint);
+    const QImage map = LiquidGlass::ready();
+    const LiquidBand band = liquidBand(look.size, look.ratio, bentScale(look, behind), map);
+    if (!_liquid)
+        _liquid = std::make_unique<LiquidRefraction>();
+    const QImage bent = refraction(look, behind, _liquid.get(), band.skip);
+    if (bent.isNull())
+        return {};
+    // The middle is the window's picture, shared with the plain panels; only the rims bend.
+    return bentGlass(bent, *_edges, look.tint, &windowPicture(look, behind), place, band.middle);
+}
+
+const GlassWindowPicture &FrostedGlass::windowPicture(const Look &look, const Behind &behind)
+{
+    const auto fits = [&](const GlassWindowPicture &w) {
+        return w.picture == behind.image.cacheKey() && w.area == behind.area && w.window == look.window
+            && w.ratio == look.ratio && w.tint == look.tint;
+    };
+    if (!_window || !fits(*_window)) {
+        _window.reset();
+        auto &shared = windowPictures();
+        std::erase_if(shared, [](const std::weak_ptr<const GlassWindowPicture> &w) { return w.expired(); });
+        for (const auto &held : shared) {
+            if (auto w = held.lock(); w && fits(*w)) {
+                _window = std::move(w);
+                break;
+            }
+        }
+        if (!_window) {
+            _window = makeWindowPicture(behind.image, behind.area, look.window, look.ratio, look.tint);
+            shared.push_back(_window);
+        }
+    }
+    return *_window;
 }
 
 QImage FrostedGlass::render(const Look &look, const QImage &bent) const
@@ -542,34 +658,13 @@ QImage FrostedGlass::compose(const Look &look)
         }
         return render(look);
     }
-    if (look.map != 0) {
-        if (!_liquid)
-            _liquid = std::make_unique<LiquidRefraction>();
-        if (const QImage bent = refraction(look, *b, _liquid.get()); !bent.isNull())
-            return composeLiquid(look, bent);
-    }
     if (!_edges || _edges->size != look.size || _edges->ratio != look.ratio || _edges->outer != look.outer)
         _edges = makeEdges(look.size, look.ratio, look.outer, _shape);
-    const auto fits = [&](const GlassWindowPicture &w) {
-        return w.picture == b->image.cacheKey() && w.area == b->area && w.window == look.window
-            && w.ratio == look.ratio && w.tint == look.tint;
-    };
-    if (!_window || !fits(*_window)) {
-        _window.reset();
-        auto &shared = windowPictures();
-        std::erase_if(shared, [](const std::weak_ptr<const GlassWindowPicture> &w) { return w.expired(); });
-        for (const auto &held : shared) {
-            if (auto w = held.lock(); w && fits(*w)) {
-                _window = std::move(w);
-                break;
-            }
-        }
-        if (!_window) {
-            _window = makeWindowPicture(b->image, b->area, look.window, look.ratio, look.tint);
-            shared.push_back(_window);
-        }
+    if (look.map != 0) {
+        if (QImage liquid = composeLiquid(look, *b, *place); !liquid.isNull())
+            return liquid;
     }
-    return composeGlass(*_window, *_edges, *place);
+    return composeGlass(windowPicture(look, *b), *_edges, *place);
 }
 
 void FrostedGlass::paint(QPainter &painter)

@@ -6,8 +6,8 @@
 // and tinted (shared by the panels of that tint), and each panel keeps its outline's coverage
 // and rim, so a panel that moved (a scroll) copies its part of the window's picture and blends
 // only its edges. Once the refraction map is loaded, the picture bends near the panel's edges
-// (liquid glass, ui/effects/liquid_glass): the panel then keeps its own bent picture instead
-// of the window's.
+// (liquid glass, ui/effects/liquid_glass): the panel then keeps its own bent picture of the band
+// along its rims, and its middle still comes from the window's picture.
 #pragma once
 
 #include <QColor>
@@ -119,9 +119,17 @@ private:
      * The picture behind bent by the refraction map, at the picture's own scale (its device
      * pixel ratio), kept in `kept` when given; null while the glass is plain.
      */
-    [[nodiscard]] QImage refraction(const Look &look, const Behind &behind, LiquidRefraction *kept) const;
-    /** The liquid glass of `look` from its bent picture and the kept edges. */
-    [[nodiscard]] QImage composeLiquid(const Look &look, const QImage &bent);
+    [[nodiscard]] QImage refraction(const Look &look, const Behind &behind, LiquidRefraction *kept,
+                                    const QRect &skip = {}) const;
+    /** The bent picture's pixels per logical pixel. */
+    [[nodiscard]] static double bentScale(const Look &look, const Behind &behind);
+    /**
+     * The liquid glass of `look` at device pixel `place` in the window: its bent rims and the
+     * window's picture in its middle, under the kept edges; null while the glass is plain.
+     */
+    [[nodiscard]] QImage composeLiquid(const Look &look, const Behind &behind, const QPoint &place);
+    /** The window's picture behind `look`, shared by the panels of its tint; made when stale. */
+    [[nodiscard]] const GlassWindowPicture &windowPicture(const Look &look, const Behind &behind);
     /** The glass of `look` from the kept edges and window picture, each made again when stale. */
     [[nodiscard]] QImage compose(const Look &look);
 

@@ -133,7 +133,7 @@ LiquidUniforms liquidUniforms(const QSizeF &panel, const QTransform &toWindow, c
 }
 
 QImage refractLiquidGlass(const LiquidUniforms &uniforms, const QImage &source, const QImage &sourceMap,
-                          bool smooth, double scale)
+                          bool smooth, double scale, const QRect &skip)
 {
     const double width = uniforms[0];
     const double height = uniforms[1];
@@ -150,6 +150,8 @@ QImage refractLiquidGlass(const LiquidUniforms &uniforms, const QImage &source, 
     const int outHeight = std::max(1, int(std::ceil(height * scale)));
     QImage out(outWidth, outHeight, QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(scale); // drawn at the panel's size
+    if (!skip.isEmpty())
+        out.fill(Qt::transparent);
     const double pictureWidth = picture.width();
     const double pictureHeight = picture.height();
 
@@ -179,7 +181,12 @@ QImage refractLiquidGlass(const LiquidUniforms &uniforms, const QImage &source, 
             ? nullptr
             : reinterpret_cast<const QRgb *>(map.constScanLine(mapIndex(y, height, map.height())));
         auto *row = reinterpret_cast<QRgb *>(out.scanLine(j));
+        const bool skipping = j >= skip.top() && j <= skip.bottom();
         for (int i = 0; i < outWidth; ++i) {
+            if (skipping && i == skip.left()) {
+                i = skip.right();
+                continue;
+            }
             const QRgb bend = bends ? bends[mapColumn[size_t(i)]] : qRgb(128, 128, 128);
             const int bx = bendOf(qRed(bend));
             const int by = bendOf(qGreen(bend));
@@ -196,6 +203,37 @@ QImage refractLiquidGlass(const LiquidUniforms &uniforms, const QImage &source, 
         }
     }
     return out;
+}
+
+QMarginsF liquidRims(const QImage &sourceMap)
+{
+    if (sourceMap.isNull())
+        return {};
+    const QImage map = sourceMap.format() == QImage::Format_RGB32
+        ? sourceMap
+        : sourceMap.convertToFormat(QImage::Format_RGB32);
+    // A panel point `at` from its start reads the map's index `at` until the middle; `at` from
+    // its end, index `size - at`; the middle index all along its middle. So a map pixel is left
+    // out of a panel's middle by a margin past its index on one side; the rims take, for every
+    // bending pixel, its nearest side, the same all round.
+    const int width = map.width();
+    const int height = map.height();
+    constexpr double kEverywhere = 1 << 20;
+    const auto need = [](int index, int size) {
+        const int half = size / 2;
+        const double fromStart = index < half ? index + 1.0 : kEverywhere;
+        const double fromEnd = index > half ? double(size - index) + 1 : kEverywhere;
+        return std::min(fromStart, fromEnd);
+    };
+    double rim = 0;
+    for (int y = 0; y < height; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(map.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (bendOf(qRed(line[x])) != 0 || bendOf(qGreen(line[x])) != 0)
+                rim = std::max(rim, std::min(need(x, width), need(y, height)));
+        }
+    }
+    return {rim, rim, rim, rim};
 }
 
 QFuture<QImage> LiquidGlass::load()
@@ -222,16 +260,17 @@ void LiquidGlass::forget()
 }
 
 const QImage &LiquidRefraction::refracted(const LiquidUniforms &uniforms, const QImage &picture,
-                                          const QImage &map, bool smooth, double scale)
+                                          const QImage &map, bool smooth, double scale, const QRect &skip)
 {
     if (_image.isNull() || uniforms != _uniforms || picture.cacheKey() != _picture || map.cacheKey() != _map
-        || smooth != _smooth || scale != _scale) {
+        || smooth != _smooth || scale != _scale || skip != _skip) {
         _uniforms = uniforms;
         _picture = picture.cacheKey();
         _map = map.cacheKey();
         _smooth = smooth;
         _scale = scale;
-        _image = refractLiquidGlass(uniforms, picture, map, smooth, scale);
+        _skip = skip;
+        _image = refractLiquidGlass(uniforms, picture, map, smooth, scale, skip);
         ++_computations;
     }
     return _image;

@@ -9,6 +9,8 @@
 
 #include <QFuture>
 #include <QImage>
+#include <QMargins>
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 
@@ -40,9 +42,17 @@ using LiquidUniforms = std::array<float, 11>;
  * (i, j) shows its point ((i + ½) / scale, (j + ½) / scale)). The map is laid as nine slices:
  * its corners at one map pixel per logical pixel in the panel's corners, its middle stretched.
  * `smooth` samples the picture between its pixels (a sharp capture), else at the nearest one.
+ * The pixels inside `skip` (when not empty) are not computed and stay transparent: a panel whose
+ * middle shows the picture unbent takes that middle from elsewhere.
  */
 [[nodiscard]] QImage refractLiquidGlass(const LiquidUniforms &uniforms, const QImage &picture,
-                                        const QImage &map, bool smooth, double scale);
+                                        const QImage &map, bool smooth, double scale, const QRect &skip = {});
+
+/**
+ * How far in from a panel's edges the map can bend its picture (logical pixels, the same on
+ * every side): past these margins a panel of any size shows the picture unbent.
+ */
+[[nodiscard]] QMarginsF liquidRims(const QImage &map);
 
 struct LiquidGlass {
     /** Where the refraction map ships in the asset bundle. */
@@ -66,7 +76,8 @@ struct LiquidGlass {
 class LiquidRefraction {
 public:
     [[nodiscard]] const QImage &refracted(const LiquidUniforms &uniforms, const QImage &picture,
-                                          const QImage &map, bool smooth, double scale);
+                                          const QImage &map, bool smooth, double scale,
+                                          const QRect &skip = {});
     /** How many times the refraction was computed. */
     [[nodiscard]] int computations() const { return _computations; }
 
@@ -76,6 +87,7 @@ private:
     qint64 _map = 0;
     bool _smooth = false;
     double _scale = 0;
+    QRect _skip;
     QImage _image;
     int _computations = 0;
 };

@@ -170,6 +170,49 @@ TEST(LiquidGlassBend, theStandardMapBendsOnlyNearTheEdges)
         EXPECT_NE(bent.pixel(edge), plain.pixel(edge)) << edge.x() << "," << edge.y();
 }
 
+TEST(LiquidGlassBend, aMapsRimsEndWhereItsBendEnds)
+{
+    // A neutral map bends nothing; one bent in its middle bends a panel everywhere.
+    EXPECT_EQ(liquidRims(flatMap(128, 128)), QMarginsF());
+    EXPECT_GT(liquidRims(flatMap(100, 128)).left(), 1e5);
+    // One bent column 10 in from the left and one bent row 6 up from the bottom: the rims are
+    // as deep as the deeper of the two, all round.
+    QImage map = flatMap(128, 128);
+    for (int y = 0; y < 128; ++y)
+        map.setPixel(9, y, qRgb(100, 128, 128));
+    for (int x = 0; x < 128; ++x)
+        map.setPixel(x, 122, qRgb(128, 160, 128));
+    EXPECT_EQ(liquidRims(map), QMarginsF(10, 10, 10, 10));
+    // The standard map bends about 24 px in and no further, whatever the panel's size.
+    const QImage standard(
+        QDir(test::builtAssetFolder()).filePath(QString::fromUtf16(LiquidGlass::kMapAsset)));
+    ASSERT_FALSE(standard.isNull());
+    const QMarginsF rims = liquidRims(standard);
+    for (const double margin : {rims.left(), rims.top(), rims.right(), rims.bottom()}) {
+        EXPECT_GE(margin, 16);
+        EXPECT_LE(margin, 32);
+    }
+    const QImage picture = placesPicture(400, 300);
+    const LiquidUniforms values = liquidUniforms(QSizeF(400, 300), QTransform(), QRectF(0, 0, 400, 300));
+    const QImage bent = refractLiquidGlass(values, picture, standard, false, 1);
+    const QImage plain = refractLiquidGlass(values, picture, QImage(), false, 1);
+    int bentPast = 0;
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            const bool past =
+                x >= rims.left() && y >= rims.top() && x < 400 - rims.right() && y < 300 - rims.bottom();
+            bentPast += past && bent.pixel(x, y) != plain.pixel(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(bentPast, 0);
+    // Skipping the middle leaves it transparent and the rest as it was.
+    const QImage rimsOnly = refractLiquidGlass(values, picture, standard, false, 1, QRect(40, 30, 320, 240));
+    EXPECT_EQ(rimsOnly.pixel(200, 150), 0U);
+    EXPECT_EQ(rimsOnly.pixel(39, 150), bent.pixel(39, 150));
+    EXPECT_EQ(rimsOnly.pixel(360, 269), bent.pixel(360, 269));
+    EXPECT_EQ(rimsOnly.copy(0, 0, 400, 30), bent.copy(0, 0, 400, 30));
+}
+
 TEST(LiquidGlassBend, onlyASharpCaptureIsSampledBetweenItsPixels)
 {
     // Columns alternately black and white: between two pixels the smooth sample is grey.
@@ -361,6 +404,58 @@ TEST_F(LiquidGlassPanelTest, theGlassBendsNearItsEdgesAndShowsThePlainPictureIns
         EXPECT_LE(difference(inside), 3) << inside.x() << "," << inside.y();
     for (const QPoint rim : {QPoint(1, 120), QPoint(2, 60), QPoint(398, 120), QPoint(397, 180)})
         EXPECT_GT(difference(rim), 12) << rim.x() << "," << rim.y();
+}
+
+TEST_F(LiquidGlassPanelTest, aScrolledPanelShowsWhatAFreshOneShowsAtItsNewPlace)
+{
+    panel->setGeometry(40, 40, 300, 200);
+    (void)painted();
+    // The largest difference along the rims, 20 px deep.
+    const auto largest = [](const QImage &a, const QImage &b) {
+        int most = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                const int here = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                           std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                const bool rim = x < 20 || y < 20 || x >= a.width() - 20 || y >= a.height() - 20;
+                most = rim ? std::max(most, here) : most;
+            }
+        }
+        return most;
+    };
+    // Scroll steps as a list scrolls, the last one half out of the window.
+    for (const QPoint place :
+         {QPoint(40, 37), QPoint(40, 34), QPoint(40, 64), QPoint(41, 10), QPoint(260, 250)}) {
+        panel->move(place);
+        const QImage scrolled = painted();
+        EXPECT_EQ(scrolled, panel->glass().paintFresh().convertToFormat(scrolled.format()))
+            << place.x() << "," << place.y();
+        // A panel that was never anywhere else, at the same place.
+        FrostedBackdrop fresh(
+            QImage(),
+            [](const QRectF &r) {
+                QPainterPath path;
+                path.addRoundedRect(r, 16, 16);
+                return path;
+            },
+            nullptr, &window);
+        fresh.setGeometry(panel->geometry());
+        QImage freshPainted(fresh.size(), QImage::Format_ARGB32_Premultiplied);
+        freshPainted.fill(Qt::transparent);
+        {
+            QPainter p(&freshPainted);
+            fresh.glass().paint(p);
+        }
+        EXPECT_EQ(scrolled, freshPainted) << place.x() << "," << place.y();
+        // The whole panel bent and scaled at once shows the same rims to rounding: they are
+        // bent all the way in.
+        const QImage whole = panel->glass().paintDirect().convertToFormat(scrolled.format());
+        if (place.x() + panel->width() <= window.width() && place.y() + panel->height() <= window.height()) {
+            EXPECT_LE(largest(scrolled, whole), 3) << place.x() << "," << place.y();
+        }
+    }
 }
 
 TEST_F(LiquidGlassPanelTest, aSharpCaptureIsSampledSmoothlyAndAHalfScaleOneIsNot)

@@ -408,10 +408,8 @@ TEST_F(LiquidGlassPanelTest, theGlassBendsNearItsEdgesAndShowsThePlainPictureIns
 
 TEST_F(LiquidGlassPanelTest, aScrolledPanelShowsWhatAFreshOneShowsAtItsNewPlace)
 {
-    panel->setGeometry(40, 40, 300, 200);
-    (void)painted();
-    // The largest difference along the rims, 20 px deep.
-    const auto largest = [](const QImage &a, const QImage &b) {
+    // The largest difference between two pictures, `deep` px in from their edges.
+    const auto largest = [](const QImage &a, const QImage &b, int deep) {
         int most = 0;
         for (int y = 0; y < a.height(); ++y) {
             for (int x = 0; x < a.width(); ++x) {
@@ -419,41 +417,75 @@ TEST_F(LiquidGlassPanelTest, aScrolledPanelShowsWhatAFreshOneShowsAtItsNewPlace)
                 const QRgb q = b.pixel(x, y);
                 const int here = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
                                            std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-                const bool rim = x < 20 || y < 20 || x >= a.width() - 20 || y >= a.height() - 20;
+                const bool rim = x < deep || y < deep || x >= a.width() - deep || y >= a.height() - deep;
                 most = rim ? std::max(most, here) : most;
             }
         }
         return most;
     };
-    // Scroll steps as a list scrolls, the last one half out of the window.
-    for (const QPoint place :
-         {QPoint(40, 37), QPoint(40, 34), QPoint(40, 64), QPoint(41, 10), QPoint(260, 250)}) {
-        panel->move(place);
-        const QImage scrolled = painted();
-        EXPECT_EQ(scrolled, panel->glass().paintFresh().convertToFormat(scrolled.format()))
-            << place.x() << "," << place.y();
-        // A panel that was never anywhere else, at the same place.
-        FrostedBackdrop fresh(
-            QImage(),
-            [](const QRectF &r) {
-                QPainterPath path;
-                path.addRoundedRect(r, 16, 16);
-                return path;
-            },
-            nullptr, &window);
-        fresh.setGeometry(panel->geometry());
-        QImage freshPainted(fresh.size(), QImage::Format_ARGB32_Premultiplied);
-        freshPainted.fill(Qt::transparent);
-        {
-            QPainter p(&freshPainted);
-            fresh.glass().paint(p);
+    // Besides the standard map, one that bends hard up to 16 px in from every edge and not at
+    // all past it: its last bent pixels still move the picture a long way, so the band of bent
+    // picture must reach past them as far as the scaling up of the bent picture reads them.
+    QTemporaryDir stepRoot;
+    ASSERT_TRUE(stepRoot.isValid());
+    const QString stepFile = stepRoot.path() + u"/"_s + QString::fromUtf16(LiquidGlass::kMapAsset);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(stepFile).path()));
+    {
+        QImage step = flatMap(128, 128);
+        for (int y = 0; y < 128; ++y) {
+            for (int x = 0; x < 128; ++x) {
+                const int red = x < 16 ? 68 : x >= 112 ? 188 : 128;
+                const int green = y < 16 ? 68 : y >= 112 ? 188 : 128;
+                step.setPixel(x, y, qRgb(red, green, 128));
+            }
         }
-        EXPECT_EQ(scrolled, freshPainted) << place.x() << "," << place.y();
-        // The whole panel bent and scaled at once shows the same rims to rounding: they are
-        // bent all the way in.
-        const QImage whole = panel->glass().paintDirect().convertToFormat(scrolled.format());
-        if (place.x() + panel->width() <= window.width() && place.y() + panel->height() <= window.height()) {
-            EXPECT_LE(largest(scrolled, whole), 3) << place.x() << "," << place.y();
+        QImageWriter writer(stepFile, "jpg");
+        writer.setQuality(100);
+        ASSERT_TRUE(writer.write(step));
+    }
+    for (const QString &mapRoot : {test::builtAssetFolder(), stepRoot.path()}) {
+        AssetBundle::setRoot(mapRoot);
+        LiquidGlass::forget();
+        const QImage map = LiquidGlass::load().result();
+        ASSERT_FALSE(map.isNull()) << qPrintable(mapRoot);
+        ASSERT_LE(liquidRims(map).left(), 32) << qPrintable(mapRoot);
+        panel->setGeometry(40, 40, 300, 200);
+        (void)painted();
+        // Scroll steps as a list scrolls, the last one half out of the window.
+        for (const QPoint place :
+             {QPoint(40, 37), QPoint(40, 34), QPoint(40, 64), QPoint(41, 10), QPoint(260, 250)}) {
+            const std::string at =
+                mapRoot.toStdString() + " at " + std::to_string(place.x()) + "," + std::to_string(place.y());
+            panel->move(place);
+            const QImage scrolled = painted();
+            EXPECT_EQ(scrolled, panel->glass().paintFresh().convertToFormat(scrolled.format())) << at;
+            // A panel that was never anywhere else, at the same place.
+            FrostedBackdrop fresh(
+                QImage(),
+                [](const QRectF &r) {
+                    QPainterPath path;
+                    path.addRoundedRect(r, 16, 16);
+                    return path;
+                },
+                nullptr, &window);
+            fresh.setGeometry(panel->geometry());
+            QImage freshPainted(fresh.size(), QImage::Format_ARGB32_Premultiplied);
+            freshPainted.fill(Qt::transparent);
+            {
+                QPainter p(&freshPainted);
+                fresh.glass().paint(p);
+            }
+            EXPECT_EQ(scrolled, freshPainted) << at;
+            // The whole panel bent and scaled at once shows the same glass to rounding: the
+            // band is bent all the way in and the middle is the picture unbent. Off the half
+            // scale capture's pixels the middle differs from it by their half-pixel shift, so
+            // there only the rims are compared.
+            const QImage whole = panel->glass().paintDirect().convertToFormat(scrolled.format());
+            const bool inside = place.x() + panel->width() <= window.width()
+                && place.y() + panel->height() <= window.height();
+            const bool onCapturePixels = place.x() % 2 == 0 && place.y() % 2 == 0;
+            if (inside)
+                EXPECT_LE(largest(scrolled, whole, onCapturePixels ? panel->width() : 20), 3) << at;
         }
     }
 }

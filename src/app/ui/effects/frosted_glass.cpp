@@ -5,6 +5,7 @@
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/surfaces.h"
 
+#include <QFutureWatcher>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVariant>
@@ -425,11 +426,15 @@ FrostedGlass::FrostedGlass(QWidget *host, Shape shape, QImage blurred)
     GlassScroll::markGlass(_host);
     frostedHosts()[_host] = this;
     // Until the refraction map arrives the glass is plain; then it turns liquid.
-    if (QFuture<QImage> load = LiquidGlass::load(); !load.isFinished() && _host)
-        load.then(_host, [host = QPointer<QWidget>(_host)](const QImage &) {
-            if (host)
-                host->update();
+    // The host watches the load: a host gone before the map arrives takes its watch along.
+    if (QFuture<QImage> load = LiquidGlass::load(); !load.isFinished() && _host) {
+        auto *watch = new QFutureWatcher<QImage>(_host);
+        QObject::connect(watch, &QFutureWatcherBase::finished, _host, [host = _host, watch] {
+            host->update();
+            watch->deleteLater();
         });
+        watch->setFuture(load);
+    }
 }
 
 FrostedGlass::~FrostedGlass()

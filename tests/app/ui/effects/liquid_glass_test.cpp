@@ -561,5 +561,42 @@ TEST_F(LiquidGlassPanelTest, aPanelBuiltBeforeTheMapArrivesTurnsLiquidWhenItDoes
     EXPECT_FALSE(late->glass().bentFresh().isNull());
 }
 
+TEST_F(LiquidGlassPanelTest, aPanelGoneBeforeTheMapArrivesIsLeftAlone)
+{
+    // The map is a pipe: its load waits until the test writes the picture into it.
+    QFile built(test::builtAssetFolder() + u"/"_s + QString::fromUtf16(LiquidGlass::kMapAsset));
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    const QByteArray picture = built.readAll();
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString mapFile = root.path() + u"/"_s + QString::fromUtf16(LiquidGlass::kMapAsset);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(mapFile).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(mapFile).constData(), 0600), 0);
+    AssetBundle::setRoot(root.path());
+    LiquidGlass::forget();
+    // A panel built while the map loads, closed (with its page) before it arrives.
+    {
+        auto *page = new QWidget(&window);
+        auto *gone = new FrostedBackdrop(
+            QImage(),
+            [](const QRectF &r) {
+                QPainterPath path;
+                path.addRect(r);
+                return path;
+            },
+            nullptr, page);
+        gone->setGeometry(20, 20, 150, 150);
+        delete page;
+    }
+    {
+        QFile pipe(mapFile);
+        ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
+        ASSERT_EQ(pipe.write(picture), picture.size());
+    }
+    LiquidGlass::load().waitForFinished();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(LiquidGlass::ready().isNull()); // the map still serves the panels left
+}
+
 } // namespace
 } // namespace tirven

@@ -1,9 +1,9 @@
 // Draws the branding pictures of the asset bundle: the wordmark of the title bar (white, so the
 // host can tint it), the closed book of the start-up preview, the pixel book of the narrow app
-// bar and the about panel, the update scroll, the brand crystal with its highlight, and the three
-// built-in wallpapers (the glass blurs them itself from the decoded picture), and the liquid glass's
-// refraction map (a JPEG). Our own drawings, made at build time:
-// make_branding <output folder> [display font file]
+// bar and the about panel, the update scroll, the brand crystal with its highlight, the two hint
+// galaxies of the flashcards, the three built-in wallpapers (the glass blurs them itself from
+// the decoded picture) and the liquid glass's refraction map (a JPEG). Our own drawings, made at
+// build time: make_branding <output folder> [display font file]
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 using namespace Qt::StringLiterals;
 
@@ -410,10 +411,13 @@ QImage mageWallpaper()
     p.setBrush(sky);
     p.drawPath(arch);
     p.setPen(Qt::NoPen);
-    glow(p, QPointF(1440, 380), 260, QColor(0xE8, 0xDC, 0xFF, 110));
-    p.setBrush(QColor(0xF2, 0xEC, 0xFF));
+    // A soft moon (and below, a soft candle): the sessions page's right glass panel and the
+    // flashcards' card lie over them with no tint in the dark themes, and their light and grey
+    // text must still read over them blurred.
+    glow(p, QPointF(1440, 380), 260, QColor(0x8A, 0x7C, 0xC8, 60));
+    p.setBrush(QColor(0x5E, 0x54, 0x90));
     p.drawEllipse(QPointF(1440, 380), 110, 110);
-    p.setBrush(QColor(0xD8, 0xCC, 0xF0));
+    p.setBrush(QColor(0x4E, 0x46, 0x80));
     p.drawEllipse(QPointF(1400, 350), 22, 22);
     p.drawEllipse(QPointF(1480, 420), 14, 14);
     p.setPen(QPen(QColor(0x3A, 0x28, 0x52), 10));
@@ -422,11 +426,11 @@ QImage mageWallpaper()
     p.setPen(Qt::NoPen);
     // A sill with a candle and a stack of books.
     p.fillRect(QRect(1140, 820, 600, 30), QColor(0x3A, 0x28, 0x52));
-    glow(p, QPointF(1260, 760), 140, QColor(0xFF, 0xC8, 0x7A, 120));
-    p.fillRect(QRect(1250, 770, 20, 50), QColor(0xEE, 0xE2, 0xD0));
-    p.setBrush(QColor(0xFF, 0xD8, 0x8A));
-    p.drawEllipse(QPointF(1260, 760), 6, 11);
-    const QColor books[] = {QColor(0x8A, 0x4A, 0x9A), QColor(0x4A, 0x5A, 0x9A), QColor(0x9A, 0x5A, 0x7A)};
+    glow(p, QPointF(1260, 760), 140, QColor(0xFF, 0xC8, 0x7A, 28));
+    p.fillRect(QRect(1250, 770, 20, 50), QColor(0x5E, 0x54, 0x50));
+    p.setBrush(QColor(0xE8, 0xB8, 0x70));
+    p.drawEllipse(QPointF(1260, 762), 4, 8);
+    const QColor books[] = {QColor(0x5E, 0x3A, 0x6A), QColor(0x3A, 0x46, 0x6E), QColor(0x6A, 0x3E, 0x58)};
     for (int i = 0; i < 3; ++i)
         p.fillRect(QRect(1520 + i * 6, 790 - i * 26, 150 - i * 14, 26), books[i]);
     QRandomGenerator random(20262);
@@ -750,6 +754,80 @@ QImage character(bool mage, double aspect)
     return image;
 }
 
+// The hint picture of the flashcards: a small spiral galaxy seen at a slant, 19 wide for every
+// 14 high. The unlit one is white and greys (the program multiplies it by the icon colour); the
+// lit one glows violet and blue around a warm core.
+constexpr int kGalaxyWidth = 114;
+constexpr int kGalaxyHeight = 84;
+
+QImage hintGalaxy(bool lit)
+{
+    QImage image(kGalaxyWidth, kGalaxyHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QPointF centre(kGalaxyWidth / 2.0, kGalaxyHeight / 2.0);
+    // The disc is tilted: a circle squeezed to 0.55 and turned by -18 degrees.
+    QTransform disc;
+    disc.translate(centre.x(), centre.y());
+    disc.rotate(-18);
+    disc.scale(1, 0.55);
+    const auto tone = [lit](double t, int alpha) {
+        if (!lit) {
+            const int grey = int(255 - 70 * t);
+            return QColor(grey, grey, grey, alpha);
+        }
+        // From the warm core through violet to blue at the rims.
+        const QColor core(255, 226, 180), middle(176, 132, 255), rim(110, 170, 255);
+        const auto mix = [](const QColor &a, const QColor &b, double k) {
+            return QColor(int(a.red() + (b.red() - a.red()) * k),
+                          int(a.green() + (b.green() - a.green()) * k),
+                          int(a.blue() + (b.blue() - a.blue()) * k));
+        };
+        QColor c = t < 0.4 ? mix(core, middle, t / 0.4) : mix(middle, rim, (t - 0.4) / 0.6);
+        c.setAlpha(alpha);
+        return c;
+    };
+    // The haze of the disc.
+    p.setTransform(disc);
+    glow(p, QPointF(), 52, tone(0.5, lit ? 70 : 46));
+    glow(p, QPointF(), 30, tone(0.3, lit ? 110 : 70));
+    // Two arms of stars along logarithmic spirals.
+    QRandomGenerator random(19014);
+    for (int arm = 0; arm < 2; ++arm) {
+        for (int i = 0; i < 150; ++i) {
+            const double t = i / 150.0;
+            const double angle = arm * std::numbers::pi + t * 3.4 * std::numbers::pi;
+            const double radius = 6 + 48 * t;
+            const double spread = 2 + 5 * t;
+            const QPointF at(std::cos(angle) * radius + (random.generateDouble() - 0.5) * spread,
+                             std::sin(angle) * radius + (random.generateDouble() - 0.5) * spread);
+            const double size = 0.6 + random.generateDouble() * (1.6 - t);
+            p.setBrush(tone(t, int(255 * (1 - 0.55 * t))));
+            p.drawEllipse(at, size, size);
+        }
+    }
+    // The bright core, then a few stars that stand out in front of the disc.
+    p.resetTransform();
+    glow(p, centre, 16, tone(0, 255));
+    p.setBrush(lit ? QColor(255, 250, 236) : QColor(255, 255, 255));
+    p.drawEllipse(centre, 4.5, 3.2);
+    const QPointF sparks[] = {{18, 16}, {96, 66}, {100, 18}, {14, 70}};
+    for (const QPointF &spark : sparks) {
+        p.setBrush(lit ? QColor(236, 240, 255) : QColor(235, 235, 235));
+        QPainterPath star;
+        const double r = 4;
+        star.moveTo(spark.x(), spark.y() - r);
+        star.quadTo(spark, QPointF(spark.x() + r, spark.y()));
+        star.quadTo(spark, QPointF(spark.x(), spark.y() + r));
+        star.quadTo(spark, QPointF(spark.x() - r, spark.y()));
+        star.quadTo(spark, QPointF(spark.x(), spark.y() - r));
+        p.drawPath(star);
+    }
+    return image;
+}
+
 bool savePng(const QImage &picture, const QString &fileName)
 {
     const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
@@ -848,7 +926,9 @@ int main(int argc, char **argv)
         && savePng(updateScrollArrow(), output + u"/update-scroll-arrow.png"_s)
         && savePng(crystal(), output + u"/tirven-crystal.png"_s)
         && savePng(crystalLight(), output + u"/tirven-crystal-light.png"_s)
-        && savePng(pixelBook(), output + u"/tirven-book-pixel.png"_s);
+        && savePng(pixelBook(), output + u"/tirven-book-pixel.png"_s)
+        && savePng(hintGalaxy(false), output + u"/card-hint-galaxy-off.png"_s)
+        && savePng(hintGalaxy(true), output + u"/card-hint-galaxy.png"_s);
     if (!ok)
         return 1;
     // The accent picker's gem, the desktop avatar's book and the characters sit beside the branding.

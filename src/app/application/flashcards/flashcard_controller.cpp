@@ -8,6 +8,7 @@
 #include "domain/flashcards/flashcard_topic_tree.h"
 #include "domain/notes/note_search.h"
 
+#include <QFuture>
 #include <QHash>
 
 #include <nlohmann/json.hpp>
@@ -200,6 +201,7 @@ void FlashcardController::scheduleSave()
 
 void FlashcardController::commit(FlashcardLibraryRef library)
 {
+    settleIndex();
     const DateTime t = now();
     if (_index.isCurrentAt(t))
         _index.update(*_library, *library, t);
@@ -209,14 +211,46 @@ void FlashcardController::commit(FlashcardLibraryRef library)
     changed();
 }
 
+struct FlashcardController::IndexBuild {
+    QFuture<std::shared_ptr<CardReviewIndex>> index;
+};
+
 void FlashcardController::replaceLibrary(FlashcardLibraryRef library)
 {
     _library = std::move(library);
-    _index.rebuild(*_library, now());
+    // A large library takes tens of milliseconds to count: at start-up the window is built
+    // meanwhile, and only a page that shows counts waits for them. The worker reads the library
+    // it is given, which nobody changes: an edit makes a new one.
+    _index.clear();
+    _indexBuild = std::make_unique<IndexBuild>(IndexBuild{
+        .index = QtConcurrent::run(&workerPool(),
+                                   [library = _library, t = now()] {
+                                       auto index = std::make_shared<CardReviewIndex>();
+                                       index->rebuild(*library, t);
+                                       return index;
+                                   }),
+    });
+}
+
+void FlashcardController::settleIndex() const
+{
+    if (!_indexBuild)
+        return;
+    // The count never waits for this thread: waiting here cannot stall (a count not started yet
+    // runs here).
+    const std::unique_ptr<IndexBuild> build = std::move(_indexBuild);
+    try {
+        if (const std::shared_ptr<CardReviewIndex> index = build->index.result())
+            _index = std::move(*index);
+    } catch (...) {
+        // Left current at no time: the next question counts again here.
+        _index.clear();
+    }
 }
 
 const CardReviewIndex &FlashcardController::indexAt(const DateTime &t) const
 {
+    settleIndex();
     if (!_index.isCurrentAt(t))
         _index.rebuild(*_library, t);
     return _index;

@@ -222,10 +222,13 @@ private:
     [[nodiscard]] QString makeId(const QString &prefix);
     [[nodiscard]] bool isPlace(const QString &disciplineId, const std::optional<QString> &topicId) const;
     void commit(FlashcardLibraryRef library);
-    /** Puts a library read or restored from elsewhere in place, with everything counted anew. */
+    /** Puts a library read or restored from elsewhere in place; its review index is counted anew
+     *  in a worker, and the first question that needs it waits for it. */
     void replaceLibrary(FlashcardLibraryRef library);
     /** The review index brought to `t`: counted anew on another day or past a waiting card. */
     const CardReviewIndex &indexAt(const DateTime &t) const;
+    /** Takes the index counted in a worker for the current library, waiting for it if need be. */
+    void settleIndex() const;
     void changed(bool save = true);
     void scheduleSave();
     void saveFinished(bool ok);
@@ -245,6 +248,10 @@ private:
     std::optional<DateTime> _overviewAt;
     // Follows `_library` change by change; a cache, hence built again from const queries.
     mutable CardReviewIndex _index;
+    // The index of a library put in place whole, still being counted in a worker; `_index` is
+    // current at no time meanwhile.
+    struct IndexBuild;
+    mutable std::unique_ptr<IndexBuild> _indexBuild;
     qint64 _nextId = 0;
     std::optional<CardScope> _reviewRequest;
     quint64 _reviewSerial = 0;

@@ -55,8 +55,10 @@ quint32 titleToneOfBytes(const QByteArray &bytes)
     return titleToneOfScaled(std::move(image));
 }
 
+} // namespace
+
 // The reader's scaled read, done on the decoded picture: the same smooth scaling of the same pixels.
-quint32 titleToneOfPicture(const QImage &picture)
+quint32 titleBarToneOfDecoded(const QImage &picture)
 {
     if (picture.isNull() || picture.width() <= 0)
         return kPlainTitleBarTone;
@@ -65,8 +67,6 @@ quint32 titleToneOfPicture(const QImage &picture)
         return titleToneOfScaled(picture);
     return titleToneOfScaled(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
-
-} // namespace
 
 quint32 titleBarTone(double r, double g, double b)
 {
@@ -112,7 +112,7 @@ QCoro::Task<quint32> titleBarToneOfImage(QByteArray bytes)
 
 QCoro::Task<quint32> titleBarToneOfPicture(QImage picture)
 {
-    co_return co_await runInWorker(titleToneOfPicture, std::move(picture));
+    co_return co_await runInWorker(titleBarToneOfDecoded, std::move(picture));
 }
 
 } // namespace tirven

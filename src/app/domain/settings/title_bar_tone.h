@@ -28,4 +28,7 @@ inline constexpr quint32 kPlainTitleBarTone = 0x181818;
  *  picture. */
 [[nodiscard]] QCoro::Task<quint32> titleBarToneOfPicture(QImage picture);
 
+/** What `titleBarToneOfPicture` gives, on the calling thread (any). */
+[[nodiscard]] quint32 titleBarToneOfDecoded(const QImage &picture);
+
 } // namespace tirven

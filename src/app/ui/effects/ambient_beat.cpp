@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace tirven {
 
@@ -130,6 +131,25 @@ void AmbientBeat::beat()
             (*entry.listener)(elapsed);
     }
     _calling.clear();
+}
+
+void BeatTicket::start(AmbientBeat &beat, Step step)
+{
+    if (_beat)
+        return;
+    _beat = &beat;
+    _last.reset();
+    // The step lives in the beat's listener: a step that stops and starts again runs to its end.
+    beat.add(_owner, [this, step = std::move(step)](std::chrono::milliseconds elapsed) {
+        const std::optional<std::chrono::milliseconds> previous = std::exchange(_last, elapsed);
+        step(previous ? std::optional<double>(double((elapsed - *previous).count()) / 1000.0) : std::nullopt);
+    });
+}
+
+void BeatTicket::stop()
+{
+    if (AmbientBeat *beat = std::exchange(_beat, nullptr))
+        beat->remove(_owner);
 }
 
 } // namespace tirven

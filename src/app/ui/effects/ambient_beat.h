@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QObject;
@@ -70,6 +71,34 @@ private:
     bool _active = true;
     bool _followsApplication = false;
     std::unique_ptr<QObject> _watch;
+};
+
+/**
+ * One effect's place on a beat, under its owner's key: started and stopped as the effect may run,
+ * left when dropped. Each beat hands the step the seconds since the beat before; the first beat
+ * after a start has none before it.
+ */
+class BeatTicket {
+public:
+    using Step = std::function<void(std::optional<double> passed)>;
+
+    explicit BeatTicket(const void *owner)
+        : _owner(owner)
+    {
+    }
+    BeatTicket(const BeatTicket &) = delete;
+    BeatTicket &operator=(const BeatTicket &) = delete;
+    ~BeatTicket() { stop(); }
+
+    /** Subscribes `step` to `beat`; nothing while already subscribed. */
+    void start(AmbientBeat &beat, Step step);
+    void stop();
+    [[nodiscard]] bool running() const { return _beat != nullptr; }
+
+private:
+    const void *_owner;
+    AmbientBeat *_beat = nullptr;
+    std::optional<std::chrono::milliseconds> _last;
 };
 
 } // namespace tirven

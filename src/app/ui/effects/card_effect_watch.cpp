@@ -8,8 +8,9 @@
 
 namespace tirven {
 
-CardEffectWatch::CardEffectWatch(std::function<void()> changed)
+CardEffectWatch::CardEffectWatch(const void *owner, std::function<void()> changed)
     : _changed(std::move(changed))
+    , _ticket(owner)
 {
     if (qGuiApp) {
         _appState = QGuiApplication::applicationState();
@@ -21,6 +22,7 @@ CardEffectWatch::CardEffectWatch(std::function<void()> changed)
 
 CardEffectWatch::~CardEffectWatch()
 {
+    _ticket.stop();
     _motionWatch.reset();
     follow(nullptr);
 }
@@ -75,6 +77,13 @@ bool CardEffectWatch::tickersEnabled() const
     if (_appState != Qt::ApplicationActive && _appState != Qt::ApplicationInactive)
         return false;
     return !(shown->window()->windowState() & Qt::WindowMinimized);
+}
+
+void CardEffectWatch::startTicking(AmbientBeat *beat, BeatTicket::Step step)
+{
+    if (_ticket.running())
+        return;
+    _ticket.start(beat ? *beat : AmbientBeat::of(card()), std::move(step));
 }
 
 bool CardEffectWatch::eventFilter(QObject *watched, QEvent *event)

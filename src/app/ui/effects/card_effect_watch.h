@@ -1,8 +1,10 @@
 // What a play effect on a session card follows to know whether it may run: the card (shown,
 // not deleted), the card's window (not minimised), the application's state (not suspended or
 // hidden) and the reduced-motion switch. Each change of any of them calls the owner back; the
-// owner decides what to start or stop.
+// owner decides what to start or stop, and steps on the beat through the watch.
 #pragma once
+
+#include "ui/effects/ambient_beat.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,8 +18,11 @@ namespace tirven {
 
 class CardEffectWatch final : public QObject {
 public:
-    /** `changed` runs after each change that may start or stop the effect. */
-    explicit CardEffectWatch(std::function<void()> changed);
+    /**
+     * `changed` runs after each change that may start or stop the effect; `owner` is the key the
+     * effect steps under on the beat.
+     */
+    CardEffectWatch(const void *owner, std::function<void()> changed);
     CardEffectWatch(const CardEffectWatch &) = delete;
     CardEffectWatch &operator=(const CardEffectWatch &) = delete;
     ~CardEffectWatch() override;
@@ -32,6 +37,14 @@ public:
     /** The card is shown, its window not minimised and the application produces frames. */
     [[nodiscard]] bool tickersEnabled() const;
 
+    /**
+     * Steps the effect on `beat` (none: the beat the card's scope offers, the card being in its
+     * window by now); nothing while it already steps.
+     */
+    void startTicking(AmbientBeat *beat, BeatTicket::Step step);
+    void stopTicking() { _ticket.stop(); }
+    [[nodiscard]] bool ticking() const { return _ticket.running(); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -43,6 +56,7 @@ private:
     QMetaObject::Connection _cardGone;
     Qt::ApplicationState _appState = Qt::ApplicationActive;
     std::shared_ptr<const void> _motionWatch;
+    BeatTicket _ticket;
 };
 
 } // namespace tirven

@@ -16,6 +16,7 @@ FrostedBackdrop::FrostedBackdrop(QImage image, Shape shape, QWidget *child, QWid
     layout->setContentsMargins(0, 0, 0, 0);
     if (_child)
         layout->addWidget(_child);
+    GlassShadow::follow(this, [this](const QRectF &rect) { return shapeFor(rect); });
 }
 
 void FrostedBackdrop::paintEvent(QPaintEvent *)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/effects/frosted_glass.h"
+#include "ui/effects/glass_shadow.h"
 
 #include <QImage>
 #include <QPainterPath>
@@ -26,6 +27,8 @@ public:
         return _shape ? _shape(rect) : QPainterPath();
     }
     [[nodiscard]] FrostedGlass &glass() { return _glass; }
+    /** The two shadows every panel casts (a layer behind it, see GlassShadow). */
+    [[nodiscard]] static const std::array<PanelShadow, 2> &shadows() { return glassPanelShadows(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -350,6 +350,21 @@ std::optional<QPoint> devicePlace(const QPoint &offset, qreal ratio)
 
 } // namespace
 
+std::shared_ptr<const QImage> sharedGlassWindow(const QImage &behind, const QRectF &area, const QSize &window,
+                                                qreal ratio, std::optional<QRgb> tint)
+{
+    auto &shared = windowPictures();
+    std::erase_if(shared, [](const std::weak_ptr<const GlassWindowPicture> &w) { return w.expired(); });
+    for (const auto &held : shared) {
+        if (auto w = held.lock(); w && w->picture == behind.cacheKey() && w->area == area
+            && w->window == window && w->ratio == ratio && w->tint == tint)
+            return {w, &w->image};
+    }
+    auto made = makeWindowPicture(behind, area, window, ratio, tint);
+    shared.push_back(made);
+    return {made, &made->image};
+}
+
 std::vector<GlassLedge> findGlassLedges(const QPainterPath &outer, const QSizeF &size)
 {
     std::vector<GlassLedge> ledges;

@@ -54,6 +54,14 @@ struct GlassClarity {
                                                       const QColor &panelTone);
 };
 
+/**
+ * What lies behind the whole window (`behind`, lying at `area` in it) at the window's device
+ * pixels under `tint`: one picture shared by every glass of that tint while any holds it.
+ */
+[[nodiscard]] std::shared_ptr<const QImage> sharedGlassWindow(const QImage &behind, const QRectF &area,
+                                                              const QSize &window, qreal ratio,
+                                                              std::optional<QRgb> tint);
+
 class FrostedGlass {
 public:
     using Shape = std::function<QPainterPath(const QRectF &)>;

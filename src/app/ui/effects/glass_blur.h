@@ -1,8 +1,11 @@
 // The picture processing behind the glass: a fast blur close to a Gaussian (three box passes
-// each way on 8-bit premultiplied pixels) and the colour saturation the glass shows.
+// each way on 8-bit premultiplied pixels) and the colour saturation the glass shows. The blur
+// can be run on a part of a picture only: a change in one place of what lies behind the glass
+// is blurred again there, with the same pixels a blur of the whole picture gives.
 #pragma once
 
 #include <QImage>
+#include <QRect>
 
 #include <array>
 
@@ -14,10 +17,20 @@ namespace tirven {
 /** The widths (odd) of the three box passes that approximate a Gaussian of `sigma` pixels. */
 [[nodiscard]] std::array<int, 3> glassBoxWidths(double sigma);
 
+/** How many pixels away a pixel reaches through the blur of `sigma` (the three radii added). */
+[[nodiscard]] int glassBlurReach(double sigma);
+
 /**
  * Blurs `image` (premultiplied ARGB32) in place by `sigma` pixels with clamped edges, then
  * saturates its colours with `glassSaturation`. A sigma of 0 or less only saturates.
  */
 void blurAndSaturate(QImage &image, double sigma);
+
+/**
+ * Writes into `area` of `into` what `blurAndSaturate(sigma)` of the whole of `from` gives there,
+ * reading `from` only within `glassBlurReach(sigma)` of `area`; the rest of `into` is left as it
+ * is. Both images are premultiplied ARGB32 of one size; `area` is clipped to them.
+ */
+void blurAndSaturateArea(const QImage &from, QImage &into, const QRect &area, double sigma);
 
 } // namespace tirven

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tirven {
 
@@ -171,11 +172,16 @@ std::optional<std::vector<QRectF>> LiveBackdrop::changedAreas(Source &source)
         return std::nullopt;
     source.painted = false;
     source.snapshotDirty = true;
+    // A source that moved or shrank changed where it was too: the capture redraws only where
+    // something changed, and the glass there repaints.
+    std::vector<QRectF> whole{QRectF(offset, size)};
+    if (moved && source.lastOffset && source.lastSize)
+        whole.emplace_back(*source.lastOffset, *source.lastSize);
     source.lastOffset = offset;
     source.lastSize = size;
     std::optional<std::vector<QRectF>> areas = std::exchange(source.areas, std::nullopt);
     if (moved || !areas)
-        return std::vector<QRectF>{QRectF(offset, size)};
+        return whole;
     for (QRectF &area : *areas)
         area.translate(offset);
     return areas;
@@ -183,7 +189,23 @@ std::optional<std::vector<QRectF>> LiveBackdrop::changedAreas(Source &source)
 
 void LiveBackdrop::merge(std::vector<QRectF> &areas, const std::vector<QRectF> &more)
 {
-    areas.insert(areas.end(), more.begin(), more.end());
+    // An area that overlaps one already listed so much that their union is no bigger than the
+    // two apart (an effect's square before and after a step) joins it: the list stays short
+    // and covers no more than it did.
+    const auto size = [](const QRectF &r) { return r.width() * r.height(); };
+    for (const QRectF &area : more) {
+        QRectF joined = area;
+        for (auto it = areas.begin(); it != areas.end();) {
+            const QRectF both = joined.united(*it);
+            if (!joined.isEmpty() && !it->isEmpty() && size(both) <= size(joined) + size(*it)) {
+                joined = both;
+                it = areas.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        areas.push_back(joined);
+    }
     if (areas.size() > size_t(kMaxAreas)) {
         QRectF all;
         for (const QRectF &area : areas)
@@ -226,7 +248,7 @@ void LiveBackdrop::afterFrame()
         return;
     merge(_pendingAreas, _dirty);
     _dirty.clear();
-    _pending = std::move(image);
+    recycle(std::exchange(_pending, std::move(image)));
     _pendingScale = captureScale();
     if (animated) {
         _publishTimer = _clock.singleShot(kPublishFallbackMs, [this] { publish(); });
@@ -280,12 +302,14 @@ QImage LiveBackdrop::capture()
         QPoint position;
     };
     std::vector<Noted> noted;
+    std::vector<const QWidget *> order;
     QRectF extent(0, 0, 0, 0);
     for (Source &source : _sources) {
         if (!ready(source))
             continue;
         const QPoint position = toWindow(source.widget);
         noted.push_back({&source, position});
+        order.push_back(source.widget);
         extent = extent.united(QRectF(
             QPointF(0, 0), QPointF(position + QPoint(source.widget->width(), source.widget->height()))));
     }
@@ -293,10 +317,58 @@ QImage LiveBackdrop::capture()
     const int h = int(std::ceil(extent.height() * a));
     if (noted.empty() || w <= 0 || h <= 0)
         return {};
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    const QSize pixels(w, h);
+    const QRect bounds(QPoint(0, 0), pixels);
+    const double blur = _sigma * a;
+
+    // Where the picture changed since the last capture, in its pixels (a pixel touched by a
+    // changed area at all counts), and the patches of the blurred picture that this reaches.
+    // Patches close together are blurred as one, so the margin each reads is read once.
+    bool whole = _kept.drawn.size() != pixels || _kept.captured.size() != pixels || _kept.scale != a
+        || _kept.sigma != _sigma || _kept.sources != order;
+    QRegion redraw;
+    std::vector<QRect> patches;
+    if (!whole) {
+        const int reach = glassBlurReach(blur);
+        const auto cost = [reach](const QRect &r) {
+            return qint64(r.width() + 2 * reach) * qint64(r.height() + 2 * reach);
+        };
+        for (const QRectF &area : _dirty) {
+            const QRectF scaled = QRectF(area.left() * a, area.top() * a, area.width() * a, area.height() * a)
+                                      .intersected(QRectF(bounds));
+            if (scaled.isEmpty())
+                continue;
+            const QRect changed = scaled.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(bounds);
+            redraw += changed;
+            QRect patch = changed.adjusted(-reach, -reach, reach, reach).intersected(bounds);
+            for (auto it = patches.begin(); it != patches.end();) {
+                const QRect both = patch.united(*it);
+                if (cost(both) <= cost(patch) + cost(*it)) {
+                    patch = both;
+                    it = patches.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            patches.push_back(patch);
+        }
+        qint64 work = 0;
+        for (const QRect &patch : patches)
+            work += cost(patch);
+        whole = double(work) >= kWholeCaptureShare * double(w) * double(h);
+    }
+
+    if (whole) {
+        if (_kept.drawn.size() != pixels)
+            _kept.drawn = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        redraw = QRegion(bounds);
+    }
     {
-        QPainter painter(&image);
+        QPainter painter(&_kept.drawn);
+        painter.setClipRegion(redraw);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(bounds, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         for (const Noted &n : noted) {
             Source &source = *n.source;
@@ -327,9 +399,40 @@ QImage LiveBackdrop::capture()
             painter.drawImage(QPointF(n.position) * a, source.snapshot);
         }
     }
-    blurAndSaturate(image, _sigma * a);
+
+    QImage image = blankCapture(pixels);
+    if (whole) {
+        blurAndSaturateArea(_kept.drawn, image, bounds, blur);
+    } else {
+        // The last capture where nothing changed, blurred again where something did.
+        const qsizetype bytes = qsizetype(w) * qsizetype(sizeof(QRgb));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(image.scanLine(y), _kept.captured.constScanLine(y), size_t(bytes));
+        for (const QRect &patch : patches)
+            blurAndSaturateArea(_kept.drawn, image, patch, blur);
+        ++_partialCaptures;
+    }
+    _kept.captured = image;
+    _kept.scale = a;
+    _kept.sigma = _sigma;
+    _kept.sources = std::move(order);
     ++_captures;
     return image;
+}
+
+QImage LiveBackdrop::blankCapture(const QSize &pixels)
+{
+    QImage image = std::exchange(_spare, QImage());
+    if (image.size() == pixels && image.isDetached())
+        return image;
+    return QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+}
+
+void LiveBackdrop::recycle(QImage image)
+{
+    // A picture a glass panel (or anyone) still holds stays theirs.
+    if (!image.isNull() && image.isDetached() && image.format() == QImage::Format_ARGB32_Premultiplied)
+        _spare = std::move(image);
 }
 
 void LiveBackdrop::publish()
@@ -337,7 +440,7 @@ void LiveBackdrop::publish()
     _publishTimer.cancel();
     if (_pending.isNull() || _disposed)
         return;
-    _published = std::exchange(_pending, QImage());
+    recycle(std::exchange(_published, std::exchange(_pending, QImage())));
     _publishedScale = _pendingScale;
     _standIn = QImage();
     const std::vector<QRectF> areas = std::exchange(_pendingAreas, {});
@@ -387,6 +490,8 @@ void LiveBackdrop::dispose()
     _pending = QImage();
     _published = QImage();
     _standIn = QImage();
+    _kept = Kept();
+    _spare = QImage();
     _glass.clear();
     _sources.clear();
 }

@@ -23,6 +23,11 @@ public:
     static constexpr double kMaxSigma = 20.8;
     /** Changes above this many areas collapse into their union. */
     static constexpr int kMaxAreas = 64;
+    /**
+     * A capture draws and blurs again only the parts that changed, unless they (with the margin
+     * the blur reads around them) cover at least this share of the picture.
+     */
+    static constexpr double kWholeCaptureShare = 0.6;
     /** How long a capture behind an animated layer waits for that layer's next step. */
     static constexpr qint64 kPublishFallbackMs = 60;
 
@@ -107,6 +112,8 @@ public:
 
     [[nodiscard]] const std::vector<QRectF> &dirtyAreas() const { return _dirty; }
     [[nodiscard]] int captureCount() const { return _captures; }
+    /** How many of the captures drew and blurred again only where something changed. */
+    [[nodiscard]] int partialCaptureCount() const { return _partialCaptures; }
     [[nodiscard]] bool publishWaiting() const { return _publishTimer.isActive(); }
     [[nodiscard]] bool frameWaiting() const { return _frameTimer.isActive(); }
 
@@ -129,6 +136,10 @@ private:
     [[nodiscard]] std::optional<std::vector<QRectF>> changedAreas(Source &source);
     [[nodiscard]] bool sees(const QWidget *glass, const std::vector<QRectF> &areas) const;
     [[nodiscard]] QImage capture();
+    /** A picture of `pixels` to capture into: the last one handed back when free, else new. */
+    [[nodiscard]] QImage blankCapture(const QSize &pixels);
+    /** Keeps a picture nobody else holds any more for the next capture. */
+    void recycle(QImage image);
     void publish();
     void retake();
     void scheduleFrame();
@@ -143,6 +154,20 @@ private:
     QImage _pending;
     double _pendingScale = 0.5;
     QImage _standIn;
+    /**
+     * What the last capture drew before the blur, and what it handed out after it: the next
+     * capture draws and blurs again only inside the areas that changed since, when it is made
+     * at the same size, scale and blur over the same sources.
+     */
+    struct Kept {
+        QImage drawn;
+        QImage captured;
+        double scale = 0;
+        double sigma = -1;
+        std::vector<const QWidget *> sources;
+    };
+    Kept _kept;
+    QImage _spare;
     std::vector<Source> _sources;
     std::vector<QPointer<QWidget>> _glass;
     std::vector<QRectF> _dirty;
@@ -153,6 +178,7 @@ private:
     bool _held = false;
     bool _disposed = false;
     int _captures = 0;
+    int _partialCaptures = 0;
 };
 
 } // namespace tirven

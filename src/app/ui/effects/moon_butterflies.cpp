@@ -1,16 +1,8 @@
 #include "ui/effects/moon_butterflies.h"
 
-#include "ui/effects/ambient_beat.h"
 #include "ui/effects/butterfly_brush.h"
-#include "ui/effects/frosted_glass.h"
-#include "ui/effects/live_backdrop.h"
 #include "ui/kit/motion.h"
-#include "ui/kit/motion_watch.h"
 
-#include <QCursor>
-#include <QEvent>
-#include <QGuiApplication>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QWidget>
@@ -27,14 +19,6 @@ namespace {
 constexpr QRgb kMoonGlow = 0x9FC6FF;
 // A butterfly's halo reaches at most 2.5 of its radii: three keep the whole drawing.
 constexpr double kMoonReach = 3;
-// The glass shows the butterflies behind it blurred and dim: it takes their changes every third
-// step, which spares a capture of the backdrop and a repaint of the glass panels on the others.
-constexpr qint64 kMoonGlassSteps = 3;
-
-bool moonStateRuns(Qt::ApplicationState state)
-{
-    return state == Qt::ApplicationActive || state == Qt::ApplicationInactive;
-}
 
 struct MoonPlace {
     QPointF centre;
@@ -61,83 +45,39 @@ MageRoom MageRoom::fit(QSizeF size)
     return {QPointF((size.width() - kWidth * s) / 2, (size.height() - kHeight * s) / 2), s};
 }
 
-// One of the two painted layers: it takes no pointer, no focus and no space in any layout.
-class MoonButterflies::Layer final : public QWidget {
-public:
-    Layer(MoonButterflies &owner, bool front, QWidget *parent)
-        : QWidget(parent)
-        , _owner(owner)
-        , _front(front)
-    {
-        setObjectName(front ? u"moon-butterflies-glow"_s : u"moon-butterflies"_s);
-        // A picture only: named for assistive technology, never focused nor clicked.
-        setAccessibleName(front ? u"Borboletas sobre os painéis"_s : u"Borboletas ao fundo"_s);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        const ButterflyFlock *flock = _owner.flock();
-        if (!flock)
-            return;
-        // Most paints of a layer over the window come from the widgets below it repainting.
-        const QRect asked = event->rect();
-        const std::vector<QRect> areas = paintedAreas(*flock, size(), _front);
-        if (std::none_of(areas.begin(), areas.end(), [&](const QRect &r) { return r.intersects(asked); }))
-            return;
-        QPainter painter(this);
-        painter.setClipRegion(event->region());
-        paintFlock(painter, *flock, size(), _front, _front ? *_owner._frontBrush : *_owner._backBrush);
-    }
-
-private:
-    MoonButterflies &_owner;
-    bool _front;
-};
-
-MoonButterflies::MoonButterflies(Args args)
-    : _args(std::move(args))
-    , _host(_args.host)
+MoonButterflies::MoonButterflies(const Args &args, FlockMaker flock)
+    : _flockMaker(std::move(flock))
     , _backBrush(std::make_unique<ButterflyBrush>())
     , _frontBrush(std::make_unique<ButterflyBrush>())
     , _glassBrush(std::make_unique<ButterflyBrush>())
+    , _layers(this, args,
+              {.backName = u"moon-butterflies"_s,
+               .frontName = u"moon-butterflies-glow"_s,
+               .backLabel = u"Borboletas ao fundo"_s,
+               .frontLabel = u"Borboletas sobre os painéis"_s,
+               .backdropLayer = 1,
+               .changed = [this] { sync(); },
+               .step = [this](std::optional<double> passed) { step(passed); },
+               .paintedAreas = [this](QSizeF size, bool front) -> std::vector<QRect> {
+                   return _flock ? paintedAreas(*_flock, size, front) : std::vector<QRect>{};
+               },
+               .paint =
+                   [this](QPainter &painter, QSizeF size, bool front) {
+                       if (_flock)
+                           paintFlock(painter, *_flock, size, front, front ? *_frontBrush : *_backBrush);
+                   },
+               .paintSeenByGlass =
+                   [this](QPainter &painter, QSizeF size) {
+                       if (_flock)
+                           paintSeenByGlass(painter, *_flock, size, *_glassBrush);
+                   },
+               .glassAreas = [this](QSizeF size) -> std::vector<QRectF> {
+                   return _flock ? glassAreas(*_flock, size) : std::vector<QRectF>{};
+               }})
 {
-    Q_ASSERT(_host);
-    _beat = _args.beat ? _args.beat : &AmbientBeat::of(_host);
-    if (qGuiApp) {
-        _appState = QGuiApplication::applicationState();
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) { setAppState(state); });
-    }
-    _motionWatch = watchReducedMotion([this] { sync(); });
-    _host->installEventFilter(this);
 }
 
-MoonButterflies::~MoonButterflies()
-{
-    stop();
-    if (_backdrop && _back)
-        _backdrop->removeSource(_back);
-    if (_host)
-        _host->removeEventFilter(this);
-    if (_window)
-        _window->removeEventFilter(this);
-    delete _back.data();
-    delete _front.data();
-}
-
-QWidget *MoonButterflies::backLayer() const
-{
-    return _back.data();
-}
-
-QWidget *MoonButterflies::frontLayer() const
-{
-    return _front.data();
-}
+MoonButterflies::~MoonButterflies() = default;
 
 void MoonButterflies::setEnabled(bool enabled, bool moon)
 {
@@ -157,250 +97,62 @@ void MoonButterflies::setPage(int page)
     if (first || !_flock)
         return;
     _flock->takeOff();
-    _ticks = 0;
-}
-
-void MoonButterflies::setAppState(Qt::ApplicationState state)
-{
-    _appState = state;
-    sync();
-}
-
-bool MoonButterflies::resumed() const
-{
-    if (!_host || !_host->isVisible() || !moonStateRuns(_appState))
-        return false;
-    return !(_host->window()->windowState() & Qt::WindowMinimized);
-}
-
-void MoonButterflies::placeLayers()
-{
-    if (!_host)
-        return;
-    _back->setGeometry(_host->rect());
-    _front->setGeometry(_host->rect());
-}
-
-void MoonButterflies::stackLayers()
-{
-    // Once, when they appear: notices and popups made later stay above the front layer.
-    if (_args.pages && _args.pages->parentWidget() == _host)
-        _back->stackUnder(_args.pages);
-    else
-        _back->lower();
-    if (_args.above && _args.above->parentWidget() == _host)
-        _front->stackUnder(_args.above);
-    else
-        _front->raise();
+    _layers.readLedgesNext();
 }
 
 void MoonButterflies::sync()
 {
     if (!_enabled) {
-        stop();
-        if (_flock) {
-            showFlock(std::nullopt);
-            // The glass still shows the butterflies' glow: it looks again now, while the layer
-            // is shown and empty, before the layer leaves the backdrop.
-            if (_backdrop)
-                _backdrop->afterFrame();
-        }
-        if (_backdrop && _back)
-            _backdrop->removeSource(_back);
-        _backdrop = nullptr;
-        if (_back) {
-            _back->hide();
-            _front->hide();
-        }
+        const bool dropped = _flock.has_value();
+        _flock.reset();
+        _layers.hide(dropped);
         return;
     }
-    if (!_back) {
-        _back = new Layer(*this, false, _host);
-        _front = new Layer(*this, true, _host);
-    }
-    if (_back->isHidden()) {
-        placeLayers();
-        stackLayers();
-        _back->show();
-        _front->show();
-    }
-    QWidget *window = _host ? _host->window() : nullptr;
-    if (window != _window) {
-        if (_window)
-            _window->removeEventFilter(this);
-        _window = window;
-        if (_window && _window != _host)
-            _window->installEventFilter(this);
-    }
-    if (!_backdrop && _host) {
-        _backdrop = LiveBackdrop::of(_host);
-        if (_backdrop) {
-            _backdrop->addSource(_back,
-                                 {.layer = 1,
-                                  .paint =
-                                      [this](QPainter &painter, const QSizeF &size) {
-                                          if (_flock)
-                                              paintSeenByGlass(painter, *_flock, size, *_glassBrush);
-                                      },
-                                  .animated = true});
-        }
-    }
+    _layers.show();
     const bool still = reducedMotion();
     if (!_flock || _flockStill != still || _flockMoon != _moon) {
         _flockStill = still;
         _flockMoon = _moon;
-        showFlock(still             ? ButterflyFlock::still(_moon)
-                      : _args.flock ? _args.flock(_moon)
-                                    : ButterflyFlock::alive(_moon));
+        _flock = still    ? ButterflyFlock::still(_moon)
+            : _flockMaker ? _flockMaker(_moon)
+                          : ButterflyFlock::alive(_moon);
+        _layers.cleared();
     }
-    if (!still && resumed()) {
-        if (!_running) {
-            _last.reset();
-            _running = true;
-            _beat->add(this, [this](std::chrono::milliseconds elapsed) { beat(elapsed); });
-        }
-    } else {
-        stop();
-    }
+    _layers.run(!still);
 }
 
-void MoonButterflies::stop()
-{
-    _running = false;
-    if (_beat)
-        _beat->remove(this);
-}
-
-void MoonButterflies::showFlock(std::optional<ButterflyFlock> flock)
-{
-    _flock = std::move(flock);
-    _ticks = 0;
-    // Whatever was painted goes; the new flock paints where it flies.
-    if (_back)
-        _back->update();
-    if (_front)
-        _front->update();
-    _backPainted.clear();
-    _frontPainted.clear();
-    if (_backdrop && _back)
-        _backdrop->sourceChanged(_back, std::exchange(_glassRects, {}));
-}
-
-void MoonButterflies::beat(std::chrono::milliseconds elapsed)
+void MoonButterflies::step(std::optional<double> passed)
 {
     // The first step after a start or a pause is a short one, as if one frame had passed.
-    const std::optional<std::chrono::milliseconds> previous = std::exchange(_last, elapsed);
-    const double passed = previous ? double((elapsed - *previous).count()) / 1000.0 : 0.0;
-    const double dt = std::clamp(passed, 1.0 / 60, 1.0 / 15);
-    if (!_flock || !_host)
+    const double dt = std::clamp(passed.value_or(0.0), 1.0 / 60, 1.0 / 15);
+    QWidget *host = _layers.host();
+    if (!_flock || !host)
         return;
-    const QSizeF size = _host->size();
+    const QSizeF size = host->size();
     if (!(size.width() > 0 && size.height() > 0))
         return;
     const MageRoom room = MageRoom::fit(size);
-    if (_ticks % 15 == 0)
+    if (_layers.countStep())
         _flock->setLedges(ledges());
-    ++_ticks;
-    const std::optional<QPointF> at = pointer();
+    const std::optional<QPointF> at = _layers.pointer();
     _flock->setPointer(at ? std::optional<QPointF>((*at - room.offset) / room.scale) : std::nullopt);
     _flock->setScareRadius(90 / room.scale);
     _flock->step(dt);
-    invalidate();
-}
-
-std::optional<QPointF> MoonButterflies::pointer() const
-{
-    if (_args.pointer)
-        return _args.pointer();
-    if (!_host || !_host->underMouse())
-        return std::nullopt;
-    return _host->mapFromGlobal(QCursor::pos()).toPointF();
-}
-
-void MoonButterflies::invalidate()
-{
-    const QSizeF size = _host->size();
-    // What was painted last step is cleared and what is painted now is drawn: only those
-    // rectangles of the layers (and of the pages between them) are painted again.
-    const auto repaint = [&](Layer *layer, std::vector<QRect> &painted, bool front) {
-        std::vector<QRect> now = paintedAreas(*_flock, size, front);
-        if (!layer)
-            return;
-        for (const QRect &r : painted)
-            layer->update(r);
-        for (const QRect &r : now)
-            layer->update(r);
-        painted = std::move(now);
-    };
-    repaint(_back, _backPainted, false);
-    repaint(_front, _frontPainted, true);
-    if (_backdrop && _back) {
-        _backdrop->sourceStepped(_back);
-        if ((_ticks - 1) % kMoonGlassSteps != 0)
-            return;
-        std::vector<QRectF> now = glassAreas(*_flock, size);
-        std::vector<QRectF> areas = std::exchange(_glassRects, now);
-        areas.insert(areas.end(), now.begin(), now.end());
-        _backdrop->sourceChanged(_back, std::move(areas));
-    }
+    _layers.stepped();
 }
 
 std::vector<Ledge> MoonButterflies::ledges() const
 {
-    std::vector<Ledge> found;
-    if (!_host || !_host->isVisible())
+    std::vector<Ledge> found = _layers.ledges();
+    const QWidget *host = _layers.host();
+    if (found.empty() || !host)
         return found;
-    const QSizeF size = _host->size();
-    const MageRoom room = MageRoom::fit(size);
-    const double height = size.height();
-    const auto walk = [&](const auto &self, const QWidget *parent) -> void {
-        for (const QObject *child : parent->children()) {
-            if (!child->isWidgetType())
-                continue;
-            const auto *w = static_cast<const QWidget *>(child);
-            if (w->isHidden() || w == _back || w == _front)
-                continue;
-            if (FrostedGlass *glass = FrostedGlass::of(w)) {
-                if (w->width() <= 0 || w->height() <= 0)
-                    continue;
-                for (const GlassLedge &l : glass->ledges()) {
-                    const QPointF p1 = w->mapTo(_host, QPointF(l.left, l.top));
-                    const QPointF p2 = w->mapTo(_host, QPointF(l.right, l.top));
-                    if (p1.y() > 8 && p1.y() < height - 8 && p2.x() - p1.x() > 40)
-                        found.push_back({(p1.x() - room.offset.x()) / room.scale,
-                                         (p2.x() - room.offset.x()) / room.scale,
-                                         (p1.y() - room.offset.y()) / room.scale});
-                }
-                continue; // a panel's own children are not ledges
-            }
-            self(self, w);
-        }
-    };
-    walk(walk, _host);
-    return found;
-}
-
-bool MoonButterflies::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == _host) {
-        switch (event->type()) {
-        case QEvent::Resize:
-            if (_back)
-                placeLayers();
-            break;
-        case QEvent::Show:
-        case QEvent::Hide:
-            sync();
-            break;
-        default:
-            break;
-        }
+    const MageRoom room = MageRoom::fit(host->size());
+    for (Ledge &l : found) {
+        l = {(l.left - room.offset.x()) / room.scale, (l.right - room.offset.x()) / room.scale,
+             (l.top - room.offset.y()) / room.scale};
     }
-    if (watched == _window
-        && (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show
-            || event->type() == QEvent::Hide))
-        sync();
-    return false;
+    return found;
 }
 
 double MoonButterflies::glowOf(const ButterflyFlock &flock, const Butterfly &b)

@@ -8,14 +8,13 @@
 
 #include "domain/effects/butterfly_flock.h"
 #include "domain/effects/ledge.h"
+#include "ui/effects/ambient_layers.h"
 
 #include <QObject>
 #include <QPointF>
-#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,9 +25,7 @@ class QWidget;
 
 namespace tirven {
 
-class AmbientBeat;
 class ButterflyBrush;
-class LiveBackdrop;
 
 /** How the flock's scene is laid over a host: a scene point p is drawn at p × scale + offset. */
 struct MageRoom {
@@ -44,25 +41,11 @@ struct MageRoom {
 
 class MoonButterflies final : public QObject {
 public:
-    using PointerSource = std::function<std::optional<QPointF>()>;
+    using Args = AmbientLayers::Args;
     using FlockMaker = std::function<ButterflyFlock(bool moon)>;
 
-    struct Args {
-        /** The layers cover it, in its coordinates; its glass panels are the ledges. */
-        QWidget *host = nullptr;
-        /** The back layer goes just under it (the pages); none: at the bottom. */
-        QWidget *pages = nullptr;
-        /** The front layer goes just under it (the notices); none: on top. */
-        QWidget *above = nullptr;
-        /** None: the beat the host's scope offers. */
-        AmbientBeat *beat = nullptr;
-        /** Where the mouse is over the host; none reads the cursor while it is over the host. */
-        PointerSource pointer;
-        /** A live flock; none: one of its own random source. */
-        FlockMaker flock;
-    };
-
-    explicit MoonButterflies(Args args);
+    /** `flock` makes a live flock; none: one of its own random source. */
+    explicit MoonButterflies(const Args &args, FlockMaker flock = {});
     MoonButterflies(const MoonButterflies &) = delete;
     MoonButterflies &operator=(const MoonButterflies &) = delete;
     ~MoonButterflies() override;
@@ -76,13 +59,13 @@ public:
     void setPage(int page);
     [[nodiscard]] bool enabled() const { return _enabled; }
     /** Subscribed to the effect clock. */
-    [[nodiscard]] bool running() const { return _running; }
+    [[nodiscard]] bool running() const { return _layers.running(); }
     /** The flock shown: none while off, a still (empty) one under reduced motion. */
     [[nodiscard]] const ButterflyFlock *flock() const { return _flock ? &*_flock : nullptr; }
-    [[nodiscard]] QWidget *backLayer() const;
-    [[nodiscard]] QWidget *frontLayer() const;
+    [[nodiscard]] QWidget *backLayer() const { return _layers.backLayer(); }
+    [[nodiscard]] QWidget *frontLayer() const { return _layers.frontLayer(); }
     /** Follows the app's state (tests set it; the application's changes arrive on their own). */
-    void setAppState(Qt::ApplicationState state);
+    void setAppState(Qt::ApplicationState state) { _layers.setAppState(state); }
 
     /** The visible glass panels' top edges, in scene units, as the flock uses them. */
     [[nodiscard]] std::vector<Ledge> ledges() const;
@@ -101,28 +84,11 @@ public:
     [[nodiscard]] static std::vector<QRect> paintedAreas(const ButterflyFlock &flock, QSizeF size,
                                                          bool front);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    class Layer;
-
     void sync();
-    void stop();
-    void beat(std::chrono::milliseconds elapsed);
-    void showFlock(std::optional<ButterflyFlock> flock);
-    void invalidate();
-    [[nodiscard]] bool resumed() const;
-    [[nodiscard]] std::optional<QPointF> pointer() const;
-    void placeLayers();
-    void stackLayers();
+    void step(std::optional<double> passed);
 
-    Args _args;
-    QPointer<QWidget> _host;
-    AmbientBeat *_beat = nullptr;
-    QPointer<LiveBackdrop> _backdrop;
-    QPointer<Layer> _back;
-    QPointer<Layer> _front;
+    FlockMaker _flockMaker;
     std::unique_ptr<ButterflyBrush> _backBrush;
     std::unique_ptr<ButterflyBrush> _frontBrush;
     std::unique_ptr<ButterflyBrush> _glassBrush;
@@ -132,15 +98,8 @@ private:
     bool _enabled = false;
     bool _moon = false;
     int _page = -1;
-    bool _running = false;
-    std::optional<std::chrono::milliseconds> _last;
-    qint64 _ticks = 0;
-    Qt::ApplicationState _appState = Qt::ApplicationActive;
-    QPointer<QWidget> _window;
-    std::shared_ptr<const void> _motionWatch;
-    std::vector<QRect> _backPainted;
-    std::vector<QRect> _frontPainted;
-    std::vector<QRectF> _glassRects;
+    // Last: its layers paint the flock above while they go.
+    AmbientLayers _layers;
 };
 
 } // namespace tirven

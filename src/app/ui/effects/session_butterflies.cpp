@@ -1,6 +1,5 @@
 #include "ui/effects/session_butterflies.h"
 
-#include "ui/effects/ambient_beat.h"
 #include "ui/effects/butterfly_brush.h"
 #include "ui/kit/motion.h"
 
@@ -76,20 +75,12 @@ void SessionButterflies::start()
         pause();
         return;
     }
-    if (_ticking)
-        return;
-    _ticking = true;
-    _last.reset();
-    _beat = _args.beat ? _args.beat : &AmbientBeat::of(_watch.card());
-    _beat->add(this, [this](std::chrono::milliseconds elapsed) { tick(elapsed); });
+    _watch.startTicking(_args.beat, [this](std::optional<double> passed) { tick(passed); });
 }
 
 void SessionButterflies::pause()
 {
-    if (!_ticking)
-        return;
-    _ticking = false;
-    _beat->remove(this);
+    _watch.stopTicking();
 }
 
 void SessionButterflies::clear()
@@ -110,12 +101,11 @@ std::optional<QPointF> SessionButterflies::pointer() const
     return card->mapFromGlobal(QCursor::pos()).toPointF();
 }
 
-void SessionButterflies::tick(std::chrono::milliseconds elapsed)
+void SessionButterflies::tick(std::optional<double> passed)
 {
-    const std::optional<std::chrono::milliseconds> previous = std::exchange(_last, elapsed);
-    if (!previous)
+    if (!passed)
         return;
-    const double dt = std::clamp(double((elapsed - *previous).count()) / 1000.0, 0.0, 1.0 / 15);
+    const double dt = std::clamp(*passed, 0.0, 1.0 / 15);
     QWidget *card = _watch.card();
     if (!(dt > 0) || !card)
         return;

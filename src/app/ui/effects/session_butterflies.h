@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QPointF>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,7 +21,6 @@ class QWidget;
 
 namespace tirven {
 
-class AmbientBeat;
 class ButterflyBrush;
 
 class SessionButterflies final : public QObject {
@@ -55,7 +53,7 @@ public:
     void setAppState(Qt::ApplicationState state);
 
     [[nodiscard]] bool on() const { return _on; }
-    [[nodiscard]] bool ticking() const { return _ticking; }
+    [[nodiscard]] bool ticking() const { return _watch.ticking(); }
     [[nodiscard]] bool fadingOut() const { return _fadingOut; }
     [[nodiscard]] double fade() const { return _fade; }
     /** The flock shown (none before the first step and after the fade-out). */
@@ -69,19 +67,16 @@ private:
     void start();
     void pause();
     void clear();
-    void tick(std::chrono::milliseconds elapsed);
+    void tick(std::optional<double> passed);
     [[nodiscard]] std::optional<QPointF> pointer() const;
 
     Args _args;
-    AmbientBeat *_beat = nullptr;
     std::unique_ptr<ButterflyBrush> _brush;
     std::optional<PlayFlock> _flock;
     double _fade = 0;
     bool _on = false;
-    bool _ticking = false;
     bool _fadingOut = false;
-    std::optional<std::chrono::milliseconds> _last;
-    CardEffectWatch _watch{[this] { sync(); }};
+    CardEffectWatch _watch{this, [this] { sync(); }};
 };
 
 } // namespace tirven

@@ -1,6 +1,5 @@
 #include "ui/effects/session_fire.h"
 
-#include "ui/effects/ambient_beat.h"
 #include "ui/kit/motion.h"
 
 #include <QAbstractScrollArea>
@@ -151,31 +150,22 @@ void SessionFire::sync()
             _layer->hide();
         return;
     }
-    const bool run = _on || _fade > 0;
-    if (run && !_ticking) {
-        _ticking = true;
-        _last.reset();
-        _beat = _fixedBeat ? _fixedBeat : &AmbientBeat::of(card);
-        _beat->add(this, [this](std::chrono::milliseconds elapsed) { tick(elapsed); });
-    } else if (!run) {
+    if (_on || _fade > 0)
+        _watch.startTicking(_fixedBeat, [this](std::optional<double> passed) { tick(passed); });
+    else
         stop();
-    }
 }
 
 void SessionFire::stop()
 {
-    if (_ticking && _beat)
-        _beat->remove(this);
-    _ticking = false;
-    _last.reset();
+    _watch.stopTicking();
 }
 
-void SessionFire::tick(std::chrono::milliseconds elapsed)
+void SessionFire::tick(std::optional<double> passed)
 {
-    const std::optional<std::chrono::milliseconds> previous = std::exchange(_last, elapsed);
-    if (!previous || !_watch.card())
+    if (!passed || !_watch.card())
         return;
-    const double dt = std::clamp(double((elapsed - *previous).count()) / 1000.0, 0.0, kMaxStep);
+    const double dt = std::clamp(*passed, 0.0, kMaxStep);
     _t += dt;
     _fade = std::clamp(_fade + (_on ? dt : -dt) / kFadeSeconds, 0.0, 1.0);
     place();

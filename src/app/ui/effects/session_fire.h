@@ -13,14 +13,11 @@
 #include <QObject>
 #include <QPointer>
 
-#include <chrono>
 #include <optional>
 
 class QWidget;
 
 namespace tirven {
-
-class AmbientBeat;
 
 class SessionFire final : public QObject {
 public:
@@ -51,7 +48,7 @@ public:
     void setAppState(Qt::ApplicationState state);
 
     [[nodiscard]] bool on() const { return _on; }
-    [[nodiscard]] bool ticking() const { return _ticking; }
+    [[nodiscard]] bool ticking() const { return _watch.ticking(); }
     /** Seconds the fire has burnt. */
     [[nodiscard]] double time() const { return _t; }
     [[nodiscard]] double fade() const { return _fade; }
@@ -65,20 +62,17 @@ private:
 
     void sync();
     void stop();
-    void tick(std::chrono::milliseconds elapsed);
+    void tick(std::optional<double> passed);
     void place();
     void repaintBand();
 
     AmbientBeat *_fixedBeat = nullptr;
-    AmbientBeat *_beat = nullptr;
     QPointer<Layer> _layer;
     QImage _image;
     double _t = 0;
     double _fade = 0;
     bool _on = false;
-    bool _ticking = false;
-    std::optional<std::chrono::milliseconds> _last;
-    CardEffectWatch _watch{[this] { sync(); }};
+    CardEffectWatch _watch{this, [this] { sync(); }};
 };
 
 } // namespace tirven

@@ -1,6 +1,5 @@
 #include "ui/effects/session_smoke.h"
 
-#include "ui/effects/ambient_beat.h"
 #include "ui/effects/smoke_noise_cache.h"
 #include "ui/effects/smoke_painter.h"
 #include "ui/kit/motion.h"
@@ -82,21 +81,12 @@ void SessionSmoke::start()
         pause();
         return;
     }
-    if (_ticking)
-        return;
-    _ticking = true;
-    _last.reset();
-    // The card is in its window by now: the beat its scope offers is the one to follow.
-    _beat = _args.beat ? _args.beat : &AmbientBeat::of(_watch.card());
-    _beat->add(this, [this](std::chrono::milliseconds elapsed) { tick(elapsed); });
+    _watch.startTicking(_args.beat, [this](std::optional<double> passed) { tick(passed); });
 }
 
 void SessionSmoke::pause()
 {
-    if (!_ticking)
-        return;
-    _ticking = false;
-    _beat->remove(this);
+    _watch.stopTicking();
 }
 
 void SessionSmoke::clear()
@@ -117,12 +107,11 @@ std::optional<QPointF> SessionSmoke::pointer() const
     return card->mapFromGlobal(QCursor::pos()).toPointF();
 }
 
-void SessionSmoke::tick(std::chrono::milliseconds elapsed)
+void SessionSmoke::tick(std::optional<double> passed)
 {
-    const std::optional<std::chrono::milliseconds> previous = std::exchange(_last, elapsed);
-    if (!previous)
+    if (!passed)
         return;
-    const double dt = std::clamp(double((elapsed - *previous).count()) / 1000.0, 0.0, SmokeMist::kMaxStep);
+    const double dt = std::clamp(*passed, 0.0, SmokeMist::kMaxStep);
     QWidget *card = _watch.card();
     if (!(dt > 0) || !card)
         return;

@@ -14,7 +14,6 @@
 #include <QObject>
 #include <QPointF>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -23,8 +22,6 @@ class QRectF;
 class QWidget;
 
 namespace tirven {
-
-class AmbientBeat;
 
 class SessionSmoke final : public QObject {
 public:
@@ -55,7 +52,7 @@ public:
     void setAppState(Qt::ApplicationState state);
 
     [[nodiscard]] bool on() const { return _on; }
-    [[nodiscard]] bool ticking() const { return _ticking; }
+    [[nodiscard]] bool ticking() const { return _watch.ticking(); }
     [[nodiscard]] bool settling() const { return _settling; }
     [[nodiscard]] const SmokeMist &mist() const { return _mist; }
     /** The image the card draws now (null when there is none). */
@@ -69,19 +66,16 @@ private:
     void start();
     void pause();
     void clear();
-    void tick(std::chrono::milliseconds elapsed);
+    void tick(std::optional<double> passed);
     [[nodiscard]] std::optional<QPointF> pointer() const;
 
     Args _args;
-    AmbientBeat *_beat = nullptr;
     SmokeMist _mist;
     QImage _image;
     QColor _color;
     bool _on = false;
-    bool _ticking = false;
     bool _settling = false;
-    std::optional<std::chrono::milliseconds> _last;
-    CardEffectWatch _watch{[this] { sync(); }};
+    CardEffectWatch _watch{this, [this] { sync(); }};
 };
 
 } // namespace tirven

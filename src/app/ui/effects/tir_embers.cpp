@@ -1,16 +1,8 @@
 #include "ui/effects/tir_embers.h"
 
-#include "ui/effects/ambient_beat.h"
-#include "ui/effects/frosted_glass.h"
-#include "ui/effects/live_backdrop.h"
 #include "ui/effects/spark_brush.h"
 #include "ui/kit/motion.h"
-#include "ui/kit/motion_watch.h"
 
-#include <QCursor>
-#include <QEvent>
-#include <QGuiApplication>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QWidget>
@@ -27,10 +19,6 @@ namespace {
 constexpr QRgb kEmberAshGrey = 0x6B625C;
 // Embers further than this outside the layer are not painted.
 constexpr double kEmberPaintMargin = 20;
-// The glass shows the embers behind it blurred and dim: it takes their changes every third step
-// (about ten times a second), which spares a capture of the backdrop and a repaint of the glass
-// panels on the other steps.
-constexpr qint64 kEmberGlassSteps = 3;
 
 QColor emberAlpha(QColor c, double alpha)
 {
@@ -61,89 +49,39 @@ QRect emberGrown(const QRectF &r)
     return r.toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
-bool emberStateRuns(Qt::ApplicationState state)
-{
-    return state == Qt::ApplicationActive || state == Qt::ApplicationInactive;
-}
-
 } // namespace
 
-// One of the two painted layers: it takes no pointer, no focus and no space in any layout.
-class TirEmbers::Layer final : public QWidget {
-public:
-    Layer(TirEmbers &owner, bool front, QWidget *parent)
-        : QWidget(parent)
-        , _owner(owner)
-        , _front(front)
-    {
-        setObjectName(front ? u"tir-embers-front"_s : u"tir-embers"_s);
-        // A picture only: named for assistive technology, never focused nor clicked.
-        setAccessibleName(front ? u"Brasas sobre os painéis"_s : u"Brasas ao fundo"_s);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        const EmberDrift *drift = _owner.drift();
-        if (!drift)
-            return;
-        // The layer covers the window: most of its paints come from the widgets below it
-        // repainting, and hold none of its embers.
-        const QRect asked = event->rect();
-        const std::vector<QRect> areas = paintedAreas(*drift, size(), _front);
-        if (std::none_of(areas.begin(), areas.end(), [&](const QRect &r) { return r.intersects(asked); }))
-            return;
-        QPainter painter(this);
-        painter.setClipRegion(event->region());
-        paintDrift(painter, *drift, size(), _front, *_owner._brush);
-    }
-
-private:
-    TirEmbers &_owner;
-    bool _front;
-};
-
-TirEmbers::TirEmbers(Args args)
-    : _args(std::move(args))
-    , _host(_args.host)
+TirEmbers::TirEmbers(const Args &args, DriftMaker drift)
+    : _driftMaker(std::move(drift))
     , _brush(std::make_unique<SparkBrush>())
+    , _layers(this, args,
+              {.backName = u"tir-embers"_s,
+               .frontName = u"tir-embers-front"_s,
+               .backLabel = u"Brasas ao fundo"_s,
+               .frontLabel = u"Brasas sobre os painéis"_s,
+               .backdropLayer = 2,
+               .changed = [this] { sync(); },
+               .step = [this](std::optional<double> passed) { step(passed); },
+               .paintedAreas = [this](QSizeF size, bool front) -> std::vector<QRect> {
+                   return _drift ? paintedAreas(*_drift, size, front) : std::vector<QRect>{};
+               },
+               .paint =
+                   [this](QPainter &painter, QSizeF size, bool front) {
+                       if (_drift)
+                           paintDrift(painter, *_drift, size, front, *_brush);
+                   },
+               .paintSeenByGlass =
+                   [this](QPainter &painter, QSizeF size) {
+                       if (_drift)
+                           paintSeenByGlass(painter, *_drift, size, *_brush);
+                   },
+               .glassAreas = [this](QSizeF) -> std::vector<QRectF> {
+                   return _drift ? glassAreas(*_drift) : std::vector<QRectF>{};
+               }})
 {
-    Q_ASSERT(_host);
-    _beat = _args.beat ? _args.beat : &AmbientBeat::of(_host);
-    if (qGuiApp) {
-        _appState = QGuiApplication::applicationState();
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) { setAppState(state); });
-    }
-    _motionWatch = watchReducedMotion([this] { sync(); });
-    _host->installEventFilter(this);
 }
 
-TirEmbers::~TirEmbers()
-{
-    stop();
-    if (_backdrop && _back)
-        _backdrop->removeSource(_back);
-    if (_host)
-        _host->removeEventFilter(this);
-    if (_window)
-        _window->removeEventFilter(this);
-    delete _back.data();
-    delete _front.data();
-}
-
-QWidget *TirEmbers::backLayer() const
-{
-    return _back.data();
-}
-
-QWidget *TirEmbers::frontLayer() const
-{
-    return _front.data();
-}
+TirEmbers::~TirEmbers() = default;
 
 void TirEmbers::setEnabled(bool enabled)
 {
@@ -153,240 +91,45 @@ void TirEmbers::setEnabled(bool enabled)
     sync();
 }
 
-void TirEmbers::setAppState(Qt::ApplicationState state)
-{
-    _appState = state;
-    sync();
-}
-
-bool TirEmbers::resumed() const
-{
-    if (!_host || !_host->isVisible() || !emberStateRuns(_appState))
-        return false;
-    const QWidget *window = _host->window();
-    return !(window->windowState() & Qt::WindowMinimized);
-}
-
-void TirEmbers::placeLayers()
-{
-    if (!_host)
-        return;
-    _back->setGeometry(_host->rect());
-    _front->setGeometry(_host->rect());
-}
-
-void TirEmbers::stackLayers()
-{
-    // Once, when they appear: notices and popups made later stay above the front layer.
-    if (_args.pages && _args.pages->parentWidget() == _host)
-        _back->stackUnder(_args.pages);
-    else
-        _back->lower();
-    if (_args.above && _args.above->parentWidget() == _host)
-        _front->stackUnder(_args.above);
-    else
-        _front->raise();
-}
-
 void TirEmbers::sync()
 {
     if (!_enabled) {
-        stop();
-        if (_drift) {
-            showDrift(std::nullopt);
-            // The glass still shows the embers' glow: it looks again now, while the layer is
-            // shown and empty, before the layer leaves the backdrop.
-            if (_backdrop)
-                _backdrop->afterFrame();
-        }
-        if (_backdrop && _back)
-            _backdrop->removeSource(_back);
-        _backdrop = nullptr;
-        if (_back) {
-            _back->hide();
-            _front->hide();
-        }
+        const bool dropped = _drift.has_value();
+        _drift.reset();
+        _layers.hide(dropped);
         return;
     }
-    if (!_back) {
-        _back = new Layer(*this, false, _host);
-        _front = new Layer(*this, true, _host);
-    }
-    if (_back->isHidden()) {
-        placeLayers();
-        stackLayers();
-        _back->show();
-        _front->show();
-    }
-    QWidget *window = _host ? _host->window() : nullptr;
-    if (window != _window) {
-        if (_window)
-            _window->removeEventFilter(this);
-        _window = window;
-        if (_window && _window != _host)
-            _window->installEventFilter(this);
-    }
-    if (!_backdrop && _host) {
-        _backdrop = LiveBackdrop::of(_host);
-        if (_backdrop) {
-            _backdrop->addSource(_back,
-                                 {.layer = 2,
-                                  .paint =
-                                      [this](QPainter &painter, const QSizeF &size) {
-                                          if (_drift)
-                                              paintSeenByGlass(painter, *_drift, size, *_brush);
-                                      },
-                                  .animated = true});
-        }
-    }
+    _layers.show();
     const bool still = reducedMotion();
     if (!_drift || _driftStill != still) {
         _driftStill = still;
-        showDrift(still ? EmberDrift::still() : _args.drift ? _args.drift() : EmberDrift::alive());
+        _drift = still ? EmberDrift::still() : _driftMaker ? _driftMaker() : EmberDrift::alive();
+        _layers.cleared();
     }
-    if (still) {
-        stop();
-    } else if (resumed()) {
-        if (!_running) {
-            _last.reset();
-            _running = true;
-            _beat->add(this, [this](std::chrono::milliseconds elapsed) { beat(elapsed); });
-        }
-    } else {
-        stop();
-    }
+    _layers.run(!still);
 }
 
-void TirEmbers::stop()
+void TirEmbers::step(std::optional<double> passed)
 {
-    _running = false;
-    if (_beat)
-        _beat->remove(this);
-}
-
-void TirEmbers::showDrift(std::optional<EmberDrift> drift)
-{
-    _drift = std::move(drift);
-    _ticks = 0;
-    // Whatever was painted goes; the new drift paints where it lies.
-    if (_back)
-        _back->update();
-    if (_front)
-        _front->update();
-    _backPainted.clear();
-    _frontPainted.clear();
-    if (_backdrop && _back)
-        _backdrop->sourceChanged(_back, std::exchange(_glassRects, {}));
-}
-
-void TirEmbers::beat(std::chrono::milliseconds elapsed)
-{
-    const std::optional<std::chrono::milliseconds> previous = std::exchange(_last, elapsed);
-    if (!previous)
+    if (!passed)
         return;
-    const double dt = std::clamp(double((elapsed - *previous).count()) / 1000.0, 0.0, 0.1);
-    if (!_drift || !_host)
+    const double dt = std::clamp(*passed, 0.0, 0.1);
+    QWidget *host = _layers.host();
+    if (!_drift || !host)
         return;
-    const QSizeF size = _host->size();
+    const QSizeF size = host->size();
     if (!(size.width() > 0 && size.height() > 0) || !(dt > 0))
         return;
-    if (_ticks % 15 == 0)
+    if (_layers.countStep())
         _drift->setLedges(ledges());
-    ++_ticks;
-    _drift->setPointer(pointer());
+    _drift->setPointer(_layers.pointer());
     _drift->step(size, dt);
-    invalidate();
-}
-
-std::optional<QPointF> TirEmbers::pointer() const
-{
-    if (_args.pointer)
-        return _args.pointer();
-    if (!_host || !_host->underMouse())
-        return std::nullopt;
-    return _host->mapFromGlobal(QCursor::pos()).toPointF();
-}
-
-void TirEmbers::invalidate()
-{
-    const QSizeF size = _host->size();
-    // What was painted last step is cleared and what is painted now is drawn: only those
-    // rectangles of the layers (and of the pages between them) are painted again.
-    const auto repaint = [&](Layer *layer, std::vector<QRect> &painted, bool front) {
-        std::vector<QRect> now = paintedAreas(*_drift, size, front);
-        if (!layer)
-            return;
-        for (const QRect &r : painted)
-            layer->update(r);
-        for (const QRect &r : now)
-            layer->update(r);
-        painted = std::move(now);
-    };
-    repaint(_back, _backPainted, false);
-    repaint(_front, _frontPainted, true);
-    if (_backdrop && _back) {
-        _backdrop->sourceStepped(_back);
-        if ((_ticks - 1) % kEmberGlassSteps != 0)
-            return;
-        std::vector<QRectF> now = glassAreas(*_drift);
-        std::vector<QRectF> areas = std::exchange(_glassRects, now);
-        areas.insert(areas.end(), now.begin(), now.end());
-        _backdrop->sourceChanged(_back, std::move(areas));
-    }
+    _layers.stepped();
 }
 
 std::vector<Ledge> TirEmbers::ledges() const
 {
-    std::vector<Ledge> found;
-    if (!_host || !_host->isVisible())
-        return found;
-    const double height = _host->height();
-    const auto walk = [&](const auto &self, const QWidget *parent) -> void {
-        for (const QObject *child : parent->children()) {
-            if (!child->isWidgetType())
-                continue;
-            const auto *w = static_cast<const QWidget *>(child);
-            if (w->isHidden() || w == _back || w == _front)
-                continue;
-            if (FrostedGlass *glass = FrostedGlass::of(w)) {
-                if (w->width() <= 0 || w->height() <= 0)
-                    continue;
-                for (const GlassLedge &l : glass->ledges()) {
-                    const QPointF p1 = w->mapTo(_host, QPointF(l.left, l.top));
-                    const QPointF p2 = w->mapTo(_host, QPointF(l.right, l.top));
-                    if (p1.y() > 8 && p1.y() < height - 8 && p2.x() - p1.x() > 40)
-                        found.push_back({p1.x(), p2.x(), p1.y()});
-                }
-                continue; // a panel's own children are not ledges
-            }
-            self(self, w);
-        }
-    };
-    walk(walk, _host);
-    return found;
-}
-
-bool TirEmbers::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == _host) {
-        switch (event->type()) {
-        case QEvent::Resize:
-            if (_back)
-                placeLayers();
-            break;
-        case QEvent::Show:
-        case QEvent::Hide:
-            sync();
-            break;
-        default:
-            break;
-        }
-    }
-    if (watched == _window
-        && (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show
-            || event->type() == QEvent::Hide))
-        sync();
-    return false;
+    return _layers.ledges();
 }
 
 double TirEmbers::haloRadius(const Ember &e)

@@ -7,14 +7,13 @@
 
 #include "domain/effects/ember_drift.h"
 #include "domain/effects/ledge.h"
+#include "ui/effects/ambient_layers.h"
 
 #include <QObject>
 #include <QPointF>
-#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,31 +24,15 @@ class QWidget;
 
 namespace tirven {
 
-class AmbientBeat;
-class LiveBackdrop;
 class SparkBrush;
 
 class TirEmbers final : public QObject {
 public:
-    using PointerSource = std::function<std::optional<QPointF>()>;
+    using Args = AmbientLayers::Args;
     using DriftMaker = std::function<EmberDrift()>;
 
-    struct Args {
-        /** The layer covers it, in its coordinates; its glass panels are the ledges. */
-        QWidget *host = nullptr;
-        /** The back layer goes just under it (the pages); none: at the bottom. */
-        QWidget *pages = nullptr;
-        /** The front layer goes just under it (the notices); none: on top. */
-        QWidget *above = nullptr;
-        /** None: the beat the host's scope offers. */
-        AmbientBeat *beat = nullptr;
-        /** Where the mouse is over the host; none reads the cursor while it is over the host. */
-        PointerSource pointer;
-        /** None: a live drift of its own random source. */
-        DriftMaker drift;
-    };
-
-    explicit TirEmbers(Args args);
+    /** `drift` makes a live drift; none: one of its own random source. */
+    explicit TirEmbers(const Args &args, DriftMaker drift = {});
     TirEmbers(const TirEmbers &) = delete;
     TirEmbers &operator=(const TirEmbers &) = delete;
     ~TirEmbers() override;
@@ -58,13 +41,13 @@ public:
     void setEnabled(bool enabled);
     [[nodiscard]] bool enabled() const { return _enabled; }
     /** Subscribed to the effect clock. */
-    [[nodiscard]] bool running() const { return _running; }
+    [[nodiscard]] bool running() const { return _layers.running(); }
     /** The drift shown: none while off, a still (empty) one under reduced motion. */
     [[nodiscard]] const EmberDrift *drift() const { return _drift ? &*_drift : nullptr; }
-    [[nodiscard]] QWidget *backLayer() const;
-    [[nodiscard]] QWidget *frontLayer() const;
+    [[nodiscard]] QWidget *backLayer() const { return _layers.backLayer(); }
+    [[nodiscard]] QWidget *frontLayer() const { return _layers.frontLayer(); }
     /** Follows the app's state (tests set it; the application's changes arrive on their own). */
-    void setAppState(Qt::ApplicationState state);
+    void setAppState(Qt::ApplicationState state) { _layers.setAppState(state); }
 
     /** The visible glass panels' top edges in the host's coordinates, as the drift uses them. */
     [[nodiscard]] std::vector<Ledge> ledges() const;
@@ -82,41 +65,17 @@ public:
     /** Where one layer's embers and sparks are drawn, each grown to whole pixels. */
     [[nodiscard]] static std::vector<QRect> paintedAreas(const EmberDrift &drift, QSizeF size, bool front);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    class Layer;
-
     void sync();
-    void stop();
-    void beat(std::chrono::milliseconds elapsed);
-    void showDrift(std::optional<EmberDrift> drift);
-    void invalidate();
-    [[nodiscard]] bool resumed() const;
-    [[nodiscard]] std::optional<QPointF> pointer() const;
-    void placeLayers();
-    void stackLayers();
+    void step(std::optional<double> passed);
 
-    Args _args;
-    QPointer<QWidget> _host;
-    AmbientBeat *_beat = nullptr;
-    QPointer<LiveBackdrop> _backdrop;
-    QPointer<Layer> _back;
-    QPointer<Layer> _front;
+    DriftMaker _driftMaker;
     std::unique_ptr<SparkBrush> _brush;
     std::optional<EmberDrift> _drift;
     bool _driftStill = false;
     bool _enabled = false;
-    bool _running = false;
-    std::optional<std::chrono::milliseconds> _last;
-    qint64 _ticks = 0;
-    Qt::ApplicationState _appState = Qt::ApplicationActive;
-    QPointer<QWidget> _window;
-    std::shared_ptr<const void> _motionWatch;
-    std::vector<QRect> _backPainted;
-    std::vector<QRect> _frontPainted;
-    std::vector<QRectF> _glassRects;
+    // Last: its layers paint the drift above while they go.
+    AmbientLayers _layers;
 };
 
 } // namespace tirven

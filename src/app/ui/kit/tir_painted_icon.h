@@ -22,6 +22,8 @@ public:
     /** The icon theme's size; none gives the default. */
     void setIconSize(std::optional<qreal> size);
     [[nodiscard]] QColor color() const;
+    /** The icon theme's colour as given; none when nobody gave one. */
+    [[nodiscard]] const std::optional<QColor> &givenColor() const { return _color; }
     /** The icon theme's colour; none gives the default light ink. */
     void setColor(std::optional<QColor> color);
     [[nodiscard]] const QTransform &motion() const { return _motion; }

@@ -2,6 +2,7 @@
 
 #include "application/notes/floating_note_session.h"
 #include "application/shell/app_services.h"
+#include "application/study/study_controller.h"
 #include "base/engine.h"
 #include "base/errors.h"
 #include "core/app_fonts.h"
@@ -10,6 +11,7 @@
 #include "domain/study/study_state.h"
 #include "platform/quiet_binding.h"
 #include "ui/effects/smoke_noise_cache.h"
+#include "ui/kit/surfaces.h"
 #include "ui/kit/tir_fonts.h"
 #include "ui/shell/app_lifetime.h"
 #include "ui/shell/floating_note_app.h"
@@ -162,6 +164,13 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
         engine.setRootView(new StartupErrorScreen(failureText(failure)));
         co_return;
     }
+    // The wallpaper is scaled to the window in a worker while the window is built and laid out:
+    // the shell's background takes the view's place, at its size, in the state's theme.
+    if (const QWidget *preview = engine.rootView())
+        prefetchShellCover(
+            {.size = preview->size(),
+             .ratio = preview->devicePixelRatioF(),
+             .canvas = AppSurfaces(services->study().state()->preferences().appTheme).canvas()});
     // From here on the lifetime owns the session: only a permitted exit closes it.
     engine.setRootView(new AppLifetime(engine, std::move(services), *steps.clock));
 }

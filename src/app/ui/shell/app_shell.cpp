@@ -16,6 +16,7 @@
 #include "ui/effects/frosted_glass.h"
 #include "ui/effects/glass_blur.h"
 #include "ui/effects/glass_scroll.h"
+#include "ui/effects/glass_shadow.h"
 #include "ui/effects/live_backdrop.h"
 #include "ui/effects/moon_butterflies.h"
 #include "ui/effects/tir_embers.h"
@@ -152,6 +153,8 @@ public:
         , _area(new PageArea(this))
     {
         setObjectName(u"page-body-%1"_s.arg(index));
+        // The glass panels of a page cast their shadows here, behind the page.
+        GlassShadow::provideHost(this);
         _scroll->setObjectName(u"page-scroll-%1"_s.arg(index));
         // Tab goes to the controls inside, which scroll into view; the area itself shows no focus.
         // A page without controls (a long notice alone) would then never scroll from the keyboard:
@@ -1418,9 +1421,15 @@ QCoro::Task<> AppShell::State::paintTitleBar(QPointer<AppShell> shell, ShellTitl
         try {
             if (source.bytes)
                 tone = co_await titleBarToneOfImage(*source.bytes);
-            else if (source.wallpaper && shell)
-                // The built-in picture the window shows, already decoded: no second decode.
-                tone = co_await titleBarToneOfPicture(shell->_state->assetPicture(*source.wallpaper));
+            else if (source.wallpaper && shell) {
+                // The built-in picture the window shows, already decoded: no second decode. The
+                // start-up measured its tone with the decode: then the first frame has it.
+                const QImage picture = shell->_state->assetPicture(*source.wallpaper);
+                if (const std::optional<quint32> ahead = prefetchedShellTitleTone(picture))
+                    tone = *ahead;
+                else
+                    tone = co_await titleBarToneOfPicture(picture);
+            }
         } catch (...) {
             tone = kPlainTitleBarTone;
         }

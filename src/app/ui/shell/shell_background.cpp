@@ -2,6 +2,7 @@
 
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/surfaces.h"
+#include "ui/shell/shell_wallpaper.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -9,22 +10,6 @@
 using namespace Qt::StringLiterals;
 
 namespace tirven {
-
-namespace {
-
-// Scales the picture to cover the area, cropping what overflows.
-void shellPaintCover(QPainter &p, const QRect &area, const QImage &image)
-{
-    if (image.isNull() || area.isEmpty())
-        return;
-    const QSizeF scaled = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(area.x() + (area.width() - scaled.width()) / 2,
-                        area.y() + (area.height() - scaled.height()) / 2, scaled.width(), scaled.height());
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, image);
-}
-
-} // namespace
 
 ShellBackground::ShellBackground(QWidget *parent, LiveBackdrop &backdrop)
     : QWidget(parent)
@@ -71,10 +56,16 @@ bool ShellBackground::ensureScaled()
     if (!_scaled.isNull() && _scaledKey == _picture.cacheKey() && _scaledCanvas == canvas
         && _scaled.size() == pixels)
         return false;
-    _scaled = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    _scaled.setDevicePixelRatio(ratio);
-    QPainter layer(&_scaled);
-    paintLayer(layer, size());
+    // The start-up may have scaled the picture to this window already, in a worker.
+    if (QImage ahead = takePrefetchedShellCover(_picture, pixels, canvas); !ahead.isNull()) {
+        _scaled = std::move(ahead);
+        ++_scalings;
+    } else {
+        _scaled = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        _scaled.setDevicePixelRatio(ratio);
+        QPainter layer(&_scaled);
+        paintLayer(layer, size());
+    }
     _scaledKey = _picture.cacheKey();
     _scaledCanvas = canvas;
     return true;
@@ -105,8 +96,7 @@ void ShellBackground::resizeEvent(QResizeEvent *)
 void ShellBackground::paintLayer(QPainter &p, const QSizeF &size)
 {
     ++_scalings;
-    p.fillRect(QRectF(QPointF(0, 0), size), surfaces(this).canvas());
-    shellPaintCover(p, QRectF(QPointF(0, 0), size).toAlignedRect(), _picture);
+    paintShellCover(p, QRectF(QPointF(0, 0), size).toAlignedRect().size(), surfaces(this).canvas(), _picture);
 }
 
 } // namespace tirven

@@ -2,10 +2,12 @@
 
 #include "base/async.h"
 #include "core/asset_bundle.h"
+#include "domain/settings/title_bar_tone.h"
 #include "domain/settings/wallpaper.h"
 
 #include <QFuture>
 #include <QImage>
+#include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
@@ -17,15 +19,59 @@ namespace tirven {
 
 namespace {
 
+struct DecodedWallpaper {
+    QImage picture;
+    quint32 titleTone = kPlainTitleBarTone;
+};
+
 struct PrefetchedWallpaper {
     QString relative;
-    QFuture<QImage> picture;
+    QFuture<DecodedWallpaper> decoded;
 };
 
 std::optional<PrefetchedWallpaper> &prefetched()
 {
     static std::optional<PrefetchedWallpaper> slot;
     return slot;
+}
+
+// The title bar's tone of the picture last taken from a prefetch.
+struct TakenTitleTone {
+    qint64 pictureKey = 0;
+    quint32 tone = kPlainTitleBarTone;
+};
+
+std::optional<TakenTitleTone> &takenTitleTone()
+{
+    static std::optional<TakenTitleTone> slot;
+    return slot;
+}
+
+struct PrefetchedCover {
+    qint64 pictureKey = 0;
+    QSize pixels;
+    QColor canvas;
+    QFuture<QImage> cover;
+};
+
+std::optional<PrefetchedCover> &prefetchedCover()
+{
+    static std::optional<PrefetchedCover> slot;
+    return slot;
+}
+
+QImage coverOf(const QImage &picture, const ShellCoverTarget &target, const QSize &pixels)
+{
+    QImage cover(pixels, QImage::Format_ARGB32_Premultiplied);
+    cover.setDevicePixelRatio(target.ratio);
+    QPainter p(&cover);
+    paintShellCover(p, target.size, target.canvas, picture);
+    return cover;
+}
+
+QSize coverPixels(const ShellCoverTarget &target)
+{
+    return (QSizeF(target.size) * target.ratio).toSize().expandedTo(QSize(1, 1));
 }
 
 } // namespace
@@ -46,15 +92,25 @@ void prefetchShellWallpaper(Wallpaper wallpaper)
     const QString relative = shellWallpaperAsset(wallpaper);
     // The path is made here: the worker reads no shared state.
     const QString path = AssetBundle::path(relative);
+    // The title bar's tone is measured with the decode, so that the shell has it for its first
+    // frame instead of queueing for a worker behind the rest of the start-up's work.
     prefetched() = PrefetchedWallpaper{
         .relative = relative,
-        .picture = QtConcurrent::run(&workerPool(), [path] { return AssetBundle::pngFile(path); }),
+        .decoded = QtConcurrent::run(&workerPool(),
+                                     [path] {
+                                         DecodedWallpaper decoded{.picture = AssetBundle::pngFile(path)};
+                                         if (!decoded.picture.isNull())
+                                             decoded.titleTone = titleBarToneOfDecoded(decoded.picture);
+                                         return decoded;
+                                     }),
     };
 }
 
 void forgetPrefetchedShellWallpaper()
 {
     prefetched().reset();
+    prefetchedCover().reset();
+    takenTitleTone().reset();
 }
 
 QImage takePrefetchedShellWallpaper(const QString &relative)
@@ -63,9 +119,64 @@ QImage takePrefetchedShellWallpaper(const QString &relative)
     if (!slot || slot->relative != relative)
         return {};
     // The decode never waits for the interface thread, so waiting for it here cannot stall.
-    QImage picture = slot->picture.result();
+    DecodedWallpaper decoded = slot->decoded.result();
     slot.reset();
-    return picture;
+    if (decoded.picture.isNull())
+        takenTitleTone().reset();
+    else
+        takenTitleTone() =
+            TakenTitleTone{.pictureKey = decoded.picture.cacheKey(), .tone = decoded.titleTone};
+    return decoded.picture;
+}
+
+std::optional<quint32> prefetchedShellTitleTone(const QImage &picture)
+{
+    const std::optional<TakenTitleTone> &taken = takenTitleTone();
+    if (!taken || picture.isNull() || taken->pictureKey != picture.cacheKey())
+        return std::nullopt;
+    return taken->tone;
+}
+
+void paintShellCover(QPainter &p, const QSize &size, const QColor &canvas, const QImage &picture)
+{
+    const QRect area(QPoint(0, 0), size);
+    p.fillRect(area, canvas);
+    if (picture.isNull() || area.isEmpty())
+        return;
+    const QSizeF scaled = QSizeF(picture.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target(area.x() + (area.width() - scaled.width()) / 2,
+                        area.y() + (area.height() - scaled.height()) / 2, scaled.width(), scaled.height());
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, picture);
+}
+
+void prefetchShellCover(const ShellCoverTarget &target)
+{
+    prefetchedCover().reset();
+    // A decode still under way is not waited for: the shell then scales the picture itself.
+    const std::optional<PrefetchedWallpaper> &decoded = prefetched();
+    if (!decoded || !decoded->decoded.isFinished() || target.size.isEmpty())
+        return;
+    const QImage picture = decoded->decoded.result().picture;
+    if (picture.isNull())
+        return;
+    const QSize pixels = coverPixels(target);
+    prefetchedCover() = PrefetchedCover{
+        .pictureKey = picture.cacheKey(),
+        .pixels = pixels,
+        .canvas = target.canvas,
+        .cover = QtConcurrent::run(&workerPool(),
+                                   [picture, target, pixels] { return coverOf(picture, target, pixels); }),
+    };
+}
+
+QImage takePrefetchedShellCover(const QImage &picture, const QSize &pixels, const QColor &canvas)
+{
+    std::optional<PrefetchedCover> slot = std::exchange(prefetchedCover(), std::nullopt);
+    if (!slot || !slot->cover.isFinished() || slot->pictureKey != picture.cacheKey() || slot->pixels != pixels
+        || slot->canvas != canvas)
+        return {};
+    return slot->cover.result();
 }
 
 } // namespace tirven

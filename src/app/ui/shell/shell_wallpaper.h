@@ -3,9 +3,14 @@
 // that picture instead of decoding it on the interface thread while the window waits.
 #pragma once
 
+#include <QColor>
+#include <QSize>
 #include <QString>
 
+#include <optional>
+
 class QImage;
+class QPainter;
 
 namespace tirven {
 
@@ -29,5 +34,37 @@ void forgetPrefetchedShellWallpaper();
  * way; taken once. A null picture when no prefetch was started for that asset.
  */
 [[nodiscard]] QImage takePrefetchedShellWallpaper(const QString &relative);
+
+/**
+ * The title bar's tone of `picture` when it is the one last taken from a prefetch, measured with
+ * its decode (`titleBarToneOfPicture` gives the same); none for any other picture.
+ */
+[[nodiscard]] std::optional<quint32> prefetchedShellTitleTone(const QImage &picture);
+
+/** The window's background at `size` (logical pixels): the canvas tone, with `picture` scaled over
+ *  it to cover the whole, cropping what overflows. Any thread. */
+void paintShellCover(QPainter &p, const QSize &size, const QColor &canvas, const QImage &picture);
+
+/** Where the shell's background will first be painted: its size, pixel ratio and canvas tone. */
+struct ShellCoverTarget {
+    QSize size;
+    qreal ratio = 1;
+    QColor canvas;
+};
+
+/**
+ * Starts scaling the picture taken from the last prefetch to `target` in a worker, once that
+ * picture is decoded (otherwise nothing starts): the shell's first paint then only draws it.
+ * Replaces what an earlier call started. Interface thread only.
+ */
+void prefetchShellCover(const ShellCoverTarget &target);
+
+/**
+ * The picture scaled ahead for `picture` at `pixels` over `canvas`, when that scaling is done;
+ * never waits. Taken once: a scaling still under way, or made for another picture, size or tone,
+ * is let go and a null picture returned.
+ */
+[[nodiscard]] QImage takePrefetchedShellCover(const QImage &picture, const QSize &pixels,
+                                              const QColor &canvas);
 
 } // namespace tirven

@@ -264,4 +264,53 @@ TEST_F(FlashcardCounts, keptCountsEqualAFullRecountThroughAnyChange)
     controller.dispose();
 }
 
+// A library put in place whole (the load, a restored backup) is counted in a worker while the
+// caller goes on. Whatever comes first afterwards, an edit, a second library or a new day, the
+// counts are those of the library the controller holds then, never of the one counted before.
+TEST_F(FlashcardCounts, theCountsOfALibraryPutInPlaceWholeFollowWhatComesBeforeTheFirstQuestion)
+{
+    struct Case {
+        const char *name;
+        std::function<void(FlashcardController &)> before;
+    };
+    const FlashcardLibraryRef restored = [this] {
+        FlashcardLibrary library = *startLibrary(DateTime::local(2026, 3, 7, 8, 0));
+        library.cards.removeIf([](const FlashcardRef &c) { return c->id.mid(1).toInt() < 20; });
+        return makeRef<FlashcardLibrary>(std::move(library));
+    }();
+    const QList<Case> cases{
+        {"nothing", [](FlashcardController &) {}},
+        {"an edit",
+         [](FlashcardController &c) {
+             // A review card due today and a new card: both counted until deleted.
+             ASSERT_TRUE(c.deleteCard(u"c5"_s));
+             ASSERT_TRUE(c.deleteCard(u"c0"_s));
+         }},
+        {"an answer",
+         [](FlashcardController &c) {
+             const FlashcardRef due = c.library()->cards.at(5);
+             ASSERT_TRUE(c.answer(due, kCardRatings[2]));
+         }},
+        {"a restored backup", [&restored](FlashcardController &c) { syncWait(c.applyBackup(restored)); }},
+        {"a restored backup and an edit",
+         [&restored](FlashcardController &c) {
+             syncWait(c.applyBackup(restored));
+             ASSERT_TRUE(c.deleteCard(u"c21"_s));
+         }},
+        {"the next day", [this](FlashcardController &) { clock.advance(Duration::fromDays(1).inMs()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.setNow(DateTime::local(2026, 3, 7, 8, 0));
+        auto store = std::make_shared<MemoryFlashcardStore>(startLibrary(clock.now()));
+        FlashcardController controller(store, clock);
+        syncWait(controller.load());
+        c.before(controller);
+        if (HasFatalFailure())
+            return;
+        expectRecount(controller, 0);
+        controller.dispose();
+    }
+}
+
 } // namespace

@@ -959,7 +959,8 @@ TEST_F(FlashcardEditorTest, anImageStoredAfterTheSideChangedIsNotInserted)
     key(u"card-editor-front"_s, Qt::Key_V);
     // The image store runs in a worker: type before it answers.
     type(u"card-editor-front"_s, u"c"_s);
-    ASSERT_TRUE(test::waitFor([&] { return !editor->isBusy(); }));
+    // The refusal is shown after the store's answer has been handled, not with it.
+    ASSERT_TRUE(test::waitFor([&] { return !editor->isBusy() && host->current() != nullptr; }));
     EXPECT_EQ(editor->front().text(), u"abc"_s);
     EXPECT_TRUE(editor->front().document()->imageIds().isEmpty());
     EXPECT_EQ(takeNotice(), u"O card mudou. Cole novamente."_s);

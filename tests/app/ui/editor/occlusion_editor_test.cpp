@@ -18,7 +18,7 @@ using namespace tirven;
 
 namespace {
 
-QByteArray png(int width, int height)
+QByteArray maskedPng(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(0xff336699);
@@ -53,7 +53,7 @@ protected:
         QApplication::processEvents();
     }
 
-    void open(QList<CardMask> masks, int firstNumber = 1, QByteArray bytes = png(400, 200),
+    void open(QList<CardMask> masks, int firstNumber = 1, QByteArray bytes = maskedPng(400, 200),
               bool readFails = false)
     {
         delete window;
@@ -406,7 +406,7 @@ TEST_F(OcclusionEditorTest, thePictureIsReadOnceAndAFailedReadOrBadBytesAreSaid)
         QString state;
     };
     const QList<Case> cases{
-        {"readable", png(400, 200), false, u"ready"_s},
+        {"readable", maskedPng(400, 200), false, u"ready"_s},
         {"read fails", {}, true, u"unreadable"_s},
         {"not a picture", "abc", false, u"undecodable"_s},
     };

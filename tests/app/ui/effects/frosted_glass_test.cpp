@@ -290,7 +290,9 @@ TEST_F(FrostedGlassTest, onlyPanelsOverAPublishedChangeRepaint)
         QImage(), [](const QRectF &r) { return rectPath(r); }, nullptr, &window);
     far->setGeometry(300, 220, 120, 100);
     far->show();
-    QCoreApplication::processEvents(); // both panels paint and join the backdrop
+    // Both panels paint and join the backdrop; their shadows come after their first frame.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
     const int nearRenders = panel->glass().renders();
     const int farRenders = far->glass().renders();
     ASSERT_GT(nearRenders, 0);
@@ -322,12 +324,13 @@ TEST_F(FrostedGlassTest, scrollingRepaintsThePanelsInsideWithWhatIsBehindTheirNe
     auto *inside = new FrostedBackdrop(
         QImage(), [](const QRectF &r) { return rectPath(r); }, nullptr, holder);
     inside->setGeometry(40, 100, 300, 120);
-    auto *plain = new PaintCounter(holder);
-    plain->setGeometry(360, 250, 80, 50);
+    auto *plain = new PaintCounter(holder); // clear of the panel and of its shadows
+    plain->setGeometry(420, 250, 36, 50);
     scroll.setWidget(holder);
     GlassScroll::follow(&scroll);
     scroll.show();
-    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
     const QImage before = inside->glass().paintFresh();
     const int renders = inside->glass().renders();
     ASSERT_GT(renders, 0);

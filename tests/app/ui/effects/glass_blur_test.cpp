@@ -60,5 +60,39 @@ TEST(GlassBlur, saturationStrengthensColourButKeepsGreysAndAlpha)
     EXPECT_LT(qRed(faint), qRed(qPremultiply(qRgba(40, 220, 250, 100))));
 }
 
+// A patch blurred alone is the whole blur's pixels there, at the picture's edges and corners,
+// for a blur that reaches past the picture, and without a blur; nothing outside it is written.
+TEST(GlassBlur, aPatchBlurredAloneIsTheWholeBlurThere)
+{
+    QImage picture(97, 61, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const int a = 120 + (x * 7 + y * 3) % 136;
+            picture.setPixel(x, y, qPremultiply(qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256, a)));
+        }
+    const QRgb untouched = qRgba(1, 2, 3, 4);
+    for (const double sigma : {0.0, 1.3, 5.2, 40.0}) {
+        QImage whole = picture;
+        blurAndSaturate(whole, sigma);
+        for (const QRect area : {QRect(30, 20, 17, 9), QRect(0, 0, 12, 12), QRect(80, 50, 40, 40),
+                                 QRect(-5, 25, 30, 1), QRect(48, 30, 1, 1), picture.rect()}) {
+            QImage patched(picture.size(), QImage::Format_ARGB32_Premultiplied);
+            patched.fill(untouched);
+            blurAndSaturateArea(picture, patched, area, sigma);
+            const QRect inside = area.intersected(picture.rect());
+            int wrong = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QRgb expected = inside.contains(x, y) ? whole.pixel(x, y) : untouched;
+                    wrong += patched.pixel(x, y) != expected ? 1 : 0;
+                }
+            EXPECT_EQ(wrong, 0) << "sigma " << sigma << " area " << area.x() << "," << area.y() << " "
+                                << area.width() << "x" << area.height();
+        }
+    }
+    EXPECT_EQ(glassBlurReach(5.2), 14); // boxes 9, 11 and 11 wide
+    EXPECT_EQ(glassBlurReach(0), 0);
+}
+
 } // namespace
 } // namespace tirven

@@ -8,12 +8,15 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRadialGradient>
 #include <QRegion>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace tirven {
@@ -296,6 +299,194 @@ TEST_F(LiveBackdropTest, aPublishedChangeRepaintsThePanelOnlyWhereItChanged)
     backdrop.sourceStepped(&effects);
     QApplication::processEvents();
     EXPECT_EQ(panel.painted.boundingRect(), glass.rect());
+}
+
+// The largest difference of any channel of two pictures of one size.
+int captureDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *l = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *r = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            for (const int shift : {0, 8, 16, 24})
+                largest =
+                    std::max(largest, std::abs(int((l[x] >> shift) & 0xFF) - int((r[x] >> shift) & 0xFF)));
+    }
+    return largest;
+}
+
+// A capture after a few small changes draws and blurs again only around them, and shows what a
+// capture made from nothing shows; a new size, a new look of the wallpaper, a new blur and a
+// layer that leaves make it start from nothing again.
+TEST_F(LiveBackdropTest, aCaptureOfSmallChangesShowsWhatAFreshCaptureShows)
+{
+    window.resize(800, 600);
+    wallpaper.setGeometry(0, 0, 800, 600);
+    effects.setGeometry(0, 0, 800, 600);
+    glass.setGeometry(0, 0, 800, 600);
+    QColor tone = Qt::darkBlue;
+    std::vector<QPointF> glows{{60, 60}, {200, 150}, {790, 590}};
+    const auto glowArea = [](QPointF at) { return QRectF(at - QPointF(20, 20), QSizeF(40, 40)); };
+    const LiveBackdrop::SourceArgs wallpaperArgs{
+        .layer = 0,
+        .paint =
+            [&](QPainter &p, const QSizeF &size) {
+                p.fillRect(QRectF(QPointF(0, 0), size), tone);
+                p.fillRect(QRectF(100, 0, 100, size.height()), Qt::yellow);
+                p.fillRect(QRectF(0, 230, size.width(), 15), Qt::white);
+            },
+        .keep = true};
+    // Soft additive glows, as the ember and butterfly layers draw them for the glass.
+    const LiveBackdrop::SourceArgs effectArgs{.layer = 1,
+                                              .paint =
+                                                  [&](QPainter &p, const QSizeF &) {
+                                                      p.setRenderHint(QPainter::Antialiasing);
+                                                      p.setCompositionMode(QPainter::CompositionMode_Plus);
+                                                      p.setPen(Qt::NoPen);
+                                                      for (const QPointF &at : glows) {
+                                                          QRadialGradient g(at, 16);
+                                                          g.setColorAt(0, QColor(255, 140, 40, 200));
+                                                          g.setColorAt(1, QColor(255, 140, 40, 0));
+                                                          p.setBrush(g);
+                                                          p.drawEllipse(at, 16, 16);
+                                                      }
+                                                  },
+                                              .animated = true};
+    backdrop.addSource(&wallpaper, wallpaperArgs);
+    backdrop.addSource(&effects, effectArgs);
+    backdrop.addGlass(&glass);
+    frame();
+    backdrop.sourceStepped(&effects);
+
+    const auto fresh = [&](bool withEffects) {
+        LiveBackdrop made(clock);
+        made.setSigma(backdrop.sigma());
+        made.addSource(&wallpaper, wallpaperArgs);
+        if (withEffects)
+            made.addSource(&effects, effectArgs);
+        made.ensurePublished();
+        return made.published();
+    };
+    const auto moveGlow = [&](size_t i, QPointF to) {
+        std::vector<QRectF> areas{glowArea(glows[i]), glowArea(to)};
+        glows[i] = to;
+        backdrop.sourceChanged(&effects, areas);
+    };
+
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        bool partial;
+        bool withEffects = true;
+    };
+    const std::vector<Case> cases{
+        {"one glow moves",
+         [&] {
+             moveGlow(1, {206, 153});
+         },
+         true},
+        {"glows at the corners and edges move",
+         [&] {
+             moveGlow(0, {4, 3});
+             moveGlow(2, {798, 596});
+         },
+         true},
+        {"a glow crosses the window",
+         [&] {
+             moveGlow(1, {630, 40});
+         },
+         true},
+        {"the window grows",
+         [&] {
+             window.resize(860, 620);
+             wallpaper.resize(860, 620);
+             effects.resize(860, 620);
+             backdrop.sourceChanged(&effects);
+         },
+         false},
+        {"then a glow moves again",
+         [&] {
+             moveGlow(0, {30, 200});
+         },
+         true},
+        {"the wallpaper takes another theme's tone",
+         [&] {
+             tone = QColor(0x0E5E2F);
+             backdrop.sourceChanged(&wallpaper);
+         },
+         false},
+        {"the blur changes",
+         [&] {
+             backdrop.setSigma(6);
+             moveGlow(1, {320, 50});
+         },
+         false},
+        {"the glow layer leaves while the wallpaper changes a little",
+         [&] {
+             backdrop.removeSource(&effects);
+             backdrop.sourceChanged(&wallpaper, std::vector<QRectF>{QRectF(10, 10, 4, 4)});
+         },
+         false, false},
+    };
+    for (const Case &c : cases) {
+        const int partial = backdrop.partialCaptureCount();
+        const int captures = backdrop.captureCount();
+        c.change();
+        frame();
+        backdrop.sourceStepped(&effects);
+        ASSERT_EQ(backdrop.captureCount(), captures + 1) << c.name;
+        EXPECT_EQ(backdrop.partialCaptureCount(), partial + (c.partial ? 1 : 0)) << c.name;
+        const QImage expected = fresh(c.withEffects);
+        ASSERT_EQ(backdrop.published().size(), expected.size()) << c.name;
+        EXPECT_LE(captureDifference(backdrop.published(), expected), 0) << c.name;
+    }
+}
+
+// A layer that moves or shrinks inside the window leaves nothing behind where it was: the
+// capture after it shows what a capture made from nothing shows.
+TEST_F(LiveBackdropTest, aLayerThatMovesOrShrinksLeavesNothingWhereItWas)
+{
+    window.resize(800, 600);
+    wallpaper.setGeometry(0, 0, 800, 600);
+    addWallpaper();
+    effects.setGeometry(20, 20, 100, 80);
+    const LiveBackdrop::SourceArgs patch{.layer = 1, .paint = [](QPainter &p, const QSizeF &size) {
+                                             p.fillRect(QRectF(QPointF(0, 0), size), Qt::red);
+                                         }};
+    backdrop.addSource(&effects, patch);
+    glass.setGeometry(0, 0, 800, 600);
+    backdrop.addGlass(&glass);
+    frame();
+    const auto fresh = [&] {
+        LiveBackdrop made(clock);
+        made.addSource(&wallpaper,
+                       {.layer = 0,
+                        .paint =
+                            [](QPainter &p, const QSizeF &size) {
+                                p.fillRect(QRectF(QPointF(0, 0), size), Qt::darkBlue);
+                                p.fillRect(QRectF(100, 0, 100, size.height()), Qt::yellow);
+                            },
+                        .keep = true});
+        made.addSource(&effects, patch);
+        made.ensurePublished();
+        return made.published();
+    };
+    const std::vector<std::pair<const char *, QRect>> places{{"moved", QRect(250, 180, 100, 80)},
+                                                             {"shrunk", QRect(250, 180, 30, 20)},
+                                                             {"grown", QRect(200, 150, 120, 90)}};
+    for (const auto &[name, place] : places) {
+        const int captures = backdrop.captureCount();
+        const int partial = backdrop.partialCaptureCount();
+        effects.setGeometry(place);
+        backdrop.sourceChanged(&effects);
+        frame();
+        ASSERT_EQ(backdrop.captureCount(), captures + 1) << name;
+        EXPECT_EQ(backdrop.partialCaptureCount(), partial + 1) << name; // the small path is the one tried
+        const QImage expected = fresh();
+        ASSERT_EQ(backdrop.published().size(), expected.size()) << name;
+        EXPECT_EQ(captureDifference(backdrop.published(), expected), 0) << name;
+    }
 }
 
 TEST_F(LiveBackdropTest, blurSettingsClampAndRecaptureOnlyWhenTheyChange)

@@ -5,13 +5,9 @@
 // butterfly in exactly one of its two layers.
 #include "ui/effects/moon_butterflies.h"
 
-#include "ui/effects/ambient_beat.h"
 #include "ui/effects/butterfly_brush.h"
-#include "ui/effects/frosted_backdrop.h"
-#include "ui/effects/live_backdrop.h"
-#include "ui/kit/motion.h"
 
-#include "support/fakes/fake_clock.h"
+#include "ambient_layer_fixture.h"
 #include "support/render.h"
 
 #include <QPainter>
@@ -25,48 +21,25 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 namespace {
 
-QPainterPath moonRectPath(const QRectF &rect)
-{
-    QPainterPath path;
-    path.addRect(rect);
-    return path;
-}
-
-class MoonButterfliesTest : public ::testing::Test {
+class MoonButterfliesTest : public test::AmbientLayerFixture {
 protected:
-    MoonButterfliesTest()
-    {
-        window.resize(800, 600);
-        pages->setGeometry(window.rect());
-        window.show();
-    }
-    ~MoonButterfliesTest() override { setReducedMotion(false); }
-
     MoonButterflies &layer()
     {
         if (!_layer)
-            _layer = std::make_unique<MoonButterflies>(MoonButterflies::Args{
-                .host = &window,
-                .pages = pages,
-                .beat = &beat,
-                .pointer = [this] { return pointer; },
-                .flock = [](bool moon) { return ButterflyFlock::alive(moon, EffectRandom(5)); },
-            });
+            _layer = std::make_unique<MoonButterflies>(
+                MoonButterflies::Args{
+                    .host = &window,
+                    .pages = pages,
+                    .beat = &beat,
+                    .pointer = [this] { return pointer; },
+                },
+                [](bool moon) { return ButterflyFlock::alive(moon, EffectRandom(5)); });
         return *_layer;
     }
-    // The layer runs exactly when the effect clock has it and a timer is pending.
     void expectRunning(bool running, const char *when)
     {
-        EXPECT_EQ(layer().running(), running) << when;
-        EXPECT_EQ(beat.contains(&layer()), running) << when;
-        EXPECT_EQ(clock.pendingTimers(), running ? 1 : 0) << when;
+        AmbientLayerFixture::expectRunning(layer(), running, when);
     }
-
-    test::FakeClock clock;
-    AmbientBeat beat{clock};
-    QWidget window;
-    QWidget *pages = new QWidget(&window);
-    std::optional<QPointF> pointer;
 
 private:
     std::unique_ptr<MoonButterflies> _layer;
@@ -104,23 +77,12 @@ TEST_F(MoonButterfliesTest, runsOnlyWhileOnWithMotionAndAShownWindow)
     ASSERT_NE(layer().flock(), nullptr);
     EXPECT_EQ(layer().flock()->butterflies().size(), 6U);
 
-    window.hide();
-    expectRunning(false, "hidden window");
     const double before = layer().flock()->time();
+    window.hide();
     clock.advance(1'000);
     EXPECT_DOUBLE_EQ(layer().flock()->time(), before) << "nothing moves while hidden";
     window.show();
-    expectRunning(true, "shown again");
-
-    window.setWindowState(Qt::WindowMinimized);
-    expectRunning(false, "minimised");
-    window.setWindowState(Qt::WindowNoState);
-    expectRunning(true, "restored");
-
-    layer().setAppState(Qt::ApplicationSuspended);
-    expectRunning(false, "app suspended");
-    layer().setAppState(Qt::ApplicationInactive);
-    expectRunning(true, "an inactive app keeps its butterflies");
+    expectPausesWithTheWindowAndTheApp(layer());
 
     setReducedMotion(true);
     expectRunning(false, "reduced motion");
@@ -184,12 +146,6 @@ TEST_F(MoonButterfliesTest, theWallpaperChoosesTheFlockAndAnotherOneReplacesIt)
 
 TEST_F(MoonButterfliesTest, ledgesAreTheShownGlassPanelsTopEdgesInSceneUnits)
 {
-    const auto panel = [this](QRect geometry, QWidget *parent = nullptr) {
-        auto *glass = new FrostedBackdrop(QImage(), moonRectPath, nullptr, parent ? parent : pages);
-        glass->setGeometry(geometry);
-        glass->show();
-        return glass;
-    };
     panel({100, 200, 300, 120});
     panel({500, 4, 200, 100}); // its top lies within 8 of the layer's edge: no ledge
     panel({450, 400, 40, 60}); // too narrow for a ledge
@@ -212,9 +168,7 @@ TEST_F(MoonButterfliesTest, ledgesAreTheShownGlassPanelsTopEdgesInSceneUnits)
 
 TEST_F(MoonButterfliesTest, anotherPageLiftsTheRestingButterfliesAndReadsTheLedgesAgain)
 {
-    auto *glass = new FrostedBackdrop(QImage(), moonRectPath, nullptr, pages);
-    glass->setGeometry(100, 200, 600, 200);
-    glass->show();
+    panel({100, 200, 600, 200});
     layer().setPage(0);
     layer().setEnabled(true, true);
     clock.advance(33);
@@ -343,22 +297,8 @@ TEST(MoonButterfliesPainting, theGlassSeesAGlowOfTheButterfliesBehindOnly)
 
 TEST_F(MoonButterfliesTest, theGlassCapturesTheButterfliesBehindThePagesUntilTheyAreOff)
 {
-    LiveBackdrop backdrop(clock);
-    LiveBackdrop::provide(&window, &backdrop);
-    auto *glass = new FrostedBackdrop(QImage(), moonRectPath, nullptr, pages);
-    glass->setGeometry(window.rect());
-    glass->show();
-    layer().setEnabled(true, true);
-    clock.advance(33 * 4);
-    const int captures = backdrop.captureCount();
-    EXPECT_GT(captures, 0);
-    clock.advance(33 * 6);
-    EXPECT_GT(backdrop.captureCount(), captures) << "the steps are captured again";
-    layer().setEnabled(false, true);
-    clock.advance(33 * 3);
-    const int off = backdrop.captureCount();
-    clock.advance(33 * 3);
-    EXPECT_EQ(backdrop.captureCount(), off) << "off, the layer is no source any more";
+    expectTheGlassCapturesTheLayerUntilItIsOff([this] { layer().setEnabled(true, true); },
+                                               [this] { layer().setEnabled(false, true); });
 }
 
 } // namespace

@@ -4,13 +4,9 @@
 // ember and spark in exactly one of its two layers, and tells the glass where it changed.
 #include "ui/effects/tir_embers.h"
 
-#include "ui/effects/ambient_beat.h"
-#include "ui/effects/frosted_backdrop.h"
-#include "ui/effects/live_backdrop.h"
 #include "ui/effects/spark_brush.h"
-#include "ui/kit/motion.h"
 
-#include "support/fakes/fake_clock.h"
+#include "ambient_layer_fixture.h"
 #include "support/render.h"
 
 #include <QPainter>
@@ -26,48 +22,25 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 namespace {
 
-QPainterPath emberRectPath(const QRectF &rect)
-{
-    QPainterPath path;
-    path.addRect(rect);
-    return path;
-}
-
-class TirEmbersTest : public ::testing::Test {
+class TirEmbersTest : public test::AmbientLayerFixture {
 protected:
-    TirEmbersTest()
-    {
-        window.resize(800, 600);
-        pages->setGeometry(window.rect());
-        window.show();
-    }
-    ~TirEmbersTest() override { setReducedMotion(false); }
-
     TirEmbers &embers()
     {
         if (!_embers)
-            _embers = std::make_unique<TirEmbers>(TirEmbers::Args{
-                .host = &window,
-                .pages = pages,
-                .beat = &beat,
-                .pointer = [this] { return pointer; },
-                .drift = [] { return EmberDrift::alive(EffectRandom(11)); },
-            });
+            _embers = std::make_unique<TirEmbers>(
+                TirEmbers::Args{
+                    .host = &window,
+                    .pages = pages,
+                    .beat = &beat,
+                    .pointer = [this] { return pointer; },
+                },
+                [] { return EmberDrift::alive(EffectRandom(11)); });
         return *_embers;
     }
-    // The layer runs exactly when the effect clock has it and a timer is pending.
     void expectRunning(bool running, const char *when)
     {
-        EXPECT_EQ(embers().running(), running) << when;
-        EXPECT_EQ(beat.contains(&embers()), running) << when;
-        EXPECT_EQ(clock.pendingTimers(), running ? 1 : 0) << when;
+        AmbientLayerFixture::expectRunning(embers(), running, when);
     }
-
-    test::FakeClock clock;
-    AmbientBeat beat{clock};
-    QWidget window;
-    QWidget *pages = new QWidget(&window);
-    std::optional<QPointF> pointer;
 
 private:
     std::unique_ptr<TirEmbers> _embers;
@@ -89,21 +62,7 @@ TEST_F(TirEmbersTest, runsOnlyWhileOnWithMotionAndAShownWindow)
     ASSERT_NE(embers().drift(), nullptr);
     EXPECT_EQ(embers().drift()->embers().size(), 14U) << "the first step seeds half the cap";
 
-    window.hide();
-    expectRunning(false, "hidden window");
-    clock.advance(1'000);
-    window.show();
-    expectRunning(true, "shown again");
-
-    window.setWindowState(Qt::WindowMinimized);
-    expectRunning(false, "minimised");
-    window.setWindowState(Qt::WindowNoState);
-    expectRunning(true, "restored");
-
-    embers().setAppState(Qt::ApplicationHidden);
-    expectRunning(false, "app hidden");
-    embers().setAppState(Qt::ApplicationInactive);
-    expectRunning(true, "an inactive app keeps its embers");
+    expectPausesWithTheWindowAndTheApp(embers());
 
     setReducedMotion(true);
     expectRunning(false, "reduced motion");
@@ -146,12 +105,6 @@ TEST_F(TirEmbersTest, stepsWithTheClocksTimeAndALongPauseCountsATenthOfASecond)
 
 TEST_F(TirEmbersTest, theDriftLandsOnTheTopEdgesOfShownGlassPanels)
 {
-    const auto panel = [this](QRect geometry) {
-        auto *glass = new FrostedBackdrop(QImage(), emberRectPath, nullptr, pages);
-        glass->setGeometry(geometry);
-        glass->show();
-        return glass;
-    };
     panel({100, 200, 300, 120});
     panel({500, 4, 200, 100}); // its top lies within 8 of the layer's edge: no ledge
     panel({450, 400, 40, 60}); // too narrow for a ledge
@@ -159,7 +112,7 @@ TEST_F(TirEmbersTest, theDriftLandsOnTheTopEdgesOfShownGlassPanels)
     hidden->hide();
     // A panel inside a panel is not looked at: the outer one is the ledge.
     auto *outer = panel({450, 480, 300, 100});
-    auto *inner = new FrostedBackdrop(QImage(), emberRectPath, nullptr, outer);
+    auto *inner = new FrostedBackdrop(QImage(), test::ambientRectPath, nullptr, outer);
     inner->setGeometry(20, 30, 200, 40);
 
     const std::vector<Ledge> ledges = embers().ledges();
@@ -282,37 +235,8 @@ TEST(TirEmbersPainting, theGlassSeesAGlowOfTheEmbersBehindButNotOfAshWhichStillR
 
 TEST_F(TirEmbersTest, theGlassCapturesTheEmbersBehindThePagesAsTheyStep)
 {
-    LiveBackdrop backdrop(clock);
-    LiveBackdrop::provide(&window, &backdrop);
-    // A panel over the whole window sees every change.
-    auto *glass = new FrostedBackdrop(QImage(), emberRectPath, nullptr, pages);
-    glass->setGeometry(window.rect());
-    glass->show();
-    embers().setEnabled(true);
-    clock.advance(33 * 4);
-    ASSERT_NE(embers().drift(), nullptr);
-    ASSERT_FALSE(embers().drift()->embers().empty());
-    // The layer is the backdrop's only source: what it captured is the embers' glow alone.
-    const QImage captured = backdrop.published();
-    ASSERT_FALSE(captured.isNull());
-    const auto lit = [](const QImage &image) {
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                count += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
-        return count;
-    };
-    EXPECT_GT(lit(captured), 0);
-    const int captures = backdrop.captureCount();
-    clock.advance(33 * 3);
-    EXPECT_GT(backdrop.captureCount(), captures) << "each step is captured again";
-
-    embers().setEnabled(false);
-    clock.advance(33 * 3);
-    const int off = backdrop.captureCount();
-    clock.advance(33 * 3);
-    EXPECT_EQ(backdrop.captureCount(), off) << "off, the layer is no source any more";
-    EXPECT_EQ(lit(backdrop.published()), 0) << "and the glass no longer shows the embers' glow";
+    expectTheGlassCapturesTheLayerUntilItIsOff([this] { embers().setEnabled(true); },
+                                               [this] { embers().setEnabled(false); });
 }
 
 // The glass shows the embers behind it blurred and dim: it takes their changes a few times a
@@ -322,9 +246,7 @@ TEST_F(TirEmbersTest, theGlassTakesTheEmbersChangesAtALowerRateThanTheirSteps)
 {
     LiveBackdrop backdrop(clock);
     LiveBackdrop::provide(&window, &backdrop);
-    auto *glass = new FrostedBackdrop(QImage(), emberRectPath, nullptr, pages);
-    glass->setGeometry(window.rect());
-    glass->show();
+    panel(window.rect());
     embers().setEnabled(true);
     clock.advance(33 * 4);
     ASSERT_FALSE(backdrop.published().isNull());

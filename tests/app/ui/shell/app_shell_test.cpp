@@ -17,6 +17,7 @@
 #include "support/builders/controller_fixture.h"
 #include "support/builders/flashcard_builders.h"
 #include "support/failures.h"
+#include "support/fakes/fake_clock.h"
 #include "support/fakes/fake_engine.h"
 #include "support/fakes/fake_session_host.h"
 #include "support/render.h"
@@ -55,6 +56,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -504,6 +506,107 @@ TEST(AppShellWallpaper, thePictureDecodedAheadIsTakenWhileEveryWorkerWaitsForThe
     EXPECT_EQ(picture, AssetBundle::png(mage));
 }
 
+// The start-up also scales the decoded wallpaper to the window in a worker. That picture is the
+// one the background would paint itself, and it is handed over only for the picture, size and tone
+// it was made for: a background of another size or in another theme scales its own.
+TEST(AppShellWallpaper, theWallpaperScaledAheadServesOnlyItsPictureSizeAndTone)
+{
+    const QString root = AssetBundle::root();
+    const auto restore = qScopeGuard([root] {
+        forgetPrefetchedShellWallpaper();
+        AssetBundle::setRoot(root);
+    });
+    AssetBundle::setRoot(test::builtAssetFolder());
+    const QString mage = shellWallpaperAsset(Wallpaper::mage);
+    const QColor black = AppSurfaces(AppTheme::black).canvas();
+    const QColor white = AppSurfaces(AppTheme::white).canvas();
+    const QSize size(640, 360);
+    const auto painted = [](const QImage &picture, const QSize &pixels, const QColor &canvas) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        paintShellCover(p, pixels, canvas, picture);
+        return image;
+    };
+
+    struct Case {
+        const char *name;
+        bool samePicture;
+        QSize pixels;
+        QColor canvas;
+        bool served;
+    };
+    const Case cases[] = {
+        {"its picture, size and tone", true, size, black, true},
+        {"another size", true, QSize(641, 360), black, false},
+        {"another tone", true, size, white, false},
+        {"the same asset decoded again", false, size, black, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        prefetchShellWallpaper(Wallpaper::mage);
+        workerPool().waitForDone(); // decoded
+        prefetchShellCover({.size = size, .ratio = 1, .canvas = black});
+        workerPool().waitForDone(); // scaled
+        const QImage picture = c.samePicture ? takePrefetchedShellWallpaper(mage) : AssetBundle::png(mage);
+        ASSERT_FALSE(picture.isNull());
+        const QImage cover = takePrefetchedShellCover(picture, c.pixels, c.canvas);
+        if (!c.served) {
+            EXPECT_TRUE(cover.isNull());
+            continue;
+        }
+        ASSERT_FALSE(cover.isNull());
+        EXPECT_EQ(cover.convertToFormat(QImage::Format_ARGB32_Premultiplied), painted(picture, size, black));
+        EXPECT_TRUE(takePrefetchedShellCover(picture, c.pixels, c.canvas).isNull()) << "served twice";
+    }
+
+    // A cover still being made is not waited for: the background scales its own meanwhile.
+    prefetchShellWallpaper(Wallpaper::mage);
+    workerPool().waitForDone();
+    {
+        QSemaphore started;
+        QSemaphore letGo;
+        const int workers = workerPool().maxThreadCount();
+        for (int i = 0; i < workers; ++i)
+            (void)QtConcurrent::run(&workerPool(), [&] {
+                started.release();
+                (void)letGo.tryAcquire(1, 10000);
+            });
+        const auto release = qScopeGuard([&] {
+            letGo.release(workers);
+            workerPool().waitForDone();
+        });
+        ASSERT_TRUE(started.tryAcquire(workers, 10000));
+        prefetchShellCover({.size = size, .ratio = 1, .canvas = black});
+        const QImage picture = takePrefetchedShellWallpaper(mage);
+        EXPECT_TRUE(takePrefetchedShellCover(picture, size, black).isNull()) << "the paint waited for it";
+    }
+    // The window's background paints the wallpaper over its tone either way: the same picture.
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "scaled ahead" : "scaled by the background");
+        prefetchShellWallpaper(Wallpaper::mage);
+        workerPool().waitForDone();
+        prefetchShellCover({.size = ahead ? size : QSize(320, 180), .ratio = 1, .canvas = black});
+        workerPool().waitForDone();
+        const QImage shown = takePrefetchedShellWallpaper(mage);
+        test::FakeClock clock;
+        LiveBackdrop backdrop{clock};
+        QWidget window;
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::black));
+        LiveBackdrop::provide(&window, &backdrop);
+        backdrop.hold();
+        auto *background = new ShellBackground(&window, backdrop);
+        background->setPicture(shown);
+        window.resize(size);
+        window.show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(background->size(), size);
+        EXPECT_EQ(background->scalings(), 1);
+        EXPECT_EQ(background->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  painted(shown, size, black));
+        EXPECT_TRUE(takePrefetchedShellCover(shown, size, black).isNull()) << "the background left it";
+    }
+}
+
 // The start-up decodes the state's wallpaper in a worker ahead of the shell: the shell shows that
 // picture instead of decoding it again, but only when it is the wallpaper the state names; one
 // decoded for another wallpaper is left alone and the shell decodes its own.
@@ -551,6 +654,61 @@ TEST_F(AppShellTest, theShellShowsTheWallpaperDecodedAheadOnlyWhenTheStateNamesI
     EXPECT_FALSE(takePrefetchedShellWallpaper(shellWallpaperAsset(Wallpaper::library)).isNull());
     prefetchShellWallpaper(Wallpaper::plain);
     EXPECT_TRUE(takePrefetchedShellWallpaper(shellWallpaperAsset(Wallpaper::library)).isNull());
+}
+
+// The start-up measures the title bar's tone with the wallpaper's decode: the shell sends it when
+// it is built, before its first frame, even while every worker is still busy with other start-up
+// work (the review index, the wallpaper scaled to the window).
+TEST_F(AppShellTest, theTitleBarHasTheWallpapersToneBeforeTheFirstFrameWhileTheWorkersAreBusy)
+{
+    const QString root = AssetBundle::root();
+    const auto restore = qScopeGuard([root] {
+        forgetPrefetchedShellWallpaper();
+        AssetBundle::setRoot(root);
+    });
+    AssetBundle::setRoot(test::builtAssetFolder()); // the wallpapers ship with the program
+    const QString mage = shellWallpaperAsset(Wallpaper::mage);
+    const QString tone = u"setColor %1"_s.arg(test::syncWait(titleBarToneOfPicture(AssetBundle::png(mage))),
+                                              6, 16, QChar(u'0'));
+    controller().setWallpaper(Wallpaper::mage);
+    settle();
+    prefetchShellWallpaper(Wallpaper::mage);
+    workerPool().waitForDone(); // decoded
+    titleBar->calls->clear();
+
+    QSemaphore started;
+    QSemaphore letGo;
+    const int workers = workerPool().maxThreadCount();
+    for (int i = 0; i < workers; ++i)
+        (void)QtConcurrent::run(&workerPool(), [&] {
+            started.release();
+            (void)letGo.tryAcquire(1, 10000);
+        });
+    bool released = false;
+    const auto letGoAll = [&] {
+        if (std::exchange(released, true))
+            return;
+        letGo.release(workers);
+        workerPool().waitForDone();
+    };
+    const auto release = qScopeGuard(letGoAll);
+    ASSERT_TRUE(started.tryAcquire(workers, 10000));
+    QWidget window;
+    setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+    AppShellArgs args;
+    args.study = &controller();
+    args.compactWindow = std::make_shared<WindowsCompactWindow>(link.appSide());
+    args.titleBar = titleBar;
+    args.clock = &clock;
+    auto *built = new AppShell(std::move(args), &window);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(titleBar->calls->contains(tone))
+        << "the first frame has the plain title bar: " << titleBar->calls->join(u", "_s).toStdString();
+    letGoAll();
+    ASSERT_TRUE(drainWorkers());
+    // Sent once: the worker's path does not paint the bar a second time.
+    EXPECT_EQ(titleBar->calls->count(tone), 1) << titleBar->calls->join(u", "_s).toStdString();
+    delete built;
 }
 
 // A custom wallpaper whose stored blurred copy does not decode still gives the glass of the first

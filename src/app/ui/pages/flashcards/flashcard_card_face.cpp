@@ -4,14 +4,15 @@
 #include "core/asset_bundle.h"
 #include "domain/flashcards/card_time.h"
 #include "domain/flashcards/flashcard_cloze.h"
+#include "ui/effects/hint_galaxy.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_button.h"
+#include "ui/kit/tir_buttons.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_icon_button.h"
-#include "ui/kit/tir_painted_icon.h"
 #include "ui/kit/widget_colors.h"
 #include "ui/pages/flashcards/flashcard_text.h"
 #include "ui/pages/flashcards/occlusion_view.h"
@@ -68,29 +69,19 @@ const QImage &answerFrame(CardRating rating)
     return *frames.insert(int(rating), AssetBundle::png(answerFrameOf(rating)));
 }
 
-// The hint's sparkle: a four-pointed star with a small one beside it.
-class HintIcon final : public TirPaintedIcon {
-public:
-    using TirPaintedIcon::TirPaintedIcon;
-    void paintIcon(QPainter &p, qreal side, const QColor &color) const override
-    {
-        const auto star = [&](QPointF c, qreal r) {
-            QPainterPath path;
-            path.moveTo(c.x(), c.y() - r);
-            path.quadTo(c, QPointF(c.x() + r, c.y()));
-            path.quadTo(c, QPointF(c.x(), c.y() + r));
-            path.quadTo(c, QPointF(c.x() - r, c.y()));
-            path.quadTo(c, QPointF(c.x(), c.y() - r));
-            p.fillPath(path, color);
-        };
-        p.setRenderHint(QPainter::Antialiasing);
-        star(QPointF(side * 0.42, side * 0.55), side * 0.38);
-        star(QPointF(side * 0.8, side * 0.2), side * 0.16);
-    }
+// The hint button: the galaxy 28 high in a bare button with room around it for the focus ring.
+constexpr qreal kHintGalaxyHeight = 28;
 
-protected:
-    [[nodiscard]] qreal defaultIconSize() const override { return 28; }
-};
+TirButtonStyle hintButtonStyle()
+{
+    TirButtonStyle style = tirBareIconStyle();
+    style.iconSize = kHintGalaxyHeight;
+    style.fixedSize = QSizeF(std::ceil(HintGalaxy::widthFor(kHintGalaxyHeight)) + 16, kHintGalaxyHeight + 12);
+    style.minimumSize = *style.fixedSize;
+    style.circle = false;
+    style.radius = (kHintGalaxyHeight + 12) / 2;
+    return style;
+}
 
 // Children of one size in centred rows, as many to a row as the width allows.
 class CentredWrap final : public QWidget {
@@ -440,6 +431,13 @@ void CardFace::build()
     }
     // Keep the reading position across the flip and an edit of the same card.
     int scrolled = 0;
+    // The hint's galaxy goes on fading from where the last one was, for the same card.
+    std::optional<qreal> galaxyWas;
+    if (_body && _galaxyOf == card.id) {
+        if (auto *old = _body->findChild<HintGalaxy *>())
+            galaxyWas = old->value();
+    }
+    _galaxyOf = card.id;
     if (_body) {
         if (auto *old = _body->findChild<QScrollArea *>())
             scrolled = old->verticalScrollBar()->value();
@@ -489,18 +487,25 @@ void CardFace::build()
     }
     if (card.hasHint()) {
         stack->addSpacing(16);
-        auto *hint = new TirIconButton(new HintIcon);
+        auto *galaxy = new HintGalaxy(_hintShown, kHintGalaxyHeight);
+        if (galaxyWas)
+            galaxy->continueFrom(*galaxyWas);
+        auto *hint = new TirIconButton(galaxy);
+        hint->setButtonStyle(hintButtonStyle());
         hint->setObjectName(u"card-review-hint"_s);
         const QString spoken = _hintShown ? u"Esconder dica"_s : u"Mostrar dica"_s;
         hint->setAccessibleName(spoken);
         hint->setToolTip(spoken);
-        if (_hintShown)
-            hint->setIconColor(brandAccent(this));
-        connect(hint, &QAbstractButton::clicked, this, [this] {
+        connect(hint, &QAbstractButton::clicked, this, [this, hint] {
+            // A press from the keyboard keeps the keyboard on the hint button of the new body (the
+            // old one is going away); a click takes no focus, so Space still shows the answer.
+            const bool fromKeyboard = hint->hasFocus();
             _hintShown = !_hintShown;
             build();
-            if (auto *again = findChild<QAbstractButton *>(u"card-review-hint"_s))
-                again->setFocus();
+            if (!fromKeyboard)
+                return;
+            if (auto *again = _body->findChild<QAbstractButton *>(u"card-review-hint"_s))
+                again->setFocus(Qt::TabFocusReason);
         });
         stack->addWidget(hint, 0, Qt::AlignHCenter);
         if (_hintShown) {

@@ -111,6 +111,8 @@ private:
     bool _frontFlipped = false;
     QVBoxLayout *_layout;
     QWidget *_body = nullptr;
+    // The card whose hint button the body shows.
+    QString _galaxyOf;
 };
 
 } // namespace tirven

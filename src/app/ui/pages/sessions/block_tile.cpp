@@ -2,6 +2,7 @@
 
 #include "application/study/study_controller.h"
 #include "domain/sessions/session_forecast.h"
+#include "ui/effects/row_glass.h"
 #include "ui/effects/session_butterflies.h"
 #include "ui/effects/session_fire.h"
 #include "ui/effects/session_smoke.h"
@@ -266,6 +267,8 @@ protected:
             TirColors::hairline());
         const QSizeF box = size();
         QPainter painter(this);
+        // The glass strip behind the row shows the backdrop through the wash.
+        _glass.paint(painter);
         painter.setRenderHint(QPainter::Antialiasing);
         // Tiles of one discipline and state share their wash: each look is filled once per size
         // and copied after, which keeps the large anti-aliased fills out of every frame.
@@ -291,8 +294,19 @@ protected:
                 stripe->place();
         }
     }
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        _glass.attach();
+    }
+    void hideEvent(QHideEvent *event) override
+    {
+        QWidget::hideEvent(event);
+        _glass.detach();
+    }
 
 private:
+    RowGlass _glass{this};
     QPointer<StudyController> _controller;
     std::function<StudyBlockRef()> _block;
     QColor _color;

@@ -3,6 +3,7 @@
 #include "application/study/study_controller.h"
 #include "domain/insights/study_insights.h"
 #include "domain/sessions/block_queue.h"
+#include "ui/effects/glass_scroll.h"
 #include "ui/kit/dialogs/focus_dialog.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/entrance_reveal.h"
@@ -84,6 +85,8 @@ QScrollArea *sessionsScroll(const QString &key, const QString &name)
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setAutoFillBackground(false);
     makeThinScrollBar(scroll->verticalScrollBar());
+    // The glass inside shows the window's backdrop, which does not scroll with it.
+    GlassScroll::follow(scroll);
     return scroll;
 }
 
@@ -212,6 +215,9 @@ struct SessionsPage::Parts {
     QList<QMetaObject::Connection> barWatch;
     std::unique_ptr<SessionsAccessWatch> accessWatch;
     bool building = false;
+    /** The page has painted: from then on the tiles just out of sight and the first of each shape
+        are built too, ready for a scroll. Before, only the ones the first frame shows. */
+    bool painted = false;
 
     Parts(SessionsPage &p, SessionsPageArgs a)
         : page(p)
@@ -400,6 +406,15 @@ bool SessionsPage::event(QEvent *event)
         _parts->followDensity();
     if (event->type() == QEvent::Show && _parts->mode == Parts::Mode::none)
         _parts->arrange(false);
+    // The first frame goes out with the tiles in sight; the ones just beyond follow right after.
+    if (event->type() == QEvent::Paint && !std::exchange(_parts->painted, true))
+        QMetaObject::invokeMethod(
+            this,
+            [this, alive = std::weak_ptr<int>(_parts->alive)] {
+                if (!alive.expired())
+                    _parts->buildNearView();
+            },
+            Qt::QueuedConnection);
     return QWidget::event(event);
 }
 
@@ -780,9 +795,10 @@ void SessionsPage::Parts::buildNearView()
         if (!scroll || scroll->viewport() != viewport)
             continue;
         bars.append(scroll->verticalScrollBar());
-        const int margin = int(viewport->height() * kSessionsBuildReach);
+        const int margin = painted ? int(viewport->height() * kSessionsBuildReach) : 0;
+        const int side = painted ? viewport->width() : 0;
         const QRect seen(wrap->mapFrom(viewport, QPoint(0, 0)), viewport->size());
-        reach &= seen.adjusted(-viewport->width(), -margin, viewport->width(), margin);
+        reach &= seen.adjusted(-side, -margin, side, margin);
     }
     watchBars(bars);
     // Built in queue order, so that the first cell of each shape is the one whose height the
@@ -792,7 +808,9 @@ void SessionsPage::Parts::buildNearView()
         if (found == cells.end() || !found->second.box || found->second.box->hasContent())
             continue;
         Cell &cell = found->second;
-        if (all || !prototypeOf(shapeOf(cell)) || cell.box->geometry().intersects(reach))
+        // The first tile of each shape sets the height the others wait at; out of sight, it
+        // comes after the first frame like the rest.
+        if (all || cell.box->geometry().intersects(reach) || (painted && !prototypeOf(shapeOf(cell))))
             buildCell(cell);
     }
     building = false;

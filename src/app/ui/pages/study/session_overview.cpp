@@ -4,6 +4,7 @@
 #include "application/study/study_controller.h"
 #include "domain/flashcards/card_overview.h"
 #include "ui/effects/frosted_glass.h"
+#include "ui/effects/glass_shadow.h"
 #include "ui/kit/formatters.h"
 #include "ui/kit/keyboard_path.h"
 #include "ui/kit/surfaces.h"
@@ -194,6 +195,11 @@ public:
         })
     {
         setObjectName(u"overview-glass"_s);
+        GlassShadow::follow(this, [](const QRectF &rect) {
+            QPainterPath path;
+            path.addRoundedRect(rect, 16, 16);
+            return path;
+        });
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(child);

@@ -10,6 +10,8 @@
 #include "support/builders/flashcard_builders.h"
 #include "support/fakes/fake_clock.h"
 #include "support/sync_wait.h"
+#include "ui/effects/ambient_beat.h"
+#include "ui/effects/hint_galaxy.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_notice_host.h"
@@ -503,10 +505,28 @@ TEST_F(FlashcardReviewTest, theHintShowsOnlyOnAPressAndStaysAfterTheFlip)
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->accessibleName(), u"Mostrar dica"_s);
     EXPECT_EQ(find(u"card-review-hint-text"_s), nullptr);
-    hint->click();
+    auto *galaxy = find<HintGalaxy>(u"hint-galaxy"_s);
+    ASSERT_NE(galaxy, nullptr);
+    EXPECT_FALSE(galaxy->on());
+    EXPECT_EQ(galaxy->sizeHint(), QSize(38, 28)) << "28 high";
+    EXPECT_GE(hint->width(), 38) << "the button holds the whole galaxy";
+    EXPECT_GE(hint->height(), 28);
+    hint->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(hint, Qt::Key_Space);
     settle();
     EXPECT_EQ(find<FlashcardText>(u"card-review-hint-text"_s)->shownText(), u"Pense na célula"_s);
     EXPECT_EQ(find(u"card-review-hint"_s)->accessibleName(), u"Esconder dica"_s);
+    EXPECT_TRUE(find<HintGalaxy>(u"hint-galaxy"_s)->on());
+    EXPECT_EQ(find<HintGalaxy>(u"hint-galaxy"_s)->shown(), 1) << "reduced motion: lit at once";
+    EXPECT_EQ(QApplication::focusWidget(), find(u"card-review-hint"_s)) << "the keyboard stays on the hint";
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(find(u"card-review-hint-text"_s), nullptr) << "Space on the hint hides it again";
+    EXPECT_FALSE(find<HintGalaxy>(u"hint-galaxy"_s)->on());
+    EXPECT_EQ(QApplication::focusWidget(), find(u"card-review-hint"_s));
+    find<QAbstractButton>(u"card-review-hint"_s)->click();
+    settle();
     review->flip();
     settle();
     EXPECT_NE(find(u"card-review-hint-text"_s), nullptr) << "kept over the flip";
@@ -514,6 +534,62 @@ TEST_F(FlashcardReviewTest, theHintShowsOnlyOnAPressAndStaysAfterTheFlip)
     settle();
     EXPECT_EQ(shownId(), u"plain"_s);
     EXPECT_EQ(find(u"card-review-hint"_s), nullptr) << "a card without hint has no hint button";
+}
+
+// A click on the hint leaves the keys where they were: Space then shows the answer, as it does
+// before the click, and no focus ring is left on the button. Only a hint pressed from the keyboard
+// keeps the keyboard on the rebuilt button.
+TEST_F(FlashcardReviewTest, aClickOnTheHintLeavesSpaceToShowTheAnswer)
+{
+    Flashcard hinted = *card(u"h"_s, u"bio"_s);
+    hinted.hint = NoteDocument::plain(u"Pense na célula"_s);
+    open(test::library({}, {makeRef<Flashcard>(hinted)}));
+    key(Qt::Key_Space);
+    auto *hint = find<QAbstractButton>(u"card-review-hint"_s);
+    ASSERT_NE(hint, nullptr);
+    QTest::mouseClick(hint, Qt::LeftButton);
+    settle();
+    ASSERT_NE(find(u"card-review-hint-text"_s), nullptr);
+    EXPECT_NE(QApplication::focusWidget(), find(u"card-review-hint"_s)) << "a click takes no focus";
+    key(Qt::Key_Space);
+    EXPECT_TRUE(review->showsBack()) << "Space shows the answer after a click on the hint";
+    EXPECT_NE(find(u"card-review-hint-text"_s), nullptr);
+}
+
+// The press and the flip build the face again: the new galaxy goes on with the fade where the
+// old one left it, instead of jumping to its end.
+TEST_F(FlashcardReviewTest, theHintGalaxyFadesOnAcrossTheFacesBuiltByThePressAndTheFlip)
+{
+    Flashcard hinted = *card(u"h"_s, u"bio"_s);
+    hinted.hint = NoteDocument::plain(u"Pense na célula"_s);
+    open(test::library({}, {makeRef<Flashcard>(hinted)}));
+    key(Qt::Key_Space);
+    setReducedMotion(false);
+    AmbientBeat beat(clock);
+    AmbientBeat::provide(window, &beat);
+    find<QAbstractButton>(u"card-review-hint"_s)->click();
+    settle();
+    auto *galaxy = find<HintGalaxy>(u"hint-galaxy"_s);
+    ASSERT_NE(galaxy, nullptr);
+    EXPECT_TRUE(galaxy->on());
+    EXPECT_EQ(galaxy->shown(), 0) << "the fade starts from the dim picture";
+    EXPECT_TRUE(galaxy->fading());
+    clock.advance(165);
+    const qreal halfway = find<HintGalaxy>(u"hint-galaxy"_s)->value();
+    EXPECT_NEAR(halfway, 165.0 / 320, 0.01);
+
+    review->flip();
+    settle();
+    galaxy = find<HintGalaxy>(u"hint-galaxy"_s);
+    ASSERT_NE(galaxy, nullptr);
+    EXPECT_NEAR(galaxy->value(), halfway, 0.01) << "the flip keeps the fade where it was";
+    EXPECT_TRUE(galaxy->fading());
+    clock.advance(330);
+    EXPECT_EQ(galaxy->shown(), 1);
+    EXPECT_FALSE(galaxy->fading());
+    EXPECT_FALSE(beat.isRunning());
+    delete window; // before the beat it was given
+    window = nullptr;
 }
 
 TEST(CardAnswerButton, speaksItsLabelDigitAndWaitAndGrowsWithTheTextScale)

@@ -376,6 +376,65 @@ TEST_F(SessionsPageTest, theListScrollbarFollowsTheQueueAlone)
     EXPECT_EQ(bar->value(), 40);
 }
 
+// The first frame of a long queue goes out with the tiles it shows, and only those: the ones just
+// out of sight (and the first of each shape) are built right after it, ready for a scroll, and the
+// rest still wait.
+TEST_F(SessionsPageTest, theFirstFrameBuildsTheTilesInSightAndTheNextOnesFollowIt)
+{
+    for (int i = 0; i < 60; ++i)
+        controller().repeatBlock(*state().blocks().first());
+    const QStringList ids = test::blockIds(state());
+    const auto cell = [this](const QString &id) { return find<SessionsCell>(u"session-order-"_s + id); };
+    struct Seen {
+        int paints = 0;
+        QStringList built;
+        QStringList inSight;
+    } first;
+    // Reads the queue as the page's first paint finds it.
+    const auto look = [&] {
+        auto *list = find<QScrollArea>(u"sessions-list-scroll"_s);
+        ASSERT_NE(list, nullptr);
+        const QRect sight(list->viewport()->mapToGlobal(QPoint(0, 0)), list->viewport()->size());
+        for (const QString &id : ids) {
+            SessionsCell *c = cell(id);
+            if (!c)
+                continue;
+            if (c->hasContent())
+                first.built.append(id);
+            if (QRect(c->mapToGlobal(QPoint(0, 0)), c->size()).intersects(sight))
+                first.inSight.append(id);
+        }
+    };
+    struct Watch final : public QObject {
+        std::function<void()> look;
+        int *paints = nullptr;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && (*paints)++ == 0)
+                look();
+            return false;
+        }
+    } watch;
+    watch.look = look;
+    watch.paints = &first.paints;
+    beforeShown = [&] { page->installEventFilter(&watch); };
+    open({.view = SessionView::list, .boundedHeight = true}, {1200, 700});
+    page->removeEventFilter(&watch);
+    ASSERT_GT(first.paints, 0);
+    ASSERT_GE(first.inSight.size(), 5);
+    ASSERT_LT(first.inSight.size(), ids.size() / 2);
+    // Every tile in sight was there for the frame, and none past it.
+    for (const QString &id : std::as_const(first.inSight))
+        EXPECT_TRUE(first.built.contains(id)) << id.toStdString() << " was missing from the first frame";
+    QStringList beyond = first.built;
+    beyond.removeIf([&](const QString &id) { return first.inSight.contains(id); });
+    EXPECT_TRUE(beyond.isEmpty()) << beyond.join(u' ').toStdString();
+    // Right after it, the tiles within half a list's height below are built too; the far end waits.
+    const QString below = ids.at(first.inSight.size() + 1);
+    EXPECT_TRUE(cell(below)->hasContent()) << "the next tiles did not follow the first frame";
+    EXPECT_FALSE(cell(ids.last())->hasContent());
+}
+
 // A queue far longer than the list: only the tiles near sight are built with the page, the
 // others wait in cells as tall as their tiles and come when the list scrolls to them, when the
 // keyboard reaches them, when a drag measures the queue and when assistive technology listens.

@@ -192,30 +192,133 @@ std::vector<std::weak_ptr<const GlassWindowPicture>> &windowPictures()
     return pictures;
 }
 
+// The first of the two bent pixels that device pixel `i` lies between, `step` bent pixels per
+// device pixel: its centre at (i + ½) × step, less half a pixel, in 16.16 fixed point as the
+// raster engine places it (before keeping it inside the picture).
+int bentBefore(int i, double step)
+{
+    return (int(((i + 0.5) * step) * 65536) - 32768) >> 16;
+}
+
+// A liquid panel's own pixels: its bent picture (at the picture's scale) scaled to the panel's
+// device pixels between its pixels, the way the raster engine draws a picture smoothly scaled
+// (first down, then across, in steps of 1/256), with the tint laid over as it fills a colour.
+// Rows are made only where the panel shows its own picture, as the glass is composed.
+class BentRows {
+public:
+    BentRows(const QImage &bent, const QSize &device, double step, std::optional<QRgb> tint)
+        : _bent(bent)
+        , _across(steps(device.width(), step, bent.width()))
+        , _down(steps(device.height(), step, bent.height()))
+        , _rb(size_t(bent.width()))
+        , _ag(size_t(bent.width()))
+    {
+        if (tint) {
+            _tint = QColor::fromRgba(*tint).rgba64().premultiplied().toArgb32();
+            _tinted = true;
+        }
+    }
+
+    // Pixels `from`..`to` of device row `y` into `row` (indexed by device x).
+    void fill(int y, int from, int to, QRgb *row) const
+    {
+        if (from >= to)
+            return;
+        const Step &down = _down[size_t(y)];
+        const auto *top = reinterpret_cast<const QRgb *>(_bent.constScanLine(down.first));
+        const auto *bottom = reinterpret_cast<const QRgb *>(_bent.constScanLine(down.second));
+        const uint dy = down.weight;
+        const uint idy = 256 - dy;
+        // First the row between the two bent rows, as red-blue and alpha-green, over the bent
+        // pixels these device pixels read.
+        const int first = _across[size_t(from)].first;
+        const int last = _across[size_t(to - 1)].second;
+        for (int x = first; x <= last; ++x) {
+            const QRgb t = top[x];
+            const QRgb b = bottom[x];
+            _rb[size_t(x)] = (((t & 0xff00ff) * idy + (b & 0xff00ff) * dy) >> 8) & 0xff00ff;
+            _ag[size_t(x)] = ((((t >> 8) & 0xff00ff) * idy + ((b >> 8) & 0xff00ff) * dy) >> 8) & 0xff00ff;
+        }
+        // Then across it.
+        const uint clear = 255 - qAlpha(_tint);
+        for (int x = from; x < to; ++x) {
+            const Step &across = _across[size_t(x)];
+            const uint dx = across.weight;
+            const uint idx = 256 - dx;
+            const size_t a = size_t(across.first);
+            const size_t b = size_t(across.second);
+            const uint rb = (_rb[a] * idx + _rb[b] * dx) & 0xff00ff00;
+            const uint ag = (_ag[a] * idx + _ag[b] * dx) & 0xff00ff00;
+            const QRgb seen = (rb >> 8) | ag;
+            row[x] = _tinted ? _tint + byteMul(seen, clear) : seen;
+        }
+    }
+
+private:
+    // The two bent pixels a device pixel lies between and its weight towards the second.
+    struct Step {
+        int first = 0;
+        int second = 0;
+        uint weight = 0;
+    };
+
+    // Each device pixel's two bent pixels (`bentBefore`) and weight; the bent picture's edge
+    // stands for what lies past it.
+    static std::vector<Step> steps(int count, double step, int size)
+    {
+        std::vector<Step> made(size_t(std::max(count, 0)));
+        for (int i = 0; i < count; ++i) {
+            const int fixed = int(((i + 0.5) * step) * 65536) - 32768;
+            Step &s = made[size_t(i)];
+            s.first = bentBefore(i, step);
+            if (s.first < 0) {
+                s.first = s.second = 0;
+            } else if (s.first >= size - 1) {
+                s.first = s.second = size - 1;
+            } else {
+                s.second = s.first + 1;
+            }
+            s.weight = uint(fixed & 0xffff) >> 8;
+        }
+        return made;
+    }
+
+    const QImage &_bent;
+    std::vector<Step> _across;
+    std::vector<Step> _down;
+    mutable std::vector<uint> _rb; // the row between two bent rows, per bent pixel
+    mutable std::vector<uint> _ag;
+    QRgb _tint = 0;
+    bool _tinted = false;
+};
+
 // The panel's glass: its part of the window's picture under its outline's coverage and rim. A
-// liquid panel gives its own picture `own` (its device pixels), which it shows everywhere but in
-// `middle`, where the window's picture lies unbent.
+// liquid panel gives its own pixels `own`, which it shows everywhere but in `middle` (device
+// pixels), where the window's picture lies unbent.
 QImage composeGlass(const GlassWindowPicture &window, const GlassEdges &edges, const QPoint &offset,
-                    const QImage *own = nullptr, const QRect &middle = {})
+                    const BentRows *own = nullptr, const QRect &middle = {})
 {
     QImage out(edges.device, QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(edges.ratio);
     const QImage &behind = window.image;
     const int width = out.width();
     const int behindWidth = behind.width();
+    std::vector<QRgb> ownRow(own ? size_t(width) : 0);
     for (int y = 0; y < out.height(); ++y) {
         const int by = offset.y() + y;
         const auto *src = by >= 0 && by < behind.height()
             ? reinterpret_cast<const QRgb *>(behind.constScanLine(by))
             : nullptr;
-        const auto *mine = own ? reinterpret_cast<const QRgb *>(own->constScanLine(y)) : nullptr;
+        const QRgb *mine = own ? ownRow.data() : nullptr;
         // The row's own pixels lie before `ownTo` and from `ownFrom` on; the window's between.
         int ownTo = 0;
         int ownFrom = width;
-        if (mine) {
+        if (own) {
             const bool crosses = y >= middle.top() && y <= middle.bottom() && !middle.isEmpty();
             ownTo = crosses ? middle.left() : width;
             ownFrom = crosses ? middle.right() + 1 : width;
+            own->fill(y, 0, ownTo, ownRow.data());
+            own->fill(y, ownFrom, width, ownRow.data());
         }
         const auto seen = [&](int x) {
             if (x < ownTo || x >= ownFrom)
@@ -276,9 +379,21 @@ struct LiquidBand {
     QRect skip;
 };
 
+// The map's rims, found once per map (the panels share one map).
+QMarginsF rimsOf(const QImage &map)
+{
+    static qint64 key = 0;
+    static QMarginsF rims;
+    if (map.cacheKey() != key) {
+        rims = liquidRims(map);
+        key = map.cacheKey();
+    }
+    return rims;
+}
+
 LiquidBand liquidBand(const QSize &size, qreal ratio, double scale, const QImage &map)
 {
-    const QMarginsF rims = liquidRims(map);
+    const QMarginsF rims = rimsOf(map);
     // Past the rims the bent picture is unbent; a little further, where the scaled picture no
     // longer reads a bent pixel, the window's picture takes over, which differs from it only by
     // rounding.
@@ -291,51 +406,26 @@ LiquidBand liquidBand(const QSize &size, qreal ratio, double scale, const QImage
               QPoint(pixels.width() - 1 - device(rims.right()), pixels.height() - 1 - device(rims.bottom())));
     if (band.middle.isEmpty())
         return {};
-    // The band reads bent pixels up to one past its own reach, at the bent picture's scale.
-    const auto bentIn = [&](double margin) {
-        return int(std::ceil((margin + slack + 2 / scale) * scale)) + 1;
-    };
-    const QSize bent(std::max(1, int(std::ceil(size.width() * scale))),
-                     std::max(1, int(std::ceil(size.height() * scale))));
-    band.skip =
-        QRect(QPoint(bentIn(rims.left()), bentIn(rims.top())),
-              QPoint(bent.width() - 1 - bentIn(rims.right()), bent.height() - 1 - bentIn(rims.bottom())));
+    // The bent pixels the band reads: up to the second of those its last pixel before the middle
+    // lies between, from the first of those its first pixel after it lies between.
+    const double step = scale / ratio;
+    band.skip = QRect(
+        QPoint(bentBefore(band.middle.left() - 1, step) + 2, bentBefore(band.middle.top() - 1, step) + 2),
+        QPoint(bentBefore(band.middle.right() + 1, step) - 1,
+               bentBefore(band.middle.bottom() + 1, step) - 1));
     if (band.skip.isEmpty())
         band.skip = {};
     return band;
 }
 
-// A liquid panel's glass: its own bent picture, scaled to its device pixels and tinted along its
-// rims, and the window's picture in its middle, under its outline's coverage and rim.
+// A liquid panel's glass: its own bent picture, scaled to its device pixels and tinted, along its
+// rims, and the window's picture in its `middle` (everywhere its own when that is empty), under
+// its outline's coverage and rim.
 QImage bentGlass(const QImage &bent, const GlassEdges &edges, std::optional<QRgb> tint,
-                 const GlassWindowPicture *window, const QPoint &offset, const QRect &middle)
+                 const GlassWindowPicture &window, const QPoint &offset, const QRect &middle)
 {
-    GlassWindowPicture panel;
-    panel.image = QImage(edges.device, QImage::Format_ARGB32_Premultiplied);
-    panel.image.setDevicePixelRatio(edges.ratio);
-    {
-        QPainter p(&panel.image);
-        if (window && !middle.isEmpty()) {
-            // Only the band: the middle is never read.
-            QRegion band(QRect(QPoint(0, 0), edges.device));
-            band -= middle;
-            // Set in device pixels, kept as such.
-            p.setWorldTransform(QTransform::fromScale(1 / edges.ratio, 1 / edges.ratio));
-            p.setClipRegion(band);
-            p.resetTransform();
-        }
-        const QRectF rect(QPointF(0, 0), QSizeF(edges.size));
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(rect, Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(bentPlace(bent), bent);
-        if (tint)
-            p.fillRect(rect, QColor::fromRgba(*tint));
-    }
-    if (!window || middle.isEmpty())
-        return composeGlass(panel, edges, QPoint(0, 0));
-    return composeGlass(*window, edges, offset, &panel.image, middle);
+    const BentRows own(bent, edges.device, bent.devicePixelRatio() / edges.ratio, tint);
+    return composeGlass(window, edges, offset, &own, middle);
 }
 
 // The panel's place in the window's device pixels, when it is a whole pixel.
@@ -538,7 +628,7 @@ QImage FrostedGlass::paintFresh() const
     if (now.map != 0 && !LiquidGlass::ready().isNull()) {
         const LiquidBand band = liquidBand(now.size, now.ratio, bentScale(now, *b), LiquidGlass::ready());
         if (const QImage bent = refraction(now, *b, nullptr, band.skip); !bent.isNull())
-            return bentGlass(bent, *edges, now.tint, window.get(), *place, band.middle);
+            return bentGlass(bent, *edges, now.tint, *window, *place, band.middle);
     }
     return composeGlass(*window, *edges, *place);
 }
@@ -592,7 +682,7 @@ QImage FrostedGlass::composeLiquid(const Look &look, const Behind &behind, const
     if (bent.isNull())
         return {};
     // The middle is the window's picture, shared with the plain panels; only the rims bend.
-    return bentGlass(bent, *_edges, look.tint, &windowPicture(look, behind), place, band.middle);
+    return bentGlass(bent, *_edges, look.tint, windowPicture(look, behind), place, band.middle);
 }
 
 const GlassWindowPicture &FrostedGlass::windowPicture(const Look &look, const Behind &behind)

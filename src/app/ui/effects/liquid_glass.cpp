@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -64,24 +66,28 @@ inline int bendOf(int channel)
 // The picture's pixel at (u, v), in its own pixel units, clamped to its edges.
 class Sampler {
 public:
-    Sampler(const QImage &picture, bool smooth)
-        : _picture(picture)
+    explicit Sampler(const QImage &picture)
+        : _bits(picture.constBits())
+        , _stride(picture.bytesPerLine())
         , _width(picture.width())
         , _height(picture.height())
-        , _smooth(smooth)
     {
     }
 
-    QRgb at(double u, double v) const
+    // The pixel a point lies on: its whole part clamped into the picture, the edge's past it.
+    QRgb nearest(double u, double v) const
+    {
+        const int x = int(std::clamp(u, 0.0, _width - 1.0));
+        const int y = int(std::clamp(v, 0.0, _height - 1.0));
+        return pixel(x, y);
+    }
+
+    // Between the four pixels around a point.
+    QRgb between(double u, double v) const
     {
         // Far outside the picture is its edge (and stays a number an int can hold).
         u = std::clamp(u, -1.0, _width + 1.0);
         v = std::clamp(v, -1.0, _height + 1.0);
-        if (!_smooth) {
-            const int x = std::clamp(int(std::floor(u)), 0, _width - 1);
-            const int y = std::clamp(int(std::floor(v)), 0, _height - 1);
-            return pixel(x, y);
-        }
         const double fu = u - 0.5;
         const double fv = v - 0.5;
         const double x0f = std::floor(fu);
@@ -96,7 +102,10 @@ public:
     }
 
 private:
-    QRgb pixel(int x, int y) const { return reinterpret_cast<const QRgb *>(_picture.constScanLine(y))[x]; }
+    QRgb pixel(int x, int y) const
+    {
+        return reinterpret_cast<const QRgb *>(_bits + qsizetype(y) * _stride)[x];
+    }
 
     // a + (b - a) × t / 256 on each channel, t in [0, 256].
     static QRgb mix(QRgb a, QRgb b, uint t)
@@ -107,10 +116,10 @@ private:
         return rb | (ag << 8);
     }
 
-    const QImage &_picture;
+    const uchar *_bits;
+    qsizetype _stride;
     int _width;
     int _height;
-    bool _smooth;
 };
 
 } // namespace
@@ -173,7 +182,40 @@ QImage refractLiquidGlass(const LiquidUniforms &uniforms, const QImage &source, 
         bendDown[c] = uniforms[8 + c] / 255.0 * uniforms[7] * pictureHeight;
     }
 
-    const Sampler sampler(picture, smooth);
+    const Sampler sampler(picture);
+    // Without sampling between pixels, an unbent point's pixel is known per column and row.
+    std::vector<int> nearColumn(static_cast<size_t>(outWidth));
+    for (int i = 0; i < outWidth; ++i)
+        nearColumn[size_t(i)] = int(std::clamp(across[size_t(i)], 0.0, pictureWidth - 1));
+    const auto bendRow = [&](auto smoothly, QRgb *row, int from, int to, const QRgb *bends, double down) {
+        const auto sample = [&](double u, double v) {
+            if constexpr (decltype(smoothly)::value)
+                return sampler.between(u, v);
+            else
+                return sampler.nearest(u, v);
+        };
+        const auto *line = reinterpret_cast<const QRgb *>(
+            picture.constScanLine(int(std::clamp(down, 0.0, pictureHeight - 1))));
+        for (int i = from; i < to; ++i) {
+            const QRgb bend = bends ? bends[mapColumn[size_t(i)]] : qRgb(128, 128, 128);
+            const int bx = bendOf(qRed(bend));
+            const int by = bendOf(qGreen(bend));
+            const double u = across[size_t(i)];
+            if (bx == 0 && by == 0) {
+                if constexpr (decltype(smoothly)::value)
+                    row[i] = sampler.between(u, down);
+                else
+                    row[i] = line[nearColumn[size_t(i)]];
+                continue;
+            }
+            // Each colour from its own bent point: the rim's slight rainbow.
+            const QRgb red = sample(u + bx * bendAcross[0], down + by * bendDown[0]);
+            const QRgb green = sample(u + bx * bendAcross[1], down + by * bendDown[1]);
+            const QRgb blue = sample(u + bx * bendAcross[2], down + by * bendDown[2]);
+            const int alpha = qAlpha(green);
+            row[i] = qRgba(std::min(qRed(red), alpha), qGreen(green), std::min(qBlue(blue), alpha), alpha);
+        }
+    };
     for (int j = 0; j < outHeight; ++j) {
         const double y = (j + 0.5) / scale;
         const double down = (y * uniforms[3] + uniforms[5]) * pictureHeight;
@@ -181,25 +223,15 @@ QImage refractLiquidGlass(const LiquidUniforms &uniforms, const QImage &source, 
             ? nullptr
             : reinterpret_cast<const QRgb *>(map.constScanLine(mapIndex(y, height, map.height())));
         auto *row = reinterpret_cast<QRgb *>(out.scanLine(j));
+        // The pixels left and right of what is skipped on this row.
         const bool skipping = j >= skip.top() && j <= skip.bottom();
-        for (int i = 0; i < outWidth; ++i) {
-            if (skipping && i == skip.left()) {
-                i = skip.right();
-                continue;
-            }
-            const QRgb bend = bends ? bends[mapColumn[size_t(i)]] : qRgb(128, 128, 128);
-            const int bx = bendOf(qRed(bend));
-            const int by = bendOf(qGreen(bend));
-            if (bx == 0 && by == 0) {
-                row[i] = sampler.at(across[size_t(i)], down);
-                continue;
-            }
-            // Each colour from its own bent point: the rim's slight rainbow.
-            const QRgb red = sampler.at(across[size_t(i)] + bx * bendAcross[0], down + by * bendDown[0]);
-            const QRgb green = sampler.at(across[size_t(i)] + bx * bendAcross[1], down + by * bendDown[1]);
-            const QRgb blue = sampler.at(across[size_t(i)] + bx * bendAcross[2], down + by * bendDown[2]);
-            const int alpha = qAlpha(green);
-            row[i] = qRgba(std::min(qRed(red), alpha), qGreen(green), std::min(qBlue(blue), alpha), alpha);
+        const int to = skipping ? std::clamp(skip.left(), 0, outWidth) : outWidth;
+        const int from = skipping ? std::clamp(skip.right() + 1, to, outWidth) : outWidth;
+        for (const auto &[a, b] : {std::pair(0, to), std::pair(from, outWidth)}) {
+            if (smooth)
+                bendRow(std::true_type{}, row, a, b, bends, down);
+            else
+                bendRow(std::false_type{}, row, a, b, bends, down);
         }
     }
     return out;

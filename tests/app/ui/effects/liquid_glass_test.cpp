@@ -423,19 +423,22 @@ TEST_F(LiquidGlassPanelTest, aScrolledPanelShowsWhatAFreshOneShowsAtItsNewPlace)
         }
         return most;
     };
-    // Besides the standard map, one that bends hard up to 16 px in from every edge and not at
-    // all past it: its last bent pixels still move the picture a long way, so the band of bent
-    // picture must reach past them as far as the scaling up of the bent picture reads them.
-    QTemporaryDir stepRoot;
-    ASSERT_TRUE(stepRoot.isValid());
-    const QString stepFile = stepRoot.path() + u"/"_s + QString::fromUtf16(LiquidGlass::kMapAsset);
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(stepFile).path()));
-    {
+    // Besides the standard map, ones that bend hard up to 16 and 40 px in from every edge and not
+    // at all past that: their last bent pixels still move the picture a long way, so the band of
+    // bent picture must reach past them as far as the scaling up of the bent picture reads them.
+    // Each map's own rims set the band: the wide one's reach further than the standard map's.
+    ASSERT_LT(liquidRims(LiquidGlass::ready()).left(), 41); // the standard map's
+    QTemporaryDir stepRoots[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(stepRoots[i].isValid());
+        const QString stepFile = stepRoots[i].path() + u"/"_s + QString::fromUtf16(LiquidGlass::kMapAsset);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(stepFile).path()));
+        const int depth = i == 0 ? 16 : 40;
         QImage step = flatMap(128, 128);
         for (int y = 0; y < 128; ++y) {
             for (int x = 0; x < 128; ++x) {
-                const int red = x < 16 ? 68 : x >= 112 ? 188 : 128;
-                const int green = y < 16 ? 68 : y >= 112 ? 188 : 128;
+                const int red = x < depth ? 68 : x >= 128 - depth ? 188 : 128;
+                const int green = y < depth ? 68 : y >= 128 - depth ? 188 : 128;
                 step.setPixel(x, y, qRgb(red, green, 128));
             }
         }
@@ -443,12 +446,12 @@ TEST_F(LiquidGlassPanelTest, aScrolledPanelShowsWhatAFreshOneShowsAtItsNewPlace)
         writer.setQuality(100);
         ASSERT_TRUE(writer.write(step));
     }
-    for (const QString &mapRoot : {test::builtAssetFolder(), stepRoot.path()}) {
+    for (const QString &mapRoot : {test::builtAssetFolder(), stepRoots[0].path(), stepRoots[1].path()}) {
         AssetBundle::setRoot(mapRoot);
         LiquidGlass::forget();
         const QImage map = LiquidGlass::load().result();
         ASSERT_FALSE(map.isNull()) << qPrintable(mapRoot);
-        ASSERT_LE(liquidRims(map).left(), 32) << qPrintable(mapRoot);
+        ASSERT_LE(liquidRims(map).left(), 48) << qPrintable(mapRoot);
         panel->setGeometry(40, 40, 300, 200);
         (void)painted();
         // Scroll steps as a list scrolls, the last one half out of the window.

@@ -4,10 +4,14 @@
 // the wallpaper changed (blur and saturation at half scale), and the frame after such a capture
 // (the panels take the new picture). A frame must stay within 4 ms; so must a frame of the
 // sessions page's look: two panels with their shadows and a screen of rows on their glass strips,
-// as it stands and after a scroll.
+// as it stands and after a scroll. The same frames with the liquid glass (the refraction map
+// loaded from the built asset bundle): the panels bend the picture near their edges, made again
+// after each scroll and each capture.
+#include "core/asset_bundle.h"
 #include "domain/effects/ember_drift.h"
 #include "ui/effects/frosted_backdrop.h"
 #include "ui/effects/glass_shadow.h"
+#include "ui/effects/liquid_glass.h"
 #include "ui/effects/live_backdrop.h"
 #include "ui/effects/row_glass.h"
 #include "ui/effects/spark_brush.h"
@@ -15,6 +19,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -29,6 +34,7 @@
 #include <vector>
 
 using namespace tirven;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -80,15 +86,28 @@ private:
     QImage _scaled;
 };
 
+// The glass turns liquid with the refraction map loaded, and stays plain without one; the map
+// ships beside the host program, as in the tests' build.
+void useRefractionMap(bool liquid)
+{
+    LiquidGlass::forget();
+    AssetBundle::setRoot(
+        liquid ? QDir(QCoreApplication::applicationDirPath() + u"/../src/host/data/bundle"_s).absolutePath()
+               : QString());
+    if (liquid && LiquidGlass::load().result().isNull())
+        qFatal("glass_bench: the refraction map was not built");
+}
+
 struct GlassWindow {
     LiveBackdrop backdrop{systemClock()};
     QWidget window;
     BenchWallpaper *wallpaper;
     std::array<FrostedBackdrop *, 3> panels{};
 
-    GlassWindow()
+    explicit GlassWindow(bool liquid = false)
         : wallpaper(new BenchWallpaper(&window, backdrop))
     {
+        useRefractionMap(liquid);
         LiveBackdrop::provide(&window, &backdrop);
         window.resize(kWindow);
         wallpaper->setGeometry(window.rect());
@@ -194,9 +213,11 @@ struct SessionsLook {
     bool shadows = false;
 
     // `effects`: the rows' glass and the panels' shadows; without them, the look before both.
-    explicit SessionsLook(bool effects)
+    // `liquid`: the panels' glass is liquid.
+    explicit SessionsLook(bool effects, bool liquid = false)
         : wallpaper(new BenchWallpaper(&window, backdrop))
     {
+        useRefractionMap(liquid);
         LiveBackdrop::provide(&window, &backdrop);
         window.resize(kWindow);
         wallpaper->setGeometry(window.rect());
@@ -242,9 +263,9 @@ void sessionsGlassFrame(benchmark::State &state)
 }
 BENCHMARK(sessionsGlassFrame)->Unit(benchmark::kMillisecond);
 
-void sessionsFrameAfterScroll(benchmark::State &state, bool effects)
+void sessionsFrameAfterScroll(benchmark::State &state, bool effects, bool liquid)
 {
-    SessionsLook w(effects);
+    SessionsLook w(effects, liquid);
     if (effects && !w.shadows)
         state.SkipWithError("the panels have no shadows");
     int step = 0;
@@ -256,8 +277,9 @@ void sessionsFrameAfterScroll(benchmark::State &state, bool effects)
     }
     benchmark::DoNotOptimize(w.target.constBits());
 }
-BENCHMARK_CAPTURE(sessionsFrameAfterScroll, glass, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(sessionsFrameAfterScroll, plainRows, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sessionsFrameAfterScroll, glass, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sessionsFrameAfterScroll, plainRows, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sessionsFrameAfterScroll, liquidGlass, true, true)->Unit(benchmark::kMillisecond);
 
 // The ember layer behind the pages as the live backdrop sees it: every third step of the drift
 // (at its caps, 28 embers and up to 90 sparks) tells the glass the squares around the embers
@@ -315,5 +337,40 @@ void emberCaptureStep(benchmark::State &state)
     benchmark::DoNotOptimize(w.target.constBits());
 }
 BENCHMARK(emberCaptureStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void liquidGlassFrame(benchmark::State &state)
+{
+    GlassWindow w(true);
+    for (auto _ : state)
+        w.frame();
+    benchmark::DoNotOptimize(w.target.constBits());
+}
+BENCHMARK(liquidGlassFrame)->Unit(benchmark::kMillisecond);
+
+void liquidGlassFrameAfterScroll(benchmark::State &state)
+{
+    GlassWindow w(true);
+    int step = 0;
+    for (auto _ : state) {
+        for (FrostedBackdrop *panel : w.panels)
+            panel->move(panel->x(), panel->y() + ((step % 2) != 0 ? 3 : -3));
+        ++step;
+        w.frame();
+    }
+    benchmark::DoNotOptimize(w.target.constBits());
+}
+BENCHMARK(liquidGlassFrameAfterScroll)->Unit(benchmark::kMillisecond);
+
+void liquidGlassFrameAfterCapture(benchmark::State &state)
+{
+    GlassWindow w(true);
+    for (auto _ : state) {
+        w.backdrop.sourceChanged(w.wallpaper);
+        w.backdrop.afterFrame();
+        w.frame();
+    }
+    benchmark::DoNotOptimize(w.target.constBits());
+}
+BENCHMARK(liquidGlassFrameAfterCapture)->Unit(benchmark::kMillisecond);
 
 } // namespace

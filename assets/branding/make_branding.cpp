@@ -1,15 +1,16 @@
 // Draws the branding pictures of the asset bundle: the wordmark of the title bar (white, so the
 // host can tint it), the closed book of the start-up preview, the pixel book of the narrow app
 // bar and the about panel, the update scroll, the brand crystal with its highlight, the two hint
-// galaxies of the flashcards, and the three built-in wallpapers (the glass blurs them itself from
-// the decoded picture). Our own drawings, made at build time: make_branding <output folder>
-// [display font file]
+// galaxies of the flashcards, the three built-in wallpapers (the glass blurs them itself from
+// the decoded picture) and the liquid glass's refraction map (a JPEG). Our own drawings, made at
+// build time: make_branding <output folder> [display font file]
 
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -848,6 +849,60 @@ bool savePng(const QImage &picture, const QString &fileName)
     return ok;
 }
 
+// The liquid glass's refraction map: the edge of a rounded panel (radius 16) drawn in 128 by 128,
+// one pixel per logical pixel at the corners; the panels stretch its middle. Red and green are
+// the bend across and down (128 none): along the outward normal, strongest at the rim, fading
+// to none 24 pixels inside. The glass turns the bend inward, so the rim shows what lies further in.
+QImage liquidGlassMap()
+{
+    constexpr int size = 128;
+    constexpr double radius = 16;
+    constexpr double band = 24;
+    constexpr double rim = 0.4; // of the full range, at the rim
+    QImage image(size, size, QImage::Format_RGB32);
+    const double half = size / 2.0;
+    for (int y = 0; y < size; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size; ++x) {
+            const double px = x + 0.5 - half;
+            const double py = y + 0.5 - half;
+            const double qx = std::abs(px) - (half - radius);
+            const double qy = std::abs(py) - (half - radius);
+            double nx = 0;
+            double ny = 0;
+            double outside = 0; // signed distance to the outline, negative inside
+            if (qx > 0 && qy > 0) {
+                const double length = std::hypot(qx, qy);
+                nx = qx / length;
+                ny = qy / length;
+                outside = length - radius;
+            } else if (qx > qy) {
+                nx = 1;
+                outside = qx - radius;
+            } else {
+                ny = 1;
+                outside = qy - radius;
+            }
+            const double depth = std::max(0.0, -outside);
+            const double fade = depth >= band ? 0 : (1 - depth / band) * (1 - depth / band);
+            const double bendX = std::copysign(nx, px) * fade * rim;
+            const double bendY = std::copysign(ny, py) * fade * rim;
+            row[x] = qRgb(int(std::lround(128 + bendX * 127)), int(std::lround(128 + bendY * 127)), 128);
+        }
+    }
+    return image;
+}
+
+bool saveLiquidGlassMap(const QString &output)
+{
+    QImageWriter writer(output + u"/liquid-glass-standard-map.jpg"_s, "jpg");
+    writer.setQuality(98);
+    if (writer.write(liquidGlassMap()))
+        return true;
+    std::fprintf(stderr, "make_branding: %s\n", qPrintable(writer.errorString()));
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -910,5 +965,7 @@ int main(int argc, char **argv)
         if (!savePng(draw(), output + u"/tirven-background-"_s + QString::fromUtf16(name) + u".png"_s))
             return 1;
     }
+    if (!saveLiquidGlassMap(output))
+        return 1;
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "ui/effects/frosted_glass.h"
 
 #include "ui/effects/glass_scroll.h"
+#include "ui/effects/liquid_glass.h"
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/surfaces.h"
 
+#include <QFutureWatcher>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVariant>
@@ -190,19 +192,140 @@ std::vector<std::weak_ptr<const GlassWindowPicture>> &windowPictures()
     return pictures;
 }
 
-// The panel's glass: its part of the window's picture under its outline's coverage and rim.
-QImage composeGlass(const GlassWindowPicture &window, const GlassEdges &edges, const QPoint &offset)
+// The first of the two bent pixels that device pixel `i` lies between, `step` bent pixels per
+// device pixel: its centre at (i + ½) × step, less half a pixel, in 16.16 fixed point as the
+// raster engine places it (before keeping it inside the picture).
+int bentBefore(int i, double step)
+{
+    return (int(((i + 0.5) * step) * 65536) - 32768) >> 16;
+}
+
+// A liquid panel's own pixels: its bent picture (at the picture's scale) scaled to the panel's
+// device pixels between its pixels, the way the raster engine draws a picture smoothly scaled
+// (first down, then across, in steps of 1/256), with the tint laid over as it fills a colour.
+// Rows are made only where the panel shows its own picture, as the glass is composed.
+class BentRows {
+public:
+    BentRows(const QImage &bent, const QSize &device, double step, std::optional<QRgb> tint)
+        : _bent(bent)
+        , _across(steps(device.width(), step, bent.width()))
+        , _down(steps(device.height(), step, bent.height()))
+        , _rb(size_t(bent.width()))
+        , _ag(size_t(bent.width()))
+    {
+        if (tint) {
+            _tint = QColor::fromRgba(*tint).rgba64().premultiplied().toArgb32();
+            _tinted = true;
+        }
+    }
+
+    // Pixels `from`..`to` of device row `y` into `row` (indexed by device x).
+    void fill(int y, int from, int to, QRgb *row) const
+    {
+        if (from >= to)
+            return;
+        const Step &down = _down[size_t(y)];
+        const auto *top = reinterpret_cast<const QRgb *>(_bent.constScanLine(down.first));
+        const auto *bottom = reinterpret_cast<const QRgb *>(_bent.constScanLine(down.second));
+        const uint dy = down.weight;
+        const uint idy = 256 - dy;
+        // First the row between the two bent rows, as red-blue and alpha-green, over the bent
+        // pixels these device pixels read.
+        const int first = _across[size_t(from)].first;
+        const int last = _across[size_t(to - 1)].second;
+        for (int x = first; x <= last; ++x) {
+            const QRgb t = top[x];
+            const QRgb b = bottom[x];
+            _rb[size_t(x)] = (((t & 0xff00ff) * idy + (b & 0xff00ff) * dy) >> 8) & 0xff00ff;
+            _ag[size_t(x)] = ((((t >> 8) & 0xff00ff) * idy + ((b >> 8) & 0xff00ff) * dy) >> 8) & 0xff00ff;
+        }
+        // Then across it.
+        const uint clear = 255 - qAlpha(_tint);
+        for (int x = from; x < to; ++x) {
+            const Step &across = _across[size_t(x)];
+            const uint dx = across.weight;
+            const uint idx = 256 - dx;
+            const size_t a = size_t(across.first);
+            const size_t b = size_t(across.second);
+            const uint rb = (_rb[a] * idx + _rb[b] * dx) & 0xff00ff00;
+            const uint ag = (_ag[a] * idx + _ag[b] * dx) & 0xff00ff00;
+            const QRgb seen = (rb >> 8) | ag;
+            row[x] = _tinted ? _tint + byteMul(seen, clear) : seen;
+        }
+    }
+
+private:
+    // The two bent pixels a device pixel lies between and its weight towards the second.
+    struct Step {
+        int first = 0;
+        int second = 0;
+        uint weight = 0;
+    };
+
+    // Each device pixel's two bent pixels (`bentBefore`) and weight; the bent picture's edge
+    // stands for what lies past it.
+    static std::vector<Step> steps(int count, double step, int size)
+    {
+        std::vector<Step> made(size_t(std::max(count, 0)));
+        for (int i = 0; i < count; ++i) {
+            const int fixed = int(((i + 0.5) * step) * 65536) - 32768;
+            Step &s = made[size_t(i)];
+            s.first = bentBefore(i, step);
+            if (s.first < 0) {
+                s.first = s.second = 0;
+            } else if (s.first >= size - 1) {
+                s.first = s.second = size - 1;
+            } else {
+                s.second = s.first + 1;
+            }
+            s.weight = uint(fixed & 0xffff) >> 8;
+        }
+        return made;
+    }
+
+    const QImage &_bent;
+    std::vector<Step> _across;
+    std::vector<Step> _down;
+    mutable std::vector<uint> _rb; // the row between two bent rows, per bent pixel
+    mutable std::vector<uint> _ag;
+    QRgb _tint = 0;
+    bool _tinted = false;
+};
+
+// The panel's glass: its part of the window's picture under its outline's coverage and rim. A
+// liquid panel gives its own pixels `own`, which it shows everywhere but in `middle` (device
+// pixels), where the window's picture lies unbent.
+QImage composeGlass(const GlassWindowPicture &window, const GlassEdges &edges, const QPoint &offset,
+                    const BentRows *own = nullptr, const QRect &middle = {})
 {
     QImage out(edges.device, QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(edges.ratio);
     const QImage &behind = window.image;
     const int width = out.width();
     const int behindWidth = behind.width();
+    std::vector<QRgb> ownRow(own ? size_t(width) : 0);
     for (int y = 0; y < out.height(); ++y) {
         const int by = offset.y() + y;
         const auto *src = by >= 0 && by < behind.height()
             ? reinterpret_cast<const QRgb *>(behind.constScanLine(by))
             : nullptr;
+        const QRgb *mine = own ? ownRow.data() : nullptr;
+        // The row's own pixels lie before `ownTo` and from `ownFrom` on; the window's between.
+        int ownTo = 0;
+        int ownFrom = width;
+        if (own) {
+            const bool crosses = y >= middle.top() && y <= middle.bottom() && !middle.isEmpty();
+            ownTo = crosses ? middle.left() : width;
+            ownFrom = crosses ? middle.right() + 1 : width;
+            own->fill(y, 0, ownTo, ownRow.data());
+            own->fill(y, ownFrom, width, ownRow.data());
+        }
+        const auto seen = [&](int x) {
+            if (x < ownTo || x >= ownFrom)
+                return mine[x];
+            const int bx = offset.x() + x;
+            return src && bx >= 0 && bx < behindWidth ? src[bx] : QRgb(0);
+        };
         const GlassEdges::Row &row = edges.rows[size_t(y)];
         const uchar *coverage = edges.coverage.data() + row.start;
         const QRgb *rim = edges.rim.data() + row.start;
@@ -210,28 +333,99 @@ QImage composeGlass(const GlassWindowPicture &window, const GlassEdges &edges, c
         // Pixels `from`..`to` of the row, the `at`th onwards of the row's kept ones.
         const auto blend = [&](int from, int to, size_t at) {
             for (int x = from; x < to; ++x, ++at) {
-                const int bx = offset.x() + x;
-                const QRgb seen = src && bx >= 0 && bx < behindWidth ? src[bx] : 0;
-                const QRgb shaped = byteMul(seen, coverage[at]);
+                const QRgb shaped = byteMul(seen(x), coverage[at]);
                 dst[x] = rim[at] + byteMul(shaped, 255 - qAlpha(rim[at]));
+            }
+        };
+        // Pixels `from`..`to` of the row, taken unchanged.
+        const auto copy = [&](int from, int to) {
+            if (from >= to)
+                return;
+            const int bx = offset.x() + from;
+            if (from >= ownTo && to <= ownFrom && src && bx >= 0 && bx + (to - from) <= behindWidth) {
+                std::memcpy(dst + from, src + bx, size_t(to - from) * sizeof(QRgb));
+            } else if ((to <= ownTo || from >= ownFrom) && mine) {
+                std::memcpy(dst + from, mine + from, size_t(to - from) * sizeof(QRgb));
+            } else {
+                for (int x = from; x < to; ++x)
+                    dst[x] = seen(x);
             }
         };
         blend(0, row.lo, 0);
         if (row.lo < row.hi) {
-            const int from = offset.x() + row.lo;
-            const int to = offset.x() + row.hi;
-            if (src && from >= 0 && to <= behindWidth) {
-                std::memcpy(dst + row.lo, src + from, size_t(row.hi - row.lo) * sizeof(QRgb));
-            } else {
-                for (int x = row.lo; x < row.hi; ++x) {
-                    const int bx = offset.x() + x;
-                    dst[x] = src && bx >= 0 && bx < behindWidth ? src[bx] : 0;
-                }
-            }
+            const int a = std::clamp(ownTo, row.lo, row.hi);
+            const int b = std::clamp(ownFrom, a, row.hi);
+            copy(row.lo, a);
+            copy(a, b);
+            copy(b, row.hi);
         }
         blend(row.hi, width, size_t(row.lo));
     }
     return out;
+}
+
+// Where a panel's bent picture lies in it: its device pixel ratio is its scale (the raster
+// engine would not scale an image of a ratio below 1 drawn at a point).
+QRectF bentPlace(const QImage &bent)
+{
+    return {0, 0, bent.width() / bent.devicePixelRatio(), bent.height() / bent.devicePixelRatio()};
+}
+
+// The band along a liquid panel's rims where its picture is its own, bent one, in device pixels: the
+// rest, `middle`, shows the window's picture. `skip` is the part of the bent picture (`scale`
+// pixels per logical pixel) that the band never reads.
+struct LiquidBand {
+    QRect middle;
+    QRect skip;
+};
+
+// The map's rims, found once per map (the panels share one map).
+QMarginsF rimsOf(const QImage &map)
+{
+    static qint64 key = 0;
+    static QMarginsF rims;
+    if (map.cacheKey() != key) {
+        rims = liquidRims(map);
+        key = map.cacheKey();
+    }
+    return rims;
+}
+
+LiquidBand liquidBand(const QSize &size, qreal ratio, double scale, const QImage &map)
+{
+    const QMarginsF rims = rimsOf(map);
+    // Past the rims the bent picture is unbent; a little further, where the scaled picture no
+    // longer reads a bent pixel, the window's picture takes over, which differs from it only by
+    // rounding.
+    const double slack = 2 / scale + 1;
+    const auto device = [&](double margin) { return int(std::ceil((margin + slack) * ratio)); };
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    LiquidBand band;
+    band.middle =
+        QRect(QPoint(device(rims.left()), device(rims.top())),
+              QPoint(pixels.width() - 1 - device(rims.right()), pixels.height() - 1 - device(rims.bottom())));
+    if (band.middle.isEmpty())
+        return {};
+    // The bent pixels the band reads: up to the second of those its last pixel before the middle
+    // lies between, from the first of those its first pixel after it lies between.
+    const double step = scale / ratio;
+    band.skip = QRect(
+        QPoint(bentBefore(band.middle.left() - 1, step) + 2, bentBefore(band.middle.top() - 1, step) + 2),
+        QPoint(bentBefore(band.middle.right() + 1, step) - 1,
+               bentBefore(band.middle.bottom() + 1, step) - 1));
+    if (band.skip.isEmpty())
+        band.skip = {};
+    return band;
+}
+
+// A liquid panel's glass: its own bent picture, scaled to its device pixels and tinted, along its
+// rims, and the window's picture in its `middle` (everywhere its own when that is empty), under
+// its outline's coverage and rim.
+QImage bentGlass(const QImage &bent, const GlassEdges &edges, std::optional<QRgb> tint,
+                 const GlassWindowPicture &window, const QPoint &offset, const QRect &middle)
+{
+    const BentRows own(bent, edges.device, bent.devicePixelRatio() / edges.ratio, tint);
+    return composeGlass(window, edges, offset, &own, middle);
 }
 
 // The panel's place in the window's device pixels, when it is a whole pixel.
@@ -336,6 +530,16 @@ FrostedGlass::FrostedGlass(QWidget *host, Shape shape, QImage blurred)
 {
     GlassScroll::markGlass(_host);
     frostedHosts()[_host] = this;
+    // Until the refraction map arrives the glass is plain; then it turns liquid.
+    // The host watches the load: a host gone before the map arrives takes its watch along.
+    if (QFuture<QImage> load = LiquidGlass::load(); !load.isFinished() && _host) {
+        auto *watch = new QFutureWatcher<QImage>(_host);
+        QObject::connect(watch, &QFutureWatcherBase::finished, _host, [host = _host, watch] {
+            host->update();
+            watch->deleteLater();
+        });
+        watch->setFuture(load);
+    }
 }
 
 FrostedGlass::~FrostedGlass()
@@ -407,6 +611,8 @@ FrostedGlass::Look FrostedGlass::look() const
     if (const std::optional<QColor> tint =
             GlassClarity::veiled(s.glassTint(), GlassClarity::of(_host), s.panel()))
         look.tint = tint->rgba();
+    if (const QImage map = LiquidGlass::ready(); !map.isNull())
+        look.map = map.cacheKey();
     return look;
 }
 
@@ -416,18 +622,94 @@ QImage FrostedGlass::paintFresh() const
     const std::optional<Behind> b = behind();
     const std::optional<QPoint> place = devicePlace(now.offset, now.ratio);
     if (!b || b->area.isEmpty() || now.size.isEmpty() || now.outer.isEmpty() || !place)
-        return render(now);
+        return render(now, b ? refraction(now, *b, nullptr) : QImage());
     const auto edges = makeEdges(now.size, now.ratio, now.outer, _shape);
     const auto window = makeWindowPicture(b->image, b->area, now.window, now.ratio, now.tint);
+    if (now.map != 0 && !LiquidGlass::ready().isNull()) {
+        const LiquidBand band = liquidBand(now.size, now.ratio, bentScale(now, *b), LiquidGlass::ready());
+        if (const QImage bent = refraction(now, *b, nullptr, band.skip); !bent.isNull())
+            return bentGlass(bent, *edges, now.tint, *window, *place, band.middle);
+    }
     return composeGlass(*window, *edges, *place);
 }
 
 QImage FrostedGlass::paintDirect() const
 {
-    return render(look());
+    const Look now = look();
+    const std::optional<Behind> b = behind();
+    return render(now, b ? refraction(now, *b, nullptr) : QImage());
 }
 
-QImage FrostedGlass::render(const Look &look) const
+QImage FrostedGlass::bentFresh() const
+{
+    const std::optional<Behind> b = behind();
+    return b ? refraction(look(), *b, nullptr) : QImage();
+}
+
+int FrostedGlass::refractions() const
+{
+    return _liquid ? _liquid->computations() : 0;
+}
+
+double FrostedGlass::bentScale(const Look &look, const Behind &behind)
+{
+    // No finer than the picture behind (a capture is at half scale) nor than the screen.
+    return std::min(look.ratio, behind.image.width() / behind.area.width());
+}
+
+QImage FrostedGlass::refraction(const Look &look, const Behind &behind, LiquidRefraction *kept,
+                                const QRect &skip) const
+{
+    const QImage map = LiquidGlass::ready();
+    if (look.map == 0 || map.isNull() || map.cacheKey() != look.map || behind.image.isNull()
+        || behind.area.isEmpty() || look.size.isEmpty())
+        return {};
+    // The panel sits at its offset in the window, unscaled.
+    const LiquidUniforms uniforms = liquidUniforms(
+        QSizeF(look.size), QTransform::fromTranslate(look.offset.x(), look.offset.y()), behind.area);
+    const double scale = bentScale(look, behind);
+    return kept ? kept->refracted(uniforms, behind.image, map, behind.smooth, scale, skip)
+                : refractLiquidGlass(uniforms, behind.image, map, behind.smooth, scale, skip);
+}
+
+QImage FrostedGlass::composeLiquid(const Look &look, const Behind &behind, const QPoint &place)
+{
+    const QImage map = LiquidGlass::ready();
+    const LiquidBand band = liquidBand(look.size, look.ratio, bentScale(look, behind), map);
+    if (!_liquid)
+        _liquid = std::make_unique<LiquidRefraction>();
+    const QImage bent = refraction(look, behind, _liquid.get(), band.skip);
+    if (bent.isNull())
+        return {};
+    // The middle is the window's picture, shared with the plain panels; only the rims bend.
+    return bentGlass(bent, *_edges, look.tint, windowPicture(look, behind), place, band.middle);
+}
+
+const GlassWindowPicture &FrostedGlass::windowPicture(const Look &look, const Behind &behind)
+{
+    const auto fits = [&](const GlassWindowPicture &w) {
+        return w.picture == behind.image.cacheKey() && w.area == behind.area && w.window == look.window
+            && w.ratio == look.ratio && w.tint == look.tint;
+    };
+    if (!_window || !fits(*_window)) {
+        _window.reset();
+        auto &shared = windowPictures();
+        std::erase_if(shared, [](const std::weak_ptr<const GlassWindowPicture> &w) { return w.expired(); });
+        for (const auto &held : shared) {
+            if (auto w = held.lock(); w && fits(*w)) {
+                _window = std::move(w);
+                break;
+            }
+        }
+        if (!_window) {
+            _window = makeWindowPicture(behind.image, behind.area, look.window, look.ratio, look.tint);
+            shared.push_back(_window);
+        }
+    }
+    return *_window;
+}
+
+QImage FrostedGlass::render(const Look &look, const QImage &bent) const
 {
     QImage image = blankImage(look.size, look.ratio);
     if (look.size.isEmpty() || look.outer.isEmpty())
@@ -451,7 +733,10 @@ QImage FrostedGlass::render(const Look &look) const
     // tint, cut to the outline, then the rim: the same steps the kept pieces take apart.
     QPainter p(&image);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.fillRect(rect, behindBrush(b->image, b->area, QPointF(look.offset)));
+    if (bent.isNull())
+        p.fillRect(rect, behindBrush(b->image, b->area, QPointF(look.offset)));
+    else
+        p.drawImage(bentPlace(bent), bent);
     if (look.tint)
         p.fillRect(rect, QColor::fromRgba(*look.tint));
     QImage mask = blankImage(look.size, look.ratio);
@@ -476,30 +761,20 @@ QImage FrostedGlass::compose(const Look &look)
     const std::optional<QPoint> place = devicePlace(look.offset, look.ratio);
     if (!b || b->area.isEmpty() || look.size.isEmpty() || look.outer.isEmpty() || !place) {
         _window.reset();
+        if (b && look.map != 0) {
+            if (!_liquid)
+                _liquid = std::make_unique<LiquidRefraction>();
+            return render(look, refraction(look, *b, _liquid.get()));
+        }
         return render(look);
     }
     if (!_edges || _edges->size != look.size || _edges->ratio != look.ratio || _edges->outer != look.outer)
         _edges = makeEdges(look.size, look.ratio, look.outer, _shape);
-    const auto fits = [&](const GlassWindowPicture &w) {
-        return w.picture == b->image.cacheKey() && w.area == b->area && w.window == look.window
-            && w.ratio == look.ratio && w.tint == look.tint;
-    };
-    if (!_window || !fits(*_window)) {
-        _window.reset();
-        auto &shared = windowPictures();
-        std::erase_if(shared, [](const std::weak_ptr<const GlassWindowPicture> &w) { return w.expired(); });
-        for (const auto &held : shared) {
-            if (auto w = held.lock(); w && fits(*w)) {
-                _window = std::move(w);
-                break;
-            }
-        }
-        if (!_window) {
-            _window = makeWindowPicture(b->image, b->area, look.window, look.ratio, look.tint);
-            shared.push_back(_window);
-        }
+    if (look.map != 0) {
+        if (QImage liquid = composeLiquid(look, *b, *place); !liquid.isNull())
+            return liquid;
     }
-    return composeGlass(*_window, *_edges, *place);
+    return composeGlass(windowPicture(look, *b), *_edges, *place);
 }
 
 void FrostedGlass::paint(QPainter &painter)

@@ -5,7 +5,9 @@
 // changes. Drawing it again is cheap: what lies behind the whole window is kept once, scaled
 // and tinted (shared by the panels of that tint), and each panel keeps its outline's coverage
 // and rim, so a panel that moved (a scroll) copies its part of the window's picture and blends
-// only its edges.
+// only its edges. Once the refraction map is loaded, the picture bends near the panel's edges
+// (liquid glass, ui/effects/liquid_glass): the panel then keeps its own bent picture of the band
+// along its rims, and its middle still comes from the window's picture.
 #pragma once
 
 #include <QColor>
@@ -22,6 +24,7 @@
 namespace tirven {
 
 class LiveBackdrop;
+class LiquidRefraction;
 struct GlassEdges;
 struct GlassWindowPicture;
 
@@ -92,6 +95,10 @@ public:
     [[nodiscard]] const std::vector<GlassLedge> &ledges();
     /** How many times the glass was painted afresh into the kept picture. */
     [[nodiscard]] int renders() const { return _renders; }
+    /** The liquid glass's bent picture as it would be now, made afresh; null while plain. */
+    [[nodiscard]] QImage bentFresh() const;
+    /** How many times the kept liquid glass bent the picture behind (0 while it is plain). */
+    [[nodiscard]] int refractions() const;
 
 private:
     struct Look {
@@ -103,6 +110,7 @@ private:
         QRectF area;
         QPainterPath outer;
         std::optional<QRgb> tint;
+        qint64 map = 0; // the refraction map, when the glass is liquid
         bool operator==(const Look &) const = default;
     };
     struct Behind {
@@ -113,7 +121,23 @@ private:
 
     [[nodiscard]] std::optional<Behind> behind() const;
     [[nodiscard]] Look look() const;
-    [[nodiscard]] QImage render(const Look &look) const;
+    /** The panel's glass drawn directly; `bent` is its refracted picture when it is liquid. */
+    [[nodiscard]] QImage render(const Look &look, const QImage &bent = {}) const;
+    /**
+     * The picture behind bent by the refraction map, at the picture's own scale (its device
+     * pixel ratio), kept in `kept` when given; null while the glass is plain.
+     */
+    [[nodiscard]] QImage refraction(const Look &look, const Behind &behind, LiquidRefraction *kept,
+                                    const QRect &skip = {}) const;
+    /** The bent picture's pixels per logical pixel. */
+    [[nodiscard]] static double bentScale(const Look &look, const Behind &behind);
+    /**
+     * The liquid glass of `look` at device pixel `place` in the window: its bent rims and the
+     * window's picture in its middle, under the kept edges; null while the glass is plain.
+     */
+    [[nodiscard]] QImage composeLiquid(const Look &look, const Behind &behind, const QPoint &place);
+    /** The window's picture behind `look`, shared by the panels of its tint; made when stale. */
+    [[nodiscard]] const GlassWindowPicture &windowPicture(const Look &look, const Behind &behind);
     /** The glass of `look` from the kept edges and window picture, each made again when stale. */
     [[nodiscard]] QImage compose(const Look &look);
 
@@ -125,6 +149,7 @@ private:
     QImage _picture;
     std::shared_ptr<const GlassEdges> _edges;
     std::shared_ptr<const GlassWindowPicture> _window;
+    std::unique_ptr<LiquidRefraction> _liquid;
     QPainterPath _ledgePath;
     std::optional<std::vector<GlassLedge>> _ledges;
     int _renders = 0;

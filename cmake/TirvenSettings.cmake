@@ -14,10 +14,11 @@ endif()
 # CI builds from scratch on machines that may have two cores, with the sanitizers on.
 
 option(TIRVEN_UNITY "Compile the sources of each target in batches (unity build)" ON)
-set(TIRVEN_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
-# A test batch pays the tests' precompiled header (about 3 CPU-seconds to load) and the
-# instantiations of GoogleTest's and Qt's templates once: 16 sources to a batch instead of 8
-# cut a fifth off the test programs' compile time.
+# A batch pays its precompiled header's load and the instantiations of the Qt, QCoro and
+# GoogleTest templates its sources share once: 16 sources to a batch instead of two of 8 cut a
+# fifth off the compile time, in the test programs and in the libraries alike (a data batch
+# 49.9 -> 39.3 CPU-s, a ui batch 8.8 -> 6.8, sanitized, without ccache).
+set(TIRVEN_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
 set(TIRVEN_TEST_UNITY_BATCH 16 CACHE STRING "Source files per unity batch of a test program")
 option(TIRVEN_PCH "Precompiled headers (Qt and std for the code, GoogleTest for the tests)" ON)
 set(TIRVEN_PCH_KINDS "core;widgets;tests" CACHE STRING

@@ -6,7 +6,7 @@ namespace tirven {
 
 namespace {
 
-constexpr qint64 kMinuteMs = 60'000;
+constexpr qint64 kWholeMinuteMs = 60'000;
 constexpr qint64 kDayMs = 86'400'000;
 constexpr int kFirstYear = 2000;
 
@@ -25,7 +25,7 @@ std::optional<QString> manualStudyError(const StudyState &state, const StudyEntr
 
     const qint64 ms = candidate.durationMs;
     if (!context.replacing) {
-        if (ms < kMinuteMs || ms > kDayMs || ms % kMinuteMs != 0)
+        if (ms < kWholeMinuteMs || ms > kDayMs || ms % kWholeMinuteMs != 0)
             return u"Use uma duração de 1 a 1440 minutos inteiros."_s;
     } else if (ms < 1 || ms > kDayMs) {
         return u"Use uma duração maior que zero e de até 24 horas."_s;

@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 namespace {
 
-class SiteBlockerClientTest : public ::testing::Test {
+class SiteBlockerChannelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -52,7 +52,7 @@ protected:
     QString error;
 };
 
-TEST_F(SiteBlockerClientTest, eachOperationCallsItsMethodWithItsArgument)
+TEST_F(SiteBlockerChannelTest, eachOperationCallsItsMethodWithItsArgument)
 {
     test::syncWait(blocker.start(true));
     test::syncWait(blocker.start(false));
@@ -72,7 +72,7 @@ TEST_F(SiteBlockerClientTest, eachOperationCallsItsMethodWithItsArgument)
     EXPECT_TRUE(blocker.isAvailable());
 }
 
-TEST_F(SiteBlockerClientTest, statusReplyIsReadWithItsDefaults)
+TEST_F(SiteBlockerChannelTest, statusReplyIsReadWithItsDefaults)
 {
     reply = ValueMap{{u"phase"_s, u"ready"_s}, {u"applied"_s, u"a.co\nb.org"_s}, {u"error"_s, u"x"_s}};
     EXPECT_EQ(test::syncWait(blocker.status()),
@@ -92,7 +92,7 @@ TEST_F(SiteBlockerClientTest, statusReplyIsReadWithItsDefaults)
     }
 }
 
-TEST_F(SiteBlockerClientTest, helperReplyIsReadWithItsDefaults)
+TEST_F(SiteBlockerChannelTest, helperReplyIsReadWithItsDefaults)
 {
     reply =
         ValueMap{{u"state"_s, u"update"_s}, {u"working"_s, true}, {u"error"_s, u"Permissão cancelada."_s}};
@@ -110,7 +110,7 @@ TEST_F(SiteBlockerClientTest, helperReplyIsReadWithItsDefaults)
     }
 }
 
-TEST_F(SiteBlockerClientTest, hostErrorsAndAMissingHandlerReachTheCaller)
+TEST_F(SiteBlockerChannelTest, hostErrorsAndAMissingHandlerReachTheCaller)
 {
     error = u"Auxiliar já está em execução."_s;
     try {

@@ -695,9 +695,10 @@ TEST_F(CardManagerOnPageTest, editInANarrowManagerOpensTheEditorOverItAndComesBa
     EXPECT_TRUE(panel->isVisible());
 }
 
-// Panel and StudySideCard carry no meta-object of their own: found by their C++ type.
+// Panel and StudySideCard carry no meta-object of their own: found by their C++ type. (Named
+// apart from the card editor test's helper: the two tests may share a unity batch.)
 template<class T>
-QList<T *> widgetsOfType(const QWidget *root, Qt::FindChildOptions options = Qt::FindChildrenRecursively)
+QList<T *> surfacesOfType(const QWidget *root, Qt::FindChildOptions options = Qt::FindChildrenRecursively)
 {
     QList<T *> found;
     for (QWidget *child : root->findChildren<QWidget *>(QString(), options)) {
@@ -717,12 +718,12 @@ TEST_F(CardManagerOnPageTest, theManagerAndItsEditorStandOnGlassWhenTheCardsGlas
         CardPanel *panel = openManager(700);
         ASSERT_NE(panel, nullptr);
         const auto onGlass = [](const QWidget *surface) {
-            const QList<StudySideCard *> cards = widgetsOfType<StudySideCard>(surface);
+            const QList<StudySideCard *> cards = surfacesOfType<StudySideCard>(surface);
             return cards.size() == 1 && cards.first()->args().glass
                 && cards.first()->findChild<QWidget *>(u"side-card-glass"_s) != nullptr;
         };
         const auto onPanel = [](const QWidget *surface) {
-            return widgetsOfType<Panel>(surface, Qt::FindDirectChildrenOnly).size() == 1;
+            return surfacesOfType<Panel>(surface, Qt::FindDirectChildrenOnly).size() == 1;
         };
         EXPECT_EQ(onGlass(panel), glass) << "manager";
         EXPECT_EQ(onPanel(panel), !glass) << "manager";

@@ -49,8 +49,9 @@ set(feature_online study disciplines insights)
 set(feature_update "")
 # The note editor edits documents of the notes feature and numbers cloze marks as the cards do;
 # its widgets use the kit's colours and surfaces. An inline image stores its new width through the
-# study controller, into the page it was shown on.
-set(feature_editor notes flashcards settings kit study)
+# study controller, into the page it was shown on. The card editor's hint label shows the
+# review's hint galaxy.
+set(feature_editor notes flashcards settings kit study effects)
 # The kit shows values and reports intents; it reads records, never controllers (see below).
 set(feature_kit notes settings materials disciplines sessions planning insights study effects)
 # Effects: simulations in the domain, clock, painters and glass wrappers in ui; they read the

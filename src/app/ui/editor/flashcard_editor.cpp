@@ -11,9 +11,11 @@
 #include "ui/editor/note_inline_image.h"
 #include "ui/editor/note_math_dialog.h"
 #include "ui/editor/occlusion_editor.h"
+#include "ui/effects/hint_galaxy.h"
 #include "ui/kit/dialogs/confirm_action.h"
 #include "ui/kit/dialogs/system_file_open_picker.h"
 #include "ui/kit/panel.h"
+#include "ui/kit/study_side_card.h"
 #include "ui/kit/thin_scroll_bar.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_colors.h"
@@ -121,6 +123,9 @@ public:
         painter.drawLine(QPointF(13.5, 10.5), QPointF(13.5, 16.5));
     }
 };
+
+// The galaxy before the hint's label.
+constexpr qreal kFieldGalaxyHeight = 20;
 
 QLabel *fieldLabel(const QString &text)
 {
@@ -396,6 +401,8 @@ FlashcardEditor::FlashcardEditor(FlashcardEditorArgs args, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     if (_args.embedded)
         outer->addWidget(content);
+    else if (_args.glass)
+        outer->addWidget(new StudySideCard(content, StudySideCardArgs{.glass = true}));
     else
         outer->addWidget(new Panel(content, 16));
 
@@ -468,7 +475,19 @@ QWidget *FlashcardEditor::buildField(Side &side, const QString &key, int minLine
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     side.label = fieldLabel(QString());
-    column->addWidget(side.label);
+    if (key == u"card-editor-hint"_s) {
+        // The hint's label line starts with the small galaxy of the review's hint button, dim.
+        auto *line = new QHBoxLayout;
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        auto *galaxy = new HintGalaxy(false, kFieldGalaxyHeight);
+        galaxy->setColor(QColor::fromRgba(TirColors::muted));
+        line->addWidget(galaxy, 0, Qt::AlignVCenter);
+        line->addWidget(side.label, 1, Qt::AlignVCenter);
+        column->addLayout(line);
+    } else {
+        column->addWidget(side.label);
+    }
 
     side.box = new SideBox;
     auto *row = new QHBoxLayout(side.box);

@@ -30,6 +30,7 @@ cardManagerOverlay(StudyController &study, BinaryMessenger *messenger, qreal tex
             .onClose = overlay.onClose,
             .onEdit = overlay.onEdit,
             .sideEditor = side,
+            .glass = owner ? owner->state()->preferences().cardsGlass : false,
         };
         return new CardPanel(std::move(args));
     };

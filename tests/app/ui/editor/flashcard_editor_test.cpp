@@ -19,8 +19,12 @@
 #include "ui/editor/note_inline_image.h"
 #include "ui/editor/note_text_field.h"
 #include "ui/editor/occlusion_editor.h"
+#include "ui/effects/hint_galaxy.h"
 #include "ui/kit/motion.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/study_side_card.h"
 #include "ui/kit/tir_button.h"
+#include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_theme.h"
@@ -153,7 +157,7 @@ protected:
             .scope = std::move(scope),
             .card = std::move(edited),
             .onClose = [this] { ++closes; },
-            .glass = false,
+            .glass = glass,
             .readClipboard = [this] { return readClipboard(this); },
             .pickImage = [this] { return pickImage(this); },
             .embedded = embedded,
@@ -284,6 +288,7 @@ protected:
     bool clipboardFails = false;
     int clipboardReads = 0;
     qreal textScale = 1;
+    bool glass = false;
     std::optional<ImportedNoteImage> picked;
     std::optional<QString> pickError;
     bool pickFails = false;
@@ -363,6 +368,94 @@ TEST_F(FlashcardEditorTest, anExistingClozeCardShowsItsModeFixedAndNoNewCardTool
     }
     labels.sort();
     EXPECT_EQ(labels, (QStringList{u"EXTRA"_s, u"TEXTO"_s}));
+}
+
+// Panel and StudySideCard carry no meta-object of their own: found by their C++ type.
+template<class T>
+QList<T *> widgetsOfType(const QWidget *root, Qt::FindChildOptions options = Qt::FindChildrenRecursively)
+{
+    QList<T *> found;
+    for (QWidget *child : root->findChildren<QWidget *>(QString(), options)) {
+        if (auto *typed = dynamic_cast<T *>(child))
+            found.append(typed);
+    }
+    return found;
+}
+
+// With the cards-glass preference the editor stands on the glass side card over the wallpaper;
+// without it on the plain panel. The card manager's side editor has neither.
+TEST_F(FlashcardEditorTest, theCardsGlassPreferenceChoosesTheGlassCardOrThePlainPanel)
+{
+    for (const bool withGlass : {true, false}) {
+        SCOPED_TRACE(withGlass ? "glass" : "plain");
+        glass = withGlass;
+        open();
+        const QList<StudySideCard *> cardsAround = widgetsOfType<StudySideCard>(editor);
+        const QList<Panel *> panels = widgetsOfType<Panel>(editor, Qt::FindDirectChildrenOnly);
+        NoteTextField *front = field(u"card-editor-front"_s);
+        ASSERT_NE(front, nullptr);
+        if (withGlass) {
+            ASSERT_EQ(cardsAround.size(), 1);
+            EXPECT_TRUE(cardsAround.first()->args().glass);
+            EXPECT_TRUE(cardsAround.first()->isAncestorOf(front));
+            EXPECT_NE(editor->findChild<QWidget *>(u"side-card-glass"_s), nullptr);
+            EXPECT_TRUE(panels.isEmpty());
+        } else {
+            EXPECT_TRUE(cardsAround.isEmpty());
+            ASSERT_EQ(panels.size(), 1);
+            EXPECT_TRUE(panels.first()->isAncestorOf(front));
+        }
+        delete window;
+        window = nullptr;
+    }
+    glass = true;
+    open(cards->cardById(u"a1"_s), {u"bio"_s, std::nullopt}, 600, true);
+    EXPECT_TRUE(widgetsOfType<StudySideCard>(editor).isEmpty());
+    EXPECT_TRUE(widgetsOfType<Panel>(editor, Qt::FindDirectChildrenOnly).isEmpty());
+}
+
+// The hint's label line starts with the review's galaxy, small and dim, in every mode and for new
+// and existing cards alike; the other sides have none.
+TEST_F(FlashcardEditorTest, theHintLabelIsPrecededByASmallDimGalaxy)
+{
+    struct Case {
+        const char *name;
+        FlashcardRef card;
+    };
+    start(twoDisciplines(),
+          test::library({}, {card(u"a1"_s, u"bio"_s), clozeCard(u"c1"_s, u"g"_s, 1), maskCard(u"k1"_s, 1)}));
+    for (const Case &c :
+         {Case{"new card", nullptr}, Case{"normal card", cards->cardById(u"a1"_s)},
+          Case{"cloze card", cards->cardById(u"c1"_s)}, Case{"mask card", cards->cardById(u"k1"_s)}}) {
+        SCOPED_TRACE(c.name);
+        open(c.card);
+        const QList<HintGalaxy *> galaxies = editor->findChildren<HintGalaxy *>();
+        ASSERT_EQ(galaxies.size(), 1);
+        HintGalaxy *galaxy = galaxies.first();
+        EXPECT_TRUE(galaxy->isVisible());
+        EXPECT_FALSE(galaxy->on());
+        EXPECT_EQ(galaxy->value(), 0.0);
+        EXPECT_EQ(galaxy->iconSize(), 20.0);
+        EXPECT_EQ(galaxy->size(), QSize(28, 20));
+        EXPECT_EQ(galaxy->tint(), QColor::fromRgba(TirColors::muted));
+
+        QLabel *label = nullptr;
+        for (QLabel *l : editor->findChildren<QLabel *>()) {
+            if (l->isVisible() && l->text() == u"DICA"_s)
+                label = l;
+        }
+        ASSERT_NE(label, nullptr);
+        NoteTextField *hint = field(u"card-editor-hint"_s);
+        ASSERT_NE(hint, nullptr);
+        const QRect picture(galaxy->mapTo(window, QPoint()), galaxy->size());
+        const QRect words(label->mapTo(window, QPoint()), label->size());
+        EXPECT_LE(picture.right(), words.left()) << "the galaxy comes before the label";
+        EXPECT_GE(picture.right(), words.left() - 12) << "the galaxy stands next to the label";
+        EXPECT_LE(std::abs(picture.center().y() - words.center().y()), 1) << "one line";
+        EXPECT_LT(picture.bottom(), hint->mapTo(window, QPoint()).y()) << "above the hint's box";
+        delete window;
+        window = nullptr;
+    }
 }
 
 TEST_F(FlashcardEditorTest, theWidthDecidesTheDenseToolsAndTheImageWidth)

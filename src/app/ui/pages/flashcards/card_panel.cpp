@@ -8,6 +8,7 @@
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/kit_field.h"
 #include "ui/kit/panel.h"
+#include "ui/kit/study_side_card.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_card_glyph.h"
@@ -505,7 +506,9 @@ CardPanel::CardPanel(CardPanelArgs args, QWidget *parent)
     bodyLine->addWidget(_side, 1);
     column->addWidget(_body, 1);
 
-    auto *surface = new Panel(content, 16, PanelVariant::standard);
+    QWidget *surface = _args.glass
+        ? static_cast<QWidget *>(new StudySideCard(content, StudySideCardArgs{.glass = true}))
+        : new Panel(content, 16, PanelVariant::standard);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(surface);

@@ -54,6 +54,8 @@ struct CardPanelArgs {
     std::function<void(const FlashcardRef &)> onEdit;
     /** The side pane's editor of a card; `onClose` starts it over. None: no side editor. */
     std::function<CardPanelEditor *(const FlashcardRef &card, std::function<void()> onClose)> sideEditor;
+    /** The cards-glass preference: the panel stands on the glass side card instead of the plain panel. */
+    bool glass = false;
 };
 
 /**

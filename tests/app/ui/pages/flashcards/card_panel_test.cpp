@@ -11,6 +11,8 @@
 #include "support/wait_for.h"
 #include "ui/kit/dialogs/date_picker_calendar.h"
 #include "ui/kit/motion.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/study_side_card.h"
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_theme.h"
@@ -691,6 +693,50 @@ TEST_F(CardManagerOnPageTest, editInANarrowManagerOpensTheEditorOverItAndComesBa
     // The same manager, not a fresh one.
     EXPECT_EQ(window->findChild<CardPanel *>(u"card-panel"_s), panel);
     EXPECT_TRUE(panel->isVisible());
+}
+
+// Panel and StudySideCard carry no meta-object of their own: found by their C++ type. (Named
+// apart from the card editor test's helper: the two tests may share a unity batch.)
+template<class T>
+QList<T *> surfacesOfType(const QWidget *root, Qt::FindChildOptions options = Qt::FindChildrenRecursively)
+{
+    QList<T *> found;
+    for (QWidget *child : root->findChildren<QWidget *>(QString(), options)) {
+        if (auto *typed = dynamic_cast<T *>(child))
+            found.append(typed);
+    }
+    return found;
+}
+
+// The cards-glass preference decides the surface of the manager and of the editor opened over it:
+// the glass side card over the wallpaper, or the plain panel.
+TEST_F(CardManagerOnPageTest, theManagerAndItsEditorStandOnGlassWhenTheCardsGlassPreferenceIsOn)
+{
+    for (const bool glass : {true, false}) {
+        SCOPED_TRACE(glass ? "glass" : "plain");
+        controller().setCardsGlass(glass);
+        CardPanel *panel = openManager(700);
+        ASSERT_NE(panel, nullptr);
+        const auto onGlass = [](const QWidget *surface) {
+            const QList<StudySideCard *> cards = surfacesOfType<StudySideCard>(surface);
+            return cards.size() == 1 && cards.first()->args().glass
+                && cards.first()->findChild<QWidget *>(u"side-card-glass"_s) != nullptr;
+        };
+        const auto onPanel = [](const QWidget *surface) {
+            return surfacesOfType<Panel>(surface, Qt::FindDirectChildrenOnly).size() == 1;
+        };
+        EXPECT_EQ(onGlass(panel), glass) << "manager";
+        EXPECT_EQ(onPanel(panel), !glass) << "manager";
+
+        (void)panel->menuChosen(panel->rows().at(0), u"edit"_s);
+        settle();
+        auto *editor = window->findChild<QWidget *>(u"card-editor"_s);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(onGlass(editor), glass) << "editor";
+        EXPECT_EQ(onPanel(editor), !glass) << "editor";
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

@@ -235,9 +235,14 @@ QRegion LiveBackdrop::glassReads(double a, const QRect &bounds) const
 
 bool LiveBackdrop::staleSeen() const
 {
-    if (_kept.stale.isEmpty() || _kept.scale <= 0)
+    return readsStale(_kept.stale, _kept.scale, _kept.drawn.size());
+}
+
+bool LiveBackdrop::readsStale(const QRegion &stale, double scale, const QSize &pixels) const
+{
+    if (stale.isEmpty() || scale <= 0)
         return false;
-    return _kept.stale.intersects(glassReads(_kept.scale, QRect(QPoint(0, 0), _kept.drawn.size())));
+    return stale.intersects(glassReads(scale, QRect(QPoint(0, 0), pixels)));
 }
 
 std::optional<QRegion> LiveBackdrop::changedBetween(qint64 from, qint64 to) const
@@ -304,6 +309,7 @@ void LiveBackdrop::afterFrame()
     _drawnDirty.clear();
     recycle(std::exchange(_pending, std::move(image)));
     _pendingScale = captureScale();
+    _pendingStale = _kept.stale;
     if (animated) {
         _publishTimer = _clock.singleShot(kPublishFallbackMs, [this] { publish(); });
     } else {
@@ -321,10 +327,15 @@ void LiveBackdrop::ensurePublished()
 
 void LiveBackdrop::ensureCurrent()
 {
-    if (_disposed || _held || _published.isNull() || !staleSeen())
+    if (_disposed || _held || _published.isNull())
         return;
-    afterFrame();
-    publish();
+    if (staleSeen()) {
+        afterFrame();
+        publish();
+    } else if (!_pending.isNull() && readsStale(_publishedStale, _publishedScale, _published.size())) {
+        // The capture waiting for a layer's step has blurred what the shown one still lacks.
+        publish();
+    }
 }
 
 void LiveBackdrop::hold()
@@ -535,6 +546,7 @@ void LiveBackdrop::publish()
         return;
     recycle(std::exchange(_published, std::exchange(_pending, QImage())));
     _publishedScale = _pendingScale;
+    _publishedStale = std::exchange(_pendingStale, QRegion());
     _standIn = QImage();
     const std::vector<QRectF> areas = std::exchange(_pendingAreas, {});
     const std::vector<QPointer<QWidget>> glass = _glass;
@@ -586,6 +598,8 @@ void LiveBackdrop::dispose()
     _published = QImage();
     _standIn = QImage();
     _kept = Kept();
+    _pendingStale = QRegion();
+    _publishedStale = QRegion();
     _changes.clear();
     _spare = QImage();
     _glass.clear();

@@ -170,6 +170,8 @@ private:
     [[nodiscard]] QRegion glassReads(double a, const QRect &bounds) const;
     /** Whether shown glass reads where the kept capture waits to be blurred again. */
     [[nodiscard]] bool staleSeen() const;
+    /** Whether shown glass reads inside `stale` of a capture of `pixels` at scale `scale`. */
+    [[nodiscard]] bool readsStale(const QRegion &stale, double scale, const QSize &pixels) const;
     [[nodiscard]] QImage capture();
     /** A picture of `pixels` to capture into: the last one handed back when free, else new. */
     [[nodiscard]] QImage blankCapture(const QSize &pixels);
@@ -213,6 +215,9 @@ private:
     /** The last partial captures' changes, oldest first. */
     std::vector<Change> _changes;
     static constexpr size_t kKeptChanges = 16;
+    /** Where the waiting and the shown capture were not blurred again (their pixels). */
+    QRegion _pendingStale;
+    QRegion _publishedStale;
     /** Logical areas blurred again because glass came to read them (the glass repaints there). */
     std::vector<QRectF> _refreshed;
     QImage _spare;

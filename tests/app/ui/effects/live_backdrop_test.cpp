@@ -607,6 +607,71 @@ TEST_F(LiveBackdropTest, onlyWhatGlassReadsIsBlurredAgainAndTheRestOnceGlassRead
     EXPECT_EQ(captureDifference(backdrop.published(), fresh()), 0);
 }
 
+// Glass that moves over a part still waiting to be blurred, while a layer's step made a capture
+// that waits for the layer's next step: the glass does not paint the old picture there.
+TEST_F(LiveBackdropTest, glassMovingOverAWaitingPartDoesNotWaitForTheLayersStep)
+{
+    window.resize(800, 600);
+    wallpaper.setGeometry(0, 0, 800, 600);
+    effects.setGeometry(0, 0, 800, 600);
+    glass.setGeometry(40, 40, 200, 150);
+    constexpr double margin = 62.4;
+    std::vector<QPointF> glows{{120, 100}, {600, 450}};
+    const auto told = [&](QPointF at) {
+        return QRectF(at - QPointF(16, 16), QSizeF(32, 32)).adjusted(-margin, -margin, margin, margin);
+    };
+    const LiveBackdrop::SourceArgs wallpaperArgs{
+        .layer = 0,
+        .paint = [](QPainter &p,
+                    const QSizeF &size) { p.fillRect(QRectF(QPointF(0, 0), size), Qt::darkBlue); },
+        .keep = true};
+    const LiveBackdrop::SourceArgs effectArgs{.layer = 1,
+                                              .paint =
+                                                  [&](QPainter &p, const QSizeF &) {
+                                                      p.setPen(Qt::NoPen);
+                                                      p.setBrush(QColor(255, 140, 40));
+                                                      for (const QPointF &at : glows)
+                                                          p.drawEllipse(at, 16, 16);
+                                                  },
+                                              .animated = true,
+                                              .margin = margin};
+    backdrop.setSigma(LiveBackdrop::kMaxSigma);
+    backdrop.addSource(&wallpaper, wallpaperArgs);
+    backdrop.addSource(&effects, effectArgs);
+    backdrop.addGlass(&glass);
+    frame();
+    backdrop.sourceStepped(&effects);
+    const auto moveGlow = [&](size_t i, QPointF to) {
+        backdrop.sourceChanged(&effects, std::vector<QRectF>{told(glows[i]), told(to)});
+        glows[i] = to;
+    };
+    const auto fresh = [&] {
+        LiveBackdrop made(clock);
+        made.setSigma(backdrop.sigma());
+        made.addSource(&wallpaper, wallpaperArgs);
+        made.addSource(&effects, effectArgs);
+        made.ensurePublished();
+        return made.published();
+    };
+    // The far glow moves where no glass reads: drawn, not blurred yet.
+    moveGlow(0, {150, 90});
+    moveGlow(1, {640, 470});
+    frame();
+    backdrop.sourceStepped(&effects);
+    ASSERT_FALSE(backdrop.staleArea().isEmpty());
+
+    // The glass moves over it, and the layer steps (far from there) before the glass paints.
+    glass.setGeometry(520, 380, 240, 180);
+    moveGlow(0, {90, 60});
+    frame();
+    backdrop.ensureCurrent(); // as the glass does before it paints
+    const QRect r = glass.geometry().adjusted(-64, -64, 64, 64);
+    const QRegion reads = QRegion(QRect(r.topLeft() / 2, r.size() / 2)).intersected(QRect(0, 0, 400, 300));
+    const QImage expected = fresh();
+    ASSERT_EQ(backdrop.published().size(), expected.size());
+    EXPECT_EQ(captureDifferenceIn(backdrop.published(), expected, reads), 0);
+}
+
 // Each partial capture says where it changed the picture, back to the last whole one.
 TEST_F(LiveBackdropTest, aCaptureTellsWhereItChangedThePictureSinceAnEarlierOne)
 {

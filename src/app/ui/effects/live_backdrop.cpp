@@ -329,7 +329,12 @@ void LiveBackdrop::ensureCurrent()
 {
     if (_disposed || _held || _published.isNull())
         return;
-    if (staleSeen()) {
+    // Changes no glass saw were left for later; glass that moved over them sees them now (a
+    // change that a scheduled frame looks at anyway is left to it).
+    const bool unseenNowSeen = !_dirty.empty() && !_frameTimer.isActive()
+        && std::any_of(_glass.begin(), _glass.end(),
+                       [&](const QPointer<QWidget> &g) { return g && sees(g, _dirty); });
+    if (staleSeen() || unseenNowSeen) {
         afterFrame();
         publish();
     } else if (!_pending.isNull() && readsStale(_publishedStale, _publishedScale, _published.size())) {

@@ -672,6 +672,33 @@ TEST_F(LiveBackdropTest, glassMovingOverAWaitingPartDoesNotWaitForTheLayersStep)
     EXPECT_EQ(captureDifferenceIn(backdrop.published(), expected, reads), 0);
 }
 
+// A change no glass saw is not captured; glass that then moves over it shows it when it paints.
+TEST_F(LiveBackdropTest, glassMovingOverAChangeNoGlassSawShowsItAtOnce)
+{
+    QColor square = Qt::red;
+    const LiveBackdrop::SourceArgs args{.layer = 0,
+                                        .paint =
+                                            [&](QPainter &p, const QSizeF &size) {
+                                                p.fillRect(QRectF(QPointF(0, 0), size), Qt::darkBlue);
+                                                p.fillRect(QRectF(300, 200, 20, 20), square);
+                                            },
+                                        .keep = true};
+    backdrop.addSource(&wallpaper, args);
+    backdrop.addGlass(&glass);
+    frame();
+    const int captures = backdrop.captureCount();
+    square = Qt::green;
+    backdrop.sourceChanged(&wallpaper, std::vector<QRectF>{QRectF(300, 200, 20, 20)});
+    frame();
+    EXPECT_EQ(backdrop.captureCount(), captures); // nobody sees it yet
+    glass.setGeometry(260, 160, 120, 80);
+    backdrop.ensureCurrent(); // as the glass does before it paints
+    LiveBackdrop made(clock);
+    made.addSource(&wallpaper, args);
+    made.ensurePublished();
+    EXPECT_EQ(captureDifferenceIn(backdrop.published(), made.published(), QRegion(130, 80, 60, 40)), 0);
+}
+
 // Each partial capture says where it changed the picture, back to the last whole one.
 TEST_F(LiveBackdropTest, aCaptureTellsWhereItChangedThePictureSinceAnEarlierOne)
 {

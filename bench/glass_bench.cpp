@@ -303,7 +303,8 @@ void emberCaptureStep(benchmark::State &state)
         {.layer = 2,
          .paint = [&](QPainter &painter,
                       const QSizeF &size) { TirEmbers::paintSeenByGlass(painter, drift, size, brush); },
-         .animated = true});
+         .animated = true,
+         .margin = TirEmbers::kGlassMargin});
     int i = 0;
     const auto step = [&] {
         drift.setPointer(QPointF(960 + 500 * std::sin(i * 0.3), 700));

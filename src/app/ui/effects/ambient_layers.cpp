@@ -181,7 +181,8 @@ void AmbientLayers::show()
                 {.layer = _parts.backdropLayer,
                  .paint = [this](QPainter &painter,
                                  const QSizeF &size) { _parts.paintSeenByGlass(painter, size); },
-                 .animated = true});
+                 .animated = true,
+                 .margin = _parts.glassMargin});
         }
     }
 }

@@ -52,6 +52,8 @@ public:
         /** What the glass sees of the back layer, and around what it may see a change. */
         std::function<void(QPainter &painter, QSizeF size)> paintSeenByGlass;
         std::function<std::vector<QRectF>(QSizeF size)> glassAreas;
+        /** How far those areas reach past what the back layer draws differently in them. */
+        double glassMargin = 0;
     };
 
     struct Args {

@@ -8,12 +8,14 @@
 #include <QFutureWatcher>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegion>
 #include <QVariant>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace tirven {
 
@@ -107,14 +109,17 @@ struct GlassEdges {
     std::vector<QRgb> rim;
 };
 
-// What lies behind the whole window under one tint, at the window's device pixels.
+// What lies behind the whole window under one tint, at the window's device pixels. It is made
+// only where glass asks for it (`made`, logical pixels of the window), and follows the live
+// backdrop in place: after a capture that changed a few patches, only those are made again.
 struct GlassWindowPicture {
-    qint64 picture = 0;
+    mutable qint64 picture = 0;
     QRectF area;
     QSize window;
     qreal ratio = 1;
     std::optional<QRgb> tint;
-    QImage image;
+    mutable QImage image;
+    mutable QRegion made;
 };
 
 namespace {
@@ -165,9 +170,60 @@ std::shared_ptr<const GlassEdges> makeEdges(const QSize &size, qreal ratio, cons
     return edges;
 }
 
-std::shared_ptr<const GlassWindowPicture> makeWindowPicture(const QImage &behind, const QRectF &area,
-                                                            const QSize &window, qreal ratio,
-                                                            std::optional<QRgb> tint)
+// Whether the raster engine scales `behind` onto the window picture with exact steps: then a
+// pixel comes out the same whatever run of pixels it is painted in. Otherwise each row's run
+// must start at the window's left edge, as when the whole picture is made.
+bool exactSteps(const QImage &behind, const QRectF &area, qreal ratio)
+{
+    const QTransform toDevice = QTransform::fromTranslate(area.left(), area.top())
+                                    .scale(area.width() / behind.width(), area.height() / behind.height())
+        * QTransform::fromScale(ratio, ratio);
+    bool invertible = false;
+    const QTransform back = toDevice.inverted(&invertible);
+    const auto whole = [](double v) { return std::isfinite(v) && v == std::floor(v); };
+    return invertible && whole(back.m11() * 32768) && whole(back.dx() * 65536);
+}
+
+// Makes `part` (logical pixels of the window) of the picture again, as making the whole of it
+// gives there.
+void paintWindowPart(const GlassWindowPicture &made, const QImage &behind, const QRegion &part)
+{
+    if (part.isEmpty())
+        return;
+    const QRect all(QPoint(0, 0), made.window);
+    const QRectF rect(all);
+    QPainter p(&made.image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QBrush brush = behindBrush(behind, made.area, QPointF(0, 0));
+    if (part == QRegion(all)) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(rect, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.fillRect(rect, brush);
+        if (made.tint)
+            p.fillRect(rect, QColor::fromRgba(*made.tint));
+        made.made = all;
+        return;
+    }
+    const bool exact = exactSteps(behind, made.area, made.ratio);
+    for (QRect r : part) {
+        if (!exact)
+            r.setLeft(0);
+        p.setClipRect(r);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(r, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.fillRect(rect, brush);
+        if (made.tint)
+            p.fillRect(r, QColor::fromRgba(*made.tint));
+        made.made += r;
+    }
+}
+
+// An empty window picture: nothing made yet.
+std::shared_ptr<GlassWindowPicture> blankWindowPicture(const QImage &behind, const QRectF &area,
+                                                       const QSize &window, qreal ratio,
+                                                       std::optional<QRgb> tint)
 {
     auto made = std::make_shared<GlassWindowPicture>();
     made->picture = behind.cacheKey();
@@ -176,12 +232,23 @@ std::shared_ptr<const GlassWindowPicture> makeWindowPicture(const QImage &behind
     made->ratio = ratio;
     made->tint = tint;
     made->image = blankImage(window, ratio);
-    QPainter p(&made->image);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF rect(QPointF(0, 0), QSizeF(window));
-    p.fillRect(rect, behindBrush(behind, area, QPointF(0, 0)));
-    if (tint)
-        p.fillRect(rect, QColor::fromRgba(*tint));
+    return made;
+}
+
+// The picture's `part` made where it is not yet; a fractional pixel ratio makes it all at once.
+void makeWindowPart(const GlassWindowPicture &made, const QImage &behind, const QRect &part)
+{
+    const QRect all(QPoint(0, 0), made.window);
+    const bool whole = part.isEmpty() || made.ratio != std::floor(made.ratio);
+    paintWindowPart(made, behind, QRegion(whole ? all : part.intersected(all)) - made.made);
+}
+
+std::shared_ptr<const GlassWindowPicture> makeWindowPicture(const QImage &behind, const QRectF &area,
+                                                            const QSize &window, qreal ratio,
+                                                            std::optional<QRgb> tint)
+{
+    auto made = blankWindowPicture(behind, area, window, ratio, tint);
+    makeWindowPart(*made, behind, {});
     return made;
 }
 
@@ -291,6 +358,56 @@ private:
     QRgb _tint = 0;
     bool _tinted = false;
 };
+
+// The window picture of `behind` for glass lying at `part` of the window, made there: one the
+// shown glass already holds when it fits, or one of an earlier capture made again only where
+// the backdrop changed it since, or a new one.
+std::shared_ptr<const GlassWindowPicture> heldWindowPicture(const QImage &behind, const QRectF &area,
+                                                            const QSize &window, qreal ratio,
+                                                            std::optional<QRgb> tint, const QRect &part,
+                                                            const LiveBackdrop *backdrop)
+{
+    auto &shared = windowPictures();
+    std::erase_if(shared, [](const std::weak_ptr<const GlassWindowPicture> &w) { return w.expired(); });
+    const qint64 key = behind.cacheKey();
+    const auto same = [&](const GlassWindowPicture &w) {
+        return w.area == area && w.window == window && w.ratio == ratio && w.tint == tint;
+    };
+    std::shared_ptr<const GlassWindowPicture> found;
+    for (const auto &held : shared) {
+        if (auto w = held.lock(); w && same(*w) && w->picture == key) {
+            found = std::move(w);
+            break;
+        }
+    }
+    // A fractional pixel ratio makes the picture whole (its parts would not meet in whole pixels).
+    const bool inParts = ratio == std::floor(ratio);
+    for (size_t i = 0; !found && backdrop && inParts && i < shared.size(); ++i) {
+        auto w = shared[i].lock();
+        if (!w || !same(*w))
+            continue;
+        const std::optional<QRegion> changed = backdrop->changedBetween(w->picture, key);
+        if (!changed)
+            continue;
+        // A changed pixel of the picture behind reaches the pixels its smooth scaling touches.
+        const int reach = int(std::ceil(1.5 * area.width() / behind.width())) + 1;
+        QRegion again;
+        for (const QRect &r : *changed)
+            again += r.adjusted(-reach, -reach, reach, reach);
+        const QRegion made = std::exchange(w->made, {});
+        paintWindowPart(*w, behind, again & made);
+        w->made = made;
+        w->picture = key;
+        found = std::move(w);
+    }
+    if (!found) {
+        auto made = blankWindowPicture(behind, area, window, ratio, tint);
+        shared.push_back(made);
+        found = std::move(made);
+    }
+    makeWindowPart(*found, behind, part);
+    return found;
+}
 
 // The panel's glass: its part of the window's picture under its outline's coverage and rim. A
 // liquid panel gives its own pixels `own`, which it shows everywhere but in `middle` (device
@@ -441,18 +558,11 @@ std::optional<QPoint> devicePlace(const QPoint &offset, qreal ratio)
 } // namespace
 
 std::shared_ptr<const QImage> sharedGlassWindow(const QImage &behind, const QRectF &area, const QSize &window,
-                                                qreal ratio, std::optional<QRgb> tint)
+                                                qreal ratio, std::optional<QRgb> tint, const QRect &part,
+                                                const LiveBackdrop *backdrop)
 {
-    auto &shared = windowPictures();
-    std::erase_if(shared, [](const std::weak_ptr<const GlassWindowPicture> &w) { return w.expired(); });
-    for (const auto &held : shared) {
-        if (auto w = held.lock(); w && w->picture == behind.cacheKey() && w->area == area
-            && w->window == window && w->ratio == ratio && w->tint == tint)
-            return {w, &w->image};
-    }
-    auto made = makeWindowPicture(behind, area, window, ratio, tint);
-    shared.push_back(made);
-    return {made, &made->image};
+    auto w = heldWindowPicture(behind, area, window, ratio, tint, part, backdrop);
+    return {w, &w->image};
 }
 
 std::vector<GlassLedge> findGlassLedges(const QPainterPath &outer, const QSizeF &size)
@@ -687,25 +797,8 @@ QImage FrostedGlass::composeLiquid(const Look &look, const Behind &behind, const
 
 const GlassWindowPicture &FrostedGlass::windowPicture(const Look &look, const Behind &behind)
 {
-    const auto fits = [&](const GlassWindowPicture &w) {
-        return w.picture == behind.image.cacheKey() && w.area == behind.area && w.window == look.window
-            && w.ratio == look.ratio && w.tint == look.tint;
-    };
-    if (!_window || !fits(*_window)) {
-        _window.reset();
-        auto &shared = windowPictures();
-        std::erase_if(shared, [](const std::weak_ptr<const GlassWindowPicture> &w) { return w.expired(); });
-        for (const auto &held : shared) {
-            if (auto w = held.lock(); w && fits(*w)) {
-                _window = std::move(w);
-                break;
-            }
-        }
-        if (!_window) {
-            _window = makeWindowPicture(behind.image, behind.area, look.window, look.ratio, look.tint);
-            shared.push_back(_window);
-        }
-    }
+    _window = heldWindowPicture(behind.image, behind.area, look.window, look.ratio, look.tint,
+                                QRect(look.offset, look.size), _backdrop);
     return *_window;
 }
 
@@ -780,8 +873,10 @@ QImage FrostedGlass::compose(const Look &look)
 void FrostedGlass::paint(QPainter &painter)
 {
     attach();
-    if (_backdrop)
+    if (_backdrop) {
         _backdrop->ensurePublished();
+        _backdrop->ensureCurrent();
+    }
     Look now = look();
     if (!_kept || !(*_kept == now)) {
         _picture = compose(now);

@@ -56,11 +56,14 @@ struct GlassClarity {
 
 /**
  * What lies behind the whole window (`behind`, lying at `area` in it) at the window's device
- * pixels under `tint`: one picture shared by every glass of that tint while any holds it.
+ * pixels under `tint`: one picture shared by every glass of that tint while any holds it. It is
+ * made at least where `part` (logical pixels of the window; empty: everywhere) lies; `backdrop`,
+ * when `behind` is its capture, lets a picture of an earlier capture be made again only where
+ * the capture changed.
  */
-[[nodiscard]] std::shared_ptr<const QImage> sharedGlassWindow(const QImage &behind, const QRectF &area,
-                                                              const QSize &window, qreal ratio,
-                                                              std::optional<QRgb> tint);
+[[nodiscard]] std::shared_ptr<const QImage>
+sharedGlassWindow(const QImage &behind, const QRectF &area, const QSize &window, qreal ratio,
+                  std::optional<QRgb> tint, const QRect &part = {}, const LiveBackdrop *backdrop = nullptr);
 
 class FrostedGlass {
 public:

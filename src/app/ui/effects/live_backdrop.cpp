@@ -132,8 +132,8 @@ void LiveBackdrop::addGlass(QWidget *glass)
         return;
     if (std::find(_glass.begin(), _glass.end(), glass) == _glass.end())
         _glass.emplace_back(glass);
-    // A panel that appears may see changes that nobody could see before.
-    if (!_dirty.empty())
+    // A panel that appears may see changes that nobody could see (or blurred) before.
+    if (!_dirty.empty() || !_kept.stale.isEmpty())
         scheduleFrame();
 }
 
@@ -161,7 +161,7 @@ bool LiveBackdrop::ready(const Source &source)
     return source.widget && source.widget->isVisible() && !source.widget->size().isEmpty();
 }
 
-std::optional<std::vector<QRectF>> LiveBackdrop::changedAreas(Source &source)
+std::optional<LiveBackdrop::Changed> LiveBackdrop::changedAreas(Source &source)
 {
     if (!ready(source))
         return std::nullopt;
@@ -181,10 +181,10 @@ std::optional<std::vector<QRectF>> LiveBackdrop::changedAreas(Source &source)
     source.lastSize = size;
     std::optional<std::vector<QRectF>> areas = std::exchange(source.areas, std::nullopt);
     if (moved || !areas)
-        return whole;
+        return Changed{std::move(whole), 0};
     for (QRectF &area : *areas)
         area.translate(offset);
-    return areas;
+    return Changed{std::move(*areas), source.args.margin};
 }
 
 void LiveBackdrop::merge(std::vector<QRectF> &areas, const std::vector<QRectF> &more)
@@ -214,6 +214,52 @@ void LiveBackdrop::merge(std::vector<QRectF> &areas, const std::vector<QRectF> &
     }
 }
 
+QRegion LiveBackdrop::glassReads(double a, const QRect &bounds) const
+{
+    QRegion reads;
+    for (const QPointer<QWidget> &g : _glass) {
+        if (!g || !g->isVisible())
+            continue;
+        const std::optional<QRectF> seen = liveSeen(g);
+        if (!seen)
+            return QRegion(bounds); // not laid out yet: it may read anywhere
+        const double grow = std::max(0.0, kGlassReads - 8); // liveSeen grew it by 8 already
+        const QRectF r = seen->adjusted(-grow, -grow, grow, grow);
+        reads += QRectF(r.left() * a, r.top() * a, r.width() * a, r.height() * a)
+                     .toAlignedRect()
+                     .adjusted(-1, -1, 1, 1)
+                     .intersected(bounds);
+    }
+    return reads;
+}
+
+bool LiveBackdrop::staleSeen() const
+{
+    return readsStale(_kept.stale, _kept.scale, _kept.drawn.size());
+}
+
+bool LiveBackdrop::readsStale(const QRegion &stale, double scale, const QSize &pixels) const
+{
+    if (stale.isEmpty() || scale <= 0)
+        return false;
+    return stale.intersects(glassReads(scale, QRect(QPoint(0, 0), pixels)));
+}
+
+std::optional<QRegion> LiveBackdrop::changedBetween(qint64 from, qint64 to) const
+{
+    QRegion changed;
+    qint64 at = to;
+    // Newest first: each capture follows the one before it.
+    for (auto it = _changes.rbegin(); at != from; ++it) {
+        it = std::find_if(it, _changes.rend(), [at](const Change &c) { return c.to == at; });
+        if (it == _changes.rend())
+            return std::nullopt;
+        changed += it->area;
+        at = it->from;
+    }
+    return changed;
+}
+
 bool LiveBackdrop::sees(const QWidget *glass, const std::vector<QRectF> &areas) const
 {
     if (glass && !glass->isVisible())
@@ -231,25 +277,39 @@ void LiveBackdrop::afterFrame()
         return;
     bool animated = false;
     for (Source &source : _sources) {
-        std::optional<std::vector<QRectF>> areas = changedAreas(source);
-        if (!areas)
+        std::optional<Changed> changed = changedAreas(source);
+        if (!changed)
             continue;
-        merge(_dirty, *areas);
+        merge(_dirty, changed->areas);
+        // Where the drawing itself differs: the areas without the margin the source gave them.
+        std::vector<QRectF> drawn;
+        const double m = std::max(0.0, changed->margin);
+        for (const QRectF &area : changed->areas) {
+            const QRectF inner = area.adjusted(m, m, -m, -m);
+            if (inner.width() > 0 && inner.height() > 0)
+                drawn.push_back(inner);
+        }
+        merge(_drawnDirty, drawn);
         animated = animated || source.args.animated;
     }
-    if (_dirty.empty())
+    // Glass that came to read where changes were drawn but not blurred yet asks for them now.
+    const bool stale = staleSeen();
+    if (_dirty.empty() && !stale)
         return;
-    if (!_published.isNull() && std::none_of(_glass.begin(), _glass.end(), [&](const QPointer<QWidget> &g) {
-            return g && sees(g, _dirty);
-        }))
+    if (!stale && !_published.isNull()
+        && std::none_of(_glass.begin(), _glass.end(),
+                        [&](const QPointer<QWidget> &g) { return g && sees(g, _dirty); }))
         return;
     QImage image = capture();
     if (image.isNull())
         return;
     merge(_pendingAreas, _dirty);
+    merge(_pendingAreas, std::exchange(_refreshed, {}));
     _dirty.clear();
+    _drawnDirty.clear();
     recycle(std::exchange(_pending, std::move(image)));
     _pendingScale = captureScale();
+    _pendingStale = _kept.stale;
     if (animated) {
         _publishTimer = _clock.singleShot(kPublishFallbackMs, [this] { publish(); });
     } else {
@@ -263,6 +323,24 @@ void LiveBackdrop::ensurePublished()
         return;
     afterFrame();
     publish(); // an animated layer's first capture does not wait for its step
+}
+
+void LiveBackdrop::ensureCurrent()
+{
+    if (_disposed || _held || _published.isNull())
+        return;
+    // Changes no glass saw were left for later; glass that moved over them sees them now (a
+    // change that a scheduled frame looks at anyway is left to it).
+    const bool unseenNowSeen = !_dirty.empty() && !_frameTimer.isActive()
+        && std::any_of(_glass.begin(), _glass.end(),
+                       [&](const QPointer<QWidget> &g) { return g && sees(g, _dirty); });
+    if (staleSeen() || unseenNowSeen) {
+        afterFrame();
+        publish();
+    } else if (!_pending.isNull() && readsStale(_publishedStale, _publishedScale, _published.size())) {
+        // The capture waiting for a layer's step has blurred what the shown one still lacks.
+        publish();
+    }
 }
 
 void LiveBackdrop::hold()
@@ -321,26 +399,38 @@ QImage LiveBackdrop::capture()
     const QRect bounds(QPoint(0, 0), pixels);
     const double blur = _sigma * a;
 
-    // Where the picture changed since the last capture, in its pixels (a pixel touched by a
-    // changed area at all counts), and the patches of the blurred picture that this reaches.
-    // Patches close together are blurred as one, so the margin each reads is read once.
+    // Where the drawing changed since the last capture, in its pixels (a pixel touched by a
+    // changed area at all counts), and the parts of the blurred picture that this reaches.
+    // Only what glass reads is blurred again now; the rest waits (stale) until glass reads it.
+    // Parts close together are blurred as one, so the margin each reads is read once.
     bool whole = _kept.drawn.size() != pixels || _kept.captured.size() != pixels || _kept.scale != a
         || _kept.sigma != _sigma || _kept.sources != order;
+    const auto toPixels = [a, &bounds](const QRectF &area) {
+        const QRectF scaled = QRectF(area.left() * a, area.top() * a, area.width() * a, area.height() * a)
+                                  .intersected(QRectF(bounds));
+        return scaled.isEmpty() ? QRect() : scaled.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(bounds);
+    };
     QRegion redraw;
     std::vector<QRect> patches;
+    QRegion stale;
+    QRegion refreshed;
     if (!whole) {
         const int reach = glassBlurReach(blur);
         const auto cost = [reach](const QRect &r) {
             return qint64(r.width() + 2 * reach) * qint64(r.height() + 2 * reach);
         };
-        for (const QRectF &area : _dirty) {
-            const QRectF scaled = QRectF(area.left() * a, area.top() * a, area.width() * a, area.height() * a)
-                                      .intersected(QRectF(bounds));
-            if (scaled.isEmpty())
+        QRegion reached = _kept.stale;
+        for (const QRectF &area : _drawnDirty) {
+            const QRect changed = toPixels(area);
+            if (changed.isEmpty())
                 continue;
-            const QRect changed = scaled.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(bounds);
             redraw += changed;
-            QRect patch = changed.adjusted(-reach, -reach, reach, reach).intersected(bounds);
+            reached += changed.adjusted(-reach, -reach, reach, reach).intersected(bounds);
+        }
+        const QRegion reads = glassReads(a, bounds);
+        stale = reached - reads;
+        for (const QRect &part : reached &reads) {
+            QRect patch = part;
             for (auto it = patches.begin(); it != patches.end();) {
                 const QRect both = patch.united(*it);
                 if (cost(both) <= cost(patch) + cost(*it)) {
@@ -356,14 +446,19 @@ QImage LiveBackdrop::capture()
         for (const QRect &patch : patches)
             work += cost(patch);
         whole = double(work) >= kWholeCaptureShare * double(w) * double(h);
+        refreshed = whole ? _kept.stale : _kept.stale & reads;
     }
+    // Where the picture changes although nothing was drawn there now: the glass repaints there.
+    for (const QRect &was : refreshed)
+        _refreshed.emplace_back(was.left() / a, was.top() / a, was.width() / a, was.height() / a);
 
     if (whole) {
         if (_kept.drawn.size() != pixels)
             _kept.drawn = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         redraw = QRegion(bounds);
+        stale = QRegion();
     }
-    {
+    if (!redraw.isEmpty()) {
         QPainter painter(&_kept.drawn);
         painter.setClipRegion(redraw);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -399,24 +494,38 @@ QImage LiveBackdrop::capture()
             painter.drawImage(QPointF(n.position) * a, source.snapshot);
         }
     }
+    _kept.stale = stale;
+    _kept.sources = std::move(order);
+    ++_captures;
 
+    if (!whole && patches.empty()) {
+        // Nothing glass reads changed: the picture stays the one handed out.
+        ++_partialCaptures;
+        return _kept.captured;
+    }
     QImage image = blankCapture(pixels);
     if (whole) {
         blurAndSaturateArea(_kept.drawn, image, bounds, blur);
+        _changes.clear();
     } else {
         // The last capture where nothing changed, blurred again where something did.
         const qsizetype bytes = qsizetype(w) * qsizetype(sizeof(QRgb));
         for (int y = 0; y < h; ++y)
             std::memcpy(image.scanLine(y), _kept.captured.constScanLine(y), size_t(bytes));
-        for (const QRect &patch : patches)
+        QRegion changed;
+        for (const QRect &patch : patches) {
             blurAndSaturateArea(_kept.drawn, image, patch, blur);
+            changed += QRectF(patch.left() / a, patch.top() / a, patch.width() / a, patch.height() / a)
+                           .toAlignedRect();
+        }
+        _changes.push_back({_kept.captured.cacheKey(), image.cacheKey(), std::move(changed)});
+        if (_changes.size() > kKeptChanges)
+            _changes.erase(_changes.begin());
         ++_partialCaptures;
     }
     _kept.captured = image;
     _kept.scale = a;
     _kept.sigma = _sigma;
-    _kept.sources = std::move(order);
-    ++_captures;
     return image;
 }
 
@@ -442,6 +551,7 @@ void LiveBackdrop::publish()
         return;
     recycle(std::exchange(_published, std::exchange(_pending, QImage())));
     _publishedScale = _pendingScale;
+    _publishedStale = std::exchange(_pendingStale, QRegion());
     _standIn = QImage();
     const std::vector<QRectF> areas = std::exchange(_pendingAreas, {});
     const std::vector<QPointer<QWidget>> glass = _glass;
@@ -469,7 +579,9 @@ void LiveBackdrop::publish()
 
 void LiveBackdrop::retake()
 {
-    merge(_dirty, {QRectF(QPointF(-1e9, -1e9), QPointF(1e9, 1e9))});
+    const std::vector<QRectF> everywhere{QRectF(QPointF(-1e9, -1e9), QPointF(1e9, 1e9))};
+    merge(_dirty, everywhere);
+    merge(_drawnDirty, everywhere);
     scheduleFrame();
 }
 
@@ -491,6 +603,9 @@ void LiveBackdrop::dispose()
     _published = QImage();
     _standIn = QImage();
     _kept = Kept();
+    _pendingStale = QRegion();
+    _publishedStale = QRegion();
+    _changes.clear();
     _spare = QImage();
     _glass.clear();
     _sources.clear();

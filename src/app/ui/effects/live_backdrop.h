@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -28,6 +29,12 @@ public:
      * the blur reads around them) cover at least this share of the picture.
      */
     static constexpr double kWholeCaptureShare = 0.6;
+    /**
+     * How far past its own rectangle (logical pixels) glass may read the picture: smooth scaling
+     * and a bending rim look a little around it. Outside what glass reads, a change is drawn at
+     * once but blurred only when glass comes to read it.
+     */
+    static constexpr double kGlassReads = 64;
     /** How long a capture behind an animated layer waits for that layer's next step. */
     static constexpr qint64 kPublishFallbackMs = 60;
 
@@ -41,6 +48,12 @@ public:
         bool animated = false;
         /** Keep the drawn layer between captures (a rarely changing layer such as the wallpaper). */
         bool keep = false;
+        /**
+         * How far (logical pixels) the areas this source reports reach past what it drew
+         * differently: the capture draws again only inside them shrunk by this much, and blurs
+         * again only as far as the blur reaches from there.
+         */
+        double margin = 0;
     };
 
     explicit LiveBackdrop(Clock &clock, QObject *parent = nullptr);
@@ -66,6 +79,12 @@ public:
     [[nodiscard]] const QImage &pending() const { return _pending; }
     /** Where the published image lies in window coordinates (empty when none). */
     [[nodiscard]] QRectF cover() const;
+    /**
+     * Where (window coordinates) the picture `to` differs from the earlier capture `from` (both
+     * by `QImage::cacheKey`) when the backdrop still knows, else none: a glass picture made from
+     * `from` needs making again only there.
+     */
+    [[nodiscard]] std::optional<QRegion> changedBetween(qint64 from, qint64 to) const;
 
     void addSource(QWidget *widget, SourceArgs args);
     void removeSource(QWidget *widget);
@@ -89,6 +108,11 @@ public:
      */
     void ensurePublished();
     /**
+     * Blurs now what glass has come to read (it moved or appeared) where changes were drawn
+     * but not yet blurred, and publishes it; glass calls it before it paints.
+     */
+    void ensureCurrent();
+    /**
      * Holds every capture back until `releaseAfterFrame`: the window's first frame does not wait
      * for a capture and its blur, and the glass shows the wallpaper's blurred copy meanwhile.
      */
@@ -111,6 +135,8 @@ public:
     void dispose();
 
     [[nodiscard]] const std::vector<QRectF> &dirtyAreas() const { return _dirty; }
+    /** Where the kept capture (its pixels) waits to be blurred again until glass reads there. */
+    [[nodiscard]] const QRegion &staleArea() const { return _kept.stale; }
     [[nodiscard]] int captureCount() const { return _captures; }
     /** How many of the captures drew and blurred again only where something changed. */
     [[nodiscard]] int partialCaptureCount() const { return _partialCaptures; }
@@ -133,8 +159,19 @@ private:
     [[nodiscard]] double captureScale() const { return _sharp ? _pixelRatio : 0.5; }
     [[nodiscard]] static bool ready(const Source &source);
     [[nodiscard]] static QPoint toWindow(const QWidget *widget);
-    [[nodiscard]] std::optional<std::vector<QRectF>> changedAreas(Source &source);
+    /** What a source changed since the last look: where, and how far that reaches past its drawing. */
+    struct Changed {
+        std::vector<QRectF> areas;
+        double margin = 0;
+    };
+    [[nodiscard]] std::optional<Changed> changedAreas(Source &source);
     [[nodiscard]] bool sees(const QWidget *glass, const std::vector<QRectF> &areas) const;
+    /** What the shown glass reads, in the pixels of a capture at scale `a` within `bounds`. */
+    [[nodiscard]] QRegion glassReads(double a, const QRect &bounds) const;
+    /** Whether shown glass reads where the kept capture waits to be blurred again. */
+    [[nodiscard]] bool staleSeen() const;
+    /** Whether shown glass reads inside `stale` of a capture of `pixels` at scale `scale`. */
+    [[nodiscard]] bool readsStale(const QRegion &stale, double scale, const QSize &pixels) const;
     [[nodiscard]] QImage capture();
     /** A picture of `pixels` to capture into: the last one handed back when free, else new. */
     [[nodiscard]] QImage blankCapture(const QSize &pixels);
@@ -165,12 +202,30 @@ private:
         double scale = 0;
         double sigma = -1;
         std::vector<const QWidget *> sources;
+        /** Drawn but not blurred again since: no glass read there (capture pixels). */
+        QRegion stale;
+    };
+    /** One capture's change: where (window coordinates) picture `to` differs from `from`. */
+    struct Change {
+        qint64 from = 0;
+        qint64 to = 0;
+        QRegion area;
     };
     Kept _kept;
+    /** The last partial captures' changes, oldest first. */
+    std::vector<Change> _changes;
+    static constexpr size_t kKeptChanges = 16;
+    /** Where the waiting and the shown capture were not blurred again (their pixels). */
+    QRegion _pendingStale;
+    QRegion _publishedStale;
+    /** Logical areas blurred again because glass came to read them (the glass repaints there). */
+    std::vector<QRectF> _refreshed;
     QImage _spare;
     std::vector<Source> _sources;
     std::vector<QPointer<QWidget>> _glass;
     std::vector<QRectF> _dirty;
+    /** The same changes, each shrunk by its source's margin: where the drawing differs. */
+    std::vector<QRectF> _drawnDirty;
     std::vector<QRectF> _pendingAreas;
     Timer _publishTimer;
     Timer _frameTimer;

@@ -73,7 +73,8 @@ MoonButterflies::MoonButterflies(const Args &args, FlockMaker flock)
                    },
                .glassAreas = [this](QSizeF size) -> std::vector<QRectF> {
                    return _flock ? glassAreas(*_flock, size) : std::vector<QRectF>{};
-               }})
+               },
+               .glassMargin = kGlassMargin})
 {
 }
 
@@ -208,7 +209,7 @@ std::vector<QRectF> MoonButterflies::glassAreas(const ButterflyFlock &flock, QSi
     for (const Butterfly &b : flock.butterflies()) {
         if (flock.inFront(b))
             continue;
-        const double half = b.size * room.scale / 2 * 3 + 62.4;
+        const double half = b.size * room.scale / 2 * 3 + kGlassMargin;
         const QPointF c = b.position * room.scale + room.offset;
         areas.emplace_back(c - QPointF(half, half), QSizeF(2 * half, 2 * half));
     }

@@ -78,8 +78,12 @@ public:
     /** What the glass sees of the butterflies behind the pages: that layer and a soft glow of each. */
     static void paintSeenByGlass(QPainter &painter, const ButterflyFlock &flock, QSizeF size,
                                  ButterflyBrush &brush);
-    /** Around every butterfly behind the pages, where the glass may see a change. */
+    /**
+     * Around every butterfly behind the pages, where the glass may see a change: what each
+     * draws, grown by `kGlassMargin` (the reach of the strongest blur).
+     */
     [[nodiscard]] static std::vector<QRectF> glassAreas(const ButterflyFlock &flock, QSizeF size);
+    static constexpr double kGlassMargin = 62.4;
     /** Where one layer's butterflies are drawn, in whole pixels. */
     [[nodiscard]] static std::vector<QRect> paintedAreas(const ButterflyFlock &flock, QSizeF size,
                                                          bool front);

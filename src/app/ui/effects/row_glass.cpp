@@ -292,7 +292,8 @@ RowGlass::Made RowGlass::compose(const Look &look, bool keep) const
                : makeEdges(look.size, look.ratio);
     // Kept strips take the picture the frosted panels of the same tint share; a fresh one makes
     // its own.
-    made.window = keep ? sharedGlassWindow(b->image, b->area, look.window, look.ratio, look.veil)
+    made.window = keep ? sharedGlassWindow(b->image, b->area, look.window, look.ratio, look.veil,
+                                           QRect(look.offset, look.size), _backdrop)
                        : std::make_shared<const QImage>(
                            windowPicture(b->image, b->area, look.window, look.ratio, look.veil));
     made.strip = composeStrip(*made.window, *made.edges, *place);
@@ -312,8 +313,10 @@ QImage RowGlass::paintDirect() const
 void RowGlass::paint(QPainter &painter)
 {
     attach();
-    if (_backdrop)
+    if (_backdrop) {
         _backdrop->ensurePublished();
+        _backdrop->ensureCurrent();
+    }
     Look now = look();
     if (!_kept || !(*_kept == now)) {
         Made made = compose(now, true);

@@ -16,6 +16,10 @@ namespace tirven {
 
 namespace {
 
+// A spark's drawing reaches at most 2 past the line from its head to its tail (its width); its
+// glass area grows that line by this much.
+constexpr double kSparkReach = TirEmbers::kGlassMargin + 2;
+
 constexpr QRgb kEmberAshGrey = 0x6B625C;
 // Embers further than this outside the layer are not painted.
 constexpr double kEmberPaintMargin = 20;
@@ -77,7 +81,8 @@ TirEmbers::TirEmbers(const Args &args, DriftMaker drift)
                    },
                .glassAreas = [this](QSizeF) -> std::vector<QRectF> {
                    return _drift ? glassAreas(*_drift) : std::vector<QRectF>{};
-               }})
+               },
+               .glassMargin = kGlassMargin})
 {
 }
 
@@ -216,14 +221,15 @@ std::vector<QRectF> TirEmbers::glassAreas(const EmberDrift &drift)
     for (const Ember &e : drift.embers()) {
         if (drift.inFront(e))
             continue;
-        const double half = haloRadius(e) + 62.4;
+        const double half = haloRadius(e) + kGlassMargin;
         areas.emplace_back(e.position - QPointF(half, half), QSizeF(2 * half, 2 * half));
     }
     for (const Spark &s : drift.sparks()) {
         if (s.front)
             continue;
-        areas.push_back(
-            QRectF(s.position, SparkBrush::tailOf(s)).normalized().adjusted(-64.4, -64.4, 64.4, 64.4));
+        areas.push_back(QRectF(s.position, SparkBrush::tailOf(s))
+                            .normalized()
+                            .adjusted(-kSparkReach, -kSparkReach, kSparkReach, kSparkReach));
     }
     return areas;
 }

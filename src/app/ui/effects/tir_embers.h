@@ -60,8 +60,12 @@ public:
     /** What the glass sees of the embers behind the pages: that layer and a soft glow of each. */
     static void paintSeenByGlass(QPainter &painter, const EmberDrift &drift, QSizeF size,
                                  const SparkBrush &brush);
-    /** Around every ember and spark behind the pages, where the glass may see a change. */
+    /**
+     * Around every ember and spark behind the pages, where the glass may see a change: what
+     * each draws, grown by `kGlassMargin` (the reach of the strongest blur).
+     */
     [[nodiscard]] static std::vector<QRectF> glassAreas(const EmberDrift &drift);
+    static constexpr double kGlassMargin = 62.4;
     /** Where one layer's embers and sparks are drawn, each grown to whole pixels. */
     [[nodiscard]] static std::vector<QRect> paintedAreas(const EmberDrift &drift, QSizeF size, bool front);
 

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QRadialGradient>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
@@ -271,6 +272,83 @@ TEST_F(FrostedGlassTest, theKeptPiecesShowWhatTheGlassDrawnDirectlyShows)
     // The panel of the window's own veil at the same place shows another tint.
     panel->setGeometry(veiled->geometry());
     EXPECT_NE(paintedOf(panel).pixel(70, 45), paintedOf(veiled).pixel(70, 45));
+}
+
+// The window's picture is made only where glass lies, and after a capture that changed a few
+// patches it is made again only there: every panel still shows what a fresh paint shows, over
+// the live capture and over a wallpaper's blurred copy scaled by an uneven factor.
+TEST_F(FrostedGlassTest, theWindowPictureMadeInPartsShowsWhatAWholeOneShows)
+{
+    QWidget glows(&window);
+    glows.setGeometry(window.rect());
+    std::vector<QPointF> at{{100, 90}, {380, 280}};
+    const auto area = [](QPointF p) { return QRectF(p - QPointF(20, 20), QSizeF(40, 40)); };
+    backdrop.addSource(&glows,
+                       {.layer = 1,
+                        .paint =
+                            [&](QPainter &p, const QSizeF &) {
+                                p.setRenderHint(QPainter::Antialiasing);
+                                p.setPen(Qt::NoPen);
+                                for (const QPointF &c : at) {
+                                    QRadialGradient g(c, 18);
+                                    g.setColorAt(0, QColor(255, 160, 40, 220));
+                                    g.setColorAt(1, QColor(255, 160, 40, 0));
+                                    p.setBrush(g);
+                                    p.drawEllipse(c, 18, 18);
+                                }
+                            },
+                        .animated = true});
+    glows.show();
+    auto *second = new FrostedBackdrop(
+        QImage(), [](const QRectF &r) { return rectPath(r); }, nullptr, &window);
+    second->setGeometry(300, 220, 150, 110);
+    second->show();
+    clock.advance(0);
+    backdrop.sourceStepped(&glows);
+    for (FrostedBackdrop *glass : {panel, second})
+        paintedOf(glass); // both hold the window's picture from here on
+
+    const std::vector<std::pair<size_t, QPointF>> moves{
+        {0, {110, 95}}, {1, {370, 270}}, {0, {250, 160}}, {1, {330, 250}}, {0, {70, 60}}};
+    for (const auto &[i, to] : moves) {
+        const int partial = backdrop.partialCaptureCount();
+        backdrop.sourceChanged(&glows, std::vector<QRectF>{area(at[i]), area(to)});
+        at[i] = to;
+        clock.advance(0);
+        backdrop.sourceStepped(&glows);
+        ASSERT_EQ(backdrop.partialCaptureCount(), partial + 1) << to.x();
+        for (FrostedBackdrop *glass : {panel, second}) {
+            const QImage kept = paintedOf(glass);
+            EXPECT_EQ(kept, glass->glass().paintFresh().convertToFormat(kept.format())) << to.x();
+        }
+    }
+
+    // Without a backdrop the glass shows the wallpaper's blurred copy, scaled to cover the
+    // window by an uneven factor.
+    QWidget plain;
+    plain.resize(480, 360);
+    setTirTheme(&plain, tirThemeData(BrandTheme::tirven, AppTheme::navy));
+    QImage blurred(97, 61, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&blurred);
+        QLinearGradient g(0, 0, 97, 61);
+        g.setColorAt(0, Qt::darkGreen);
+        g.setColorAt(0.5, Qt::yellow);
+        g.setColorAt(1, Qt::darkMagenta);
+        p.fillRect(blurred.rect(), g);
+    }
+    std::vector<FrostedBackdrop *> panels;
+    for (const QRect place : {QRect(300, 40, 150, 100), QRect(20, 200, 200, 120)}) {
+        auto *glass = new FrostedBackdrop(
+            blurred, [](const QRectF &r) { return rectPath(r); }, nullptr, &plain);
+        glass->setGeometry(place);
+        panels.push_back(glass);
+    }
+    plain.show();
+    for (FrostedBackdrop *glass : panels) {
+        const QImage kept = paintedOf(glass);
+        EXPECT_EQ(kept, glass->glass().paintFresh().convertToFormat(kept.format()));
+    }
 }
 
 TEST_F(FrostedGlassTest, withoutAnyPictureThePanelIsAFaintWhiteFill)

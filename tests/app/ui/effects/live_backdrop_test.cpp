@@ -489,6 +489,250 @@ TEST_F(LiveBackdropTest, aLayerThatMovesOrShrinksLeavesNothingWhereItWas)
     }
 }
 
+// The largest difference of any channel of two pictures inside `where`.
+int captureDifferenceIn(const QImage &a, const QImage &b, const QRegion &where)
+{
+    int largest = 0;
+    for (const QRect &r : where) {
+        const QRect in = r.intersected(a.rect());
+        largest = std::max(largest, captureDifference(a.copy(in), b.copy(in)));
+    }
+    return largest;
+}
+
+// A layer whose areas reach a margin past what it drew, changes that glass does not read, and
+// glass that comes to read them later: the capture blurs again only inside the margin and only
+// where glass reads, and what glass reads is always what a capture made from nothing shows.
+TEST_F(LiveBackdropTest, onlyWhatGlassReadsIsBlurredAgainAndTheRestOnceGlassReadsThere)
+{
+    window.resize(800, 600);
+    wallpaper.setGeometry(0, 0, 800, 600);
+    effects.setGeometry(0, 0, 800, 600);
+    glass.setGeometry(40, 40, 200, 150);
+    constexpr double margin = 62.4;
+    std::vector<QPointF> glows{{120, 100}, {600, 450}};
+    // What a glow draws, and the area it is reported in: that grown by the margin.
+    const auto drawnArea = [](QPointF at) { return QRectF(at - QPointF(16, 16), QSizeF(32, 32)); };
+    const auto told = [&](QPointF at) { return drawnArea(at).adjusted(-margin, -margin, margin, margin); };
+    const LiveBackdrop::SourceArgs wallpaperArgs{
+        .layer = 0,
+        .paint =
+            [](QPainter &p, const QSizeF &size) {
+                p.fillRect(QRectF(QPointF(0, 0), size), Qt::darkBlue);
+                p.fillRect(QRectF(100, 0, 100, size.height()), Qt::yellow);
+            },
+        .keep = true};
+    const LiveBackdrop::SourceArgs effectArgs{.layer = 1,
+                                              .paint =
+                                                  [&](QPainter &p, const QSizeF &) {
+                                                      p.setRenderHint(QPainter::Antialiasing);
+                                                      p.setCompositionMode(QPainter::CompositionMode_Plus);
+                                                      p.setPen(Qt::NoPen);
+                                                      for (const QPointF &at : glows) {
+                                                          QRadialGradient g(at, 16);
+                                                          g.setColorAt(0, QColor(255, 140, 40, 200));
+                                                          g.setColorAt(1, QColor(255, 140, 40, 0));
+                                                          p.setBrush(g);
+                                                          p.drawEllipse(at, 16, 16);
+                                                      }
+                                                  },
+                                              .animated = true,
+                                              .margin = margin};
+    backdrop.setSigma(LiveBackdrop::kMaxSigma); // the widest blur the margin is made for
+    backdrop.addSource(&wallpaper, wallpaperArgs);
+    backdrop.addSource(&effects, effectArgs);
+    backdrop.addGlass(&glass);
+    frame();
+    backdrop.sourceStepped(&effects);
+    const auto fresh = [&] {
+        LiveBackdrop made(clock);
+        made.setSigma(backdrop.sigma());
+        made.addSource(&wallpaper, wallpaperArgs);
+        made.addSource(&effects, effectArgs);
+        made.ensurePublished();
+        return made.published();
+    };
+    const auto moveGlow = [&](size_t i, QPointF to) {
+        backdrop.sourceChanged(&effects, std::vector<QRectF>{told(glows[i]), told(to)});
+        glows[i] = to;
+    };
+    // What the glass reads, in the capture's pixels (half scale).
+    const auto reads = [&] {
+        const QRect r = glass.geometry().adjusted(-64, -64, 64, 64);
+        return QRegion(QRect(r.topLeft() / 2, r.size() / 2)).intersected(QRect(0, 0, 400, 300));
+    };
+
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        bool staleLeft; // something is left to blur once glass reads there
+    };
+    const std::vector<Case> cases{
+        {"a glow moves under the glass",
+         [&] {
+             moveGlow(0, {130, 110});
+         },
+         false},
+        // Glass sees the near change, not the far one: the far one is drawn, not blurred yet.
+        {"both glows move",
+         [&] {
+             moveGlow(0, {150, 90});
+             moveGlow(1, {640, 470});
+         },
+         true},
+        {"the glass moves over where the far glow is", [&] { glass.setGeometry(520, 380, 240, 180); }, false},
+        {"the far glow moves away, and the near one",
+         [&] {
+             moveGlow(1, {300, 520});
+             moveGlow(0, {90, 60});
+         },
+         true},
+        {"the glass grows over the whole window", [&] { glass.setGeometry(0, 0, 800, 600); }, false},
+    };
+    for (const Case &c : cases) {
+        const int captures = backdrop.captureCount();
+        const int partial = backdrop.partialCaptureCount();
+        c.change();
+        frame();
+        backdrop.ensureCurrent(); // as the glass does before it paints
+        backdrop.sourceStepped(&effects);
+        EXPECT_GT(backdrop.captureCount(), captures) << c.name;
+        EXPECT_EQ(backdrop.partialCaptureCount() - partial, backdrop.captureCount() - captures) << c.name;
+        const QImage expected = fresh();
+        ASSERT_EQ(backdrop.published().size(), expected.size()) << c.name;
+        EXPECT_EQ(captureDifferenceIn(backdrop.published(), expected, reads()), 0) << c.name;
+        EXPECT_FALSE(backdrop.staleArea().intersects(reads())) << c.name;
+        EXPECT_EQ(!backdrop.staleArea().isEmpty(), c.staleLeft) << c.name;
+    }
+    EXPECT_EQ(captureDifference(backdrop.published(), fresh()), 0);
+}
+
+// Glass that moves over a part still waiting to be blurred, while a layer's step made a capture
+// that waits for the layer's next step: the glass does not paint the old picture there.
+TEST_F(LiveBackdropTest, glassMovingOverAWaitingPartDoesNotWaitForTheLayersStep)
+{
+    window.resize(800, 600);
+    wallpaper.setGeometry(0, 0, 800, 600);
+    effects.setGeometry(0, 0, 800, 600);
+    glass.setGeometry(40, 40, 200, 150);
+    constexpr double margin = 62.4;
+    std::vector<QPointF> glows{{120, 100}, {600, 450}};
+    const auto told = [&](QPointF at) {
+        return QRectF(at - QPointF(16, 16), QSizeF(32, 32)).adjusted(-margin, -margin, margin, margin);
+    };
+    const LiveBackdrop::SourceArgs wallpaperArgs{
+        .layer = 0,
+        .paint = [](QPainter &p,
+                    const QSizeF &size) { p.fillRect(QRectF(QPointF(0, 0), size), Qt::darkBlue); },
+        .keep = true};
+    const LiveBackdrop::SourceArgs effectArgs{.layer = 1,
+                                              .paint =
+                                                  [&](QPainter &p, const QSizeF &) {
+                                                      p.setPen(Qt::NoPen);
+                                                      p.setBrush(QColor(255, 140, 40));
+                                                      for (const QPointF &at : glows)
+                                                          p.drawEllipse(at, 16, 16);
+                                                  },
+                                              .animated = true,
+                                              .margin = margin};
+    backdrop.setSigma(LiveBackdrop::kMaxSigma);
+    backdrop.addSource(&wallpaper, wallpaperArgs);
+    backdrop.addSource(&effects, effectArgs);
+    backdrop.addGlass(&glass);
+    frame();
+    backdrop.sourceStepped(&effects);
+    const auto moveGlow = [&](size_t i, QPointF to) {
+        backdrop.sourceChanged(&effects, std::vector<QRectF>{told(glows[i]), told(to)});
+        glows[i] = to;
+    };
+    const auto fresh = [&] {
+        LiveBackdrop made(clock);
+        made.setSigma(backdrop.sigma());
+        made.addSource(&wallpaper, wallpaperArgs);
+        made.addSource(&effects, effectArgs);
+        made.ensurePublished();
+        return made.published();
+    };
+    // The far glow moves where no glass reads: drawn, not blurred yet.
+    moveGlow(0, {150, 90});
+    moveGlow(1, {640, 470});
+    frame();
+    backdrop.sourceStepped(&effects);
+    ASSERT_FALSE(backdrop.staleArea().isEmpty());
+
+    // The glass moves over it, and the layer steps (far from there) before the glass paints.
+    glass.setGeometry(520, 380, 240, 180);
+    moveGlow(0, {90, 60});
+    frame();
+    backdrop.ensureCurrent(); // as the glass does before it paints
+    const QRect r = glass.geometry().adjusted(-64, -64, 64, 64);
+    const QRegion reads = QRegion(QRect(r.topLeft() / 2, r.size() / 2)).intersected(QRect(0, 0, 400, 300));
+    const QImage expected = fresh();
+    ASSERT_EQ(backdrop.published().size(), expected.size());
+    EXPECT_EQ(captureDifferenceIn(backdrop.published(), expected, reads), 0);
+}
+
+// A change no glass saw is not captured; glass that then moves over it shows it when it paints.
+TEST_F(LiveBackdropTest, glassMovingOverAChangeNoGlassSawShowsItAtOnce)
+{
+    QColor square = Qt::red;
+    const LiveBackdrop::SourceArgs args{.layer = 0,
+                                        .paint =
+                                            [&](QPainter &p, const QSizeF &size) {
+                                                p.fillRect(QRectF(QPointF(0, 0), size), Qt::darkBlue);
+                                                p.fillRect(QRectF(300, 200, 20, 20), square);
+                                            },
+                                        .keep = true};
+    backdrop.addSource(&wallpaper, args);
+    backdrop.addGlass(&glass);
+    frame();
+    const int captures = backdrop.captureCount();
+    square = Qt::green;
+    backdrop.sourceChanged(&wallpaper, std::vector<QRectF>{QRectF(300, 200, 20, 20)});
+    frame();
+    EXPECT_EQ(backdrop.captureCount(), captures); // nobody sees it yet
+    glass.setGeometry(260, 160, 120, 80);
+    backdrop.ensureCurrent(); // as the glass does before it paints
+    LiveBackdrop made(clock);
+    made.addSource(&wallpaper, args);
+    made.ensurePublished();
+    EXPECT_EQ(captureDifferenceIn(backdrop.published(), made.published(), QRegion(130, 80, 60, 40)), 0);
+}
+
+// Each partial capture says where it changed the picture, back to the last whole one.
+TEST_F(LiveBackdropTest, aCaptureTellsWhereItChangedThePictureSinceAnEarlierOne)
+{
+    window.resize(800, 600);
+    wallpaper.setGeometry(0, 0, 800, 600);
+    glass.setGeometry(0, 0, 800, 600);
+    addWallpaper();
+    backdrop.addGlass(&glass);
+    frame();
+    const qint64 first = backdrop.published().cacheKey();
+    EXPECT_EQ(backdrop.changedBetween(first, first), QRegion());
+    backdrop.sourceChanged(&wallpaper, std::vector<QRectF>{QRectF(100, 100, 10, 10)});
+    frame();
+    const qint64 second = backdrop.published().cacheKey();
+    ASSERT_NE(second, first);
+    backdrop.sourceChanged(&wallpaper, std::vector<QRectF>{QRectF(600, 400, 10, 10)});
+    frame();
+    const qint64 third = backdrop.published().cacheKey();
+    const std::optional<QRegion> one = backdrop.changedBetween(first, second);
+    const std::optional<QRegion> both = backdrop.changedBetween(first, third);
+    ASSERT_TRUE(one && both);
+    // The changed square and as far as the blur reaches around it, and nothing far from it.
+    EXPECT_TRUE(one->contains(QRect(80, 80, 50, 50)));
+    EXPECT_FALSE(one->intersects(QRect(300, 300, 10, 10)));
+    EXPECT_FALSE(one->intersects(QRect(580, 380, 50, 50)));
+    EXPECT_TRUE(both->contains(QRect(80, 80, 50, 50)));
+    EXPECT_TRUE(both->contains(QRect(580, 380, 50, 50)));
+    EXPECT_EQ(backdrop.changedBetween(second, first), std::nullopt); // not a later picture
+    EXPECT_EQ(backdrop.changedBetween(12345, third), std::nullopt); // not one of its captures
+    backdrop.sourceChanged(&wallpaper); // a whole capture
+    frame();
+    EXPECT_EQ(backdrop.changedBetween(third, backdrop.published().cacheKey()), std::nullopt);
+}
+
 TEST_F(LiveBackdropTest, blurSettingsClampAndRecaptureOnlyWhenTheyChange)
 {
     struct Case {

@@ -12,6 +12,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -293,6 +294,20 @@ TEST(MoonButterfliesPainting, theGlassSeesAGlowOfTheButterfliesBehindOnly)
     const QPointF c = QPointF(500, 300) * room.scale + room.offset;
     const double half = 40 * room.scale / 2 * 3 + 62.4;
     EXPECT_EQ(areas[0], QRectF(c - QPointF(half, half), QSizeF(2 * half, 2 * half)));
+    // What the glass sees lies inside the areas without their margin: the capture draws and
+    // blurs again only from there.
+    QRegion drawn;
+    for (const QRectF &r : areas) {
+        const double m = MoonButterflies::kGlassMargin;
+        drawn += r.adjusted(m, m, -m, -m).toAlignedRect();
+    }
+    for (int y = 0; y < seen.height(); ++y) {
+        for (int x = 0; x < seen.width(); ++x) {
+            if (qAlpha(seen.pixel(x, y)) != 0) {
+                ASSERT_TRUE(drawn.contains(QPoint(x, y))) << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(MoonButterfliesTest, theGlassCapturesTheButterfliesBehindThePagesUntilTheyAreOff)

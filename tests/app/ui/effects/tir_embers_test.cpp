@@ -11,6 +11,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -231,6 +232,20 @@ TEST(TirEmbersPainting, theGlassSeesAGlowOfTheEmbersBehindButNotOfAshWhichStillR
     EXPECT_TRUE(areas[2].contains(QPointF(260, 40)));
     EXPECT_TRUE(areas[2].contains(SparkBrush::tailOf(drift.sparks()[0])));
     EXPECT_DOUBLE_EQ(areas[2].left(), 260 - 64.4);
+    // What the glass sees lies inside the areas without their margin: the capture draws and
+    // blurs again only from there.
+    QRegion drawn;
+    for (const QRectF &r : areas) {
+        const double m = TirEmbers::kGlassMargin;
+        drawn += r.adjusted(m, m, -m, -m).toAlignedRect();
+    }
+    for (int y = 0; y < seen.height(); ++y) {
+        for (int x = 0; x < seen.width(); ++x) {
+            if (qAlpha(seen.pixel(x, y)) != 0) {
+                ASSERT_TRUE(drawn.contains(QPoint(x, y))) << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(TirEmbersTest, theGlassCapturesTheEmbersBehindThePagesAsTheyStep)

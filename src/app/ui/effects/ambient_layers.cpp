@@ -3,6 +3,7 @@
 #include "ui/effects/frosted_glass.h"
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/motion_watch.h"
+#include "ui/kit/panel.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -72,6 +73,7 @@ AmbientLayers::AmbientLayers(const void *owner, const Args &args, Parts parts)
     , _pages(args.pages)
     , _above(args.above)
     , _pointer(args.pointer)
+    , _panelLedges(args.panelLedges)
     , _parts(std::move(parts))
     , _ticket(owner)
 {
@@ -278,6 +280,12 @@ std::vector<Ledge> AmbientLayers::ledges() const
     if (!_host || !_host->isVisible())
         return found;
     const double height = _host->height();
+    const auto take = [&](const QWidget *w, double left, double right, double top) {
+        const QPointF p1 = w->mapTo(_host, QPointF(left, top));
+        const QPointF p2 = w->mapTo(_host, QPointF(right, top));
+        if (p1.y() > 8 && p1.y() < height - 8 && p2.x() - p1.x() > 40)
+            found.push_back({p1.x(), p2.x(), p1.y()});
+    };
     const auto walk = [&](const auto &self, const QWidget *parent) -> void {
         for (const QObject *child : parent->children()) {
             if (!child->isWidgetType())
@@ -285,16 +293,18 @@ std::vector<Ledge> AmbientLayers::ledges() const
             const auto *w = static_cast<const QWidget *>(child);
             if (w->isHidden() || w == _back || w == _front)
                 continue;
+            // A panel's own children are not ledges.
             if (FrostedGlass *glass = FrostedGlass::of(w)) {
                 if (w->width() <= 0 || w->height() <= 0)
                     continue;
-                for (const GlassLedge &l : glass->ledges()) {
-                    const QPointF p1 = w->mapTo(_host, QPointF(l.left, l.top));
-                    const QPointF p2 = w->mapTo(_host, QPointF(l.right, l.top));
-                    if (p1.y() > 8 && p1.y() < height - 8 && p2.x() - p1.x() > 40)
-                        found.push_back({p1.x(), p2.x(), p1.y()});
-                }
-                continue; // a panel's own children are not ledges
+                for (const GlassLedge &l : glass->ledges())
+                    take(w, l.left, l.right, l.top);
+                continue;
+            }
+            if (const auto *panel = _panelLedges ? dynamic_cast<const Panel *>(w) : nullptr) {
+                for (const PanelLedge &l : panel->ledges())
+                    take(w, l.left, l.right, l.top);
+                continue;
             }
             self(self, w);
         }

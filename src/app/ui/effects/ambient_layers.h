@@ -67,6 +67,8 @@ public:
         AmbientBeat *beat = nullptr;
         /** Where the mouse is over the host; none reads the cursor while it is over the host. */
         PointerSource pointer;
+        /** The shared panels' top edges are ledges too, besides the glass panels'. */
+        bool panelLedges = false;
     };
 
     /** `owner`: the key the layers step under on the beat. */
@@ -103,7 +105,10 @@ public:
     /** After a step: repaints where the effect was and is, and tells the backdrop. */
     void stepped();
 
-    /** The shown glass panels' top edges in the host's coordinates (8 px / 40 px rules). */
+    /**
+     * The shown glass panels' top edges (and the shared panels' when asked) in the host's
+     * coordinates (8 px / 40 px rules).
+     */
     [[nodiscard]] std::vector<Ledge> ledges() const;
     [[nodiscard]] std::optional<QPointF> pointer() const;
 
@@ -122,6 +127,7 @@ private:
     QPointer<QWidget> _pages;
     QPointer<QWidget> _above;
     PointerSource _pointer;
+    bool _panelLedges = false;
     Parts _parts;
     AmbientBeat *_beat = nullptr;
     BeatTicket _ticket;

@@ -37,6 +37,13 @@ bool moonOutside(const MoonPlace &p, QSizeF size)
         || p.centre.y() > size.height() + m;
 }
 
+// Butterflies land on the shared panels' top edges as well as on the glass panels'.
+AmbientLayers::Args withPanelLedges(AmbientLayers::Args args)
+{
+    args.panelLedges = true;
+    return args;
+}
+
 } // namespace
 
 MageRoom MageRoom::fit(QSizeF size)
@@ -50,7 +57,7 @@ MoonButterflies::MoonButterflies(const Args &args, FlockMaker flock)
     , _backBrush(std::make_unique<ButterflyBrush>())
     , _frontBrush(std::make_unique<ButterflyBrush>())
     , _glassBrush(std::make_unique<ButterflyBrush>())
-    , _layers(this, args,
+    , _layers(this, withPanelLedges(args),
               {.backName = u"moon-butterflies"_s,
                .frontName = u"moon-butterflies-glow"_s,
                .backLabel = u"Borboletas ao fundo"_s,

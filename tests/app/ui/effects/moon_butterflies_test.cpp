@@ -6,6 +6,7 @@
 #include "ui/effects/moon_butterflies.h"
 
 #include "ui/effects/butterfly_brush.h"
+#include "ui/kit/panel.h"
 
 #include "ambient_layer_fixture.h"
 #include "support/render.h"
@@ -153,18 +154,30 @@ TEST_F(MoonButterfliesTest, ledgesAreTheShownGlassPanelsTopEdgesInSceneUnits)
     panel({100, 450, 300, 100})->hide();
     auto *outer = panel({450, 480, 300, 100});
     panel({20, 30, 200, 40}, outer); // inside a panel: never a ledge
+    // The shared panels' top edges are ledges too, 16 in from each side; a glass panel inside
+    // one is not, nor is a shared panel too narrow for its markers.
+    auto *plain = new Panel(nullptr, 16, PanelVariant::standard, pages);
+    plain->setGeometry(60, 300, 400, 80);
+    plain->show();
+    panel({20, 30, 200, 40}, plain);
+    auto *narrow = new Panel(nullptr, 16, PanelVariant::standard, pages);
+    narrow->setGeometry(600, 300, 80, 80);
+    narrow->show();
 
     const MageRoom room = MageRoom::fit(QSizeF(800, 600));
     const std::vector<Ledge> ledges = layer().ledges();
-    ASSERT_EQ(ledges.size(), 2U);
+    ASSERT_EQ(ledges.size(), 3U);
     EXPECT_NEAR(ledges[0].left, (104 - room.offset.x()) / room.scale, 1e-9);
     EXPECT_NEAR(ledges[0].top, 200 / room.scale, 1e-9);
     EXPECT_NEAR(ledges[1].left, (454 - room.offset.x()) / room.scale, 1e-9);
     EXPECT_NEAR(ledges[1].top, 480 / room.scale, 1e-9);
+    EXPECT_NEAR(ledges[2].left, (76 - room.offset.x()) / room.scale, 1e-9);
+    EXPECT_NEAR(ledges[2].right, (444 - room.offset.x()) / room.scale, 1e-9);
+    EXPECT_NEAR(ledges[2].top, 300 / room.scale, 1e-9);
 
     layer().setEnabled(true, true);
     clock.advance(33);
-    EXPECT_EQ(layer().flock()->ledges().size(), 2U) << "the first step reads the ledges";
+    EXPECT_EQ(layer().flock()->ledges().size(), 3U) << "the first step reads the ledges";
 }
 
 TEST_F(MoonButterfliesTest, anotherPageLiftsTheRestingButterfliesAndReadsTheLedgesAgain)

@@ -5,6 +5,7 @@
 #include "ui/effects/tir_embers.h"
 
 #include "ui/effects/spark_brush.h"
+#include "ui/kit/panel.h"
 
 #include "ambient_layer_fixture.h"
 #include "support/render.h"
@@ -115,9 +116,16 @@ TEST_F(TirEmbersTest, theDriftLandsOnTheTopEdgesOfShownGlassPanels)
     auto *outer = panel({450, 480, 300, 100});
     auto *inner = new FrostedBackdrop(QImage(), test::ambientRectPath, nullptr, outer);
     inner->setGeometry(20, 30, 200, 40);
+    // The shared panels are no ledges for the embers, but a glass panel inside one is.
+    auto *plain = new Panel(nullptr, 16, PanelVariant::standard, pages);
+    plain->setGeometry(60, 300, 400, 80);
+    plain->show();
+    panel({20, 30, 200, 40}, plain);
 
     const std::vector<Ledge> ledges = embers().ledges();
-    ASSERT_EQ(ledges.size(), 2U);
+    ASSERT_EQ(ledges.size(), 3U);
+    EXPECT_DOUBLE_EQ(ledges[2].left, 84);
+    EXPECT_DOUBLE_EQ(ledges[2].top, 330);
     EXPECT_DOUBLE_EQ(ledges[0].left, 104);
     EXPECT_DOUBLE_EQ(ledges[0].top, 200);
     EXPECT_GT(ledges[0].right, 380);
@@ -127,7 +135,7 @@ TEST_F(TirEmbersTest, theDriftLandsOnTheTopEdgesOfShownGlassPanels)
     embers().setEnabled(true);
     clock.advance(66);
     ASSERT_NE(embers().drift(), nullptr);
-    EXPECT_EQ(embers().drift()->ledges().size(), 2U) << "the first step reads the ledges";
+    EXPECT_EQ(embers().drift()->ledges().size(), 3U) << "the first step reads the ledges";
 }
 
 // A drift with one ember or spark of each kind, placed by hand.

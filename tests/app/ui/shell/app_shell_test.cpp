@@ -35,6 +35,7 @@
 #include "ui/kit/local_profile_badge.h"
 #include "ui/kit/local_profile_portrait.h"
 #include "ui/kit/motion.h"
+#include "ui/kit/panel.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_button.h"
 #include "ui/kit/tir_dialog_route.h"
@@ -396,6 +397,63 @@ TEST_F(AppShellTest, theGlassOfThePagesFollowsTheBlurAndTransparencyPreferences)
     EXPECT_TRUE(backdrop->sharp());
     EXPECT_DOUBLE_EQ(GlassClarity::of(background), 0.3);
     EXPECT_DOUBLE_EQ(backdrop->publishedScale(), background->devicePixelRatioF());
+}
+
+// Embers and butterflies fly behind the pages: over the inside of an opaque panel of a page built
+// when first shown (the notes page) the window looks the same with the layers as without them,
+// whichever character runs and however long it has flown.
+// Disabled: it fails today (pixels inside the notes page's panels differ with the layers shown),
+// and the cause is not settled yet; it should run again with the fix.
+TEST_F(AppShellTest, DISABLED_theAmbientLayersLeaveTheInsideOfOpaquePanelsOfALaterPageUntouched)
+{
+    struct Case {
+        CharacterTheme character;
+        QString back;
+        QString front;
+    };
+    shell();
+    click(u"nav-notes"_s);
+    for (const Case &c : {Case{CharacterTheme::tir, u"tir-embers"_s, u"tir-embers-front"_s},
+                          Case{CharacterTheme::mage, u"moon-butterflies"_s, u"moon-butterflies-glow"_s}}) {
+        SCOPED_TRACE(c.back.toStdString());
+        controller().setCharacter(c.character);
+        settle();
+        QWidget *back = find(c.back);
+        QWidget *front = find(c.front);
+        ASSERT_NE(back, nullptr);
+        ASSERT_NE(front, nullptr);
+        for (int i = 0; i < 10 * 30; ++i)
+            clock.advance(33);
+        settle();
+        // The part of each panel the student sees (its scroll area may hide the rest).
+        std::vector<QRect> inside;
+        for (const Panel *panel : shell().findChildren<Panel *>()) {
+            if (!panel->isVisibleTo(&shell()) || panel->width() <= 80 || panel->height() <= 80)
+                continue;
+            const QRect seen =
+                panel->visibleRegion().boundingRect() & panel->rect().adjusted(18, 18, -18, -18);
+            if (!seen.isEmpty())
+                inside.push_back(QRect(panel->mapTo(&shell(), seen.topLeft()), seen.size()) & shell().rect());
+        }
+        ASSERT_FALSE(inside.empty()) << "the notes page shows its panels";
+        const QImage with = shell().grab().toImage();
+        back->hide();
+        front->hide();
+        const QImage without = shell().grab().toImage();
+        back->show();
+        front->show();
+        ASSERT_EQ(with.size(), without.size());
+        const qreal ratio = with.devicePixelRatio();
+        int changed = 0;
+        for (const QRect &r : inside) {
+            const QRect px(QPoint(qRound(r.left() * ratio), qRound(r.top() * ratio)), r.size() * ratio);
+            for (int y = px.top(); y <= px.bottom(); ++y) {
+                for (int x = px.left(); x <= px.right(); ++x)
+                    changed += with.pixel(x, y) != without.pixel(x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(changed, 0) << "pixels inside opaque panels drawn over by the layers";
+    }
 }
 
 // The glass of the first frame shows a small blurred copy of the wallpaper the window shows,

@@ -164,11 +164,14 @@ void AmbientLayers::followWindow()
 
 void AmbientLayers::show()
 {
-    if (!_back) {
+    // New layers go on top of the host's children, and are not hidden when the host is not shown
+    // yet (at start-up): they are placed and stacked when made, not only when shown again.
+    const bool made = !_back;
+    if (made) {
         _back = new Layer(_parts, false, _host);
         _front = new Layer(_parts, true, _host);
     }
-    if (_back->isHidden()) {
+    if (made || _back->isHidden()) {
         placeLayers();
         stackLayers();
         _back->show();

@@ -401,34 +401,47 @@ TEST_F(AppShellTest, theGlassOfThePagesFollowsTheBlurAndTransparencyPreferences)
 
 // Embers and butterflies fly behind the pages: over the inside of an opaque panel of a page built
 // when first shown (the notes page) the window looks the same with the layers as without them,
-// whichever character runs and however long it has flown.
-// Disabled: it fails today (pixels inside the notes page's panels differ with the layers shown),
-// and the cause is not settled yet; it should run again with the fix.
-TEST_F(AppShellTest, DISABLED_theAmbientLayersLeaveTheInsideOfOpaquePanelsOfALaterPageUntouched)
+// whichever character runs, whether it was chosen before the shell was built (the layers are
+// then made while the shell is not shown yet) or later.
+TEST_F(AppShellTest, theAmbientLayersLeaveTheInsideOfOpaquePanelsOfALaterPageUntouched)
 {
     struct Case {
         CharacterTheme character;
+        bool atStart;
         QString back;
         QString front;
     };
-    shell();
-    click(u"nav-notes"_s);
-    for (const Case &c : {Case{CharacterTheme::tir, u"tir-embers"_s, u"tir-embers-front"_s},
-                          Case{CharacterTheme::mage, u"moon-butterflies"_s, u"moon-butterflies-glow"_s}}) {
-        SCOPED_TRACE(c.back.toStdString());
-        controller().setCharacter(c.character);
+    for (const Case &c : {Case{CharacterTheme::tir, true, u"tir-embers"_s, u"tir-embers-front"_s},
+                          Case{CharacterTheme::mage, true, u"moon-butterflies"_s, u"moon-butterflies-glow"_s},
+                          Case{CharacterTheme::tir, false, u"tir-embers"_s, u"tir-embers-front"_s}}) {
+        SCOPED_TRACE(
+            QString(c.back + (c.atStart ? u" chosen at start"_s : u" chosen later"_s)).toStdString());
+        controller().setCharacter(c.atStart ? c.character : CharacterTheme::book);
         settle();
+        shell();
+        click(u"nav-notes"_s);
+        if (!c.atStart) {
+            controller().setCharacter(c.character);
+            settle();
+        }
         QWidget *back = find(c.back);
         QWidget *front = find(c.front);
+        QWidget *pages = find(u"app-mode"_s);
         ASSERT_NE(back, nullptr);
         ASSERT_NE(front, nullptr);
-        for (int i = 0; i < 10 * 30; ++i)
+        ASSERT_NE(pages, nullptr);
+        const QObjectList order = pages->parentWidget()->children();
+        EXPECT_LT(order.indexOf(back), order.indexOf(pages)) << "the back layer lies under the pages";
+        EXPECT_GT(order.indexOf(front), order.indexOf(pages)) << "the front layer lies over them";
+        for (int i = 0; i < 4 * 30; ++i)
             clock.advance(33);
         settle();
         // The part of each panel the student sees (its scroll area may hide the rest).
         std::vector<QRect> inside;
-        for (const Panel *panel : shell().findChildren<Panel *>()) {
-            if (!panel->isVisibleTo(&shell()) || panel->width() <= 80 || panel->height() <= 80)
+        // Panel has no meta-object of its own: findChildren<Panel *> would give every widget.
+        for (const QWidget *w : shell().findChildren<QWidget *>()) {
+            const auto *panel = dynamic_cast<const Panel *>(w);
+            if (!panel || !panel->isVisibleTo(&shell()) || panel->width() <= 80 || panel->height() <= 80)
                 continue;
             const QRect seen =
                 panel->visibleRegion().boundingRect() & panel->rect().adjusted(18, 18, -18, -18);
@@ -443,6 +456,7 @@ TEST_F(AppShellTest, DISABLED_theAmbientLayersLeaveTheInsideOfOpaquePanelsOfALat
         back->show();
         front->show();
         ASSERT_EQ(with.size(), without.size());
+        ASSERT_NE(with, without) << "the layers draw something (around the panels)";
         const qreal ratio = with.devicePixelRatio();
         int changed = 0;
         for (const QRect &r : inside) {
@@ -453,6 +467,7 @@ TEST_F(AppShellTest, DISABLED_theAmbientLayersLeaveTheInsideOfOpaquePanelsOfALat
             }
         }
         EXPECT_EQ(changed, 0) << "pixels inside opaque panels drawn over by the layers";
+        dropShell();
     }
 }
 

@@ -2296,7 +2296,9 @@ void NotesPage::State::setBusy(bool on)
     busy = on;
     if (imageButton) {
         imageButton->setEnabled(!on);
-        if (auto *ring = imageButton->findChild<TirSpinner *>()) {
+        // By its key: the spinner has no meta-object of its own, so a search by its type would
+        // take any child widget of the button.
+        if (auto *ring = imageButton->findChild<QWidget *>(u"note-add-image-busy"_s)) {
             ring->setVisible(on);
         } else if (on) {
             auto *spinner = new TirSpinner(imageButton);

@@ -285,9 +285,18 @@ std::vector<Ledge> AmbientLayers::ledges() const
     const double height = _host->height();
     const auto take = [&](const QWidget *w, double left, double right, double top) {
         const QPointF p1 = w->mapTo(_host, QPointF(left, top));
-        const QPointF p2 = w->mapTo(_host, QPointF(right, top));
-        if (p1.y() > 8 && p1.y() < height - 8 && p2.x() - p1.x() > 40)
-            found.push_back({p1.x(), p2.x(), p1.y()});
+        QPointF p2 = w->mapTo(_host, QPointF(right, top));
+        // Only the part of the edge its parents show (a scroll area may hide some or all of
+        // it): what rests on it is drawn in front of whatever is shown there instead.
+        QRectF shown = QRectF(w->rect()).translated(w->mapTo(_host, QPointF(0, 0)));
+        for (const QWidget *p = w->parentWidget(); p && p != _host; p = p->parentWidget())
+            shown &= QRectF(p->rect()).translated(p->mapTo(_host, QPointF(0, 0)));
+        if (p1.y() < shown.top() || p1.y() >= shown.bottom())
+            return;
+        p2.setX(std::min(p2.x(), shown.right()));
+        const QPointF from(std::max(p1.x(), shown.left()), p1.y());
+        if (from.y() > 8 && from.y() < height - 8 && p2.x() - from.x() > 40)
+            found.push_back({from.x(), p2.x(), from.y()});
     };
     const auto walk = [&](const auto &self, const QWidget *parent) -> void {
         for (const QObject *child : parent->children()) {

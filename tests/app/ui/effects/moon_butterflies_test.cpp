@@ -14,9 +14,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -178,6 +182,48 @@ TEST_F(MoonButterfliesTest, ledgesAreTheShownGlassPanelsTopEdgesInSceneUnits)
     layer().setEnabled(true, true);
     clock.advance(33);
     EXPECT_EQ(layer().flock()->ledges().size(), 3U) << "the first step reads the ledges";
+}
+
+// A panel in a scroll area offers only the part of its top edge the scroll area shows: an edge
+// scrolled out of view lies over whatever is drawn there, and no butterfly may rest on it in
+// front of that.
+TEST_F(MoonButterfliesTest, aPanelInAScrollAreaOffersOnlyThePartOfItsEdgeInView)
+{
+    auto *scroll = new QScrollArea(pages);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setGeometry(100, 200, 500, 300);
+    auto *content = new QWidget;
+    content->resize(900, 1000);
+    scroll->setWidget(content);
+    auto *hidden = new Panel(nullptr, 16, PanelVariant::standard, content);
+    hidden->setGeometry(0, 100, 400, 80); // scrolled to 150: 50 above the scroll area's top
+    auto *wide = new Panel(nullptr, 16, PanelVariant::standard, content);
+    wide->setGeometry(200, 300, 700, 80); // reaches past the scroll area's right side
+    scroll->show();
+    scroll->verticalScrollBar()->setValue(150);
+    ASSERT_EQ(hidden->mapTo(&window, QPoint(0, 0)), QPoint(100, 150));
+
+    const MageRoom room = MageRoom::fit(QSizeF(800, 600));
+    const std::vector<Ledge> ledges = layer().ledges();
+    EXPECT_EQ(ledges.size(), 1U);
+    ASSERT_FALSE(ledges.empty());
+    EXPECT_NEAR(ledges[0].left, (316 - room.offset.x()) / room.scale, 1e-9);
+    EXPECT_NEAR(ledges[0].right, (600 - room.offset.x()) / room.scale, 1e-9) << "cut at the view's side";
+    EXPECT_NEAR(ledges[0].top, 350 / room.scale, 1e-9);
+
+    // With only the hidden edge left, no butterfly ever rests in front where no edge shows.
+    wide->hide();
+    layer().setEnabled(true, true);
+    const double hiddenTop = 150 / room.scale;
+    int inFrontThere = 0;
+    for (int i = 0; i < 60 * 30; ++i) {
+        clock.advance(33);
+        for (const Butterfly &b : layer().flock()->butterflies())
+            inFrontThere += layer().flock()->inFront(b) && std::abs(b.position.y() - hiddenTop) < 3 ? 1 : 0;
+    }
+    EXPECT_EQ(inFrontThere, 0) << "steps with a butterfly in front on the hidden edge";
 }
 
 TEST_F(MoonButterfliesTest, anotherPageLiftsTheRestingButterfliesAndReadsTheLedgesAgain)

@@ -375,15 +375,16 @@ QImage libraryWallpaper()
         p.setBrush(QColor(0xF4, 0xEE, 0xD8, 120 + int(random.bounded(120))));
         p.drawEllipse(star, 1.6, 1.6);
     }
-    // The desk and the lamp.
-    glow(p, QPointF(960, 820), 520, QColor(0xFF, 0xB8, 0x5A, 90));
+    // The desk and the lamp. Its light stays low: the planning page's grey caption under the
+    // donut lies right over it, unblurred, at the usual window sizes.
+    glow(p, QPointF(960, 820), 520, QColor(0xFF, 0xB8, 0x5A, 26));
     p.fillRect(QRect(560, 860, 800, 40), QColor(0x3A, 0x24, 0x16));
     p.fillRect(QRect(600, 900, 30, 180), QColor(0x2A, 0x1A, 0x10));
     p.fillRect(QRect(1290, 900, 30, 180), QColor(0x2A, 0x1A, 0x10));
     p.setBrush(QColor(0x2A, 0x22, 0x1C));
     p.drawPolygon(QPolygonF{QPointF(1040, 700), QPointF(1120, 700), QPointF(1150, 770), QPointF(1010, 770)});
     p.fillRect(QRect(1075, 770, 10, 90), QColor(0x2A, 0x22, 0x1C));
-    glow(p, QPointF(1080, 790), 160, QColor(0xFF, 0xD2, 0x8A, 160));
+    glow(p, QPointF(1080, 790), 120, QColor(0xFF, 0xD2, 0x8A, 40));
     return image;
 }
 

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegion>
 #include <QWidget>
 
 #include <algorithm>
@@ -50,17 +51,47 @@ QString saveImagePng(const QImage &image, const QString &name)
     return image.save(path, "PNG") ? path : QString();
 }
 
+double luminance(const QColor &color)
+{
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
+        + 0.0722 * channel(color.blueF());
+}
+
 double contrast(const QColor &a, const QColor &b)
 {
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
     const double la = luminance(a);
     const double lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+int largestDifference(const QImage &a, const QImage &b)
+{
+    return largestDifference(a, b, QRegion(a.rect()));
+}
+
+int largestDifference(const QImage &a, const QImage &b, const QRegion &where)
+{
+    if (a.size() != b.size())
+        return 256;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int largest = 0;
+    for (const QRect &part : where) {
+        const QRect in = part.intersected(x.rect());
+        for (int row = in.top(); row <= in.bottom(); ++row) {
+            const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+            const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+            for (int col = in.left(); col <= in.right(); ++col) {
+                for (const int shift : {0, 8, 16, 24})
+                    largest = std::max(
+                        largest, std::abs(int((p[col] >> shift) & 0xFF) - int((q[col] >> shift) & 0xFF)));
+            }
+        }
+    }
+    return largest;
 }
 
 } // namespace tirven::test

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QColor;
+class QRegion;
 class QWidget;
 
 namespace tirven::test {
@@ -32,5 +33,14 @@ QString saveImagePng(const QImage &image, const QString &name);
 /** The contrast ratio of two opaque colours (1 to 21), from their relative luminance as the
     accessibility guidelines define it: 3 is the least a focus mark needs against what it touches. */
 double contrast(const QColor &a, const QColor &b);
+
+/** The relative luminance of an opaque colour (0 to 1), as `contrast` reads it. */
+double luminance(const QColor &color);
+
+/** The largest difference of one channel (alpha included) between two pictures, both read as
+    premultiplied ARGB: over the whole of them, or only inside `where`. 256 when their sizes
+    differ, so that a picture of the wrong size never passes for an equal one. */
+int largestDifference(const QImage &a, const QImage &b);
+int largestDifference(const QImage &a, const QImage &b, const QRegion &where);
 
 } // namespace tirven::test

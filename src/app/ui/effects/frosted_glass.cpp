@@ -1,5 +1,6 @@
 #include "ui/effects/frosted_glass.h"
 
+#include "ui/effects/glass_pixels.h"
 #include "ui/effects/glass_scroll.h"
 #include "ui/effects/liquid_glass.h"
 #include "ui/effects/live_backdrop.h"
@@ -21,36 +22,18 @@ namespace tirven {
 
 namespace {
 
-constexpr char kClarityProperty[] = "tirvenGlassClarity";
+using glass::blankImage;
+using glass::byteMul;
+using glass::coverOf;
+using glass::devicePlace;
 
-// Where a picture covering the window lies: scaled to cover, centred.
-QRectF coverOf(const QSize &picture, const QSizeF &window)
-{
-    if (picture.isEmpty() || window.isEmpty())
-        return {};
-    const double scale = std::max(window.width() / picture.width(), window.height() / picture.height());
-    const QSizeF size = QSizeF(picture) * scale;
-    return {(window.width() - size.width()) / 2, (window.height() - size.height()) / 2, size.width(),
-            size.height()};
-}
+constexpr char kClarityProperty[] = "tirvenGlassClarity";
 
 // The glass of each host widget (UI thread only).
 std::unordered_map<const QWidget *, FrostedGlass *> &frostedHosts()
 {
     static std::unordered_map<const QWidget *, FrostedGlass *> hosts;
     return hosts;
-}
-
-// x × a / 255 on each channel of a premultiplied pixel, rounded as the raster engine rounds.
-inline QRgb byteMul(QRgb x, uint a)
-{
-    uint t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-    x &= 0xff00ff00;
-    return x | t;
 }
 
 // The picture behind, lying at `area` in the window, as the brush that paints it at the place of
@@ -79,14 +62,6 @@ void paintRim(QPainter &p, const QRectF &rect, const FrostedGlass::Shape &shape)
     p.drawPath(shape(rect.adjusted(0.75, 0.75, -0.75, -0.75)));
     p.setPen(QPen(QColor(255, 255, 255, 38), 0.5));
     p.drawPath(shape(rect.adjusted(0.25, 0.25, -0.25, -0.25)));
-}
-
-QImage blankImage(const QSize &size, qreal ratio)
-{
-    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    return image;
 }
 
 } // namespace
@@ -543,16 +518,6 @@ QImage bentGlass(const QImage &bent, const GlassEdges &edges, std::optional<QRgb
 {
     const BentRows own(bent, edges.device, bent.devicePixelRatio() / edges.ratio, tint);
     return composeGlass(window, edges, offset, &own, middle);
-}
-
-// The panel's place in the window's device pixels, when it is a whole pixel.
-std::optional<QPoint> devicePlace(const QPoint &offset, qreal ratio)
-{
-    const QPointF place = QPointF(offset) * ratio;
-    const QPoint whole = place.toPoint();
-    if (std::abs(place.x() - whole.x()) > 1e-6 || std::abs(place.y() - whole.y()) > 1e-6)
-        return std::nullopt;
-    return whole;
 }
 
 } // namespace

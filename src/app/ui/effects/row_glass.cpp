@@ -1,6 +1,7 @@
 #include "ui/effects/row_glass.h"
 
 #include "ui/effects/frosted_glass.h"
+#include "ui/effects/glass_pixels.h"
 #include "ui/effects/glass_scroll.h"
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/surfaces.h"
@@ -32,19 +33,16 @@ struct RowGlassEdges {
 
 namespace {
 
+using glass::blankImage;
+using glass::byteMul;
+using glass::coverOf;
+using glass::devicePlace;
+
 QPainterPath stripOf(const QSize &size)
 {
     QPainterPath path;
     path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), RowGlass::kRadius, RowGlass::kRadius);
     return path;
-}
-
-QImage blankImage(const QSize &size, qreal ratio)
-{
-    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    return image;
 }
 
 QImage stripMask(const QSize &size, qreal ratio)
@@ -56,29 +54,6 @@ QImage stripMask(const QSize &size, qreal ratio)
     p.setBrush(Qt::white);
     p.drawPath(stripOf(size));
     return mask;
-}
-
-// Where a picture covering the window lies: scaled to cover, centred.
-QRectF coverOf(const QSize &picture, const QSizeF &window)
-{
-    if (picture.isEmpty() || window.isEmpty())
-        return {};
-    const double scale = std::max(window.width() / picture.width(), window.height() / picture.height());
-    const QSizeF size = QSizeF(picture) * scale;
-    return {(window.width() - size.width()) / 2, (window.height() - size.height()) / 2, size.width(),
-            size.height()};
-}
-
-// x × a / 255 on each channel of a premultiplied pixel, rounded as the raster engine rounds.
-inline QRgb byteMul(QRgb x, uint a)
-{
-    uint t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-    x &= 0xff00ff00;
-    return x | t;
 }
 
 std::shared_ptr<const RowGlassEdges> makeEdges(const QSize &size, qreal ratio)
@@ -175,16 +150,6 @@ QImage windowPicture(const QImage &behind, const QRectF &area, const QSize &wind
     if (veil)
         p.fillRect(rect, QColor::fromRgba(*veil));
     return image;
-}
-
-// The row's place in the window's device pixels, when it is a whole pixel.
-std::optional<QPoint> devicePlace(const QPoint &offset, qreal ratio)
-{
-    const QPointF place = QPointF(offset) * ratio;
-    const QPoint whole = place.toPoint();
-    if (std::abs(place.x() - whole.x()) > 1e-6 || std::abs(place.y() - whole.y()) > 1e-6)
-        return std::nullopt;
-    return whole;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ui/kit/tir_theme.h"
 
 #include "support/fakes/fake_clock.h"
+#include "support/render.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -26,26 +27,6 @@ QPainterPath rectPath(const QRectF &rect)
     QPainterPath path;
     path.addRect(rect);
     return path;
-}
-
-// The largest difference of one channel between two pictures (256 when their sizes differ).
-int largestDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return 256;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int largest = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            largest = std::max(
-                {largest, std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
-                 std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
-        }
-    }
-    return largest;
 }
 
 // A plain widget that counts its paints.
@@ -259,12 +240,12 @@ TEST_F(FrostedGlassTest, theKeptPiecesShowWhatTheGlassDrawnDirectlyShows)
             for (const QPoint place : {QPoint(30, 40), QPoint(250, 10), QPoint(5, 230)}) {
                 shaped->move(place);
                 const QImage kept = paintedOf(shaped);
-                EXPECT_LE(largestDifference(kept, shaped->glass().paintDirect()), 2)
+                EXPECT_LE(test::largestDifference(kept, shaped->glass().paintDirect()), 2)
                     << name << " at " << place.x();
                 EXPECT_GT(qAlpha(kept.pixel(95, 55)), 200) << name; // the middle is filled
                 EXPECT_EQ(qAlpha(kept.pixel(0, 0)), 0) << name; // the corner is cut away
                 const QImage other = paintedOf(veiled);
-                EXPECT_LE(largestDifference(other, veiled->glass().paintDirect()), 2) << name;
+                EXPECT_LE(test::largestDifference(other, veiled->glass().paintDirect()), 2) << name;
             }
         }
         delete shaped;

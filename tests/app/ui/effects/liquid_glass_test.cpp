@@ -10,6 +10,7 @@
 #include "core/asset_bundle.h"
 #include "support/fakes/fake_clock.h"
 #include "support/fakes/fake_engine.h"
+#include "support/render.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QLinearGradient>
 #include <QMutex>
 #include <QPainter>
+#include <QRegion>
 #include <QScopeGuard>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -394,10 +396,7 @@ TEST_F(LiquidGlassPanelTest, theGlassBendsNearItsEdgesAndShowsThePlainPictureIns
     const QImage plain = panel->glass().paintFresh().convertToFormat(liquid.format());
     ASSERT_TRUE(panel->glass().bentFresh().isNull());
     const auto difference = [&](QPoint at) {
-        const QRgb a = liquid.pixel(at);
-        const QRgb b = plain.pixel(at);
-        return std::max(
-            {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        return test::largestDifference(liquid, plain, QRect(at, QSize(1, 1)));
     };
     // The columns are seen bent along the left and right rims, just as they are inside.
     for (const QPoint inside : {QPoint(100, 120), QPoint(200, 120), QPoint(300, 60), QPoint(30, 200)})
@@ -410,18 +409,9 @@ TEST_F(LiquidGlassPanelTest, aScrolledPanelShowsWhatAFreshOneShowsAtItsNewPlace)
 {
     // The largest difference between two pictures, `deep` px in from their edges.
     const auto largest = [](const QImage &a, const QImage &b, int deep) {
-        int most = 0;
-        for (int y = 0; y < a.height(); ++y) {
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y);
-                const QRgb q = b.pixel(x, y);
-                const int here = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                           std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-                const bool rim = x < deep || y < deep || x >= a.width() - deep || y >= a.height() - deep;
-                most = rim ? std::max(most, here) : most;
-            }
-        }
-        return most;
+        const QRect whole = a.rect();
+        return test::largestDifference(a, b,
+                                       QRegion(whole) - QRegion(whole.adjusted(deep, deep, -deep, -deep)));
     };
     // Besides the standard map, ones that bend hard up to 16 and 40 px in from every edge and not
     // at all past that: their last bent pixels still move the picture a long way, so the band of

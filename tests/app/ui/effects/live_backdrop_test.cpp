@@ -4,6 +4,7 @@
 #include "ui/effects/live_backdrop.h"
 
 #include "support/fakes/fake_clock.h"
+#include "support/render.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -301,21 +302,6 @@ TEST_F(LiveBackdropTest, aPublishedChangeRepaintsThePanelOnlyWhereItChanged)
     EXPECT_EQ(panel.painted.boundingRect(), glass.rect());
 }
 
-// The largest difference of any channel of two pictures of one size.
-int captureDifference(const QImage &a, const QImage &b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto *l = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *r = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
-            for (const int shift : {0, 8, 16, 24})
-                largest =
-                    std::max(largest, std::abs(int((l[x] >> shift) & 0xFF) - int((r[x] >> shift) & 0xFF)));
-    }
-    return largest;
-}
-
 // A capture after a few small changes draws and blurs again only around them, and shows what a
 // capture made from nothing shows; a new size, a new look of the wallpaper, a new blur and a
 // layer that leaves make it start from nothing again.
@@ -439,7 +425,7 @@ TEST_F(LiveBackdropTest, aCaptureOfSmallChangesShowsWhatAFreshCaptureShows)
         EXPECT_EQ(backdrop.partialCaptureCount(), partial + (c.partial ? 1 : 0)) << c.name;
         const QImage expected = fresh(c.withEffects);
         ASSERT_EQ(backdrop.published().size(), expected.size()) << c.name;
-        EXPECT_LE(captureDifference(backdrop.published(), expected), 0) << c.name;
+        EXPECT_LE(test::largestDifference(backdrop.published(), expected), 0) << c.name;
     }
 }
 
@@ -485,19 +471,8 @@ TEST_F(LiveBackdropTest, aLayerThatMovesOrShrinksLeavesNothingWhereItWas)
         EXPECT_EQ(backdrop.partialCaptureCount(), partial + 1) << name; // the small path is the one tried
         const QImage expected = fresh();
         ASSERT_EQ(backdrop.published().size(), expected.size()) << name;
-        EXPECT_EQ(captureDifference(backdrop.published(), expected), 0) << name;
+        EXPECT_EQ(test::largestDifference(backdrop.published(), expected), 0) << name;
     }
-}
-
-// The largest difference of any channel of two pictures inside `where`.
-int captureDifferenceIn(const QImage &a, const QImage &b, const QRegion &where)
-{
-    int largest = 0;
-    for (const QRect &r : where) {
-        const QRect in = r.intersected(a.rect());
-        largest = std::max(largest, captureDifference(a.copy(in), b.copy(in)));
-    }
-    return largest;
 }
 
 // A layer whose areas reach a margin past what it drew, changes that glass does not read, and
@@ -600,11 +575,11 @@ TEST_F(LiveBackdropTest, onlyWhatGlassReadsIsBlurredAgainAndTheRestOnceGlassRead
         EXPECT_EQ(backdrop.partialCaptureCount() - partial, backdrop.captureCount() - captures) << c.name;
         const QImage expected = fresh();
         ASSERT_EQ(backdrop.published().size(), expected.size()) << c.name;
-        EXPECT_EQ(captureDifferenceIn(backdrop.published(), expected, reads()), 0) << c.name;
+        EXPECT_EQ(test::largestDifference(backdrop.published(), expected, reads()), 0) << c.name;
         EXPECT_FALSE(backdrop.staleArea().intersects(reads())) << c.name;
         EXPECT_EQ(!backdrop.staleArea().isEmpty(), c.staleLeft) << c.name;
     }
-    EXPECT_EQ(captureDifference(backdrop.published(), fresh()), 0);
+    EXPECT_EQ(test::largestDifference(backdrop.published(), fresh()), 0);
 }
 
 // Glass that moves over a part still waiting to be blurred, while a layer's step made a capture
@@ -669,7 +644,7 @@ TEST_F(LiveBackdropTest, glassMovingOverAWaitingPartDoesNotWaitForTheLayersStep)
     const QRegion reads = QRegion(QRect(r.topLeft() / 2, r.size() / 2)).intersected(QRect(0, 0, 400, 300));
     const QImage expected = fresh();
     ASSERT_EQ(backdrop.published().size(), expected.size());
-    EXPECT_EQ(captureDifferenceIn(backdrop.published(), expected, reads), 0);
+    EXPECT_EQ(test::largestDifference(backdrop.published(), expected, reads), 0);
 }
 
 // A change no glass saw is not captured; glass that then moves over it shows it when it paints.
@@ -696,7 +671,7 @@ TEST_F(LiveBackdropTest, glassMovingOverAChangeNoGlassSawShowsItAtOnce)
     LiveBackdrop made(clock);
     made.addSource(&wallpaper, args);
     made.ensurePublished();
-    EXPECT_EQ(captureDifferenceIn(backdrop.published(), made.published(), QRegion(130, 80, 60, 40)), 0);
+    EXPECT_EQ(test::largestDifference(backdrop.published(), made.published(), QRegion(130, 80, 60, 40)), 0);
 }
 
 // Each partial capture says where it changed the picture, back to the last whole one.

@@ -9,6 +9,7 @@
 #include "ui/kit/tir_theme.h"
 
 #include "support/fakes/fake_clock.h"
+#include "support/render.h"
 
 #include <QCoreApplication>
 #include <QLinearGradient>
@@ -21,25 +22,6 @@
 
 namespace tirven {
 namespace {
-
-int largestDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return 256;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int largest = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            largest = std::max(
-                {largest, std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
-                 std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
-        }
-    }
-    return largest;
-}
 
 // A row painting its glass strip, as the session tiles do.
 class GlassRow final : public QWidget {
@@ -105,7 +87,7 @@ TEST_F(RowGlassTest, theKeptStripMatchesAFreshPaintAndFollowsEveryChange)
     EXPECT_EQ(row->painted(), first);
     EXPECT_EQ(row->glass.renders(), renders); // nothing changed: the kept picture
     EXPECT_EQ(first, row->glass.paintFresh());
-    EXPECT_LE(largestDifference(first, row->glass.paintDirect()), 2);
+    EXPECT_LE(test::largestDifference(first, row->glass.paintDirect()), 2);
     // The strip shows the capture behind it, and its corners are rounded away.
     EXPECT_EQ(qAlpha(first.pixel(150, 32)), 255);
     EXPECT_NE(first.pixel(10, 32), first.pixel(290, 32));
@@ -144,7 +126,7 @@ TEST_F(RowGlassTest, theKeptStripMatchesAFreshPaintAndFollowsEveryChange)
         if (c.shows)
             EXPECT_NE(now, before) << c.what;
         EXPECT_EQ(now, row->glass.paintFresh()) << c.what;
-        EXPECT_LE(largestDifference(now, row->glass.paintDirect()), 2) << c.what;
+        EXPECT_LE(test::largestDifference(now, row->glass.paintDirect()), 2) << c.what;
     }
 }
 

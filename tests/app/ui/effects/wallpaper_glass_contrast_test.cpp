@@ -1,21 +1,25 @@
-// The built-in wallpapers under the sessions page's right glass panel: the black and navy themes
-// give that glass no tint, so what the panel shows is the wallpaper blurred and saturated as the
-// glass does it. Its brightest spot there must still let the panel's light text and its grey
-// secondary text read.
+// The built-in wallpapers under the pages' text. Under the sessions page's right glass panel: the
+// black and navy themes give that glass no tint, so what the panel shows is the wallpaper blurred
+// and saturated as the glass does it. Its brightest spot there must still let the panel's light
+// text and its grey secondary text read. Under the planning donut's caption: the bare picture.
 #include "core/asset_bundle.h"
+#include "domain/settings/app_theme.h"
 #include "support/fakes/fake_engine.h"
 #include "support/render.h"
 #include "ui/effects/glass_blur.h"
 #include "ui/effects/live_backdrop.h"
+#include "ui/kit/surfaces.h"
 #include "ui/kit/tir_colors.h"
+#include "ui/shell/shell_wallpaper.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -25,11 +29,7 @@ namespace {
 // The relative luminance of `color` (WCAG).
 double luminance(QRgb color)
 {
-    const auto channel = [](int v) {
-        const double c = v / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(color)) + 0.7152 * channel(qGreen(color)) + 0.0722 * channel(qBlue(color));
+    return test::luminance(QColor::fromRgb(color));
 }
 
 TEST(BuiltInWallpapers, theRightGlassPanelsTextReadsOverTheBlurredPicture)
@@ -65,6 +65,51 @@ TEST(BuiltInWallpapers, theRightGlassPanelsTextReadsOverTheBlurredPicture)
             << behind.name().toStdString();
         EXPECT_GE(test::contrast(QColor::fromRgba(TirColors::muted), behind), 3.0)
             << behind.name().toStdString();
+    }
+}
+
+// The planning page's grey caption under the donut ("Passe o mouse numa disciplina para
+// destacar.") stands on the bare library wallpaper, right where the desk lamp is drawn. The
+// shell covers the window with the picture in every theme (the theme's canvas only shows where
+// the picture would not reach), so each theme is painted as the shell paints it.
+TEST(BuiltInWallpapers, thePlanningDonutsCaptionReadsOverTheLibrarysLamp)
+{
+    const QString root = AssetBundle::root();
+    const auto restore = qScopeGuard([root] { AssetBundle::setRoot(root); });
+    AssetBundle::setRoot(test::builtAssetFolder());
+    const QImage wallpaper = AssetBundle::png(u"assets/branding/tirven-background-library.png"_s);
+    ASSERT_FALSE(wallpaper.isNull());
+    struct Place {
+        const char *name;
+        QSize window;
+        QRect caption; // where the caption's two lines stand (measured on the running program)
+    };
+    const Place places[] = {
+        {"1280x720", QSize(1280, 720), QRect(690, 525, 170, 45)},
+        {"1366x768", QSize(1366, 768), QRect(715, 535, 185, 48)},
+        // Narrow, the page scrolls in one column: the caption may stand anywhere down the middle.
+        {"820x720", QSize(820, 720), QRect(200, 380, 420, 340)},
+    };
+    for (const AppTheme theme : kAppThemes) {
+        SCOPED_TRACE(int(theme));
+        for (const Place &place : places) {
+            SCOPED_TRACE(place.name);
+            QImage window(place.window, QImage::Format_RGB32);
+            {
+                QPainter p(&window);
+                paintShellCover(p, place.window, AppSurfaces(theme).canvas(), wallpaper);
+            }
+            // The light behind the glyphs: the 95th percentile, so that a lone star or a book's
+            // gilt line under one letter does not decide, while a glow under the words does.
+            std::vector<double> light;
+            for (int y = place.caption.top(); y <= place.caption.bottom(); ++y)
+                for (int x = place.caption.left(); x <= place.caption.right(); ++x)
+                    light.push_back(luminance(window.pixel(x, y)));
+            std::sort(light.begin(), light.end());
+            const double behind = light[light.size() * 95 / 100];
+            const double ink = luminance(TirColors::muted);
+            EXPECT_GE((ink + 0.05) / (behind + 0.05), 4.5) << "luminance behind " << behind;
+        }
     }
 }
 

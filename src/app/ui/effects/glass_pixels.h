@@ -1,0 +1,40 @@
+// Pixel helpers the glass surfaces share (the frosted panels and the session rows' strips):
+// where a picture covering the window lies, blank premultiplied pictures, the premultiplied byte
+// product and whole device-pixel places. Internal to the effects.
+#pragma once
+
+#include <QPoint>
+#include <QRectF>
+#include <QRgb>
+
+#include <optional>
+
+class QImage;
+class QSize;
+
+namespace tirven::glass {
+
+/** Where a picture of size `picture` covering a window of size `window` lies: scaled to cover,
+ *  centred. Empty when either is empty. */
+[[nodiscard]] QRectF coverOf(const QSize &picture, const QSizeF &window);
+
+/** A transparent premultiplied picture of `size` logical pixels at pixel ratio `ratio`. */
+[[nodiscard]] QImage blankImage(const QSize &size, qreal ratio);
+
+/** Something `offset` logical pixels into the window, in device pixels, when that is a whole
+ *  pixel; none otherwise. */
+[[nodiscard]] std::optional<QPoint> devicePlace(const QPoint &offset, qreal ratio);
+
+/** x × a / 255 on each channel of a premultiplied pixel, rounded as the raster engine rounds. */
+inline QRgb byteMul(QRgb x, uint a)
+{
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+} // namespace tirven::glass

@@ -456,6 +456,45 @@ QImage composeGlass(const GlassWindowPicture &window, const GlassEdges &edges, c
     return out;
 }
 
+// Makes `part` (device pixels of the panel) of a plain panel's glass `out` again, as
+// composeGlass makes it there.
+void composeGlassPart(QImage &out, const GlassWindowPicture &window, const GlassEdges &edges,
+                      const QPoint &offset, const QRect &part)
+{
+    const QImage &behind = window.image;
+    const QRect rect = part.intersected(QRect(QPoint(0, 0), edges.device));
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const int by = offset.y() + y;
+        const auto *src = by >= 0 && by < behind.height()
+            ? reinterpret_cast<const QRgb *>(behind.constScanLine(by))
+            : nullptr;
+        const auto seen = [&](int x) {
+            const int bx = offset.x() + x;
+            return src && bx >= 0 && bx < behind.width() ? src[bx] : QRgb(0);
+        };
+        const GlassEdges::Row &row = edges.rows[size_t(y)];
+        auto *dst = reinterpret_cast<QRgb *>(out.scanLine(y));
+        // The row's clear middle is the window's pixels unchanged; its ends are shaped and lit.
+        const int from = std::clamp(row.lo, rect.left(), rect.right() + 1);
+        const int to = std::clamp(row.hi, from, rect.right() + 1);
+        const int bx = offset.x() + from;
+        if (from < to && src && bx >= 0 && bx + (to - from) <= behind.width())
+            std::memcpy(dst + from, src + bx, size_t(to - from) * sizeof(QRgb));
+        else
+            for (int x = from; x < to; ++x)
+                dst[x] = seen(x);
+        const auto shape = [&](int x) {
+            const size_t at = row.start + size_t(x < row.lo ? x : row.lo + (x - row.hi));
+            const QRgb shaped = byteMul(seen(x), edges.coverage[at]);
+            dst[x] = edges.rim[at] + byteMul(shaped, 255 - qAlpha(edges.rim[at]));
+        };
+        for (int x = rect.left(); x < from; ++x)
+            shape(x);
+        for (int x = to; x <= rect.right(); ++x)
+            shape(x);
+    }
+}
+
 // Where a panel's bent picture lies in it: its device pixel ratio is its scale (the raster
 // engine would not scale an image of a ratio below 1 drawn at a point).
 QRectF bentPlace(const QImage &bent)
@@ -832,7 +871,44 @@ QImage FrostedGlass::compose(const Look &look)
         if (QImage liquid = composeLiquid(look, *b, *place); !liquid.isNull())
             return liquid;
     }
+    _plain = true;
     return composeGlass(windowPicture(look, *b), *_edges, *place);
+}
+
+bool FrostedGlass::composeChanged(const Look &now)
+{
+    // Only the picture behind changed, the glass was made plain from the window's picture, and
+    // the backdrop knows where its captures changed the picture since.
+    if (!_kept || !_plain || !_backdrop || !_edges || now.map != 0 || now.ratio != std::floor(now.ratio)
+        || _picture.isNull())
+        return false;
+    Look was = *_kept;
+    was.picture = now.picture;
+    if (!(was == now) || _edges->size != now.size || _edges->ratio != now.ratio || _edges->outer != now.outer)
+        return false;
+    const std::optional<Behind> b = behind();
+    const std::optional<QPoint> place = devicePlace(now.offset, now.ratio);
+    if (!b || b->area.isEmpty() || b->image.width() <= 0 || !place)
+        return false;
+    const std::optional<QRegion> changed = _backdrop->changedBetween(_kept->picture, now.picture);
+    if (!changed)
+        return false;
+    // A changed pixel of the picture behind reaches the window pixels its smooth scaling touches
+    // (as the window's picture is made again there).
+    const int reach = int(std::ceil(1.5 * b->area.width() / b->image.width())) + 1;
+    const QRect panel(now.offset, now.size);
+    QRegion again;
+    for (const QRect &r : *changed)
+        again += r.adjusted(-reach, -reach, reach, reach).intersected(panel);
+    const GlassWindowPicture &window = windowPicture(now, *b);
+    const int ratio = int(now.ratio);
+    for (const QRect &r : again) {
+        const QRect local = r.translated(-now.offset);
+        composeGlassPart(
+            _picture, window, *_edges, *place,
+            QRect(local.left() * ratio, local.top() * ratio, local.width() * ratio, local.height() * ratio));
+    }
+    return true;
 }
 
 void FrostedGlass::paint(QPainter &painter)
@@ -844,7 +920,10 @@ void FrostedGlass::paint(QPainter &painter)
     }
     Look now = look();
     if (!_kept || !(*_kept == now)) {
-        _picture = compose(now);
+        if (!composeChanged(now)) {
+            _plain = false;
+            _picture = compose(now);
+        }
         _kept = std::move(now);
         ++_renders;
     }

@@ -143,6 +143,11 @@ private:
     [[nodiscard]] const GlassWindowPicture &windowPicture(const Look &look, const Behind &behind);
     /** The glass of `look` from the kept edges and window picture, each made again when stale. */
     [[nodiscard]] QImage compose(const Look &look);
+    /**
+     * When only the picture behind changed since the kept glass was composed (plain), makes the
+     * kept glass again only where the backdrop's captures changed it; false when it cannot.
+     */
+    bool composeChanged(const Look &now);
 
     QWidget *_host;
     Shape _shape;
@@ -150,6 +155,7 @@ private:
     QPointer<LiveBackdrop> _backdrop;
     std::optional<Look> _kept;
     QImage _picture;
+    bool _plain = false; // `_picture` was composed plain from the window's picture
     std::shared_ptr<const GlassEdges> _edges;
     std::shared_ptr<const GlassWindowPicture> _window;
     std::unique_ptr<LiquidRefraction> _liquid;

@@ -3,12 +3,15 @@
 #include "ui/effects/spark_brush.h"
 #include "ui/kit/motion.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -52,6 +55,92 @@ QRect emberGrown(const QRectF &r)
 {
     return r.toAlignedRect().adjusted(-1, -1, 1, 1);
 }
+
+// An ember's halo, its body and the soft glow the glass sees are radial gradients that depend
+// only on its glow and radius. Each is drawn once per step of glow (1/64) into a small
+// premultiplied picture of a fixed radius and then drawn scaled onto the ember, which spares
+// building a gradient (and its colour table) for every ember in every frame. The halo and the
+// glow fade to nothing at their rim, so one radius serves every size; the body has a hard rim,
+// so it is kept at a few radii (in device pixels) and the nearest one at least as large is used.
+// Used on the UI thread only.
+class EmberSprites {
+public:
+    enum class Kind : quint32 { halo, seen, body };
+
+    static EmberSprites &shared()
+    {
+        static EmberSprites sprites;
+        return sprites;
+    }
+
+    /** Draws the picture of `kind` for `glow` as a circle of `radius` around `centre`. */
+    void draw(QPainter &painter, Kind kind, double glow, QPointF centre, double radius)
+    {
+        const int step = int(std::lround(std::clamp(glow, 0.0, kTopGlow) * kGlowSteps));
+        int made = kSoftRadius;
+        if (kind == Kind::body) {
+            const double scale =
+                std::max(std::hypot(painter.deviceTransform().m11(), painter.deviceTransform().m12()), 1e-3);
+            made = kBodyRadii.back();
+            for (int r : kBodyRadii) {
+                if (r >= radius * scale) {
+                    made = r;
+                    break;
+                }
+            }
+        }
+        const quint32 key = (quint32(kind) << 24) | (quint32(made) << 16) | quint32(step);
+        auto found = _made.find(key);
+        if (found == _made.end())
+            found = _made.emplace(key, make(kind, double(step) / kGlowSteps, made)).first;
+        // The picture holds its circle with one pixel to spare on every side.
+        const double half = radius * (made + 1) / made;
+        painter.drawImage(QRectF(centre.x() - half, centre.y() - half, 2 * half, 2 * half), found->second);
+    }
+
+private:
+    static constexpr double kGlowSteps = 64;
+    // Glow never passes 1.45; the body's rim colour keeps changing up to 0.7 × glow = 1.42.
+    static constexpr double kTopGlow = 2.1;
+    static constexpr int kSoftRadius = 24;
+    static constexpr std::array<int, 5> kBodyRadii{2, 4, 8, 16, 32};
+
+    static QImage make(Kind kind, double g, int radius)
+    {
+        QImage image(2 * radius + 2, 2 * radius + 2, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QPointF centre(radius + 1, radius + 1);
+        QRadialGradient gradient(centre, radius);
+        const QColor c = SparkBrush::colorOf(g);
+        switch (kind) {
+        case Kind::halo: {
+            const double a = std::clamp(g, 0.0, 1.4);
+            gradient.setColorAt(0, emberAlpha(c, 0.42 * a));
+            gradient.setColorAt(0.3, emberAlpha(c, 0.12 * a));
+            gradient.setColorAt(1, emberAlpha(c, 0));
+            break;
+        }
+        case Kind::seen:
+            gradient.setColorAt(0, emberAlpha(c, 0.3 * std::clamp(g, 0.0, 1.0)));
+            gradient.setColorAt(1, emberAlpha(c, 0));
+            break;
+        case Kind::body:
+            gradient.setColorAt(0, SparkBrush::colorOf(g + 0.25));
+            gradient.setColorAt(0.55, c);
+            gradient.setColorAt(
+                1, emberMix(QColor(kEmberAshGrey), SparkBrush::colorOf(0.7 * g), std::min(1.6 * g, 1.0)));
+            break;
+        }
+        painter.setBrush(gradient);
+        painter.drawEllipse(centre, radius, radius);
+        return image;
+    }
+
+    std::unordered_map<quint32, QImage> _made;
+};
 
 } // namespace
 
@@ -145,8 +234,10 @@ double TirEmbers::haloRadius(const Ember &e)
 void TirEmbers::paintDrift(QPainter &painter, const EmberDrift &drift, QSizeF size, bool front,
                            const SparkBrush &brush)
 {
+    EmberSprites &sprites = EmberSprites::shared();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setPen(Qt::NoPen);
     for (const Ember &e : drift.embers()) {
         if (drift.inFront(e) != front || emberOutside(e, size))
@@ -161,27 +252,14 @@ void TirEmbers::paintDrift(QPainter &painter, const EmberDrift &drift, QSizeF si
             continue;
         }
         const double g = e.glow;
-        const double a = std::clamp(g, 0.0, 1.4);
-        const QColor c = SparkBrush::colorOf(g);
         const double halo = haloRadius(e);
-        if (halo > 0 && a > 0) {
-            QRadialGradient glow(e.position, halo);
-            glow.setColorAt(0, emberAlpha(c, 0.42 * a));
-            glow.setColorAt(0.3, emberAlpha(c, 0.12 * a));
-            glow.setColorAt(1, emberAlpha(c, 0));
+        if (halo > 0 && std::clamp(g, 0.0, 1.4) > 0) {
             painter.setCompositionMode(QPainter::CompositionMode_Plus);
-            painter.setBrush(glow);
-            painter.drawEllipse(e.position, halo, halo);
+            sprites.draw(painter, EmberSprites::Kind::halo, g, e.position, halo);
         }
         if (base > 0) {
-            QRadialGradient body(e.position, base);
-            body.setColorAt(0, SparkBrush::colorOf(g + 0.25));
-            body.setColorAt(0.55, c);
-            body.setColorAt(
-                1, emberMix(QColor(kEmberAshGrey), SparkBrush::colorOf(0.7 * g), std::min(1.6 * g, 1.0)));
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            painter.setBrush(body);
-            painter.drawEllipse(e.position, base, base);
+            sprites.draw(painter, EmberSprites::Kind::body, g, e.position, base);
         }
     }
     painter.restore();
@@ -195,22 +273,16 @@ void TirEmbers::paintSeenByGlass(QPainter &painter, const EmberDrift &drift, QSi
                                  const SparkBrush &brush)
 {
     paintDrift(painter, drift, size, false, brush);
+    EmberSprites &sprites = EmberSprites::shared();
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setCompositionMode(QPainter::CompositionMode_Plus);
     for (const Ember &e : drift.embers()) {
         if (drift.inFront(e) || e.mood == EmberMood::ash)
             continue;
         const double halo = haloRadius(e);
-        if (!(halo > 0))
-            continue;
-        const QColor c = SparkBrush::colorOf(e.glow);
-        QRadialGradient glow(e.position, halo);
-        glow.setColorAt(0, emberAlpha(c, 0.3 * std::clamp(e.glow, 0.0, 1.0)));
-        glow.setColorAt(1, emberAlpha(c, 0));
-        painter.setBrush(glow);
-        painter.drawEllipse(e.position, halo, halo);
+        if (halo > 0)
+            sprites.draw(painter, EmberSprites::Kind::seen, e.glow, e.position, halo);
     }
     painter.restore();
 }

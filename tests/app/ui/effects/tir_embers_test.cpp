@@ -12,6 +12,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 #include <QRegion>
 #include <QWidget>
 
@@ -252,6 +253,140 @@ TEST(TirEmbersPainting, theGlassSeesAGlowOfTheEmbersBehindButNotOfAshWhichStillR
             if (qAlpha(seen.pixel(x, y)) != 0) {
                 ASSERT_TRUE(drawn.contains(QPoint(x, y))) << x << "," << y;
             }
+        }
+    }
+}
+
+// The embers' halos, bodies and glass glows drawn as radial gradients for every ember, as the
+// layer once painted them: the pictures it keeps must show the same within a small tolerance.
+QColor gradientAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
+    return c;
+}
+
+void paintEmbersWithGradients(QPainter &painter, const EmberDrift &drift, bool glass)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (const Ember &e : drift.embers()) {
+        const double base = e.radius() * (e.stir * 0.4 + 1);
+        const double g = e.glow;
+        const double a = std::clamp(g, 0.0, 1.4);
+        const QColor c = SparkBrush::colorOf(g);
+        const double halo = TirEmbers::haloRadius(e);
+        QRadialGradient glow(e.position, halo);
+        glow.setColorAt(0, gradientAlpha(c, 0.42 * a));
+        glow.setColorAt(0.3, gradientAlpha(c, 0.12 * a));
+        glow.setColorAt(1, gradientAlpha(c, 0));
+        painter.setCompositionMode(QPainter::CompositionMode_Plus);
+        painter.setBrush(glow);
+        painter.drawEllipse(e.position, halo, halo);
+        QRadialGradient body(e.position, base);
+        body.setColorAt(0, SparkBrush::colorOf(g + 0.25));
+        body.setColorAt(0.55, c);
+        const QColor grey(0x6B625C);
+        const QColor warm = SparkBrush::colorOf(0.7 * g);
+        const double t = std::min(1.6 * g, 1.0);
+        const auto mix = [t](int from, int to) { return int(std::lround(from + (to - from) * t)); };
+        body.setColorAt(1,
+                        QColor(mix(grey.red(), warm.red()), mix(grey.green(), warm.green()),
+                               mix(grey.blue(), warm.blue())));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setBrush(body);
+        painter.drawEllipse(e.position, base, base);
+    }
+    if (glass) {
+        painter.setCompositionMode(QPainter::CompositionMode_Plus);
+        for (const Ember &e : drift.embers()) {
+            const double halo = TirEmbers::haloRadius(e);
+            const QColor c = SparkBrush::colorOf(e.glow);
+            QRadialGradient glow(e.position, halo);
+            glow.setColorAt(0, gradientAlpha(c, 0.3 * std::clamp(e.glow, 0.0, 1.0)));
+            glow.setColorAt(1, gradientAlpha(c, 0));
+            painter.setBrush(glow);
+            painter.drawEllipse(e.position, halo, halo);
+        }
+    }
+    painter.restore();
+}
+
+TEST(TirEmbersPainting, keptPicturesOfTheEmbersShowWhatTheirGradientsShow)
+{
+    // Embers from the coolest to the brightest glow, small to large (fuel and stir), at whole and
+    // fractional places; drawn on the window (scale 1), in the glass's half-scale capture and at
+    // a device ratio of 2.
+    EmberDrift drift = EmberDrift::still();
+    const struct {
+        double x, y, size, fuel, stir, glow;
+    } made[] = {{40, 40, 1.5, 0.2, 0, 0.08},        {120.5, 44.25, 3.4, 1, 0, 0.45},
+                {210.3, 50.7, 2.2, 0.6, 0.9, 0.8},  {300, 60, 3.4, 1, 1, 1.45},
+                {60.75, 150.5, 2.8, 0.9, 0.3, 1.1}, {170, 160, 1.9, 0.4, 0, 0.3},
+                {260.2, 150.1, 3.1, 1, 0.5, 1.3}};
+    for (const auto &m : made) {
+        Ember e;
+        e.position = {m.x, m.y};
+        e.size = m.size;
+        e.fuel = m.fuel;
+        e.stir = m.stir;
+        e.glow = m.glow;
+        e.mood = EmberMood::rising;
+        drift.embers().push_back(e);
+    }
+    const QSize layer(360, 220);
+    for (const bool glass : {false, true}) {
+        for (const double scale : {1.0, 0.5, 2.0}) {
+            const auto paint = [&](bool kept) {
+                QImage image((QSizeF(layer) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::black);
+                QPainter painter(&image);
+                painter.scale(scale, scale);
+                const SparkBrush brush;
+                if (!kept)
+                    paintEmbersWithGradients(painter, drift, glass);
+                else if (glass)
+                    TirEmbers::paintSeenByGlass(painter, drift, QSizeF(layer), brush);
+                else
+                    TirEmbers::paintDrift(painter, drift, QSizeF(layer), false, brush);
+                return image;
+            };
+            const QImage kept = paint(true);
+            const QImage fresh = paint(false);
+            ASSERT_EQ(kept, paint(true)) << "the kept pictures draw the same every time";
+            // The glow is kept in steps of 1/64 (at most half a step off: under 2 levels of colour
+            // or alpha), the pictures are 8-bit premultiplied and scaled onto the ember (the raster
+            // engine's smooth scaling rounds down, about half a level per sample, which shows on
+            // the faint outer halo), and a body's hard rim moves by a fraction of a pixel. So a
+            // pixel may differ by a few levels, a rim pixel more, and the lit pixels are on average
+            // at most a level or two apart for each picture stacked there.
+            int worst = 0;
+            int lit = 0;
+            int far = 0;
+            long long apart = 0;
+            for (int y = 0; y < kept.height(); ++y) {
+                for (int x = 0; x < kept.width(); ++x) {
+                    const QRgb k = kept.pixel(x, y);
+                    const QRgb f = fresh.pixel(x, y);
+                    const int d = std::max({std::abs(qRed(k) - qRed(f)), std::abs(qGreen(k) - qGreen(f)),
+                                            std::abs(qBlue(k) - qBlue(f))});
+                    worst = std::max(worst, d);
+                    far += d > 8 ? 1 : 0;
+                    if ((k | f) & 0xFFFFFF) {
+                        ++lit;
+                        apart += d;
+                    }
+                }
+            }
+            SCOPED_TRACE(testing::Message() << (glass ? "glass" : "layer") << " at scale " << scale);
+            std::printf("%s %.1f worst %d far %d lit %d mean %.3f\n", glass ? "glass" : "layer", scale, worst,
+                        far, lit, double(apart) / lit);
+            ASSERT_GT(lit, 100);
+            // Measured: at most 31 levels, 2.6 % of the lit pixels more than 8 levels apart, and
+            // 1.2-1.5 levels on average (2.2-2.5 for the glass, which stacks the halo and the glow).
+            EXPECT_LE(worst, 40);
+            EXPECT_LE(far, lit / 30) << "only rim pixels differ by more than a few levels";
+            EXPECT_LE(double(apart) / lit, 3.0);
         }
     }
 }

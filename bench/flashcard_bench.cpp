@@ -9,6 +9,7 @@
 #include "data/flashcards/discipline_flashcard_store.h"
 #include "data/flashcards/flashcard_store.h"
 #include "data/folders/discipline_folders.h"
+#include "domain/flashcards/card_panel_rows.h"
 #include "domain/flashcards/card_review_index.h"
 #include "support/study_year.h"
 
@@ -165,13 +166,46 @@ BENCHMARK(indexLibrary)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond
 
 // For measuring a load's peak memory in a process of its own (`/usr/bin/time -v`):
 // `--write-library FOLDER N` writes a library of N cards into FOLDER, `--load-library FOLDER`
-// loads it once and prints the cards read and the wall time.
+// loads it once and prints the cards read and the wall time. `--load-library FOLDER --use` loads
+// it through the controller and then walks it as a first review and the card manager do: the
+// counts, ten answers (their disciplines' files written again), a search of every side and a
+// sort by each column.
 int libraryProcess(const QStringList &args)
 {
     const QString folder = args.value(2);
     if (args.value(1) == u"--write-library"_s) {
         DisciplineFlashcardStore writer(folder, std::make_shared<DisciplineFolders>(folder));
         await(writer.save(bench::flashcardLibrary(systemClock().now(), args.value(3).toInt())));
+        return 0;
+    }
+    if (args.value(3) == u"--use"_s) {
+        auto store =
+            std::make_shared<DisciplineFlashcardStore>(folder, std::make_shared<DisciplineFolders>(folder));
+        FlashcardController controller(store, systemClock());
+        const auto start = std::chrono::steady_clock::now();
+        await(controller.load());
+        qint64 counted = 0;
+        for (int answer = 0; answer < 10; ++answer) {
+            const CardScope scope{bench::yearDisciplineId(answer % bench::kLibraryDisciplines), std::nullopt};
+            if (const FlashcardRef card = controller.next(scope))
+                controller.answer(card, CardRating::good);
+            counted += controller.overview().of(scope).review;
+        }
+        await(controller.flush());
+        QList<CardPanelDiscipline> disciplines;
+        for (int d = 0; d < bench::kLibraryDisciplines; ++d)
+            disciplines.append({bench::yearDisciplineId(d), u"Disciplina "_s + QString::number(d)});
+        CardPanelRows rows;
+        qsizetype found =
+            rows.shown(controller.library(), disciplines, {.search = u"ausente"_s}, controller.now()).size();
+        for (CardColumn column : kCardColumns)
+            found += rows.shown(controller.library(), disciplines, {.sortColumn = column}, controller.now())
+                         .size();
+        const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+        std::printf("%lld cards, %lld counted, %lld rows in %.1f ms\n",
+                    static_cast<long long>(controller.library()->cards.size()),
+                    static_cast<long long>(counted), static_cast<long long>(found), spent.count());
+        controller.dispose();
         return 0;
     }
     DisciplineFlashcardStore store(folder, std::make_shared<DisciplineFolders>(folder));

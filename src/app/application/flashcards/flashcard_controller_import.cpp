@@ -91,7 +91,7 @@ NoteDocumentRef sideFromImportedText(const QString &text)
         return emptyCardSide();
     // Without a "**" the side is one plain run of the whole text.
     if (!text.contains(u"**"))
-        return NoteDocument::make({NoteRun(text, NoteStyle())});
+        return NoteDocument::plain(text);
     const QList<FlashcardBoldPart> parts = flashcardBoldParts(text);
     QList<NoteRun> runs;
     runs.reserve(parts.size());

@@ -39,11 +39,10 @@ std::optional<double> optionalNumber(const Json &object, const char *key)
 // A document of one unstyled text run is written as that text; the empty one as "".
 Json sideJson(const NoteDocument &document)
 {
-    const QList<NoteRun> &runs = document.runs();
-    if (runs.isEmpty())
+    if (document.isEmpty())
         return "";
-    if (runs.size() == 1 && runs.first().isText() && runs.first().style() == NoteStyle{})
-        return utf8(runs.first().text());
+    if (document.isPlain())
+        return utf8(document.text());
     return toJson(document);
 }
 

@@ -14,12 +14,11 @@ namespace tirven {
 
 namespace {
 
+// Every card is asked this as it is read: through imageIds(), which lists no plain side.
 void collectImageIds(const NoteDocument &document, QSet<QString> &ids)
 {
-    for (const NoteRun &run : document.runs()) {
-        if (run.isImage())
-            ids.insert(*run.imageId());
-    }
+    for (const QString &id : document.imageIds())
+        ids.insert(id);
 }
 
 // The front of a mask card: exactly one image shown, and no other text than blanks.
@@ -68,6 +67,8 @@ NoteDocumentRef emptyCardSide()
 
 bool hasCardContent(const NoteDocument &document)
 {
+    if (document.isPlain())
+        return !text::trim(document.text()).isEmpty();
     for (const NoteRun &run : document.runs()) {
         if (run.isObject() || !text::trim(run.text()).isEmpty())
             return true;

@@ -107,6 +107,12 @@ NoteDocument::NoteDocument(QList<NoteRun> runs)
     alignParagraphs(_runs);
 }
 
+NoteDocument::NoteDocument(PlainText text)
+    : _text(std::move(text.text))
+    , _plain(true)
+{
+}
+
 NoteDocumentRef NoteDocument::make(QList<NoteRun> runs)
 {
     return std::make_shared<const NoteDocument>(std::move(runs));
@@ -114,12 +120,32 @@ NoteDocumentRef NoteDocument::make(QList<NoteRun> runs)
 
 NoteDocumentRef NoteDocument::plain(const QString &text)
 {
-    return make({NoteRun(text)});
+    // The list the runs would be is already in normal form: one text run, aligned left.
+    if (text.isEmpty())
+        return make({});
+    return std::make_shared<const NoteDocument>(PlainText{text});
+}
+
+const QList<NoteRun> &NoteDocument::runs() const
+{
+    if (_plain)
+        std::call_once(_once, [this] {
+            _runs = QList<NoteRun>{NoteRun(_text)};
+            _listed.store(true, std::memory_order_release);
+        });
+    return _runs;
+}
+
+bool NoteDocument::isPlain() const
+{
+    return _plain || (_runs.size() == 1 && _runs.first().isText() && _runs.first().style() == NoteStyle{});
 }
 
 const QString &NoteDocument::text() const
 {
-    std::call_once(_textOnce, [this] {
+    if (_plain)
+        return _text;
+    std::call_once(_once, [this] {
         qsizetype length = 0;
         for (const NoteRun &run : _runs)
             length += run.text().size();

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -20,6 +21,11 @@ class NoteDocument;
 using NoteDocumentRef = Ref<NoteDocument>;
 
 class NoteDocument {
+    /** What `plain` hands its constructor: a non-empty text kept as it is. */
+    struct PlainText {
+        QString text;
+    };
+
 public:
     /**
      * Brings `runs` into normal form. FormatError "Imagem inserida inválida." when an image run
@@ -33,8 +39,16 @@ public:
     /** One text run in the default style; the empty text gives the empty document. */
     [[nodiscard]] static NoteDocumentRef plain(const QString &text);
 
-    [[nodiscard]] const QList<NoteRun> &runs() const { return _runs; }
-    [[nodiscard]] bool isEmpty() const { return _runs.isEmpty(); }
+    /** A document made by `plain` keeps only its text and lists its one run when first asked,
+     *  so that a large library of plain card sides holds no list beside each text. What a walk
+     *  over a whole library asks (text, emptiness, plainness, plain text, image ids) answers such
+     *  a document without listing it. */
+    [[nodiscard]] const QList<NoteRun> &runs() const;
+    [[nodiscard]] bool isEmpty() const { return !_plain && _runs.isEmpty(); }
+    /** One text run in the default style (what `plain` makes of a non-empty text). */
+    [[nodiscard]] bool isPlain() const;
+    /** False while a plain document has not listed its runs; true for any other. */
+    [[nodiscard]] bool runsListed() const { return !_plain || _listed.load(std::memory_order_acquire); }
     /** The run texts joined; offsets into a document are offsets into this text. */
     [[nodiscard]] const QString &text() const;
 
@@ -79,10 +93,18 @@ public:
     /** Text and math runs of the range get the default style, keeping their alignment. */
     [[nodiscard]] NoteDocumentRef clearFormatting(qsizetype start, qsizetype end) const;
 
+    /** For `plain` only (its argument cannot be named elsewhere). */
+    explicit NoteDocument(PlainText text);
+
 private:
-    QList<NoteRun> _runs;
-    mutable std::once_flag _textOnce;
+    // Exactly one of the two is made late, once, from the other: the runs of a plain document,
+    // the joined text of any other. Documents are read from workers (a save writes them), so
+    // that happens under the flag.
+    mutable QList<NoteRun> _runs;
     mutable QString _text;
+    mutable std::once_flag _once;
+    mutable std::atomic<bool> _listed = false;
+    bool _plain = false;
 };
 
 /** The document without cloze numbers; `document` itself when no run has one. */

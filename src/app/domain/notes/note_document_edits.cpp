@@ -32,15 +32,15 @@ NoteRun aligned(const NoteRun &run, NoteAlign align)
 
 NoteStyle NoteDocument::styleAt(qsizetype offset) const
 {
-    if (_runs.isEmpty())
+    if (runs().isEmpty())
         return {};
     qsizetype runEnd = 0;
-    for (const NoteRun &run : _runs) {
+    for (const NoteRun &run : runs()) {
         runEnd += run.text().size();
         if (offset < runEnd)
             return run.style();
     }
-    return _runs.last().style();
+    return runs().last().style();
 }
 
 NoteAlign NoteDocument::insertionAlign(qsizetype offset, NoteAlign fallback) const
@@ -50,13 +50,13 @@ NoteAlign NoteDocument::insertionAlign(qsizetype offset, NoteAlign fallback) con
         return styleAt(offset).align;
     if (all.isEmpty() || all.endsWith(u'\n'))
         return fallback;
-    return _runs.last().style().align;
+    return runs().last().style().align;
 }
 
 std::optional<NoteMath> NoteDocument::mathAt(qsizetype offset) const
 {
     qsizetype runStart = 0;
-    for (const NoteRun &run : _runs) {
+    for (const NoteRun &run : runs()) {
         if (runStart > offset)
             break;
         if (runStart == offset && run.isMath())
@@ -70,9 +70,9 @@ QList<NoteRun> NoteDocument::slice(qsizetype start, qsizetype end) const
 {
     QList<NoteRun> out;
     // Every edit slices the whole note: grow the list once.
-    out.reserve(_runs.size() + 2);
+    out.reserve(runs().size() + 2);
     qsizetype runStart = 0;
-    for (const NoteRun &run : _runs) {
+    for (const NoteRun &run : runs()) {
         if (runStart >= end)
             break;
         const qsizetype runEnd = runStart + run.text().size();
@@ -107,6 +107,8 @@ QString plainTextOf(const QList<NoteRun> &runs)
 
 QString NoteDocument::plainText() const
 {
+    if (_plain)
+        return _text;
     return plainTextOf(_runs);
 }
 
@@ -118,6 +120,8 @@ QString NoteDocument::plainTextRange(qsizetype start, qsizetype end) const
 QStringList NoteDocument::imageIds() const
 {
     QStringList ids;
+    if (_plain)
+        return ids;
     for (const NoteRun &run : _runs) {
         if (run.isImage() && !ids.contains(*run.imageId()))
             ids.append(*run.imageId());
@@ -196,8 +200,8 @@ NoteDocumentRef NoteDocument::insertMath(qsizetype start, qsizetype end, const N
 NoteDocumentRef NoteDocument::removeImage(QStringView imageId) const
 {
     QList<NoteRun> runs;
-    runs.reserve(_runs.size());
-    for (const NoteRun &run : _runs) {
+    runs.reserve(this->runs().size());
+    for (const NoteRun &run : this->runs()) {
         if (!run.isImage() || *run.imageId() != imageId)
             runs.append(run);
     }

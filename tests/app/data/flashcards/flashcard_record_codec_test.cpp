@@ -574,3 +574,32 @@ TEST(FlashcardJson, straightReaderKeepsAStyledSideInABlockOfItsSize)
         EXPECT_EQ(card.front->runs().capacity(), count);
     }
 }
+
+// A plain side read from a card file keeps only its text, and writing the card back (every save
+// of its discipline's file) answers from that text: the sides stay unlisted, and the card is
+// written as one whose sides were built run by run.
+TEST(FlashcardJson, plainSidesReadAndWrittenBackStayTexts)
+{
+    const std::string text =
+        R"({"id":"c1","disciplineId":"d","front":"Frente","back":"Verso\nem duas linhas","hint":" Dica ","created":0})";
+    const Json original = parseJson(QString::fromStdString(text));
+    JsonPullReader reader(QByteArrayView(text.data(), qsizetype(text.size())));
+    const Flashcard straight = readFlashcard(reader);
+    reader.finish();
+    const Flashcard decoded = flashcardFromJson(original);
+
+    Flashcard built = decoded;
+    built.front = NoteDocument::make({NoteRun(u"Frente"_s)});
+    built.back = NoteDocument::make({NoteRun(u"Verso\nem duas linhas"_s)});
+    built.hint = NoteDocument::make({NoteRun(u" Dica "_s)});
+    for (const Flashcard *card : {&straight, &decoded}) {
+        EXPECT_EQ(toJson(*card), original);
+        EXPECT_EQ(toJson(*card), toJson(built));
+        EXPECT_EQ(toJson(flashcardFromJson(toJson(*card))), original);
+        for (const NoteDocumentRef &side : {card->front, card->back, card->hint}) {
+            EXPECT_FALSE(side->runsListed());
+            EXPECT_TRUE(side->isPlain());
+        }
+    }
+    EXPECT_EQ(straight.hint->text(), u" Dica "_s);
+}

@@ -2,7 +2,9 @@
 // places, filters, sort orders and the cache that keeps a keystroke from walking the library
 // twice.
 #include "domain/flashcards/card_panel_rows.h"
+#include "domain/flashcards/card_review_index.h"
 #include "domain/flashcards/card_status.h"
+#include "domain/flashcards/flashcard_text_export.h"
 
 #include "support/builders/flashcard_builders.h"
 
@@ -329,4 +331,47 @@ TEST_F(CardPanelRowsTest, searchReadsEachCardsOwnTextAfterTheLibraryShifts)
         EXPECT_EQ(shown(makeRef<FlashcardLibrary>(test::library({}, step.cards)), {.search = u"MITO"_s}),
                   step.found)
             << step.name;
+}
+
+// A library of plain cards holds their sides as texts only: every walk over the whole library
+// (the image ids read with each card, the manager's search and sort, the question texts, the
+// review index and its counts, the text export) answers from those texts and lists no side.
+TEST_F(CardPanelRowsTest, walksOverTheWholeLibraryListNoPlainSide)
+{
+    const DateTime now = nowAt();
+    QList<FlashcardRef> cards;
+    for (int i = 0; i < 40; ++i) {
+        FlashcardRef c = card(u"c"_s + QString::number(i), i % 2 ? u"bio"_s : u"his"_s);
+        if (i % 3 == 0)
+            c = with(c, [](Flashcard &f) { f.hint = NoteDocument::plain(u"Dica"_s); });
+        if (i % 4 == 0)
+            c = studied(c, CardPhase::review, now.addDays(i % 7 - 3));
+        cards.append(c);
+    }
+    const FlashcardLibraryRef library = makeRef<FlashcardLibrary>(test::library({}, cards));
+
+    for (const FlashcardRef &c : cards) {
+        EXPECT_TRUE(shownImageIds(*c).isEmpty());
+        EXPECT_EQ(c->hasHint(), c->hint != emptyCardSide());
+        EXPECT_TRUE(hasCardContent(*c->back));
+        EXPECT_FALSE(cardQuestionText(*c).isEmpty());
+    }
+    EXPECT_EQ(shown(library, {.search = u"verso c1"_s}).size(), 11);
+    for (CardColumn column : kCardColumns)
+        EXPECT_EQ(shown(library, {.sortColumn = column}).size(), cards.size());
+    CardReviewIndex index;
+    index.rebuild(*library, now);
+    const CardCounts counts = index.overview().of(CardScope{u"bio"_s, std::nullopt});
+    EXPECT_GT(counts.fresh + counts.review, 0);
+    const FlashcardTextExport exported =
+        buildFlashcardTextExport(*library, {{u"bio"_s, u"Biologia"_s}, {u"his"_s, u"História"_s}});
+    EXPECT_EQ(exported.count, cards.size());
+
+    for (const FlashcardRef &c : cards) {
+        EXPECT_FALSE(c->front->runsListed()) << c->id.toStdString();
+        EXPECT_FALSE(c->back->runsListed()) << c->id.toStdString();
+        if (c->hasHint()) {
+            EXPECT_FALSE(c->hint->runsListed()) << c->id.toStdString();
+        }
+    }
 }

@@ -1,11 +1,17 @@
 #include "domain/notes/note_document.h"
 
 #include "support/failures.h"
+#include "support/note_describe.h"
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using namespace tirven;
+using tirven::test::describe;
 using tirven::test::formatErrorOf;
 
 namespace {
@@ -30,6 +36,20 @@ QStringList shape(const NoteDocument &document)
         parts.append(text + u'|' + nameOf(run.style().align));
     }
     return parts;
+}
+
+// Every field of every run, so that two documents compare whole.
+void expectSameRuns(const NoteDocument &a, const NoteDocument &b)
+{
+    ASSERT_EQ(a.runs().size(), b.runs().size());
+    for (qsizetype i = 0; i < a.runs().size(); ++i) {
+        const NoteRun &x = a.runs().at(i);
+        const NoteRun &y = b.runs().at(i);
+        EXPECT_EQ(x.text(), y.text());
+        EXPECT_TRUE(x.style() == y.style());
+        EXPECT_EQ(x.imageId(), y.imageId());
+        EXPECT_EQ(x.math().has_value(), y.math().has_value());
+    }
 }
 
 } // namespace
@@ -103,6 +123,113 @@ TEST(NoteDocument, aNormalDocumentIsRebuiltUnchanged)
          NoteRun::ofMath(NoteMath{NoteMathKind::fraction, u"1"_s, u"2"_s}), NoteRun(u"\n"_s)});
     const NoteDocumentRef again = NoteDocument::make(first->runs());
     EXPECT_EQ(shape(*again), shape(*first));
+}
+
+// A plain side of a card keeps only its text: everything a walk over a library asks is answered
+// from it, and the run list, made when first asked, is the one the document of that run has.
+TEST(NoteDocument, aPlainDocumentAnswersFromItsTextAndListsItsRunOnlyWhenAsked)
+{
+    NoteStyle bold;
+    bold.bold = true;
+    for (const QString &text : {u"a"_s, u"  \t"_s, u"linha\noutra\n"_s, u"x\uFFFCy"_s, u"é 😀"_s}) {
+        SCOPED_TRACE(text.toStdString());
+        const NoteDocumentRef lazy = NoteDocument::plain(text);
+        const NoteDocumentRef built = NoteDocument::make({NoteRun(text)});
+        EXPECT_FALSE(lazy->runsListed());
+        EXPECT_TRUE(built->runsListed());
+        EXPECT_EQ(lazy->text(), text);
+        EXPECT_EQ(lazy->text().constData(), text.constData()) << "the text is shared, not copied";
+        EXPECT_EQ(lazy->length(), built->length());
+        EXPECT_FALSE(lazy->isEmpty());
+        EXPECT_TRUE(lazy->isPlain());
+        EXPECT_TRUE(built->isPlain());
+        EXPECT_EQ(lazy->plainText(), built->plainText());
+        EXPECT_TRUE(lazy->imageIds().isEmpty());
+        EXPECT_FALSE(lazy->runsListed());
+
+        const QList<NoteRun> &runs = lazy->runs();
+        EXPECT_TRUE(lazy->runsListed());
+        EXPECT_EQ(&lazy->runs(), &runs);
+        EXPECT_EQ(lazy->runs().constData(), runs.constData()) << "listed once";
+        expectSameRuns(*lazy, *built);
+        EXPECT_EQ(runs.first().text().constData(), text.constData());
+
+        // Reading and deriving go through the runs: a fresh plain document gives what the
+        // built one gives.
+        const auto fresh = [&] { return NoteDocument::plain(text); };
+        EXPECT_TRUE(fresh()->styleAt(0) == built->styleAt(0));
+        EXPECT_EQ(describe(fresh()->slice(0, 1)), describe(built->slice(0, 1)));
+        EXPECT_EQ(fresh()->plainTextRange(0, 1), built->plainTextRange(0, 1));
+        expectSameRuns(*fresh()->replace(1, 1, u"z"_s, bold), *built->replace(1, 1, u"z"_s, bold));
+        expectSameRuns(*fresh()->format(0, 1, u"bold", true), *built->format(0, 1, u"bold", true));
+        expectSameRuns(*fresh()->insertImage(0, 0, u"img-1"_s), *built->insertImage(0, 0, u"img-1"_s));
+        expectSameRuns(*NoteDocument::make(fresh()->runs()), *built);
+    }
+    const NoteDocumentRef none = NoteDocument::plain({});
+    EXPECT_TRUE(none->isEmpty());
+    EXPECT_FALSE(none->isPlain());
+    EXPECT_TRUE(none->runs().isEmpty());
+}
+
+TEST(NoteDocument, onlyOneTextRunInTheDefaultStyleIsPlain)
+{
+    NoteStyle bold;
+    bold.bold = true;
+    struct Case {
+        const char *name;
+        QList<NoteRun> runs;
+        bool plain;
+    };
+    const QList<Case> cases{
+        {"one default run", {NoteRun(u"a"_s)}, true},
+        {"two default runs join", {NoteRun(u"a"_s), NoteRun(u"b"_s)}, true},
+        {"empty", {}, false},
+        {"bold", {NoteRun(u"a"_s, bold)}, false},
+        {"centred", {NoteRun(u"a"_s, styled(NoteAlign::center))}, false},
+        {"two styles", {NoteRun(u"a"_s), NoteRun(u"b"_s, bold)}, false},
+        {"an image", {NoteRun::ofImage(u"img-1"_s)}, false},
+        {"a formula", {NoteRun::ofMath(NoteMath{NoteMathKind::fraction, u"1"_s, u"2"_s})}, false},
+    };
+    for (const Case &c : cases) {
+        const NoteDocument document(c.runs);
+        EXPECT_EQ(document.isPlain(), c.plain) << c.name;
+        EXPECT_TRUE(document.runsListed()) << c.name;
+    }
+    // A styled document is as it was: its runs kept, its text joined when asked.
+    const NoteDocumentRef styledSide =
+        NoteDocument::make({NoteRun(u"a"_s, bold), NoteRun::ofImage(u"img-1"_s), NoteRun(u"b"_s)});
+    EXPECT_EQ(styledSide->text(), u"a\uFFFCb"_s);
+    EXPECT_EQ(styledSide->plainText(), u"ab"_s);
+    EXPECT_EQ(styledSide->imageIds(), QStringList{u"img-1"_s});
+    EXPECT_EQ(shape(*styledSide), (QStringList{u"a|left"_s, u"[img:img-1]|left"_s, u"b|left"_s}));
+}
+
+// Card files are written in workers while the screen reads the same cards: two first readers of
+// a plain document's runs meet one list.
+TEST(NoteDocument, twoThreadsAskingForThePlainRunsFirstGetOneList)
+{
+    for (int round = 0; round < 200; ++round) {
+        const QString text = u"lado "_s + QString::number(round);
+        const NoteDocumentRef document = NoteDocument::plain(text);
+        const NoteRun *seen[2] = {nullptr, nullptr};
+        QString texts[2];
+        std::latch start(2);
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 2; ++t) {
+            readers.emplace_back([&, t] {
+                start.arrive_and_wait();
+                const QList<NoteRun> &runs = document->runs();
+                seen[t] = runs.constData();
+                texts[t] = runs.first().text();
+            });
+        }
+        for (std::thread &reader : readers)
+            reader.join();
+        ASSERT_EQ(seen[0], seen[1]) << round;
+        EXPECT_EQ(texts[0], text);
+        EXPECT_EQ(texts[1], text);
+        EXPECT_EQ(document->runs().size(), 1);
+    }
 }
 
 TEST(NoteMath, thePartCheckTrimsAndRefuses)

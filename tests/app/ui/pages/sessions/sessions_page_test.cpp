@@ -669,7 +669,11 @@ TEST_F(SessionsLongQueueTest, rowsBuiltAgainOnTheShownPageAreAsTallAsRowsBuiltWi
 // after each edit the first waiting cell of each discipline (and the moved one) gets its tile,
 // called by the keyboard focus as a student's Tab would; the edits follow each other on one
 // window per look, each on cells that still wait.
-TEST_F(SessionsLongQueueTest, waitingCellsAreAsTallAsTheirTilesInEveryLook)
+// The two cases that build many windows or tiles: a suite of their own, so that they share a
+// process with each other only.
+class SessionsLongQueueTilesTest : public SessionsLongQueueTest { };
+
+TEST_F(SessionsLongQueueTilesTest, waitingCellsAreAsTallAsTheirTilesInEveryLook)
 {
     struct Look {
         const char *name;
@@ -1007,7 +1011,7 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsAMoveMadeTogetherWithRemoval
 // Every tile made anew (another view, another text scale, another density) keeps the queue's
 // stretch of the keyboard path in queue order and between the same stops outside the queue, and
 // so does an Alt+Up that follows, in the bounded and in the scrolling layout.
-TEST_F(SessionsLongQueueTest, theKeyboardPathKeepsTheQueueInPlaceWhenEveryTileIsMadeAnew)
+TEST_F(SessionsLongQueueTilesTest, theKeyboardPathKeepsTheQueueInPlaceWhenEveryTileIsMadeAnew)
 {
     struct Way {
         const char *name;

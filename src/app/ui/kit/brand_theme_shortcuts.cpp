@@ -36,18 +36,26 @@ QColor shortcutsMix(const QColor &a, const QColor &b, double t)
         float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
+// The book's three pictures, read once for the asset folder in use (a picture read from another
+// folder, or not found there, is never shown once the folder changes).
 struct ShortcutsBookImages {
+    QString root;
     QImage book;
     QImage gem;
     QImage light;
+    qint64 serial = 0;
 };
 
 const ShortcutsBookImages &shortcutsBookImages()
 {
-    static const ShortcutsBookImages images{
-        AssetBundle::png(u"assets/branding/tirven-closed-book.png"_s),
-        AssetBundle::png(u"assets/branding/tirven-closed-book-gem.png"_s),
-        AssetBundle::png(u"assets/branding/tirven-closed-book-gem-light.png"_s)};
+    static ShortcutsBookImages images;
+    const QString root = AssetBundle::root();
+    if (images.serial == 0 || images.root != root) {
+        images = ShortcutsBookImages{root, AssetBundle::png(u"assets/branding/tirven-closed-book.png"_s),
+                                     AssetBundle::png(u"assets/branding/tirven-closed-book-gem.png"_s),
+                                     AssetBundle::png(u"assets/branding/tirven-closed-book-gem-light.png"_s),
+                                     images.serial + 1};
+    }
     return images;
 }
 
@@ -230,10 +238,10 @@ QImage BrandThemeShortcuts::bookPicture(int size) const
     const qreal dpr = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1;
     const QColor tint = gemColor();
     const double t = _shift;
-    const BookKey key{size, dpr, tint.rgba(), t};
+    const ShortcutsBookImages &images = shortcutsBookImages();
+    const BookKey key{size, dpr, tint.rgba(), t, images.serial};
     if (_bookKey == key)
         return _bookPicture;
-    const ShortcutsBookImages &images = shortcutsBookImages();
     const int pixels = std::max(1, int(std::ceil(size * dpr)));
     QImage picture(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);

@@ -42,9 +42,20 @@ std::optional<GemImages> &cachedImages()
     return images;
 }
 
+// The asset folder the pictures were read from: read again when it changes.
+QString &cachedRoot()
+{
+    static QString root;
+    return root;
+}
+
 const GemImages &gemImages()
 {
     auto &images = cachedImages();
+    if (const QString root = AssetBundle::root(); root != cachedRoot()) {
+        images.reset();
+        cachedRoot() = root;
+    }
     if (!images) {
         const auto &source = imageSource();
         images = GemImages{source(u"assets/branding/tirven-crystal.png"_s),

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -27,8 +28,7 @@ namespace {
 // Every case here runs without motion unless it asks for it: values land at once.
 class PickerTest : public ::testing::Test {
 protected:
-    // With the pictures that ship with the program: the book's are read once per process, by
-    // whichever case draws it first.
+    // With the pictures that ship with the program.
     void SetUp() override
     {
         wasReduced = reducedMotion();
@@ -300,6 +300,30 @@ TEST_F(PickerTest, theBookKeepsItsPictureUntilSizeTintOrShiftChange)
     EXPECT_NE(moss.cacheKey(), halfway.cacheKey());
     sameAsFresh(moss, BrandTheme::moss, "moss");
     EXPECT_NE(moss, violet);
+}
+
+// The book's pictures are read for the asset folder in use: a book drawn while the folder lacked
+// them (or was another) does not leave the books drawn after the folder changed without them.
+TEST_F(PickerTest, theBookReadsItsPicturesAgainWhenTheAssetFolderChanges)
+{
+    const QString shipped = AssetBundle::root();
+    const auto restore = qScopeGuard([shipped] { AssetBundle::setRoot(shipped); });
+    const auto drawn = [](const QImage &picture) {
+        return !picture.isNull() && qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)) > 0;
+    };
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    AssetBundle::setRoot(empty.path());
+    BrandThemeShortcuts book(BrandTheme::violet, record(), false);
+    EXPECT_FALSE(drawn(book.bookPicture(56))) << "a book drawn from a folder without its pictures";
+
+    AssetBundle::setRoot(shipped);
+    EXPECT_TRUE(drawn(BrandThemeShortcuts(BrandTheme::violet, {}, false).bookPicture(56)));
+    // The book already shown composes its picture again from the pictures now read.
+    EXPECT_TRUE(drawn(book.bookPicture(56)));
+
+    AssetBundle::setRoot(empty.path());
+    EXPECT_FALSE(drawn(book.bookPicture(56)));
 }
 
 TEST_F(PickerTest, compactMenusCheckOnlyTheCurrentTheme)

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
@@ -237,7 +238,8 @@ TEST(Gem, tintsTheCrystalAndFadesToANewColour)
 }
 
 // The crystal and its highlight are made with the program's other pictures and read from its
-// asset bundle.
+// asset bundle, the one in use: a gem drawn before from a folder without them leaves nothing
+// behind.
 TEST(Gem, drawsTheCrystalShippedWithTheProgram)
 {
     const QString root = AssetBundle::root();
@@ -245,8 +247,16 @@ TEST(Gem, drawsTheCrystalShippedWithTheProgram)
         AssetBundle::setRoot(root);
         TirGem::setImageSource({});
     });
-    AssetBundle::setRoot(test::builtAssetFolder());
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    AssetBundle::setRoot(empty.path());
     TirGem::setImageSource({});
+    {
+        TirGem bare(QColor(0, 0, 200), 43);
+        const QImage nothing = renderBare(bare, bare.sizeHint());
+        EXPECT_EQ(qAlpha(nothing.pixel(nothing.width() / 2, nothing.height() * 2 / 3)), 0);
+    }
+    AssetBundle::setRoot(test::builtAssetFolder());
     TirGem gem(QColor(0, 0, 200), 43);
     const QImage picture = renderBare(gem, gem.sizeHint());
     int solid = 0;

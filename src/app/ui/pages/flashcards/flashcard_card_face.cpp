@@ -60,9 +60,15 @@ QRgb answerTint(CardRating rating)
     return 0xFF3B4150;
 }
 
+// Each frame is read once for the asset folder in use.
 const QImage &answerFrame(CardRating rating)
 {
     static QHash<int, QImage> frames;
+    static QString framesRoot;
+    if (const QString root = AssetBundle::root(); root != framesRoot) {
+        frames.clear();
+        framesRoot = root;
+    }
     const auto known = frames.constFind(int(rating));
     if (known != frames.cend())
         return *known;

@@ -4,11 +4,13 @@
 #include "ui/pages/flashcards/flashcard_review.h"
 
 #include "application/flashcards/flashcard_controller.h"
+#include "core/asset_bundle.h"
 #include "domain/flashcards/card_status.h"
 #include "domain/flashcards/flashcard_cloze.h"
 #include "support/builders/controller_fixture.h"
 #include "support/builders/flashcard_builders.h"
 #include "support/fakes/fake_clock.h"
+#include "support/fakes/fake_engine.h"
 #include "support/sync_wait.h"
 #include "ui/effects/ambient_beat.h"
 #include "ui/effects/hint_galaxy.h"
@@ -30,7 +32,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -604,6 +608,28 @@ TEST(CardAnswerButton, speaksItsLabelDigitAndWaitAndGrowsWithTheTextScale)
     const CardAnswerButton doubled(CardRating::hard, std::nullopt, 2);
     EXPECT_EQ(bare.sizeHint(), QSize(168, 79));
     EXPECT_EQ(doubled.sizeHint(), QSize(336, 157));
+}
+
+// The answer buttons' frames are read from the asset folder in use, again when it changes: a
+// button drawn while the folder lacked them leaves no frameless buttons behind.
+TEST(CardAnswerButton, drawsTheFramesOfTheAssetFolderInUse)
+{
+    const QString root = AssetBundle::root();
+    const auto restore = qScopeGuard([root] { AssetBundle::setRoot(root); });
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    const auto drawn = [] {
+        CardAnswerButton button(CardRating::good, std::nullopt);
+        button.resize(button.sizeHint());
+        return button.grab().toImage();
+    };
+    AssetBundle::setRoot(empty.path());
+    const QImage bare = drawn();
+    AssetBundle::setRoot(test::builtAssetFolder());
+    const QImage framed = drawn();
+    EXPECT_NE(framed, bare) << "the shipped frame is drawn";
+    AssetBundle::setRoot(empty.path());
+    EXPECT_EQ(drawn(), bare);
 }
 
 TEST(FlashcardText, scalesTextAndFormulasButNotImagesAndCentresLeftParagraphs)

@@ -37,6 +37,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QVBoxLayout>
@@ -664,8 +665,15 @@ TEST_F(SessionsLongQueueTest, rowsBuiltAgainOnTheShownPageAreAsTallAsRowsBuiltWi
 
 // A waiting cell is as tall as its tile will be, in every look the queue takes (cards, rows side
 // by side or stacked, the compact list), also after a waiting block moves to another discipline,
-// a discipline is renamed or a block starts to run.
-TEST_F(SessionsLongQueueTest, waitingCellsAreAsTallAsTheirTilesInEveryLook)
+// a discipline is renamed or a block starts to run. Tiles of one discipline share their shape, so
+// after each edit the first waiting cell of each discipline (and the moved one) gets its tile,
+// called by the keyboard focus as a student's Tab would; the edits follow each other on one
+// window per look, each on cells that still wait.
+// The two cases that build many windows or tiles: a suite of their own, so that they share a
+// process with each other only.
+class SessionsLongQueueTilesTest : public SessionsLongQueueTest { };
+
+TEST_F(SessionsLongQueueTilesTest, waitingCellsAreAsTallAsTheirTilesInEveryLook)
 {
     struct Look {
         const char *name;
@@ -692,31 +700,47 @@ TEST_F(SessionsLongQueueTest, waitingCellsAreAsTallAsTheirTilesInEveryLook)
     };
     const Edit edits[] = {
         {"none", [] {}, [] {}},
-        {"a waiting block moves to the long name", [&] { moveQ78(u"u"_s); }, [&] { moveQ78(u"a"_s); }},
         {"the long name becomes short",
          [this] { controller().editDiscipline(u"u"_s, u"Cálculo"_s, 0, 0xFFE77F4D); },
          [&] { controller().editDiscipline(u"u"_s, longName, 0, 0xFFE77F4D); }},
         {"a block runs", [this] { controller().start(u"Q1"_s); }, [this] { controller().pause(); }},
+        // Last: its cell gets its tile.
+        {"a waiting block moves to the long name", [&] { moveQ78(u"u"_s); }, [&] { moveQ78(u"a"_s); }},
     };
     for (const Look &look : looks) {
+        open({.view = look.view, .boundedHeight = look.bounded}, look.size);
         for (const Edit &edit : edits) {
             SCOPED_TRACE(std::string(look.name) + " / " + edit.name);
-            open({.view = look.view, .boundedHeight = look.bounded}, look.size);
             edit.apply();
             settleUi();
             const QStringList ids = test::blockIds(state());
             ASSERT_FALSE(cell(u"Q78"_s)->hasContent());
+            // The first waiting cell of each discipline, and the moved block's.
+            QStringList wanted;
+            QSet<QString> seen;
+            for (const QString &id : ids) {
+                const QString discipline = test::blockOf(state(), id)->disciplineId;
+                if (!cell(id)->hasContent() && !seen.contains(discipline) && id != u"Q78"_s) {
+                    seen.insert(discipline);
+                    wanted.append(id);
+                }
+            }
+            ASSERT_EQ(seen.size(), 2) << "a waiting cell of each discipline";
+            if (test::blockOf(state(), u"Q78"_s)->disciplineId == u"u"_s)
+                wanted.append(u"Q78"_s);
             const QList<int> waiting = cellHeights(ids);
-            QAccessible::setActive(true);
-            settleUi();
-            QAccessible::setActive(false);
-            ASSERT_TRUE(cell(u"Q78"_s)->hasContent());
+            for (const QString &id : wanted) {
+                cell(id)->setFocus(Qt::TabFocusReason);
+                settleUi();
+                ASSERT_TRUE(cell(id)->hasContent()) << id.toStdString();
+            }
             EXPECT_EQ(cellHeights(ids), waiting);
-            delete window;
-            window = nullptr;
-            settleUi();
             edit.undo();
+            settleUi();
         }
+        delete window;
+        window = nullptr;
+        settleUi();
     }
 }
 
@@ -987,7 +1011,7 @@ TEST_F(SessionsLongQueueTest, theKeyboardPathFollowsAMoveMadeTogetherWithRemoval
 // Every tile made anew (another view, another text scale, another density) keeps the queue's
 // stretch of the keyboard path in queue order and between the same stops outside the queue, and
 // so does an Alt+Up that follows, in the bounded and in the scrolling layout.
-TEST_F(SessionsLongQueueTest, theKeyboardPathKeepsTheQueueInPlaceWhenEveryTileIsMadeAnew)
+TEST_F(SessionsLongQueueTilesTest, theKeyboardPathKeepsTheQueueInPlaceWhenEveryTileIsMadeAnew)
 {
     struct Way {
         const char *name;

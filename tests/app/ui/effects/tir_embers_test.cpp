@@ -378,9 +378,9 @@ TEST(TirEmbersPainting, keptPicturesOfTheEmbersShowWhatTheirGradientsShow)
                     }
                 }
             }
-            SCOPED_TRACE(testing::Message() << (glass ? "glass" : "layer") << " at scale " << scale);
-            std::printf("%s %.1f worst %d far %d lit %d mean %.3f\n", glass ? "glass" : "layer", scale, worst,
-                        far, lit, double(apart) / lit);
+            SCOPED_TRACE(testing::Message()
+                         << (glass ? "glass" : "layer") << " at scale " << scale << ": worst " << worst
+                         << ", far " << far << " of " << lit << " lit");
             ASSERT_GT(lit, 100);
             // Measured: at most 31 levels, 2.6 % of the lit pixels more than 8 levels apart, and
             // 1.2-1.5 levels on average (2.2-2.5 for the glass, which stacks the halo and the glow).

@@ -87,7 +87,7 @@ TEST(BuiltInWallpapers, thePlanningDonutsCaptionReadsOverTheLibrarysLamp)
     const Place places[] = {
         {"1280x720", QSize(1280, 720), QRect(690, 525, 170, 45)},
         {"1366x768", QSize(1366, 768), QRect(715, 535, 185, 48)},
-        // Narrow, the page scrolls in one column: the caption may stand anywhere down the middle.
+        // Narrow, the page scrolls: the caption may stand anywhere down the middle of the lamp.
         {"820x720", QSize(820, 720), QRect(200, 380, 420, 340)},
     };
     for (const AppTheme theme : kAppThemes) {

@@ -1,10 +1,12 @@
 #include "domain/flashcards/flashcard.h"
 
+#include "base/text.h"
 #include "support/failures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -126,4 +128,81 @@ TEST(CardMemory, theNumbersOfAMemory)
     EXPECT_FALSE(CardMemory::isValidDifficulty(std::nan("")));
     EXPECT_TRUE(CardMemory::isValidIntervalDays(1));
     EXPECT_FALSE(CardMemory::isValidIntervalDays(0));
+}
+
+// A walk over a whole library asks each side its text, plain text, image ids, emptiness,
+// plainness and whether it shows anything; a plain side answers from its text without listing
+// its runs. Every kind of side must answer what its runs say.
+TEST(FlashcardRules, whatALibraryWalkAsksOfASideIsWhatItsRunsSay)
+{
+    NoteStyle bold;
+    bold.bold = true;
+    NoteStyle centred;
+    centred.align = NoteAlign::center;
+    const NoteMath half{NoteMathKind::fraction, u"1"_s, u"2"_s};
+    struct Case {
+        const char *name;
+        std::function<NoteDocumentRef()> make;
+    };
+    const QList<Case> cases{
+        {"plain", [] { return NoteDocument::plain(u"Frente"_s); }},
+        {"plain blanks", [] { return NoteDocument::plain(u" \t\n"_s); }},
+        {"plain with the object character", [] { return NoteDocument::plain(u"\uFFFC"_s); }},
+        {"plain lines", [] { return NoteDocument::plain(u"um\ndois\n"_s); }},
+        {"plain of nothing", [] { return NoteDocument::plain({}); }},
+        {"built plain",
+         [] {
+             return NoteDocument::make({NoteRun(u"a"_s), NoteRun(u"b"_s)});
+         }},
+        {"the empty side", [] { return emptyCardSide(); }},
+        {"bold", [&] { return NoteDocument::make({NoteRun(u"a"_s, bold)}); }},
+        {"centred", [&] { return NoteDocument::make({NoteRun(u"a"_s, centred)}); }},
+        {"bold blanks", [&] { return NoteDocument::make({NoteRun(u"  "_s, bold)}); }},
+        {"an image", [] { return NoteDocument::make({NoteRun::ofImage(u"img-a"_s)}); }},
+        {"images and text",
+         [] {
+             return NoteDocument::make({NoteRun::ofImage(u"img-b"_s), NoteRun(u" e "_s),
+                                        NoteRun::ofImage(u"img-a"_s), NoteRun::ofImage(u"img-b"_s)});
+         }},
+        {"a formula",
+         [&] {
+             return NoteDocument::make({NoteRun(u"x = "_s), NoteRun::ofMath(half)});
+         }},
+        {"a mask front", [] { return occlusionFront(u"img-a"_s); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the runs say, from a document of its own that has listed them.
+        const NoteDocumentRef listed = c.make();
+        QString text;
+        QString plainText;
+        QStringList imageIds;
+        bool shows = false;
+        for (const NoteRun &run : listed->runs()) {
+            text += run.text();
+            if (run.isMath())
+                plainText += run.math()->plainText();
+            else if (run.isText())
+                plainText += run.text();
+            if (run.isImage() && !imageIds.contains(*run.imageId()))
+                imageIds.append(*run.imageId());
+            shows = shows || run.isObject() || !text::trim(run.text()).isEmpty();
+        }
+        const QList<NoteRun> &runs = listed->runs();
+        const bool plain = runs.size() == 1 && runs.first().isText() && runs.first().style() == NoteStyle{};
+
+        const NoteDocumentRef side = c.make();
+        const bool wasListed = side->runsListed();
+        EXPECT_EQ(side->text(), text);
+        EXPECT_EQ(side->length(), text.size());
+        EXPECT_EQ(side->plainText(), plainText);
+        EXPECT_EQ(side->imageIds(), imageIds);
+        EXPECT_EQ(side->isEmpty(), runs.isEmpty());
+        EXPECT_EQ(side->isPlain(), plain);
+        EXPECT_EQ(hasCardContent(*side), shows);
+        Flashcard card;
+        card.back = side;
+        EXPECT_EQ(shownImageIds(card), QSet<QString>(imageIds.begin(), imageIds.end()));
+        EXPECT_EQ(side->runsListed(), wasListed) << "answered without listing the runs";
+    }
 }

@@ -54,6 +54,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBuffer>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -436,6 +437,10 @@ TEST_F(AppShellTest, theAmbientLayersLeaveTheInsideOfOpaquePanelsOfALaterPageUnt
         for (int i = 0; i < 4 * 30; ++i)
             clock.advance(33);
         settle();
+        // The page fades in on the toolkit's own animation timer, and while it fades what lies
+        // behind rightly shows through: compare once every fade is over.
+        ASSERT_TRUE(waitFor([&] { return shell().findChildren<QGraphicsOpacityEffect *>().isEmpty(); }))
+            << "the page's fade ends";
         // The part of each panel the student sees (its scroll area may hide the rest).
         std::vector<QRect> inside;
         // Panel has no meta-object of its own: findChildren<Panel *> would give every widget.
@@ -456,7 +461,18 @@ TEST_F(AppShellTest, theAmbientLayersLeaveTheInsideOfOpaquePanelsOfALaterPageUnt
         back->show();
         front->show();
         ASSERT_EQ(with.size(), without.size());
-        ASSERT_NE(with, without) << "the layers draw something (around the panels)";
+        // The layers draw something of their own (their sprites may all lie behind panels just now).
+        const auto paints = [](QWidget *layer) {
+            const QImage own = layer->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < own.height(); ++y) {
+                for (int x = 0; x < own.width(); ++x) {
+                    if (qAlpha(own.pixel(x, y)) > 0)
+                        return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(paints(back) || paints(front)) << "the layers draw something";
         const qreal ratio = with.devicePixelRatio();
         int changed = 0;
         for (const QRect &r : inside) {

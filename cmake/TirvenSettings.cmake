@@ -19,7 +19,10 @@ option(TIRVEN_UNITY "Compile the sources of each target in batches (unity build)
 # fifth off the compile time, in the test programs and in the libraries alike (a data batch
 # 49.9 -> 39.3 CPU-s, a ui batch 8.8 -> 6.8, sanitized, without ccache).
 set(TIRVEN_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
-set(TIRVEN_TEST_UNITY_BATCH 16 CACHE STRING "Source files per unity batch of a test program")
+# The test programs' sources are mostly the same widgets and GoogleTest templates instantiated
+# again: 32 to a batch halved the ui tests' compile (507 -> 243 CPU-s, sanitized, without ccache,
+# on two cores; the domain tests 143 -> 116), at 2.5 GB at most per compiler.
+set(TIRVEN_TEST_UNITY_BATCH 32 CACHE STRING "Source files per unity batch of a test program")
 option(TIRVEN_PCH "Precompiled headers (Qt and std for the code, GoogleTest for the tests)" ON)
 set(TIRVEN_PCH_KINDS "core;widgets;tests" CACHE STRING
   "The precompiled headers in use, out of core, widgets and tests (see below)")

@@ -44,7 +44,7 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), surfaces(this).canvas()); }
 };
 
-class Panel final : public QWidget {
+class GalleryPanel final : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -107,7 +107,7 @@ QWidget *themeRow(BrandTheme brand, AppTheme app, const QString &name, QWidget *
     setTirTheme(canvas, tirThemeData(brand, app));
     auto *outer = new QVBoxLayout(canvas);
     outer->setContentsMargins(12, 10, 12, 10);
-    auto *panel = new Panel(canvas);
+    auto *panel = new GalleryPanel(canvas);
     outer->addWidget(panel);
     auto *rows = new QVBoxLayout(panel);
     rows->setContentsMargins(16, 12, 16, 12);

@@ -669,8 +669,8 @@ TEST_F(SessionsLongQueueTest, rowsBuiltAgainOnTheShownPageAreAsTallAsRowsBuiltWi
 // after each edit the first waiting cell of each discipline (and the moved one) gets its tile,
 // called by the keyboard focus as a student's Tab would; the edits follow each other on one
 // window per look, each on cells that still wait.
-// The two cases that build many windows or tiles: a suite of their own, so that they share a
-// process with each other only.
+// The two cases that build many windows or tiles: a suite of their own, run one case to a
+// process (tests/CMakeLists.txt).
 class SessionsLongQueueTilesTest : public SessionsLongQueueTest { };
 
 TEST_F(SessionsLongQueueTilesTest, waitingCellsAreAsTallAsTheirTilesInEveryLook)

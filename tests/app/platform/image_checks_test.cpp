@@ -25,7 +25,10 @@ QByteArray encode(int width, int height, const char *format)
     return bytes;
 }
 
-QString failureOf(QCoro::Task<> task)
+// The message of the format error `task` fails with; "<no error>" when it completes. Named apart from
+// the updater tests' helper of the same kind: compiled in one batch, the updater's calls would bind
+// to this one and lose their error kinds.
+QString checkFailureOf(QCoro::Task<> task)
 {
     try {
         test::syncWait(std::move(task));
@@ -49,25 +52,27 @@ StudyMaterial material(const QString &extension, qint64 size)
 TEST(NoteImageCheck, thePixelsMustHaveTheRecordedSize)
 {
     const QByteArray png = encode(100, 51, "PNG");
-    EXPECT_EQ(failureOf(verifyNoteImage(png, 100, 51)), u"<no error>"_s);
-    EXPECT_EQ(failureOf(verifyNoteImage(png, 100, 50)), u"Dimensões da imagem não correspondem ao backup."_s);
-    EXPECT_EQ(failureOf(verifyNoteImage(encode(10, 10, "JPEG"), 10, 10)),
+    EXPECT_EQ(checkFailureOf(verifyNoteImage(png, 100, 51)), u"<no error>"_s);
+    EXPECT_EQ(checkFailureOf(verifyNoteImage(png, 100, 50)),
+              u"Dimensões da imagem não correspondem ao backup."_s);
+    EXPECT_EQ(checkFailureOf(verifyNoteImage(encode(10, 10, "JPEG"), 10, 10)),
               u"Imagem PNG inválida ou grande demais."_s);
-    EXPECT_EQ(failureOf(verifyNoteImage(encode(1601, 2, "PNG"), 1601, 2)),
+    EXPECT_EQ(checkFailureOf(verifyNoteImage(encode(1601, 2, "PNG"), 1601, 2)),
               u"Dimensões de imagem inválidas."_s);
 }
 
 TEST(MaterialCheck, picturesMustDecodeWithinTwentyMegapixels)
 {
     const QByteArray jpeg = encode(300, 200, "JPEG");
-    EXPECT_EQ(failureOf(verifyStudyMaterial(material(u"jpg"_s, jpeg.size()), jpeg)), u"<no error>"_s);
+    EXPECT_EQ(checkFailureOf(verifyStudyMaterial(material(u"jpg"_s, jpeg.size()), jpeg)), u"<no error>"_s);
     const QByteArray pdf = "%PDF-1.4\nconteudo\n";
-    EXPECT_EQ(failureOf(verifyStudyMaterial(material(u"pdf"_s, pdf.size()), pdf)), u"<no error>"_s);
-    EXPECT_EQ(failureOf(verifyStudyMaterial(material(u"pdf"_s, pdf.size() + 1), pdf)),
+    EXPECT_EQ(checkFailureOf(verifyStudyMaterial(material(u"pdf"_s, pdf.size()), pdf)), u"<no error>"_s);
+    EXPECT_EQ(checkFailureOf(verifyStudyMaterial(material(u"pdf"_s, pdf.size() + 1), pdf)),
               u"Material incompleto ou tamanho divergente."_s);
     // Bytes that only start like a JPEG are caught by decoding them.
     const QByteArray broken = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(60, 'z');
-    EXPECT_EQ(failureOf(verifyStudyMaterial(material(u"jpg"_s, broken.size()), broken)), u"<other error>"_s);
+    EXPECT_EQ(checkFailureOf(verifyStudyMaterial(material(u"jpg"_s, broken.size()), broken)),
+              u"<other error>"_s);
 }
 
 } // namespace

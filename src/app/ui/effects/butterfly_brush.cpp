@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 namespace tirven {
 
@@ -46,6 +47,8 @@ constexpr double kBrushHaloCore = 0.45;
 constexpr double kBrushHaloLargest = 160;
 // How far a flattened arc of the glow bands may stray inside the true one, in pixels.
 constexpr double kBrushArcError = 0.1;
+// The finest step of those arcs, in radians: 256 chords to a half turn.
+constexpr double kBrushArcStep = std::numbers::pi / 256;
 
 int brushHaloRadius(double radius)
 {
@@ -165,9 +168,11 @@ void ButterflyBrush::glowBand(const QPolygonF &line, double half, QPolygonF &out
         edges.emplace_back(-d.y() / length, d.x() / length);
     }
     const std::size_t m = edges.size() / 2;
-    if (m < 2 || !(half > 0))
+    if (m < 2 || !(half > 0) || !std::isfinite(half))
         return;
-    const double step = 2 * std::acos(1 - std::min(kBrushArcError, half) / half);
+    // Past a few thousand pixels of width the arcs keep a fixed number of chords: a finer step
+    // would grow the band with its width (and reach 0, dividing the sweep by nothing).
+    const double step = std::max(2 * std::acos(1 - std::min(kBrushArcError, half) / half), kBrushArcStep);
     const double stepCos = std::cos(step);
     const auto side = [&](bool forward) {
         for (std::size_t k = 0; k < m; ++k) {

@@ -67,8 +67,9 @@ public:
 
     /**
      * The band that a pen of width 2 × `half` with round joins strokes around the closed polygon
-     * `line` (within a tenth of a pixel), as one polygon to fill with the winding rule; empty
-     * when the line has no length. `scratch` is working space, kept to spare allocations.
+     * `line` (within a tenth of a pixel for any width a screen shows), as one polygon to fill
+     * with the winding rule; empty when the line has no length or the width is not finite.
+     * `scratch` is working space, kept to spare allocations.
      */
     static void glowBand(const QPolygonF &line, double half, QPolygonF &band, std::vector<QPointF> &scratch);
 

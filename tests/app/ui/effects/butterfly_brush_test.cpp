@@ -237,6 +237,25 @@ TEST(ButterflyBrush, glowBandsCoverWhatARoundJoinedPenStrokes)
     EXPECT_TRUE(band.isEmpty());
 }
 
+// The brush takes any finite size: a band far wider than the screen still turns round its
+// corners, in a number of points that does not grow with its width.
+TEST(ButterflyBrush, glowBandsOfHugeWidthsStayRoundAndSmall)
+{
+    const QPolygonF square({{-10, -10}, {-10, 10}, {10, 10}, {10, -10}});
+    QPolygonF band;
+    std::vector<QPointF> scratch;
+    for (const double half : {50.0, 1e6, 1e10, 1e17, 1e300}) {
+        ButterflyBrush::glowBand(square, half, band, scratch);
+        EXPECT_LT(band.size(), 4000) << half;
+        // Straight out from a corner, most of a half-width away: inside the round join, past
+        // the chord a bevel would cut.
+        const QPointF beyond = QPointF(10, 10) + QPointF(1, 1) * (0.9 * half / std::numbers::sqrt2);
+        EXPECT_TRUE(band.containsPoint(beyond, Qt::WindingFill)) << half;
+    }
+    ButterflyBrush::glowBand(square, qInf(), band, scratch);
+    EXPECT_TRUE(band.isEmpty());
+}
+
 // The glass's glow from the brush's held ramps against the radial gradient it stands for, on
 // one brush through scales and pixel densities: an image kept for one size never shows at another.
 TEST(ButterflyBrush, glowMatchesItsRadialGradientAtEveryScale)

@@ -66,6 +66,33 @@ double fireSmoothStep(double lo, double hi, double v)
     return t * t * (3 - 2 * t);
 }
 
+// The card's rounded outline as the fire reads it from its inputs: `across` and `down` say how
+// far a point lies beyond the outline's straight parts (negative: between them).
+struct FireCard {
+    explicit FireCard(const SessionFireField::Uniforms &u)
+        : radius(u[6])
+        , cx((double(u[2]) + u[4]) / 2)
+        , cy((double(u[3]) + u[5]) / 2)
+        , hx(std::max((double(u[4]) - u[2]) / 2 - radius, 0.0))
+        , hy(std::max((double(u[5]) - u[3]) / 2 - radius, 0.0))
+    {
+    }
+    [[nodiscard]] double across(double x) const { return std::abs(x - cx) - hx; }
+    [[nodiscard]] double down(double y) const { return std::abs(y - cy) - hy; }
+    // Farther than 2 inside the outline, where no flame burns; as `pixel` reckons the distance
+    // there (both parts negative), so the two agree to the last bit.
+    [[nodiscard]] static bool deepInside(double px, double py, double radius)
+    {
+        return px < 0 && py < 0 && std::max(px, py) - radius < -2;
+    }
+
+    double radius;
+    double cx;
+    double cy;
+    double hx;
+    double hy;
+};
+
 } // namespace
 
 SessionFireField::Uniforms SessionFireField::uniforms(QSizeF area, double t, double fade)
@@ -96,17 +123,14 @@ QRgb SessionFireField::pixel(const Uniforms &u, double x, double y)
     const double fade = u[9];
     if (!(fade > 0))
         return 0;
-    const double left = u[2], top = u[3], right = u[4], bottom = u[5];
-    const double radius = u[6], t = u[7], reach = u[8];
+    const double top = u[3], bottom = u[5];
+    const double t = u[7], reach = u[8];
     // Distance from the card's rounded outline: negative inside.
-    const double cx = (left + right) / 2;
-    const double cy = (top + bottom) / 2;
-    const double hx = std::max((right - left) / 2 - radius, 0.0);
-    const double hy = std::max((bottom - top) / 2 - radius, 0.0);
-    const double px = std::abs(x - cx) - hx;
-    const double py = std::abs(y - cy) - hy;
+    const FireCard card(u);
+    const double px = card.across(x);
+    const double py = card.down(y);
     const double d =
-        std::hypot(std::max(px, 0.0), std::max(py, 0.0)) + std::min(std::max(px, py), 0.0) - radius;
+        std::hypot(std::max(px, 0.0), std::max(py, 0.0)) + std::min(std::max(px, py), 0.0) - card.radius;
     if (d < -2 || d > reach * 1.3 + 2)
         return 0;
     // Tallest above the card, lower down its sides, a low glow under it.
@@ -155,11 +179,17 @@ void SessionFireField::render(const Uniforms &u, QImage &image, int cell)
     }
     if (image.size() != grid || image.format() != QImage::Format_ARGB32_Premultiplied)
         image = QImage(grid, QImage::Format_ARGB32_Premultiplied);
+    // Most of the grid lies on the card, where nothing burns: those cells are cleared without
+    // the whole reckoning of `pixel`.
+    const FireCard card(u);
     for (int row = 0; row < grid.height(); ++row) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
         const double y = (row + 0.5) * cell;
-        for (int col = 0; col < grid.width(); ++col)
-            line[col] = pixel(u, (col + 0.5) * cell, y);
+        const double py = card.down(y);
+        for (int col = 0; col < grid.width(); ++col) {
+            const double x = (col + 0.5) * cell;
+            line[col] = FireCard::deepInside(card.across(x), py, card.radius) ? 0 : pixel(u, x, y);
+        }
     }
 }
 

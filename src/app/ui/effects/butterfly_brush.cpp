@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 namespace tirven {
 
@@ -44,6 +45,10 @@ constexpr double kBrushHaloCore = 0.45;
 // Above this radius the largest image is drawn scaled: the ramp is smooth enough, and an image
 // per size would cost memory with the square of the radius.
 constexpr double kBrushHaloLargest = 160;
+// How far a flattened arc of the glow bands may stray inside the true one, in pixels.
+constexpr double kBrushArcError = 0.1;
+// The finest step of those arcs, in radians: 256 chords to a half turn.
+constexpr double kBrushArcStep = std::numbers::pi / 256;
 
 int brushHaloRadius(double radius)
 {
@@ -142,6 +147,70 @@ ButterflyPose ButterflyPose::of(const Butterfly &b)
     return pose;
 }
 
+void ButterflyBrush::glowBand(const QPolygonF &line, double half, QPolygonF &out, std::vector<QPointF> &edges)
+{
+    // The band's edge on one side, then on the other in the opposite direction, joined by a
+    // seam drawn both ways (which cancels). An outer turn gets an arc flattened to within
+    // kBrushArcError, so a gentle turn is a single chord; an inner turn goes through the corner,
+    // as the pen's own stroker does. The pen builds its joins from curves and is several times
+    // slower for outlines this small.
+    out.clear();
+    edges.clear();
+    // Each corner that starts an edge of some length, followed by that edge's unit normal.
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF a = line[i];
+        const QPointF d = line[(i + 1) % n] - a;
+        const double length = std::sqrt(d.x() * d.x() + d.y() * d.y());
+        if (!(length > 1e-9))
+            continue;
+        edges.push_back(a);
+        edges.emplace_back(-d.y() / length, d.x() / length);
+    }
+    const std::size_t m = edges.size() / 2;
+    if (m < 2 || !(half > 0) || !std::isfinite(half))
+        return;
+    // Past a few thousand pixels of width the arcs keep a fixed number of chords: a finer step
+    // would grow the band with its width (and reach 0, dividing the sweep by nothing).
+    const double step = std::max(2 * std::acos(1 - std::min(kBrushArcError, half) / half), kBrushArcStep);
+    const double stepCos = std::cos(step);
+    const auto side = [&](bool forward) {
+        for (std::size_t k = 0; k < m; ++k) {
+            const std::size_t i = forward ? k : m - 1 - k;
+            const std::size_t before = (i + m - 1) % m;
+            const QPointF corner = edges[2 * i];
+            // The normals of the edges into and out of the corner along this side's direction.
+            const QPointF in = forward ? edges[2 * before + 1] : -edges[2 * i + 1];
+            const QPointF on = forward ? edges[2 * i + 1] : -edges[2 * before + 1];
+            out << corner + in * half;
+            const double turn = in.x() * on.y() - in.y() * on.x();
+            const double c = in.x() * on.x() + in.y() * on.y();
+            if (turn > 0) {
+                out << corner;
+            } else if (c < stepCos) {
+                // Round the outside of the turn, rotating from one edge's normal to the next;
+                // folded back on itself (a wing seen edge-on) that is the half circle round the end.
+                const double sweep = std::abs(std::atan2(turn, c));
+                const int pieces = int(std::ceil(sweep / step));
+                const double ca = std::cos(sweep / pieces);
+                const double sa = -std::sin(sweep / pieces);
+                QPointF d = in;
+                for (int p = 1; p < pieces; ++p) {
+                    d = QPointF(d.x() * ca - d.y() * sa, d.x() * sa + d.y() * ca);
+                    out << corner + d * half;
+                }
+            }
+            out << corner + on * half;
+        }
+    };
+    side(true);
+    const QPointF seam = out.front();
+    out << seam;
+    const qsizetype back = out.size();
+    side(false);
+    out << out[back] << seam;
+}
+
 const QPainterPath &ButterflyBrush::outline(ButterflyKind kind)
 {
     static const std::array<QPainterPath, 3> outlines = {brushOutline(ButterflyKind::classic),
@@ -182,7 +251,7 @@ const QPolygonF &ButterflyBrush::glowPolygon(ButterflyKind kind)
     return polygons[std::size_t(kind)];
 }
 
-const ButterflyBrush::HaloImages &ButterflyBrush::haloImages(double radius)
+ButterflyBrush::HaloImages &ButterflyBrush::haloImages(double radius)
 {
     const int key = brushHaloRadius(radius);
     ++_uses;
@@ -194,10 +263,6 @@ const ButterflyBrush::HaloImages &ButterflyBrush::haloImages(double radius)
     HaloImages fresh;
     fresh.radius = key;
     fresh.lastUse = _uses;
-    fresh.core = brushHaloImage(key, kBrushHaloCore, [](double t) { return 1 - t / kBrushHaloCore; });
-    fresh.rim = brushHaloImage(key, 1, [](double t) {
-        return t < kBrushHaloCore ? t / kBrushHaloCore : (1 - t) / (1 - kBrushHaloCore);
-    });
     if (_halos.size() < kHaloImages) {
         _halos.push_back(std::move(fresh));
         return _halos.back();
@@ -208,40 +273,86 @@ const ButterflyBrush::HaloImages &ButterflyBrush::haloImages(double radius)
     return *oldest;
 }
 
-void ButterflyBrush::paintHalo(QPainter &painter, QPointF centre, double radius, double coreAlpha,
-                               double rimAlpha)
+const QImage &ButterflyBrush::rampImage(HaloImages &images, Ramp ramp)
 {
-    if (!(coreAlpha > 0) && !(rimAlpha > 0))
+    // Made when first drawn: the glass's brush draws fades, the layers' brushes cores and rims.
+    QImage &image = ramp == Ramp::core ? images.core : (ramp == Ramp::rim ? images.rim : images.fade);
+    if (!image.isNull())
+        return image;
+    switch (ramp) {
+    case Ramp::core:
+        image =
+            brushHaloImage(images.radius, kBrushHaloCore, [](double t) { return 1 - t / kBrushHaloCore; });
+        break;
+    case Ramp::rim:
+        image = brushHaloImage(images.radius, 1, [](double t) {
+            return t < kBrushHaloCore ? t / kBrushHaloCore : (1 - t) / (1 - kBrushHaloCore);
+        });
+        break;
+    case Ramp::fade:
+        image = brushHaloImage(images.radius, 1, [](double t) { return 1 - t; });
+        break;
+    }
+    return image;
+}
+
+void ButterflyBrush::paintRamps(QPainter &painter, QPointF centre, double radius,
+                                std::initializer_list<std::pair<Ramp, double>> ramps)
+{
+    if (std::none_of(ramps.begin(), ramps.end(), [](const auto &r) { return r.second > 0; }))
         return;
-    const HaloImages &images = haloImages(radius);
+    // A painter that only scales and moves (the glass's reduced capture, a high density screen)
+    // gets images made for the size they land at, copied unscaled in device pixels.
+    const QTransform world = painter.worldTransform();
+    const QTransform device = painter.deviceTransform();
+    const bool toDevice = device.type() == QTransform::TxScale && device.m11() > 0
+        && device.m11() == device.m22() && device.isInvertible();
+    if (toDevice) {
+        centre = device.map(centre);
+        radius *= device.m11();
+        painter.setWorldTransform(device.inverted() * world);
+    }
+    HaloImages &images = haloImages(radius);
     // The images' middle pixel goes on the pixel holding the centre; the painter draws them
     // unscaled, a plain additive copy, unless the halo is larger than the largest image.
     const QPointF at(std::floor(centre.x()), std::floor(centre.y()));
     const bool scaled = radius > kBrushHaloLargest;
     const double opacity = painter.opacity();
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
     painter.setCompositionMode(QPainter::CompositionMode_Plus);
     if (scaled)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const auto &[image, alpha] :
-         {std::pair{&images.core, coreAlpha}, std::pair{&images.rim, rimAlpha}}) {
+    for (const auto &[ramp, alpha] : ramps) {
         if (!(alpha > 0))
             continue;
+        const QImage &image = rampImage(images, ramp);
         painter.setOpacity(opacity * std::min(alpha, 1.0));
-        const double half = image->width() / 2;
+        const double half = image.width() / 2;
         if (scaled) {
             const double grown = half * radius / images.radius;
-            painter.drawImage(QRectF(centre.x() - grown, centre.y() - grown, 2 * grown, 2 * grown), *image);
+            painter.drawImage(QRectF(centre.x() - grown, centre.y() - grown, 2 * grown, 2 * grown), image);
         } else {
-            painter.drawImage(QPointF(at.x() - half, at.y() - half), *image);
+            painter.drawImage(QPointF(at.x() - half, at.y() - half), image);
         }
     }
     painter.setOpacity(opacity);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setCompositionMode(mode);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    if (toDevice)
+        painter.setWorldTransform(world);
+}
+
+void ButterflyBrush::paintGlow(QPainter &painter, QPointF centre, double radius, double alpha)
+{
+    if (!(radius > 0) || !std::isfinite(radius) || !std::isfinite(centre.x()) || !std::isfinite(centre.y()))
+        return;
+    paintRamps(painter, centre, radius, {{Ramp::fade, alpha}});
 }
 
 ButterflyBrush::ButterflyBrush()
 {
-    for (QPen *pen : {&_glowPen, &_outlinePen, &_bodyPen}) {
+    for (QPen *pen : {&_outlinePen, &_bodyPen}) {
         pen->setCapStyle(Qt::RoundCap);
         pen->setJoinStyle(Qt::RoundJoin);
     }
@@ -257,7 +368,8 @@ void ButterflyBrush::paint(QPainter &painter, const Butterfly &b, QPointF centre
     painter.setRenderHint(QPainter::Antialiasing);
 
     // Halo, added to what lies beneath.
-    paintHalo(painter, centre, haloRadius(pose, r), (0.2 * pose.openness + 0.26) * glow, 0.08 * glow);
+    paintRamps(painter, centre, haloRadius(pose, r),
+               {{Ramp::core, (0.2 * pose.openness + 0.26) * glow}, {Ramp::rim, 0.08 * glow}});
 
     QRadialGradient gradient(centre, 1.05 * r);
     gradient.setColorAt(0, brushColor(kBrushWhite, 0.95 * glow));
@@ -298,13 +410,12 @@ void ButterflyBrush::paintWing(QPainter &painter, const Butterfly &b, const Butt
     // under the stroke itself: each stroke is a whole rasterising pass, so few of them.
     const double width = std::max(0.16 * r, 2.0);
     const double sigma = std::max(0.09 * r, 1.5);
-    painter.setBrush(Qt::NoBrush);
+    painter.setPen(Qt::NoPen);
     constexpr std::array<std::pair<double, double>, 2> passes{{{1.6, 0.4}, {0.0, 0.65}}};
     for (const auto &[spread, share] : passes) {
-        _glowPen.setColor(brushColor(kBrushBlue, 0.75 * glow * share));
-        _glowPen.setWidthF(width + 2 * spread * sigma);
-        painter.setPen(_glowPen);
-        painter.drawPolygon(_wing);
+        glowBand(_wing, (width + 2 * spread * sigma) / 2, _band, _bandEdges);
+        painter.setBrush(brushColor(kBrushBlue, 0.75 * glow * share));
+        painter.drawPolygon(_band, Qt::WindingFill);
     }
 
     place(outlinePolygon(b.kind));

@@ -13,6 +13,8 @@
 #include <QPolygonF>
 
 #include <cstddef>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -64,10 +66,24 @@ public:
     [[nodiscard]] static const QPolygonF &glowPolygon(ButterflyKind kind);
 
     /**
+     * The band that a pen of width 2 × `half` with round joins strokes around the closed polygon
+     * `line` (within a tenth of a pixel for any width a screen shows), as one polygon to fill
+     * with the winding rule; empty when the line has no length or the width is not finite.
+     * `scratch` is working space, kept to spare allocations.
+     */
+    static void glowBand(const QPolygonF &line, double half, QPolygonF &band, std::vector<QPointF> &scratch);
+
+    /**
      * Renders one butterfly of each kind once into a 64 × 64 image, so that the first real
      * frame finds every path and gradient path warm. Later calls return the same image.
      */
     static const QImage &warmUp();
+
+    /**
+     * A soft additive disc of the halo blue: `alpha` at `centre`, falling evenly to nothing at
+     * `radius`, as a radial gradient would draw it, from the same held images as the halos.
+     */
+    void paintGlow(QPainter &painter, QPointF centre, double radius, double alpha);
 
     /** How many halo images the brush holds at most; the least recently used goes first. */
     static constexpr std::size_t kHaloImages = 48;
@@ -78,22 +94,29 @@ private:
     // The halo's radial ramp split into two fixed shapes whose sum, each scaled by its own
     // alpha, is the ramp: `core` falls from 1 at the centre to 0 at 0.45 R, `rim` rises to 1
     // at 0.45 R and falls back to 0 at R. Both are drawn additively, so the blend is exact.
+    // `fade` falls evenly from 1 to 0 at R (the glow the glass sees). Each is made when first
+    // drawn, in device pixels.
+    enum class Ramp { core, rim, fade };
     struct HaloImages {
         int radius = 0; // R rounded to whole pixels
         QImage core;
         QImage rim;
+        QImage fade;
         std::size_t lastUse = 0;
     };
 
-    const HaloImages &haloImages(double radius);
-    void paintHalo(QPainter &painter, QPointF centre, double radius, double coreAlpha, double rimAlpha);
+    HaloImages &haloImages(double radius);
+    static const QImage &rampImage(HaloImages &images, Ramp ramp);
+    void paintRamps(QPainter &painter, QPointF centre, double radius,
+                    std::initializer_list<std::pair<Ramp, double>> ramps);
     void paintWing(QPainter &painter, const Butterfly &b, const ButterflyPose &pose,
                    const ButterflyVector &wing, QPointF centre, double r, double glow, const QBrush &fill);
 
     std::vector<HaloImages> _halos;
     std::size_t _uses = 0;
     QPolygonF _wing;
-    QPen _glowPen;
+    QPolygonF _band;
+    std::vector<QPointF> _bandEdges;
     QPen _outlinePen;
     QPen _bodyPen;
 };

@@ -4,7 +4,6 @@
 #include "ui/kit/motion.h"
 
 #include <QPainter>
-#include <QRadialGradient>
 #include <QWidget>
 
 #include <algorithm>
@@ -16,7 +15,6 @@ namespace tirven {
 
 namespace {
 
-constexpr QRgb kMoonGlow = 0x9FC6FF;
 // A butterfly's halo reaches at most 2.5 of its radii: three keep the whole drawing.
 constexpr double kMoonReach = 3;
 
@@ -184,29 +182,14 @@ void MoonButterflies::paintSeenByGlass(QPainter &painter, const ButterflyFlock &
                                        ButterflyBrush &brush)
 {
     paintFlock(painter, flock, size, false, brush);
+    // Each glow is the radial ramp the brush keeps as an image, added to what lies beneath.
     const MageRoom room = MageRoom::fit(size);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setCompositionMode(QPainter::CompositionMode_Plus);
     for (const Butterfly &b : flock.butterflies()) {
         if (flock.inFront(b))
             continue;
-        const QPointF c = b.position * room.scale + room.offset;
-        const double r = b.size * room.scale * 1.5;
-        if (!(r > 0))
-            continue;
-        QColor from(kMoonGlow);
-        from.setAlphaF(float(std::clamp(glowOf(flock, b) * 0.3, 0.0, 1.0)));
-        QColor to(kMoonGlow);
-        to.setAlphaF(0);
-        QRadialGradient glow(c, r);
-        glow.setColorAt(0, from);
-        glow.setColorAt(1, to);
-        painter.setBrush(glow);
-        painter.drawEllipse(c, r, r);
+        brush.paintGlow(painter, b.position * room.scale + room.offset, b.size * room.scale * 1.5,
+                        glowOf(flock, b) * 0.3);
     }
-    painter.restore();
 }
 
 std::vector<QRectF> MoonButterflies::glassAreas(const ButterflyFlock &flock, QSizeF size)

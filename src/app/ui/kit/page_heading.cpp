@@ -1,13 +1,17 @@
 #include "ui/kit/page_heading.h"
 
+#include "ui/kit/surfaces.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
 
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +26,65 @@ void colour(QLabel *label, QRgb rgb)
     p.setColor(QPalette::WindowText, QColor::fromRgba(rgb));
     label->setPalette(p);
 }
+
+// The subtitle's grey stands right on the wallpaper, where a bright book spine or lamp would
+// leave it at under 2:1. Each glyph gets a rim of the theme's deepest tone (its canvas, at
+// 0.9), 2 px wide, so the text reads at 4.5:1 or more whatever lies behind; between the words
+// the wallpaper still shows.
+class TextHalo final : public QGraphicsEffect {
+public:
+    static constexpr int kReach = 2;
+    static constexpr qreal kOpacity = 0.9;
+
+    explicit TextHalo(QWidget *widget)
+        : QGraphicsEffect(widget)
+        , _widget(widget)
+    {
+    }
+
+    [[nodiscard]] QRectF boundingRectFor(const QRectF &rect) const override
+    {
+        return rect.adjusted(-kReach, -kReach, kReach, kReach);
+    }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        QPoint offset;
+        const QPixmap text =
+            sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+        if (text.isNull())
+            return;
+        // The glyphs' coverage spread over a disc of the reach (in device pixels), in the tone.
+        const int reach = int(std::ceil(kReach * text.devicePixelRatio()));
+        QImage halo(text.size(), QImage::Format_ARGB32_Premultiplied);
+        halo.fill(Qt::transparent);
+        QPainter spread(&halo);
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx)
+                if (dx * dx + dy * dy <= reach * reach)
+                    spread.drawPixmap(dx, dy, text);
+        spread.end();
+        // A glyph's faint edge spreads a faint rim: a third of a glyph's cover is rim enough.
+        for (int y = 0; y < halo.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(halo.scanLine(y));
+            for (int x = 0; x < halo.width(); ++x)
+                line[x] = qRgba(0, 0, 0, std::min(255, 3 * qAlpha(line[x])));
+        }
+        spread.begin(&halo);
+        spread.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        spread.fillRect(halo.rect(), TirColors::withAlpha(surfaces(_widget).canvas(), kOpacity));
+        spread.end();
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        painter->drawImage(offset, halo);
+        painter->drawPixmap(offset, text);
+        painter->restore();
+    }
+
+private:
+    QWidget *_widget;
+};
 
 } // namespace
 
@@ -49,6 +112,7 @@ PageHeading::PageHeading(const QString &title, const QString &subtitle, QWidget 
         _subtitle->setWordWrap(true);
         _subtitle->setFont(TirFonts::text(14));
         colour(_subtitle, TirColors::muted);
+        _subtitle->setGraphicsEffect(new TextHalo(_subtitle));
         column->addWidget(_subtitle);
     }
     if (_trailing)

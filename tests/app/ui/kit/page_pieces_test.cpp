@@ -114,6 +114,7 @@ TEST(PageHeading, theSubtitleReadsOverABrightWallpaperInEveryTheme)
         int glyphs = 0;
         int beside = 0;
         double worst = 21;
+        QPoint where;
         for (int y = text.top(); y <= text.bottom(); ++y)
             for (int x = text.left(); x <= text.right(); ++x) {
                 if (lit(x, y) >= test::luminance(ink) / 2)
@@ -127,11 +128,15 @@ TEST(PageHeading, theSubtitleReadsOverABrightWallpaperInEveryTheme)
                 if (!next)
                     continue;
                 ++beside;
-                worst = std::min(worst, test::contrast(ink, light.pixelColor(x, y)));
+                if (const double c = test::contrast(ink, light.pixelColor(x, y)); c < worst) {
+                    worst = c;
+                    where = QPoint(x, y);
+                }
             }
         EXPECT_GT(glyphs, 200);
         EXPECT_GT(beside, 100);
-        EXPECT_GE(worst, 4.5);
+        EXPECT_GE(worst, 4.5) << "at " << where.x() << "," << where.y() << " of " << text.x() << ","
+                              << text.y() << " " << text.width() << "x" << text.height();
     }
 }
 

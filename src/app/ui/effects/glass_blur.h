@@ -1,5 +1,6 @@
 // The picture processing behind the glass: a fast blur close to a Gaussian (three box passes
-// each way on 8-bit premultiplied pixels) and the colour saturation the glass shows. The blur
+// each way over premultiplied pixels, rounded to 8 bits after each way) and the colour
+// saturation the glass shows. The blur
 // can be run on a part of a picture only: a change in one place of what lies behind the glass
 // is blurred again there, with the same pixels a blur of the whole picture gives.
 #pragma once
@@ -13,6 +14,9 @@ namespace tirven {
 
 /** The 4 by 5 colour matrix of a saturation of 1.9 on the luma weights 0.299, 0.587, 0.114. */
 [[nodiscard]] const std::array<float, 20> &glassSaturation();
+
+/** The widest blur (sigma, in pixels): a wider one blurs as this one. Far wider than the glass's. */
+inline constexpr double kWidestGlassBlur = 64;
 
 /** The widths (odd) of the three box passes that approximate a Gaussian of `sigma` pixels. */
 [[nodiscard]] std::array<int, 3> glassBoxWidths(double sigma);

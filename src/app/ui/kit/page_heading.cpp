@@ -1,13 +1,17 @@
 #include "ui/kit/page_heading.h"
 
+#include "ui/kit/surfaces.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +27,89 @@ void colour(QLabel *label, QRgb rgb)
     label->setPalette(p);
 }
 
+// The column of the title and the subtitle. The subtitle's grey stands right on the wallpaper,
+// where a bright book spine or lamp would leave it at under 2:1: the column paints a rim of the
+// theme's deepest tone (its canvas, at 0.9) 2 px around each of its glyphs, which keeps it at
+// 4.5:1 or more whatever lies behind while the wallpaper still shows between the words. The
+// label paints the text itself over the rim, as it lays it out.
+class TitleColumn final : public QWidget {
+public:
+    static constexpr int kRim = 2;
+    static constexpr qreal kRimAlpha = 0.9;
+
+    using QWidget::QWidget;
+    QLabel *subtitle = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!subtitle || !subtitle->isVisible() || subtitle->text().isEmpty())
+            return;
+        const QRect box = subtitle->contentsRect().translated(subtitle->pos());
+        const QRect area = box.adjusted(-kRim, -kRim, kRim, kRim);
+        const QColor tone = surfaces(this).canvas();
+        const qreal ratio = devicePixelRatioF();
+        const Key key{subtitle->text(), subtitle->font(), box.size(), tone.rgba(), ratio};
+        if (!(key == _key) || _rim.isNull()) {
+            _rim = rimOf(box.translated(-area.topLeft()), area.size(), tone, ratio);
+            _key = key;
+        }
+        QPainter painter(this);
+        painter.drawImage(area.topLeft(), _rim);
+    }
+
+private:
+    struct Key {
+        QString text;
+        QFont font;
+        QSize size;
+        QRgb tone = 0;
+        qreal ratio = 0;
+        bool operator==(const Key &) const = default;
+    };
+
+    // The subtitle's glyphs as QLabel draws plain text (its alignment, wrapped, in the text's
+    // direction) at `box`, spread over a disc of the rim's width, in the tone. A glyph's faint
+    // edge would spread a faint rim: a third of a glyph's cover is rim enough.
+    [[nodiscard]] QImage rimOf(const QRect &box, const QSize &size, const QColor &tone, qreal ratio) const
+    {
+        const bool rightToLeft = subtitle->text().isRightToLeft();
+        const Qt::Alignment align =
+            QStyle::visualAlignment(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, subtitle->alignment());
+        const int flags = int(align) | (subtitle->wordWrap() ? int(Qt::TextWordWrap) : 0)
+            | (rightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+        QImage glyphs(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        glyphs.setDevicePixelRatio(ratio);
+        glyphs.fill(Qt::transparent);
+        QPainter text(&glyphs);
+        text.setFont(subtitle->font());
+        text.setPen(Qt::black);
+        text.drawText(box, flags, subtitle->text());
+        text.end();
+        QImage rim(glyphs.size(), QImage::Format_ARGB32_Premultiplied);
+        rim.setDevicePixelRatio(ratio);
+        rim.fill(Qt::transparent);
+        const int reach = int(std::lround(kRim * ratio));
+        QPainter spread(&rim);
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx)
+                if (dx * dx + dy * dy <= reach * reach)
+                    spread.drawImage(QPointF(dx / ratio, dy / ratio), glyphs);
+        spread.end();
+        for (int y = 0; y < rim.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(rim.scanLine(y));
+            for (int x = 0; x < rim.width(); ++x) {
+                const int alpha = int(std::lround(std::min(255, 3 * qAlpha(line[x])) * kRimAlpha));
+                line[x] = qPremultiply(qRgba(tone.red(), tone.green(), tone.blue(), alpha));
+            }
+        }
+        return rim;
+    }
+
+    Key _key;
+    QImage _rim;
+};
+
 } // namespace
 
 PageHeading::PageHeading(const QString &title, const QString &subtitle, QWidget *trailing, qreal gap,
@@ -32,7 +119,8 @@ PageHeading::PageHeading(const QString &title, const QString &subtitle, QWidget 
     , _gap(gap)
 {
     setObjectName(u"page-heading"_s);
-    _titleColumn = new QWidget(this);
+    auto *titleColumn = new TitleColumn(this);
+    _titleColumn = titleColumn;
     auto *column = new QVBoxLayout(_titleColumn);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -49,6 +137,7 @@ PageHeading::PageHeading(const QString &title, const QString &subtitle, QWidget 
         _subtitle->setWordWrap(true);
         _subtitle->setFont(TirFonts::text(14));
         colour(_subtitle, TirColors::muted);
+        titleColumn->subtitle = _subtitle;
         column->addWidget(_subtitle);
     }
     if (_trailing)

@@ -1,11 +1,14 @@
 // The glass picture processing: the three box passes spread like a Gaussian of the asked sigma,
-// keep flat areas flat and stay symmetric; the saturation leaves greys and alpha alone and
-// keeps premultiplied colours valid.
+// keep flat areas flat and stay symmetric, and give what the passes worked out exactly give;
+// the saturation leaves greys and alpha alone and keeps premultiplied colours valid.
 #include "ui/effects/glass_blur.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace tirven {
 namespace {
@@ -58,6 +61,85 @@ TEST(GlassBlur, saturationStrengthensColourButKeepsGreysAndAlpha)
     EXPECT_LE(qGreen(faint), 100);
     EXPECT_LE(qBlue(faint), 100);
     EXPECT_LT(qRed(faint), qRed(qPremultiply(qRgba(40, 220, 250, 100))));
+}
+
+// The blur and saturation worked out plainly, in doubles: each box pass averages the samples
+// around each pixel with the picture's edges repeated, first along the rows, then down the
+// columns; the saturated channels are kept within alpha and rounded once at the end.
+QImage exactBlurAndSaturate(const QImage &picture, double sigma)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    std::vector<std::array<double, 4>> c(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = picture.pixel(x, y);
+            c[size_t(y * w + x)] = {double(qRed(p)), double(qGreen(p)), double(qBlue(p)), double(qAlpha(p))};
+        }
+    for (const bool down : {false, true})
+        for (const int width : glassBoxWidths(sigma)) {
+            const int r = (width - 1) / 2;
+            std::vector<std::array<double, 4>> next(c.size());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int i = -r; i <= r; ++i) {
+                        const int sx = down ? x : std::clamp(x + i, 0, w - 1);
+                        const int sy = down ? std::clamp(y + i, 0, h - 1) : y;
+                        for (size_t k = 0; k < 4; ++k)
+                            next[size_t(y * w + x)][k] += c[size_t(sy * w + sx)][k] / width;
+                    }
+            c = std::move(next);
+        }
+    const std::array<float, 20> &m = glassSaturation();
+    QImage out(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto &[r, g, b, a] = c[size_t(y * w + x)];
+            const auto channel = [&, a = a](size_t row) {
+                const double v = m[row * 5] * r + m[row * 5 + 1] * g + m[row * 5 + 2] * b;
+                return int(std::lround(std::clamp(v, 0.0, a)));
+            };
+            out.setPixel(x, y, qRgba(channel(0), channel(1), channel(2), int(std::lround(a))));
+        }
+    return out;
+}
+
+// Rounding aside (the blur rounds once between its two ways), every pixel is the plain sum's:
+// at the edges and corners, on pictures a pixel wide or high or one pixel alone, for blurs
+// that reach past the whole picture, with translucent pixels staying premultiplied.
+TEST(GlassBlur, everyPixelIsTheBoxPassesWorkedOutExactly)
+{
+    for (const QSize size : {QSize(1, 1), QSize(1, 13), QSize(13, 1), QSize(2, 3), QSize(40, 30)}) {
+        QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+        quint32 seed = 7;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                picture.setPixel(x, y, qPremultiply(seed | 0x30000000u));
+            }
+        for (const double sigma : {0.0, 1.3, 5.2, 40.0}) {
+            QImage blurred = picture;
+            blurAndSaturate(blurred, sigma);
+            const QImage expected = exactBlurAndSaturate(picture, sigma);
+            int worst = 0;
+            QPoint where;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    const QRgb p = blurred.pixel(x, y);
+                    const QRgb e = expected.pixel(x, y);
+                    const int off =
+                        std::max({std::abs(qRed(p) - qRed(e)), std::abs(qGreen(p) - qGreen(e)),
+                                  std::abs(qBlue(p) - qBlue(e)), std::abs(qAlpha(p) - qAlpha(e))});
+                    if (off > worst) {
+                        worst = off;
+                        where = QPoint(x, y);
+                    }
+                    EXPECT_LE(std::max({qRed(p), qGreen(p), qBlue(p)}), qAlpha(p)) << x << "," << y;
+                }
+            EXPECT_LE(worst, 1) << size.width() << "x" << size.height() << " sigma " << sigma << " at "
+                                << where.x() << "," << where.y();
+        }
+    }
 }
 
 // A patch blurred alone is the whole blur's pixels there, at the picture's edges and corners,

@@ -1,4 +1,7 @@
-// Panel ledges, the heading's two layouts, the profile badge and portrait.
+// Panel ledges, the heading's two layouts and its subtitle over the wallpaper, the profile badge
+// and portrait.
+#include "domain/settings/app_theme.h"
+#include "domain/settings/brand_theme.h"
 #include "ui/kit/context_help.h"
 #include "ui/kit/empty_state.h"
 #include "ui/kit/local_profile_badge.h"
@@ -26,6 +29,8 @@
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +82,62 @@ TEST(PageHeading, anEmptySubtitleAddsNothing)
     EXPECT_EQ(bare.subtitleLabel(), nullptr);
     EXPECT_EQ(bare.sizeHint().height(), bare.titleLabel()->sizeHint().height() + 20);
     EXPECT_GT(with.sizeHint().height(), bare.sizeHint().height() + 8);
+}
+
+// The subtitle's grey stands right on the wallpaper: over the brightest picture the pixels next
+// to its glyphs still give it 4.5:1, in every theme. The glyphs are found over black (where only
+// they are light); the pixels beside them that hold no ink at all are read over white.
+TEST(PageHeading, theSubtitleReadsOverABrightWallpaperInEveryTheme)
+{
+    for (const AppTheme theme : kAppThemes) {
+        SCOPED_TRACE(nameOf(theme).toStdString());
+        QWidget scope;
+        setTirTheme(&scope, tirThemeData(BrandTheme::tirven, theme));
+        auto *heading =
+            new PageHeading(u"Configurações"_s, u"Seu espaço de estudo, com dados separados e seguros."_s,
+                            nullptr, 20, &scope);
+        heading->setGeometry(0, 0, 640, 120);
+        test::renderWidget(scope, QSize(640, 120));
+        const auto over = [&](const QColor &behind) {
+            QImage image(scope.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(behind);
+            heading->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage dark = over(Qt::black);
+        const QImage light = over(Qt::white);
+        const QColor ink = QColor::fromRgba(TirColors::muted);
+        const QRect text =
+            heading->subtitleLabel()->geometry().intersected(light.rect().adjusted(1, 1, -1, -1));
+        ASSERT_FALSE(text.isEmpty());
+        const auto lit = [&](int x, int y) { return test::luminance(dark.pixelColor(x, y)); };
+        int glyphs = 0;
+        int beside = 0;
+        double worst = 21;
+        QPoint where;
+        for (int y = text.top(); y <= text.bottom(); ++y)
+            for (int x = text.left(); x <= text.right(); ++x) {
+                if (lit(x, y) >= test::luminance(ink) / 2)
+                    ++glyphs;
+                if (lit(x, y) > 0.02)
+                    continue;
+                bool next = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        next = next || lit(x + dx, y + dy) >= test::luminance(ink) / 2;
+                if (!next)
+                    continue;
+                ++beside;
+                if (const double c = test::contrast(ink, light.pixelColor(x, y)); c < worst) {
+                    worst = c;
+                    where = QPoint(x, y);
+                }
+            }
+        EXPECT_GT(glyphs, 200);
+        EXPECT_GT(beside, 100);
+        EXPECT_GE(worst, 4.5) << "at " << where.x() << "," << where.y() << " of " << text.x() << ","
+                              << text.y() << " " << text.width() << "x" << text.height();
+    }
 }
 
 QByteArray png(int side)

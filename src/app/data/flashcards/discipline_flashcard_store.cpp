@@ -6,6 +6,7 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "base/json_pull_reader.h"
+#include "data/flashcards/card_file_bytes.h"
 #include "data/flashcards/card_text_arena.h"
 #include "data/flashcards/file_flashcard_store.h"
 #include "data/flashcards/flashcard_codec.h"
@@ -361,7 +362,8 @@ FileRead readCardFile(const CardFileToRead &file, const QString &root)
             read.unread = true;
             return read;
         }
-        read.share = readShare({file.disciplineId, storage::readFile(file.file)});
+        const CardFileBytes bytes(file.file);
+        read.share = readShare({file.disciplineId, bytes.bytes()});
     } catch (...) {
         read.share.failure = std::current_exception();
     }

@@ -2,6 +2,8 @@
 // the end of the arena and of its neighbours.
 #include "data/flashcards/card_text_arena.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 #include <memory>

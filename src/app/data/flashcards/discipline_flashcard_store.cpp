@@ -6,6 +6,8 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "base/json_pull_reader.h"
+#include "data/flashcards/card_file_bytes.h"
+#include "data/flashcards/card_text_arena.h"
 #include "data/flashcards/file_flashcard_store.h"
 #include "data/flashcards/flashcard_codec.h"
 #include "data/flashcards/flashcard_json.h"
@@ -18,6 +20,9 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <nlohmann/json.hpp>
+
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -200,6 +205,26 @@ QList<Ref<T>> readElements(const Json &document, const char *key, const std::str
     return values;
 }
 
+// The cards of one file made in blocks: one allocation and one count of holders for every
+// kCardBlock cards instead of one each. Each card holds its block, which goes with its last card.
+class CardBlocks {
+public:
+    FlashcardRef add(Flashcard card)
+    {
+        if (!_block || _block->size() == _block->capacity()) {
+            _block = std::make_shared<std::vector<Flashcard>>();
+            _block->reserve(kCardBlock);
+        }
+        // Within its capacity the block never moves a card it holds.
+        _block->push_back(std::move(card));
+        return FlashcardRef(_block, &_block->back());
+    }
+
+private:
+    static constexpr std::size_t kCardBlock = 64;
+    std::shared_ptr<std::vector<Flashcard>> _block;
+};
+
 // A discipline file laid out as the store writes it (current version, topics and cards in their
 // members' order, each naming this discipline), read straight from its bytes; none for any other
 // text, which the document reader then reads or refuses with its message.
@@ -230,13 +255,15 @@ std::optional<FileShare> shareAsWritten(const std::pair<QString, QByteArray> &fi
         }
         member("cards");
         r.beginArray();
+        CardTextArena texts;
+        CardBlocks blocks;
         while (r.next()) {
-            Flashcard card = readFlashcard(r);
+            Flashcard card = readFlashcard(r, &texts);
             if (card.disciplineId != file.first)
                 return std::nullopt;
             // Every card of the file shares the one text of its discipline id.
             card.disciplineId = file.first;
-            share.cards.append(makeRef<Flashcard>(std::move(card)));
+            share.cards.append(blocks.add(std::move(card)));
         }
         if (r.next())
             return std::nullopt;
@@ -335,7 +362,8 @@ FileRead readCardFile(const CardFileToRead &file, const QString &root)
             read.unread = true;
             return read;
         }
-        read.share = readShare({file.disciplineId, storage::readFile(file.file)});
+        const CardFileBytes bytes(file.file);
+        read.share = readShare({file.disciplineId, bytes.bytes()});
     } catch (...) {
         read.share.failure = std::current_exception();
     }
@@ -354,7 +382,7 @@ struct ReadLibrary {
 // fails the whole load: the library then stays read-only and nothing writes over that file. The
 // files are read side by side, each on its own; the first failure in index order is the one
 // reported, as if they had been read one after the other.
-ReadLibrary readLibraryOnDisk(const Index &index, const QList<CardFileToRead> &files, bool skipped,
+ReadLibrary readLibraryOnDisk(Index index, const QList<CardFileToRead> &files, bool skipped,
                               const QString &root)
 {
     QList<FileRead> reads = QtConcurrent::blockingMapped(
@@ -378,10 +406,13 @@ ReadLibrary readLibraryOnDisk(const Index &index, const QList<CardFileToRead> &f
     skipped = skipped || !read.unread.isEmpty();
     QList<FlashcardTopicRef> topicList = inIndexOrder(index.topics, topics, skipped);
     CardList cardList(inIndexOrder(index.cards, cards, skipped));
-    // The tables by id have served; the library's own checks build theirs.
+    // The tables by id and the index's lists of ids have served; the library's own checks build
+    // their tables.
+    const std::optional<qint64> newPerDay = index.newPerDay;
     topics = {};
     cards = {};
-    read.library = FlashcardLibrary::assemble(std::move(topicList), std::move(cardList), index.newPerDay);
+    index = {};
+    read.library = FlashcardLibrary::assemble(std::move(topicList), std::move(cardList), newPerDay);
     return read;
 }
 
@@ -390,11 +421,11 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Da
     const QString root = d->folders->root();
     auto reading = runInWorker(&readIndexesOnDisk, root);
     auto [current, previous] = co_await std::move(reading);
-    const std::optional<Index> index = current ? current : previous;
+    const bool fromCurrent = current.has_value();
+    std::optional<Index> index = fromCurrent ? std::move(current) : std::move(previous);
     if (!index)
         co_return std::nullopt;
-    d->current = index;
-    d->previous = current ? previous : std::nullopt;
+    d->previous = fromCurrent ? std::move(previous) : std::nullopt;
 
     const QSet<QString> gone = d->folders->gone();
     QList<CardFileToRead> files;
@@ -406,11 +437,12 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Da
         }
         files.append({disciplineId, flashcardSlotFile(d->folders->folder(disciplineId), slot)});
     }
-    auto join = runInWorker(&readLibraryOnDisk, *index, std::move(files), skipped, root);
+    // A save reads only the index's slots: the lists of ids go to the join alone, which lets them
+    // go before the library's own checks run.
+    d->current = Index{.slots = index->slots, .topics = {}, .cards = {}, .newPerDay = index->newPerDay};
+    auto join = runInWorker(&readLibraryOnDisk, std::move(*index), std::move(files), skipped, root);
+    index.reset();
     ReadLibrary read = co_await std::move(join);
-    // A save reads only the index's slots; its lists of ids have served the join.
-    d->current->topics = {};
-    d->current->cards = {};
     auto library = makeRef<FlashcardLibrary>(std::move(read.library));
     d->unread = std::move(read.unread);
     d->written = writtenOf(partitionOf(*library));
@@ -532,10 +564,12 @@ std::optional<Index> indexAsWritten(const QByteArray &bytes)
                 throw JsonPullReader::Unexpected{};
             r.key(key);
         };
+        // The ids of a large library are many short texts: they share a few blocks.
+        CardTextArena arena;
         const auto texts = [&](QStringList &list) {
             r.beginArray();
             while (r.next())
-                list.append(r.text());
+                list.append(arena.keep(r.text()));
         };
         r.beginObject();
         member("format");

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/json_pull_reader.h"
+#include "data/flashcards/card_text_arena.h"
 #include "data/flashcards/flashcard_json.h"
 #include "data/notes/note_document_codec.h"
 #include "data/notes/note_page_codec.h"
@@ -123,11 +124,17 @@ Json cardPulledDocument(JsonPullReader &r)
     }
 }
 
-NoteDocumentRef cardPulledSide(JsonPullReader &r)
+// A text read, kept in `texts` when there is one.
+QString cardPulledText(JsonPullReader &r, CardTextArena *texts)
+{
+    return texts ? texts->keep(r.text()) : r.text();
+}
+
+NoteDocumentRef cardPulledSide(JsonPullReader &r, CardTextArena *texts)
 {
     if (!r.atText())
         return readNoteDocument(r);
-    const QString text = r.text();
+    const QString text = cardPulledText(r, texts);
     return text.isEmpty() ? emptyCardSide() : NoteDocument::plain(text);
 }
 
@@ -177,7 +184,7 @@ QList<CardAnswer> readCardAnswers(JsonPullReader &r)
 
 } // namespace
 
-Flashcard readFlashcard(JsonPullReader &r)
+Flashcard readFlashcard(JsonPullReader &r, CardTextArena *texts)
 {
     Flashcard card;
     std::optional<qint64> cloze;
@@ -188,7 +195,7 @@ Flashcard readFlashcard(JsonPullReader &r)
     std::optional<Json> images;
     qint64 created = 0;
     CardPullMembers m(r);
-    m.required("id", [&] { card.id = r.text(); });
+    m.required("id", [&] { card.id = cardPulledText(r, texts); });
     m.required("disciplineId", [&] { card.disciplineId = r.recurringText(); });
     m.optional("topicId", [&] { card.topicId = r.recurringText(); });
     m.optional("cloze", [&] { cloze = r.integer(); });
@@ -197,9 +204,9 @@ Flashcard readFlashcard(JsonPullReader &r)
     m.optional("flag", [&] { flag = r.recurringText(); });
     m.optional("notBefore", [&] { notBefore = r.integer(); });
     m.optional("masks", [&] { masks = cardPulledDocument(r); });
-    m.required("front", [&] { card.front = cardPulledSide(r); });
-    m.required("back", [&] { card.back = cardPulledSide(r); });
-    m.optional("hint", [&] { card.hint = cardPulledSide(r); });
+    m.required("front", [&] { card.front = cardPulledSide(r, texts); });
+    m.required("back", [&] { card.back = cardPulledSide(r, texts); });
+    m.optional("hint", [&] { card.hint = cardPulledSide(r, texts); });
     m.optional("images", [&] { images = cardPulledDocument(r); });
     m.required("created", [&] { created = r.integer(); });
     m.optional("memory", [&] { card.memory = readCardMemory(r); });

@@ -9,6 +9,7 @@
 
 namespace tirven {
 
+class CardTextArena;
 class JsonPullReader;
 
 /** "n", "l", "t", "w", "h"; the fractions rounded to four decimals. */
@@ -42,9 +43,10 @@ class JsonPullReader;
  * A card laid out as toJson writes it, read straight from the text with the same rules as
  * flashcardFromJson. Throws JsonPullReader::Unexpected for any other layout (a null member, another
  * order, a real for an integer, …) and the rules' errors for a card they refuse; either way the
- * caller reads the text through the document reader, which decides how it fails.
+ * caller reads the text through the document reader, which decides how it fails. With `texts`, the
+ * card's id and its sides written as text are kept in that arena.
  */
-[[nodiscard]] Flashcard readFlashcard(JsonPullReader &reader);
+[[nodiscard]] Flashcard readFlashcard(JsonPullReader &reader, CardTextArena *texts = nullptr);
 /** A topic laid out as toJson writes it; fails like readFlashcard. */
 [[nodiscard]] FlashcardTopic readFlashcardTopic(JsonPullReader &reader);
 

@@ -1,11 +1,14 @@
 #include "application/flashcards/flashcard_controller.h"
 
 #include "base/errors.h"
+#include "data/flashcards/discipline_flashcard_store.h"
 #include "data/flashcards/flashcard_codec.h"
+#include "data/folders/discipline_folders.h"
 #include "domain/flashcards/flashcard_cloze.h"
 #include "support/failures.h"
 #include "support/fakes/fake_clock.h"
 #include "support/sync_wait.h"
+#include "support/temp_dir.h"
 
 #include "support/builders/flashcard_builders.h"
 
@@ -794,4 +797,54 @@ TEST_F(Flashcards, heldLibrariesAndTheIndexFollowChangesInEveryChunk)
         // The card is new again and the oldest one by creation order comes first, as before.
         EXPECT_EQ(controller.next(scope), controller.library()->cards.at(0)) << position;
     }
+}
+
+// Cards read from their files share the blocks their texts are kept in with the file's other
+// cards: an edit, its undo and a library put in place whole leave every card held with its own
+// texts, whatever became of the library and the store that read it.
+TEST(FlashcardsReadFromDisk, heldCardsKeepTheirTextsThroughAnEditItsUndoAndAReplacedLibrary)
+{
+    test::SystemZone zone{"America/Sao_Paulo"};
+    test::FakeClock clock;
+    test::TempDir dir;
+    const auto side = [](const QString &text) { return NoteDocument::plain(text); };
+    QList<FlashcardRef> cards;
+    for (int i = 0; i < 300; ++i) {
+        Flashcard c = *card(u"c-%1-😀"_s.arg(i), u"d"_s);
+        c.front = side(u"Pergunta %1 𝄞 ação"_s.arg(i));
+        c.back = i % 2 ? emptyCardSide() : side(u"Verso %1"_s.arg(i));
+        cards.append(makeRef<Flashcard>(std::move(c)));
+    }
+    syncWait(DisciplineFlashcardStore(dir.path(), std::make_shared<DisciplineFolders>(dir.path()))
+                 .save(makeRef<FlashcardLibrary>(test::library({}, cards))));
+
+    FlashcardRef before;
+    FlashcardRef edited;
+    {
+        auto controller = std::make_unique<FlashcardController>(
+            std::make_shared<DisciplineFlashcardStore>(dir.path(),
+                                                       std::make_shared<DisciplineFolders>(dir.path())),
+            clock);
+        syncWait(controller->load());
+        const QString id = u"c-7-😀"_s;
+        before = controller->cardById(id);
+        ASSERT_TRUE(before);
+        const FlashcardLibraryRef loaded = controller->library();
+        ASSERT_TRUE(controller->editCard(id, side(u"editada 𝄞"_s), before->back, before->hint, {}, u"d"_s,
+                                         std::nullopt));
+        edited = controller->cardById(id);
+        ASSERT_TRUE(controller->restore(loaded));
+        EXPECT_EQ(controller->cardById(id), before);
+        syncWait(
+            controller->applyBackup(makeRef<FlashcardLibrary>(test::library({}, {card(u"x"_s, u"d"_s)}))));
+        EXPECT_EQ(controller->library()->cards.size(), 1);
+        syncWait(controller->flush());
+        controller->dispose();
+    }
+    EXPECT_EQ(before->id, u"c-7-😀"_s);
+    EXPECT_EQ(before->front->text(), u"Pergunta 7 𝄞 ação"_s);
+    EXPECT_TRUE(before->back->isEmpty());
+    EXPECT_EQ(edited->id, before->id);
+    EXPECT_EQ(edited->front->text(), u"editada 𝄞"_s);
+    EXPECT_EQ(edited->front->runs().size(), 1);
 }

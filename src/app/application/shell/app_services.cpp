@@ -104,16 +104,16 @@ namespace {
 
 // The session and what start-up built on it, closed and dropped without a write when a later
 // step fails.
-QCoro::Task<> appServicesBuild(AppServices::Parts &p, AppServicesArgs &args)
+QCoro::Task<> appServicesBuild(AppServices::Parts &p, QCoro::Task<AppStorageRead> &reading,
+                               AppServicesArgs &args)
 {
-    p.session = co_await StorageSession::open(args.dataFolder);
+    AppStorageRead read = co_await std::move(reading);
+    p.session = std::move(read.session);
     const std::shared_ptr<StorageSession> session = p.session;
     const std::shared_ptr<FileStudyRepository> repository = session->repository();
     const std::shared_ptr<DisciplineFolders> folders = session->folders();
 
-    const StudyStateRef loaded = co_await repository->load();
-    if (args.stateRead)
-        args.stateRead(*loaded);
+    const StudyStateRef loaded = std::move(read.state);
     const DisciplineFolderStart start =
         co_await openDisciplineFolders(*repository, *folders, loaded, p.clock->now());
 
@@ -199,7 +199,48 @@ AppServices::AppServices(std::unique_ptr<Parts> parts)
 
 AppServices::~AppServices() = default;
 
+QCoro::Task<AppStorageRead> AppServices::read(std::optional<QString> dataFolder,
+                                              std::function<void(const StudyState &)> stateRead)
+{
+    AppStorageRead read;
+    read.session = co_await StorageSession::open(std::move(dataFolder));
+    std::exception_ptr failure;
+    try {
+        const std::shared_ptr<FileStudyRepository> repository = read.session->repository();
+        read.state = co_await repository->load();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await read.session->close();
+        std::rethrow_exception(failure);
+    }
+    if (stateRead)
+        stateRead(*read.state);
+    co_return read;
+}
+
+QCoro::Task<> AppServices::abandon(QCoro::Task<AppStorageRead> reading)
+{
+    std::shared_ptr<StorageSession> session;
+    try {
+        AppStorageRead read = co_await std::move(reading);
+        session = std::move(read.session);
+    } catch (...) {
+        // A refused reading closed its session itself.
+    }
+    if (session)
+        co_await session->close();
+}
+
 QCoro::Task<std::shared_ptr<AppServices>> AppServices::open(AppServicesArgs args)
+{
+    QCoro::Task<AppStorageRead> reading = read(args.dataFolder, args.stateRead);
+    return open(std::move(args), std::move(reading));
+}
+
+QCoro::Task<std::shared_ptr<AppServices>> AppServices::open(AppServicesArgs args,
+                                                            QCoro::Task<AppStorageRead> reading)
 {
     auto parts = std::make_unique<Parts>();
     parts->verify = args.verify;
@@ -207,7 +248,7 @@ QCoro::Task<std::shared_ptr<AppServices>> AppServices::open(AppServicesArgs args
     parts->messenger = std::make_unique<AppServicesMessenger>(args.messenger, args.messengerOwner);
     std::exception_ptr failure;
     try {
-        co_await appServicesBuild(*parts, args);
+        co_await appServicesBuild(*parts, reading, args);
     } catch (...) {
         failure = std::current_exception();
     }

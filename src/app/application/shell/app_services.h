@@ -48,6 +48,13 @@ struct AppServicesArgs {
     std::function<void(const StudyState &)> stateRead;
 };
 
+/** The start-up's first reading: the storage session opened (the folder locked) and the state file
+ *  read and decoded. */
+struct AppStorageRead {
+    std::shared_ptr<StorageSession> session;
+    std::shared_ptr<const StudyState> state;
+};
+
 class AppServices final {
 public:
     /**
@@ -56,6 +63,21 @@ public:
      * and nothing is written.
      */
     [[nodiscard]] static QCoro::Task<std::shared_ptr<AppServices>> open(AppServicesArgs args);
+    /** The same on a reading begun earlier by `read` (with the same data folder), awaited where
+     *  the session and the state are needed. */
+    [[nodiscard]] static QCoro::Task<std::shared_ptr<AppServices>> open(AppServicesArgs args,
+                                                                        QCoro::Task<AppStorageRead> reading);
+    /**
+     * Opens the storage session on `dataFolder` (none: the student's own) and reads the state, in
+     * workers from the call on, so that the window can show its preview and load its fonts
+     * meanwhile; `stateRead` is told of the state as soon as it is read. A refused state closes the
+     * session before the error is passed on.
+     */
+    [[nodiscard]] static QCoro::Task<AppStorageRead> read(std::optional<QString> dataFolder,
+                                                          std::function<void(const StudyState &)> stateRead);
+    /** A reading that will not be opened (a step before failed, or the window went): awaits it and
+     *  closes its session. Never fails. */
+    [[nodiscard]] static QCoro::Task<> abandon(QCoro::Task<AppStorageRead> reading);
 
     ~AppServices();
     AppServices(const AppServices &) = delete;

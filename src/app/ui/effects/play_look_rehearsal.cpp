@@ -13,6 +13,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -68,6 +69,11 @@ struct PlayLookRehearsal::State {
     bool busy = false;
     // Claimed and waiting to be drawn (step A done, the frame not yet painted).
     bool pending = false;
+    // Painted since it was last shown: the frame it first appeared in has gone out. Until then a
+    // claim waits for that frame, which stays the plain page (the start-up's first frame among
+    // them).
+    bool framed = false;
+    bool awaitingFrame = false;
     std::optional<int> fireGeneration;
     int butterflyFrames = 0;
     int fireFrames = 0;
@@ -161,8 +167,11 @@ bool PlayLookRehearsal::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
-    case QEvent::Show:
     case QEvent::Hide:
+        _s->framed = false;
+        dependenciesChanged();
+        break;
+    case QEvent::Show:
     case QEvent::ParentChange:
         dependenciesChanged();
         break;
@@ -228,8 +237,11 @@ void PlayLookRehearsal::claim()
     _s->showFire = fire;
     _s->pending = true;
     // After the frame under way: the rehearsal is drawn in the next one.
-    QMetaObject::invokeMethod(
-        this, [this] { draw(); }, Qt::QueuedConnection);
+    if (_s->framed)
+        QMetaObject::invokeMethod(
+            this, [this] { draw(); }, Qt::QueuedConnection);
+    else
+        _s->awaitingFrame = true;
 }
 
 void PlayLookRehearsal::draw()
@@ -270,6 +282,7 @@ void PlayLookRehearsal::release()
         return;
     PlayLookRehearsalShared &shared = PlayLookRehearsalShared::get();
     _s->pending = false;
+    _s->awaitingFrame = false;
     _s->showing = false;
     _s->busy = false;
     if (_s->showFire)
@@ -285,7 +298,14 @@ void PlayLookRehearsal::release()
 
 void PlayLookRehearsal::paintEvent(QPaintEvent *)
 {
-    if (!_s->showing || !_s->pending)
+    if (!_s->showing) {
+        _s->framed = true;
+        if (std::exchange(_s->awaitingFrame, false) && _s->pending)
+            QMetaObject::invokeMethod(
+                this, [this] { draw(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!_s->pending)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

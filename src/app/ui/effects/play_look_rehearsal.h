@@ -3,7 +3,9 @@
 // every kind, size and pose with the session card's looks (which the sessions page hands in)
 // once per process by one row, and the fire at the row's size by every
 // row once the fire is prepared and again after each settled window resize. It draws for one
-// frame per claim and takes no pointer events and no focus. A hidden row draws nothing.
+// frame per claim, never in the frame in which its row appears (that one shows the page alone:
+// the program's first frame among them), and takes no pointer events and no focus. A hidden row
+// draws nothing.
 #pragma once
 
 #include <QWidget>

@@ -26,6 +26,7 @@
 
 #include <coroutine>
 #include <memory>
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -120,42 +121,61 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
     engine.setRootView(new StartupPreview);
 
     QPointer<Engine> alive = &engine;
+    const bool verify = verifyStartupIsolated(arguments);
+    std::exception_ptr failure;
+    // The session is opened and the state file read and decoded in workers while the preview's
+    // frame goes out and the fonts load; the start-up awaits them where it first needs them.
+    std::optional<QString> dataFolder;
+    std::optional<QCoro::Task<AppStorageRead>> reading;
+    try {
+        dataFolder = steps.dataFolder(verify);
+        // The wallpaper then decodes in a worker while the cards are read and the controllers
+        // built, instead of on this thread while the shell is.
+        reading = AppServices::read(dataFolder, [](const StudyState &state) {
+            prefetchShellWallpaper(state.preferences().wallpaper);
+        });
+    } catch (...) {
+        failure = std::current_exception();
+    }
     // The preview draws no text: its frame goes out before the font files are read.
     const AfterQueuedEvents firstFrame(&engine);
     co_await firstFrame;
-    if (!alive)
-        co_return;
-    const bool verify = verifyStartupIsolated(arguments);
     std::shared_ptr<AppServices> services;
-    std::exception_ptr failure;
-    try {
-        co_await steps.prepareFonts();
-        // The window may have gone while the fonts loaded, and its engine with it.
-        if (!alive)
-            co_return;
-        useKitFont();
-        steps.registerNotices();
-        SmokeNoiseCache::precache();
-        AppServicesArgs args{
-            .verify = verify,
-            .messenger = &QuietBinding::ensureInitialized(engine).messenger(),
-            .messengerOwner = &engine,
-            .quit =
-                [alive] {
-                    if (alive && alive->rootView())
-                        alive->rootView()->window()->close();
-                },
-            .clock = steps.clock,
-            // The wallpaper decodes in a worker while the cards are read and the controllers
-            // built, instead of on this thread while the shell is.
-            .stateRead =
-                [](const StudyState &state) { prefetchShellWallpaper(state.preferences().wallpaper); },
-        };
-        args.dataFolder = steps.dataFolder(verify);
-        // On failure the services close the storage session before the error comes back.
-        services = co_await AppServices::open(std::move(args));
-    } catch (...) {
-        failure = std::current_exception();
+    if (!failure && alive) {
+        try {
+            co_await steps.prepareFonts();
+            // The window may have gone while the fonts loaded, and its engine with it.
+            if (alive) {
+                useKitFont();
+                steps.registerNotices();
+                SmokeNoiseCache::precache();
+                AppServicesArgs args{
+                    .verify = verify,
+                    .dataFolder = dataFolder,
+                    .messenger = &QuietBinding::ensureInitialized(engine).messenger(),
+                    .messengerOwner = &engine,
+                    .quit =
+                        [alive] {
+                            if (alive && alive->rootView())
+                                alive->rootView()->window()->close();
+                        },
+                    .clock = steps.clock,
+                };
+                // On failure the services close the storage session before the error comes back.
+                QCoro::Task<AppStorageRead> read = std::move(*reading);
+                reading.reset();
+                services = co_await AppServices::open(std::move(args), std::move(read));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    // A reading not handed to the services (a step before failed, or the window went) gives the
+    // data folder back before the start-up ends.
+    if (reading) {
+        QCoro::Task<> abandoning = AppServices::abandon(std::move(*reading));
+        reading.reset();
+        co_await std::move(abandoning);
     }
     if (!alive)
         co_return;

@@ -93,6 +93,32 @@ TEST_F(PlayLookRehearsalTest, oneRowDrawsTheButterfliesOnceAndEveryRowTheFireOnc
         EXPECT_EQ(r->fireFrames(), 1) << "a second call changes nothing";
 }
 
+TEST_F(PlayLookRehearsalTest, theFrameInWhichARowAppearsShowsNoRehearsal)
+{
+    // The fire is wanted before the rows exist, as when the program starts with the tir.
+    SessionFire::prepare();
+    PlayLookRehearsal::rehearseFire();
+    rows[4]->parentWidget()->hide();
+    window.show();
+    QCoreApplication::sendPostedEvents();
+    (void)window.grab();
+    EXPECT_EQ(butterflyFrames(), 0) << "the first frame is the page alone";
+    for (const PlayLookRehearsal *r : rows)
+        EXPECT_EQ(r->fireFrames(), 0);
+    frames();
+    EXPECT_EQ(butterflyFrames(), 1) << "the next frame draws it";
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(rows[size_t(i)]->fireFrames(), 1) << "row " << i;
+
+    // A row shown later waits for its own first frame.
+    rows[4]->parentWidget()->show();
+    QCoreApplication::sendPostedEvents();
+    (void)window.grab();
+    EXPECT_EQ(rows[4]->fireFrames(), 0) << "not in the frame it appears in";
+    frames();
+    EXPECT_EQ(rows[4]->fireFrames(), 1);
+}
+
 TEST_F(PlayLookRehearsalTest, theFireIsDrawnAgainOnlyAfterTheWindowsSizeSettles)
 {
     SessionFire::prepare();

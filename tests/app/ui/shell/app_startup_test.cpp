@@ -3,6 +3,7 @@
 #include "application/shell/app_services.h"
 #include "application/study/study_controller.h"
 #include "base/engine.h"
+#include "base/errors.h"
 #include "base/files.h"
 #include "core/asset_bundle.h"
 #include "data/study/storage_session.h"
@@ -431,4 +432,25 @@ TEST(AppStartup, anEngineGoneWhileTheFontsLoadEndsTheStartUp)
     test::syncWait(tirven::main(*engine, {u"--verify-startup-isolated"_s}, steps));
     LockFile lock;
     EXPECT_TRUE(lock.tryLock(data.file(u"session.lock"_s)));
+}
+
+// The data folder is opened and the state read while the preview's frame goes out and the fonts
+// load; a font step that fails still shows its own error and gives the folder back.
+TEST(AppStartup, theFolderIsOpenedWhileTheFontsLoadAndGivenBackWhenTheyFail)
+{
+    test::TempDir data;
+    test::FakeClock clock;
+    test::FakeEngine engine(test::builtAssetFolder());
+    StartupSteps steps = startupStepsOn(data.path(), clock);
+    bool openedMeanwhile = false;
+    steps.prepareFonts = [&]() -> QCoro::Task<> {
+        openedMeanwhile = test::waitFor([&] { return QFile::exists(data.file(u"session.lock"_s)); });
+        throw FormatError(u"Fonte ilegível."_s);
+        co_return;
+    };
+    test::syncWait(tirven::main(engine, {}, steps));
+    EXPECT_TRUE(openedMeanwhile) << "the folder was locked before the fonts were ready";
+    EXPECT_EQ(startupErrorText(engine), startupScreenText(u"Fonte ilegível."_s));
+    LockFile lock;
+    EXPECT_TRUE(lock.tryLock(data.file(u"session.lock"_s))) << "and it is free again";
 }

@@ -38,6 +38,9 @@ public:
 
 class NetworkFixture : public ::testing::Test {
 protected:
+    // The longest real time a reply of the loopback site may take on a loaded machine.
+    static constexpr int kReplyWaitMs = 30'000;
+
     NetworkFixture()
     {
         site.onJson(QStringLiteral("GET /api/eu"), "{\"conta\":" + anaJson(false, false) + "}");
@@ -124,7 +127,13 @@ protected:
         ASSERT_EQ(account->status(), AccountStatus::signedIn);
         chat->setActive(true);
         chat->start();
-        ASSERT_TRUE(waitFor([&] { return !chat->polling() && chat->ownCode(); }));
+        // The account's code is there at once; the first poll comes once the book is read.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return chat->ownCode() && requestsTo(QStringLiteral("GET /api/mensagens")) > 0
+                    && !chat->polling();
+            },
+            kReplyWaitMs));
         settle();
     }
 
@@ -135,9 +144,11 @@ protected:
         settle();
     }
 
-    // One poll of the message stream, answered.
+    // One poll of the message stream, answered. A poll asked for while another runs would only
+    // follow that one: the one under way ends first.
     void syncPoll()
     {
+        ASSERT_TRUE(waitFor([&] { return !chat->polling(); }, kReplyWaitMs));
         syncWait(chat->poll());
         settle();
     }

@@ -127,11 +127,12 @@ protected:
         ASSERT_EQ(account->status(), AccountStatus::signedIn);
         chat->setActive(true);
         chat->start();
-        // The account's code is there at once; the first poll comes once the book is read.
+        // The account's code is there at once; the first poll comes once the book is read (a book
+        // that does not read locks the chat, which never polls).
         ASSERT_TRUE(waitFor(
             [&] {
-                return chat->ownCode() && requestsTo(QStringLiteral("GET /api/mensagens")) > 0
-                    && !chat->polling();
+                const bool polled = requestsTo(QStringLiteral("GET /api/mensagens")) > 0 && !chat->polling();
+                return chat->ownCode() && (chat->locked() || polled);
             },
             kReplyWaitMs));
         settle();

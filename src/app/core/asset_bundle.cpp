@@ -16,16 +16,30 @@ QString &rootFolder()
     return folder;
 }
 
+quint64 &rootRevision()
+{
+    static quint64 revision = 1;
+    return revision;
+}
+
 } // namespace
 
 void AssetBundle::setRoot(const QString &folder)
 {
+    if (folder == rootFolder())
+        return;
     rootFolder() = folder;
+    ++rootRevision();
 }
 
 QString AssetBundle::root()
 {
     return rootFolder();
+}
+
+quint64 AssetBundle::revision()
+{
+    return rootRevision();
 }
 
 QString AssetBundle::path(const QString &relative)

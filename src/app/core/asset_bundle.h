@@ -16,6 +16,9 @@ public:
     /** Sets the folder that holds "assets/"; every engine of the process shares one bundle. */
     static void setRoot(const QString &folder);
     [[nodiscard]] static QString root();
+    /** Raised each time `setRoot` changes the folder; what is read from the bundle and kept
+     *  (`AssetCache`) is read again when it no longer matches. Starts at 1. */
+    [[nodiscard]] static quint64 revision();
     /** The absolute path of `relative`. */
     [[nodiscard]] static QString path(const QString &relative);
     /** The bytes of `relative`, or nothing when it cannot be read. */

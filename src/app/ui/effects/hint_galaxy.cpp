@@ -1,6 +1,7 @@
 #include "ui/effects/hint_galaxy.h"
 
 #include "core/asset_bundle.h"
+#include "core/asset_cache.h"
 #include "ui/effects/ambient_beat.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/motion_watch.h"
@@ -45,25 +46,19 @@ QAccessibleInterface *hintGalaxyAccessible(const QString &, QObject *object)
 
 // The two pictures, read once for the asset folder in use.
 struct GalaxyPictures {
-    QString root;
     QImage off;
     QImage on;
-    qint64 serial = 0;
 };
 
 const GalaxyPictures &galaxyPictures()
 {
-    static GalaxyPictures pictures;
-    const QString root = AssetBundle::root();
-    if (pictures.serial == 0 || pictures.root != root) {
-        pictures.root = root;
-        pictures.off = AssetBundle::png(QString::fromUtf16(HintGalaxy::kOffPicture))
-                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        pictures.on = AssetBundle::png(QString::fromUtf16(HintGalaxy::kOnPicture))
-                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        ++pictures.serial;
-    }
-    return pictures;
+    static AssetCache<GalaxyPictures> pictures;
+    return pictures.get([] {
+        return GalaxyPictures{AssetBundle::png(QString::fromUtf16(HintGalaxy::kOffPicture))
+                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                              AssetBundle::png(QString::fromUtf16(HintGalaxy::kOnPicture))
+                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied)};
+    });
 }
 
 // `picture` fitted inside `box`, keeping its proportions, centred.

@@ -1,6 +1,7 @@
 #include "ui/kit/brand_theme_shortcuts.h"
 
 #include "core/asset_bundle.h"
+#include "core/asset_cache.h"
 #include "ui/kit/character_scene.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/tir_colors.h"
@@ -36,27 +37,26 @@ QColor shortcutsMix(const QColor &a, const QColor &b, double t)
         float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
-// The book's three pictures, read once for the asset folder in use (a picture read from another
-// folder, or not found there, is never shown once the folder changes).
+// The book's three pictures, read once for the asset folder in use.
 struct ShortcutsBookImages {
-    QString root;
     QImage book;
     QImage gem;
     QImage light;
-    qint64 serial = 0;
 };
 
-const ShortcutsBookImages &shortcutsBookImages()
+AssetCache<ShortcutsBookImages> &shortcutsBookImages()
 {
-    static ShortcutsBookImages images;
-    const QString root = AssetBundle::root();
-    if (images.serial == 0 || images.root != root) {
-        images = ShortcutsBookImages{root, AssetBundle::png(u"assets/branding/tirven-closed-book.png"_s),
-                                     AssetBundle::png(u"assets/branding/tirven-closed-book-gem.png"_s),
-                                     AssetBundle::png(u"assets/branding/tirven-closed-book-gem-light.png"_s),
-                                     images.serial + 1};
-    }
+    static AssetCache<ShortcutsBookImages> images;
     return images;
+}
+
+const ShortcutsBookImages &readShortcutsBookImages()
+{
+    return shortcutsBookImages().get([] {
+        return ShortcutsBookImages{AssetBundle::png(u"assets/branding/tirven-closed-book.png"_s),
+                                   AssetBundle::png(u"assets/branding/tirven-closed-book-gem.png"_s),
+                                   AssetBundle::png(u"assets/branding/tirven-closed-book-gem-light.png"_s)};
+    });
 }
 
 // The book itself as a button: it paints its owner's picture and shows the keyboard focus.
@@ -238,8 +238,8 @@ QImage BrandThemeShortcuts::bookPicture(int size) const
     const qreal dpr = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1;
     const QColor tint = gemColor();
     const double t = _shift;
-    const ShortcutsBookImages &images = shortcutsBookImages();
-    const BookKey key{size, dpr, tint.rgba(), t, images.serial};
+    const ShortcutsBookImages &images = readShortcutsBookImages();
+    const BookKey key{size, dpr, tint.rgba(), t, shortcutsBookImages().made()};
     if (_bookKey == key)
         return _bookPicture;
     const int pixels = std::max(1, int(std::ceil(size * dpr)));

@@ -64,7 +64,7 @@ private:
         qreal ratio = 0;
         QRgb tint = 0;
         double shift = -1;
-        qint64 pictures = 0; // which reading of the book's pictures it was composed from
+        quint64 pictures = 0; // which reading of the book's pictures it was composed from
         bool operator==(const BookKey &) const = default;
     };
     // The sidebar repaints the book with everything around it; composing it costs more.

@@ -1,6 +1,7 @@
 #include "ui/kit/tir_gem.h"
 
 #include "core/asset_bundle.h"
+#include "core/asset_cache.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/tir_colors.h"
 
@@ -8,7 +9,6 @@
 #include <QVariantAnimation>
 
 #include <cmath>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -36,32 +36,20 @@ TirGem::ImageSource &imageSource()
     return source;
 }
 
-std::optional<GemImages> &cachedImages()
+// Read again for another source or another asset folder.
+AssetCache<GemImages> &cachedImages()
 {
-    static std::optional<GemImages> images;
+    static AssetCache<GemImages> images;
     return images;
-}
-
-// The asset folder the pictures were read from: read again when it changes.
-QString &cachedRoot()
-{
-    static QString root;
-    return root;
 }
 
 const GemImages &gemImages()
 {
-    auto &images = cachedImages();
-    if (const QString root = AssetBundle::root(); root != cachedRoot()) {
-        images.reset();
-        cachedRoot() = root;
-    }
-    if (!images) {
+    return cachedImages().get([] {
         const auto &source = imageSource();
-        images = GemImages{source(u"assets/branding/tirven-crystal.png"_s),
-                           source(u"assets/branding/tirven-crystal-light.png"_s)};
-    }
-    return *images;
+        return GemImages{source(u"assets/branding/tirven-crystal.png"_s),
+                         source(u"assets/branding/tirven-crystal-light.png"_s)};
+    });
 }
 
 // The image scaled to fit `box` (aspect kept, centred) and multiplied by `color`.

@@ -1049,11 +1049,16 @@ TEST_F(FlashcardEditorTest, anImageStoredAfterTheSideChangedIsNotInserted)
         .image = ImportedNoteImage{.bytes = png(6, 6), .width = 6, .height = 6, .name = u"a.png"_s}};
     open();
     type(u"card-editor-front"_s, u"ab"_s);
-    key(u"card-editor-front"_s, Qt::Key_V);
-    // The image store runs in a worker: type before it answers.
-    type(u"card-editor-front"_s, u"c"_s);
-    // The refusal is shown after the store's answer has been handled, not with it.
-    ASSERT_TRUE(test::waitFor([&] { return !editor->isBusy() && host->current() != nullptr; }));
+    // The paste reads the clipboard at once and then waits for the image store's workers; "c" is
+    // typed before any event runs, so before the store can answer, however quick its workers are.
+    NoteTextField *front = field(u"card-editor-front"_s);
+    QTest::keyClick(front, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(editor->isBusy()) << "the paste waits for the store";
+    QTest::keyClicks(front, u"c"_s);
+    ASSERT_EQ(editor->front().text(), u"abc"_s);
+    // The refusal is shown after the store's answer has been handled, not with it. The workers
+    // take their time on a loaded machine: the wait ends when the paste does.
+    ASSERT_TRUE(test::waitFor([&] { return !editor->isBusy() && host->current() != nullptr; }, 60'000));
     EXPECT_EQ(editor->front().text(), u"abc"_s);
     EXPECT_TRUE(editor->front().document()->imageIds().isEmpty());
     EXPECT_EQ(takeNotice(), u"O card mudou. Cole novamente."_s);

@@ -4,16 +4,17 @@
 // changes until it is switched off.
 #pragma once
 
-#include "ui/effects/ambient_beat.h"
 #include "ui/effects/frosted_backdrop.h"
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/motion.h"
 
-#include "support/fakes/fake_clock.h"
+#include "beat_fixture.h"
+#include "glass_fixture.h"
 
 #include <QImage>
 #include <QPainterPath>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -21,17 +22,41 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tirven::test {
 
-inline QPainterPath ambientRectPath(const QRectF &rect)
+/** The union of the areas a layer reports. */
+inline QRegion regionOf(const std::vector<QRect> &areas)
 {
-    QPainterPath path;
-    path.addRect(rect);
-    return path;
+    QRegion region;
+    for (const QRect &r : areas)
+        region += r;
+    return region;
 }
 
-class AmbientLayerFixture : public ::testing::Test {
+/** The glass areas a layer reports without their `margin`: what the glass sees lies inside. */
+inline QRegion withoutMargin(const std::vector<QRectF> &areas, double margin)
+{
+    QRegion region;
+    for (const QRectF &r : areas)
+        region += r.adjusted(margin, margin, -margin, -margin).toAlignedRect();
+    return region;
+}
+
+/** Whether every pixel `image` paints (alpha above 0) lies in `region`; names the first that does not. */
+inline ::testing::AssertionResult paintsOnlyInside(const QImage &image, const QRegion &region)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0 && !region.contains(QPoint(x, y)))
+                return ::testing::AssertionFailure() << "painted at " << x << "," << y;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class AmbientLayerFixture : public BeatFixture {
 protected:
     AmbientLayerFixture()
     {
@@ -39,12 +64,11 @@ protected:
         pages->setGeometry(window.rect());
         window.show();
     }
-    ~AmbientLayerFixture() override { setReducedMotion(false); }
 
     /** A shown glass panel in the pages (or in `parent`). */
     QWidget *panel(QRect geometry, QWidget *parent = nullptr)
     {
-        auto *glass = new FrostedBackdrop(QImage(), ambientRectPath, nullptr, parent ? parent : pages);
+        auto *glass = new FrostedBackdrop(QImage(), rectPanel, nullptr, parent ? parent : pages);
         glass->setGeometry(geometry);
         glass->show();
         return glass;
@@ -55,8 +79,7 @@ protected:
     void expectRunning(const Layer &layer, bool running, const std::string &when)
     {
         EXPECT_EQ(layer.running(), running) << when;
-        EXPECT_EQ(beat.contains(&layer), running) << when;
-        EXPECT_EQ(clock.pendingTimers(), running ? 1 : 0) << when;
+        expectOnTheBeat(&layer, running, when);
     }
 
     /** A running layer stops while the window is hidden or minimised or the app does not draw. */
@@ -118,9 +141,6 @@ protected:
         EXPECT_EQ(lit(backdrop.published()), 0) << "and the glass no longer shows the layer's glow";
     }
 
-    FakeClock clock;
-    AmbientBeat beat{clock};
-    QWidget window;
     QWidget *pages = new QWidget(&window);
     std::optional<QPointF> pointer;
 };

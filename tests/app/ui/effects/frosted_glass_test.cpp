@@ -7,12 +7,11 @@
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/tir_theme.h"
 
-#include "support/fakes/fake_clock.h"
+#include "glass_fixture.h"
 #include "support/render.h"
 
 #include <QCoreApplication>
 #include <QPainter>
-#include <QRadialGradient>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
@@ -21,13 +20,6 @@
 
 namespace tirven {
 namespace {
-
-QPainterPath rectPath(const QRectF &rect)
-{
-    QPainterPath path;
-    path.addRect(rect);
-    return path;
-}
 
 // A plain widget that counts its paints.
 class PaintCounter final : public QWidget {
@@ -57,9 +49,9 @@ TEST(GlassLedges, straightTopEdgesOfAtLeastSixtyBecomeLedges)
     narrowStep.addRect(0, 0, 56, 100);
     narrowStep.addRect(56, 4, 344, 96);
     const std::vector<Case> cases{
-        {"rect 400", rectPath({0, 0, 400, 100}), {400, 100}, {{4, 396, 0}}},
-        {"rect 72", rectPath({0, 0, 72, 100}), {72, 100}, {{4, 68, 0}}},
-        {"rect 71", rectPath({0, 0, 71, 100}), {71, 100}, {}},
+        {"rect 400", test::rectPanel({0, 0, 400, 100}), {400, 100}, {{4, 396, 0}}},
+        {"rect 72", test::rectPanel({0, 0, 72, 100}), {72, 100}, {{4, 68, 0}}},
+        {"rect 71", test::rectPanel({0, 0, 71, 100}), {71, 100}, {}},
         {"step of 4", stepFour.simplified(), {400, 100}, {{4, 196, 0}, {204, 396, 4}}},
         {"step of 2", stepTwo.simplified(), {400, 100}, {{4, 396, 0}}},
         {"narrow before step", narrowStep.simplified(), {400, 100}, {{60, 396, 4}}},
@@ -105,51 +97,19 @@ TEST(GlassClarityVeil, theVeilGrowsAsTransparencyFalls)
 }
 
 // A window with the wallpaper layer behind a frosted panel.
-class FrostedGlassTest : public ::testing::Test {
+class FrostedGlassTest : public test::GlassWindowFixture {
 protected:
     FrostedGlassTest()
     {
-        LiveBackdrop::provide(&window, &backdrop);
-        setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
-        window.resize(480, 360);
-        wallpaper.setGeometry(window.rect());
-        backdrop.addSource(&wallpaper,
-                           {.layer = 0,
-                            .paint =
-                                [](QPainter &p, const QSizeF &size) {
-                                    QLinearGradient g(0, 0, size.width(), size.height());
-                                    g.setColorAt(0, Qt::darkMagenta);
-                                    g.setColorAt(1, Qt::cyan);
-                                    p.fillRect(QRectF(QPointF(0, 0), size), g);
-                                },
-                            .keep = true});
-        panel = new FrostedBackdrop(
-            QImage(),
-            [](const QRectF &r) {
-                QPainterPath path;
-                path.addRoundedRect(r, 16, 16);
-                return path;
-            },
-            nullptr, &window);
+        paintWallpaper(test::paintDiagonalWallpaper);
+        panel = new FrostedBackdrop(QImage(), test::roundedPanel, nullptr, &window);
         panel->setGeometry(60, 50, 200, 120);
         window.show();
         clock.advance(0); // the first capture
     }
 
-    QImage painted() { return paintedOf(panel); }
-    static QImage paintedOf(FrostedBackdrop *glass)
-    {
-        QImage image(glass->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        glass->glass().paint(p);
-        return image;
-    }
+    QImage painted() { return test::paintedGlass(*panel); }
 
-    test::FakeClock clock;
-    LiveBackdrop backdrop{clock};
-    QWidget window;
-    QWidget wallpaper{&window};
     FrostedBackdrop *panel = nullptr;
 };
 
@@ -213,17 +173,11 @@ TEST_F(FrostedGlassTest, theKeptPiecesShowWhatTheGlassDrawnDirectlyShows)
     QWidget scope(&window);
     scope.setGeometry(window.rect());
     GlassClarity::provide(&scope, 0.0);
-    auto *veiled = new FrostedBackdrop(
-        QImage(), [](const QRectF &r) { return rectPath(r); }, nullptr, &scope);
+    auto *veiled = new FrostedBackdrop(QImage(), test::rectPanel, nullptr, &scope);
     veiled->setGeometry(300, 200, 140, 90);
     scope.show();
     const std::vector<std::pair<const char *, FrostedGlass::Shape>> shapes{
-        {"rounded",
-         [](const QRectF &r) {
-             QPainterPath path;
-             path.addRoundedRect(r, 16, 16);
-             return path;
-         }},
+        {"rounded", test::roundedPanel},
         {"ellipse",
          [](const QRectF &r) {
              QPainterPath path;
@@ -239,12 +193,12 @@ TEST_F(FrostedGlassTest, theKeptPiecesShowWhatTheGlassDrawnDirectlyShows)
             setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
             for (const QPoint place : {QPoint(30, 40), QPoint(250, 10), QPoint(5, 230)}) {
                 shaped->move(place);
-                const QImage kept = paintedOf(shaped);
+                const QImage kept = test::paintedGlass(*shaped);
                 EXPECT_LE(test::largestDifference(kept, shaped->glass().paintDirect()), 2)
                     << name << " at " << place.x();
                 EXPECT_GT(qAlpha(kept.pixel(95, 55)), 200) << name; // the middle is filled
                 EXPECT_EQ(qAlpha(kept.pixel(0, 0)), 0) << name; // the corner is cut away
-                const QImage other = paintedOf(veiled);
+                const QImage other = test::paintedGlass(*veiled);
                 EXPECT_LE(test::largestDifference(other, veiled->glass().paintDirect()), 2) << name;
             }
         }
@@ -252,7 +206,7 @@ TEST_F(FrostedGlassTest, theKeptPiecesShowWhatTheGlassDrawnDirectlyShows)
     }
     // The panel of the window's own veil at the same place shows another tint.
     panel->setGeometry(veiled->geometry());
-    EXPECT_NE(paintedOf(panel).pixel(70, 45), paintedOf(veiled).pixel(70, 45));
+    EXPECT_NE(test::paintedGlass(*panel).pixel(70, 45), test::paintedGlass(*veiled).pixel(70, 45));
 }
 
 // The window's picture is made only where glass lies, and after a capture that changed a few
@@ -264,30 +218,20 @@ TEST_F(FrostedGlassTest, theWindowPictureMadeInPartsShowsWhatAWholeOneShows)
     glows.setGeometry(window.rect());
     std::vector<QPointF> at{{100, 90}, {380, 280}};
     const auto area = [](QPointF p) { return QRectF(p - QPointF(20, 20), QSizeF(40, 40)); };
-    backdrop.addSource(&glows,
-                       {.layer = 1,
-                        .paint =
-                            [&](QPainter &p, const QSizeF &) {
-                                p.setRenderHint(QPainter::Antialiasing);
-                                p.setPen(Qt::NoPen);
-                                for (const QPointF &c : at) {
-                                    QRadialGradient g(c, 18);
-                                    g.setColorAt(0, QColor(255, 160, 40, 220));
-                                    g.setColorAt(1, QColor(255, 160, 40, 0));
-                                    p.setBrush(g);
-                                    p.drawEllipse(c, 18, 18);
-                                }
-                            },
-                        .animated = true});
+    backdrop.addSource(
+        &glows,
+        {.layer = 1,
+         .paint = [&](QPainter &p,
+                      const QSizeF &) { test::paintGlows(p, at, 18, QColor(255, 160, 40, 220)); },
+         .animated = true});
     glows.show();
-    auto *second = new FrostedBackdrop(
-        QImage(), [](const QRectF &r) { return rectPath(r); }, nullptr, &window);
+    auto *second = new FrostedBackdrop(QImage(), test::rectPanel, nullptr, &window);
     second->setGeometry(300, 220, 150, 110);
     second->show();
     clock.advance(0);
     backdrop.sourceStepped(&glows);
     for (FrostedBackdrop *glass : {panel, second})
-        paintedOf(glass); // both hold the window's picture from here on
+        test::paintedGlass(*glass); // both hold the window's picture from here on
 
     const std::vector<std::pair<size_t, QPointF>> moves{
         {0, {110, 95}}, {1, {370, 270}}, {0, {250, 160}}, {1, {330, 250}}, {0, {70, 60}}};
@@ -299,7 +243,7 @@ TEST_F(FrostedGlassTest, theWindowPictureMadeInPartsShowsWhatAWholeOneShows)
         backdrop.sourceStepped(&glows);
         ASSERT_EQ(backdrop.partialCaptureCount(), partial + 1) << to.x();
         for (FrostedBackdrop *glass : {panel, second}) {
-            const QImage kept = paintedOf(glass);
+            const QImage kept = test::paintedGlass(*glass);
             EXPECT_EQ(kept, glass->glass().paintFresh().convertToFormat(kept.format())) << to.x();
         }
     }
@@ -320,22 +264,20 @@ TEST_F(FrostedGlassTest, theWindowPictureMadeInPartsShowsWhatAWholeOneShows)
     }
     std::vector<FrostedBackdrop *> panels;
     for (const QRect place : {QRect(300, 40, 150, 100), QRect(20, 200, 200, 120)}) {
-        auto *glass = new FrostedBackdrop(
-            blurred, [](const QRectF &r) { return rectPath(r); }, nullptr, &plain);
+        auto *glass = new FrostedBackdrop(blurred, test::rectPanel, nullptr, &plain);
         glass->setGeometry(place);
         panels.push_back(glass);
     }
     plain.show();
     for (FrostedBackdrop *glass : panels) {
-        const QImage kept = paintedOf(glass);
+        const QImage kept = test::paintedGlass(*glass);
         EXPECT_EQ(kept, glass->glass().paintFresh().convertToFormat(kept.format()));
     }
 }
 
 TEST_F(FrostedGlassTest, withoutAnyPictureThePanelIsAFaintWhiteFill)
 {
-    FrostedBackdrop bare(
-        QImage(), [](const QRectF &r) { return rectPath(r); }, nullptr);
+    FrostedBackdrop bare(QImage(), test::rectPanel, nullptr);
     bare.resize(40, 30);
     const QImage image = bare.glass().paintFresh();
     const QColor middle = image.pixelColor(20, 15);
@@ -345,8 +287,7 @@ TEST_F(FrostedGlassTest, withoutAnyPictureThePanelIsAFaintWhiteFill)
 
 TEST_F(FrostedGlassTest, onlyPanelsOverAPublishedChangeRepaint)
 {
-    auto *far = new FrostedBackdrop(
-        QImage(), [](const QRectF &r) { return rectPath(r); }, nullptr, &window);
+    auto *far = new FrostedBackdrop(QImage(), test::rectPanel, nullptr, &window);
     far->setGeometry(300, 220, 120, 100);
     far->show();
     // Both panels paint and join the backdrop; their shadows come after their first frame.
@@ -380,8 +321,7 @@ TEST_F(FrostedGlassTest, scrollingRepaintsThePanelsInsideWithWhatIsBehindTheirNe
     auto *holder = new QWidget;
     holder->setAutoFillBackground(false);
     holder->resize(460, 900);
-    auto *inside = new FrostedBackdrop(
-        QImage(), [](const QRectF &r) { return rectPath(r); }, nullptr, holder);
+    auto *inside = new FrostedBackdrop(QImage(), test::rectPanel, nullptr, holder);
     inside->setGeometry(40, 100, 300, 120);
     auto *plain = new PaintCounter(holder); // clear of the panel and of its shadows
     plain->setGeometry(420, 250, 36, 50);
@@ -400,7 +340,7 @@ TEST_F(FrostedGlassTest, scrollingRepaintsThePanelsInsideWithWhatIsBehindTheirNe
     QCoreApplication::processEvents();
     EXPECT_EQ(inside->glass().renders(), renders + 1);
     EXPECT_NE(inside->glass().paintFresh(), before);
-    EXPECT_EQ(paintedOf(inside), inside->glass().paintFresh());
+    EXPECT_EQ(test::paintedGlass(*inside), inside->glass().paintFresh());
     // Only the glass repaints: the scrolled picture of the rest is still right.
     EXPECT_EQ(plain->paints, 0);
 }

@@ -7,7 +7,7 @@
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/tir_theme.h"
 
-#include "support/fakes/fake_clock.h"
+#include "glass_fixture.h"
 
 #include <QCoreApplication>
 #include <QPaintEvent>
@@ -21,13 +21,6 @@
 
 namespace tirven {
 namespace {
-
-QPainterPath roundedPath(const QRectF &r)
-{
-    QPainterPath path;
-    path.addRoundedRect(r, 16, 16);
-    return path;
-}
 
 // Records the paints a widget receives.
 class PaintWatch final : public QObject {
@@ -54,7 +47,7 @@ protected:
         LiveBackdrop::provide(&window, &backdrop);
         setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
         window.resize(640, 480);
-        panel = new FrostedBackdrop(QImage(), roundedPath, nullptr, &window);
+        panel = new FrostedBackdrop(QImage(), test::roundedPanel, nullptr, &window);
         panel->setGeometry(120, 100, 300, 160);
     }
     // Shows the window and lets it paint: the panel's first frame, then its shadows' layer.
@@ -166,7 +159,7 @@ TEST_F(GlassShadowTest, inAScrollViewTheShadowsSpillOnlyTwentyFourBeyondItsSides
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 12, 0, 24); // the panel fills the view's width
-    auto *inside = new FrostedBackdrop(QImage(), roundedPath, nullptr);
+    auto *inside = new FrostedBackdrop(QImage(), test::roundedPanel, nullptr);
     inside->setFixedHeight(500);
     column->addWidget(inside);
     scroll.setWidget(content);
@@ -207,7 +200,7 @@ TEST_F(GlassShadowTest, aPanelMovedIntoARebuiltColumnKeepsItsShadows)
     auto *card = new QWidget;
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(0, 0, 0, 0);
-    auto *inside = new FrostedBackdrop(QImage(), roundedPath, nullptr);
+    auto *inside = new FrostedBackdrop(QImage(), test::roundedPanel, nullptr);
     inside->setFixedHeight(160);
     cardLayout->addWidget(inside);
     // Builds a column holding the card in a scroll view, the way the page arranges it.

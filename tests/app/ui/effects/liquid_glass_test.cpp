@@ -8,15 +8,15 @@
 #include "ui/kit/tir_theme.h"
 
 #include "core/asset_bundle.h"
-#include "support/fakes/fake_clock.h"
+#include "glass_fixture.h"
 #include "support/fakes/fake_engine.h"
 #include "support/render.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
-#include <QLinearGradient>
 #include <QMutex>
 #include <QPainter>
 #include <QRegion>
@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -269,14 +270,7 @@ TEST(LiquidGlassLoad, aMapThatCannotBeReadIsLoggedOnceAndNotTriedAgain)
     EXPECT_EQ(refractionMessages(), 1);
 
     // A panel built then stays plain.
-    FrostedBackdrop panel(
-        QImage(200, 100, QImage::Format_RGB32),
-        [](const QRectF &r) {
-            QPainterPath path;
-            path.addRect(r);
-            return path;
-        },
-        nullptr);
+    FrostedBackdrop panel(QImage(200, 100, QImage::Format_RGB32), test::rectPanel, nullptr);
     panel.resize(80, 60);
     EXPECT_TRUE(panel.glass().bentFresh().isNull());
 
@@ -287,34 +281,19 @@ TEST(LiquidGlassLoad, aMapThatCannotBeReadIsLoggedOnceAndNotTriedAgain)
 }
 
 // A window with the wallpaper layer behind a rounded panel, once the map is loaded.
-class LiquidGlassPanelTest : public ::testing::Test {
+class LiquidGlassPanelTest : public test::GlassWindowFixture {
 protected:
     LiquidGlassPanelTest()
     {
         AssetBundle::setRoot(test::builtAssetFolder());
         LiquidGlass::forget();
-        LiveBackdrop::provide(&window, &backdrop);
-        setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
-        window.resize(480, 360);
-        wallpaper.setGeometry(window.rect());
-        backdrop.addSource(&wallpaper,
-                           {.layer = 0,
-                            .paint =
-                                [](QPainter &p, const QSizeF &size) {
-                                    // Dark and light columns 40 wide: a bend across shows.
-                                    p.fillRect(QRectF(QPointF(0, 0), size), Qt::darkBlue);
-                                    for (double x = 0; x < size.width(); x += 80)
-                                        p.fillRect(QRectF(x, 0, 40, size.height()), Qt::yellow);
-                                },
-                            .keep = true});
-        panel = new FrostedBackdrop(
-            QImage(),
-            [](const QRectF &r) {
-                QPainterPath path;
-                path.addRoundedRect(r, 16, 16);
-                return path;
-            },
-            nullptr, &window);
+        paintWallpaper([](QPainter &p, const QSizeF &size) {
+            // Dark and light columns 40 wide: a bend across shows.
+            p.fillRect(QRectF(QPointF(0, 0), size), Qt::darkBlue);
+            for (double x = 0; x < size.width(); x += 80)
+                p.fillRect(QRectF(x, 0, 40, size.height()), Qt::yellow);
+        });
+        panel = new FrostedBackdrop(QImage(), test::roundedPanel, nullptr, &window);
         panel->setGeometry(60, 50, 200, 120);
         (void)LiquidGlass::load().result();
         window.show();
@@ -327,21 +306,29 @@ protected:
         AssetBundle::setRoot(root);
     }
 
-    QImage painted()
+    QImage painted() { return test::paintedGlass(*panel); }
+
+    // The bundle's map becomes a pipe in a folder of its own: its load waits until the test
+    // writes the shipped map's bytes (`shippedMap`) into `mapPipe`.
+    void loadTheMapThroughAPipe()
     {
-        QImage image(panel->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        panel->glass().paint(p);
-        return image;
+        QFile built(test::builtAssetFolder() + u"/"_s + QString::fromUtf16(LiquidGlass::kMapAsset));
+        ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+        shippedMap = built.readAll();
+        pipeRoot.emplace();
+        ASSERT_TRUE(pipeRoot->isValid());
+        mapPipe = pipeRoot->path() + u"/"_s + QString::fromUtf16(LiquidGlass::kMapAsset);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(mapPipe).path()));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(mapPipe).constData(), 0600), 0);
+        AssetBundle::setRoot(pipeRoot->path());
+        LiquidGlass::forget();
     }
 
     QString root = AssetBundle::root();
-    test::FakeClock clock;
-    LiveBackdrop backdrop{clock};
-    QWidget window;
-    QWidget wallpaper{&window};
     FrostedBackdrop *panel = nullptr;
+    std::optional<QTemporaryDir> pipeRoot;
+    QString mapPipe;
+    QByteArray shippedMap;
 };
 
 TEST_F(LiquidGlassPanelTest, theKeptBentGlassMatchesAFreshOneAndFollowsWhatLiesBehind)
@@ -453,21 +440,9 @@ TEST_F(LiquidGlassPanelTest, aScrolledPanelShowsWhatAFreshOneShowsAtItsNewPlace)
             const QImage scrolled = painted();
             EXPECT_EQ(scrolled, panel->glass().paintFresh().convertToFormat(scrolled.format())) << at;
             // A panel that was never anywhere else, at the same place.
-            FrostedBackdrop fresh(
-                QImage(),
-                [](const QRectF &r) {
-                    QPainterPath path;
-                    path.addRoundedRect(r, 16, 16);
-                    return path;
-                },
-                nullptr, &window);
+            FrostedBackdrop fresh(QImage(), test::roundedPanel, nullptr, &window);
             fresh.setGeometry(panel->geometry());
-            QImage freshPainted(fresh.size(), QImage::Format_ARGB32_Premultiplied);
-            freshPainted.fill(Qt::transparent);
-            {
-                QPainter p(&freshPainted);
-                fresh.glass().paint(p);
-            }
+            const QImage freshPainted = test::paintedGlass(fresh);
             EXPECT_EQ(scrolled, freshPainted) << at;
             // The whole panel bent and scaled at once shows the same glass to rounding: the
             // band is bent all the way in and the middle is the picture unbent. Off the half
@@ -507,20 +482,10 @@ TEST_F(LiquidGlassPanelTest, aSharpCaptureIsSampledSmoothlyAndAHalfScaleOneIsNot
 
 TEST_F(LiquidGlassPanelTest, aPanelBuiltBeforeTheMapArrivesTurnsLiquidWhenItDoes)
 {
-    // The map is a pipe: its load waits until the test writes the picture into it.
-    QFile built(test::builtAssetFolder() + u"/"_s + QString::fromUtf16(LiquidGlass::kMapAsset));
-    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
-    const QByteArray picture = built.readAll();
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const QString mapFile = root.path() + u"/"_s + QString::fromUtf16(LiquidGlass::kMapAsset);
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(mapFile).path()));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(mapFile).constData(), 0600), 0);
-    AssetBundle::setRoot(root.path());
-    LiquidGlass::forget();
+    ASSERT_NO_FATAL_FAILURE(loadTheMapThroughAPipe());
     bool written = false;
     const auto write = [&](const QByteArray &bytes) {
-        QFile pipe(mapFile);
+        QFile pipe(mapPipe);
         written = true;
         return pipe.open(QIODevice::WriteOnly) && pipe.write(bytes) == bytes.size();
     };
@@ -529,14 +494,7 @@ TEST_F(LiquidGlassPanelTest, aPanelBuiltBeforeTheMapArrivesTurnsLiquidWhenItDoes
             (void)write({});
     });
 
-    auto *late = new FrostedBackdrop(
-        QImage(),
-        [](const QRectF &r) {
-            QPainterPath path;
-            path.addRect(r);
-            return path;
-        },
-        nullptr, &window);
+    auto *late = new FrostedBackdrop(QImage(), test::rectPanel, nullptr, &window);
     late->setGeometry(280, 60, 150, 150);
     late->show(); // built and shown while the map loads
     for (int i = 0; i < 20 && late->glass().renders() == 0; ++i)
@@ -545,7 +503,7 @@ TEST_F(LiquidGlassPanelTest, aPanelBuiltBeforeTheMapArrivesTurnsLiquidWhenItDoes
     EXPECT_TRUE(LiquidGlass::ready().isNull());
     EXPECT_EQ(late->glass().refractions(), 0);
 
-    ASSERT_TRUE(write(picture));
+    ASSERT_TRUE(write(shippedMap));
     LiquidGlass::load().waitForFinished();
     ASSERT_FALSE(LiquidGlass::ready().isNull());
     for (int i = 0; i < 20 && late->glass().refractions() == 0; ++i)
@@ -556,35 +514,18 @@ TEST_F(LiquidGlassPanelTest, aPanelBuiltBeforeTheMapArrivesTurnsLiquidWhenItDoes
 
 TEST_F(LiquidGlassPanelTest, aPanelGoneBeforeTheMapArrivesIsLeftAlone)
 {
-    // The map is a pipe: its load waits until the test writes the picture into it.
-    QFile built(test::builtAssetFolder() + u"/"_s + QString::fromUtf16(LiquidGlass::kMapAsset));
-    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
-    const QByteArray picture = built.readAll();
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const QString mapFile = root.path() + u"/"_s + QString::fromUtf16(LiquidGlass::kMapAsset);
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(mapFile).path()));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(mapFile).constData(), 0600), 0);
-    AssetBundle::setRoot(root.path());
-    LiquidGlass::forget();
+    ASSERT_NO_FATAL_FAILURE(loadTheMapThroughAPipe());
     // A panel built while the map loads, closed (with its page) before it arrives.
     {
         auto *page = new QWidget(&window);
-        auto *gone = new FrostedBackdrop(
-            QImage(),
-            [](const QRectF &r) {
-                QPainterPath path;
-                path.addRect(r);
-                return path;
-            },
-            nullptr, page);
+        auto *gone = new FrostedBackdrop(QImage(), test::rectPanel, nullptr, page);
         gone->setGeometry(20, 20, 150, 150);
         delete page;
     }
     {
-        QFile pipe(mapFile);
+        QFile pipe(mapPipe);
         ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
-        ASSERT_EQ(pipe.write(picture), picture.size());
+        ASSERT_EQ(pipe.write(shippedMap), shippedMap.size());
     }
     LiquidGlass::load().waitForFinished();
     QCoreApplication::processEvents();

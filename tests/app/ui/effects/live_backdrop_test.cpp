@@ -3,13 +3,12 @@
 // keeps the wallpaper layer between captures, and follows the blur settings.
 #include "ui/effects/live_backdrop.h"
 
-#include "support/fakes/fake_clock.h"
+#include "glass_fixture.h"
 #include "support/render.h"
 
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRadialGradient>
 #include <QRegion>
 #include <QWidget>
 
@@ -19,6 +18,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace tirven {
 namespace {
@@ -35,17 +36,41 @@ protected:
     }
 
     // The wallpaper: a stripe picture, so that the blur has edges to soften.
-    void addWallpaper()
+    LiveBackdrop::SourceArgs stripes()
     {
-        backdrop.addSource(&wallpaper,
-                           {.layer = 0,
-                            .paint =
-                                [this](QPainter &p, const QSizeF &size) {
-                                    ++wallpaperPaints;
-                                    p.fillRect(QRectF(QPointF(0, 0), size), Qt::darkBlue);
-                                    p.fillRect(QRectF(100, 0, 100, size.height()), Qt::yellow);
-                                },
-                            .keep = true});
+        return {.layer = 0,
+                .paint =
+                    [this](QPainter &p, const QSizeF &size) {
+                        ++wallpaperPaints;
+                        p.fillRect(QRectF(QPointF(0, 0), size), Qt::darkBlue);
+                        p.fillRect(QRectF(100, 0, 100, size.height()), Qt::yellow);
+                    },
+                .keep = true};
+    }
+    void addWallpaper() { backdrop.addSource(&wallpaper, stripes()); }
+    // The window at 800 × 600, both layers over the whole of it, the glass at `glassAt`.
+    void wideWindow(QRect glassAt)
+    {
+        window.resize(800, 600);
+        wallpaper.setGeometry(0, 0, 800, 600);
+        effects.setGeometry(0, 0, 800, 600);
+        glass.setGeometry(glassAt);
+    }
+    // What a backdrop made from nothing with these sources and the same blur publishes.
+    QImage freshCapture(const std::vector<std::pair<QWidget *, LiveBackdrop::SourceArgs>> &sources)
+    {
+        LiveBackdrop made(clock);
+        made.setSigma(backdrop.sigma());
+        for (const auto &[source, args] : sources)
+            made.addSource(source, args);
+        made.ensurePublished();
+        return made.published();
+    }
+    // What the glass reads (its place and the blur's reach), in the capture's pixels: half scale.
+    QRegion glassReads() const
+    {
+        const QRect r = glass.geometry().adjusted(-64, -64, 64, 64);
+        return QRegion(QRect(r.topLeft() / 2, r.size() / 2)).intersected(QRect(QPoint(), window.size() / 2));
     }
     void addEffects()
     {
@@ -307,10 +332,7 @@ TEST_F(LiveBackdropTest, aPublishedChangeRepaintsThePanelOnlyWhereItChanged)
 // layer that leaves make it start from nothing again.
 TEST_F(LiveBackdropTest, aCaptureOfSmallChangesShowsWhatAFreshCaptureShows)
 {
-    window.resize(800, 600);
-    wallpaper.setGeometry(0, 0, 800, 600);
-    effects.setGeometry(0, 0, 800, 600);
-    glass.setGeometry(0, 0, 800, 600);
+    wideWindow({0, 0, 800, 600});
     QColor tone = Qt::darkBlue;
     std::vector<QPointF> glows{{60, 60}, {200, 150}, {790, 590}};
     const auto glowArea = [](QPointF at) { return QRectF(at - QPointF(20, 20), QSizeF(40, 40)); };
@@ -324,21 +346,13 @@ TEST_F(LiveBackdropTest, aCaptureOfSmallChangesShowsWhatAFreshCaptureShows)
             },
         .keep = true};
     // Soft additive glows, as the ember and butterfly layers draw them for the glass.
-    const LiveBackdrop::SourceArgs effectArgs{.layer = 1,
-                                              .paint =
-                                                  [&](QPainter &p, const QSizeF &) {
-                                                      p.setRenderHint(QPainter::Antialiasing);
-                                                      p.setCompositionMode(QPainter::CompositionMode_Plus);
-                                                      p.setPen(Qt::NoPen);
-                                                      for (const QPointF &at : glows) {
-                                                          QRadialGradient g(at, 16);
-                                                          g.setColorAt(0, QColor(255, 140, 40, 200));
-                                                          g.setColorAt(1, QColor(255, 140, 40, 0));
-                                                          p.setBrush(g);
-                                                          p.drawEllipse(at, 16, 16);
-                                                      }
-                                                  },
-                                              .animated = true};
+    const LiveBackdrop::SourceArgs effectArgs{
+        .layer = 1,
+        .paint =
+            [&](QPainter &p, const QSizeF &) {
+                test::paintGlows(p, glows, 16, QColor(255, 140, 40, 200), QPainter::CompositionMode_Plus);
+            },
+        .animated = true};
     backdrop.addSource(&wallpaper, wallpaperArgs);
     backdrop.addSource(&effects, effectArgs);
     backdrop.addGlass(&glass);
@@ -346,13 +360,9 @@ TEST_F(LiveBackdropTest, aCaptureOfSmallChangesShowsWhatAFreshCaptureShows)
     backdrop.sourceStepped(&effects);
 
     const auto fresh = [&](bool withEffects) {
-        LiveBackdrop made(clock);
-        made.setSigma(backdrop.sigma());
-        made.addSource(&wallpaper, wallpaperArgs);
         if (withEffects)
-            made.addSource(&effects, effectArgs);
-        made.ensurePublished();
-        return made.published();
+            return freshCapture({{&wallpaper, wallpaperArgs}, {&effects, effectArgs}});
+        return freshCapture({{&wallpaper, wallpaperArgs}});
     };
     const auto moveGlow = [&](size_t i, QPointF to) {
         std::vector<QRectF> areas{glowArea(glows[i]), glowArea(to)};
@@ -444,20 +454,7 @@ TEST_F(LiveBackdropTest, aLayerThatMovesOrShrinksLeavesNothingWhereItWas)
     glass.setGeometry(0, 0, 800, 600);
     backdrop.addGlass(&glass);
     frame();
-    const auto fresh = [&] {
-        LiveBackdrop made(clock);
-        made.addSource(&wallpaper,
-                       {.layer = 0,
-                        .paint =
-                            [](QPainter &p, const QSizeF &size) {
-                                p.fillRect(QRectF(QPointF(0, 0), size), Qt::darkBlue);
-                                p.fillRect(QRectF(100, 0, 100, size.height()), Qt::yellow);
-                            },
-                        .keep = true});
-        made.addSource(&effects, patch);
-        made.ensurePublished();
-        return made.published();
-    };
+    const auto fresh = [&] { return freshCapture({{&wallpaper, stripes()}, {&effects, patch}}); };
     const std::vector<std::pair<const char *, QRect>> places{{"moved", QRect(250, 180, 100, 80)},
                                                              {"shrunk", QRect(250, 180, 30, 20)},
                                                              {"grown", QRect(200, 150, 120, 90)}};
@@ -480,61 +477,31 @@ TEST_F(LiveBackdropTest, aLayerThatMovesOrShrinksLeavesNothingWhereItWas)
 // where glass reads, and what glass reads is always what a capture made from nothing shows.
 TEST_F(LiveBackdropTest, onlyWhatGlassReadsIsBlurredAgainAndTheRestOnceGlassReadsThere)
 {
-    window.resize(800, 600);
-    wallpaper.setGeometry(0, 0, 800, 600);
-    effects.setGeometry(0, 0, 800, 600);
-    glass.setGeometry(40, 40, 200, 150);
+    wideWindow({40, 40, 200, 150});
     constexpr double margin = 62.4;
     std::vector<QPointF> glows{{120, 100}, {600, 450}};
     // What a glow draws, and the area it is reported in: that grown by the margin.
     const auto drawnArea = [](QPointF at) { return QRectF(at - QPointF(16, 16), QSizeF(32, 32)); };
     const auto told = [&](QPointF at) { return drawnArea(at).adjusted(-margin, -margin, margin, margin); };
-    const LiveBackdrop::SourceArgs wallpaperArgs{
-        .layer = 0,
+    const LiveBackdrop::SourceArgs wallpaperArgs = stripes();
+    const LiveBackdrop::SourceArgs effectArgs{
+        .layer = 1,
         .paint =
-            [](QPainter &p, const QSizeF &size) {
-                p.fillRect(QRectF(QPointF(0, 0), size), Qt::darkBlue);
-                p.fillRect(QRectF(100, 0, 100, size.height()), Qt::yellow);
+            [&](QPainter &p, const QSizeF &) {
+                test::paintGlows(p, glows, 16, QColor(255, 140, 40, 200), QPainter::CompositionMode_Plus);
             },
-        .keep = true};
-    const LiveBackdrop::SourceArgs effectArgs{.layer = 1,
-                                              .paint =
-                                                  [&](QPainter &p, const QSizeF &) {
-                                                      p.setRenderHint(QPainter::Antialiasing);
-                                                      p.setCompositionMode(QPainter::CompositionMode_Plus);
-                                                      p.setPen(Qt::NoPen);
-                                                      for (const QPointF &at : glows) {
-                                                          QRadialGradient g(at, 16);
-                                                          g.setColorAt(0, QColor(255, 140, 40, 200));
-                                                          g.setColorAt(1, QColor(255, 140, 40, 0));
-                                                          p.setBrush(g);
-                                                          p.drawEllipse(at, 16, 16);
-                                                      }
-                                                  },
-                                              .animated = true,
-                                              .margin = margin};
+        .animated = true,
+        .margin = margin};
     backdrop.setSigma(LiveBackdrop::kMaxSigma); // the widest blur the margin is made for
     backdrop.addSource(&wallpaper, wallpaperArgs);
     backdrop.addSource(&effects, effectArgs);
     backdrop.addGlass(&glass);
     frame();
     backdrop.sourceStepped(&effects);
-    const auto fresh = [&] {
-        LiveBackdrop made(clock);
-        made.setSigma(backdrop.sigma());
-        made.addSource(&wallpaper, wallpaperArgs);
-        made.addSource(&effects, effectArgs);
-        made.ensurePublished();
-        return made.published();
-    };
+    const auto fresh = [&] { return freshCapture({{&wallpaper, wallpaperArgs}, {&effects, effectArgs}}); };
     const auto moveGlow = [&](size_t i, QPointF to) {
         backdrop.sourceChanged(&effects, std::vector<QRectF>{told(glows[i]), told(to)});
         glows[i] = to;
-    };
-    // What the glass reads, in the capture's pixels (half scale).
-    const auto reads = [&] {
-        const QRect r = glass.geometry().adjusted(-64, -64, 64, 64);
-        return QRegion(QRect(r.topLeft() / 2, r.size() / 2)).intersected(QRect(0, 0, 400, 300));
     };
 
     struct Case {
@@ -575,8 +542,8 @@ TEST_F(LiveBackdropTest, onlyWhatGlassReadsIsBlurredAgainAndTheRestOnceGlassRead
         EXPECT_EQ(backdrop.partialCaptureCount() - partial, backdrop.captureCount() - captures) << c.name;
         const QImage expected = fresh();
         ASSERT_EQ(backdrop.published().size(), expected.size()) << c.name;
-        EXPECT_EQ(test::largestDifference(backdrop.published(), expected, reads()), 0) << c.name;
-        EXPECT_FALSE(backdrop.staleArea().intersects(reads())) << c.name;
+        EXPECT_EQ(test::largestDifference(backdrop.published(), expected, glassReads()), 0) << c.name;
+        EXPECT_FALSE(backdrop.staleArea().intersects(glassReads())) << c.name;
         EXPECT_EQ(!backdrop.staleArea().isEmpty(), c.staleLeft) << c.name;
     }
     EXPECT_EQ(test::largestDifference(backdrop.published(), fresh()), 0);
@@ -586,10 +553,7 @@ TEST_F(LiveBackdropTest, onlyWhatGlassReadsIsBlurredAgainAndTheRestOnceGlassRead
 // that waits for the layer's next step: the glass does not paint the old picture there.
 TEST_F(LiveBackdropTest, glassMovingOverAWaitingPartDoesNotWaitForTheLayersStep)
 {
-    window.resize(800, 600);
-    wallpaper.setGeometry(0, 0, 800, 600);
-    effects.setGeometry(0, 0, 800, 600);
-    glass.setGeometry(40, 40, 200, 150);
+    wideWindow({40, 40, 200, 150});
     constexpr double margin = 62.4;
     std::vector<QPointF> glows{{120, 100}, {600, 450}};
     const auto told = [&](QPointF at) {
@@ -620,14 +584,7 @@ TEST_F(LiveBackdropTest, glassMovingOverAWaitingPartDoesNotWaitForTheLayersStep)
         backdrop.sourceChanged(&effects, std::vector<QRectF>{told(glows[i]), told(to)});
         glows[i] = to;
     };
-    const auto fresh = [&] {
-        LiveBackdrop made(clock);
-        made.setSigma(backdrop.sigma());
-        made.addSource(&wallpaper, wallpaperArgs);
-        made.addSource(&effects, effectArgs);
-        made.ensurePublished();
-        return made.published();
-    };
+    const auto fresh = [&] { return freshCapture({{&wallpaper, wallpaperArgs}, {&effects, effectArgs}}); };
     // The far glow moves where no glass reads: drawn, not blurred yet.
     moveGlow(0, {150, 90});
     moveGlow(1, {640, 470});
@@ -640,11 +597,9 @@ TEST_F(LiveBackdropTest, glassMovingOverAWaitingPartDoesNotWaitForTheLayersStep)
     moveGlow(0, {90, 60});
     frame();
     backdrop.ensureCurrent(); // as the glass does before it paints
-    const QRect r = glass.geometry().adjusted(-64, -64, 64, 64);
-    const QRegion reads = QRegion(QRect(r.topLeft() / 2, r.size() / 2)).intersected(QRect(0, 0, 400, 300));
     const QImage expected = fresh();
     ASSERT_EQ(backdrop.published().size(), expected.size());
-    EXPECT_EQ(test::largestDifference(backdrop.published(), expected, reads), 0);
+    EXPECT_EQ(test::largestDifference(backdrop.published(), expected, glassReads()), 0);
 }
 
 // A change no glass saw is not captured; glass that then moves over it shows it when it paints.

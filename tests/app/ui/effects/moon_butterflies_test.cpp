@@ -325,18 +325,8 @@ TEST(MoonButterfliesPainting, eachButterflyIsPaintedInExactlyOneLayerInsideItsAr
     const std::vector<QRect> frontAreas = MoonButterflies::paintedAreas(flock, size, true);
     EXPECT_EQ(backAreas.size(), 1U) << "the butterfly out of the window is not painted";
     EXPECT_EQ(frontAreas.size(), 1U);
-    for (const auto &[image, areas] : {std::pair{back, backAreas}, std::pair{front, frontAreas}}) {
-        QRegion region;
-        for (const QRect &r : areas)
-            region += r;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (qAlpha(image.pixel(x, y)) != 0) {
-                    ASSERT_TRUE(region.contains(QPoint(x, y))) << x << "," << y;
-                }
-            }
-        }
-    }
+    EXPECT_TRUE(test::paintsOnlyInside(back, test::regionOf(backAreas))) << "behind";
+    EXPECT_TRUE(test::paintsOnlyInside(front, test::regionOf(frontAreas))) << "in front";
 }
 
 TEST(MoonButterfliesPainting, theGlassSeesAGlowOfTheButterfliesBehindOnly)
@@ -355,18 +345,7 @@ TEST(MoonButterfliesPainting, theGlassSeesAGlowOfTheButterfliesBehindOnly)
     EXPECT_EQ(areas[0], QRectF(c - QPointF(half, half), QSizeF(2 * half, 2 * half)));
     // What the glass sees lies inside the areas without their margin: the capture draws and
     // blurs again only from there.
-    QRegion drawn;
-    for (const QRectF &r : areas) {
-        const double m = MoonButterflies::kGlassMargin;
-        drawn += r.adjusted(m, m, -m, -m).toAlignedRect();
-    }
-    for (int y = 0; y < seen.height(); ++y) {
-        for (int x = 0; x < seen.width(); ++x) {
-            if (qAlpha(seen.pixel(x, y)) != 0) {
-                ASSERT_TRUE(drawn.contains(QPoint(x, y))) << x << "," << y;
-            }
-        }
-    }
+    EXPECT_TRUE(test::paintsOnlyInside(seen, test::withoutMargin(areas, MoonButterflies::kGlassMargin)));
 }
 
 TEST_F(MoonButterfliesTest, theGlassCapturesTheButterfliesBehindThePagesUntilTheyAreOff)

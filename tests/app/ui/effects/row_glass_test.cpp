@@ -8,11 +8,10 @@
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_theme.h"
 
-#include "support/fakes/fake_clock.h"
+#include "glass_fixture.h"
 #include "support/render.h"
 
 #include <QCoreApplication>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -48,34 +47,17 @@ protected:
     void hideEvent(QHideEvent *) override { glass.detach(); }
 };
 
-class RowGlassTest : public ::testing::Test {
+class RowGlassTest : public test::GlassWindowFixture {
 protected:
     RowGlassTest()
     {
-        LiveBackdrop::provide(&window, &backdrop);
-        setTirTheme(&window, tirThemeData(BrandTheme::tirven, AppTheme::navy));
-        window.resize(480, 360);
-        wallpaper.setGeometry(window.rect());
-        backdrop.addSource(&wallpaper,
-                           {.layer = 0,
-                            .paint =
-                                [](QPainter &p, const QSizeF &size) {
-                                    QLinearGradient g(0, 0, size.width(), size.height());
-                                    g.setColorAt(0, Qt::darkMagenta);
-                                    g.setColorAt(1, Qt::cyan);
-                                    p.fillRect(QRectF(QPointF(0, 0), size), g);
-                                },
-                            .keep = true});
+        paintWallpaper(test::paintDiagonalWallpaper);
         row = new GlassRow(&window);
         row->setGeometry(40, 60, 300, 64);
         window.show();
         clock.advance(0); // the first capture
     }
 
-    test::FakeClock clock;
-    LiveBackdrop backdrop{clock};
-    QWidget window;
-    QWidget wallpaper{&window};
     GlassRow *row = nullptr;
 };
 

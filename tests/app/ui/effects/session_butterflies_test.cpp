@@ -4,10 +4,9 @@
 // the pointer) and is then dropped; a restart during the fade-out keeps the same flock.
 #include "ui/effects/session_butterflies.h"
 
-#include "ui/effects/ambient_beat.h"
 #include "ui/kit/motion.h"
 
-#include "support/fakes/fake_clock.h"
+#include "beat_fixture.h"
 #include "support/render.h"
 
 #include <QPainter>
@@ -20,7 +19,7 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 namespace {
 
-class SessionButterfliesTest : public ::testing::Test {
+class SessionButterfliesTest : public test::BeatFixture {
 protected:
     SessionButterfliesTest()
     {
@@ -28,18 +27,12 @@ protected:
         card->setGeometry(10, 10, 400, 120);
         window.show();
     }
-    ~SessionButterfliesTest() override { setReducedMotion(false); }
-
     void expectTicking(bool ticking, const char *when)
     {
         EXPECT_EQ(butterflies.ticking(), ticking) << when;
-        EXPECT_EQ(beat.contains(&butterflies), ticking) << when;
-        EXPECT_EQ(clock.pendingTimers(), ticking ? 1 : 0) << when;
+        expectOnTheBeat(&butterflies, ticking, when);
     }
 
-    test::FakeClock clock;
-    AmbientBeat beat{clock};
-    QWidget window;
     QWidget *card = new QWidget(&window);
     std::optional<QPointF> pointer;
     SessionButterflies butterflies{card,

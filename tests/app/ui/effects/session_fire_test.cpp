@@ -4,10 +4,9 @@
 // hidden; its layer lies 16 px beyond the card on the sides and below and 32 px above.
 #include "ui/effects/session_fire.h"
 
-#include "ui/effects/ambient_beat.h"
 #include "ui/kit/motion.h"
 
-#include "support/fakes/fake_clock.h"
+#include "beat_fixture.h"
 #include "support/render.h"
 
 #include <QPainter>
@@ -21,7 +20,7 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 namespace {
 
-class SessionFireTest : public ::testing::Test {
+class SessionFireTest : public test::BeatFixture {
 protected:
     SessionFireTest()
     {
@@ -32,18 +31,12 @@ protected:
         card->setGeometry(100, 100, 300, 120);
         window.show();
     }
-    ~SessionFireTest() override { setReducedMotion(false); }
-
     void expectTicking(bool ticking, const char *when)
     {
         EXPECT_EQ(fire.ticking(), ticking) << when;
-        EXPECT_EQ(beat.contains(&fire), ticking) << when;
-        EXPECT_EQ(clock.pendingTimers(), ticking ? 1 : 0) << when;
+        expectOnTheBeat(&fire, ticking, when);
     }
 
-    test::FakeClock clock;
-    AmbientBeat beat{clock};
-    QWidget window;
     QScrollArea *scroll = new QScrollArea(&window);
     QWidget *content = new QWidget;
     QWidget *card = new QWidget(content);

@@ -4,10 +4,9 @@
 #include "ui/effects/session_smoke.h"
 
 #include "domain/effects/smoke_noise.h"
-#include "ui/effects/ambient_beat.h"
 #include "ui/kit/motion.h"
 
-#include "support/fakes/fake_clock.h"
+#include "beat_fixture.h"
 #include "support/render.h"
 
 #include <QPainter>
@@ -26,7 +25,7 @@ const QByteArray &smokeTestNoise()
     return noise;
 }
 
-class SessionSmokeTest : public ::testing::Test {
+class SessionSmokeTest : public test::BeatFixture {
 protected:
     SessionSmokeTest()
     {
@@ -35,18 +34,12 @@ protected:
         window.show();
         smoke.setColor(QColor(0x7C5CFF));
     }
-    ~SessionSmokeTest() override { setReducedMotion(false); }
-
     void expectTicking(bool ticking, const char *when)
     {
         EXPECT_EQ(smoke.ticking(), ticking) << when;
-        EXPECT_EQ(beat.contains(&smoke), ticking) << when;
-        EXPECT_EQ(clock.pendingTimers(), ticking ? 1 : 0) << when;
+        expectOnTheBeat(&smoke, ticking, when);
     }
 
-    test::FakeClock clock;
-    AmbientBeat beat{clock};
-    QWidget window;
     QWidget *card = new QWidget(&window);
     QByteArray noise = smokeTestNoise();
     SessionSmoke smoke{

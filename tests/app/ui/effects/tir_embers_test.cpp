@@ -115,7 +115,7 @@ TEST_F(TirEmbersTest, theDriftLandsOnTheTopEdgesOfShownGlassPanels)
     hidden->hide();
     // A panel inside a panel is not looked at: the outer one is the ledge.
     auto *outer = panel({450, 480, 300, 100});
-    auto *inner = new FrostedBackdrop(QImage(), test::ambientRectPath, nullptr, outer);
+    auto *inner = new FrostedBackdrop(QImage(), test::rectPanel, nullptr, outer);
     inner->setGeometry(20, 30, 200, 40);
     // The shared panels are no ledges for the embers, but a glass panel inside one is.
     auto *plain = new Panel(nullptr, 16, PanelVariant::standard, pages);
@@ -211,18 +211,8 @@ TEST(TirEmbersPainting, eachEmberAndSparkIsPaintedInExactlyOneLayer)
     EXPECT_EQ(backAreas.size(), 3U);
     EXPECT_EQ(frontAreas.size(), 2U);
     // Whatever a layer paints lies inside the areas it repaints.
-    for (const auto &[image, areas] : {std::pair{back, backAreas}, std::pair{front, frontAreas}}) {
-        QRegion region;
-        for (const QRect &r : areas)
-            region += r;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (qAlpha(image.pixel(x, y)) != 0) {
-                    ASSERT_TRUE(region.contains(QPoint(x, y))) << x << "," << y;
-                }
-            }
-        }
-    }
+    EXPECT_TRUE(test::paintsOnlyInside(back, test::regionOf(backAreas))) << "behind";
+    EXPECT_TRUE(test::paintsOnlyInside(front, test::regionOf(frontAreas))) << "in front";
 }
 
 TEST(TirEmbersPainting, theGlassSeesAGlowOfTheEmbersBehindButNotOfAshWhichStillReportsItsSquare)
@@ -243,18 +233,7 @@ TEST(TirEmbersPainting, theGlassSeesAGlowOfTheEmbersBehindButNotOfAshWhichStillR
     EXPECT_DOUBLE_EQ(areas[2].left(), 260 - 64.4);
     // What the glass sees lies inside the areas without their margin: the capture draws and
     // blurs again only from there.
-    QRegion drawn;
-    for (const QRectF &r : areas) {
-        const double m = TirEmbers::kGlassMargin;
-        drawn += r.adjusted(m, m, -m, -m).toAlignedRect();
-    }
-    for (int y = 0; y < seen.height(); ++y) {
-        for (int x = 0; x < seen.width(); ++x) {
-            if (qAlpha(seen.pixel(x, y)) != 0) {
-                ASSERT_TRUE(drawn.contains(QPoint(x, y))) << x << "," << y;
-            }
-        }
-    }
+    EXPECT_TRUE(test::paintsOnlyInside(seen, test::withoutMargin(areas, TirEmbers::kGlassMargin)));
 }
 
 // The embers' halos, bodies and glass glows drawn as radial gradients for every ember, as the

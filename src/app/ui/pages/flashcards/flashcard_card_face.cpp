@@ -2,6 +2,7 @@
 
 #include "core/app_fonts.h"
 #include "core/asset_bundle.h"
+#include "core/asset_cache.h"
 #include "domain/flashcards/card_time.h"
 #include "domain/flashcards/flashcard_cloze.h"
 #include "ui/effects/hint_galaxy.h"
@@ -60,15 +61,11 @@ QRgb answerTint(CardRating rating)
     return 0xFF3B4150;
 }
 
-// Each frame is read once for the asset folder in use.
+// Each frame is read once for the asset folder in use, when first drawn.
 const QImage &answerFrame(CardRating rating)
 {
-    static QHash<int, QImage> frames;
-    static QString framesRoot;
-    if (const QString root = AssetBundle::root(); root != framesRoot) {
-        frames.clear();
-        framesRoot = root;
-    }
+    static AssetCache<QHash<int, QImage>> read;
+    QHash<int, QImage> &frames = read.get([] { return QHash<int, QImage>(); });
     const auto known = frames.constFind(int(rating));
     if (known != frames.cend())
         return *known;

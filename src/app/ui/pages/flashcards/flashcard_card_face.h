@@ -44,7 +44,7 @@ public:
     [[nodiscard]] CardRating rating() const { return _rating; }
     /** The wait text, empty without an interval. */
     [[nodiscard]] const QString &waitText() const { return _wait; }
-    /** The four frames, read once per process, so that the flip shows them at once. */
+    /** The four frames, read once for the asset folder in use, so that the flip shows them at once. */
     static void precache();
 
     [[nodiscard]] QSize sizeHint() const override;

@@ -38,6 +38,9 @@ public:
 
 class NetworkFixture : public ::testing::Test {
 protected:
+    // The longest real time a reply of the loopback site may take on a loaded machine.
+    static constexpr int kReplyWaitMs = 30'000;
+
     NetworkFixture()
     {
         site.onJson(QStringLiteral("GET /api/eu"), "{\"conta\":" + anaJson(false, false) + "}");
@@ -124,7 +127,14 @@ protected:
         ASSERT_EQ(account->status(), AccountStatus::signedIn);
         chat->setActive(true);
         chat->start();
-        ASSERT_TRUE(waitFor([&] { return !chat->polling() && chat->ownCode(); }));
+        // The account's code is there at once; the first poll comes once the book is read (a book
+        // that does not read locks the chat, which never polls).
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const bool polled = requestsTo(QStringLiteral("GET /api/mensagens")) > 0 && !chat->polling();
+                return chat->ownCode() && (chat->locked() || polled);
+            },
+            kReplyWaitMs));
         settle();
     }
 
@@ -135,9 +145,11 @@ protected:
         settle();
     }
 
-    // One poll of the message stream, answered.
+    // One poll of the message stream, answered. A poll asked for while another runs would only
+    // follow that one: the one under way ends first.
     void syncPoll()
     {
+        ASSERT_TRUE(waitFor([&] { return !chat->polling(); }, kReplyWaitMs));
         syncWait(chat->poll());
         settle();
     }

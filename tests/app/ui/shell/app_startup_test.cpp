@@ -491,3 +491,25 @@ TEST(AppStartup, aCheckFolderThatCannotBeMadeFailsAfterTheFonts)
         EXPECT_EQ(startupErrorText(engine), startupScreenText(c.failure));
     }
 }
+
+// The window may also go before the preview's frame is out, with the folder opening meanwhile: the
+// start-up asks for no fonts and gives the folder back.
+TEST(AppStartup, anEngineGoneBeforeThePreviewsFrameGivesTheFolderBack)
+{
+    test::TempDir data;
+    test::FakeClock clock;
+    auto *engine = new test::FakeEngine(test::builtAssetFolder());
+    StartupSteps steps = startupStepsOn(data.path(), clock);
+    bool fontsAsked = false;
+    steps.prepareFonts = [&fontsAsked]() -> QCoro::Task<> {
+        fontsAsked = true;
+        return startupNothing();
+    };
+    // Queued ahead of the start-up's own wait for the preview's frame.
+    QMetaObject::invokeMethod(
+        qApp, [engine] { delete engine; }, Qt::QueuedConnection);
+    test::syncWait(tirven::main(*engine, {}, steps));
+    EXPECT_FALSE(fontsAsked);
+    LockFile lock;
+    EXPECT_TRUE(lock.tryLock(data.file(u"session.lock"_s)));
+}

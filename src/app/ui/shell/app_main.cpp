@@ -127,6 +127,9 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
     // frame goes out and the fonts load; the start-up awaits them where it first needs them.
     std::optional<QString> dataFolder;
     std::optional<QCoro::Task<AppStorageRead>> reading;
+    // A check folder that cannot be made is reported after the fonts, notices and smoke, as the
+    // steps come: a font failure goes first.
+    std::exception_ptr folderFailure;
     try {
         dataFolder = steps.dataFolder(verify);
         // The wallpaper then decodes in a worker while the cards are read and the controllers
@@ -135,13 +138,13 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
             prefetchShellWallpaper(state.preferences().wallpaper);
         });
     } catch (...) {
-        failure = std::current_exception();
+        folderFailure = std::current_exception();
     }
     // The preview draws no text: its frame goes out before the font files are read.
     const AfterQueuedEvents firstFrame(&engine);
     co_await firstFrame;
     std::shared_ptr<AppServices> services;
-    if (!failure && alive) {
+    if (alive) {
         try {
             co_await steps.prepareFonts();
             // The window may have gone while the fonts loaded, and its engine with it.
@@ -149,6 +152,8 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
                 useKitFont();
                 steps.registerNotices();
                 SmokeNoiseCache::precache();
+                if (folderFailure)
+                    std::rethrow_exception(folderFailure);
                 AppServicesArgs args{
                     .verify = verify,
                     .dataFolder = dataFolder,

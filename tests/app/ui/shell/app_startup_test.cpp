@@ -454,3 +454,62 @@ TEST(AppStartup, theFolderIsOpenedWhileTheFontsLoadAndGivenBackWhenTheyFail)
     LockFile lock;
     EXPECT_TRUE(lock.tryLock(data.file(u"session.lock"_s))) << "and it is free again";
 }
+
+// The isolated check's own folder is made after the fonts: when both fail, the fonts' error is the
+// one shown, and a folder that cannot be made is reported with the fonts, notices and smoke
+// already under way, as for any later step.
+TEST(AppStartup, aCheckFolderThatCannotBeMadeFailsAfterTheFonts)
+{
+    struct Case {
+        const char *name;
+        bool fontsFail;
+        QString failure;
+    };
+    const QString folderFailure = u"Não foi possível criar a pasta temporária da verificação."_s;
+    const QList<Case> cases{
+        {"fonts fail too", true, u"Fonte ilegível."_s},
+        {"fonts ready", false, folderFailure},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeClock clock;
+        test::FakeEngine engine(test::builtAssetFolder());
+        StartupSteps steps = StartupSteps::real();
+        steps.clock = &clock;
+        bool fontsAsked = false;
+        steps.prepareFonts = [&]() -> QCoro::Task<> {
+            fontsAsked = true;
+            if (c.fontsFail)
+                throw FormatError(u"Fonte ilegível."_s);
+            co_return;
+        };
+        steps.dataFolder = [&](bool) -> std::optional<QString> {
+            throw FileSystemError(folderFailure, QString());
+        };
+        test::syncWait(tirven::main(engine, {u"--verify-startup-isolated"_s}, steps));
+        EXPECT_TRUE(fontsAsked);
+        EXPECT_EQ(startupErrorText(engine), startupScreenText(c.failure));
+    }
+}
+
+// The window may also go before the preview's frame is out, with the folder opening meanwhile: the
+// start-up asks for no fonts and gives the folder back.
+TEST(AppStartup, anEngineGoneBeforeThePreviewsFrameGivesTheFolderBack)
+{
+    test::TempDir data;
+    test::FakeClock clock;
+    auto *engine = new test::FakeEngine(test::builtAssetFolder());
+    StartupSteps steps = startupStepsOn(data.path(), clock);
+    bool fontsAsked = false;
+    steps.prepareFonts = [&fontsAsked]() -> QCoro::Task<> {
+        fontsAsked = true;
+        return startupNothing();
+    };
+    // Queued ahead of the start-up's own wait for the preview's frame.
+    QMetaObject::invokeMethod(
+        qApp, [engine] { delete engine; }, Qt::QueuedConnection);
+    test::syncWait(tirven::main(*engine, {}, steps));
+    EXPECT_FALSE(fontsAsked);
+    LockFile lock;
+    EXPECT_TRUE(lock.tryLock(data.file(u"session.lock"_s)));
+}

@@ -202,6 +202,11 @@ protected:
         _sized = true;
         arrange();
     }
+    void showEvent(QShowEvent *) override
+    {
+        if (std::exchange(_arrangeOnShow, false))
+            arrange();
+    }
 
 private:
     void arrange()
@@ -211,6 +216,13 @@ private:
         // scroll view and back out lays out and polishes every widget in it again.
         if (!_sized)
             return;
+        // A hidden body may be sent its resize while the toolkit renders the window (a fade's
+        // picture) with the body's updates held off: a page moved into it then would keep its
+        // updates off for good and never be painted. It is arranged once shown.
+        if (!isVisible()) {
+            _arrangeOnShow = true;
+            return;
+        }
         const QSizeF size = this->size();
         const bool direct = _sessions && SessionsPage::hasFixedColumns(size, _textScale);
         if (direct != _direct || !_arranged) {
@@ -252,6 +264,7 @@ private:
     bool _direct = false;
     bool _arranged = false;
     bool _sized = false;
+    bool _arrangeOnShow = false;
 };
 
 struct ShellTitleSource {

@@ -1348,6 +1348,99 @@ TEST_F(AppShellTest, settingsReturnToThePageTheyWereOpenedFrom)
     EXPECT_TRUE(shown(u"sidebar-pages"_s));
 }
 
+// A page left for the settings comes back whole after the window crossed into the narrow layout
+// and back meanwhile (or the settings were opened narrow, or left narrow): once its entrance is
+// over, the page draws its content over the wallpaper rather than leaving the area empty.
+TEST_F(AppShellTest, aPageLeftForTheSettingsDrawsItsContentAfterTheLayoutChanged)
+{
+    inLayout = true;
+    const auto fadesOver = [&] {
+        return waitFor([&] { return shell().findChildren<QGraphicsOpacityEffect *>().isEmpty(); });
+    };
+    // The pixels of the window that the page's section changes: the window with and without it.
+    const auto drawnBy = [&](int index) {
+        auto *deck = find<LazySectionDeck>(u"section-transition"_s);
+        DormantSection *section = deck ? deck->sectionHolder(index) : nullptr;
+        if (!section || !section->isVisible())
+            return -1;
+        const QImage with = shell().grab().toImage();
+        section->hide();
+        const QImage without = shell().grab().toImage();
+        section->show();
+        settle();
+        int changed = 0;
+        for (int y = 0; y < with.height(); ++y) {
+            for (int x = 0; x < with.width(); ++x)
+                changed += with.pixel(x, y) != without.pixel(x, y) ? 1 : 0;
+        }
+        return changed;
+    };
+    struct Trip {
+        const char *name;
+        int page;
+        QString open;
+        QSize openAt;
+        QSize leaveAt;
+    };
+    const QSize wide(1280, 720);
+    const QSize narrow(820, 720);
+    const std::vector<Trip> trips = {
+        {"sessions, wide → narrow → wide", 0, u"nav-sessions"_s, wide, wide},
+        {"charts, wide → narrow → wide", 1, u"nav-charts"_s, wide, wide},
+        {"notes, wide → narrow → wide", 2, u"nav-notes"_s, wide, wide},
+        {"flashcards, wide → narrow → wide", 3, u"nav-flashcards"_s, wide, wide},
+        {"network, wide → narrow → wide", 4, u"nav-network"_s, wide, wide},
+        {"sessions, opened narrow, left wide", 0, u"bar-nav-sessions"_s, narrow, wide},
+        {"sessions, opened wide, left narrow", 0, u"nav-sessions"_s, wide, narrow},
+    };
+    for (const Trip &trip : trips) {
+        SCOPED_TRACE(trip.name);
+        shell();
+        resize(trip.openAt.width(), trip.openAt.height());
+        if (trip.page != 0)
+            click(trip.open);
+        ASSERT_TRUE(fadesOver());
+        // What the page draws before: its heading and panels, not a stray pixel.
+        const int before = drawnBy(trip.page);
+        ASSERT_GT(before, 1'000) << "the page draws before the settings open";
+        click(trip.openAt == wide ? u"nav-settings"_s : u"bar-nav-settings"_s);
+        ASSERT_EQ(shell().pageIndex(), 5);
+        ASSERT_TRUE(fadesOver());
+        for (const QSize size : {trip.openAt == wide ? narrow : wide, trip.leaveAt}) {
+            resize(size.width(), size.height());
+            // A fade over the window renders it whole, the hidden pages too: the toolkit then sends
+            // them their pending resizes with updates held off.
+            (void)shell().window()->grab();
+            settle();
+        }
+        click(trip.leaveAt == wide ? u"settings-back"_s : trip.open);
+        ASSERT_EQ(shell().pageIndex(), trip.page);
+        ASSERT_TRUE(fadesOver());
+        EXPECT_GT(drawnBy(trip.page), before / 2) << "the page draws again";
+        // A widget whose updates stay off is never painted on screen, though a grab still draws it.
+        QStringList frozen;
+        for (const QWidget *w :
+             find<LazySectionDeck>(u"section-transition"_s)->section(trip.page)->findChildren<QWidget *>()) {
+            if (w->isVisible() && !w->updatesEnabled())
+                frozen.append(QString::fromLatin1(w->metaObject()->className()) + u" "_s + w->objectName());
+        }
+        EXPECT_TRUE(frozen.isEmpty())
+            << frozen.size() << " never painted, e.g. " << frozen.mid(0, 5).join(u"; "_s).toStdString();
+        if (trip.page == 0) {
+            const QWidget *page = find(u"sessions-page"_s);
+            ASSERT_NE(page, nullptr);
+            EXPECT_FALSE(page->visibleRegion().isEmpty());
+        }
+        // And still after a trip to another page and back.
+        const QString prefix = trip.leaveAt == wide ? u"nav-"_s : u"bar-nav-"_s;
+        click(prefix + (trip.page == 1 ? u"notes"_s : u"charts"_s));
+        click(prefix + trip.open.section(u'-', -1));
+        ASSERT_TRUE(fadesOver());
+        EXPECT_GT(drawnBy(trip.page), before / 2) << "the page draws after another page was shown";
+        dropShell();
+    }
+}
+
 // The sidebar's badge opens the settings on the profile section with the editor open; a photo
 // picked in the file dialog reaches the profile and the badge.
 TEST_F(AppShellTest, theSidebarBadgeOpensTheProfileEditorAndAPickedPhotoReachesIt)

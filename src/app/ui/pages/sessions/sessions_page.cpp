@@ -218,6 +218,8 @@ struct SessionsPage::Parts {
     /** The page has painted: from then on the tiles just out of sight and the first of each shape
         are built too, ready for a scroll. Before, only the ones the first frame shows. */
     bool painted = false;
+    /** A resize reached the page while it was hidden: it arranges when shown. */
+    bool arrangeOnShow = false;
 
     Parts(SessionsPage &p, SessionsPageArgs a)
         : page(p)
@@ -393,6 +395,13 @@ void SessionsPage::setTextScale(qreal textScale)
 void SessionsPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Hidden, the page may be sent its resize while the toolkit renders the window (a fade's
+    // picture) with the page's updates held off: a widget placed in it then would keep its
+    // updates off for good and never be painted. It arranges once shown.
+    if (!isVisible()) {
+        _parts->arrangeOnShow = true;
+        return;
+    }
     _parts->arrange(false);
     _parts->followDensity();
 }
@@ -404,7 +413,8 @@ bool SessionsPage::event(QEvent *event)
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange
         || event->type() == sessionDensityChangeEvent())
         _parts->followDensity();
-    if (event->type() == QEvent::Show && _parts->mode == Parts::Mode::none)
+    if (event->type() == QEvent::Show
+        && (std::exchange(_parts->arrangeOnShow, false) || _parts->mode == Parts::Mode::none))
         _parts->arrange(false);
     // The first frame goes out with the tiles in sight; the ones just beyond follow right after.
     if (event->type() == QEvent::Paint && !std::exchange(_parts->painted, true))

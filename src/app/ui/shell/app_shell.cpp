@@ -218,8 +218,10 @@ private:
             return;
         // A hidden body may be sent its resize while the toolkit renders the window (a fade's
         // picture) with the body's updates held off: a page moved into it then would keep its
-        // updates off for good and never be painted. It is arranged once shown.
-        if (!isVisible()) {
+        // updates off for good and never be painted. It is arranged once shown. Any other resize
+        // of a hidden body (the one sent as it shows) arranges at once: the page inside is then
+        // shown at its place and arranges its own parts once, for that size.
+        if (!isVisible() && !updatesEnabled()) {
             _arrangeOnShow = true;
             return;
         }

@@ -287,6 +287,35 @@ TEST_F(AppShellTest, sessionsPageTakesItsPlaceFromTheSizeItIsGiven)
     EXPECT_FALSE(scroll->isVisibleTo(&shell()));
 }
 
+// Counts the bodies the sessions page builds: one per arrangement of its parts.
+class SessionsBodyCount final : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded && watched->objectName() == u"sessions-page"_s
+            && static_cast<QChildEvent *>(event)->child()->objectName() == u"sessions-body"_s)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+    int count = 0;
+};
+
+// The sessions page, the first one shown, is arranged once as the shell starts: for the size its
+// body gives it, not first for a provisional one and then again.
+TEST_F(AppShellTest, theSessionsPageIsArrangedOnceAtStartUp)
+{
+    for (const bool laidOut : {true, false}) {
+        SCOPED_TRACE(laidOut ? "sized by the window's layout" : "sized directly");
+        inLayout = laidOut;
+        SessionsBodyCount bodies;
+        QCoreApplication::instance()->installEventFilter(&bodies);
+        const auto unhook = qScopeGuard([&] { QCoreApplication::instance()->removeEventFilter(&bodies); });
+        shell();
+        EXPECT_EQ(bodies.count, 1);
+        dropShell();
+    }
+}
+
 // The wallpaper layer lies under the whole shell, also when the window's layout sizes the shell
 // as it is shown and its inner parts are laid out after it.
 TEST_F(AppShellTest, backgroundCoversTheShellLaidOutByItsWindow)

@@ -398,7 +398,7 @@ void SessionsPage::resizeEvent(QResizeEvent *event)
     // Hidden, the page may be sent its resize while the toolkit renders the window (a fade's
     // picture) with the page's updates held off: a widget placed in it then would keep its
     // updates off for good and never be painted. It arranges once shown.
-    if (!isVisible()) {
+    if (!isVisible() && !updatesEnabled()) {
         _parts->arrangeOnShow = true;
         return;
     }

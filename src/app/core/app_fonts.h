@@ -15,6 +15,9 @@ public:
     [[nodiscard]] static const TextStyle &studyDisplay();
     /** Makes the display style and loads every font file of "assets/fonts/". */
     [[nodiscard]] static QCoro::Task<> prepare();
+    /** Starts reading the font files in a worker, for a `prepare` that comes later; the asset
+     *  folder must be set. */
+    static void prefetch();
 };
 
 } // namespace tirven

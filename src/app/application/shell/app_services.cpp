@@ -202,19 +202,9 @@ AppServices::~AppServices() = default;
 QCoro::Task<AppStorageRead> AppServices::read(std::optional<QString> dataFolder,
                                               std::function<void(const StudyState &)> stateRead)
 {
-    AppStorageRead read;
-    read.session = co_await StorageSession::open(std::move(dataFolder));
-    std::exception_ptr failure;
-    try {
-        const std::shared_ptr<FileStudyRepository> repository = read.session->repository();
-        read.state = co_await repository->load();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        co_await read.session->close();
-        std::rethrow_exception(failure);
-    }
+    // Locked and read in one worker; a refused state has let the lock go already.
+    StorageSession::WithState opened = co_await StorageSession::openWithState(std::move(dataFolder));
+    AppStorageRead read{.session = std::move(opened.session), .state = std::move(opened.state)};
     if (stateRead)
         stateRead(*read.state);
     co_return read;

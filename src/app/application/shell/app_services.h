@@ -69,7 +69,7 @@ public:
                                                                         QCoro::Task<AppStorageRead> reading);
     /**
      * Opens the storage session on `dataFolder` (none: the student's own) and reads the state, in
-     * workers from the call on, so that the window can show its preview and load its fonts
+     * one worker from the call on, so that the window can show its preview and load its fonts
      * meanwhile; `stateRead` is told of the state as soon as it is read. A refused state closes the
      * session before the error is passed on.
      */

@@ -17,7 +17,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <nlohmann/json.hpp>
 
@@ -375,18 +374,16 @@ struct ReadLibrary {
     QStringList unread;
 };
 
-// Runs in a worker: the discipline files read and joined into one library in index order, with
-// every rule of the library document. A discipline whose folder is missing altogether (the index
-// outlived it: the state no longer holds it) is left out and named, so that it does not take every
-// other discipline's cards with it. A folder that is there but whose card file cannot be read still
-// fails the whole load: the library then stays read-only and nothing writes over that file. The
-// files are read side by side, each on its own; the first failure in index order is the one
-// reported, as if they had been read one after the other.
-ReadLibrary readLibraryOnDisk(Index index, const QList<CardFileToRead> &files, bool skipped,
-                              const QString &root)
+// Runs in a worker: the discipline files read (`reads`, one per file of `files`) joined into one
+// library in index order, with every rule of the library document. A discipline whose folder is
+// missing altogether (the index outlived it: the state no longer holds it) is left out and named,
+// so that it does not take every other discipline's cards with it. A folder that is there but
+// whose card file cannot be read still fails the whole load: the library then stays read-only and
+// nothing writes over that file. The files are read side by side, each on its own; the first
+// failure in index order is the one reported, as if they had been read one after the other.
+ReadLibrary joinLibraryOnDisk(Index index, const QList<CardFileToRead> &files, QList<FileRead> reads,
+                              bool skipped)
 {
-    QList<FileRead> reads = QtConcurrent::blockingMapped(
-        files, [&root](const CardFileToRead &file) { return readCardFile(file, root); });
     ReadLibrary read;
     QHash<QString, FlashcardTopicRef> topics;
     QHash<QString, FlashcardRef> cards;
@@ -440,7 +437,21 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Da
     // A save reads only the index's slots: the lists of ids go to the join alone, which lets them
     // go before the library's own checks run.
     d->current = Index{.slots = index->slots, .topics = {}, .cards = {}, .newPerDay = index->newPerDay};
-    auto join = runInWorker(&readLibraryOnDisk, std::move(*index), std::move(files), skipped, root);
+    // Each file in a task of its own on the program's pool, started together and taken in index
+    // order: no worker waits for another.
+    std::vector<QCoro::Task<FileRead>> fileReads;
+    fileReads.reserve(std::size_t(files.size()));
+    for (const CardFileToRead &file : std::as_const(files))
+        fileReads.push_back(runInWorker(&readCardFile, file, root));
+    QList<FileRead> reads;
+    reads.reserve(files.size());
+    for (QCoro::Task<FileRead> &file : fileReads) {
+        FileRead done = co_await std::move(file);
+        reads.append(std::move(done));
+    }
+    fileReads.clear();
+    auto join =
+        runInWorker(&joinLibraryOnDisk, std::move(*index), std::move(files), std::move(reads), skipped);
     index.reset();
     ReadLibrary read = co_await std::move(join);
     auto library = makeRef<FlashcardLibrary>(std::move(read.library));

@@ -178,6 +178,11 @@ QCoro::Task<StudyStateRef> FileStudyRepository::load()
     return _chain.run([files = _files] { return runInWorker(&loadOnDisk, files); });
 }
 
+StudyStateRef FileStudyRepository::loadHere() const
+{
+    return loadOnDisk(_files);
+}
+
 QCoro::Task<> FileStudyRepository::save(StudyStateRef state)
 {
     return _chain.run([files = _files, state = std::move(state)] { return saveBody(files, state); });

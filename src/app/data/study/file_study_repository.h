@@ -40,6 +40,9 @@ public:
      * that died before its last rename wins over "study.previous.json"; without any, the empty state.
      */
     [[nodiscard]] QCoro::Task<StudyStateRef> load() override;
+    /** `load` on the calling thread, for a worker that has just made the repository and holds it
+     *  alone (the storage session's opening). */
+    [[nodiscard]] StudyStateRef loadHere() const;
     [[nodiscard]] QCoro::Task<> save(StudyStateRef state) override;
     /**
      * Copies "study.json" to "study.antes-de-apagar-pastas-YYYYMMDD-HHMMSS.json" (stamp read from

@@ -147,35 +147,69 @@ std::optional<QString> localWindowsProject(const QString &executable)
     return p;
 }
 
-QCoro::Task<std::shared_ptr<StorageSession>> StorageSession::open(std::optional<QString> folder,
-                                                                  StorageLocations locations)
-{
+namespace {
+
+// Where `open` looks: the data folder, a previous profile to adopt and the executable whose
+// checkout may hold the discipline folders.
+struct StoragePlace {
     QString directory;
     std::optional<QString> previous;
-    std::optional<QString> project;
-    if (folder) {
-        directory = absolute(*folder);
-    } else {
-        if (locations.supportFolder.isEmpty())
-            throw FileSystemError(u"A pasta de dados do usuário não foi encontrada."_s, QString());
-        directory = absolute(locations.supportFolder + u'/' + kDataFolderName);
-        previous = previousProfile(locations.supportFolder);
-        project = co_await runInWorker(&localWindowsProject, locations.executable);
-    }
+    std::optional<QString> executable;
+};
 
+StoragePlace storagePlace(const std::optional<QString> &folder, const StorageLocations &locations)
+{
+    if (folder)
+        return {.directory = absolute(*folder), .previous = std::nullopt, .executable = std::nullopt};
+    if (locations.supportFolder.isEmpty())
+        throw FileSystemError(u"A pasta de dados do usuário não foi encontrada."_s, QString());
+    return {.directory = absolute(locations.supportFolder + u'/' + kDataFolderName),
+            .previous = previousProfile(locations.supportFolder),
+            .executable = locations.executable};
+}
+
+} // namespace
+
+// In one worker: each return to the interface thread in between would wait for whatever that
+// thread is doing at start-up.
+StorageSession::WithState StorageSession::openOnDisk(const QString &directory,
+                                                     const std::optional<QString> &previous,
+                                                     const std::optional<QString> &executable, bool withState)
+{
+    const std::optional<QString> project = executable ? localWindowsProject(*executable) : std::nullopt;
     // The previous profile is adopted there, under the lock.
-    std::optional<LockFile> lock = co_await runInWorker(&lockFolderOnDisk, directory, previous);
+    std::optional<LockFile> lock = lockFolderOnDisk(directory, previous);
     if (!lock)
         throw FileSystemError(kBusy, QString());
     std::shared_ptr<StorageSession> session(new StorageSession());
     session->_lock = std::move(*lock);
-
     session->_directory = directory;
     session->_folders = std::make_shared<DisciplineFolders>(project.value_or(directory));
     session->_repository = std::make_shared<FileStudyRepository>(directory, session->_folders);
     if (project)
         session->_previousFolders = DisciplineFolders::legacy(directory);
-    co_return session;
+    WithState opened{.session = std::move(session), .state = nullptr};
+    // A refused state lets the lock go with the session.
+    if (withState)
+        opened.state = opened.session->_repository->loadHere();
+    return opened;
+}
+
+QCoro::Task<std::shared_ptr<StorageSession>> StorageSession::open(std::optional<QString> folder,
+                                                                  StorageLocations locations)
+{
+    const StoragePlace place = storagePlace(folder, locations);
+    WithState opened = co_await runInWorker(&StorageSession::openOnDisk, place.directory, place.previous,
+                                            place.executable, false);
+    co_return std::move(opened.session);
+}
+
+QCoro::Task<StorageSession::WithState> StorageSession::openWithState(std::optional<QString> folder,
+                                                                     StorageLocations locations)
+{
+    const StoragePlace place = storagePlace(folder, locations);
+    co_return co_await runInWorker(&StorageSession::openOnDisk, place.directory, place.previous,
+                                   place.executable, true);
 }
 
 StorageSession::~StorageSession() = default;

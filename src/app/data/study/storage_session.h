@@ -42,6 +42,20 @@ public:
     open(std::optional<QString> folder = std::nullopt,
          StorageLocations locations = StorageLocations::system());
 
+    /** The session and the state its repository loads. */
+    struct WithState {
+        std::shared_ptr<StorageSession> session;
+        StudyStateRef state;
+    };
+    /**
+     * `open`, then the repository's `load`, in one worker: nothing waits for the calling thread
+     * between the lock and the read. Fails as either does; a refused state lets the lock go
+     * before its error is passed on.
+     */
+    [[nodiscard]] static QCoro::Task<WithState>
+    openWithState(std::optional<QString> folder = std::nullopt,
+                  StorageLocations locations = StorageLocations::system());
+
     StorageSession(const StorageSession &) = delete;
     StorageSession &operator=(const StorageSession &) = delete;
     ~StorageSession();
@@ -71,6 +85,8 @@ public:
 
 private:
     StorageSession() = default;
+    static WithState openOnDisk(const QString &directory, const std::optional<QString> &previous,
+                                const std::optional<QString> &executable, bool withState);
 
     QString _directory;
     std::shared_ptr<FileStudyRepository> _repository;

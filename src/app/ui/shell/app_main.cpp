@@ -118,6 +118,8 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
 {
     QuietBinding::ensureInitialized(engine);
     AssetBundle::setRoot(engine.assetFolder());
+    // Read while the preview's frame goes out; registered by the fonts' step.
+    AppFonts::prefetch();
     engine.setRootView(new StartupPreview);
 
     QPointer<Engine> alive = &engine;

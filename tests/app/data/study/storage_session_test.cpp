@@ -4,6 +4,8 @@
 
 #include "base/errors.h"
 #include "base/file_steps.h"
+#include "domain/disciplines/discipline.h"
+#include "support/builders/state_file_fixtures.h"
 #include "support/sync_wait.h"
 #include "support/temp_dir.h"
 
@@ -107,6 +109,40 @@ TEST_F(StorageSessionTest, lockHeldByAnotherHolderRefusesTheOpen)
     EXPECT_THROW(open(tmp.path()), FileSystemError);
     other.unlock();
     EXPECT_NO_THROW(open(tmp.path()));
+}
+
+// The start-up's opening reads the state in the same worker: the state the repository loads, the
+// busy refusal while another session holds the folder, and a refused state that gives the folder
+// back (and leaves its file alone) before its error comes.
+TEST_F(StorageSessionTest, openingWithTheStateReadsItOrGivesTheFolderBack)
+{
+    tmp.write(u"study.json"_s, test::kStudyFileV6);
+    StorageSession::WithState opened = syncWait(StorageSession::openWithState(tmp.path()));
+    EXPECT_TRUE(opened.session->isLocked());
+    ASSERT_NE(opened.state, nullptr);
+    ASSERT_EQ(opened.state->disciplines().size(), 1);
+    EXPECT_EQ(opened.state->disciplines().first()->name, u"Biologia"_s);
+
+    try {
+        (void)syncWait(StorageSession::openWithState(tmp.path()));
+        ADD_FAILURE() << "a second session opened";
+    } catch (const FileSystemError &error) {
+        EXPECT_EQ(error.message(), kBusy);
+    }
+    syncWait(opened.session->close());
+
+    tmp.write(u"study.json"_s, "{ estragado");
+    try {
+        (void)syncWait(StorageSession::openWithState(tmp.path()));
+        ADD_FAILURE() << "a broken state was read";
+    } catch (const FormatError &error) {
+        EXPECT_EQ(error.message(),
+                  u"O arquivo de estudo não pôde ser lido. Ele foi preservado. "
+                  u"Use uma cópia de segurança para recuperar."_s);
+    }
+    LockFile lock;
+    EXPECT_TRUE(lock.tryLock(tmp.file(u"session.lock"_s))) << "the folder was given back";
+    EXPECT_EQ(tmp.read(u"study.json"_s), "{ estragado");
 }
 
 TEST_F(StorageSessionTest, formerProductFolderIsAdoptedOnceWithoutItsLock)

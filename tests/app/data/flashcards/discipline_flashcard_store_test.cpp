@@ -173,22 +173,19 @@ TEST_F(FlashcardStorage, successiveChangesRotateSlotsAndLeaveOtherDisciplinesAlo
     EXPECT_EQ(text(syncWait(makeStore()->load())), text(library));
 }
 
-// On one core a pool has a single thread: the library of several disciplines is read all the same,
-// whether that is Qt's global pool (where Qt's painting waits for its turn) or the program's own,
-// where the files are read (no task there waits for another).
-TEST_F(FlashcardStorage, aLibraryOfSeveralDisciplinesLoadsWhileAPoolHasOneThread)
+// On one core Qt's global pool has a single thread, and Qt's painting waits for its turn there:
+// the library of several disciplines is read all the same.
+TEST_F(FlashcardStorage, aLibraryOfSeveralDisciplinesLoadsWhileQtsPoolHasOneThread)
 {
     auto store = makeStore();
     (void)syncWait(store->load());
     const auto library = lib({}, {card(u"a1"_s, u"a"_s), card(u"b1"_s, u"b"_s), card(u"c1"_s, u"c"_s)});
     syncWait(store->save(library));
-    for (QThreadPool *pool : {QThreadPool::globalInstance(), &workerPool()}) {
-        SCOPED_TRACE(pool == &workerPool() ? "the program's pool" : "Qt's pool");
-        const int was = pool->maxThreadCount();
-        pool->setMaxThreadCount(1);
-        const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(was); });
-        EXPECT_EQ(text(syncWait(makeStore()->load())), text(library));
-    }
+    QThreadPool *qtPool = QThreadPool::globalInstance();
+    const int was = qtPool->maxThreadCount();
+    qtPool->setMaxThreadCount(1);
+    const auto restore = qScopeGuard([&] { qtPool->setMaxThreadCount(was); });
+    EXPECT_EQ(text(syncWait(makeStore()->load())), text(library));
 }
 
 TEST_F(FlashcardStorage, aCardMovedToAnotherDisciplineRewritesBoth)

@@ -26,6 +26,14 @@ QImage blankImage(const QSize &size, qreal ratio)
     return image;
 }
 
+QImage blankAlpha(const QSize &size, qreal ratio)
+{
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_Alpha8);
+    image.setDevicePixelRatio(ratio);
+    image.fill(0);
+    return image;
+}
+
 std::optional<QPoint> devicePlace(const QPoint &offset, qreal ratio)
 {
     const QPointF place = QPointF(offset) * ratio;

@@ -21,6 +21,20 @@ namespace tirven::glass {
 /** A transparent premultiplied picture of `size` logical pixels at pixel ratio `ratio`. */
 [[nodiscard]] QImage blankImage(const QSize &size, qreal ratio);
 
+/**
+ * An empty alpha-only picture of `size` logical pixels at pixel ratio `ratio`: for what is drawn
+ * in white alone (an outline's coverage, a white rim), whose premultiplied pixels are their alpha
+ * in every channel. A quarter of the memory of a full picture, which a start-up pays for in
+ * pages touched for the first time.
+ */
+[[nodiscard]] QImage blankAlpha(const QSize &size, qreal ratio);
+
+/** The premultiplied white of alpha `a`. */
+inline QRgb whiteOf(uchar a)
+{
+    return QRgb(a) * 0x01010101u;
+}
+
 /** Something `offset` logical pixels into the window, in device pixels, when that is a whole
  *  pixel; none otherwise. */
 [[nodiscard]] std::optional<QPoint> devicePlace(const QPoint &offset, qreal ratio);

@@ -127,5 +127,40 @@ TEST(AssetFolderPictures, aKeptWidgetDrawsThePicturesOfTheFolderInUse)
     }
 }
 
+// The book's pictures decode in a worker at start-up, before any book is drawn: a folder changed
+// meanwhile still decides what the book shows.
+TEST(AssetFolderPictures, theBooksPicturesDecodedAheadFollowTheFolderInUse)
+{
+    const QString root = AssetBundle::root();
+    const auto restore = qScopeGuard([root] { AssetBundle::setRoot(root); });
+    const QString shipped = test::builtAssetFolder();
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    QImage green(64, 64, QImage::Format_ARGB32);
+    green.fill(QColor(0, 230, 0));
+    const QStringList files = keptPictures().front().files;
+    for (const QString &file : files) {
+        const QString path = QDir(other.path()).filePath(file);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        ASSERT_TRUE(green.save(path, "PNG")) << qPrintable(path);
+    }
+    const BrandThemeShortcuts book(BrandTheme::violet, nullptr, false);
+
+    AssetBundle::setRoot(shipped);
+    BrandThemeShortcuts::prefetchPictures();
+    const QImage first = book.bookPicture(56);
+    EXPECT_LT(greenShare(first), 0.05) << "the shipped pictures, decoded ahead";
+
+    // Decoded ahead for the shipped folder, drawn after the folder changed.
+    BrandThemeShortcuts::prefetchPictures();
+    AssetBundle::setRoot(other.path());
+    EXPECT_GT(greenShare(book.bookPicture(56)), 0.25) << "the other folder's green pictures";
+
+    // Decoded ahead for the other folder, drawn after the shipped one came back.
+    BrandThemeShortcuts::prefetchPictures();
+    AssetBundle::setRoot(shipped);
+    EXPECT_EQ(test::largestDifference(book.bookPicture(56), first), 0) << "the shipped pictures again";
+}
+
 } // namespace
 } // namespace tirven

@@ -22,6 +22,7 @@ namespace tirven {
 
 namespace {
 
+using glass::blankAlpha;
 using glass::blankImage;
 using glass::byteMul;
 using glass::coverOf;
@@ -106,7 +107,8 @@ std::shared_ptr<const GlassEdges> makeEdges(const QSize &size, qreal ratio, cons
     edges->size = size;
     edges->ratio = ratio;
     edges->outer = outer;
-    QImage mask = blankImage(size, ratio);
+    // Both are drawn in white alone: their alpha is all they hold.
+    QImage mask = blankAlpha(size, ratio);
     {
         QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing);
@@ -114,7 +116,7 @@ std::shared_ptr<const GlassEdges> makeEdges(const QSize &size, qreal ratio, cons
         p.setBrush(Qt::white);
         p.drawPath(outer);
     }
-    QImage rim = blankImage(size, ratio);
+    QImage rim = blankAlpha(size, ratio);
     {
         QPainter p(&rim);
         p.setRenderHint(QPainter::Antialiasing);
@@ -124,9 +126,9 @@ std::shared_ptr<const GlassEdges> makeEdges(const QSize &size, qreal ratio, cons
     const int width = mask.width();
     edges->rows.reserve(size_t(mask.height()));
     for (int y = 0; y < mask.height(); ++y) {
-        const auto *coverage = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
-        const auto *light = reinterpret_cast<const QRgb *>(rim.constScanLine(y));
-        const auto clear = [&](int x) { return qAlpha(coverage[x]) == 255 && qAlpha(light[x]) == 0; };
+        const uchar *coverage = mask.constScanLine(y);
+        const uchar *light = rim.constScanLine(y);
+        const auto clear = [&](int x) { return coverage[x] == 255 && light[x] == 0; };
         GlassEdges::Row row;
         while (row.lo < width && !clear(row.lo))
             ++row.lo;
@@ -137,8 +139,8 @@ std::shared_ptr<const GlassEdges> makeEdges(const QSize &size, qreal ratio, cons
         for (int x = 0; x < width; ++x) {
             if (x >= row.lo && x < row.hi)
                 continue;
-            edges->coverage.push_back(uchar(qAlpha(coverage[x])));
-            edges->rim.push_back(light[x]);
+            edges->coverage.push_back(coverage[x]);
+            edges->rim.push_back(glass::whiteOf(light[x]));
         }
         edges->rows.push_back(row);
     }

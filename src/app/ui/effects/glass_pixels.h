@@ -1,6 +1,7 @@
 // Pixel helpers the glass surfaces share (the frosted panels and the session rows' strips):
-// where a picture covering the window lies, blank premultiplied pictures, the premultiplied byte
-// product and whole device-pixel places. Internal to the effects.
+// where a picture covering the window lies, blank premultiplied pictures (those of the window's
+// size made ahead for the first frame: the start-up asks for them), the premultiplied byte
+// product and whole device-pixel places. Otherwise internal to the effects.
 #pragma once
 
 #include <QPoint>
@@ -20,6 +21,32 @@ namespace tirven::glass {
 
 /** A transparent premultiplied picture of `size` logical pixels at pixel ratio `ratio`. */
 [[nodiscard]] QImage blankImage(const QSize &size, qreal ratio);
+
+/**
+ * Starts making `count` transparent pictures of `size` at `ratio` in a worker, which
+ * `blankImage` hands out for that size while they last, once made (it never waits). The glass
+ * of the window's first frame asks for pictures of the window's size, one per tint: made on the
+ * interface thread, their memory is touched for the first time inside that frame. Replaces what
+ * an earlier call prepared. Interface thread only.
+ */
+void prepareBlankImages(const QSize &size, qreal ratio, int count);
+
+/** Lets go of the pictures `prepareBlankImages` made that nobody took. */
+void forgetBlankImages();
+
+/**
+ * An empty alpha-only picture of `size` logical pixels at pixel ratio `ratio`: for what is drawn
+ * in white alone (an outline's coverage, a white rim), whose premultiplied pixels are their alpha
+ * in every channel. A quarter of the memory of a full picture, which a start-up pays for in
+ * pages touched for the first time.
+ */
+[[nodiscard]] QImage blankAlpha(const QSize &size, qreal ratio);
+
+/** The premultiplied white of alpha `a`. */
+inline QRgb whiteOf(uchar a)
+{
+    return QRgb(a) * 0x01010101u;
+}
 
 /** Something `offset` logical pixels into the window, in device pixels, when that is a whole
  *  pixel; none otherwise. */

@@ -1,6 +1,7 @@
 #include "ui/effects/live_backdrop.h"
 
 #include "ui/effects/glass_blur.h"
+#include "ui/effects/glass_pixels.h"
 
 #include <QPainter>
 #include <QRegion>
@@ -357,6 +358,8 @@ void LiveBackdrop::releaseAfterFrame()
         return;
     _releaseTimer = _clock.singleShot(0, [this] {
         _held = false;
+        // What was prepared for the first frame's glass and not taken is not needed any more.
+        glass::forgetBlankImages();
         afterFrame();
     });
 }

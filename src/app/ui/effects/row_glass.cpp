@@ -47,7 +47,7 @@ QPainterPath stripOf(const QSize &size)
 
 QImage stripMask(const QSize &size, qreal ratio)
 {
-    QImage mask = blankImage(size, ratio);
+    QImage mask = glass::blankAlpha(size, ratio);
     QPainter p(&mask);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -66,17 +66,17 @@ std::shared_ptr<const RowGlassEdges> makeEdges(const QSize &size, qreal ratio)
     const int width = mask.width();
     edges->rows.reserve(size_t(mask.height()));
     for (int y = 0; y < mask.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+        const uchar *line = mask.constScanLine(y);
         RowGlassEdges::Row row;
-        while (row.lo < width && qAlpha(line[row.lo]) != 255)
+        while (row.lo < width && line[row.lo] != 255)
             ++row.lo;
         row.hi = row.lo;
-        while (row.hi < width && qAlpha(line[row.hi]) == 255)
+        while (row.hi < width && line[row.hi] == 255)
             ++row.hi;
         row.start = edges->coverage.size();
         for (int x = 0; x < width; ++x) {
             if (x < row.lo || x >= row.hi)
-                edges->coverage.push_back(uchar(qAlpha(line[x])));
+                edges->coverage.push_back(line[x]);
         }
         edges->rows.push_back(row);
     }

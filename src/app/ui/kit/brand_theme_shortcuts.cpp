@@ -1,5 +1,6 @@
 #include "ui/kit/brand_theme_shortcuts.h"
 
+#include "base/async.h"
 #include "core/asset_bundle.h"
 #include "core/asset_cache.h"
 #include "ui/kit/character_scene.h"
@@ -7,15 +8,18 @@
 #include "ui/kit/tir_colors.h"
 
 #include <QEvent>
+#include <QFuture>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -50,12 +54,35 @@ AssetCache<ShortcutsBookImages> &shortcutsBookImages()
     return images;
 }
 
+ShortcutsBookImages decodeShortcutsBookImages(const QString &book, const QString &gem, const QString &light)
+{
+    return {AssetBundle::pngFile(book), AssetBundle::pngFile(gem), AssetBundle::pngFile(light)};
+}
+
+// The pictures decoding ahead in a worker, for the folder in use when it started.
+struct PrefetchedBookImages {
+    quint64 revision = 0;
+    QFuture<ShortcutsBookImages> decoded;
+};
+
+std::optional<PrefetchedBookImages> &prefetchedBookImages()
+{
+    static std::optional<PrefetchedBookImages> slot;
+    return slot;
+}
+
 const ShortcutsBookImages &readShortcutsBookImages()
 {
     return shortcutsBookImages().get([] {
-        return ShortcutsBookImages{AssetBundle::png(u"assets/branding/tirven-closed-book.png"_s),
-                                   AssetBundle::png(u"assets/branding/tirven-closed-book-gem.png"_s),
-                                   AssetBundle::png(u"assets/branding/tirven-closed-book-gem-light.png"_s)};
+        // A decode started for another folder is let go: the pictures come from the one in use.
+        std::optional<PrefetchedBookImages> ahead = std::exchange(prefetchedBookImages(), std::nullopt);
+        if (ahead && ahead->revision == AssetBundle::revision())
+            // The decode never waits for the interface thread, so waiting for it here cannot stall.
+            return ahead->decoded.result();
+        return decodeShortcutsBookImages(
+            AssetBundle::path(u"assets/branding/tirven-closed-book.png"_s),
+            AssetBundle::path(u"assets/branding/tirven-closed-book-gem.png"_s),
+            AssetBundle::path(u"assets/branding/tirven-closed-book-gem-light.png"_s));
     });
 }
 
@@ -231,6 +258,19 @@ void BrandThemeShortcuts::turn()
     _shift = 0;
     _animation->setDuration(duration);
     _animation->start();
+}
+
+void BrandThemeShortcuts::prefetchPictures()
+{
+    // The paths are made here: the worker reads no shared state.
+    prefetchedBookImages() = PrefetchedBookImages{
+        .revision = AssetBundle::revision(),
+        .decoded =
+            QtConcurrent::run(&workerPool(), decodeShortcutsBookImages,
+                              AssetBundle::path(u"assets/branding/tirven-closed-book.png"_s),
+                              AssetBundle::path(u"assets/branding/tirven-closed-book-gem.png"_s),
+                              AssetBundle::path(u"assets/branding/tirven-closed-book-gem-light.png"_s)),
+    };
 }
 
 QImage BrandThemeShortcuts::bookPicture(int size) const

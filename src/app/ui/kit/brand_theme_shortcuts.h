@@ -39,6 +39,13 @@ public:
     [[nodiscard]] double shift() const { return _shift; }
     [[nodiscard]] QColor gemColor() const;
 
+    /**
+     * Starts decoding the book's pictures for the asset folder in use in a worker, so that the
+     * first book drawn does not decode them on the interface thread; a book drawn after the
+     * folder changed reads the new folder's instead. Interface thread, after the asset root is set.
+     */
+    static void prefetchPictures();
+
     /** The book picture at `size` (logical pixels) in the gem's colour now; the same picture
      *  comes back until the size, the pixel ratio, the gem's colour or the shift change. */
     [[nodiscard]] QImage bookPicture(int size) const;

@@ -8,9 +8,12 @@
 #include "core/app_fonts.h"
 #include "core/asset_bundle.h"
 #include "core/third_party_notices.h"
+#include "domain/settings/character_theme.h"
 #include "domain/study/study_state.h"
 #include "platform/quiet_binding.h"
+#include "ui/effects/glass_pixels.h"
 #include "ui/effects/smoke_noise_cache.h"
+#include "ui/kit/brand_theme_shortcuts.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_fonts.h"
 #include "ui/shell/app_lifetime.h"
@@ -135,9 +138,12 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
     try {
         dataFolder = steps.dataFolder(verify);
         // The wallpaper then decodes in a worker while the cards are read and the controllers
-        // built, instead of on this thread while the shell is.
+        // built, instead of on this thread while the shell is; so do the pictures of the book
+        // at the top of the sidebar, shown for the book character.
         reading = AppServices::read(dataFolder, [](const StudyState &state) {
             prefetchShellWallpaper(state.preferences().wallpaper);
+            if (state.preferences().character == CharacterTheme::book)
+                BrandThemeShortcuts::prefetchPictures();
         });
     } catch (...) {
         folderFailure = std::current_exception();
@@ -193,11 +199,15 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
     }
     // The wallpaper is scaled to the window in a worker while the window is built and laid out:
     // the shell's background takes the view's place, at its size, in the state's theme.
-    if (const QWidget *preview = engine.rootView())
+    if (const QWidget *preview = engine.rootView()) {
         prefetchShellCover(
             {.size = preview->size(),
              .ratio = preview->devicePixelRatioF(),
              .canvas = AppSurfaces(services->study().state()->preferences().appTheme).canvas()});
+        // The glass of the first frame then finds the window's pictures it starts from made, one
+        // for the panels' tint and one for the session rows' veil.
+        glass::prepareBlankImages(preview->window()->size(), preview->devicePixelRatioF(), 2);
+    }
     // From here on the lifetime owns the session: only a permitted exit closes it.
     engine.setRootView(new AppLifetime(engine, std::move(services), *steps.clock));
 }

@@ -1,8 +1,10 @@
 // The frosted glass: where butterflies and embers can land on a panel, the transparency veil,
 // and the kept picture of the glass, which must match a fresh paint and follow the panel's
 // size, place, the published capture and the theme.
+#include "base/async.h"
 #include "ui/effects/frosted_backdrop.h"
 #include "ui/effects/frosted_glass.h"
+#include "ui/effects/glass_pixels.h"
 #include "ui/effects/glass_scroll.h"
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/tir_theme.h"
@@ -12,11 +14,14 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tirven {
 namespace {
@@ -71,6 +76,40 @@ TEST(GlassLedges, aRoundedPanelKeepsOnlyTheStraightPartOfItsTop)
     EXPECT_GE(ledges[0].right, 384);
     EXPECT_LT(ledges[0].right, 396);
     EXPECT_LE(ledges[0].top, 2);
+}
+
+// The window's pictures made ahead in a worker for the first frame's glass are handed out only for
+// the size and pixel ratio they were made for, as blank as a picture made on the spot.
+TEST(GlassBlankImages, picturesMadeAheadServeOnlyTheirSizeAndRatio)
+{
+    const auto clean = qScopeGuard([] { glass::forgetBlankImages(); });
+    const auto isBlank = [](const QImage &image, const QSize &pixels, qreal ratio) {
+        if (image.size() != pixels || image.devicePixelRatio() != ratio
+            || image.format() != QImage::Format_ARGB32_Premultiplied)
+            return false;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            if (std::any_of(line, line + image.width(), [](QRgb p) { return p != 0; }))
+                return false;
+        }
+        return true;
+    };
+    struct Ask {
+        const char *what;
+        QSize size;
+        qreal ratio;
+    };
+    const QSize window(300, 200);
+    glass::prepareBlankImages(window, 2, 2);
+    workerPool().waitForDone();
+    // In this order: the two made ahead are taken by the asks of their size and ratio.
+    for (const Ask &ask : {Ask{"the size made ahead", window, 2}, Ask{"another ratio", window, 1},
+                           Ask{"another size", QSize(200, 300), 2}, Ask{"the size again", window, 2},
+                           Ask{"past what was made", window, 2}}) {
+        SCOPED_TRACE(ask.what);
+        const QImage image = glass::blankImage(ask.size, ask.ratio);
+        EXPECT_TRUE(isBlank(image, (QSizeF(ask.size) * ask.ratio).toSize(), ask.ratio));
+    }
 }
 
 TEST(GlassClarityVeil, theVeilGrowsAsTransparencyFalls)

@@ -38,7 +38,7 @@ Flashcard maskCard(QList<CardMask> masks)
 {
     Flashcard card;
     card.front = occlusionFront(u"img-a"_s);
-    card.masks = std::move(masks);
+    card.setMasks(std::move(masks));
     return card;
 }
 
@@ -49,7 +49,7 @@ TEST(FlashcardRules, imageRecordsAreUniqueAndDescribeWhatTheSidesShow)
     Flashcard card;
     card.front = NoteDocument::make({NoteRun(u"Veja "_s), NoteRun::ofImage(u"img-a"_s)});
     card.back = NoteDocument::make({NoteRun::ofImage(u"img-b"_s)});
-    card.hint = NoteDocument::make({NoteRun::ofImage(u"img-a"_s)});
+    card.setHint(NoteDocument::make({NoteRun::ofImage(u"img-a"_s)}));
     const QSet<QString> shown = shownImageIds(card);
     EXPECT_EQ(shown, (QSet<QString>{u"img-a"_s, u"img-b"_s}));
 
@@ -91,7 +91,7 @@ TEST(FlashcardRules, theAskedMaskIsOneOfTheMasksOfAGroupedImageFront)
     EXPECT_EQ(formatErrorOf([&] { (void)checkedCardMask(card, std::nullopt, true); }), invalid);
 
     Flashcard cloze = card;
-    cloze.cloze = 1;
+    cloze.setCloze(1);
     EXPECT_EQ(formatErrorOf([&] { (void)checkedCardMask(cloze, 1, true); }), invalid);
     Flashcard worded = card;
     worded.front = NoteDocument::make({NoteRun(u"Veja "_s), NoteRun::ofImage(u"img-a"_s)});
@@ -111,10 +111,10 @@ TEST(FlashcardRules, masksNeedAQuestionAndAGroupNeedsOne)
     EXPECT_EQ(checked(plain, true), u"Grupo sem lacuna em um card."_s);
     Flashcard masked = maskCard({mask(1)});
     EXPECT_EQ(checked(masked, true), u"Máscaras sem pergunta em um card."_s);
-    masked.mask = 1;
+    masked.setMask(1);
     EXPECT_EQ(checked(masked, true), u"<no error>"_s);
     Flashcard cloze;
-    cloze.cloze = 1;
+    cloze.setCloze(1);
     EXPECT_EQ(checked(cloze, true), u"<no error>"_s);
 }
 

@@ -43,10 +43,11 @@ FlashcardLibraryRef shelfLibrary(const DateTime &now)
         card.back = NoteDocument::plain(u"Resposta "_s + QString::number(i));
         card.created = (now - Duration::fromDays(30)).toUtc();
         if (i % 3 == 0) {
-            card.memory = CardMemory{.phase = i % 2 ? CardPhase::review : CardPhase::learning,
-                                     .intervalDays = 3,
-                                     .due = (now - Duration::fromHours(i % 48)).toUtc(),
-                                     .last = (now - Duration::fromDays(3)).toUtc()};
+            card.memory =
+                makeRef<CardMemory>(CardMemory{.phase = i % 2 ? CardPhase::review : CardPhase::learning,
+                                               .intervalDays = 3,
+                                               .due = (now - Duration::fromHours(i % 48)).toUtc(),
+                                               .last = (now - Duration::fromDays(3)).toUtc()});
         }
         library.cards.append(makeRef<Flashcard>(std::move(card)));
     }

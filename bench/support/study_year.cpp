@@ -89,11 +89,11 @@ FlashcardLibraryRef flashcardLibrary(const DateTime &now, int cardCount)
             const bool learning = kind == 9;
             const DateTime due = learning ? now - Duration::fromMinutes(spread % 30)
                                           : now + Duration::fromHours(spread * 12 - 24);
-            card.memory =
+            card.memory = makeRef<CardMemory>(
                 CardMemory{.phase = learning ? CardPhase::learning : CardPhase::review,
                            .intervalDays = learning ? std::nullopt : std::optional<qint64>(1 + i % 30),
                            .due = due.toUtc(),
-                           .last = (due - Duration::fromDays(3)).toUtc()};
+                           .last = (due - Duration::fromDays(3)).toUtc()});
             for (int a = 0; a < 3; ++a) {
                 card.answers.append(CardAnswer{.time = (due - Duration::fromDays(3 + a)).toUtc(),
                                                .rating = kCardRatings[std::size_t((i + a) % 4)]});

@@ -78,7 +78,7 @@ inline FlashcardRef backupCard(const QString &id, const QString &disciplineId, c
     c.back = NoteDocument::plain(QStringLiteral("Verso ") + id);
     c.created = DateTime::utc(2026, 1, 1);
     if (image)
-        c.images = {image};
+        c.setImages({image});
     return makeRef<Flashcard>(std::move(c));
 }
 

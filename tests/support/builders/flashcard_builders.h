@@ -31,10 +31,10 @@ inline FlashcardRef studied(const FlashcardRef &base, CardPhase phase, const Dat
                             std::optional<qint64> intervalDays = std::nullopt)
 {
     Flashcard c = *base;
-    c.memory = CardMemory{.phase = phase,
-                          .intervalDays = intervalDays,
-                          .due = due.toUtc(),
-                          .last = (due - Duration::fromDays(1)).toUtc()};
+    c.memory = makeRef<CardMemory>(CardMemory{.phase = phase,
+                                              .intervalDays = intervalDays,
+                                              .due = due.toUtc(),
+                                              .last = (due - Duration::fromDays(1)).toUtc()});
     c.answers = {CardAnswer{.time = c.memory->last, .rating = CardRating::good}};
     return std::make_shared<const Flashcard>(std::move(c));
 }

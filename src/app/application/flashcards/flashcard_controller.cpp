@@ -388,7 +388,7 @@ FlashcardRef FlashcardController::sameFront(const NoteDocument &front, const std
     for (const FlashcardRef &card : _library->cards) {
         if (exceptId && card->id == *exceptId)
             continue;
-        if (exceptGroup && card->group == exceptGroup)
+        if (exceptGroup && card->group() == exceptGroup)
             continue;
         if (cardFrontKey(*card->front) == key)
             return card;

@@ -182,12 +182,12 @@ FlashcardRef FlashcardController::addCard(const CardScope &scope, NoteDocumentRe
     Flashcard card;
     card.front = sideOr(std::move(front));
     card.back = sideOr(std::move(back));
-    card.hint = sideOr(std::move(hint));
+    card.setHint(sideOr(std::move(hint)));
     card.id = makeId(u"card"_s);
     card.disciplineId = scope.disciplineId;
     card.topicId = scope.topicId;
     card.created = now().toUtc();
-    card.images = usedImages(images, {card.front.get(), card.back.get(), card.hint.get()});
+    card.setImages(usedImages(images, {card.front.get(), card.back.get(), card.hint().get()}));
     if (!readsBack(card))
         return nullptr;
     auto added = makeRef<Flashcard>(std::move(card));
@@ -218,11 +218,11 @@ QList<FlashcardRef> FlashcardController::addClozeCards(const CardScope &scope, N
         card.topicId = scope.topicId;
         card.front = front;
         card.back = back;
-        card.hint = hint;
+        card.setHint(hint);
         card.created = created + Duration::fromMs(k);
-        card.cloze = numbers.at(k);
-        card.group = group;
-        card.images = used;
+        card.setCloze(numbers.at(k));
+        card.setGroup(group);
+        card.setImages(used);
         added.append(makeRef<Flashcard>(std::move(card)));
     }
     if (!allReadBack(added))
@@ -251,8 +251,8 @@ bool FlashcardController::editCard(const QString &cardId, NoteDocumentRef front,
         Flashcard edited = *card;
         edited.front = front;
         edited.back = back;
-        edited.hint = hint;
-        edited.images = used;
+        edited.setHint(hint);
+        edited.setImages(used);
         edited.disciplineId = disciplineId;
         edited.topicId = topicId;
         if (!readsBack(edited))
@@ -270,7 +270,7 @@ bool FlashcardController::editCloze(const Flashcard &card, NoteDocumentRef front
     front = sideOr(std::move(front));
     back = sideOr(std::move(back));
     hint = sideOr(std::move(hint));
-    const std::optional<QString> group = card.group;
+    const std::optional<QString> group = card.group();
     const QList<int> numbers = clozeNumbers(*front);
     if (isReadOnly() || !group || numbers.isEmpty() || !isPlace(disciplineId, topicId))
         return false;
@@ -278,8 +278,8 @@ bool FlashcardController::editCloze(const Flashcard &card, NoteDocumentRef front
     const auto rebuilt = [&](Flashcard c) {
         c.front = front;
         c.back = back;
-        c.hint = hint;
-        c.images = used;
+        c.setHint(hint);
+        c.setImages(used);
         c.disciplineId = disciplineId;
         c.topicId = topicId;
         return c;
@@ -288,10 +288,10 @@ bool FlashcardController::editCloze(const Flashcard &card, NoteDocumentRef front
     QList<FlashcardRef> cards;
     QList<FlashcardRef> touched;
     for (const FlashcardRef &c : _library->cards) {
-        if (c->group != group) {
+        if (c->group() != group) {
             cards.append(c);
-        } else if (c->cloze && numbers.contains(*c->cloze) && !kept.contains(*c->cloze)) {
-            kept.insert(*c->cloze);
+        } else if (c->cloze() && numbers.contains(*c->cloze()) && !kept.contains(*c->cloze())) {
+            kept.insert(*c->cloze());
             touched.append(makeRef<Flashcard>(rebuilt(*c)));
             cards.append(touched.last());
         }
@@ -304,8 +304,8 @@ bool FlashcardController::editCloze(const Flashcard &card, NoteDocumentRef front
         Flashcard added;
         added.id = makeId(u"card"_s);
         added.created = created + Duration::fromMs(k++);
-        added.cloze = n;
-        added.group = group;
+        added.setCloze(n);
+        added.setGroup(group);
         touched.append(makeRef<Flashcard>(rebuilt(std::move(added))));
         cards.append(touched.last());
     }
@@ -344,12 +344,12 @@ QList<FlashcardRef> FlashcardController::addOcclusionCards(const CardScope &scop
         card.topicId = scope.topicId;
         card.front = front;
         card.back = back;
-        card.hint = hint;
+        card.setHint(hint);
         card.created = created + Duration::fromMs(k);
-        card.mask = ordered.at(k).n;
-        card.masks = ordered;
-        card.group = group;
-        card.images = used;
+        card.setMask(ordered.at(k).n);
+        card.setMasks(ordered);
+        card.setGroup(group);
+        card.setImages(used);
         added.append(makeRef<Flashcard>(std::move(card)));
     }
     if (!allReadBack(added))
@@ -365,9 +365,9 @@ bool FlashcardController::editOcclusion(const Flashcard &card, NoteDocumentRef b
                                         const QList<NoteImageRef> &images, const QList<CardMask> &masks,
                                         const QString &disciplineId, const std::optional<QString> &topicId)
 {
-    const std::optional<QString> group = card.group;
+    const std::optional<QString> group = card.group();
     const QList<CardMask> ordered = orderedMasks(masks);
-    if (isReadOnly() || !group || !card.mask || ordered.isEmpty() || !isPlace(disciplineId, topicId))
+    if (isReadOnly() || !group || !card.mask() || ordered.isEmpty() || !isPlace(disciplineId, topicId))
         return false;
     back = sideOr(std::move(back));
     hint = sideOr(std::move(hint));
@@ -378,21 +378,21 @@ bool FlashcardController::editOcclusion(const Flashcard &card, NoteDocumentRef b
         numbers.insert(mask.n);
     const auto rebuilt = [&](Flashcard c) {
         c.back = back;
-        c.hint = hint;
-        c.images = used;
+        c.setHint(hint);
+        c.setImages(used);
         c.disciplineId = disciplineId;
         c.topicId = topicId;
-        c.masks = ordered;
+        c.setMasks(ordered);
         return c;
     };
     QSet<int> kept;
     QList<FlashcardRef> cards;
     QList<FlashcardRef> touched;
     for (const FlashcardRef &c : _library->cards) {
-        if (c->group != group) {
+        if (c->group() != group) {
             cards.append(c);
-        } else if (c->mask && numbers.contains(*c->mask) && !kept.contains(*c->mask)) {
-            kept.insert(*c->mask);
+        } else if (c->mask() && numbers.contains(*c->mask()) && !kept.contains(*c->mask())) {
+            kept.insert(*c->mask());
             touched.append(makeRef<Flashcard>(rebuilt(*c)));
             cards.append(touched.last());
         }
@@ -406,8 +406,8 @@ bool FlashcardController::editOcclusion(const Flashcard &card, NoteDocumentRef b
         added.id = makeId(u"card"_s);
         added.front = front;
         added.created = created + Duration::fromMs(k++);
-        added.mask = mask.n;
-        added.group = group;
+        added.setMask(mask.n);
+        added.setGroup(group);
         touched.append(makeRef<Flashcard>(rebuilt(std::move(added))));
         cards.append(touched.last());
     }
@@ -427,13 +427,13 @@ FlashcardLibraryRef FlashcardController::moveCards(const QList<FlashcardRef> &ca
         if (!card)
             continue;
         ids.insert(card->id);
-        if (card->group)
-            groups.insert(*card->group);
+        if (card->group())
+            groups.insert(*card->group());
     }
     bool moving = false;
     QList<FlashcardRef> moved = _library->cards;
     for (FlashcardRef &card : moved) {
-        if (!ids.contains(card->id) && !(card->group && groups.contains(*card->group)))
+        if (!ids.contains(card->id) && !(card->group() && groups.contains(*card->group())))
             continue;
         if (card->disciplineId == target.disciplineId && card->topicId == target.topicId)
             continue;
@@ -499,7 +499,7 @@ FlashcardController::changeMany(const QSet<QString> &cardIds,
 FlashcardRef FlashcardController::setFlag(const QString &cardId, std::optional<CardFlag> flag)
 {
     const FlashcardRef card = cardById(cardId);
-    if (isReadOnly() || !card || card->flag == flag)
+    if (isReadOnly() || !card || card->flag() == flag)
         return nullptr;
     return replaceCard(makeRef<Flashcard>(card->flagged(flag))) ? card : nullptr;
 }
@@ -507,7 +507,7 @@ FlashcardRef FlashcardController::setFlag(const QString &cardId, std::optional<C
 FlashcardLibraryRef FlashcardController::setFlags(const QSet<QString> &cardIds, std::optional<CardFlag> flag)
 {
     return changeMany(cardIds, [&](const FlashcardRef &card) -> FlashcardRef {
-        return card->flag == flag ? nullptr : makeRef<Flashcard>(card->flagged(flag));
+        return card->flag() == flag ? nullptr : makeRef<Flashcard>(card->flagged(flag));
     });
 }
 
@@ -590,7 +590,7 @@ bool FlashcardController::undoAnswer(const FlashcardRef &before)
     Flashcard card = *current;
     card.memory = before->memory;
     card.answers = before->answers;
-    card.notBefore = before->notBefore;
+    card.setNotBefore(before->notBefore());
     return replaceCard(makeRef<Flashcard>(std::move(card)));
 }
 

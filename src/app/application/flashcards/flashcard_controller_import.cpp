@@ -173,7 +173,7 @@ FlashcardImportPlan FlashcardController::planImport(const ParsedFlashcards &pars
         card.topicId = std::move(topicId);
         card.front = std::move(front);
         card.back = sideFromImportedText(parsedCard.answer);
-        card.hint = sideFromImportedText(parsedCard.hint);
+        card.setHint(sideFromImportedText(parsedCard.hint));
         card.created = created + Duration::fromMs(i);
         plan.cards.append(makeRef<Flashcard>(std::move(card)));
     }

@@ -124,7 +124,7 @@ QList<NoteImageRef> referencedCardImages(const FlashcardLibrary &library)
 {
     BackupImageWalk walk;
     for (const FlashcardRef &card : library.cards) {
-        for (const NoteImageRef &image : card->images)
+        for (const NoteImageRef &image : card->images())
             walk.add(image);
     }
     return walk.take();

@@ -199,17 +199,17 @@ Flashcard readFlashcard(JsonPullReader &r, CardTextArena *texts)
     m.required("disciplineId", [&] { card.disciplineId = r.recurringText(); });
     m.optional("topicId", [&] { card.topicId = r.recurringText(); });
     m.optional("cloze", [&] { cloze = r.integer(); });
-    m.optional("group", [&] { card.group = r.text(); });
+    m.optional("group", [&] { card.setGroup(r.text()); });
     m.optional("mask", [&] { mask = r.integer(); });
     m.optional("flag", [&] { flag = r.recurringText(); });
     m.optional("notBefore", [&] { notBefore = r.integer(); });
     m.optional("masks", [&] { masks = cardPulledDocument(r); });
     m.required("front", [&] { card.front = cardPulledSide(r, texts); });
     m.required("back", [&] { card.back = cardPulledSide(r, texts); });
-    m.optional("hint", [&] { card.hint = cardPulledSide(r, texts); });
+    m.optional("hint", [&] { card.setHint(cardPulledSide(r, texts)); });
     m.optional("images", [&] { images = cardPulledDocument(r); });
     m.required("created", [&] { created = r.integer(); });
-    m.optional("memory", [&] { card.memory = readCardMemory(r); });
+    m.optional("memory", [&] { card.memory = makeRef<CardMemory>(readCardMemory(r)); });
     m.optional("answers", [&] { card.answers = readCardAnswers(r); });
     m.end();
     if (card.id.isEmpty() || card.disciplineId.isEmpty())
@@ -225,29 +225,34 @@ Flashcard readFlashcard(JsonPullReader &r, CardTextArena *texts)
     }
     const QSet<QString> shown = shownImageIds(card);
     checkCardImages(records, shown);
-    const bool grouped = card.group && !card.group->isEmpty();
+    const bool grouped = card.group() && !card.group()->isEmpty();
     if (cloze)
-        card.cloze = checkedCardCloze(*card.front, cloze, grouped);
+        card.setCloze(checkedCardCloze(*card.front, cloze, grouped));
     if (masks) {
         if (!masks->is_array())
             throw JsonPullReader::Unexpected{};
+        QList<CardMask> cardMasks;
         for (const Json &element : *masks)
-            card.masks = withCardMask(std::move(card.masks), cardMaskFromJson(element));
+            cardMasks = withCardMask(std::move(cardMasks), cardMaskFromJson(element));
+        card.setMasks(std::move(cardMasks));
     }
     if (mask)
-        card.mask = checkedCardMask(card, mask, grouped);
-    checkCardQuestion(card, card.group.has_value());
+        card.setMask(checkedCardMask(card, mask, grouped));
+    checkCardQuestion(card, card.group().has_value());
     if (flag) {
-        card.flag = cardFlagNamed(*flag);
-        if (!card.flag)
+        card.setFlag(cardFlagNamed(*flag));
+        if (!card.flag())
             throw JsonPullReader::Unexpected{};
     }
     if (notBefore && !card.memory)
-        card.notBefore = DateTime::fromMs(*notBefore, true);
+        card.setNotBefore(DateTime::fromMs(*notBefore, true));
+    QList<NoteImageRef> cardImages;
     for (const NoteImageRef &record : std::as_const(records)) {
         if (shown.contains(record->id))
-            card.images.append(record);
+            cardImages.append(record);
     }
+    if (!cardImages.isEmpty())
+        card.setImages(std::move(cardImages));
     card.created = DateTime::fromMs(created, true);
     return card;
 }
@@ -363,29 +368,29 @@ Json toJson(const Flashcard &card)
     json["disciplineId"] = utf8(card.disciplineId);
     if (card.topicId)
         json["topicId"] = utf8(*card.topicId);
-    if (card.cloze)
-        json["cloze"] = *card.cloze;
-    if (card.group)
-        json["group"] = utf8(*card.group);
-    if (card.mask)
-        json["mask"] = *card.mask;
-    if (card.flag)
-        json["flag"] = utf8(nameOf(*card.flag));
-    if (card.notBefore && !card.memory)
-        json["notBefore"] = card.notBefore->ms();
-    if (!card.masks.isEmpty()) {
+    if (card.cloze())
+        json["cloze"] = *card.cloze();
+    if (card.group())
+        json["group"] = utf8(*card.group());
+    if (card.mask())
+        json["mask"] = *card.mask();
+    if (card.flag())
+        json["flag"] = utf8(nameOf(*card.flag()));
+    if (card.notBefore() && !card.memory)
+        json["notBefore"] = card.notBefore()->ms();
+    if (!card.masks().isEmpty()) {
         Json list = Json::array();
-        for (const CardMask &m : card.masks)
+        for (const CardMask &m : card.masks())
             list.push_back(toJson(m));
         json["masks"] = std::move(list);
     }
     json["front"] = sideJson(*card.front);
     json["back"] = sideJson(*card.back);
-    if (!card.hint->isEmpty())
-        json["hint"] = sideJson(*card.hint);
-    if (!card.images.isEmpty()) {
+    if (!card.hint()->isEmpty())
+        json["hint"] = sideJson(*card.hint());
+    if (!card.images().isEmpty()) {
         Json list = Json::array();
-        for (const NoteImageRef &record : card.images)
+        for (const NoteImageRef &record : card.images())
             list.push_back(toJson(*record));
         json["images"] = std::move(list);
     }
@@ -412,7 +417,7 @@ Flashcard flashcardFromJson(const Json &object)
     card.front = sideOf(front ? *front : Json());
     card.back = sideOf(back ? *back : Json());
     if (const Json *hint = cardjson::present(object, "hint"))
-        card.hint = sideOf(*hint);
+        card.setHint(sideOf(*hint));
 
     QList<NoteImageRef> records;
     if (const Json *images = optionalList(object, "images")) {
@@ -424,42 +429,47 @@ Flashcard flashcardFromJson(const Json &object)
 
     const Json *group = cardjson::present(object, "group");
     if (const Json *cloze = cardjson::present(object, "cloze"))
-        card.cloze = checkedCardCloze(*card.front, cardjson::integerOf(*cloze), isNonEmptyText(group));
+        card.setCloze(checkedCardCloze(*card.front, cardjson::integerOf(*cloze), isNonEmptyText(group)));
 
     if (const Json *masks = optionalList(object, "masks")) {
+        QList<CardMask> cardMasks;
         for (const Json &element : *masks)
-            card.masks = withCardMask(std::move(card.masks), cardMaskFromJson(element));
+            cardMasks = withCardMask(std::move(cardMasks), cardMaskFromJson(element));
+        card.setMasks(std::move(cardMasks));
     }
     if (const Json *mask = cardjson::present(object, "mask"))
-        card.mask = checkedCardMask(card, cardjson::integerOf(*mask), isNonEmptyText(group));
+        card.setMask(checkedCardMask(card, cardjson::integerOf(*mask), isNonEmptyText(group)));
     checkCardQuestion(card, group != nullptr);
     if (group)
-        card.group = qstr(group->get_ref<const std::string &>());
+        card.setGroup(qstr(group->get_ref<const std::string &>()));
 
     if (const Json *flag = cardjson::present(object, "flag")) {
         const auto named =
             flag->is_string() ? cardFlagNamed(qstr(flag->get_ref<const std::string &>())) : std::nullopt;
         if (!named)
             throw FormatError(u"Marcador inválido em um card."_s);
-        card.flag = named;
+        card.setFlag(named);
     }
 
     const Json *memory = cardjson::present(object, "memory");
     if (const Json *notBefore = cardjson::present(object, "notBefore"); notBefore && !memory)
-        card.notBefore = cardjson::timeOf(*notBefore);
+        card.setNotBefore(cardjson::timeOf(*notBefore));
 
     card.id = cardjson::idAt(object, "id");
     card.disciplineId = cardjson::idAt(object, "disciplineId");
     card.topicId = cardjson::optionalText(object, "topicId");
 
+    QList<NoteImageRef> cardImages;
     for (const NoteImageRef &record : std::as_const(records)) {
         if (shown.contains(record->id))
-            card.images.append(record);
+            cardImages.append(record);
     }
+    if (!cardImages.isEmpty())
+        card.setImages(std::move(cardImages));
 
     card.created = cardjson::timeAt(object, "created");
     if (memory)
-        card.memory = cardMemoryFromJson(*memory);
+        card.memory = makeRef<CardMemory>(cardMemoryFromJson(*memory));
     if (const Json *answers = optionalList(object, "answers")) {
         card.answers.reserve(qsizetype(answers->size()));
         for (const Json &element : *answers)

@@ -13,7 +13,7 @@
 namespace tirven {
 
 enum class CardPhase { learning, review, relearning };
-enum class CardRating { again, hard, good, easy };
+enum class CardRating : quint8 { again, hard, good, easy };
 
 inline constexpr std::array kCardRatings{CardRating::again, CardRating::hard, CardRating::good,
                                          CardRating::easy};
@@ -23,9 +23,10 @@ inline constexpr std::array kCardRatings{CardRating::again, CardRating::hard, Ca
 /** "again", "hard", "good", "easy": the rating pictures are named after them. */
 [[nodiscard]] QString nameOf(CardRating rating);
 
-/** One answer of a review; stored as [milliseconds, rating index]. */
+/** One answer of a review; stored as [milliseconds, rating index]. The rating sits in the
+ *  time's spare bytes: a card keeps every answer it was given. */
 struct CardAnswer {
-    DateTime time; ///< UTC
+    [[no_unique_address]] DateTime time; ///< UTC
     CardRating rating = CardRating::good;
 };
 

@@ -17,7 +17,7 @@ bool isLearning(const CardMemory &memory)
 // A new card that may be offered now.
 bool isAvailable(const Flashcard &card, const DateTime &now)
 {
-    return !card.memory && (!card.notBefore || *card.notBefore <= now);
+    return !card.memory && (!card.notBefore() || *card.notBefore() <= now);
 }
 
 bool introducedSince(const Flashcard &card, const DateTime &start)

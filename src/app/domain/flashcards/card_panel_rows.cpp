@@ -138,7 +138,7 @@ bool CardPanelRows::matches(const Flashcard &card, qsizetype position, const QSt
     Texts &texts = _textCache[position];
     if (!texts.ready)
         texts = Texts{lowered(card.front->plainText()), lowered(card.back->plainText()),
-                      lowered(card.hint->plainText()), true};
+                      lowered(card.hint()->plainText()), true};
     return texts.front.contains(query) || texts.back.contains(query) || texts.hint.contains(query);
 }
 
@@ -181,7 +181,7 @@ const QList<FlashcardRef> &CardPanelRows::shown(const FlashcardLibraryRef &libra
         const FlashcardRef &card = cards[i];
         if (!inPlace(*card))
             continue;
-        if (anyFlag && (!card->flag || !filter.flags[std::size_t(*card->flag)]))
+        if (anyFlag && (!card->flag() || !filter.flags[std::size_t(*card->flag())]))
             continue;
         if (!matches(*card, i, query))
             continue;
@@ -240,9 +240,9 @@ QString CardPanelRows::sortKey(CardColumn column, const Flashcard &card, const D
     case CardColumn::card:
         return cardQuestionText(card).toLower();
     case CardColumn::flag:
-        return QString::number(card.flag ? int(*card.flag) : 3);
+        return QString::number(card.flag() ? int(*card.flag()) : 3);
     case CardColumn::type:
-        return padded(card.mask ? 2000 + *card.mask : card.cloze ? 1000 + *card.cloze : 0, 6);
+        return padded(card.mask() ? 2000 + *card.mask() : card.cloze() ? 1000 + *card.cloze() : 0, 6);
     case CardColumn::due: {
         const std::optional<DateTime> at = cardDue(card, now).at;
         return padded(at ? at->us() : kNoInstant, 20);

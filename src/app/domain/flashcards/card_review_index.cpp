@@ -136,8 +136,8 @@ struct CardReviewIndex::Data {
         entries.insert(card->id, ReviewEntry{.card = card, .order = order, .position = position});
         const std::vector<ReviewPlace *> &chain = chainOf(*card);
         if (!card->memory) {
-            if (card->notBefore && *card->notBefore > at) {
-                until = std::min(until, *card->notBefore);
+            if (card->notBefore() && *card->notBefore() > at) {
+                until = std::min(until, *card->notBefore());
                 return;
             }
             const ReviewKey key{card->created.us(), order, card.get()};

@@ -20,8 +20,8 @@ QString capitalised(QString text)
 
 int maskPosition(const Flashcard &card)
 {
-    for (qsizetype i = 0; i < card.masks.size(); ++i) {
-        if (card.mask && card.masks[i].n == *card.mask)
+    for (qsizetype i = 0; i < card.masks().size(); ++i) {
+        if (card.mask() && card.masks()[i].n == *card.mask())
             return int(i) + 1;
     }
     return 0;
@@ -53,8 +53,8 @@ CardDue cardDue(const Flashcard &card, const DateTime &now)
 {
     if (!card.memory) {
         if (card.waitsAt(now))
-            return {capitalised(formatReviewDay(*card.notBefore, now)), CardStatusColors::waiting,
-                    *card.notBefore};
+            return {capitalised(formatReviewDay(*card.notBefore(), now)), CardStatusColors::waiting,
+                    *card.notBefore()};
         return {u"Novo"_s, CardStatusColors::fresh, std::nullopt};
     }
     const DateTime due = card.memory->due;
@@ -79,22 +79,22 @@ QString flagLabel(CardFlag flag)
 
 QString cardTypeLabel(const Flashcard &card)
 {
-    if (card.mask)
+    if (card.mask())
         return u"Máscara "_s + QString::number(maskPosition(card));
-    if (card.cloze)
-        return u"Lacuna "_s + QString::number(*card.cloze);
+    if (card.cloze())
+        return u"Lacuna "_s + QString::number(*card.cloze());
     return u"Normal"_s;
 }
 
 QString cardQuestionText(const Flashcard &card)
 {
-    if (card.mask) {
+    if (card.mask()) {
         const QStringList ids = card.front->imageIds();
         const NoteImageRef image = ids.isEmpty() ? NoteImageRef() : card.image(ids.first());
         return folded(image ? image->name : u"imagem"_s);
     }
-    if (card.cloze)
-        return folded(clozeQuestion(*card.front, *card.cloze)->plainText());
+    if (card.cloze())
+        return folded(clozeQuestion(*card.front, *card.cloze())->plainText());
     return folded(card.front->plainText());
 }
 

@@ -76,12 +76,96 @@ bool hasCardContent(const NoteDocument &document)
     return false;
 }
 
+bool CardExtras::isPlain() const
+{
+    return same(hint, emptyCardSide()) && !cloze && !group && !mask && masks.isEmpty() && !flag && !notBefore
+        && images.isEmpty();
+}
+
+template<class Change>
+void Flashcard::changeExtras(Change change)
+{
+    auto extras = _extras ? std::make_shared<CardExtras>(*_extras) : std::make_shared<CardExtras>();
+    change(*extras);
+    if (extras->isPlain())
+        _extras.reset();
+    else
+        _extras = std::move(extras);
+}
+
+const NoteDocumentRef &Flashcard::hint() const
+{
+    if (_extras)
+        return _extras->hint;
+    static const NoteDocumentRef empty = emptyCardSide();
+    return empty;
+}
+
+const std::optional<QString> &Flashcard::group() const
+{
+    static const std::optional<QString> none;
+    return _extras ? _extras->group : none;
+}
+
+const QList<CardMask> &Flashcard::masks() const
+{
+    static const QList<CardMask> none;
+    return _extras ? _extras->masks : none;
+}
+
+const QList<NoteImageRef> &Flashcard::images() const
+{
+    static const QList<NoteImageRef> none;
+    return _extras ? _extras->images : none;
+}
+
+void Flashcard::setHint(NoteDocumentRef newHint)
+{
+    changeExtras([&](CardExtras &extras) { extras.hint = std::move(newHint); });
+}
+
+void Flashcard::setCloze(std::optional<int> n)
+{
+    changeExtras([&](CardExtras &extras) { extras.cloze = n; });
+}
+
+void Flashcard::setGroup(std::optional<QString> newGroup)
+{
+    changeExtras([&](CardExtras &extras) { extras.group = std::move(newGroup); });
+}
+
+void Flashcard::setMask(std::optional<int> n)
+{
+    changeExtras([&](CardExtras &extras) { extras.mask = n; });
+}
+
+void Flashcard::setMasks(QList<CardMask> newMasks)
+{
+    changeExtras([&](CardExtras &extras) { extras.masks = std::move(newMasks); });
+}
+
+void Flashcard::setFlag(std::optional<CardFlag> newFlag)
+{
+    changeExtras([&](CardExtras &extras) { extras.flag = newFlag; });
+}
+
+void Flashcard::setNotBefore(std::optional<DateTime> time)
+{
+    changeExtras([&](CardExtras &extras) { extras.notBefore = time; });
+}
+
+void Flashcard::setImages(QList<NoteImageRef> records)
+{
+    changeExtras([&](CardExtras &extras) { extras.images = std::move(records); });
+}
+
 Flashcard Flashcard::answered(const CardMemory &newMemory, const CardAnswer &answer) const
 {
     Flashcard card = *this;
-    card.memory = newMemory;
+    card.memory = makeRef<CardMemory>(newMemory);
     card.answers.append(answer);
-    card.notBefore.reset();
+    if (card.notBefore())
+        card.setNotBefore(std::nullopt);
     return card;
 }
 
@@ -89,28 +173,33 @@ Flashcard Flashcard::dueAt(const DateTime &time) const
 {
     Flashcard card = *this;
     const DateTime t = time.toUtc();
-    if (card.memory)
-        card.memory->due = t;
-    else
-        card.notBefore = t;
+    if (card.memory) {
+        CardMemory changed = *card.memory;
+        changed.due = t;
+        card.memory = makeRef<CardMemory>(changed);
+    } else {
+        card.setNotBefore(t);
+    }
     return card;
 }
 
 Flashcard Flashcard::flagged(std::optional<CardFlag> newFlag) const
 {
     Flashcard card = *this;
-    card.flag = newFlag;
+    card.setFlag(newFlag);
     return card;
 }
 
 bool Flashcard::waitsAt(const DateTime &time) const
 {
-    return !memory && notBefore && *notBefore > time;
+    if (memory || !_extras)
+        return false;
+    return _extras->notBefore && *_extras->notBefore > time;
 }
 
 NoteImageRef Flashcard::image(QStringView imageId) const
 {
-    for (const NoteImageRef &record : images) {
+    for (const NoteImageRef &record : images()) {
         if (record->id == imageId)
             return record;
     }
@@ -122,7 +211,7 @@ QSet<QString> shownImageIds(const Flashcard &card)
     QSet<QString> ids;
     collectImageIds(*card.front, ids);
     collectImageIds(*card.back, ids);
-    collectImageIds(*card.hint, ids);
+    collectImageIds(*card.hint(), ids);
     return ids;
 }
 
@@ -156,8 +245,9 @@ QList<CardMask> withCardMask(QList<CardMask> masks, const CardMask &mask)
 
 int checkedCardMask(const Flashcard &card, std::optional<qint64> n, bool grouped)
 {
-    const bool valid = n && !card.cloze && grouped
-        && std::any_of(card.masks.cbegin(), card.masks.cend(), [&](const CardMask &m) { return m.n == *n; })
+    const QList<CardMask> &masks = card.masks();
+    const bool valid = n && !card.cloze() && grouped
+        && std::any_of(masks.cbegin(), masks.cend(), [&](const CardMask &m) { return m.n == *n; })
         && isMaskFront(*card.front);
     if (!valid)
         throw FormatError(u"Máscara inválida em um card."_s);
@@ -166,9 +256,9 @@ int checkedCardMask(const Flashcard &card, std::optional<qint64> n, bool grouped
 
 void checkCardQuestion(const Flashcard &card, bool grouped)
 {
-    if (!card.mask && !card.masks.isEmpty())
+    if (!card.mask() && !card.masks().isEmpty())
         throw FormatError(u"Máscaras sem pergunta em um card."_s);
-    if (!card.cloze && !card.mask && grouped)
+    if (!card.cloze() && !card.mask() && grouped)
         throw FormatError(u"Grupo sem lacuna em um card."_s);
 }
 

@@ -1,6 +1,8 @@
 // One flashcard: a normal card, a cloze card (`cloze` + `group`) or a mask card (`mask` +
 // `group` + `masks`, a front of one image), with its place, sides, image records, flag and review
-// memory. Immutable and shared as FlashcardRef; every change makes a new card.
+// memory. Immutable and shared as FlashcardRef; every change makes a new card. The parts few
+// cards have (hint, cloze, mask, group, flag, wait, image records) share one part that a plain
+// card does not have at all.
 #pragma once
 
 #include "base/date_time.h"
@@ -32,6 +34,21 @@ inline constexpr std::array kCardFlags{CardFlag::critical, CardFlag::veryImporta
 /** True when the document shows something: a non-blank text, an image or a formula. */
 [[nodiscard]] bool hasCardContent(const NoteDocument &document);
 
+/** The parts most cards lack, kept apart so that a plain card stays small. */
+struct CardExtras {
+    NoteDocumentRef hint = emptyCardSide();
+    std::optional<int> cloze;
+    std::optional<QString> group;
+    std::optional<int> mask;
+    QList<CardMask> masks;
+    std::optional<CardFlag> flag;
+    std::optional<DateTime> notBefore;
+    QList<NoteImageRef> images;
+
+    /** True when every part is absent or empty, as on a card that has none. */
+    [[nodiscard]] bool isPlain() const;
+};
+
 struct Flashcard {
     QString id;
     QString disciplineId;
@@ -39,25 +56,38 @@ struct Flashcard {
     std::optional<QString> topicId;
     NoteDocumentRef front = emptyCardSide();
     NoteDocumentRef back = emptyCardSide();
-    NoteDocumentRef hint = emptyCardSide();
     DateTime created; ///< UTC
-    /** The cloze number this card asks; one of the front's numbers. */
-    std::optional<int> cloze;
-    /** Shared by the cards cut from one cloze text or one masked image. */
-    std::optional<QString> group;
-    /** The mask number this card asks; `masks` holds it. */
-    std::optional<int> mask;
-    /** Every mask of the image, not only the asked one. */
-    QList<CardMask> masks;
-    std::optional<CardFlag> flag;
-    /** Counts only while there is no memory: a new card waits until then. UTC. */
-    std::optional<DateTime> notBefore;
-    /** The records of the images that the three sides show. */
-    QList<NoteImageRef> images;
     /** None: a new card, never answered. */
-    std::optional<CardMemory> memory;
+    Ref<CardMemory> memory;
     /** Oldest first. */
     QList<CardAnswer> answers;
+
+    [[nodiscard]] const NoteDocumentRef &hint() const;
+    /** The cloze number this card asks; one of the front's numbers. */
+    [[nodiscard]] std::optional<int> cloze() const { return _extras ? _extras->cloze : std::nullopt; }
+    /** Shared by the cards cut from one cloze text or one masked image. */
+    [[nodiscard]] const std::optional<QString> &group() const;
+    /** The mask number this card asks; `masks` holds it. */
+    [[nodiscard]] std::optional<int> mask() const { return _extras ? _extras->mask : std::nullopt; }
+    /** Every mask of the image, not only the asked one. */
+    [[nodiscard]] const QList<CardMask> &masks() const;
+    [[nodiscard]] std::optional<CardFlag> flag() const { return _extras ? _extras->flag : std::nullopt; }
+    /** Counts only while there is no memory: a new card waits until then. UTC. */
+    [[nodiscard]] std::optional<DateTime> notBefore() const
+    {
+        return _extras ? _extras->notBefore : std::nullopt;
+    }
+    /** The records of the images that the three sides show. */
+    [[nodiscard]] const QList<NoteImageRef> &images() const;
+
+    void setHint(NoteDocumentRef hint);
+    void setCloze(std::optional<int> cloze);
+    void setGroup(std::optional<QString> group);
+    void setMask(std::optional<int> mask);
+    void setMasks(QList<CardMask> masks);
+    void setFlag(std::optional<CardFlag> flag);
+    void setNotBefore(std::optional<DateTime> notBefore);
+    void setImages(QList<NoteImageRef> images);
 
     /** With the new memory and `answer` appended; the wait of a new card ends. */
     [[nodiscard]] Flashcard answered(const CardMemory &memory, const CardAnswer &answer) const;
@@ -69,7 +99,15 @@ struct Flashcard {
     [[nodiscard]] bool waitsAt(const DateTime &time) const;
     /** The first record with `id`, or none. */
     [[nodiscard]] NoteImageRef image(QStringView id) const;
-    [[nodiscard]] bool hasHint() const { return hasCardContent(*hint); }
+    [[nodiscard]] bool hasHint() const { return hasCardContent(*hint()); }
+
+private:
+    // Changes one of the rare parts: a copy of them, so that cards sharing them keep theirs.
+    template<class Change>
+    void changeExtras(Change change);
+
+    /** None while every rare part is absent. */
+    Ref<CardExtras> _extras;
 };
 
 using FlashcardRef = Ref<Flashcard>;

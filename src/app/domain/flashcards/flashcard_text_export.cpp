@@ -51,7 +51,7 @@ FlashcardTextExport buildFlashcardTextExport(const FlashcardLibrary &library,
     FlashcardTextExport result;
     for (const FlashcardRef &card : library.cards) {
         const auto name = disciplineNames.constFind(card->disciplineId);
-        if (name == disciplineNames.cend() || !card->images.isEmpty() || card->cloze || card->mask)
+        if (name == disciplineNames.cend() || !card->images().isEmpty() || card->cloze() || card->mask())
             continue;
         QStringList path;
         std::optional<QString> id = card->topicId;
@@ -65,7 +65,7 @@ FlashcardTextExport buildFlashcardTextExport(const FlashcardLibrary &library,
         }
         const QString question = exportedSide(*card->front);
         const QString answer = exportedSide(*card->back);
-        const QString hint = exportedSide(*card->hint);
+        const QString hint = exportedSide(*card->hint());
 
         QString block = u"#DISCIPLINA: "_s + *name;
         if (!path.isEmpty())

@@ -243,27 +243,27 @@ FlashcardEditor::FlashcardEditor(FlashcardEditorArgs args, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
 
     if (card) {
-        for (const NoteImageRef &image : card->images)
+        for (const NoteImageRef &image : card->images())
             _images.insert(image->id, image);
         _place = CardScope{card->disciplineId, card->topicId};
-        if (card->cloze)
+        if (card->cloze())
             _mode = CardMode::cloze;
-        else if (card->mask) {
+        else if (card->mask()) {
             _mode = CardMode::image;
             const QStringList ids = card->front->imageIds();
             if (!ids.isEmpty()) {
                 _picture = card->image(ids.first());
                 _images.remove(ids.first());
             }
-            _masks = card->masks;
+            _masks = card->masks();
         }
-        _firstMask = nextMaskNumber(card->masks);
+        _firstMask = nextMaskNumber(card->masks());
     } else {
         _place = _args.scope;
     }
     _front = makeSide(card ? card->front : emptyCardSide());
     _back = makeSide(card ? card->back : emptyCardSide());
-    _hint = makeSide(card ? card->hint : emptyCardSide());
+    _hint = makeSide(card ? card->hint() : emptyCardSide());
     _active = _mode == CardMode::image ? _back : _front;
 
     // The shell: a panel with the header, the toolbar, the fields and the footer.
@@ -1266,9 +1266,10 @@ std::optional<QString> FlashcardEditor::staleCard() const
     if (!now)
         return u"Este card foi excluído em outro lugar. Nada foi salvo."_s;
     // A review or a flag keeps the sides: only a change of what this editor writes counts.
-    const bool same = now->front == opened->front && now->back == opened->back && now->hint == opened->hint
-        && now->disciplineId == opened->disciplineId && now->topicId == opened->topicId
-        && now->images == opened->images && now->masks == opened->masks;
+    const bool same = now->front == opened->front && now->back == opened->back
+        && now->hint() == opened->hint() && now->disciplineId == opened->disciplineId
+        && now->topicId == opened->topicId && now->images() == opened->images()
+        && now->masks() == opened->masks();
     if (same)
         return std::nullopt;
     return u"Este card mudou em outro lugar. Feche e abra de novo para não apagar essa mudança."_s;
@@ -1302,7 +1303,7 @@ void FlashcardEditor::save(bool another)
     const FlashcardRef &card = _args.card;
     if (const FlashcardRef twin =
             _cards->sameFront(*front, card ? std::optional<QString>(card->id) : std::nullopt,
-                              card ? card->group : std::nullopt)) {
+                              card ? card->group() : std::nullopt)) {
         const QString path = twin->topicId ? _cards->topicPath(twin->topicId) : QString();
         fail(path.isEmpty() ? u"Já existe um card com esta frente."_s
                             : u"Já existe um card com esta frente, em "_s + path + u"."_s,
@@ -1315,7 +1316,7 @@ void FlashcardEditor::save(bool another)
     }
     const QList<NoteImageRef> images = imageRecords();
     if (card) {
-        const bool done = card->cloze
+        const bool done = card->cloze()
             ? _cards->editCloze(*card, front, back, hint, images, _place.disciplineId, _place.topicId)
             : _cards->editCard(card->id, front, back, hint, images, _place.disciplineId, _place.topicId);
         if (!done) {

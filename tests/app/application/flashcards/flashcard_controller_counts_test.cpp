@@ -61,7 +61,7 @@ protected:
             case 1:
                 break;
             case 2:
-                base.notBefore = (now + Duration::fromMinutes(10 + 7 * i)).toUtc();
+                base.setNotBefore((now + Duration::fromMinutes(10 + 7 * i)).toUtc());
                 made = makeRef<Flashcard>(base);
                 break;
             case 3:
@@ -163,7 +163,7 @@ TEST_F(FlashcardCounts, keptCountsEqualAFullRecountThroughAnyChange)
         case 6:
             if (const FlashcardRef c = anyCard()) {
                 const CardScope place = anyPlace();
-                controller.editCard(c->id, c->front, c->back, c->hint, c->images, place.disciplineId,
+                controller.editCard(c->id, c->front, c->back, c->hint(), c->images(), place.disciplineId,
                                     place.topicId);
             }
             break;

@@ -310,7 +310,7 @@ TEST_F(Flashcards, idsJoinPrefixMicrosecondsAndCounterInBase36)
     EXPECT_EQ(added->created, DateTime::fromUs(1'700'000'000'000'000, true));
     const QList<FlashcardRef> cloze =
         controller.addClozeCards(scopeD, clozeFront({{u"x"_s, 1}, {u"y"_s, 3}}), plain(u"b"_s), nullptr, {});
-    EXPECT_EQ(cloze.first()->group, u"cloze-gqll7vatq8-11"_s);
+    EXPECT_EQ(cloze.first()->group(), u"cloze-gqll7vatq8-11"_s);
     EXPECT_EQ(cloze.first()->id, u"card-gqll7vatq8-12"_s);
     EXPECT_EQ(cloze.last()->id, u"card-gqll7vatq8-13"_s);
 }
@@ -319,7 +319,7 @@ TEST_F(Flashcards, overviewIsReusedWithinTheSameMinute)
 {
     Flashcard waiting = *card(u"w"_s, u"d"_s);
     clock.setNow(DateTime::local(2026, 3, 7, 10, 15, 10));
-    waiting.notBefore = DateTime::local(2026, 3, 7, 10, 15, 30).toUtc();
+    waiting.setNotBefore(DateTime::local(2026, 3, 7, 10, 15, 30).toUtc());
     loadWith(lib({}, {makeRef<Flashcard>(waiting)}));
     EXPECT_EQ(controller.overview().of(scopeD).fresh, 0);
     clock.setNow(DateTime::local(2026, 3, 7, 10, 15, 50));
@@ -447,10 +447,10 @@ TEST_F(Flashcards, clozeCardsAreCutAndRecutByNumber)
         clozeFront({{u"um"_s, 1}, {u" e "_s, std::nullopt}, {u"três"_s, 3}, {u"dois"_s, 2}, {u"x"_s, 3}}),
         plain(u"verso"_s), nullptr, {});
     ASSERT_EQ(cut.size(), 3);
-    EXPECT_EQ(cut.at(0)->cloze, 1);
-    EXPECT_EQ(cut.at(2)->cloze, 3);
+    EXPECT_EQ(cut.at(0)->cloze(), 1);
+    EXPECT_EQ(cut.at(2)->cloze(), 3);
     EXPECT_EQ(cut.at(1)->created - cut.at(0)->created, Duration::fromMs(1));
-    EXPECT_TRUE(cut.at(0)->group->startsWith(u"cloze-"_s));
+    EXPECT_TRUE(cut.at(0)->group()->startsWith(u"cloze-"_s));
     EXPECT_TRUE(
         controller.addClozeCards(scopeD, plain(u"sem lacuna"_s), plain(u"v"_s), nullptr, {}).isEmpty());
 
@@ -463,15 +463,15 @@ TEST_F(Flashcards, clozeCardsAreCutAndRecutByNumber)
                                      plain(u"novo verso"_s), nullptr, {}, u"d"_s, std::nullopt));
     const QList<FlashcardRef> cards = controller.library()->cards;
     ASSERT_EQ(cards.size(), 4);
-    EXPECT_EQ(cards.at(0)->cloze, 1);
+    EXPECT_EQ(cards.at(0)->cloze(), 1);
     EXPECT_TRUE(cards.at(0)->memory);
     EXPECT_EQ(cards.at(0)->answers.size(), 1);
     EXPECT_EQ(cards.at(0)->back->text(), u"novo verso"_s);
-    EXPECT_EQ(cards.at(1)->cloze, 2);
+    EXPECT_EQ(cards.at(1)->cloze(), 2);
     EXPECT_TRUE(cards.at(1)->memory);
     EXPECT_EQ(cards.at(2)->front->text(), u"outro"_s);
-    EXPECT_EQ(cards.at(3)->cloze, 4);
-    EXPECT_EQ(cards.at(3)->group, one->group);
+    EXPECT_EQ(cards.at(3)->cloze(), 4);
+    EXPECT_EQ(cards.at(3)->group(), one->group());
     EXPECT_FALSE(cards.at(3)->memory);
 
     EXPECT_FALSE(
@@ -484,7 +484,7 @@ TEST_F(Flashcards, clozeCardsAreCutAndRecutByNumber)
     const QString topicId = controller.library()->topics.first()->id;
     ASSERT_TRUE(controller.moveCards({cards.at(1)}, CardScope{u"d"_s, topicId}));
     for (const FlashcardRef &c : controller.library()->cards)
-        EXPECT_EQ(c->topicId.has_value(), c->group.has_value()) << c->id.toStdString();
+        EXPECT_EQ(c->topicId.has_value(), c->group().has_value()) << c->id.toStdString();
     EXPECT_EQ(controller.moveCards({controller.library()->cards.at(1)}, CardScope{u"d"_s, topicId}), nullptr);
 }
 
@@ -498,11 +498,11 @@ TEST_F(Flashcards, maskCardsKeepUsableMasksByNumber)
     const QList<FlashcardRef> cut = controller.addOcclusionCards(scopeD, picture, masks, plain(u"v"_s),
                                                                  nullptr, {image(u"img-unused"_s)});
     ASSERT_EQ(cut.size(), 1);
-    EXPECT_EQ(cut.first()->mask, 2);
-    EXPECT_EQ(cut.first()->masks, (QList<CardMask>{masks.at(1)}));
-    EXPECT_TRUE(cut.first()->group->startsWith(u"mask-"_s));
-    ASSERT_EQ(cut.first()->images.size(), 1);
-    EXPECT_EQ(cut.first()->images.first(), picture);
+    EXPECT_EQ(cut.first()->mask(), 2);
+    EXPECT_EQ(cut.first()->masks(), (QList<CardMask>{masks.at(1)}));
+    EXPECT_TRUE(cut.first()->group()->startsWith(u"mask-"_s));
+    ASSERT_EQ(cut.first()->images().size(), 1);
+    EXPECT_EQ(cut.first()->images().first(), picture);
     EXPECT_TRUE(
         controller.addOcclusionCards(scopeD, picture, {masks.at(0)}, plain(u"v"_s), nullptr, {}).isEmpty());
 
@@ -519,8 +519,8 @@ TEST_F(Flashcards, maskCardsKeepUsableMasksByNumber)
     const QList<FlashcardRef> cards = controller.library()->cards;
     ASSERT_EQ(cards.size(), 2);
     EXPECT_EQ(cards.at(0)->id, cut.first()->id);
-    EXPECT_EQ(cards.at(0)->masks.size(), 2);
-    EXPECT_EQ(cards.at(1)->mask, 3);
+    EXPECT_EQ(cards.at(0)->masks().size(), 2);
+    EXPECT_EQ(cards.at(1)->mask(), 3);
     EXPECT_EQ(cards.at(1)->front, cut.first()->front);
     EXPECT_NO_THROW((void)flashcardLibraryFromJson(toJson(*controller.library())));
 }
@@ -541,8 +541,8 @@ TEST_F(Flashcards, flagsDatesAnswersAndUndo)
 
     const DateTime afternoon = DateTime::local(2026, 3, 10, 15, 30);
     controller.setReviewDate(u"1"_s, afternoon);
-    EXPECT_EQ(controller.cardById(u"1"_s)->notBefore, DateTime::utc(2026, 3, 10, 3));
-    EXPECT_TRUE(controller.cardById(u"1"_s)->notBefore->isUtc());
+    EXPECT_EQ(controller.cardById(u"1"_s)->notBefore(), DateTime::utc(2026, 3, 10, 3));
+    EXPECT_TRUE(controller.cardById(u"1"_s)->notBefore()->isUtc());
     ASSERT_TRUE(controller.setReviewDates({u"1"_s, u"2"_s}, afternoon)); // same day still counts
     EXPECT_EQ(controller.cardById(u"2"_s)->memory->due, DateTime::utc(2026, 3, 10, 3));
     EXPECT_EQ(controller.setReviewDates({u"9"_s}, afternoon), nullptr);
@@ -574,7 +574,7 @@ TEST_F(Flashcards, undoingAnAnswerPutsOnlyTheScheduleBackOnTheCardAsItIsNow)
     const FlashcardRef before = controller.answer(controller.cardById(u"2"_s), CardRating::again);
     ASSERT_TRUE(before);
     ASSERT_TRUE(
-        controller.editCard(u"2"_s, plain(u"editada"_s), before->back, before->hint, {}, u"d"_s, u"t"_s));
+        controller.editCard(u"2"_s, plain(u"editada"_s), before->back, before->hint(), {}, u"d"_s, u"t"_s));
     ASSERT_TRUE(controller.setFlag(u"2"_s, CardFlag::important));
 
     ASSERT_TRUE(controller.undoAnswer(before));
@@ -585,7 +585,7 @@ TEST_F(Flashcards, undoingAnAnswerPutsOnlyTheScheduleBackOnTheCardAsItIsNow)
     EXPECT_EQ(undone->answers.size(), 1);
     EXPECT_EQ(undone->front->plainText(), u"editada"_s);
     EXPECT_EQ(undone->topicId, u"t"_s);
-    EXPECT_EQ(undone->flag, CardFlag::important);
+    EXPECT_EQ(undone->flag(), CardFlag::important);
 
     // A card deleted since stays deleted.
     const FlashcardRef first = controller.answer(controller.cardById(u"1"_s), CardRating::good);
@@ -606,9 +606,9 @@ TEST_F(Flashcards, sameFrontFoldsCaseAccentsAndSpacing)
                                  plain(u"v"_s), nullptr, {});
     EXPECT_EQ(controller.sameFront(*plain(u" Capital do Brasil "_s)), lower);
     EXPECT_EQ(controller.sameFront(*plain(u"Capital do Brasil"_s), lower->id), nullptr);
-    EXPECT_EQ(
-        controller.sameFront(*plain(u"capital do brasília"_s), siblings.first()->id, siblings.first()->group),
-        nullptr);
+    EXPECT_EQ(controller.sameFront(*plain(u"capital do brasília"_s), siblings.first()->id,
+                                   siblings.first()->group()),
+              nullptr);
     EXPECT_EQ(controller.sameFront(*plain(u"capital do brasilia"_s)), siblings.first());
     EXPECT_EQ(cardFrontKey(*NoteDocument::make(
                   {NoteRun(u"Veja "_s), NoteRun::ofImage(u"img-b"_s), NoteRun::ofImage(u"img-a"_s)})),
@@ -781,7 +781,7 @@ TEST_F(Flashcards, heldLibrariesAndTheIndexFollowChangesInEveryChunk)
         const FlashcardLibraryRef answered = controller.library();
         const QList<FlashcardRef> answeredCards = answered->cards;
         ASSERT_TRUE(
-            controller.editCard(id, plain(u"editada"_s), before->back, before->hint, {}, u"d"_s, u"t"_s));
+            controller.editCard(id, plain(u"editada"_s), before->back, before->hint(), {}, u"d"_s, u"t"_s));
         EXPECT_EQ(answered->cards, answeredCards) << position;
         ASSERT_TRUE(controller.answer(controller.cardById(id), CardRating::easy)) << position;
         EXPECT_EQ(controller.library()->cards.at(position)->answers.size(), 2) << position;
@@ -830,7 +830,7 @@ TEST(FlashcardsReadFromDisk, heldCardsKeepTheirTextsThroughAnEditItsUndoAndARepl
         before = controller->cardById(id);
         ASSERT_TRUE(before);
         const FlashcardLibraryRef loaded = controller->library();
-        ASSERT_TRUE(controller->editCard(id, side(u"editada 𝄞"_s), before->back, before->hint, {}, u"d"_s,
+        ASSERT_TRUE(controller->editCard(id, side(u"editada 𝄞"_s), before->back, before->hint(), {}, u"d"_s,
                                          std::nullopt));
         edited = controller->cardById(id);
         ASSERT_TRUE(controller->restore(loaded));

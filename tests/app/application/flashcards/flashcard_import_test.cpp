@@ -101,7 +101,7 @@ TEST_F(FlashcardImport, plansTopicsByFoldedNameAndLeavesDuplicatesOut)
     EXPECT_EQ(p.cards[0]->created, t);
     EXPECT_EQ(p.cards[1]->created, t + Duration::fromMs(3));
     EXPECT_EQ(p.cards[2]->created, t + Duration::fromMs(4));
-    EXPECT_EQ(p.cards[1]->hint->plainText(), u"meio"_s);
+    EXPECT_EQ(p.cards[1]->hint()->plainText(), u"meio"_s);
     EXPECT_FALSE(p.cards[0]->hasHint());
     EXPECT_TRUE(p.cards[0]->id.startsWith(u"card-"_s));
     EXPECT_TRUE(p.hasPlaceholders());

@@ -116,9 +116,13 @@ protected:
     static FlashcardLibraryRef cardsOfAAndU()
     {
         FlashcardLibrary library;
-        for (const QString &d : {u"a"_s, u"u"_s})
-            library.cards.append(makeRef<Flashcard>(
-                Flashcard{.id = u"card-"_s + d, .disciplineId = d, .created = DateTime::utc(2026, 3, 1)}));
+        for (const QString &d : {u"a"_s, u"u"_s}) {
+            Flashcard card;
+            card.id = u"card-"_s + d;
+            card.disciplineId = d;
+            card.created = DateTime::utc(2026, 3, 1);
+            library.cards.append(makeRef<Flashcard>(std::move(card)));
+        }
         return makeRef<FlashcardLibrary>(std::move(library));
     }
     QStringList cardDisciplines() const

@@ -127,6 +127,6 @@ TEST(FlashcardLibraryJson, aByteOrderMarkAloneIsAnIdLikeAnyOtherAndSurvivesTheNe
     const Flashcard &card = *second.cards.first();
     EXPECT_EQ(card.id, u"\uFEFF"_s);
     EXPECT_EQ(card.disciplineId, u"\uFEFF"_s);
-    EXPECT_EQ(card.group, std::optional<QString>(u"\uFEFF"_s));
+    EXPECT_EQ(card.group(), std::optional<QString>(u"\uFEFF"_s));
     EXPECT_EQ(toJson(second), toJson(first));
 }

@@ -84,24 +84,24 @@ TEST(FlashcardJson, writesEveryKeyInItsOrderAndReadsItBack)
     c.id = u"card-1"_s;
     c.disciplineId = u"d"_s;
     c.topicId = u"t"_s;
-    c.group = u"mask-1"_s;
-    c.mask = 2;
-    c.masks = {CardMask{.n = 2, .left = 0.1, .top = 0.2, .width = 0.3, .height = 0.4}};
-    c.flag = CardFlag::veryImportant;
+    c.setGroup(u"mask-1"_s);
+    c.setMask(2);
+    c.setMasks({CardMask{.n = 2, .left = 0.1, .top = 0.2, .width = 0.3, .height = 0.4}});
+    c.setFlag(CardFlag::veryImportant);
     c.front = occlusionFront(u"img-1"_s);
     c.back = NoteDocument::plain(u"Resposta"_s);
-    c.hint = NoteDocument::plain(u"Dica"_s);
-    c.images = {makeRef<NoteImage>(noteImageFromJson(imageRecord("img-1")))};
+    c.setHint(NoteDocument::plain(u"Dica"_s));
+    c.setImages({makeRef<NoteImage>(noteImageFromJson(imageRecord("img-1")))});
     c.created = DateTime::utc(2026, 3, 7, 10, 0, 0, 123, 999);
-    c.memory = CardMemory{.phase = CardPhase::relearning,
-                          .step = 1,
-                          .intervalDays = 3,
-                          .stability = 2.5,
-                          .difficulty = -1.0,
-                          .due = DateTime::utc(2026, 3, 8),
-                          .last = DateTime::utc(2026, 3, 7)};
+    c.memory = makeRef<CardMemory>(CardMemory{.phase = CardPhase::relearning,
+                                              .step = 1,
+                                              .intervalDays = 3,
+                                              .stability = 2.5,
+                                              .difficulty = -1.0,
+                                              .due = DateTime::utc(2026, 3, 8),
+                                              .last = DateTime::utc(2026, 3, 7)});
     c.answers = {CardAnswer{.time = DateTime::utc(2026, 3, 7), .rating = CardRating::good}};
-    c.notBefore = DateTime::utc(2026, 4, 1); // dropped: the card has a memory
+    c.setNotBefore(DateTime::utc(2026, 4, 1)); // dropped: the card has a memory
 
     const Json json = toJson(c);
     EXPECT_EQ(keysOf(json),
@@ -119,14 +119,14 @@ TEST(FlashcardJson, writesEveryKeyInItsOrderAndReadsItBack)
     const Flashcard back = flashcardFromJson(json);
     EXPECT_EQ(toJson(back), json);
     EXPECT_EQ(back.memory->stability, 2.5);
-    EXPECT_FALSE(back.notBefore);
+    EXPECT_FALSE(back.notBefore());
 
     // A file holding both drops the not-before time of a studied card.
     Json both = json;
     both["notBefore"] = 5;
-    EXPECT_FALSE(flashcardFromJson(both).notBefore);
+    EXPECT_FALSE(flashcardFromJson(both).notBefore());
     Json fresh = cardJson(R"(,"notBefore":5)");
-    EXPECT_EQ(flashcardFromJson(fresh).notBefore, DateTime::fromMs(5, true));
+    EXPECT_EQ(flashcardFromJson(fresh).notBefore(), DateTime::fromMs(5, true));
 }
 
 TEST(FlashcardJson, timesBeforeTheEpochRoundDown)
@@ -146,9 +146,9 @@ TEST(FlashcardJson, imageRecordsFollowTheSides)
                               {"text":"￼","style":{"bold":false,"italic":false,"underline":false,"fontSize":16.0},"imageId":"img-a"}])");
     json["images"] = Json::array({imageRecord("img-z"), imageRecord("img-a")});
     const Flashcard read = flashcardFromJson(json);
-    ASSERT_EQ(read.images.size(), 1);
-    EXPECT_EQ(read.images.first()->id, u"img-a"_s);
-    EXPECT_EQ(read.image(u"img-a"), read.images.first());
+    ASSERT_EQ(read.images().size(), 1);
+    EXPECT_EQ(read.images().first()->id, u"img-a"_s);
+    EXPECT_EQ(read.image(u"img-a"), read.images().first());
     EXPECT_EQ(read.image(u"img-z"), nullptr);
 
     json["images"] = Json::array({imageRecord("img-z")});
@@ -207,7 +207,7 @@ TEST(FlashcardJson, cardRulesRefuseWithTheirMessages)
         ("{" + masked(R"(,"mask":1,"group":"g","masks":[{"n":1,"l":0,"t":0,"w":0.5,"h":0.5}])").substr(1)
          + "}")
             .c_str()));
-    EXPECT_EQ(flashcardFromJson(valid).mask, 1);
+    EXPECT_EQ(flashcardFromJson(valid).mask(), 1);
 
     for (const char *extra :
          {R"(,"answers":[[0,4]])", R"(,"answers":[[0]])", R"(,"memory":{"phase":"done","due":0,"last":0})",
@@ -409,8 +409,8 @@ TEST(FlashcardJson, straightReaderAgreesWithTheDocumentReader)
         }
         if (straight) {
             EXPECT_EQ(toJson(*straight), toJson(*document));
-            EXPECT_EQ(straight->notBefore, document->notBefore);
-            EXPECT_EQ(straight->images.size(), document->images.size());
+            EXPECT_EQ(straight->notBefore(), document->notBefore());
+            EXPECT_EQ(straight->images().size(), document->images().size());
         }
     }
 }
@@ -430,8 +430,8 @@ std::optional<std::string> cardReadBy(bool straight, const std::string &text)
             card = flashcardFromJson(parseJson(QByteArray::fromStdString(text)));
         }
         return toJsonText(toJson(card)).toStdString() + " notBefore "
-            + (card.notBefore ? std::to_string(card.notBefore->ms()) : "-") + " images "
-            + std::to_string(card.images.size());
+            + (card.notBefore() ? std::to_string(card.notBefore()->ms()) : "-") + " images "
+            + std::to_string(card.images().size());
     } catch (const JsonPullReader::Unexpected &) {
     } catch (const std::exception &) {
     }
@@ -591,15 +591,15 @@ TEST(FlashcardJson, plainSidesReadAndWrittenBackStayTexts)
     Flashcard built = decoded;
     built.front = NoteDocument::make({NoteRun(u"Frente"_s)});
     built.back = NoteDocument::make({NoteRun(u"Verso\nem duas linhas"_s)});
-    built.hint = NoteDocument::make({NoteRun(u" Dica "_s)});
+    built.setHint(NoteDocument::make({NoteRun(u" Dica "_s)}));
     for (const Flashcard *card : {&straight, &decoded}) {
         EXPECT_EQ(toJson(*card), original);
         EXPECT_EQ(toJson(*card), toJson(built));
         EXPECT_EQ(toJson(flashcardFromJson(toJson(*card))), original);
-        for (const NoteDocumentRef &side : {card->front, card->back, card->hint}) {
+        for (const NoteDocumentRef &side : {card->front, card->back, card->hint()}) {
             EXPECT_FALSE(side->runsListed());
             EXPECT_TRUE(side->isPlain());
         }
     }
-    EXPECT_EQ(straight.hint->text(), u" Dica "_s);
+    EXPECT_EQ(straight.hint()->text(), u" Dica "_s);
 }

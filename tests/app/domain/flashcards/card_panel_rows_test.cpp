@@ -62,10 +62,10 @@ TEST(CardStatus, dueTextsAndColoursFollowThePhaseAndTheDay)
     const Case cases[] = {
         {"new", base, u"Novo"_s, CardStatusColors::fresh},
         {"new waiting until tomorrow",
-         with(base, [](Flashcard &c) { c.notBefore = DateTime::local(2027, 3, 16).toUtc(); }), u"Amanhã"_s,
+         with(base, [](Flashcard &c) { c.setNotBefore(DateTime::local(2027, 3, 16).toUtc()); }), u"Amanhã"_s,
          CardStatusColors::waiting},
         {"new whose wait is over",
-         with(base, [](Flashcard &c) { c.notBefore = DateTime::local(2027, 3, 14).toUtc(); }), u"Novo"_s,
+         with(base, [](Flashcard &c) { c.setNotBefore(DateTime::local(2027, 3, 14).toUtc()); }), u"Novo"_s,
          CardStatusColors::fresh},
         {"learning, any time", studied(base, CardPhase::learning, DateTime::local(2027, 4, 1)),
          u"Aprendendo"_s, CardStatusColors::learning},
@@ -116,14 +116,14 @@ TEST(CardStatus, typeLabelsAndQuestionsOnOneLine)
     Flashcard cloze = *card(u"z"_s, u"bio"_s);
     cloze.front = NoteDocument::make({NoteRun(u"A\tmitose\n"_s), NoteRun(u"divide"_s, clozeStyle(2)),
                                       NoteRun(u"  a célula"_s), NoteRun(u"x"_s, clozeStyle(1))});
-    cloze.cloze = 2;
-    cloze.group = u"g"_s;
+    cloze.setCloze(2);
+    cloze.setGroup(u"g"_s);
     EXPECT_EQ(cardTypeLabel(cloze), u"Lacuna 2"_s);
     EXPECT_EQ(cardQuestionText(cloze), u"A mitose [...] a célulax"_s);
 
     Flashcard mask = *card(u"m"_s, u"bio"_s);
-    mask.masks = {CardMask{.n = 7}, CardMask{.n = 2}, CardMask{.n = 5}};
-    mask.mask = 5;
+    mask.setMasks({CardMask{.n = 7}, CardMask{.n = 2}, CardMask{.n = 5}});
+    mask.setMask(5);
     EXPECT_EQ(cardTypeLabel(mask), u"Máscara 3"_s);
     EXPECT_EQ(cardQuestionText(mask), u"imagem"_s);
 
@@ -162,7 +162,7 @@ TEST_F(CardPanelRowsTest, placesListEveryDisciplineWithItsTopicsDepthFirst)
 TEST_F(CardPanelRowsTest, filtersByPlaceFlagAndText)
 {
     const auto flagged = [](const QString &id, std::optional<QString> topicId, std::optional<CardFlag> flag) {
-        return with(card(id, u"bio"_s, std::move(topicId)), [flag](Flashcard &c) { c.flag = flag; });
+        return with(card(id, u"bio"_s, std::move(topicId)), [flag](Flashcard &c) { c.setFlag(flag); });
     };
     const FlashcardLibraryRef library = makeRef<FlashcardLibrary>(test::library(
         {topic(u"cel"_s, u"bio"_s, u"Células"_s), topic(u"mit"_s, u"bio"_s, u"Mitose"_s, u"cel"_s)},
@@ -196,20 +196,20 @@ TEST_F(CardPanelRowsTest, sortOrdersKeepEqualKeysInLibraryOrderBothWays)
     const FlashcardRef a = card(u"a"_s, u"bio"_s);
     const FlashcardRef clozeTwo = with(card(u"z2"_s, u"bio"_s), [](Flashcard &c) {
         c.front = NoteDocument::make({NoteRun(u"x"_s, clozeStyle(1)), NoteRun(u"y"_s, clozeStyle(2))});
-        c.cloze = 2;
-        c.group = u"g"_s;
+        c.setCloze(2);
+        c.setGroup(u"g"_s);
     });
     const FlashcardRef mask = with(card(u"m"_s, u"his"_s), [](Flashcard &c) {
-        c.masks = {CardMask{.n = 1}};
-        c.mask = 1;
+        c.setMasks({CardMask{.n = 1}});
+        c.setMask(1);
     });
     const FlashcardRef b =
-        with(card(u"b"_s, u"bio"_s, u"cel"_s), [](Flashcard &c) { c.flag = CardFlag::important; });
+        with(card(u"b"_s, u"bio"_s, u"cel"_s), [](Flashcard &c) { c.setFlag(CardFlag::important); });
     const FlashcardRef due = studied(card(u"r"_s, u"his"_s), CardPhase::review, now - Duration::fromDays(2));
     const FlashcardRef later =
         studied(card(u"l"_s, u"bio"_s), CardPhase::review, now + Duration::fromDays(9));
     const FlashcardRef critical =
-        with(card(u"k"_s, u"bio"_s), [](Flashcard &c) { c.flag = CardFlag::critical; });
+        with(card(u"k"_s, u"bio"_s), [](Flashcard &c) { c.setFlag(CardFlag::critical); });
     const FlashcardLibraryRef library = makeRef<FlashcardLibrary>(test::library(
         {topic(u"cel"_s, u"bio"_s, u"Células"_s)}, {a, clozeTwo, mask, b, due, later, critical}));
     struct Case {
@@ -295,7 +295,7 @@ TEST_F(CardPanelRowsTest, searchLowerCasesEveryLatin1CharacterAsTheCaseTablesDo)
         for (const FlashcardRef &c : cards)
             if (c->front->plainText().toLower().contains(lowerQuery)
                 || c->back->plainText().toLower().contains(lowerQuery)
-                || c->hint->plainText().toLower().contains(lowerQuery))
+                || c->hint()->plainText().toLower().contains(lowerQuery))
                 expected.append(c->id);
         ASSERT_FALSE(expected.isEmpty()) << "U+" << QString::number(u, 16).toStdString();
         EXPECT_EQ(shown(library, {.search = query}), expected)
@@ -343,7 +343,7 @@ TEST_F(CardPanelRowsTest, walksOverTheWholeLibraryListNoPlainSide)
     for (int i = 0; i < 40; ++i) {
         FlashcardRef c = card(u"c"_s + QString::number(i), i % 2 ? u"bio"_s : u"his"_s);
         if (i % 3 == 0)
-            c = with(c, [](Flashcard &f) { f.hint = NoteDocument::plain(u"Dica"_s); });
+            c = with(c, [](Flashcard &f) { f.setHint(NoteDocument::plain(u"Dica"_s)); });
         if (i % 4 == 0)
             c = studied(c, CardPhase::review, now.addDays(i % 7 - 3));
         cards.append(c);
@@ -352,7 +352,7 @@ TEST_F(CardPanelRowsTest, walksOverTheWholeLibraryListNoPlainSide)
 
     for (const FlashcardRef &c : cards) {
         EXPECT_TRUE(shownImageIds(*c).isEmpty());
-        EXPECT_EQ(c->hasHint(), c->hint != emptyCardSide());
+        EXPECT_EQ(c->hasHint(), c->hint() != emptyCardSide());
         EXPECT_TRUE(hasCardContent(*c->back));
         EXPECT_FALSE(cardQuestionText(*c).isEmpty());
     }
@@ -371,7 +371,7 @@ TEST_F(CardPanelRowsTest, walksOverTheWholeLibraryListNoPlainSide)
         EXPECT_FALSE(c->front->runsListed()) << c->id.toStdString();
         EXPECT_FALSE(c->back->runsListed()) << c->id.toStdString();
         if (c->hasHint()) {
-            EXPECT_FALSE(c->hint->runsListed()) << c->id.toStdString();
+            EXPECT_FALSE(c->hint()->runsListed()) << c->id.toStdString();
         }
     }
 }

@@ -41,7 +41,7 @@ TEST_F(CardReviewIndexTest, keptCardsFollowATopicPutUnderAnother)
 TEST_F(CardReviewIndexTest, aWaitingCardEndsTheCurrentTime)
 {
     Flashcard waiting = *card(u"c1"_s, u"d"_s);
-    waiting.notBefore = (now + Duration::fromHours(2)).toUtc();
+    waiting.setNotBefore((now + Duration::fromHours(2)).toUtc());
     const FlashcardLibrary library = test::library({}, {makeRef<Flashcard>(waiting)});
     CardReviewIndex index;
     EXPECT_FALSE(index.isCurrentAt(now));

@@ -101,46 +101,48 @@ TEST(CardScheduler, followsTheTableForEveryPhaseAndRating)
 TEST(CardScheduler, withoutAStoredIntervalBuildsOnTheWholeDaysFromLastToDue)
 {
     Flashcard c = *card(u"c"_s, u"d"_s);
-    c.memory = CardMemory{.phase = CardPhase::relearning, .due = kNow + seconds(300), .last = kNow};
+    c.memory = makeRef<CardMemory>(
+        CardMemory{.phase = CardPhase::relearning, .due = kNow + seconds(300), .last = kNow});
     EXPECT_EQ(CardScheduler::answer(c, CardRating::good, kNow).memory->intervalDays, 1);
 
-    c.memory = CardMemory{.phase = CardPhase::review, .due = kNow - days(1), .last = kNow};
+    c.memory =
+        makeRef<CardMemory>(CardMemory{.phase = CardPhase::review, .due = kNow - days(1), .last = kNow});
     EXPECT_EQ(CardScheduler::answer(c, CardRating::good, kNow).memory->intervalDays, 2);
 
     // 10 days and 23 hours count as 10.
-    c.memory = CardMemory{
-        .phase = CardPhase::review, .due = kNow + days(10) + Duration::fromHours(23), .last = kNow};
+    c.memory = makeRef<CardMemory>(CardMemory{
+        .phase = CardPhase::review, .due = kNow + days(10) + Duration::fromHours(23), .last = kNow});
     EXPECT_EQ(CardScheduler::answer(c, CardRating::good, kNow).memory->intervalDays, 18);
 
     // Times from a file at the two ends of the range must not overflow the span.
-    c.memory = CardMemory{.phase = CardPhase::review,
-                          .due = DateTime::fromMs(8'000'000'000'000'000, true),
-                          .last = DateTime::fromMs(-8'000'000'000'000'000, true)};
+    c.memory = makeRef<CardMemory>(CardMemory{.phase = CardPhase::review,
+                                              .due = DateTime::fromMs(8'000'000'000'000'000, true),
+                                              .last = DateTime::fromMs(-8'000'000'000'000'000, true)});
     EXPECT_EQ(CardScheduler::answer(c, CardRating::hard, kNow).memory->intervalDays, 3650);
 }
 
 TEST(CardScheduler, answeringDropsTheCarriedFieldsAndTheWait)
 {
     Flashcard c = *card(u"c"_s, u"d"_s);
-    c.flag = CardFlag::important;
-    c.memory = CardMemory{.phase = CardPhase::review,
-                          .step = 2,
-                          .intervalDays = 3,
-                          .stability = 4.5,
-                          .difficulty = 6.0,
-                          .due = kNow,
-                          .last = kNow - days(3)};
+    c.setFlag(CardFlag::important);
+    c.memory = makeRef<CardMemory>(CardMemory{.phase = CardPhase::review,
+                                              .step = 2,
+                                              .intervalDays = 3,
+                                              .stability = 4.5,
+                                              .difficulty = 6.0,
+                                              .due = kNow,
+                                              .last = kNow - days(3)});
     const Flashcard after = CardScheduler::answer(c, CardRating::good, kNow);
     EXPECT_FALSE(after.memory->step);
     EXPECT_FALSE(after.memory->stability);
     EXPECT_FALSE(after.memory->difficulty);
-    EXPECT_EQ(after.flag, CardFlag::important);
+    EXPECT_EQ(after.flag(), CardFlag::important);
     EXPECT_EQ(after.id, c.id);
 
     Flashcard fresh = *card(u"n"_s, u"d"_s);
-    fresh.notBefore = kNow + days(2);
+    fresh.setNotBefore(kNow + days(2));
     const Flashcard answered = CardScheduler::answer(fresh, CardRating::again, kNow);
-    EXPECT_FALSE(answered.notBefore);
+    EXPECT_FALSE(answered.notBefore());
     EXPECT_EQ(answered.answers.size(), 1);
     EXPECT_EQ(answered.memory->due, kNow + seconds(120));
 }
@@ -198,7 +200,7 @@ TEST_F(StudyQueue, newCardsGoByCreationAndWaitForTheirDate)
 {
     Flashcard older = *card(u"older"_s, u"d"_s);
     older.created = DateTime::utc(2025, 1, 1);
-    older.notBefore = now + Duration::fromMinutes(1);
+    older.setNotBefore(now + Duration::fromMinutes(1));
     Flashcard second = *card(u"second"_s, u"d"_s);
     Flashcard third = *card(u"third"_s, u"d"_s); // created at the same time: library order wins
     const auto waiting = makeRef<Flashcard>(older);

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace tirven;
@@ -38,7 +41,7 @@ Flashcard maskCard(QList<CardMask> masks)
 {
     Flashcard card;
     card.front = occlusionFront(u"img-a"_s);
-    card.masks = std::move(masks);
+    card.setMasks(std::move(masks));
     return card;
 }
 
@@ -49,7 +52,7 @@ TEST(FlashcardRules, imageRecordsAreUniqueAndDescribeWhatTheSidesShow)
     Flashcard card;
     card.front = NoteDocument::make({NoteRun(u"Veja "_s), NoteRun::ofImage(u"img-a"_s)});
     card.back = NoteDocument::make({NoteRun::ofImage(u"img-b"_s)});
-    card.hint = NoteDocument::make({NoteRun::ofImage(u"img-a"_s)});
+    card.setHint(NoteDocument::make({NoteRun::ofImage(u"img-a"_s)}));
     const QSet<QString> shown = shownImageIds(card);
     EXPECT_EQ(shown, (QSet<QString>{u"img-a"_s, u"img-b"_s}));
 
@@ -91,7 +94,7 @@ TEST(FlashcardRules, theAskedMaskIsOneOfTheMasksOfAGroupedImageFront)
     EXPECT_EQ(formatErrorOf([&] { (void)checkedCardMask(card, std::nullopt, true); }), invalid);
 
     Flashcard cloze = card;
-    cloze.cloze = 1;
+    cloze.setCloze(1);
     EXPECT_EQ(formatErrorOf([&] { (void)checkedCardMask(cloze, 1, true); }), invalid);
     Flashcard worded = card;
     worded.front = NoteDocument::make({NoteRun(u"Veja "_s), NoteRun::ofImage(u"img-a"_s)});
@@ -111,10 +114,10 @@ TEST(FlashcardRules, masksNeedAQuestionAndAGroupNeedsOne)
     EXPECT_EQ(checked(plain, true), u"Grupo sem lacuna em um card."_s);
     Flashcard masked = maskCard({mask(1)});
     EXPECT_EQ(checked(masked, true), u"Máscaras sem pergunta em um card."_s);
-    masked.mask = 1;
+    masked.setMask(1);
     EXPECT_EQ(checked(masked, true), u"<no error>"_s);
     Flashcard cloze;
-    cloze.cloze = 1;
+    cloze.setCloze(1);
     EXPECT_EQ(checked(cloze, true), u"<no error>"_s);
 }
 
@@ -205,4 +208,92 @@ TEST(FlashcardRules, whatALibraryWalkAsksOfASideIsWhatItsRunsSay)
         EXPECT_EQ(shownImageIds(card), QSet<QString>(imageIds.begin(), imageIds.end()));
         EXPECT_EQ(side->runsListed(), wasListed) << "answered without listing the runs";
     }
+}
+
+// Cards share their rarely used parts and their memory: a change to one card, as an edit, an
+// answer or an undo makes it, never shows through the card it was copied from.
+TEST(Flashcard, aChangedCopyLeavesTheCardItCameFromAsItWas)
+{
+    Flashcard original;
+    original.front = clozeFront(1);
+    original.setHint(NoteDocument::plain(u"Dica"_s));
+    original.setCloze(1);
+    original.setGroup(u"g"_s);
+    original.setMask(2);
+    original.setMasks({mask(2)});
+    original.setFlag(CardFlag::important);
+    original.setNotBefore(DateTime::utc(2026, 3, 1));
+    original.setImages({image(u"img-a"_s)});
+    const auto parts = [](const Flashcard &c) {
+        return std::make_tuple(c.hint(), c.cloze(), c.group(), c.mask(), c.masks(), c.flag(), c.notBefore(),
+                               c.images());
+    };
+    const auto before = parts(original);
+    const DateTime due = DateTime::utc(2026, 4, 1);
+    const CardMemory memory{.phase = CardPhase::review, .intervalDays = 3, .due = due, .last = due};
+    const CardAnswer answer{.time = due, .rating = CardRating::hard};
+
+    const std::vector<std::pair<const char *, std::function<Flashcard(Flashcard)>>> changes{
+        {"hint",
+         [](Flashcard c) {
+             c.setHint(emptyCardSide());
+             return c;
+         }},
+        {"cloze",
+         [](Flashcard c) {
+             c.setCloze(std::nullopt);
+             return c;
+         }},
+        {"group",
+         [](Flashcard c) {
+             c.setGroup(u"h"_s);
+             return c;
+         }},
+        {"mask",
+         [](Flashcard c) {
+             c.setMask(3);
+             return c;
+         }},
+        {"masks",
+         [](Flashcard c) {
+             c.setMasks({});
+             return c;
+         }},
+        {"flag", [](Flashcard c) { return c.flagged(CardFlag::critical); }},
+        {"wait", [&](Flashcard c) { return c.dueAt(due); }},
+        {"images",
+         [](Flashcard c) {
+             c.setImages({});
+             return c;
+         }},
+        {"answer", [&](Flashcard c) { return c.answered(memory, answer); }},
+    };
+    for (const auto &[name, change] : changes) {
+        const Flashcard changed = change(original);
+        EXPECT_NE(parts(changed), before) << name;
+        EXPECT_EQ(parts(original), before) << name;
+    }
+
+    // An answered card moved to another day keeps the memory its answer gave it.
+    const Flashcard answered = original.answered(memory, answer);
+    EXPECT_FALSE(answered.notBefore());
+    EXPECT_EQ(answered.answers.last().rating, CardRating::hard);
+    const Flashcard moved = answered.dueAt(DateTime::utc(2026, 5, 1));
+    EXPECT_EQ(answered.memory->due, due);
+    EXPECT_EQ(moved.memory->due, DateTime::utc(2026, 5, 1));
+    EXPECT_EQ(moved.memory->intervalDays, 3);
+
+    // Without any of them, a card reads as one that never had them.
+    Flashcard plain = original;
+    plain.setHint(emptyCardSide());
+    plain.setCloze(std::nullopt);
+    plain.setMask(std::nullopt);
+    plain.setGroup(std::nullopt);
+    plain.setMasks({});
+    plain.setFlag(std::nullopt);
+    plain.setNotBefore(std::nullopt);
+    plain.setImages({});
+    EXPECT_EQ(parts(plain), parts(Flashcard{}));
+    EXPECT_TRUE(same(plain.hint(), emptyCardSide()));
+    EXPECT_FALSE(plain.hasHint());
 }

@@ -19,7 +19,7 @@ FlashcardRef exportCard(const QString &id, const QString &front, const QString &
     Flashcard c = *test::card(id, disciplineId, std::move(topicId));
     c.front = NoteDocument::plain(front);
     c.back = NoteDocument::plain(back);
-    c.hint = NoteDocument::plain(hint);
+    c.setHint(NoteDocument::plain(hint));
     return makeRef<Flashcard>(std::move(c));
 }
 
@@ -55,11 +55,11 @@ TEST(FlashcardTextExport, writesOneBlockPerCardWithItsDisciplineAndTopic)
 TEST(FlashcardTextExport, skipsCardsTheTextCannotCarry)
 {
     Flashcard withImage = *exportCard(u"img"_s, u"q"_s, u"a"_s);
-    withImage.images = {
-        makeRef<NoteImage>(NoteImage{.id = u"i1"_s, .name = u"f.png"_s, .width = 1, .height = 1})};
+    withImage.setImages(
+        {makeRef<NoteImage>(NoteImage{.id = u"i1"_s, .name = u"f.png"_s, .width = 1, .height = 1})});
     Flashcard cloze = *exportCard(u"cz"_s, u"q2"_s, u"a"_s);
-    cloze.cloze = 1;
-    cloze.group = u"g"_s;
+    cloze.setCloze(1);
+    cloze.setGroup(u"g"_s);
     const FlashcardLibrary none = test::library({},
                                                 {makeRef<Flashcard>(withImage), makeRef<Flashcard>(cloze),
                                                  exportCard(u"x"_s, u"q3"_s, u"a"_s, {}, {}, u"sem-nome"_s)});

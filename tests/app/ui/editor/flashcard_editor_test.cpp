@@ -78,8 +78,8 @@ FlashcardRef clozeCard(const QString &id, const QString &group, int n)
     Flashcard c = *card(id, u"bio"_s);
     c.front = NoteDocument::make({NoteRun(u"A "_s), NoteRun(u"mitose"_s, NoteStyle{.cloze = 1}),
                                   NoteRun(u" e a "_s), NoteRun(u"meiose"_s, NoteStyle{.cloze = 2})});
-    c.cloze = n;
-    c.group = group;
+    c.setCloze(n);
+    c.setGroup(group);
     return makeRef<Flashcard>(std::move(c));
 }
 
@@ -89,12 +89,12 @@ FlashcardRef maskCard(const QString &id, int n)
     Flashcard c = *card(id, u"bio"_s);
     c.front = occlusionFront(u"pic"_s);
     c.back = NoteDocument::plain(u"Mitocôndria"_s);
-    c.images = {makeRef<NoteImage>(NoteImage::placed(u"pic"_s, u"celula.png"_s, 400, 200))};
-    c.masks = {CardMask{.n = 1, .left = 0.1, .top = 0.1, .width = 0.2, .height = 0.2},
-               CardMask{.n = 2, .left = 0.4, .top = 0.4, .width = 0.2, .height = 0.2},
-               CardMask{.n = 3, .left = 0.7, .top = 0.7, .width = 0.2, .height = 0.2}};
-    c.mask = n;
-    c.group = u"gm"_s;
+    c.setImages({makeRef<NoteImage>(NoteImage::placed(u"pic"_s, u"celula.png"_s, 400, 200))});
+    c.setMasks({CardMask{.n = 1, .left = 0.1, .top = 0.1, .width = 0.2, .height = 0.2},
+                CardMask{.n = 2, .left = 0.4, .top = 0.4, .width = 0.2, .height = 0.2},
+                CardMask{.n = 3, .left = 0.7, .top = 0.7, .width = 0.2, .height = 0.2}});
+    c.setMask(n);
+    c.setGroup(u"gm"_s);
     return makeRef<Flashcard>(std::move(c));
 }
 
@@ -634,7 +634,7 @@ TEST_F(FlashcardEditorTest, aBackOf20000UnitsAndAFrontOfOnlyAnImageSave)
     click(u"card-editor-save"_s);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(lastCard()->front->imageIds().size(), 1);
-    EXPECT_EQ(lastCard()->images.size(), 1);
+    EXPECT_EQ(lastCard()->images().size(), 1);
 }
 
 TEST_F(FlashcardEditorTest, editingACardNeverReportsItselfOrItsClozeSistersAsDuplicates)
@@ -656,7 +656,7 @@ TEST_F(FlashcardEditorTest, editingACardNeverReportsItselfOrItsClozeSistersAsDup
     click(u"card-editor-save"_s);
     EXPECT_EQ(errorText(), u"<none>"_s);
     EXPECT_EQ(closes, 1);
-    EXPECT_EQ(cards->cardById(u"c2"_s)->hint->text(), u"Dica"_s);
+    EXPECT_EQ(cards->cardById(u"c2"_s)->hint()->text(), u"Dica"_s);
 }
 
 TEST_F(FlashcardEditorTest, aClozeTextWithoutMarksSavesAsANormalCardAfterSwitchingModes)
@@ -676,7 +676,7 @@ TEST_F(FlashcardEditorTest, aClozeTextWithoutMarksSavesAsANormalCardAfterSwitchi
     const qsizetype before = cardCount();
     click(u"card-editor-save"_s);
     EXPECT_EQ(cardCount(), before + 1);
-    EXPECT_FALSE(lastCard()->cloze);
+    EXPECT_FALSE(lastCard()->cloze());
 }
 
 // --- another card, pins, the footer
@@ -978,9 +978,9 @@ TEST_F(FlashcardEditorTest, anImagePastedIntoASideIsStoredAndShown)
     EXPECT_FALSE(test::syncWait(images.read(ids.first())).isEmpty());
     write(editor->front(), u"Pergunta"_s);
     click(u"card-editor-save"_s);
-    ASSERT_EQ(lastCard()->images.size(), 1);
-    EXPECT_EQ(lastCard()->images.first()->id, ids.first());
-    EXPECT_EQ(lastCard()->images.first()->name, u"foto.png"_s);
+    ASSERT_EQ(lastCard()->images().size(), 1);
+    EXPECT_EQ(lastCard()->images().first()->id, ids.first());
+    EXPECT_EQ(lastCard()->images().first()->name, u"foto.png"_s);
 }
 
 TEST_F(FlashcardEditorTest, aBadOrStalePasteShowsItsMessageAndInsertsNothing)
@@ -1076,7 +1076,7 @@ protected:
         record.displayWidth = displayWidth;
         Flashcard c = *card(u"r1"_s, u"bio"_s);
         c.back = NoteDocument::make({NoteRun(u"Veja "_s), NoteRun::ofImage(id)});
-        c.images = {makeRef<NoteImage>(std::move(record))};
+        c.setImages({makeRef<NoteImage>(std::move(record))});
         start(twoDisciplines(), test::library({}, {makeRef<Flashcard>(std::move(c))}));
         test::syncWait(images.write(id, png(width, height)));
         open(cards->cardById(u"r1"_s));
@@ -1101,7 +1101,7 @@ protected:
             QTest::mouseRelease(handle, Qt::LeftButton, {}, from + by);
         settleUi();
     }
-    [[nodiscard]] int storedWidth() const { return cards->cardById(u"r1"_s)->images.first()->displayWidth; }
+    [[nodiscard]] int storedWidth() const { return cards->cardById(u"r1"_s)->images().first()->displayWidth; }
 
     NoteInlineImage *image = nullptr;
     QWidget *handle = nullptr;
@@ -1241,8 +1241,8 @@ TEST_F(SideImageTest, anImagePastedIntoANewCardStaysInsideItsFieldAsItGrows)
     EXPECT_LE(image->geometry().right(), image->parentWidget()->width());
     EXPECT_LT(image->maximum(), editor->imageWidth());
     click(u"card-editor-save"_s);
-    ASSERT_EQ(lastCard()->images.size(), 1);
-    EXPECT_EQ(lastCard()->images.first()->displayWidth, int(std::lround(image->maximum())));
+    ASSERT_EQ(lastCard()->images().size(), 1);
+    EXPECT_EQ(lastCard()->images().first()->displayWidth, int(std::lround(image->maximum())));
 }
 
 // --- image masks
@@ -1291,7 +1291,7 @@ protected:
     {
         QList<FlashcardRef> out;
         for (const FlashcardRef &c : cards->library()->cards) {
-            if (c->mask)
+            if (c->mask())
                 out.append(c);
         }
         return out;
@@ -1419,9 +1419,9 @@ TEST_F(PictureAreaTest, threeDrawnMasksAreCountedAndSaveAsThreeCardsOfOneGroup)
     ASSERT_EQ(made.size(), 3);
     QList<int> asked;
     for (const FlashcardRef &c : made) {
-        asked.append(*c->mask);
-        EXPECT_EQ(c->group, made.first()->group);
-        EXPECT_EQ(c->masks.size(), 3);
+        asked.append(*c->mask());
+        EXPECT_EQ(c->group(), made.first()->group());
+        EXPECT_EQ(c->masks().size(), 3);
         EXPECT_EQ(c->back->plainText(), u"Legenda"_s);
         ASSERT_EQ(c->front->imageIds().size(), 1);
         EXPECT_EQ(c->image(c->front->imageIds().first())->name, u"mapa.png"_s);
@@ -1627,7 +1627,7 @@ TEST_F(FlashcardEditorTest, aSaveOverACardChangedElsewhereIsRefusedButAReviewInB
     click(u"card-editor-save"_s);
     EXPECT_EQ(errorText(), u"<none>"_s);
     EXPECT_EQ(cards->cardById(u"a1"_s)->back->text(), u"Meu verso"_s);
-    EXPECT_TRUE(cards->cardById(u"a1"_s)->memory.has_value());
+    EXPECT_TRUE(cards->cardById(u"a1"_s)->memory != nullptr);
     delete window;
     window = nullptr;
 
@@ -1635,7 +1635,7 @@ TEST_F(FlashcardEditorTest, aSaveOverACardChangedElsewhereIsRefusedButAReviewInB
     open(cards->cardById(u"a1"_s));
     write(editor->back(), u"Outro verso"_s);
     const FlashcardRef now = cards->cardById(u"a1"_s);
-    ASSERT_TRUE(cards->editCard(u"a1"_s, now->front, NoteDocument::plain(u"Do painel"_s), now->hint, {},
+    ASSERT_TRUE(cards->editCard(u"a1"_s, now->front, NoteDocument::plain(u"Do painel"_s), now->hint(), {},
                                 u"bio"_s, std::nullopt));
     click(u"card-editor-save"_s);
     EXPECT_EQ(errorText(),

@@ -18,8 +18,8 @@ QList<CardManageItem> cardManageItems(const Flashcard &card)
     QList<CardManageItem> out;
     for (const CardFlag flag : kCardFlags)
         out.append(CardManageItem{
-            .value = u"flag-"_s + nameOf(flag), .label = flagLabel(flag), .checked = card.flag == flag});
-    if (card.flag)
+            .value = u"flag-"_s + nameOf(flag), .label = flagLabel(flag), .checked = card.flag() == flag});
+    if (card.flag())
         out.append(CardManageItem{.value = u"flag-none"_s, .label = u"Tirar marcador"_s});
     out.append(CardManageItem{.divider = true});
     out.append(CardManageItem{.value = u"due"_s, .label = u"Definir data de revisão…"_s});

@@ -254,8 +254,8 @@ public:
                 return TirColors::hairline(0.03);
             return {};
         case Qt::DecorationRole:
-            if (card.flag && (column == CardColumn::flag || (column == CardColumn::card && !_flagShown)))
-                return _marks[std::size_t(*card.flag)];
+            if (card.flag() && (column == CardColumn::flag || (column == CardColumn::card && !_flagShown)))
+                return _marks[std::size_t(*card.flag())];
             return {};
         default:
             return {};
@@ -275,7 +275,7 @@ private:
         case CardColumn::card:
             return cardQuestionText(card);
         case CardColumn::flag:
-            return card.flag ? flagLabel(*card.flag) : QString();
+            return card.flag() ? flagLabel(*card.flag()) : QString();
         case CardColumn::type:
             return cardTypeLabel(card);
         case CardColumn::due:
@@ -289,7 +289,7 @@ private:
     {
         switch (column) {
         case CardColumn::flag:
-            return card.flag ? flagColor(*card.flag) : TirColors::lightInk;
+            return card.flag() ? flagColor(*card.flag()) : TirColors::lightInk;
         case CardColumn::type:
         case CardColumn::deck:
             return TirColors::muted;
@@ -494,7 +494,7 @@ CardPanel::CardPanel(CardPanelArgs args, QWidget *parent)
             if (!card)
                 return;
             (void)_cards->setFlag(card->id,
-                                  card->flag == flag ? std::nullopt : std::optional<CardFlag>(flag));
+                                  card->flag() == flag ? std::nullopt : std::optional<CardFlag>(flag));
         });
         _sideFlags.append(chip);
         flags->addWidget(chip);
@@ -759,7 +759,7 @@ void CardPanel::refreshSide()
     }
     for (qsizetype i = 0; i < _sideFlags.size(); ++i) {
         const QSignalBlocker quiet(_sideFlags[i]);
-        _sideFlags[i]->setChecked(card->flag == kCardFlags[std::size_t(i)]);
+        _sideFlags[i]->setChecked(card->flag() == kCardFlags[std::size_t(i)]);
     }
     if (!_args.sideEditor || (_editor && _editorCardId == card->id) || !_wide)
         return;
@@ -1104,7 +1104,7 @@ QList<std::pair<QString, QString>> CardPanel::menuEntries(const FlashcardRef &ca
     out.append({QString(), QString()});
     for (const CardFlag flag : kCardFlags)
         out.append({u"flag-"_s + nameOf(flag), flagLabel(flag)});
-    if (bulk || card->flag)
+    if (bulk || card->flag())
         out.append({u"flag-none"_s, u"Tirar marcador"_s});
     out.append({QString(), QString()});
     out.append({u"due"_s, u"Definir data de revisão…"_s});
@@ -1136,7 +1136,7 @@ void CardPanel::openMenu(const QPoint &viewportPos)
                                                            : u"card-manage-"_s + value);
         if (!bulk && value.startsWith(u"flag-"_s) && value != u"flag-none"_s) {
             action->setCheckable(true);
-            action->setChecked(card->flag && u"flag-"_s + nameOf(*card->flag) == value);
+            action->setChecked(card->flag() && u"flag-"_s + nameOf(*card->flag()) == value);
         }
         if (value.startsWith(u"flag-"_s) && value != u"flag-none"_s) {
             if (const auto flag = cardFlagNamed(QStringView(value).mid(5)))
@@ -1480,8 +1480,8 @@ QCoro::Task<std::optional<DateTime>> askReviewDate(QWidget *context, FlashcardRe
     std::optional<DateTime> current;
     if (card->memory)
         current = card->memory->due;
-    else if (card->notBefore)
-        current = card->notBefore;
+    else if (card->notBefore())
+        current = card->notBefore();
     DateTime chosen = today;
     if (current && startOfLocalDay(*current) >= today)
         chosen = startOfLocalDay(*current);

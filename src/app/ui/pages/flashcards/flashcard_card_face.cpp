@@ -194,14 +194,14 @@ QString answerLabelOf(CardRating rating)
 
 NoteDocumentRef shownCardFront(const Flashcard &card, bool flipped)
 {
-    if (!card.cloze)
+    if (!card.cloze())
         return card.front;
-    return flipped ? clozeAnswer(*card.front, *card.cloze) : clozeQuestion(*card.front, *card.cloze);
+    return flipped ? clozeAnswer(*card.front, *card.cloze()) : clozeQuestion(*card.front, *card.cloze());
 }
 
 NoteImageRef cardOcclusionImage(const Flashcard &card)
 {
-    if (!card.mask)
+    if (!card.mask())
         return {};
     const QStringList ids = card.front->imageIds();
     return ids.isEmpty() ? NoteImageRef() : card.image(ids.first());
@@ -479,12 +479,12 @@ void CardFace::build()
         stack->addSpacing(16);
     }
     if (const NoteImageRef picture = cardOcclusionImage(card)) {
-        auto *view =
-            new OcclusionView(_args.images, picture, card.masks, card.mask.value_or(0), _args.flipped, 520);
+        auto *view = new OcclusionView(_args.images, picture, card.masks(), card.mask().value_or(0),
+                                       _args.flipped, 520);
         view->setObjectName(u"card-review-occlusion"_s);
         stack->addWidget(view);
     } else {
-        auto *front = new FlashcardText(_front, 28, Qt::AlignHCenter, card.images, _args.images);
+        auto *front = new FlashcardText(_front, 28, Qt::AlignHCenter, card.images(), _args.images);
         front->setObjectName(u"card-review-front"_s);
         stack->addWidget(front);
     }
@@ -512,7 +512,7 @@ void CardFace::build()
         });
         stack->addWidget(hint, 0, Qt::AlignHCenter);
         if (_hintShown) {
-            auto *text = new FlashcardText(card.hint, 16, Qt::AlignHCenter, card.images, _args.images);
+            auto *text = new FlashcardText(card.hint(), 16, Qt::AlignHCenter, card.images(), _args.images);
             text->setObjectName(u"card-review-hint-text"_s);
             stack->addWidget(text);
         }
@@ -524,7 +524,7 @@ void CardFace::build()
         setFillColor(divider, TirColors::hairline(0.12));
         stack->addWidget(divider);
         stack->addSpacing(24);
-        auto *back = new FlashcardText(card.back, 20, Qt::AlignHCenter, card.images, _args.images);
+        auto *back = new FlashcardText(card.back, 20, Qt::AlignHCenter, card.images(), _args.images);
         back->setObjectName(u"card-review-back"_s);
         stack->addWidget(back);
     }

@@ -72,7 +72,7 @@ std::optional<DateTime> dueOf(const Flashcard &card)
 {
     if (card.memory)
         return card.memory->due;
-    return card.notBefore;
+    return card.notBefore();
 }
 
 // A large count over its small label.
@@ -484,8 +484,8 @@ void FlashcardReview::render()
         auto *row = new QHBoxLayout(state);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        if (_current && _current->flag) {
-            QLabel *flag = reviewLabel(flagLabel(*_current->flag), 12, 700, 0xFFFFB86B);
+        if (_current && _current->flag()) {
+            QLabel *flag = reviewLabel(flagLabel(*_current->flag()), 12, 700, 0xFFFFB86B);
             flag->setObjectName(u"card-review-flag"_s);
             flag->setWordWrap(false);
             row->addWidget(flag);

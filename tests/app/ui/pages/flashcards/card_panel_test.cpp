@@ -42,7 +42,7 @@ FlashcardRef flagged(const QString &id, const QString &discipline, std::optional
                      std::optional<CardFlag> flag)
 {
     Flashcard c = *card(id, discipline, std::move(topicId));
-    c.flag = flag;
+    c.setFlag(flag);
     return makeRef<Flashcard>(std::move(c));
 }
 
@@ -322,7 +322,7 @@ TEST_F(CardPanelTest, theSidePaneShowsFromAWideBodyOn)
     // A chip of the flag the card has takes it off.
     find<QAbstractButton>(u"card-panel-flag-critical"_s)->click();
     settleUi();
-    EXPECT_FALSE(cards->cardById(u"a1"_s)->flag);
+    EXPECT_FALSE(cards->cardById(u"a1"_s)->flag());
     EXPECT_EQ(notice(), u"<none>"_s);
 
     ASSERT_TRUE(cards->deleteCard(u"a1"_s));
@@ -484,7 +484,7 @@ TEST_F(CardPanelTest, deletesAreUndoneOnlyWhileNothingChangedSince)
     ASSERT_TRUE(cards->setFlag(u"a4"_s, CardFlag::important));
     undo();
     EXPECT_EQ(notice(), u"Os cards mudaram depois disso. Nada foi desfeito, para manter suas alterações."_s);
-    EXPECT_EQ(cards->cardById(u"a4"_s)->flag, CardFlag::important);
+    EXPECT_EQ(cards->cardById(u"a4"_s)->flag(), CardFlag::important);
     EXPECT_FALSE(cards->cardById(u"h1"_s));
 
     // A card already gone is not reported as deleted: the last notice stays.
@@ -505,8 +505,8 @@ TEST_F(CardPanelTest, bulkFlagsAndMovesCountWhatChanged)
         NoteStyle two;
         two.cloze = 2;
         c.front = NoteDocument::make({NoteRun(u"x"_s, one), NoteRun(u"y"_s, two)});
-        c.cloze = id == u"z1"_s ? 1 : 2;
-        c.group = u"g"_s;
+        c.setCloze(id == u"z1"_s ? 1 : 2);
+        c.setGroup(u"g"_s);
         library.cards.append(makeRef<Flashcard>(std::move(c)));
     }
     open(library);
@@ -518,7 +518,7 @@ TEST_F(CardPanelTest, bulkFlagsAndMovesCountWhatChanged)
     EXPECT_EQ(marked().size(), 3);
     menu(u"a2"_s, u"flag-veryImportant"_s);
     EXPECT_EQ(notice(), u"3 cards marcados: Muito importante."_s);
-    EXPECT_EQ(cards->cardById(u"a3"_s)->flag, CardFlag::veryImportant);
+    EXPECT_EQ(cards->cardById(u"a3"_s)->flag(), CardFlag::veryImportant);
 
     // One card into its own place: the dialog closes and nothing new is said.
     click(u"h1"_s);
@@ -553,7 +553,7 @@ TEST_F(CardPanelTest, bulkActionsAskTheSideEditorBeforeStartingItOver)
     editorLog.clear();
     menu(u"a2"_s, u"flag-critical"_s);
     EXPECT_EQ(editorLog, QStringList{u"ask a1"_s});
-    EXPECT_FALSE(cards->cardById(u"a2"_s)->flag);
+    EXPECT_FALSE(cards->cardById(u"a2"_s)->flag());
     EXPECT_EQ(notice(), u"<none>"_s);
 
     editorSaves = true;
@@ -561,7 +561,7 @@ TEST_F(CardPanelTest, bulkActionsAskTheSideEditorBeforeStartingItOver)
     menu(u"a2"_s, u"flag-critical"_s);
     ASSERT_FALSE(editorLog.isEmpty());
     EXPECT_EQ(editorLog.first(), u"ask a1"_s);
-    EXPECT_EQ(cards->cardById(u"a2"_s)->flag, CardFlag::critical);
+    EXPECT_EQ(cards->cardById(u"a2"_s)->flag(), CardFlag::critical);
 }
 
 TEST_F(CardPanelTest, reviewDateDialogStartsOnTheCardsDayWithinTenYears)
@@ -577,7 +577,7 @@ TEST_F(CardPanelTest, reviewDateDialogStartsOnTheCardsDayWithinTenYears)
     const Case cases[] = {
         {"a new card", [](Flashcard &) {}, u"card-due-today"_s, u"O card volta hoje."_s},
         {"waiting until tomorrow",
-         [now](Flashcard &c) { c.notBefore = startOfLocalDay(now).addDays(1).toUtc(); },
+         [now](Flashcard &c) { c.setNotBefore(startOfLocalDay(now).addDays(1).toUtc()); },
          u"card-due-tomorrow"_s, u"O card volta amanhã."_s},
         {"due in the past",
          [now](Flashcard &c) {

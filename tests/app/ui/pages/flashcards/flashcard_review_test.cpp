@@ -94,8 +94,8 @@ FlashcardRef clozeCard(const QString &id, int asked, int minute)
     c.front = NoteDocument::make({NoteRun(u"Paris é a "_s), NoteRun(u"capital"_s, one), NoteRun(u" da "_s),
                                   NoteRun(u"França"_s, two)});
     c.back = emptyCardSide();
-    c.cloze = asked;
-    c.group = u"g1"_s;
+    c.setCloze(asked);
+    c.setGroup(u"g1"_s);
     c.created = DateTime::utc(2026, 1, 1, 0, minute);
     return makeRef<Flashcard>(std::move(c));
 }
@@ -106,12 +106,12 @@ FlashcardRef maskCard(const QString &id, int minute)
     Flashcard c = *card(id, u"bio"_s);
     c.front = NoteDocument::make({NoteRun::ofImage(u"pic"_s)});
     c.back = NoteDocument::plain(u"Mitocôndria"_s);
-    c.images = {makeRef<NoteImage>(NoteImage::placed(u"pic"_s, u"celula.png"_s, 400, 200))};
-    c.masks = {CardMask{.n = 1, .left = 0.1, .top = 0.1, .width = 0.2, .height = 0.2},
-               CardMask{.n = 2, .left = 0.4, .top = 0.4, .width = 0.2, .height = 0.2},
-               CardMask{.n = 3, .left = 0.7, .top = 0.7, .width = 0.2, .height = 0.2}};
-    c.mask = 2;
-    c.group = u"g2"_s;
+    c.setImages({makeRef<NoteImage>(NoteImage::placed(u"pic"_s, u"celula.png"_s, 400, 200))});
+    c.setMasks({CardMask{.n = 1, .left = 0.1, .top = 0.1, .width = 0.2, .height = 0.2},
+                CardMask{.n = 2, .left = 0.4, .top = 0.4, .width = 0.2, .height = 0.2},
+                CardMask{.n = 3, .left = 0.7, .top = 0.7, .width = 0.2, .height = 0.2}});
+    c.setMask(2);
+    c.setGroup(u"g2"_s);
     c.created = DateTime::utc(2026, 1, 1, 0, minute);
     return makeRef<Flashcard>(std::move(c));
 }
@@ -368,8 +368,8 @@ TEST_F(FlashcardReviewTest, undoPutsTheScheduleBackAndKeepsLaterEditsOfTheCard)
 
     // The answered card is edited, flagged and moved meanwhile (the editor, the manager).
     const FlashcardRef answered = cards->cardById(u"a"_s);
-    ASSERT_TRUE(cards->editCard(u"a"_s, NoteDocument::plain(u"Frente nova"_s), answered->back, answered->hint,
-                                answered->images, u"bio"_s, std::nullopt));
+    ASSERT_TRUE(cards->editCard(u"a"_s, NoteDocument::plain(u"Frente nova"_s), answered->back,
+                                answered->hint(), answered->images(), u"bio"_s, std::nullopt));
     ASSERT_TRUE(cards->setFlag(u"a"_s, CardFlag::important));
     settle();
 
@@ -380,7 +380,7 @@ TEST_F(FlashcardReviewTest, undoPutsTheScheduleBackAndKeepsLaterEditsOfTheCard)
     EXPECT_FALSE(undone->memory) << "new again";
     EXPECT_TRUE(undone->answers.isEmpty());
     EXPECT_EQ(undone->front->plainText(), u"Frente nova"_s) << "the edit stays";
-    EXPECT_EQ(undone->flag, CardFlag::important) << "the flag stays";
+    EXPECT_EQ(undone->flag(), CardFlag::important) << "the flag stays";
     EXPECT_EQ(question(), u"Frente nova"_s);
     EXPECT_EQ(find(u"card-review-undo"_s), nullptr);
 }
@@ -486,8 +486,8 @@ TEST_F(FlashcardReviewTest, anEditShowsAtOnceAndAMoveOutOfTodayGoesOnToTheNextCa
     key(Qt::Key_Space);
     key(Qt::Key_Space);
     const FlashcardRef a = cards->cardById(u"a"_s);
-    ASSERT_TRUE(cards->editCard(u"a"_s, a->front, NoteDocument::plain(u"Verso novo"_s), a->hint, a->images,
-                                u"bio"_s, std::nullopt));
+    ASSERT_TRUE(cards->editCard(u"a"_s, a->front, NoteDocument::plain(u"Verso novo"_s), a->hint(),
+                                a->images(), u"bio"_s, std::nullopt));
     settle();
     EXPECT_EQ(shownId(), u"a"_s);
     EXPECT_TRUE(review->showsBack());
@@ -502,7 +502,7 @@ TEST_F(FlashcardReviewTest, anEditShowsAtOnceAndAMoveOutOfTodayGoesOnToTheNextCa
 TEST_F(FlashcardReviewTest, theHintShowsOnlyOnAPressAndStaysAfterTheFlip)
 {
     Flashcard hinted = *card(u"h"_s, u"bio"_s);
-    hinted.hint = NoteDocument::plain(u"Pense na célula"_s);
+    hinted.setHint(NoteDocument::plain(u"Pense na célula"_s));
     open(test::library({}, {makeRef<Flashcard>(hinted), withCreated(card(u"plain"_s, u"bio"_s), 5)}));
     key(Qt::Key_Space);
     auto *hint = find<QAbstractButton>(u"card-review-hint"_s);
@@ -546,7 +546,7 @@ TEST_F(FlashcardReviewTest, theHintShowsOnlyOnAPressAndStaysAfterTheFlip)
 TEST_F(FlashcardReviewTest, aClickOnTheHintLeavesSpaceToShowTheAnswer)
 {
     Flashcard hinted = *card(u"h"_s, u"bio"_s);
-    hinted.hint = NoteDocument::plain(u"Pense na célula"_s);
+    hinted.setHint(NoteDocument::plain(u"Pense na célula"_s));
     open(test::library({}, {makeRef<Flashcard>(hinted)}));
     key(Qt::Key_Space);
     auto *hint = find<QAbstractButton>(u"card-review-hint"_s);
@@ -565,7 +565,7 @@ TEST_F(FlashcardReviewTest, aClickOnTheHintLeavesSpaceToShowTheAnswer)
 TEST_F(FlashcardReviewTest, theHintGalaxyFadesOnAcrossTheFacesBuiltByThePressAndTheFlip)
 {
     Flashcard hinted = *card(u"h"_s, u"bio"_s);
-    hinted.hint = NoteDocument::plain(u"Pense na célula"_s);
+    hinted.setHint(NoteDocument::plain(u"Pense na célula"_s));
     open(test::library({}, {makeRef<Flashcard>(hinted)}));
     key(Qt::Key_Space);
     setReducedMotion(false);
@@ -700,7 +700,7 @@ TEST_F(FlashcardReviewTest, manageRunsTheCardActionsOnTheShownCard)
     };
 
     pick(u"flag-critical"_s);
-    EXPECT_EQ(cards->cardById(u"a"_s)->flag, CardFlag::critical);
+    EXPECT_EQ(cards->cardById(u"a"_s)->flag(), CardFlag::critical);
     EXPECT_EQ(shownId(), u"a"_s) << "a flag keeps the card on screen";
     EXPECT_NE(find(u"card-review-flag"_s), nullptr);
     ASSERT_NE(host->current(), nullptr);

@@ -1173,7 +1173,7 @@ TEST_F(FlashcardsPageTest, theCardListMenuFlagsAndDeletesACardWithUndoFromThePag
     };
 
     pick(u"a"_s, u"flag-critical"_s);
-    ASSERT_EQ(cards->cardById(u"a"_s)->flag, CardFlag::critical);
+    ASSERT_EQ(cards->cardById(u"a"_s)->flag(), CardFlag::critical);
     EXPECT_EQ(notice(), u"Marcado: "_s + flagLabel(CardFlag::critical) + u"."_s);
     {
         // The flags are on/off entries: the card's own is checked, its label left as it is.
@@ -1194,7 +1194,7 @@ TEST_F(FlashcardsPageTest, theCardListMenuFlagsAndDeletesACardWithUndoFromThePag
     }
     // The card's own flag is offered to be taken off.
     pick(u"a"_s, u"flag-none"_s);
-    EXPECT_FALSE(cards->cardById(u"a"_s)->flag);
+    EXPECT_FALSE(cards->cardById(u"a"_s)->flag());
 
     pick(u"a"_s, u"delete"_s);
     EXPECT_EQ(cards->cardById(u"a"_s), nullptr);

@@ -1,7 +1,10 @@
 // The texts read from one card file kept side by side in a few large blocks instead of one block
 // each. Every text handed out is an ordinary QString that holds a reference to its block: copies
 // share it, a change detaches as for any shared text, and a block goes when its last text does.
+// The plain sides made of them are kept side by side too (NoteDocumentBlocks).
 #pragma once
+
+#include "domain/notes/note_document_blocks.h"
 
 #include <QString>
 
@@ -17,10 +20,13 @@ public:
     /** The same text, kept in the current block; an empty or a long text is handed back as it
      *  is. */
     [[nodiscard]] QString keep(const QString &text);
+    /** NoteDocument::plain of the text kept. */
+    [[nodiscard]] NoteDocumentRef plainSide(const QString &text);
 
 private:
     QString::DataPointer _block;
     qsizetype _used = 0;
+    NoteDocumentBlocks _sides;
 };
 
 } // namespace tirven

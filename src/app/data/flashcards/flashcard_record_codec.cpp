@@ -134,8 +134,10 @@ NoteDocumentRef cardPulledSide(JsonPullReader &r, CardTextArena *texts)
 {
     if (!r.atText())
         return readNoteDocument(r);
-    const QString text = cardPulledText(r, texts);
-    return text.isEmpty() ? emptyCardSide() : NoteDocument::plain(text);
+    const QString text = r.text();
+    if (text.isEmpty())
+        return emptyCardSide();
+    return texts ? texts->plainSide(text) : NoteDocument::plain(text);
 }
 
 CardMemory readCardMemory(JsonPullReader &r)

@@ -4,13 +4,14 @@
 // The plain sides made of them are kept side by side too (NoteDocumentBlocks).
 #pragma once
 
+#include "data/notes/note_text_keeper.h"
 #include "domain/notes/note_document_blocks.h"
 
 #include <QString>
 
 namespace tirven {
 
-class CardTextArena {
+class CardTextArena final : public NoteTextKeeper {
 public:
     CardTextArena() = default;
     CardTextArena(const CardTextArena &) = delete;
@@ -19,7 +20,7 @@ public:
 
     /** The same text, kept in the current block; an empty or a long text is handed back as it
      *  is. */
-    [[nodiscard]] QString keep(const QString &text);
+    [[nodiscard]] QString keep(const QString &text) override;
     /** NoteDocument::plain of the text kept. */
     [[nodiscard]] NoteDocumentRef plainSide(const QString &text);
 

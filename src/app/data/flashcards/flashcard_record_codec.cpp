@@ -133,7 +133,7 @@ QString cardPulledText(JsonPullReader &r, CardTextArena *texts)
 NoteDocumentRef cardPulledSide(JsonPullReader &r, CardTextArena *texts)
 {
     if (!r.atText())
-        return readNoteDocument(r);
+        return readNoteDocument(r, texts);
     const QString text = r.text();
     if (text.isEmpty())
         return emptyCardSide();

@@ -9,8 +9,8 @@ struct NoteDocumentBlocks::Block {
 
     // Room for one document, made in place when it is handed out.
     union Slot {
-        Slot() {}
-        ~Slot() {}
+        Slot() { }
+        ~Slot() { }
         NoteDocument document;
     };
 

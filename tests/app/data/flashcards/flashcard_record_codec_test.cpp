@@ -573,6 +573,20 @@ TEST(FlashcardJson, straightReaderKeepsAStyledSideInABlockOfItsSize)
         EXPECT_EQ(toJson(card), toJson(flashcardFromJson(parseJson(QString::fromStdString(text)))));
         EXPECT_EQ(card.front->runs().size(), count);
         EXPECT_EQ(card.front->runs().capacity(), count);
+
+        // As a card file is read: the runs' texts side by side in the file's arena.
+        const Flashcard kept = [&] {
+            CardTextArena arena;
+            JsonPullReader again(QByteArrayView(text.data(), qsizetype(text.size())));
+            Flashcard read = readFlashcard(again, &arena);
+            again.finish();
+            return read;
+        }();
+        EXPECT_EQ(toJson(kept), toJson(card));
+        const QList<NoteRun> &runs = kept.front->runs();
+        for (qsizetype i = 1; i < runs.size(); ++i)
+            EXPECT_EQ(runs.at(i).text().constData(),
+                      runs.at(i - 1).text().constData() + runs.at(i - 1).text().size() + 1);
     }
 }
 

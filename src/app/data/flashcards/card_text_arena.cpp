@@ -36,4 +36,9 @@ QString CardTextArena::keep(const QString &text)
     return QString(QString::DataPointer(_block.d_ptr(), start, n));
 }
 
+NoteDocumentRef CardTextArena::plainSide(const QString &text)
+{
+    return _sides.plain(keep(text));
+}
+
 } // namespace tirven

@@ -133,9 +133,11 @@ QString cardPulledText(JsonPullReader &r, CardTextArena *texts)
 NoteDocumentRef cardPulledSide(JsonPullReader &r, CardTextArena *texts)
 {
     if (!r.atText())
-        return readNoteDocument(r);
-    const QString text = cardPulledText(r, texts);
-    return text.isEmpty() ? emptyCardSide() : NoteDocument::plain(text);
+        return readNoteDocument(r, texts);
+    const QString text = r.text();
+    if (text.isEmpty())
+        return emptyCardSide();
+    return texts ? texts->plainSide(text) : NoteDocument::plain(text);
 }
 
 CardMemory readCardMemory(JsonPullReader &r)

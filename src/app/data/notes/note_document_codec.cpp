@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/json_pull_reader.h"
+#include "data/notes/note_text_keeper.h"
 
 #include <nlohmann/json.hpp>
 
@@ -146,7 +147,7 @@ NoteMath pulledNoteMath(JsonPullReader &r)
     return NoteMath{.kind = *kind, .top = NoteMath::checkPart(top), .bottom = NoteMath::checkPart(bottom)};
 }
 
-NoteRun pulledNoteRun(JsonPullReader &r)
+NoteRun pulledNoteRun(JsonPullReader &r, NoteTextKeeper *texts)
 {
     r.beginObject();
     const auto member = [&](std::string_view key) {
@@ -159,7 +160,7 @@ NoteRun pulledNoteRun(JsonPullReader &r)
     member("style");
     const NoteStyle style = pulledNoteStyle(r);
     if (!r.next())
-        return NoteRun(std::move(text), style);
+        return NoteRun(texts ? texts->keep(text) : std::move(text), style);
     if (text != objectText())
         throw JsonPullReader::Unexpected{};
     std::optional<NoteRun> run;
@@ -317,12 +318,12 @@ NoteDocumentRef noteDocumentFromJson(const Json &array)
     return NoteDocument::make(std::move(runs));
 }
 
-NoteDocumentRef readNoteDocument(JsonPullReader &reader)
+NoteDocumentRef readNoteDocument(JsonPullReader &reader, NoteTextKeeper *texts)
 {
     QList<NoteRun> runs;
     reader.beginArray();
     while (reader.next())
-        runs.append(pulledNoteRun(reader));
+        runs.append(pulledNoteRun(reader, texts));
     // The document keeps its list for good: a block of its size, not of the last growth's (a
     // styled side of three runs took room for six).
     runs.squeeze();

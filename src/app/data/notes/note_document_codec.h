@@ -9,6 +9,7 @@
 namespace tirven {
 
 class JsonPullReader;
+class NoteTextKeeper;
 
 /** Every key but "cloze" (only when set) and "align" (only when not left); size as a real. */
 [[nodiscard]] Json toJson(const NoteStyle &style);
@@ -37,7 +38,8 @@ class JsonPullReader;
  * read straight from the text into the document noteDocumentFromJson makes of it. Throws
  * JsonPullReader::Unexpected for any other layout and the rules' errors for runs they refuse:
  * either way the caller reads the text through the document reader, which decides how it fails.
+ * The texts of the runs go to `texts` when there is one.
  */
-[[nodiscard]] NoteDocumentRef readNoteDocument(JsonPullReader &reader);
+[[nodiscard]] NoteDocumentRef readNoteDocument(JsonPullReader &reader, NoteTextKeeper *texts = nullptr);
 
 } // namespace tirven

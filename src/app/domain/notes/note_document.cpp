@@ -4,10 +4,14 @@
 #include "domain/notes/note_image.h"
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace tirven {
+
+// A library holds one document per card side, most of them plain: a text and one word.
+static_assert(sizeof(NoteDocument) <= sizeof(QString) + sizeof(void *));
 
 namespace {
 
@@ -102,15 +106,45 @@ bool alignParagraphs(QList<NoteRun> &runs)
 } // namespace
 
 NoteDocument::NoteDocument(QList<NoteRun> runs)
-    : _runs(merged(runs))
+    : _made(0)
 {
-    alignParagraphs(_runs);
+    // Normalised aside first: a refusal leaves nothing built to undo.
+    QList<NoteRun> normal = merged(runs);
+    alignParagraphs(normal);
+    new (&_runs) QList<NoteRun>(std::move(normal));
 }
 
 NoteDocument::NoteDocument(PlainText text)
     : _text(std::move(text.text))
-    , _plain(true)
+    , _made(kHeldAsText)
 {
+}
+
+NoteDocument::~NoteDocument()
+{
+    const std::uintptr_t bits = _made.load(std::memory_order_acquire);
+    void *made = reinterpret_cast<void *>(bits & ~kHeldAsText);
+    if (bits & kHeldAsText) {
+        delete static_cast<QList<NoteRun> *>(made);
+        _text.~QString();
+    } else {
+        delete static_cast<QString *>(made);
+        _runs.~QList();
+    }
+}
+
+template<class T, class Make>
+const T &NoteDocument::madeOnce(Make make) const
+{
+    const std::uintptr_t bits = _made.load(std::memory_order_acquire);
+    if (bits & ~kHeldAsText)
+        return *reinterpret_cast<const T *>(bits & ~kHeldAsText);
+    auto made = std::make_unique<T>(make());
+    std::uintptr_t expected = bits & kHeldAsText;
+    if (_made.compare_exchange_strong(expected, reinterpret_cast<std::uintptr_t>(made.get()) | expected,
+                                      std::memory_order_acq_rel, std::memory_order_acquire))
+        return *made.release();
+    return *reinterpret_cast<const T *>(expected & ~kHeldAsText);
 }
 
 NoteDocumentRef NoteDocument::make(QList<NoteRun> runs)
@@ -128,24 +162,29 @@ NoteDocumentRef NoteDocument::plain(const QString &text)
 
 const QList<NoteRun> &NoteDocument::runs() const
 {
-    if (_plain)
-        std::call_once(_once, [this] {
-            _runs = QList<NoteRun>{NoteRun(_text)};
-            _listed.store(true, std::memory_order_release);
-        });
-    return _runs;
+    if (!heldAsText())
+        return _runs;
+    return madeOnce<QList<NoteRun>>([this] { return QList<NoteRun>{NoteRun(_text)}; });
 }
 
 bool NoteDocument::isPlain() const
 {
-    return _plain || (_runs.size() == 1 && _runs.first().isText() && _runs.first().style() == NoteStyle{});
+    return heldAsText()
+        || (_runs.size() == 1 && _runs.first().isText() && _runs.first().style() == NoteStyle{});
 }
 
 const QString &NoteDocument::text() const
 {
-    if (_plain)
+    if (heldAsText())
         return _text;
-    std::call_once(_once, [this] {
+    if (_runs.isEmpty()) {
+        static const QString none;
+        return none;
+    }
+    return madeOnce<QString>([this] {
+        // One run's text is the whole text: shared, not copied.
+        if (_runs.size() == 1)
+            return _runs.first().text();
         qsizetype length = 0;
         for (const NoteRun &run : _runs)
             length += run.text().size();
@@ -153,9 +192,8 @@ const QString &NoteDocument::text() const
         joined.reserve(length);
         for (const NoteRun &run : _runs)
             joined += run.text();
-        _text = std::move(joined);
+        return joined;
     });
-    return _text;
 }
 
 } // namespace tirven

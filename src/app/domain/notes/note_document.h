@@ -12,7 +12,7 @@
 #include <QStringView>
 
 #include <atomic>
-#include <mutex>
+#include <cstdint>
 #include <optional>
 
 namespace tirven {
@@ -21,6 +21,8 @@ class NoteDocument;
 using NoteDocumentRef = Ref<NoteDocument>;
 
 class NoteDocument {
+    friend class NoteDocumentBlocks;
+
     /** What `plain` hands its constructor: a non-empty text kept as it is. */
     struct PlainText {
         QString text;
@@ -34,6 +36,7 @@ public:
     explicit NoteDocument(QList<NoteRun> runs = {});
     NoteDocument(const NoteDocument &) = delete;
     NoteDocument &operator=(const NoteDocument &) = delete;
+    ~NoteDocument();
 
     [[nodiscard]] static NoteDocumentRef make(QList<NoteRun> runs);
     /** One text run in the default style; the empty text gives the empty document. */
@@ -44,11 +47,15 @@ public:
      *  over a whole library asks (text, emptiness, plainness, plain text, image ids) answers such
      *  a document without listing it. */
     [[nodiscard]] const QList<NoteRun> &runs() const;
-    [[nodiscard]] bool isEmpty() const { return !_plain && _runs.isEmpty(); }
+    [[nodiscard]] bool isEmpty() const { return !heldAsText() && _runs.isEmpty(); }
     /** One text run in the default style (what `plain` makes of a non-empty text). */
     [[nodiscard]] bool isPlain() const;
     /** False while a plain document has not listed its runs; true for any other. */
-    [[nodiscard]] bool runsListed() const { return !_plain || _listed.load(std::memory_order_acquire); }
+    [[nodiscard]] bool runsListed() const
+    {
+        const std::uintptr_t bits = _made.load(std::memory_order_acquire);
+        return !(bits & kHeldAsText) || (bits & ~kHeldAsText);
+    }
     /** The run texts joined; offsets into a document are offsets into this text. */
     [[nodiscard]] const QString &text() const;
 
@@ -97,14 +104,21 @@ public:
     explicit NoteDocument(PlainText text);
 
 private:
-    // Exactly one of the two is made late, once, from the other: the runs of a plain document,
-    // the joined text of any other. Documents are read from workers (a save writes them), so
-    // that happens under the flag.
-    mutable QList<NoteRun> _runs;
-    mutable QString _text;
-    mutable std::once_flag _once;
-    mutable std::atomic<bool> _listed = false;
-    bool _plain = false;
+    // A plain document holds its text, any other its runs; the other form is made late, once,
+    // on the heap, and `_made` points at it. Documents are read from workers (a save writes
+    // them): the first to make it publishes it, a second maker drops its own. The lowest bit of
+    // `_made` tells which form is held, so that a library's plain sides take 32 bytes each.
+    static constexpr std::uintptr_t kHeldAsText = 1;
+
+    [[nodiscard]] bool heldAsText() const { return _made.load(std::memory_order_relaxed) & kHeldAsText; }
+    template<class T, class Make>
+    const T &madeOnce(Make make) const;
+
+    union {
+        QList<NoteRun> _runs;
+        QString _text;
+    };
+    mutable std::atomic<std::uintptr_t> _made;
 };
 
 /** The document without cloze numbers; `document` itself when no run has one. */

@@ -107,7 +107,7 @@ QString plainTextOf(const QList<NoteRun> &runs)
 
 QString NoteDocument::plainText() const
 {
-    if (_plain)
+    if (heldAsText())
         return _text;
     return plainTextOf(_runs);
 }
@@ -120,7 +120,7 @@ QString NoteDocument::plainTextRange(qsizetype start, qsizetype end) const
 QStringList NoteDocument::imageIds() const
 {
     QStringList ids;
-    if (_plain)
+    if (heldAsText())
         return ids;
     for (const NoteRun &run : _runs) {
         if (run.isImage() && !ids.contains(*run.imageId()))

@@ -2,6 +2,9 @@
 
 namespace tirven {
 
+// A run is what a styled card side is made of: a library holds tens of thousands of them.
+static_assert(sizeof(NoteRun) <= sizeof(QString) + sizeof(NoteStyle) + sizeof(void *));
+
 namespace {
 
 const QString &objectText()
@@ -20,19 +23,23 @@ NoteRun::NoteRun(QString text, NoteStyle style)
 
 NoteRun NoteRun::ofImage(QString imageId, NoteAlign align)
 {
+    QExplicitlySharedDataPointer<Object> object(new Object);
+    object->imageId = std::move(imageId);
     NoteRun run;
     run._text = objectText();
     run._style.align = align;
-    run._imageId = std::move(imageId);
+    run._object = object;
     return run;
 }
 
 NoteRun NoteRun::ofMath(NoteMath math, NoteStyle style)
 {
+    QExplicitlySharedDataPointer<Object> object(new Object);
+    object->math = std::move(math);
     NoteRun run;
-    run._math = std::move(math);
     run._text = objectText();
     run._style = style;
+    run._object = object;
     return run;
 }
 

@@ -6,6 +6,7 @@
 #include "domain/notes/note_math.h"
 #include "domain/notes/note_style.h"
 
+#include <QSharedData>
 #include <QString>
 
 #include <optional>
@@ -24,15 +25,18 @@ public:
     /** A math run drawn in `style`. */
     [[nodiscard]] static NoteRun ofMath(NoteMath math, NoteStyle style = {});
 
-    [[nodiscard]] const std::optional<NoteMath> &math() const { return _math; }
+    [[nodiscard]] const std::optional<NoteMath> &math() const { return _object ? _object->math : kNoMath; }
     [[nodiscard]] const QString &text() const { return _text; }
     [[nodiscard]] const NoteStyle &style() const { return _style; }
-    [[nodiscard]] const std::optional<QString> &imageId() const { return _imageId; }
+    [[nodiscard]] const std::optional<QString> &imageId() const
+    {
+        return _object ? _object->imageId : kNoImageId;
+    }
 
-    [[nodiscard]] bool isImage() const { return _imageId.has_value(); }
-    [[nodiscard]] bool isMath() const { return _math.has_value(); }
-    [[nodiscard]] bool isObject() const { return isImage() || isMath(); }
-    [[nodiscard]] bool isText() const { return !isObject(); }
+    [[nodiscard]] bool isImage() const { return _object && _object->imageId; }
+    [[nodiscard]] bool isMath() const { return _object && _object->math; }
+    [[nodiscard]] bool isObject() const { return bool(_object); }
+    [[nodiscard]] bool isText() const { return !_object; }
 
     /**
      * A copy with another style. A text run keeps its text, a math run its formula; an image run
@@ -41,12 +45,24 @@ public:
     [[nodiscard]] NoteRun withStyle(const NoteStyle &style) const;
 
 private:
+    // What only object runs have, shared by the copies of a run: text runs, by far the most,
+    // carry one empty pointer instead of an empty formula and an empty id.
+    struct Object : QSharedData {
+        std::optional<NoteMath> math;
+        std::optional<QString> imageId;
+    };
+
+    static inline const std::optional<NoteMath> kNoMath;
+    static inline const std::optional<QString> kNoImageId;
+
     NoteRun() = default;
 
-    std::optional<NoteMath> _math;
     QString _text;
     NoteStyle _style;
-    std::optional<QString> _imageId;
+    QExplicitlySharedDataPointer<const Object> _object;
 };
 
 } // namespace tirven
+
+// A text, a style of plain values and a counted pointer: moved as bytes when a list grows.
+Q_DECLARE_TYPEINFO(tirven::NoteRun, Q_RELOCATABLE_TYPE);

@@ -3,6 +3,7 @@
 #include "data/flashcards/flashcard_record_codec.h"
 
 #include "base/json_pull_reader.h"
+#include "data/flashcards/card_text_arena.h"
 #include "data/notes/note_page_codec.h"
 
 #include "support/failures.h"
@@ -572,6 +573,20 @@ TEST(FlashcardJson, straightReaderKeepsAStyledSideInABlockOfItsSize)
         EXPECT_EQ(toJson(card), toJson(flashcardFromJson(parseJson(QString::fromStdString(text)))));
         EXPECT_EQ(card.front->runs().size(), count);
         EXPECT_EQ(card.front->runs().capacity(), count);
+
+        // As a card file is read: the runs' texts side by side in the file's arena.
+        const Flashcard kept = [&] {
+            CardTextArena arena;
+            JsonPullReader again(QByteArrayView(text.data(), qsizetype(text.size())));
+            Flashcard read = readFlashcard(again, &arena);
+            again.finish();
+            return read;
+        }();
+        EXPECT_EQ(toJson(kept), toJson(card));
+        const QList<NoteRun> &runs = kept.front->runs();
+        for (qsizetype i = 1; i < runs.size(); ++i)
+            EXPECT_EQ(runs.at(i).text().constData(),
+                      runs.at(i - 1).text().constData() + runs.at(i - 1).text().size() + 1);
     }
 }
 
@@ -586,13 +601,24 @@ TEST(FlashcardJson, plainSidesReadAndWrittenBackStayTexts)
     JsonPullReader reader(QByteArrayView(text.data(), qsizetype(text.size())));
     const Flashcard straight = readFlashcard(reader);
     reader.finish();
+    // As a card file is read: the sides' texts and documents side by side, outliving the arena.
+    const Flashcard kept = [&] {
+        CardTextArena arena;
+        JsonPullReader again(QByteArrayView(text.data(), qsizetype(text.size())));
+        Flashcard card = readFlashcard(again, &arena);
+        again.finish();
+        return card;
+    }();
+    EXPECT_EQ(kept.back.get() - kept.front.get(), 1);
+    EXPECT_EQ(kept.hint().get() - kept.back.get(), 1);
+    EXPECT_EQ(kept.back->text().constData(), kept.front->text().constData() + kept.front->length() + 1);
     const Flashcard decoded = flashcardFromJson(original);
 
     Flashcard built = decoded;
     built.front = NoteDocument::make({NoteRun(u"Frente"_s)});
     built.back = NoteDocument::make({NoteRun(u"Verso\nem duas linhas"_s)});
     built.setHint(NoteDocument::make({NoteRun(u" Dica "_s)}));
-    for (const Flashcard *card : {&straight, &decoded}) {
+    for (const Flashcard *card : {&straight, &kept, &decoded}) {
         EXPECT_EQ(toJson(*card), original);
         EXPECT_EQ(toJson(*card), toJson(built));
         EXPECT_EQ(toJson(flashcardFromJson(toJson(*card))), original);

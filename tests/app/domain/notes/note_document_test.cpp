@@ -1,10 +1,13 @@
 #include "domain/notes/note_document.h"
 
+#include "domain/notes/note_document_blocks.h"
+
 #include "support/failures.h"
 #include "support/note_describe.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -205,31 +208,118 @@ TEST(NoteDocument, onlyOneTextRunInTheDefaultStyleIsPlain)
 }
 
 // Card files are written in workers while the screen reads the same cards: two first readers of
-// a plain document's runs meet one list.
-TEST(NoteDocument, twoThreadsAskingForThePlainRunsFirstGetOneList)
+// what a document makes late (a plain document's runs, a styled one's joined text) meet one.
+TEST(NoteDocument, twoThreadsAskingFirstMeetOneMadeForm)
 {
-    for (int round = 0; round < 200; ++round) {
-        const QString text = u"lado "_s + QString::number(round);
-        const NoteDocumentRef document = NoteDocument::plain(text);
-        const NoteRun *seen[2] = {nullptr, nullptr};
-        QString texts[2];
-        std::latch start(2);
-        std::vector<std::thread> readers;
-        for (int t = 0; t < 2; ++t) {
-            readers.emplace_back([&, t] {
-                start.arrive_and_wait();
-                const QList<NoteRun> &runs = document->runs();
-                seen[t] = runs.constData();
-                texts[t] = runs.first().text();
-            });
+    NoteStyle bold;
+    bold.bold = true;
+    NoteDocumentBlocks blocks;
+    struct Case {
+        const char *name;
+        std::function<NoteDocumentRef(const QString &)> make;
+        std::function<const void *(const NoteDocument &)> ask;
+        std::function<QString(const NoteDocument &)> read;
+    };
+    const auto firstRun = [](const NoteDocument &d) -> const void * { return d.runs().constData(); };
+    const auto firstRunText = [](const NoteDocument &d) { return d.runs().first().text(); };
+    const QList<Case> cases{
+        {"plain runs", [](const QString &t) { return NoteDocument::plain(t); }, firstRun, firstRunText},
+        {"runs of a plain side in a block", [&](const QString &t) { return blocks.plain(t); }, firstRun,
+         firstRunText},
+        {"styled text",
+         [&](const QString &t) {
+             return NoteDocument::make({NoteRun(t, bold), NoteRun(u"!"_s)});
+         },
+         [](const NoteDocument &d) -> const void * { return &d.text(); },
+         [](const NoteDocument &d) { return d.text().chopped(1); }},
+    };
+    for (const Case &c : cases) {
+        for (int round = 0; round < 200; ++round) {
+            const QString text = u"lado "_s + QString::number(round);
+            const NoteDocumentRef document = c.make(text);
+            const void *seen[2] = {nullptr, nullptr};
+            QString texts[2];
+            std::latch start(2);
+            std::vector<std::thread> readers;
+            for (int t = 0; t < 2; ++t) {
+                readers.emplace_back([&, t] {
+                    start.arrive_and_wait();
+                    seen[t] = c.ask(*document);
+                    texts[t] = c.read(*document);
+                });
+            }
+            for (std::thread &reader : readers)
+                reader.join();
+            ASSERT_EQ(seen[0], seen[1]) << c.name << ' ' << round;
+            EXPECT_EQ(texts[0], text) << c.name;
+            EXPECT_EQ(texts[1], text) << c.name;
+            EXPECT_EQ(c.ask(*document), seen[0]) << c.name;
         }
-        for (std::thread &reader : readers)
-            reader.join();
-        ASSERT_EQ(seen[0], seen[1]) << round;
-        EXPECT_EQ(texts[0], text);
-        EXPECT_EQ(texts[1], text);
-        EXPECT_EQ(document->runs().size(), 1);
     }
+}
+
+// A card file's plain sides are made side by side: each is what `plain` makes, and each outlives
+// the maker, its block's other documents and the runs they listed.
+TEST(NoteDocumentBlocks, plainSidesLieSideBySideAndOutliveTheirNeighbours)
+{
+    std::vector<NoteDocumentRef> kept;
+    {
+        NoteDocumentBlocks blocks;
+        for (int i = 0; i < 200; ++i) {
+            const NoteDocumentRef side = blocks.plain(u"lado %1"_s.arg(i));
+            if (i % 3 == 0)
+                (void)side->runs();
+            kept.push_back(side);
+        }
+        EXPECT_TRUE(blocks.plain({})->isEmpty());
+    }
+    // One allocation holds many: neighbours are one document apart.
+    EXPECT_EQ(reinterpret_cast<const char *>(kept[1].get()) - reinterpret_cast<const char *>(kept[0].get()),
+              qsizetype(sizeof(NoteDocument)));
+    // Keep every 50th alone: the others, their listed runs and the maker are gone.
+    std::vector<NoteDocumentRef> survivors;
+    for (std::size_t i = 0; i < kept.size(); i += 50)
+        survivors.push_back(kept[i]);
+    kept.clear();
+    for (std::size_t k = 0; k < survivors.size(); ++k) {
+        const QString text = u"lado %1"_s.arg(k * 50);
+        const NoteDocument &side = *survivors[k];
+        EXPECT_EQ(side.text(), text);
+        EXPECT_TRUE(side.isPlain());
+        EXPECT_EQ(side.runsListed(), k * 50 % 3 == 0) << k;
+        expectSameRuns(side, *NoteDocument::plain(text));
+        expectSameRuns(*side.replace(0, 1, u"L"_s, {}), *NoteDocument::plain(u'L' + text.mid(1)));
+    }
+}
+
+// What only object runs carry is shared by the copies of a run and outlives the run it came from.
+TEST(NoteRun, objectRunsKeepTheirIdOrFormulaThroughCopiesAndRestyling)
+{
+    NoteStyle big;
+    big.fontSize = 30;
+    big.bold = true;
+    big.align = NoteAlign::right;
+    const NoteMath half{NoteMathKind::fraction, u"1"_s, u"2"_s};
+    std::optional<NoteRun> image = NoteRun::ofImage(u"img-1"_s, NoteAlign::center);
+    std::optional<NoteRun> math = NoteRun::ofMath(half, big);
+    const NoteRun restyledImage = image->withStyle(big);
+    const NoteRun restyledMath = math->withStyle(NoteStyle{});
+    image.reset();
+    math.reset();
+
+    EXPECT_TRUE(restyledImage.isImage() && restyledImage.isObject() && !restyledImage.isMath());
+    EXPECT_EQ(restyledImage.imageId(), u"img-1"_s);
+    EXPECT_EQ(restyledImage.text(), QString(QChar(kObjectChar)));
+    EXPECT_TRUE(restyledImage.style() == NoteStyle{.align = NoteAlign::right});
+    EXPECT_TRUE(restyledMath.isMath() && !restyledMath.isImage());
+    EXPECT_TRUE(restyledMath.math() == half);
+    EXPECT_TRUE(restyledMath.style() == NoteStyle{});
+
+    const NoteRun text(u"a"_s, big);
+    EXPECT_TRUE(text.isText() && !text.isObject());
+    EXPECT_FALSE(text.imageId().has_value());
+    EXPECT_FALSE(text.math().has_value());
+    EXPECT_TRUE(text.withStyle(NoteStyle{}).isText());
 }
 
 TEST(NoteMath, thePartCheckTrimsAndRefuses)

@@ -18,6 +18,8 @@ option(TIRVEN_UNITY "Compile the sources of each target in batches (unity build)
 # GoogleTest templates its sources share once: 16 sources to a batch instead of two of 8 cut a
 # fifth off the compile time, in the test programs and in the libraries alike (a data batch
 # 49.9 -> 39.3 CPU-s, a ui batch 8.8 -> 6.8, sanitized, without ccache).
+# Batches of 32 do not pay for the libraries: the ui layer took the same CPU (441 -> 444 CPU-s)
+# and a third more wall time on two cores, its last batches running alone.
 set(TIRVEN_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
 # The test programs' sources are mostly the same widgets and GoogleTest templates instantiated
 # again: 32 to a batch halved the ui tests' compile (507 -> 243 CPU-s, sanitized, without ccache,

@@ -20,7 +20,7 @@ QByteArray le32(quint32 v)
     return b;
 }
 
-QByteArray chunk(const char *code, QByteArray payload, char pad = '\0')
+QByteArray webpChunk(const char *code, QByteArray payload, char pad = '\0')
 {
     QByteArray c = QByteArray(code, 4) + le32(quint32(payload.size())) + payload;
     if (payload.size() % 2)
@@ -38,15 +38,15 @@ QByteArray riff(const QList<QByteArray> &chunks, int sizeError = 0)
 
 QByteArray vp8()
 {
-    return chunk("VP8 ", QByteArray(10, '\x01'));
+    return webpChunk("VP8 ", QByteArray(10, '\x01'));
 }
 QByteArray vp8l()
 {
-    return chunk("VP8L", QByteArray("\x2F") + QByteArray(4, '\0'));
+    return webpChunk("VP8L", QByteArray("\x2F") + QByteArray(4, '\0'));
 }
 QByteArray vp8x(char flags)
 {
-    return chunk("VP8X", QByteArray(1, flags) + QByteArray(9, '\0'));
+    return webpChunk("VP8X", QByteArray(1, flags) + QByteArray(9, '\0'));
 }
 
 } // namespace
@@ -64,15 +64,15 @@ TEST(WebPImage, stillPicturesAreAccepted)
 {
     EXPECT_NO_THROW(validateStaticWebP(riff({vp8()})));
     EXPECT_NO_THROW(validateStaticWebP(riff({vp8l()})));
-    EXPECT_NO_THROW(validateStaticWebP(
-        riff({vp8x(0x10), chunk("ICCP", "abc"), chunk("ALPH", "a"), vp8(), chunk("EXIF", "exif")})));
+    EXPECT_NO_THROW(validateStaticWebP(riff(
+        {vp8x(0x10), webpChunk("ICCP", "abc"), webpChunk("ALPH", "a"), vp8(), webpChunk("EXIF", "exif")})));
 }
 
 TEST(WebPImage, animationsAndBrokenStructuresAreRefused)
 {
     const QString animated = u"WEBP animado ainda não é aceito. Use uma imagem estática."_s;
     const QString invalid = u"Imagem WEBP inválida, incompleta ou complexa demais."_s;
-    QList<QByteArray> tooMany(256, chunk("EXIF", "ab"));
+    QList<QByteArray> tooMany(256, webpChunk("EXIF", "ab"));
     tooMany.prepend(vp8());
     struct Case {
         const char *name;
@@ -80,17 +80,17 @@ TEST(WebPImage, animationsAndBrokenStructuresAreRefused)
         QString message;
     };
     const QList<Case> cases{
-        {"ANIM chunk", riff({vp8x(0), chunk("ANIM", QByteArray(6, '\0')), vp8()}), animated},
+        {"ANIM chunk", riff({vp8x(0), webpChunk("ANIM", QByteArray(6, '\0')), vp8()}), animated},
         {"animation flag", riff({vp8x(0x02), vp8()}), animated},
         {"RIFF size one off", riff({vp8()}, 1), invalid},
-        {"non-zero pad byte", riff({vp8(), chunk("EXIF", "odd", '\x01')}), invalid},
+        {"non-zero pad byte", riff({vp8(), webpChunk("EXIF", "odd", '\x01')}), invalid},
         {"two image chunks", riff({vp8(), vp8l()}), invalid},
-        {"ALPH before VP8X", riff({chunk("ALPH", "a"), vp8x(0), vp8()}), invalid},
-        {"VP8L without 0x2F", riff({chunk("VP8L", QByteArray(5, '\0'))}), invalid},
-        {"VP8L after ALPH", riff({vp8x(0), chunk("ALPH", "a"), vp8l()}), invalid},
+        {"ALPH before VP8X", riff({webpChunk("ALPH", "a"), vp8x(0), vp8()}), invalid},
+        {"VP8L without 0x2F", riff({webpChunk("VP8L", QByteArray(5, '\0'))}), invalid},
+        {"VP8L after ALPH", riff({vp8x(0), webpChunk("ALPH", "a"), vp8l()}), invalid},
         {"257 chunks", riff(tooMany), invalid},
         {"VP8X not first", riff({vp8(), vp8x(0)}), invalid},
-        {"short VP8", riff({chunk("VP8 ", QByteArray(9, '\0'))}), invalid},
+        {"short VP8", riff({webpChunk("VP8 ", QByteArray(9, '\0'))}), invalid},
         {"no image", riff({vp8x(0)}), invalid},
         {"chunk past the end", riff({QByteArray("VP8 ") + le32(20) + QByteArray(10, '\0')}), invalid},
         {"huge chunk size", riff({QByteArray("VP8 ") + le32(0xFFFFFFF0u) + QByteArray(10, '\0')}), invalid},

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 namespace {
 
-QByteArray encode(int width, int height, const char *format)
+QByteArray encodeGrey(int width, int height, const char *format)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(0xff808080);
@@ -51,19 +51,19 @@ StudyMaterial material(const QString &extension, qint64 size)
 
 TEST(NoteImageCheck, thePixelsMustHaveTheRecordedSize)
 {
-    const QByteArray png = encode(100, 51, "PNG");
+    const QByteArray png = encodeGrey(100, 51, "PNG");
     EXPECT_EQ(checkFailureOf(verifyNoteImage(png, 100, 51)), u"<no error>"_s);
     EXPECT_EQ(checkFailureOf(verifyNoteImage(png, 100, 50)),
               u"Dimensões da imagem não correspondem ao backup."_s);
-    EXPECT_EQ(checkFailureOf(verifyNoteImage(encode(10, 10, "JPEG"), 10, 10)),
+    EXPECT_EQ(checkFailureOf(verifyNoteImage(encodeGrey(10, 10, "JPEG"), 10, 10)),
               u"Imagem PNG inválida ou grande demais."_s);
-    EXPECT_EQ(checkFailureOf(verifyNoteImage(encode(1601, 2, "PNG"), 1601, 2)),
+    EXPECT_EQ(checkFailureOf(verifyNoteImage(encodeGrey(1601, 2, "PNG"), 1601, 2)),
               u"Dimensões de imagem inválidas."_s);
 }
 
 TEST(MaterialCheck, picturesMustDecodeWithinTwentyMegapixels)
 {
-    const QByteArray jpeg = encode(300, 200, "JPEG");
+    const QByteArray jpeg = encodeGrey(300, 200, "JPEG");
     EXPECT_EQ(checkFailureOf(verifyStudyMaterial(material(u"jpg"_s, jpeg.size()), jpeg)), u"<no error>"_s);
     const QByteArray pdf = "%PDF-1.4\nconteudo\n";
     EXPECT_EQ(checkFailureOf(verifyStudyMaterial(material(u"pdf"_s, pdf.size()), pdf)), u"<no error>"_s);

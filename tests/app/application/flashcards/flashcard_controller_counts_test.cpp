@@ -1,5 +1,5 @@
 // The controller keeps today's counts, the next card and the next step up to date from each
-// change; a long seeded run of reviews, edits, moves, deletions, undos and passing days checks
+// change; seeded runs of reviews, edits, moves, deletions, undos and passing days checks
 // them after every step against a count over the whole library.
 
 #include "application/flashcards/flashcard_controller.h"
@@ -22,13 +22,13 @@ using tirven::test::topic;
 
 namespace {
 
-constexpr int kCountsSteps = 3'000;
+constexpr int kCountsSteps = 1'000;
 
 class FlashcardCounts : public ::testing::Test {
 protected:
     test::SystemZone zone{"America/Sao_Paulo"};
     test::FakeClock clock;
-    std::mt19937 random{20'260'307};
+    std::mt19937 random;
 
     int below(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); }
 
@@ -109,8 +109,12 @@ protected:
     }
 };
 
-TEST_F(FlashcardCounts, keptCountsEqualAFullRecountThroughAnyChange)
+// Three runs of 1,000 steps, each of its own seed and in a process of its own (tests/CMakeLists.txt).
+class FlashcardCountsRun : public FlashcardCounts, public ::testing::WithParamInterface<unsigned> { };
+
+TEST_P(FlashcardCountsRun, keptCountsEqualAFullRecountThroughAnyChange)
 {
+    random.seed(GetParam());
     clock.setNow(DateTime::local(2026, 3, 7, 8, 0));
     auto store = std::make_shared<MemoryFlashcardStore>(startLibrary(clock.now()));
     FlashcardController controller(store, clock);
@@ -263,6 +267,8 @@ TEST_F(FlashcardCounts, keptCountsEqualAFullRecountThroughAnyChange)
     EXPECT_FALSE(controller.library()->cards.isEmpty());
     controller.dispose();
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FlashcardCountsRun, ::testing::Values(20'260'308u, 20'260'309u, 20'260'310u));
 
 // A library put in place whole (the load, a restored backup) is counted in a worker while the
 // caller goes on. Whatever comes first afterwards, an edit, a second library or a new day, the

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 namespace tirven::test {
 namespace {
 
-QByteArray png(int width, int height)
+QByteArray noteImagePng(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(0xff336699);
@@ -69,7 +69,8 @@ private:
 TEST_F(NoteImagesTest, anAddedImageIsStoredThenRecorded)
 {
     StudyController &c = controller();
-    const ImportedNoteImage image{.bytes = png(20, 10), .width = 20, .height = 10, .name = u"foto.png"_s};
+    const ImportedNoteImage image{
+        .bytes = noteImagePng(20, 10), .width = 20, .height = 10, .name = u"foto.png"_s};
     NoteImageRef inserted;
     ASSERT_TRUE(syncWait(c.addNoteImage(
         u"a"_s, u"p1"_s, image, page()->document, [&](const NoteImageRef &r) { inserted = r; },
@@ -86,7 +87,8 @@ TEST_F(NoteImagesTest, anAddedImageIsStoredThenRecorded)
 TEST_F(NoteImagesTest, typingWhileTheImageIsStoredDropsTheImage)
 {
     StudyController &c = controller();
-    const ImportedNoteImage image{.bytes = png(20, 10), .width = 20, .height = 10, .name = u"foto.png"_s};
+    const ImportedNoteImage image{
+        .bytes = noteImagePng(20, 10), .width = 20, .height = 10, .name = u"foto.png"_s};
     bool inserted = false;
     Started<bool> adding(c.addNoteImage(
         u"a"_s, u"p1"_s, image, page()->document, [&](const NoteImageRef &) { inserted = true; },
@@ -103,7 +105,8 @@ TEST_F(NoteImagesTest, typingWhileTheImageIsStoredDropsTheImage)
 TEST_F(NoteImagesTest, staleCallersAndBadImagesChangeNothing)
 {
     StudyController &c = controller();
-    const ImportedNoteImage image{.bytes = png(20, 10), .width = 20, .height = 10, .name = u"foto.png"_s};
+    const ImportedNoteImage image{
+        .bytes = noteImagePng(20, 10), .width = 20, .height = 10, .name = u"foto.png"_s};
     const auto never = [](const NoteImageRef &) { FAIL(); };
     EXPECT_FALSE(
         syncWait(c.addNoteImage(u"a"_s, u"p1"_s, image, page()->document, never, [] { return false; })));
@@ -132,7 +135,7 @@ NoteImageFragment copiedFragment()
                                                         .height = 10,
                                                         .caption = u"Legenda"_s,
                                                         .displayWidth = 300}));
-    fragment.files.append({u"clip-0"_s, png(20, 10)});
+    fragment.files.append({u"clip-0"_s, noteImagePng(20, 10)});
     return fragment;
 }
 
@@ -159,7 +162,7 @@ TEST_F(NoteImagesTest, aPastedFragmentGetsFreshIdsInItsRunsAndRecords)
     EXPECT_EQ(runs->runs()[1].style().align, NoteAlign::center);
     ASSERT_EQ(page()->images.size(), 1);
     EXPECT_TRUE(same(page()->images[0], records[0]));
-    EXPECT_EQ(temp.read(u"note-images/"_s + id + u".png"_s), png(20, 10));
+    EXPECT_EQ(temp.read(u"note-images/"_s + id + u".png"_s), noteImagePng(20, 10));
 }
 
 TEST_F(NoteImagesTest, aPasteGivesUpWhenThePageMovesOrTheFragmentIsBad)
@@ -179,7 +182,7 @@ TEST_F(NoteImagesTest, aPasteGivesUpWhenThePageMovesOrTheFragmentIsBad)
     EXPECT_FALSE(waitFor(pasting));
 
     NoteImageFragment lying = copiedFragment();
-    lying.files[0].bytes = png(21, 10);
+    lying.files[0].bytes = noteImagePng(21, 10);
     try {
         syncWait(
             c.pasteNoteImageFragment(u"a"_s, u"p1"_s, lying, page()->document, never, [] { return true; }));
@@ -194,10 +197,10 @@ TEST_F(NoteImagesTest, cardImagesAreStoredWithoutTouchingTheState)
 {
     StudyController &c = controller();
     const StudyStateRef before = c.state();
-    const NoteImageRef first =
-        syncWait(c.storeCardImage({.bytes = png(4, 4), .width = 4, .height = 4, .name = u"a.png"_s}));
-    const NoteImageRef second =
-        syncWait(c.storeCardImage({.bytes = png(4, 4), .width = 4, .height = 4, .name = u"a.png"_s}));
+    const NoteImageRef first = syncWait(
+        c.storeCardImage({.bytes = noteImagePng(4, 4), .width = 4, .height = 4, .name = u"a.png"_s}));
+    const NoteImageRef second = syncWait(
+        c.storeCardImage({.bytes = noteImagePng(4, 4), .width = 4, .height = 4, .name = u"a.png"_s}));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first->id, second->id);
@@ -205,7 +208,8 @@ TEST_F(NoteImagesTest, cardImagesAreStoredWithoutTouchingTheState)
     EXPECT_EQ(QDir(temp.file(u"note-images"_s)).entryList(QDir::Files).size(), 2);
 
     c.dispose();
-    EXPECT_EQ(syncWait(c.storeCardImage({.bytes = png(4, 4), .width = 4, .height = 4, .name = u"a.png"_s})),
+    EXPECT_EQ(syncWait(c.storeCardImage(
+                  {.bytes = noteImagePng(4, 4), .width = 4, .height = 4, .name = u"a.png"_s})),
               nullptr);
 }
 

@@ -39,7 +39,7 @@ StudyMaterial pdf(const QString &id = kId, const QByteArray &bytes = kPdf,
                          .addedAt = DateTime::utc(2026, 1, 2, 3, 4, 5, 0, 0)};
 }
 
-StudyMaterial planning(const QByteArray &bytes = kPdf)
+StudyMaterial planningMaterial(const QByteArray &bytes = kPdf)
 {
     StudyMaterial material = pdf(kId, bytes);
     material.disciplineId.reset();
@@ -49,7 +49,7 @@ StudyMaterial planning(const QByteArray &bytes = kPdf)
 }
 
 template<class Error, class F>
-QString failureOf(F &&run)
+QString materialFailureOf(F &&run)
 {
     try {
         run();
@@ -93,7 +93,7 @@ TEST_F(MaterialStoreTest, writeIsOnceAndADivergentFileIsNeverReplaced)
     EXPECT_EQ(QDir(tmp.file(u"disciplinas/Física/materiais"_s)).entryList(QDir::Files | QDir::Hidden),
               QStringList{kId + u".pdf"_s});
 
-    EXPECT_EQ(failureOf<FormatError>([&] { write(pdf(kId, kOtherPdf), kOtherPdf); }),
+    EXPECT_EQ(materialFailureOf<FormatError>([&] { write(pdf(kId, kOtherPdf), kOtherPdf); }),
               u"Material existente diverge; nada foi substituído."_s);
     EXPECT_EQ(tmp.read(current()), kPdf);
     EXPECT_EQ(read(pdf()), kPdf);
@@ -112,12 +112,12 @@ TEST_F(MaterialStoreTest, aBatchIsCheckedWholeBeforeAnyOfItsFilesIsWritten)
     };
 
     // A file in place with other bytes: the new ones are not written either.
-    EXPECT_EQ(failureOf<FormatError>([&] {
+    EXPECT_EQ(materialFailureOf<FormatError>([&] {
                   syncWait(store.writeAll(
                       {{pdf(kOtherId, kOtherPdf), kOtherPdf}, {pdf(kId, kOtherPdf), kOtherPdf}}));
               }),
               u"Material existente diverge; nada foi substituído."_s);
-    EXPECT_EQ(failureOf<FormatError>([&] {
+    EXPECT_EQ(materialFailureOf<FormatError>([&] {
                   syncWait(store.writeAll(
                       {{pdf(kOtherId, kOtherPdf), kOtherPdf}, {pdf(thirdId, third), kPdf.left(10)}}));
               }),
@@ -126,7 +126,7 @@ TEST_F(MaterialStoreTest, aBatchIsCheckedWholeBeforeAnyOfItsFilesIsWritten)
     EXPECT_FALSE(QFileInfo::exists(tmp.file(u"study-materials"_s)));
 
     // Equal bytes pass; a discipline's material and a planning document land in their places.
-    StudyMaterial document = planning(third);
+    StudyMaterial document = planningMaterial(third);
     document.id = thirdId;
     syncWait(store.writeAll({{pdf(), kPdf}, {pdf(kOtherId, kOtherPdf), kOtherPdf}, {document, third}}));
     EXPECT_EQ(files(), (QStringList{kId + u".pdf"_s, kOtherId + u".pdf"_s}));
@@ -140,12 +140,12 @@ TEST_F(MaterialStoreTest, bytesAreCheckedAgainstTheRecordBeforeAnythingIsWritten
     StudyMaterial asJpg = pdf(kId, png);
     asJpg.extension = u"jpg"_s;
     asJpg.name = u"foto.jpg"_s;
-    EXPECT_EQ(failureOf<FormatError>([&] { write(pdf(), kPdf.left(10)); }),
+    EXPECT_EQ(materialFailureOf<FormatError>([&] { write(pdf(), kPdf.left(10)); }),
               u"Material incompleto ou tamanho divergente."_s);
-    EXPECT_EQ(failureOf<FormatError>([&] { write(asJpg, png); }),
+    EXPECT_EQ(materialFailureOf<FormatError>([&] { write(asJpg, png); }),
               u"Use PDF, PNG, JPEG ou WEBP estático com conteúdo correspondente à extensão."_s);
     StudyMaterial badId = pdf(u"ABC"_s);
-    EXPECT_EQ(failureOf<FormatError>([&] { write(badId, kPdf); }),
+    EXPECT_EQ(materialFailureOf<FormatError>([&] { write(badId, kPdf); }),
               u"Nome, tamanho ou identificador de material inválido."_s);
     EXPECT_FALSE(QFileInfo::exists(tmp.file(u"disciplinas/Física/materiais"_s)));
 }
@@ -156,13 +156,13 @@ TEST_F(MaterialStoreTest, storedFileChangedOnDiskFailsEveryRead)
     QByteArray damaged = kPdf;
     damaged[0] = 'X';
     tmp.write(u"disciplinas/Física/materiais/"_s + kId + u".pdf"_s, damaged);
-    EXPECT_EQ(failureOf<FormatError>([&] { read(pdf()); }),
+    EXPECT_EQ(materialFailureOf<FormatError>([&] { read(pdf()); }),
               u"Use PDF, PNG, JPEG ou WEBP estático com conteúdo correspondente à extensão."_s);
-    EXPECT_EQ(failureOf<FormatError>([&] { write(pdf(), kPdf); }),
+    EXPECT_EQ(materialFailureOf<FormatError>([&] { write(pdf(), kPdf); }),
               u"Use PDF, PNG, JPEG ou WEBP estático com conteúdo correspondente à extensão."_s);
 
     tmp.write(u"disciplinas/Física/materiais/"_s + kId + u".pdf"_s, kPdf.left(kPdf.size() - 1));
-    EXPECT_EQ(failureOf<FormatError>([&] { read(pdf()); }), u"Material incompleto."_s);
+    EXPECT_EQ(materialFailureOf<FormatError>([&] { read(pdf()); }), u"Material incompleto."_s);
     EXPECT_EQ(tmp.read(current()), kPdf.left(kPdf.size() - 1));
 
     // Missing everywhere: the file system's own error.
@@ -171,9 +171,9 @@ TEST_F(MaterialStoreTest, storedFileChangedOnDiskFailsEveryRead)
 
 TEST_F(MaterialStoreTest, planningDocumentLivesInTheStudyMaterialsFolderOnly)
 {
-    write(planning(), kPdf);
+    write(planningMaterial(), kPdf);
     EXPECT_EQ(tmp.read(u"study-materials/"_s + kId + u".pdf"_s), kPdf);
-    EXPECT_EQ(read(planning()), kPdf);
+    EXPECT_EQ(read(planningMaterial()), kPdf);
     EXPECT_FALSE(QFileInfo::exists(tmp.file(current())));
 }
 
@@ -181,7 +181,7 @@ TEST_F(MaterialStoreTest, earlierLayoutIsReadAndCopiedIntoPlaceOnWrite)
 {
     tmp.write(u"disciplinas/d-f/materiais/"_s + kId + u".pdf"_s, kPdf);
     EXPECT_EQ(read(pdf()), kPdf);
-    EXPECT_EQ(failureOf<FormatError>([&] { write(pdf(kId, kOtherPdf), kOtherPdf); }),
+    EXPECT_EQ(materialFailureOf<FormatError>([&] { write(pdf(kId, kOtherPdf), kOtherPdf); }),
               u"Material existente diverge; nada foi substituído."_s);
     write(pdf(), kPdf);
     EXPECT_EQ(tmp.read(current()), kPdf);
@@ -214,9 +214,9 @@ TEST_F(MaterialStoreTest, linksAnywhereOnThePathAreRefused)
     ASSERT_EQ(::symlink(QFile::encodeName(tmp.file(u"fora"_s)).constData(),
                         QFile::encodeName(tmp.file(u"disciplinas/Física/materiais"_s)).constData()),
               0);
-    EXPECT_EQ(failureOf<FileSystemError>([&] { write(pdf(), kPdf); }), message);
-    EXPECT_EQ(failureOf<FileSystemError>([&] { read(pdf()); }), message);
-    EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(store.exists(pdf())); }), message);
+    EXPECT_EQ(materialFailureOf<FileSystemError>([&] { write(pdf(), kPdf); }), message);
+    EXPECT_EQ(materialFailureOf<FileSystemError>([&] { read(pdf()); }), message);
+    EXPECT_EQ(materialFailureOf<FileSystemError>([&] { syncWait(store.exists(pdf())); }), message);
     EXPECT_TRUE(QDir(tmp.file(u"fora"_s)).isEmpty());
 
     // A linked file in place of the stored one.
@@ -226,7 +226,7 @@ TEST_F(MaterialStoreTest, linksAnywhereOnThePathAreRefused)
     ASSERT_EQ(
         ::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(tmp.file(current())).constData()),
         0);
-    EXPECT_EQ(failureOf<FileSystemError>([&] { read(pdf()); }), message);
+    EXPECT_EQ(materialFailureOf<FileSystemError>([&] { read(pdf()); }), message);
 }
 
 TEST_F(MaterialStoreTest, migrationCopiesIntoPlaceAndMarksOnlyWhenComplete)
@@ -235,7 +235,7 @@ TEST_F(MaterialStoreTest, migrationCopiesIntoPlaceAndMarksOnlyWhenComplete)
     tmp.write(u"study-materials/"_s + kId + u".pdf"_s, kPdf);
     const QList<StudyMaterialRef> materials{makeRef<StudyMaterial>(pdf()),
                                             makeRef<StudyMaterial>(pdf(kOtherId, kOtherPdf)),
-                                            makeRef<StudyMaterial>(planning())};
+                                            makeRef<StudyMaterial>(planningMaterial())};
 
     syncWait(store.migrate(materials));
     EXPECT_EQ(tmp.read(current()), kPdf);

@@ -22,10 +22,10 @@ namespace {
 
 using test::syncWait;
 
-const QString kLinkMessage = u"Link não permitido no arquivo de imagem."_s;
+const QString kImageLinkMessage = u"Link não permitido no arquivo de imagem."_s;
 
 /** A PNG header of the given size in pixels, padded to `size` bytes with `fill`. */
-QByteArray png(quint32 width = 10, quint32 height = 10, qsizetype size = 40, char fill = 'x')
+QByteArray imagePng(quint32 width = 10, quint32 height = 10, qsizetype size = 40, char fill = 'x')
 {
     QByteArray bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
     char be[4];
@@ -38,7 +38,7 @@ QByteArray png(quint32 width = 10, quint32 height = 10, qsizetype size = 40, cha
 }
 
 template<class Error, class F>
-QString failureOf(F &&run)
+QString imageFailureOf(F &&run)
 {
     try {
         run();
@@ -50,7 +50,7 @@ QString failureOf(F &&run)
     return u"(no failure)"_s;
 }
 
-void symlinkTo(const QString &target, const QString &link)
+void linkImageTo(const QString &target, const QString &link)
 {
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
 }
@@ -70,61 +70,63 @@ TEST(ValidatePngBytes, checksSizeSignatureHeaderAndDimensions)
 {
     const QString invalid = u"Imagem PNG inválida ou grande demais."_s;
     const QString dimensions = u"Dimensões de imagem inválidas."_s;
-    QByteArray notIhdr = png();
+    QByteArray notIhdr = imagePng();
     notIhdr[12] = 'i';
-    QByteArray notSignature = png();
+    QByteArray notSignature = imagePng();
     notSignature[1] = 'p';
     const struct {
         QByteArray bytes;
         QString expected;
     } cases[] = {
-        {png(10, 10, 33), u"(no failure)"_s},
-        {png(10, 10, 32), invalid},
-        {png(1600, 1600), u"(no failure)"_s},
-        {png(1, 1), u"(no failure)"_s},
-        {png(1601, 10), dimensions},
-        {png(10, 1601), dimensions},
-        {png(0, 10), dimensions},
-        {png(0xFFFFFFFF, 10), dimensions},
+        {imagePng(10, 10, 33), u"(no failure)"_s},
+        {imagePng(10, 10, 32), invalid},
+        {imagePng(1600, 1600), u"(no failure)"_s},
+        {imagePng(1, 1), u"(no failure)"_s},
+        {imagePng(1601, 10), dimensions},
+        {imagePng(10, 1601), dimensions},
+        {imagePng(0, 10), dimensions},
+        {imagePng(0xFFFFFFFF, 10), dimensions},
         {notIhdr, invalid},
         {notSignature, invalid},
         {QByteArray(), invalid},
-        {png(10, 10, kMaxPngBytes), u"(no failure)"_s},
-        {png(10, 10, kMaxPngBytes + 1), invalid},
+        {imagePng(10, 10, kMaxPngBytes), u"(no failure)"_s},
+        {imagePng(10, 10, kMaxPngBytes + 1), invalid},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(failureOf<FormatError>([&] { validatePngBytes(c.bytes); }), c.expected) << c.bytes.size();
+        EXPECT_EQ(imageFailureOf<FormatError>([&] { validatePngBytes(c.bytes); }), c.expected)
+            << c.bytes.size();
 }
 
 TEST_F(NoteImageStoreTest, writeIsOnceAndOtherBytesNeverReplaceAnImage)
 {
-    syncWait(store.write(u"abc-1"_s, png()));
-    EXPECT_EQ(tmp.read(u"note-images/abc-1.png"_s), png());
-    syncWait(store.write(u"abc-1"_s, png()));
-    EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.write(u"abc-1"_s, png(10, 10, 40, 'y'))); }),
-              u"Imagem existente não pode ser substituída."_s);
-    EXPECT_EQ(syncWait(store.read(u"abc-1"_s)), png());
+    syncWait(store.write(u"abc-1"_s, imagePng()));
+    EXPECT_EQ(tmp.read(u"note-images/abc-1.png"_s), imagePng());
+    syncWait(store.write(u"abc-1"_s, imagePng()));
+    EXPECT_EQ(
+        imageFailureOf<FormatError>([&] { syncWait(store.write(u"abc-1"_s, imagePng(10, 10, 40, 'y'))); }),
+        u"Imagem existente não pode ser substituída."_s);
+    EXPECT_EQ(syncWait(store.read(u"abc-1"_s)), imagePng());
     EXPECT_EQ(QDir(tmp.file(u"note-images"_s)).entryList(QDir::Files | QDir::Hidden),
               QStringList{u"abc-1.png"_s});
 }
 
 TEST_F(NoteImageStoreTest, aBatchIsCheckedWholeBeforeAnyOfItsImagesIsWritten)
 {
-    const QByteArray a = png(10, 10, 40, 'a');
-    const QByteArray b = png(10, 10, 40, 'b');
-    const QByteArray c = png(10, 10, 40, 'c');
+    const QByteArray a = imagePng(10, 10, 40, 'a');
+    const QByteArray b = imagePng(10, 10, 40, 'b');
+    const QByteArray c = imagePng(10, 10, 40, 'c');
     syncWait(store.write(u"kept"_s, a));
     const auto images = [&] {
         return QDir(tmp.file(u"note-images"_s)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     };
 
     // An image in place with other bytes: none of the new ones is written.
-    EXPECT_EQ(failureOf<FormatError>([&] {
+    EXPECT_EQ(imageFailureOf<FormatError>([&] {
                   syncWait(store.writeAll({{u"new-1"_s, b}, {u"kept"_s, c}, {u"new-2"_s, c}}));
               }),
               u"Imagem existente não pode ser substituída."_s);
     // Invalid bytes anywhere in the batch are refused before the disk is touched.
-    EXPECT_EQ(failureOf<FormatError>([&] {
+    EXPECT_EQ(imageFailureOf<FormatError>([&] {
                   syncWait(store.writeAll({{u"new-1"_s, b}, {u"bad"_s, "x"}}));
               }),
               u"Imagem PNG inválida ou grande demais."_s);
@@ -142,10 +144,10 @@ TEST_F(NoteImageStoreTest, invalidIdsAreRefusedBeforeTheDiskIsTouched)
 {
     for (const QString &id : {u"Abc"_s, u"a.b"_s, u"a\\b"_s, u"../x"_s, QString(), QString(81, u'a')}) {
         const QString message = u"Identificador de imagem inválido."_s;
-        EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.write(id, png())); }), message)
+        EXPECT_EQ(imageFailureOf<FormatError>([&] { syncWait(store.write(id, imagePng())); }), message)
             << id.toStdString();
-        EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.read(id)); }), message);
-        EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.exists(id)); }), message);
+        EXPECT_EQ(imageFailureOf<FormatError>([&] { syncWait(store.read(id)); }), message);
+        EXPECT_EQ(imageFailureOf<FormatError>([&] { syncWait(store.exists(id)); }), message);
     }
     EXPECT_FALSE(QFileInfo::exists(tmp.file(u"note-images"_s)));
     EXPECT_NO_THROW(validateImageKey(QString(80, u'a')));
@@ -153,21 +155,22 @@ TEST_F(NoteImageStoreTest, invalidIdsAreRefusedBeforeTheDiskIsTouched)
 
 TEST_F(NoteImageStoreTest, writeChecksThePngAndCreatesTheFolder)
 {
-    EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.write(u"a"_s, png(2000, 10))); }),
+    EXPECT_EQ(imageFailureOf<FormatError>([&] { syncWait(store.write(u"a"_s, imagePng(2000, 10))); }),
               u"Dimensões de imagem inválidas."_s);
     EXPECT_FALSE(QFileInfo::exists(tmp.file(u"note-images"_s)));
-    syncWait(store.write(u"a"_s, png()));
+    syncWait(store.write(u"a"_s, imagePng()));
     EXPECT_TRUE(syncWait(store.exists(u"a"_s)));
 }
 
 TEST_F(NoteImageStoreTest, storedFilesAreCheckedWhenRead)
 {
-    tmp.write(u"note-images/big.png"_s, png(10, 10, kMaxPngBytes + 1));
-    EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.read(u"big"_s)); }), u"Imagem grande demais."_s);
-    tmp.write(u"note-images/full.png"_s, png(10, 10, kMaxPngBytes));
+    tmp.write(u"note-images/big.png"_s, imagePng(10, 10, kMaxPngBytes + 1));
+    EXPECT_EQ(imageFailureOf<FormatError>([&] { syncWait(store.read(u"big"_s)); }),
+              u"Imagem grande demais."_s);
+    tmp.write(u"note-images/full.png"_s, imagePng(10, 10, kMaxPngBytes));
     EXPECT_EQ(syncWait(store.read(u"full"_s)).size(), kMaxPngBytes);
-    tmp.write(u"note-images/wide.png"_s, png(1601, 10));
-    EXPECT_EQ(failureOf<FormatError>([&] { syncWait(store.read(u"wide"_s)); }),
+    tmp.write(u"note-images/wide.png"_s, imagePng(1601, 10));
+    EXPECT_EQ(imageFailureOf<FormatError>([&] { syncWait(store.read(u"wide"_s)); }),
               u"Dimensões de imagem inválidas."_s);
     EXPECT_THROW(syncWait(store.read(u"missing"_s)), FileSystemError);
 }
@@ -178,44 +181,47 @@ TEST_F(NoteImageStoreTest, leftoverTemporaryFileIsNoImageAndIsNeverWrittenThroug
     tmp.write(u"note-images/a.png.next"_s, "metade");
     tmp.write(u"note-images/.a.png.0123456789ab.tmp"_s, "metade");
     EXPECT_FALSE(syncWait(store.exists(u"a"_s)));
-    syncWait(store.write(u"a"_s, png()));
-    EXPECT_EQ(tmp.read(u"note-images/a.png"_s), png());
+    syncWait(store.write(u"a"_s, imagePng()));
+    EXPECT_EQ(tmp.read(u"note-images/a.png"_s), imagePng());
     EXPECT_EQ(tmp.read(u"note-images/a.png.next"_s), "metade");
     EXPECT_EQ(tmp.read(u"note-images/.a.png.0123456789ab.tmp"_s), "metade");
 }
 
 TEST_F(NoteImageStoreTest, linkedImageFileIsRefusedEverywhere)
 {
-    const QString outside = tmp.write(u"fora.png"_s, png());
+    const QString outside = tmp.write(u"fora.png"_s, imagePng());
     QDir().mkpath(tmp.file(u"note-images"_s));
-    symlinkTo(outside, file(u"a"_s));
-    EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(store.exists(u"a"_s)); }), kLinkMessage);
-    EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(store.read(u"a"_s)); }), kLinkMessage);
-    EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(store.write(u"a"_s, png())); }), kLinkMessage);
-    EXPECT_EQ(tmp.read(u"fora.png"_s), png());
+    linkImageTo(outside, file(u"a"_s));
+    EXPECT_EQ(imageFailureOf<FileSystemError>([&] { syncWait(store.exists(u"a"_s)); }), kImageLinkMessage);
+    EXPECT_EQ(imageFailureOf<FileSystemError>([&] { syncWait(store.read(u"a"_s)); }), kImageLinkMessage);
+    EXPECT_EQ(imageFailureOf<FileSystemError>([&] { syncWait(store.write(u"a"_s, imagePng())); }),
+              kImageLinkMessage);
+    EXPECT_EQ(tmp.read(u"fora.png"_s), imagePng());
 
     // A link where an earlier version put its temporary is never written through: each write
     // makes a new file of its own.
-    const QString other = tmp.write(u"outro.png"_s, png(20, 20));
-    symlinkTo(other, file(u"b"_s) + u".next"_s);
-    syncWait(store.write(u"b"_s, png()));
-    EXPECT_EQ(tmp.read(u"outro.png"_s), png(20, 20));
+    const QString other = tmp.write(u"outro.png"_s, imagePng(20, 20));
+    linkImageTo(other, file(u"b"_s) + u".next"_s);
+    syncWait(store.write(u"b"_s, imagePng()));
+    EXPECT_EQ(tmp.read(u"outro.png"_s), imagePng(20, 20));
     EXPECT_FALSE(QFileInfo(file(u"b"_s)).isSymLink());
-    EXPECT_EQ(tmp.read(u"note-images/b.png"_s), png());
+    EXPECT_EQ(tmp.read(u"note-images/b.png"_s), imagePng());
 }
 
 TEST_F(NoteImageStoreTest, linkedFolderAboveTheImagesIsRefusedToo)
 {
     // The images folder itself, then a folder further up, stand in for a junction.
     QDir().mkpath(tmp.file(u"elsewhere/images"_s));
-    symlinkTo(tmp.file(u"elsewhere/images"_s), tmp.file(u"note-images"_s));
-    EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(store.write(u"a"_s, png())); }), kLinkMessage);
-    EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(store.exists(u"a"_s)); }), kLinkMessage);
+    linkImageTo(tmp.file(u"elsewhere/images"_s), tmp.file(u"note-images"_s));
+    EXPECT_EQ(imageFailureOf<FileSystemError>([&] { syncWait(store.write(u"a"_s, imagePng())); }),
+              kImageLinkMessage);
+    EXPECT_EQ(imageFailureOf<FileSystemError>([&] { syncWait(store.exists(u"a"_s)); }), kImageLinkMessage);
 
-    symlinkTo(tmp.file(u"elsewhere"_s), tmp.file(u"data"_s));
+    linkImageTo(tmp.file(u"elsewhere"_s), tmp.file(u"data"_s));
     FileNoteImageStore below(tmp.file(u"data/images"_s));
-    EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(below.write(u"a"_s, png())); }), kLinkMessage);
-    EXPECT_EQ(failureOf<FileSystemError>([&] { syncWait(below.read(u"a"_s)); }), kLinkMessage);
+    EXPECT_EQ(imageFailureOf<FileSystemError>([&] { syncWait(below.write(u"a"_s, imagePng())); }),
+              kImageLinkMessage);
+    EXPECT_EQ(imageFailureOf<FileSystemError>([&] { syncWait(below.read(u"a"_s)); }), kImageLinkMessage);
     EXPECT_TRUE(QDir(tmp.file(u"elsewhere/images"_s)).isEmpty());
 }
 
@@ -223,12 +229,12 @@ TEST_F(NoteImageStoreTest, linkAboveTheDataFolderIsTheSystemsAndPasses)
 {
     // A home behind "/home -> /var/home": the data folder itself is a real folder.
     QDir().mkpath(tmp.file(u"var/home/aluno"_s));
-    symlinkTo(tmp.file(u"var/home"_s), tmp.file(u"home"_s));
+    linkImageTo(tmp.file(u"var/home"_s), tmp.file(u"home"_s));
     FileNoteImageStore linked(tmp.file(u"home/aluno/dados/note-images"_s));
-    syncWait(linked.write(u"a"_s, png()));
+    syncWait(linked.write(u"a"_s, imagePng()));
     EXPECT_TRUE(syncWait(linked.exists(u"a"_s)));
-    EXPECT_EQ(syncWait(linked.read(u"a"_s)), png());
-    EXPECT_EQ(tmp.read(u"var/home/aluno/dados/note-images/a.png"_s), png());
+    EXPECT_EQ(syncWait(linked.read(u"a"_s)), imagePng());
+    EXPECT_EQ(tmp.read(u"var/home/aluno/dados/note-images/a.png"_s), imagePng());
 }
 
 } // namespace

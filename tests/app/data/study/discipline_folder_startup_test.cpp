@@ -18,7 +18,7 @@ namespace {
 
 using test::syncWait;
 
-DisciplineRef discipline(const QString &id, const QString &name)
+DisciplineRef startupDiscipline(const QString &id, const QString &name)
 {
     return makeRef<Discipline>(Discipline{.id = id, .name = name, .color = 0xFF112233, .plannedMinutes = 30});
 }
@@ -26,8 +26,8 @@ DisciplineRef discipline(const QString &id, const QString &name)
 StudyStateRef threeDisciplines()
 {
     return makeRef<StudyState>(StudyState::Fields{
-        .disciplines = {discipline(u"a"_s, u"Artes"_s), discipline(u"b"_s, u"Biologia"_s),
-                        discipline(u"c"_s, u"Química"_s)},
+        .disciplines = {startupDiscipline(u"a"_s, u"Artes"_s), startupDiscipline(u"b"_s, u"Biologia"_s),
+                        startupDiscipline(u"c"_s, u"Química"_s)},
         .blocks = {
             makeRef<StudyBlock>(StudyBlock{.id = u"k1"_s, .disciplineId = u"c"_s, .plannedMs = 60'000}),
             makeRef<StudyBlock>(StudyBlock{.id = u"k2"_s, .disciplineId = u"b"_s, .plannedMs = 60'000})}});

@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 namespace {
 
-class FakeFolders final : public DisciplineFolderSync {
+class FakeFolderSync final : public DisciplineFolderSync {
 public:
     QCoro::Task<> sync(QList<DisciplineRef> disciplines) override
     {
@@ -97,7 +97,7 @@ class RepositoryTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     test::FakeClock clock;
-    std::shared_ptr<FakeFolders> folders = std::make_shared<FakeFolders>();
+    std::shared_ptr<FakeFolderSync> folders = std::make_shared<FakeFolderSync>();
     std::shared_ptr<FaultySteps> steps = std::make_shared<FaultySteps>();
     FileStudyRepository repository{dir.file(u"dados"_s), folders, clock, steps};
 
@@ -113,7 +113,7 @@ protected:
     // The goal of what a fresh repository (plain file steps) loads.
     QString loadedGoal()
     {
-        FileStudyRepository fresh(dir.file(u"dados"_s), std::make_shared<FakeFolders>(), clock);
+        FileStudyRepository fresh(dir.file(u"dados"_s), std::make_shared<FakeFolderSync>(), clock);
         return test::syncWait(fresh.load())->goal();
     }
     QString loadMessage()

@@ -19,14 +19,14 @@ using namespace tirven;
 
 namespace {
 
-const DateTime kSavedAt = DateTime::utc(2026, 3, 7, 9);
+const DateTime kDirectSavedAt = DateTime::utc(2026, 3, 7, 9);
 
 // What a decode gives, in a form two decodes can be compared by: the state's text, or the kind
 // of the error with its message.
 QString outcome(StudyStateRef (*decode)(const QByteArray &), const QByteArray &bytes)
 {
     try {
-        return u"state "_s + QString::fromUtf8(StateCodec::encodeUtf8At(*decode(bytes), kSavedAt));
+        return u"state "_s + QString::fromUtf8(StateCodec::encodeUtf8At(*decode(bytes), kDirectSavedAt));
     } catch (const Error &error) {
         return QString::fromLatin1(typeid(error).name()) + u": "_s + error.message();
     }
@@ -34,7 +34,7 @@ QString outcome(StudyStateRef (*decode)(const QByteArray &), const QByteArray &b
 
 QByteArray richFile()
 {
-    return StateCodec::encodeUtf8At(StudyState::make(test::richStateFields()), kSavedAt);
+    return StateCodec::encodeUtf8At(StudyState::make(test::richStateFields()), kDirectSavedAt);
 }
 
 QByteArray replaced(QByteArray bytes, const QByteArray &from, const QByteArray &to)
@@ -59,8 +59,8 @@ TEST(StateFileDirect, writesTheBytesOfTheDocument)
         StateCodec::decode(QString::fromUtf8(test::kStudyFileV34)),
     };
     for (const StudyStateRef &state : states)
-        EXPECT_EQ(StateCodec::encodeUtf8At(*state, kSavedAt),
-                  StateCodec::encodeDocumentUtf8At(*state, kSavedAt));
+        EXPECT_EQ(StateCodec::encodeUtf8At(*state, kDirectSavedAt),
+                  StateCodec::encodeDocumentUtf8At(*state, kDirectSavedAt));
 }
 
 TEST(StateFileDirect, readsEveryTextAsTheDocumentReaderDoes)

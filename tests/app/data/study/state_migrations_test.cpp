@@ -21,7 +21,7 @@ Json withFontSize(Json style)
     return style;
 }
 
-Json page(Json document, Json images = Json::array())
+Json notePageJson(Json document, Json images = Json::array())
 {
     return {{"id", "main"},
             {"title", "Página 1"},
@@ -38,7 +38,7 @@ Json image(const char *id)
 // The data object of a file of version `v`, its pages holding `document`.
 Json dataWithPage(Json document, Json images = Json::array())
 {
-    return {{"notebooks", {{"d1", Json::array({page(std::move(document), std::move(images))})}}},
+    return {{"notebooks", {{"d1", Json::array({notePageJson(std::move(document), std::move(images))})}}},
             {"materials", Json::array()},
             {"preferences", Json::object()},
             {"profile", {{"name", ""}, {"description", ""}}}};
@@ -61,7 +61,7 @@ TEST(StateMigrations, versionOneNotesBecomeNotebooksOfOnePage)
 
     EXPECT_FALSE(data.contains("notes"));
     Json run = {{"text", "abc"}, {"style", withFontSize(kOldStyle)}};
-    EXPECT_EQ(data["notebooks"]["d1"], Json::array({page(Json::array({run}))}));
+    EXPECT_EQ(data["notebooks"]["d1"], Json::array({notePageJson(Json::array({run}))}));
     EXPECT_EQ(data["notebooks"].begin().key(), "d1");
     EXPECT_EQ(data["notebooks"]["d2"][0]["document"][0]["text"], "");
     EXPECT_EQ(data["materials"], Json::array());

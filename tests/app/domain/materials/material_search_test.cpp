@@ -23,7 +23,7 @@ StudyMaterialRef searchMaterial(QString id, QString name, std::optional<QString>
                       .category = planning ? MaterialCategory::general : category});
 }
 
-QStringList idsOf(const QList<StudyMaterialRef> &materials)
+QStringList materialIds(const QList<StudyMaterialRef> &materials)
 {
     QStringList ids;
     for (const StudyMaterialRef &m : materials)
@@ -85,8 +85,9 @@ TEST_F(MaterialVisibleSelection, scopeCategoryAndQueryDecideTogether)
         {"other discipline is out of scope", u"d2"_s, false, {}, u"acao"_s, {}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(idsOf(selectVisibleMaterials(materials, c.discipline, c.planning, c.category, c.query)),
-                  c.ids)
+        EXPECT_EQ(
+            materialIds(selectVisibleMaterials(materials, c.discipline, c.planning, c.category, c.query)),
+            c.ids)
             << c.name;
 }
 

@@ -28,7 +28,7 @@ NoteStyle styled(NoteAlign align, bool bold = false)
 }
 
 // "text|align" for each run, to compare whole documents at a glance.
-QStringList shape(const NoteDocument &document)
+QStringList documentShape(const NoteDocument &document)
 {
     QStringList parts;
     for (const NoteRun &run : document.runs()) {
@@ -69,7 +69,7 @@ TEST(NoteDocument, dropsEmptyRunsAndJoinsNeighboursOfEqualStyle)
     const NoteDocument document({NoteRun(u"ab"_s), NoteRun(u""_s, bold), NoteRun(u"cd"_s),
                                  NoteRun(u"ef"_s, bold), NoteRun::ofImage(u"img-1"_s),
                                  NoteRun(u"gh"_s, bold)});
-    EXPECT_EQ(shape(document),
+    EXPECT_EQ(documentShape(document),
               (QStringList{u"abcd|left"_s, u"ef|left"_s, u"[img:img-1]|left"_s, u"gh|left"_s}));
     EXPECT_EQ(document.text(), u"abcdef\uFFFCgh"_s);
 }
@@ -116,7 +116,7 @@ TEST(NoteDocument, paragraphsTakeTheAlignmentOfTheRunThatEndsThem)
          {u"a⏎|center"_s, u"bc|left"_s}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(shape(NoteDocument(c.runs)), c.expected) << c.name;
+        EXPECT_EQ(documentShape(NoteDocument(c.runs)), c.expected) << c.name;
 }
 
 TEST(NoteDocument, aNormalDocumentIsRebuiltUnchanged)
@@ -125,7 +125,7 @@ TEST(NoteDocument, aNormalDocumentIsRebuiltUnchanged)
         {NoteRun(u"a\nb"_s, styled(NoteAlign::center)), NoteRun(u"c"_s, styled(NoteAlign::right)),
          NoteRun::ofMath(NoteMath{NoteMathKind::fraction, u"1"_s, u"2"_s}), NoteRun(u"\n"_s)});
     const NoteDocumentRef again = NoteDocument::make(first->runs());
-    EXPECT_EQ(shape(*again), shape(*first));
+    EXPECT_EQ(documentShape(*again), documentShape(*first));
 }
 
 // A plain side of a card keeps only its text: everything a walk over a library asks is answered
@@ -204,7 +204,7 @@ TEST(NoteDocument, onlyOneTextRunInTheDefaultStyleIsPlain)
     EXPECT_EQ(styledSide->text(), u"a\uFFFCb"_s);
     EXPECT_EQ(styledSide->plainText(), u"ab"_s);
     EXPECT_EQ(styledSide->imageIds(), QStringList{u"img-1"_s});
-    EXPECT_EQ(shape(*styledSide), (QStringList{u"a|left"_s, u"[img:img-1]|left"_s, u"b|left"_s}));
+    EXPECT_EQ(documentShape(*styledSide), (QStringList{u"a|left"_s, u"[img:img-1]|left"_s, u"b|left"_s}));
 }
 
 // Card files are written in workers while the screen reads the same cards: two first readers of

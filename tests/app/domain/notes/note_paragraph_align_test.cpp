@@ -12,9 +12,9 @@ using namespace tirven::test;
 
 namespace {
 
-const NoteAlign L = NoteAlign::left;
-const NoteAlign C = NoteAlign::center;
-const NoteAlign R = NoteAlign::right;
+const NoteAlign kLeft = NoteAlign::left;
+const NoteAlign kCentre = NoteAlign::center;
+const NoteAlign kRight = NoteAlign::right;
 
 } // namespace
 
@@ -46,47 +46,47 @@ TEST(NoteParagraphs, aroundCoversTheTouchedParagraphsWithTheirLineBreak)
 TEST(NoteParagraphs, alignSetsEveryTouchedParagraph)
 {
     const auto d = NoteDocument::plain(u"ab\ncd\nef"_s);
-    EXPECT_EQ(describe(alignNoteParagraphs(d, 4, 4, C)), "ab⏎ | cd⏎{center} | ef");
-    EXPECT_EQ(describe(alignNoteParagraphs(d, 1, 4, R)), "ab⏎cd⏎{right} | ef");
-    EXPECT_EQ(describe(alignNoteParagraphs(d, 7, 8, C)), "ab⏎cd⏎ | ef{center}");
-    const auto centred = alignNoteParagraphs(d, 0, 8, C);
+    EXPECT_EQ(describe(alignNoteParagraphs(d, 4, 4, kCentre)), "ab⏎ | cd⏎{center} | ef");
+    EXPECT_EQ(describe(alignNoteParagraphs(d, 1, 4, kRight)), "ab⏎cd⏎{right} | ef");
+    EXPECT_EQ(describe(alignNoteParagraphs(d, 7, 8, kCentre)), "ab⏎cd⏎ | ef{center}");
+    const auto centred = alignNoteParagraphs(d, 0, 8, kCentre);
     EXPECT_EQ(describe(centred), "ab⏎cd⏎ef{center}");
-    EXPECT_EQ(describe(alignNoteParagraphs(centred, 3, 3, L)), "ab⏎{center} | cd⏎ | ef{center}");
+    EXPECT_EQ(describe(alignNoteParagraphs(centred, 3, 3, kLeft)), "ab⏎{center} | cd⏎ | ef{center}");
 }
 
 TEST(NoteParagraphs, alignReturnsTheSameDocumentWhenNoParagraphIsTouched)
 {
     const auto empty = NoteDocument::plain({});
-    EXPECT_TRUE(same(alignNoteParagraphs(empty, 0, 0, C), empty));
+    EXPECT_TRUE(same(alignNoteParagraphs(empty, 0, 0, kCentre), empty));
     const auto endsWithBreak = NoteDocument::plain(u"ab\n"_s);
-    EXPECT_TRUE(same(alignNoteParagraphs(endsWithBreak, 3, 3, C), endsWithBreak));
-    EXPECT_THROW((void)alignNoteParagraphs(endsWithBreak, 0, 4, C), RangeError);
+    EXPECT_TRUE(same(alignNoteParagraphs(endsWithBreak, 3, 3, kCentre), endsWithBreak));
+    EXPECT_THROW((void)alignNoteParagraphs(endsWithBreak, 0, 4, kCentre), RangeError);
 }
 
 TEST(NoteParagraphs, aligningAnImageChangesOnlyItsAlignment)
 {
     const auto d = doc(
         {NoteRun(u"a"_s, NoteStyle{.bold = true, .color = 9}), NoteRun::ofImage(u"p"_s), NoteRun(u"\nz"_s)});
-    EXPECT_EQ(describe(alignNoteParagraphs(d, 1, 1, R)),
+    EXPECT_EQ(describe(alignNoteParagraphs(d, 1, 1, kRight)),
               "a{b,color=9,right} | [img:p]{right} | ⏎{right} | z");
 }
 
 TEST(NoteParagraphs, alignAtReadsTheParagraphAtAnOffset)
 {
-    EXPECT_EQ(noteAlignAt(*NoteDocument::plain({}), 0), L);
-    const auto d = doc({NoteRun(u"ab\n"_s, aligned(C)), NoteRun(u"cd\n"_s, aligned(R))});
-    EXPECT_EQ(noteAlignAt(*d, 0), C);
-    EXPECT_EQ(noteAlignAt(*d, 2), C);
-    EXPECT_EQ(noteAlignAt(*d, 3), R);
-    EXPECT_EQ(noteAlignAt(*d, 6), R); // the empty last paragraph
-    EXPECT_EQ(noteAlignAt(*d, 60), R);
-    EXPECT_EQ(noteAlignAt(*d, -3), C);
+    EXPECT_EQ(noteAlignAt(*NoteDocument::plain({}), 0), kLeft);
+    const auto d = doc({NoteRun(u"ab\n"_s, aligned(kCentre)), NoteRun(u"cd\n"_s, aligned(kRight))});
+    EXPECT_EQ(noteAlignAt(*d, 0), kCentre);
+    EXPECT_EQ(noteAlignAt(*d, 2), kCentre);
+    EXPECT_EQ(noteAlignAt(*d, 3), kRight);
+    EXPECT_EQ(noteAlignAt(*d, 6), kRight); // the empty last paragraph
+    EXPECT_EQ(noteAlignAt(*d, 60), kRight);
+    EXPECT_EQ(noteAlignAt(*d, -3), kCentre);
 }
 
 TEST(NoteParagraphs, aJoinKeepsTheAlignmentOfTheFirstParagraph)
 {
     // "ab⏎" centred, "cd⏎" right aligned, "ef" justified.
-    const auto old = doc({NoteRun(u"ab\n"_s, aligned(C)), NoteRun(u"cd\n"_s, aligned(R)),
+    const auto old = doc({NoteRun(u"ab\n"_s, aligned(kCentre)), NoteRun(u"cd\n"_s, aligned(kRight)),
                           NoteRun(u"ef"_s, aligned(NoteAlign::justify))});
     const struct {
         const char *name;
@@ -108,7 +108,7 @@ TEST(NoteParagraphs, aJoinKeepsTheAlignmentOfTheFirstParagraph)
 
 TEST(NoteParagraphs, keepJoinedAlignLeavesEditsThatJoinNothingAlone)
 {
-    const auto old = doc({NoteRun(u"ab\n"_s, aligned(C)), NoteRun(u"cd\n"_s, aligned(R)),
+    const auto old = doc({NoteRun(u"ab\n"_s, aligned(kCentre)), NoteRun(u"cd\n"_s, aligned(kRight)),
                           NoteRun(u"ef"_s, aligned(NoteAlign::justify))});
     const struct {
         const char *name;
@@ -128,7 +128,8 @@ TEST(NoteParagraphs, keepJoinedAlignLeavesEditsThatJoinNothingAlone)
     // A selection starting at a paragraph's start leaves the last touched paragraph's alignment.
     EXPECT_EQ(describe(old->replace(3, 7, {}, {})), "ab⏎{center} | f{justify}");
 
-    const auto alike = doc({NoteRun(u"ab\n"_s, aligned(C)), NoteRun(u"cd"_s, aligned(C, bold()))});
+    const auto alike =
+        doc({NoteRun(u"ab\n"_s, aligned(kCentre)), NoteRun(u"cd"_s, aligned(kCentre, bold()))});
     const auto joined = alike->replace(2, 3, {}, {});
     EXPECT_TRUE(same(keepJoinedAlign(*alike, 2, 3, {}, joined), joined));
     EXPECT_THROW((void)keepJoinedAlign(*alike, 2, 6, {}, joined), RangeError);
@@ -137,24 +138,24 @@ TEST(NoteParagraphs, keepJoinedAlignLeavesEditsThatJoinNothingAlone)
 TEST(NoteParagraphs, segmentsGroupConsecutiveParagraphsOfOneAlignment)
 {
     const auto centredThenRight = [](const QString &second) {
-        return doc({NoteRun(u"ab\n"_s, aligned(C)), NoteRun(second, aligned(R))});
+        return doc({NoteRun(u"ab\n"_s, aligned(kCentre)), NoteRun(second, aligned(kRight))});
     };
     const struct {
         const char *name;
         NoteDocumentRef document;
         QList<NoteAlignSegment> segments;
     } cases[] = {
-        {"empty", NoteDocument::plain({}), {{0, 0, L}}},
-        {"all left", NoteDocument::plain(u"ab\n\ncd\n"_s), {{0, 7, L}}},
-        {"centred then right", centredThenRight(u"cd"_s), {{0, 2, C}, {3, 5, R}}},
-        {"with a final break", centredThenRight(u"cd\n"_s), {{0, 2, C}, {3, 6, R}}},
+        {"empty", NoteDocument::plain({}), {{0, 0, kLeft}}},
+        {"all left", NoteDocument::plain(u"ab\n\ncd\n"_s), {{0, 7, kLeft}}},
+        {"centred then right", centredThenRight(u"cd"_s), {{0, 2, kCentre}, {3, 5, kRight}}},
+        {"with a final break", centredThenRight(u"cd\n"_s), {{0, 2, kCentre}, {3, 6, kRight}}},
         {"three centred after a left one",
-         doc({NoteRun(u"l\n"_s), NoteRun(u"a\nb\n\nc"_s, aligned(C))}),
-         {{0, 1, L}, {2, 8, C}}},
+         doc({NoteRun(u"l\n"_s), NoteRun(u"a\nb\n\nc"_s, aligned(kCentre))}),
+         {{0, 1, kLeft}, {2, 8, kCentre}}},
         {"a centred one between left ones",
-         doc({NoteRun(u"a\n"_s), NoteRun(u"b\n"_s, aligned(C)), NoteRun(u"c\n"_s)}),
-         {{0, 1, L}, {2, 3, C}, {4, 6, L}}},
-        {"one centred paragraph with an object", doc({NoteRun::ofImage(u"p"_s, C)}), {{0, 1, C}}},
+         doc({NoteRun(u"a\n"_s), NoteRun(u"b\n"_s, aligned(kCentre)), NoteRun(u"c\n"_s)}),
+         {{0, 1, kLeft}, {2, 3, kCentre}, {4, 6, kLeft}}},
+        {"one centred paragraph with an object", doc({NoteRun::ofImage(u"p"_s, kCentre)}), {{0, 1, kCentre}}},
     };
     for (const auto &c : cases) {
         const auto segments = noteAlignSegments(*c.document);
@@ -163,6 +164,6 @@ TEST(NoteParagraphs, segmentsGroupConsecutiveParagraphsOfOneAlignment)
             shown << segment.toString();
         EXPECT_EQ(segments, c.segments) << c.name << ": " << u8(shown.join(u' '));
     }
-    EXPECT_EQ((NoteAlignSegment{0, 12, C}.toString()), u"NoteAlignSegment(0, 12, center)"_s);
-    EXPECT_EQ(qHash(NoteAlignSegment{3, 5, R}), qHash(NoteAlignSegment{3, 5, R}));
+    EXPECT_EQ((NoteAlignSegment{0, 12, kCentre}.toString()), u"NoteAlignSegment(0, 12, center)"_s);
+    EXPECT_EQ(qHash(NoteAlignSegment{3, 5, kRight}), qHash(NoteAlignSegment{3, 5, kRight}));
 }

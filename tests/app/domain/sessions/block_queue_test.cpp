@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 namespace {
 
-StudyBlockRef block(const QString &id, qint64 plannedMs, qint64 spentMs)
+StudyBlockRef queueBlock(const QString &id, qint64 plannedMs, qint64 spentMs)
 {
     return makeRef<StudyBlock>(
         StudyBlock{.id = id, .disciplineId = u"d"_s, .plannedMs = plannedMs, .spentMs = spentMs});
@@ -21,7 +21,7 @@ QList<StudyBlockRef> queue(const QString &text)
 {
     QList<StudyBlockRef> blocks;
     for (const QString &id : text.split(u' ', Qt::SkipEmptyParts))
-        blocks.append(block(id, 60'000, id.startsWith(u'F') ? 60'000 : 0));
+        blocks.append(queueBlock(id, 60'000, id.startsWith(u'F') ? 60'000 : 0));
     return blocks;
 }
 
@@ -52,8 +52,8 @@ TEST(SendToQueueEnd, givesTheSameListWhenNothingMoves)
 
 TEST(SendToQueueEnd, movesOnlyTheFirstOfTwoBlocksWithOneId)
 {
-    QList<StudyBlockRef> blocks{block(u"A"_s, 1, 0), block(u"B"_s, 1, 0), block(u"A"_s, 2, 0),
-                                block(u"C"_s, 1, 0)};
+    QList<StudyBlockRef> blocks{queueBlock(u"A"_s, 1, 0), queueBlock(u"B"_s, 1, 0), queueBlock(u"A"_s, 2, 0),
+                                queueBlock(u"C"_s, 1, 0)};
     const QList<StudyBlockRef> moved = sendToQueueEnd(blocks, u"A"_s);
     EXPECT_EQ(ids(moved), u"B A C A"_s);
     EXPECT_EQ(moved[1]->plannedMs, 2);
@@ -72,8 +72,8 @@ TEST(FinishedLast, putsPendingBlocksFirstKeepingEachGroupsOrder)
 
 TEST(FinishedLast, countsNoPlannedTimeAndOverspentAsFinished)
 {
-    const QList<StudyBlockRef> blocks{block(u"zero"_s, 0, 0), block(u"over"_s, 1'000, 5'000),
-                                      block(u"oneLeft"_s, 1'000, 999)};
+    const QList<StudyBlockRef> blocks{queueBlock(u"zero"_s, 0, 0), queueBlock(u"over"_s, 1'000, 5'000),
+                                      queueBlock(u"oneLeft"_s, 1'000, 999)};
     EXPECT_EQ(ids(finishedLast(blocks)), u"oneLeft zero over"_s);
 }
 

@@ -15,7 +15,7 @@ DateTime at(qint64 minutes)
     return kNine + Duration::fromMinutes(minutes);
 }
 
-StudyEntryRef entry(const QString &disciplineId, qint64 startMinute, qint64 minutes)
+StudyEntryRef runEntry(const QString &disciplineId, qint64 startMinute, qint64 minutes)
 {
     return makeRef<StudyEntry>(StudyEntry{
         .disciplineId = disciplineId, .startedAt = at(startMinute), .durationMs = minutes * 60'000});
@@ -55,10 +55,12 @@ TEST(RunTime, continuesTheRunsEntryOrStartsANewOne)
     };
     const Case cases[] = {
         {"noEntries", {}, u"a 10+2"_s},
-        {"continuesTheLast", {entry(u"a"_s, 0, 10)}, u"a 0+12"_s},
-        {"anotherDiscipline", {entry(u"b"_s, 0, 10)}, u"b 0+10, a 10+2"_s},
-        {"aGap", {entry(u"a"_s, 0, 9)}, u"a 0+9, a 10+2"_s},
-        {"onlyTheLastCounts", {entry(u"a"_s, 0, 10), entry(u"b"_s, 20, 5)}, u"a 0+10, b 20+5, a 10+2"_s},
+        {"continuesTheLast", {runEntry(u"a"_s, 0, 10)}, u"a 0+12"_s},
+        {"anotherDiscipline", {runEntry(u"b"_s, 0, 10)}, u"b 0+10, a 10+2"_s},
+        {"aGap", {runEntry(u"a"_s, 0, 9)}, u"a 0+9, a 10+2"_s},
+        {"onlyTheLastCounts",
+         {runEntry(u"a"_s, 0, 10), runEntry(u"b"_s, 20, 5)},
+         u"a 0+10, b 20+5, a 10+2"_s},
     };
     for (const Case &c : cases) {
         const StudyStateRef state = stateWith(c.entries);
@@ -78,10 +80,10 @@ TEST(RunTime, aShortRunIsTakenBackOnlyWhenTheLastEntryIsItsOwn)
     };
     // The run recorded 2 minutes up to minute 12.
     const Case cases[] = {
-        {"itsOwnEntryGoes", {entry(u"b"_s, 0, 5), entry(u"a"_s, 10, 2)}, u"b 0+5"_s},
-        {"theEntryItContinuedStays", {entry(u"a"_s, 0, 12)}, u"a 0+10"_s},
-        {"anotherDisciplineLast", {entry(u"a"_s, 10, 2), entry(u"b"_s, 12, 1)}, u""_s},
-        {"endsElsewhere", {entry(u"a"_s, 10, 3)}, u""_s},
+        {"itsOwnEntryGoes", {runEntry(u"b"_s, 0, 5), runEntry(u"a"_s, 10, 2)}, u"b 0+5"_s},
+        {"theEntryItContinuedStays", {runEntry(u"a"_s, 0, 12)}, u"a 0+10"_s},
+        {"anotherDisciplineLast", {runEntry(u"a"_s, 10, 2), runEntry(u"b"_s, 12, 1)}, u""_s},
+        {"endsElsewhere", {runEntry(u"a"_s, 10, 3)}, u""_s},
         {"noEntries", {}, u""_s},
     };
     for (const Case &c : cases) {
@@ -101,7 +103,7 @@ TEST(RunTime, aShortRunIsTakenBackOnlyWhenTheLastEntryIsItsOwn)
 // very same objects throughout.
 TEST(RunTime, checkpointsInARowKeepEveryStateAsItWas)
 {
-    const StudyStateRef start = stateWith({entry(u"b"_s, 0, 5), entry(u"a"_s, 8, 2)});
+    const StudyStateRef start = stateWith({runEntry(u"b"_s, 0, 5), runEntry(u"a"_s, 8, 2)});
     QList<StudyStateRef> states{start};
     QList<QString> seen{describe(start->entries())};
     // Block A runs from minute 10 to 13 (continuing a's entry), then block B from 20 to 22.
@@ -135,7 +137,7 @@ TEST(RunTime, checkpointsInARowKeepEveryStateAsItWas)
     const StudyState queued =
         end.copyWith({.blocks = QList<StudyBlockRef>{end.blocks()[1], end.blocks()[0]}});
     EXPECT_TRUE(queued.entries().isSharedWith(end.entries()));
-    const QList<StudyEntryRef> mine{entry(u"a"_s, 0, 1)};
+    const QList<StudyEntryRef> mine{runEntry(u"a"_s, 0, 1)};
     const StudyState replaced = end.copyWith({.entries = mine});
     EXPECT_TRUE(replaced.entries().isSharedWith(mine));
     EXPECT_TRUE(same(replaced.lastEntry(), mine.constFirst()));

@@ -15,7 +15,7 @@ namespace {
 
 const QString kInconsistent = u"Dados de estudo inconsistentes."_s;
 
-DisciplineRef discipline(const QString &id, const QString &name = u"Matemática"_s)
+DisciplineRef stateDiscipline(const QString &id, const QString &name = u"Matemática"_s)
 {
     return makeRef<Discipline>(Discipline{.id = id, .name = name, .color = 0xFF73D2EA, .plannedMinutes = 60});
 }
@@ -48,7 +48,7 @@ NotePageRef changedPage(const StudyStateFields &f, const std::function<void(Note
 
 TEST(StudyState, everyDisciplineGetsANotebook)
 {
-    const StudyState state({.disciplines = {discipline(u"d1"_s)}});
+    const StudyState state({.disciplines = {stateDiscipline(u"d1"_s)}});
     ASSERT_EQ(state.notebooks().keys(), QStringList{u"d1"_s});
     const Notebook &pages = *state.notebooks().find(u"d1"_s);
     ASSERT_EQ(pages.size(), 1);
@@ -63,7 +63,8 @@ TEST(StudyState, notebooksFollowTheDisciplinesThenKeepOthersInTheirOrder)
     Notebooks given;
     given.insert(u"orphan"_s, {defaultNotePage()});
     given.insert(u"d2"_s, {makeRef<NotePage>(NotePage{.id = u"x"_s, .title = u"X"_s})});
-    const StudyState state({.disciplines = {discipline(u"d1"_s), discipline(u"d2"_s)}, .notebooks = given});
+    const StudyState state(
+        {.disciplines = {stateDiscipline(u"d1"_s), stateDiscipline(u"d2"_s)}, .notebooks = given});
     EXPECT_EQ(state.notebooks().keys(), (QStringList{u"d1"_s, u"d2"_s, u"orphan"_s}));
     EXPECT_TRUE(same(state.notebooks().find(u"d2"_s)->at(0), given.find(u"d2"_s)->at(0)));
 
@@ -74,7 +75,7 @@ TEST(StudyState, notebooksFollowTheDisciplinesThenKeepOthersInTheirOrder)
 TEST(StudyState, copyWithRenormalisesAndCarriesGoalAndAvatar)
 {
     const StudyState state = richState();
-    const QList<DisciplineRef> more = state.disciplines() + QList<DisciplineRef>{discipline(u"d3"_s)};
+    const QList<DisciplineRef> more = state.disciplines() + QList<DisciplineRef>{stateDiscipline(u"d3"_s)};
     const StudyState next = state.copyWith({.disciplines = more});
     EXPECT_EQ(next.notebooks().keys(), (QStringList{u"d1"_s, u"d2"_s, u"d3"_s}));
     EXPECT_EQ(next.notebooks().find(u"d3"_s)->at(0)->title, u"Página 1"_s);
@@ -85,9 +86,9 @@ TEST(StudyState, copyWithRenormalisesAndCarriesGoalAndAvatar)
     EXPECT_TRUE(same(next.blocks()[0], state.blocks()[0]));
 
     // The caller's later change of its own list never reaches the state.
-    QList<DisciplineRef> mine{discipline(u"d1"_s)};
+    QList<DisciplineRef> mine{stateDiscipline(u"d1"_s)};
     const StudyState built({.disciplines = mine});
-    mine.append(discipline(u"d9"_s));
+    mine.append(stateDiscipline(u"d9"_s));
     EXPECT_EQ(built.disciplines().size(), 1);
 }
 
@@ -134,7 +135,7 @@ TEST(StudyState, makeRefusesInconsistentStates)
     using Change = std::function<void(StudyStateFields &)>;
     const QList<std::pair<const char *, Change>> cases{
         {"duplicate discipline id",
-         [](StudyStateFields &f) { f.disciplines[1] = discipline(u"d1"_s, u"Física"_s); }},
+         [](StudyStateFields &f) { f.disciplines[1] = stateDiscipline(u"d1"_s, u"Física"_s); }},
         {"duplicate material id",
          [](StudyStateFields &f) {
              f.materials[1] =
@@ -146,8 +147,8 @@ TEST(StudyState, makeRefusesInconsistentStates)
                  changed<StudyMaterial>(f.materials[0], [](StudyMaterial &m) { m.disciplineId = u"zz"_s; });
          }},
         {"blank discipline name",
-         [](StudyStateFields &f) { f.disciplines[0] = discipline(u"d1"_s, u" \t"_s); }},
-        {"empty discipline id", [](StudyStateFields &f) { f.disciplines[0] = discipline(QString()); }},
+         [](StudyStateFields &f) { f.disciplines[0] = stateDiscipline(u"d1"_s, u" \t"_s); }},
+        {"empty discipline id", [](StudyStateFields &f) { f.disciplines[0] = stateDiscipline(QString()); }},
         {"negative planned minutes",
          [](StudyStateFields &f) {
              f.disciplines[0] =

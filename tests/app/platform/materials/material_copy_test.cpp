@@ -40,7 +40,7 @@ StudyMaterial copyMaterial(QString name, QString extension = u"pdf"_s, qint64 si
 
 /** The message of whatever `task` fails with; "<no error>" when it completes. */
 template<class T>
-QString failureOf(QCoro::Task<T> task)
+QString copyFailureOf(QCoro::Task<T> task)
 {
     try {
         (void)syncWait(std::move(task));
@@ -84,7 +84,8 @@ protected:
     QString write(
         const QString &target, MaterialCopyOptions options = {}, StillValid valid = [] { return true; })
     {
-        return failureOf(writeMaterialCopy(target, material, bytes, std::move(valid), std::move(options)));
+        return copyFailureOf(
+            writeMaterialCopy(target, material, bytes, std::move(valid), std::move(options)));
     }
 };
 
@@ -296,7 +297,7 @@ TEST(MaterialFolderFiles, staleSelectionKeepsCopiesMadeAndOpensNothing)
         ++reads;
         co_return copyPdfBytes();
     };
-    EXPECT_EQ(failureOf(folder.open(materials, read, [&] { return reads < 2; }, {})),
+    EXPECT_EQ(copyFailureOf(folder.open(materials, read, [&] { return reads < 2; }, {})),
               u"A seleção ou a biblioteca mudou. Salve novamente o arquivo desejado."_s);
     EXPECT_FALSE(opened);
     const QStringList made = QDir(dir.path()).entryList({u"Tirven-materiais-*"_s}, QDir::Dirs);
@@ -311,7 +312,7 @@ TEST(MaterialFolderFiles, aRefusedOpenIsReportedNotIgnored)
                                               [](const QString &) { return false; });
     const QList<StudyMaterialRef> one{makeRef<StudyMaterial>(copyMaterial(u"a.pdf"_s))};
     const auto read = [](StudyMaterial) -> QCoro::Task<QByteArray> { co_return copyPdfBytes(); };
-    EXPECT_EQ(failureOf(folder.open(one, read, [] { return true; }, {})),
+    EXPECT_EQ(copyFailureOf(folder.open(one, read, [] { return true; }, {})),
               u"Não foi possível abrir a pasta de cópias."_s);
 }
 
@@ -326,7 +327,7 @@ TEST(MaterialFolderFiles, refusesATemporaryFolderBehindALinkOrInTheProfile)
     const auto openIn = [&](QString temporary) {
         const TemporaryMaterialFolderFiles folder([temporary] { return temporary; },
                                                   [](const QString &) { return true; });
-        return failureOf(folder.open(one, read, [] { return true; }, {dir.file(u"data"_s)}));
+        return copyFailureOf(folder.open(one, read, [] { return true; }, {dir.file(u"data"_s)}));
     };
     EXPECT_EQ(openIn(dir.file(u"linked"_s)), u"Link não permitido na pasta de cópias."_s);
     EXPECT_EQ(openIn(dir.file(u"data/tmp"_s)), u"Pasta de cópias não pode ficar no perfil privado."_s);

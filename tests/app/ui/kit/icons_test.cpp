@@ -45,7 +45,7 @@ QColor at(const QImage &image, qreal x, qreal y)
     return image.pixelColor(int(x * 2), int(y * 2));
 }
 
-const QColor ink(20, 200, 120);
+const QColor iconInk(20, 200, 120);
 
 // A widget alone, without the window background a top-level render adds.
 QImage renderBare(QWidget &widget, QSize size)
@@ -70,54 +70,57 @@ TEST(NavIcon, sizesKeysAndStrokes)
     EXPECT_EQ(TirShieldIcon().sizeHint(), QSize(20, 20));
 
     // The clock: the rim at 9 from the centre, both hands, empty between.
-    const QImage clock = paintAt48([](QPainter &p) { TirNavIcon::paint(p, 48, TirNavGlyph::sessions, ink); });
-    EXPECT_EQ(at(clock, 12, 3.2), ink); // top of the rim
-    EXPECT_EQ(at(clock, 20.8, 12), ink); // right of the rim
-    EXPECT_EQ(at(clock, 12, 9), ink); // the long hand
-    EXPECT_EQ(at(clock, 13.5, 13), ink); // the short hand toward (15, 14)
+    const QImage clock =
+        paintAt48([](QPainter &p) { TirNavIcon::paint(p, 48, TirNavGlyph::sessions, iconInk); });
+    EXPECT_EQ(at(clock, 12, 3.2), iconInk); // top of the rim
+    EXPECT_EQ(at(clock, 20.8, 12), iconInk); // right of the rim
+    EXPECT_EQ(at(clock, 12, 9), iconInk); // the long hand
+    EXPECT_EQ(at(clock, 13.5, 13), iconInk); // the short hand toward (15, 14)
     EXPECT_EQ(at(clock, 7, 12).alpha(), 0);
     EXPECT_EQ(at(clock, 12, 1).alpha(), 0);
     // Strokes are 1.5 units wide: solid on the line, gone a unit away.
-    EXPECT_EQ(at(clock, 12, 21.3), ink);
+    EXPECT_EQ(at(clock, 12, 21.3), iconInk);
     EXPECT_EQ(at(clock, 12, 22.2).alpha(), 0);
 
-    const QImage chart = paintAt48([](QPainter &p) { TirNavIcon::paint(p, 48, TirNavGlyph::charts, ink); });
-    EXPECT_EQ(at(chart, 4, 12), ink); // the upright axis
-    EXPECT_EQ(at(chart, 12, 20), ink); // the level axis
-    EXPECT_EQ(at(chart, 8, 12.75), ink); // on the trend line from (4, 16.5) to (12, 9)
+    const QImage chart =
+        paintAt48([](QPainter &p) { TirNavIcon::paint(p, 48, TirNavGlyph::charts, iconInk); });
+    EXPECT_EQ(at(chart, 4, 12), iconInk); // the upright axis
+    EXPECT_EQ(at(chart, 12, 20), iconInk); // the level axis
+    EXPECT_EQ(at(chart, 8, 12.75), iconInk); // on the trend line from (4, 16.5) to (12, 9)
     EXPECT_EQ(at(chart, 16, 16).alpha(), 0);
 
-    const QImage gear = paintAt48([](QPainter &p) { TirNavIcon::paint(p, 48, TirNavGlyph::settings, ink); });
-    EXPECT_EQ(at(gear, 12, 3.1), ink); // the top tooth
-    EXPECT_EQ(at(gear, 15, 12), ink); // the axle hole's rim
+    const QImage gear =
+        paintAt48([](QPainter &p) { TirNavIcon::paint(p, 48, TirNavGlyph::settings, iconInk); });
+    EXPECT_EQ(at(gear, 12, 3.1), iconInk); // the top tooth
+    EXPECT_EQ(at(gear, 15, 12), iconInk); // the axle hole's rim
     EXPECT_EQ(at(gear, 12, 12).alpha(), 0);
     EXPECT_EQ(at(gear, 12, 1.5).alpha(), 0);
 }
 
 TEST(CardGlyph, theRearCardStopsWhereTheFrontCardLies)
 {
-    EXPECT_EQ(TirCardGlyph(true, ink, 30).objectName(), u"card-glyph-stacked"_s);
-    EXPECT_EQ(TirCardGlyph(false, ink, 30).objectName(), u"card-glyph-single"_s);
-    EXPECT_EQ(TirCardGlyph(false, ink, 30).sizeHint(), QSize(30, 30));
+    EXPECT_EQ(TirCardGlyph(true, iconInk, 30).objectName(), u"card-glyph-stacked"_s);
+    EXPECT_EQ(TirCardGlyph(false, iconInk, 30).objectName(), u"card-glyph-single"_s);
+    EXPECT_EQ(TirCardGlyph(false, iconInk, 30).sizeHint(), QSize(30, 30));
 
     const QTransform front = QTransform().translate(12.75, 19).rotate(10).translate(-12.75, -19);
     const QTransform rear = QTransform().translate(12.75, 19).rotate(-16).translate(-12.75, -19);
-    const QImage stacked = paintAt48([](QPainter &p) { TirCardGlyph::paint(p, 48, true, ink); });
+    const QImage stacked = paintAt48([](QPainter &p) { TirCardGlyph::paint(p, 48, true, iconInk); });
     // The rear card's top edge shows left of the front card…
-    EXPECT_EQ(QColor(stacked.pixel((rear.map(QPointF(7, 6.5)) * 2).toPoint())), ink);
+    EXPECT_EQ(QColor(stacked.pixel((rear.map(QPointF(7, 6.5)) * 2).toPoint())), iconInk);
     // …but not inside it, where the rear card's right edge would cross.
     const QPointF hidden = rear.map(QPointF(20.25, 11));
     ASSERT_TRUE(front.map(QRectF(5.25, 6.5, 15, 9)).containsPoint(hidden, Qt::OddEvenFill));
     EXPECT_EQ(stacked.pixelColor((hidden * 2).toPoint()).alpha(), 0);
     // The front card and its star are whole.
-    EXPECT_EQ(QColor(stacked.pixel((front.map(QPointF(20.25, 11)) * 2).toPoint())), ink);
-    EXPECT_EQ(QColor(stacked.pixel((front.map(QPointF(12.75, 7.8)) * 2).toPoint())), ink);
+    EXPECT_EQ(QColor(stacked.pixel((front.map(QPointF(20.25, 11)) * 2).toPoint())), iconInk);
+    EXPECT_EQ(QColor(stacked.pixel((front.map(QPointF(12.75, 7.8)) * 2).toPoint())), iconInk);
 
     // The single card sits 0.75 left and 1 down, unturned.
-    const QImage single = paintAt48([](QPainter &p) { TirCardGlyph::paint(p, 48, false, ink); });
-    EXPECT_EQ(at(single, 12, 7.5), ink); // top edge at 6.5 + 1
-    EXPECT_EQ(at(single, 4.5, 12), ink); // left edge at 5.25 − 0.75
-    EXPECT_EQ(at(single, 12, 8.7), ink); // the star's top point, 7.6 + 1
+    const QImage single = paintAt48([](QPainter &p) { TirCardGlyph::paint(p, 48, false, iconInk); });
+    EXPECT_EQ(at(single, 12, 7.5), iconInk); // top edge at 6.5 + 1
+    EXPECT_EQ(at(single, 4.5, 12), iconInk); // left edge at 5.25 − 0.75
+    EXPECT_EQ(at(single, 12, 8.7), iconInk); // the star's top point, 7.6 + 1
     EXPECT_EQ(at(single, 12, 12).alpha(), 0); // the star is an outline
     EXPECT_EQ(at(single, 6.5, 14.5).alpha(), 0);
 }
@@ -143,7 +146,7 @@ TEST(ShieldIcon, fillsInsideByItsLevel)
 TEST(DiceIcon, theCutOutErasesOnlyTheRearDie)
 {
     const QColor background(250, 0, 0);
-    const QImage image = paintAt48([](QPainter &p) { TirDiceIcon::paint(p, 48, ink); }, background);
+    const QImage image = paintAt48([](QPainter &p) { TirDiceIcon::paint(p, 48, iconInk); }, background);
     const double s = 2; // pixels per grid unit
     // The rear die's rounded square, turned −16° about (9, 14.2): its right
     // edge runs inside the front die's cut-out, so it must not show there.
@@ -154,11 +157,11 @@ TEST(DiceIcon, theCutOutErasesOnlyTheRearDie)
     ASSERT_GT(front.inverted().map(rearEdgeUnderFront).x(), -7.8 * s);
     EXPECT_EQ(image.pixelColor(rearEdgeUnderFront.toPoint()), background);
     // The rear die still shows outside the cut-out, pips included.
-    EXPECT_EQ(image.pixelColor(rear.map(QPointF(-5.5 * s, 0)).toPoint()), ink);
-    EXPECT_EQ(image.pixelColor(rear.map(QPointF(-2.7 * s, 2.7 * s)).toPoint()), ink);
+    EXPECT_EQ(image.pixelColor(rear.map(QPointF(-5.5 * s, 0)).toPoint()), iconInk);
+    EXPECT_EQ(image.pixelColor(rear.map(QPointF(-2.7 * s, 2.7 * s)).toPoint()), iconInk);
     // The front die: its outline and its centre pip.
-    EXPECT_EQ(image.pixelColor(front.map(QPointF(0, 0)).toPoint()), ink);
-    EXPECT_EQ(image.pixelColor(front.map(QPointF(5.5 * s, 0)).toPoint()), ink);
+    EXPECT_EQ(image.pixelColor(front.map(QPointF(0, 0)).toPoint()), iconInk);
+    EXPECT_EQ(image.pixelColor(front.map(QPointF(5.5 * s, 0)).toPoint()), iconInk);
     // Behind the icon nothing is erased.
     EXPECT_EQ(image.pixelColor(1, 1), background);
     EXPECT_EQ(image.pixelColor(front.map(QPointF(1.35 * s, 0)).toPoint()), background);
@@ -166,18 +169,18 @@ TEST(DiceIcon, theCutOutErasesOnlyTheRearDie)
 
 TEST(GhostIcon, eyesAreHoles)
 {
-    const QImage image = paintAt48([](QPainter &p) { TirGhostIcon::paint(p, QSizeF(48, 48), ink); });
-    EXPECT_EQ(image.pixelColor(24, 14), ink); // the head
+    const QImage image = paintAt48([](QPainter &p) { TirGhostIcon::paint(p, QSizeF(48, 48), iconInk); });
+    EXPECT_EQ(image.pixelColor(24, 14), iconInk); // the head
     EXPECT_EQ(image.pixelColor(int(0.38 * 48), int(0.45 * 48)).alpha(), 0); // left eye
     EXPECT_EQ(image.pixelColor(int(0.62 * 48), int(0.45 * 48)).alpha(), 0); // right eye
-    EXPECT_EQ(image.pixelColor(24, 36), ink); // the body
+    EXPECT_EQ(image.pixelColor(24, 36), iconInk); // the body
     EXPECT_EQ(image.pixelColor(int(0.59 * 48), int(0.93 * 48)).alpha(), 0); // between two waves of the hem
     EXPECT_EQ(image.pixelColor(2, 24).alpha(), 0);
 }
 
 TEST(Badges, dateBadgeAndTextBadge)
 {
-    TirDateBadge date(QDate(2026, 3, 5), ink);
+    TirDateBadge date(QDate(2026, 3, 5), iconInk);
     EXPECT_EQ(date.dayText(), u"5"_s);
     EXPECT_EQ(date.monthText(), u"MAR"_s);
     EXPECT_EQ(TirDateBadge::monthAbbreviation(2), u"FEV"_s);

@@ -37,7 +37,7 @@ using namespace Qt::StringLiterals;
 namespace tirven {
 namespace {
 
-class Canvas final : public QWidget {
+class Kit2Canvas final : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -90,7 +90,7 @@ TEST(KitTwoGallery, pageWithNoticeAndDialog)
     const bool was = reducedMotion();
     setReducedMotion(true);
     test::FakeClock clock;
-    Canvas window;
+    Kit2Canvas window;
     const TirThemeRef theme = tirThemeData(BrandTheme::tirven, AppTheme::navy);
     setTirTheme(&window, tirNoticeInCorner(*theme, 1100));
     auto *layout = new QVBoxLayout(&window);

@@ -140,7 +140,7 @@ TEST(PageHeading, theSubtitleReadsOverABrightWallpaperInEveryTheme)
     }
 }
 
-QByteArray png(int side)
+QByteArray piecesPng(int side)
 {
     QImage image(side, side, QImage::Format_ARGB32);
     image.fill(QColor(0xFF, 0x80, 0));
@@ -196,7 +196,7 @@ TEST(LocalProfileBadge, clickRunsTheActionAndPressHighlights)
 
 TEST(LocalProfilePortrait, showsThePhotoOrThePersonIcon)
 {
-    LocalProfilePortrait good(ProfilePhoto::fromPng(png(8)), 16);
+    LocalProfilePortrait good(ProfilePhoto::fromPng(piecesPng(8)), 16);
     EXPECT_TRUE(good.showsPhoto());
     QImage image = test::renderWidget(good, QSize(32, 32));
     EXPECT_EQ(image.pixelColor(16, 16), QColor(0xFF, 0x80, 0));

@@ -1379,9 +1379,43 @@ TEST_F(AppShellTest, settingsReturnToThePageTheyWereOpenedFrom)
 
 // A page left for the settings comes back whole after the window crossed into the narrow layout
 // and back meanwhile (or the settings were opened narrow, or left narrow): once its entrance is
-// over, the page draws its content over the wallpaper rather than leaving the area empty.
-TEST_F(AppShellTest, aPageLeftForTheSettingsDrawsItsContentAfterTheLayoutChanged)
+// over, the page draws its content over the wallpaper rather than leaving the area empty. One trip
+// to a case, each on a window of its own; without motion, so that no case waits for a fade (the
+// whole-window render that a fade makes is made by the case itself).
+struct ShellPageTrip {
+    const char *name;
+    int page;
+    const char16_t *open;
+    bool openWide;
+    bool leaveWide;
+};
+
+void PrintTo(const ShellPageTrip &trip, std::ostream *out)
 {
+    *out << trip.name;
+}
+
+class AppShellPageTripTest : public AppShellTest, public ::testing::WithParamInterface<ShellPageTrip> {
+protected:
+    void SetUp() override
+    {
+        AppShellTest::SetUp();
+        _wasReduced = reducedMotion();
+        setReducedMotion(true);
+    }
+    void TearDown() override
+    {
+        AppShellTest::TearDown();
+        setReducedMotion(_wasReduced);
+    }
+
+private:
+    bool _wasReduced = false;
+};
+
+TEST_P(AppShellPageTripTest, aPageLeftForTheSettingsDrawsItsContentAfterTheLayoutChanged)
+{
+    const ShellPageTrip &trip = GetParam();
     inLayout = true;
     const auto fadesOver = [&] {
         return waitFor([&] { return shell().findChildren<QGraphicsOpacityEffect *>().isEmpty(); });
@@ -1399,76 +1433,72 @@ TEST_F(AppShellTest, aPageLeftForTheSettingsDrawsItsContentAfterTheLayoutChanged
         settle();
         int changed = 0;
         for (int y = 0; y < with.height(); ++y) {
+            const auto *a = reinterpret_cast<const QRgb *>(with.constScanLine(y));
+            const auto *b = reinterpret_cast<const QRgb *>(without.constScanLine(y));
             for (int x = 0; x < with.width(); ++x)
-                changed += with.pixel(x, y) != without.pixel(x, y) ? 1 : 0;
+                changed += a[x] != b[x] ? 1 : 0;
         }
         return changed;
     };
-    struct Trip {
-        const char *name;
-        int page;
-        QString open;
-        QSize openAt;
-        QSize leaveAt;
-    };
     const QSize wide(1280, 720);
     const QSize narrow(820, 720);
-    const std::vector<Trip> trips = {
-        {"sessions, wide → narrow → wide", 0, u"nav-sessions"_s, wide, wide},
-        {"charts, wide → narrow → wide", 1, u"nav-charts"_s, wide, wide},
-        {"notes, wide → narrow → wide", 2, u"nav-notes"_s, wide, wide},
-        {"flashcards, wide → narrow → wide", 3, u"nav-flashcards"_s, wide, wide},
-        {"network, wide → narrow → wide", 4, u"nav-network"_s, wide, wide},
-        {"sessions, opened narrow, left wide", 0, u"bar-nav-sessions"_s, narrow, wide},
-        {"sessions, opened wide, left narrow", 0, u"nav-sessions"_s, wide, narrow},
-    };
-    for (const Trip &trip : trips) {
-        SCOPED_TRACE(trip.name);
-        shell();
-        resize(trip.openAt.width(), trip.openAt.height());
-        if (trip.page != 0)
-            click(trip.open);
-        ASSERT_TRUE(fadesOver());
-        // What the page draws before: its heading and panels, not a stray pixel.
-        const int before = drawnBy(trip.page);
-        ASSERT_GT(before, 1'000) << "the page draws before the settings open";
-        click(trip.openAt == wide ? u"nav-settings"_s : u"bar-nav-settings"_s);
-        ASSERT_EQ(shell().pageIndex(), 5);
-        ASSERT_TRUE(fadesOver());
-        for (const QSize size : {trip.openAt == wide ? narrow : wide, trip.leaveAt}) {
-            resize(size.width(), size.height());
-            // A fade over the window renders it whole, the hidden pages too: the toolkit then sends
-            // them their pending resizes with updates held off.
-            (void)shell().window()->grab();
-            settle();
-        }
-        click(trip.leaveAt == wide ? u"settings-back"_s : trip.open);
-        ASSERT_EQ(shell().pageIndex(), trip.page);
-        ASSERT_TRUE(fadesOver());
-        EXPECT_GT(drawnBy(trip.page), before / 2) << "the page draws again";
-        // A widget whose updates stay off is never painted on screen, though a grab still draws it.
-        QStringList frozen;
-        for (const QWidget *w :
-             find<LazySectionDeck>(u"section-transition"_s)->section(trip.page)->findChildren<QWidget *>()) {
-            if (w->isVisible() && !w->updatesEnabled())
-                frozen.append(QString::fromLatin1(w->metaObject()->className()) + u" "_s + w->objectName());
-        }
-        EXPECT_TRUE(frozen.isEmpty())
-            << frozen.size() << " never painted, e.g. " << frozen.mid(0, 5).join(u"; "_s).toStdString();
-        if (trip.page == 0) {
-            const QWidget *page = find(u"sessions-page"_s);
-            ASSERT_NE(page, nullptr);
-            EXPECT_FALSE(page->visibleRegion().isEmpty());
-        }
-        // And still after a trip to another page and back.
-        const QString prefix = trip.leaveAt == wide ? u"nav-"_s : u"bar-nav-"_s;
-        click(prefix + (trip.page == 1 ? u"notes"_s : u"charts"_s));
-        click(prefix + trip.open.section(u'-', -1));
-        ASSERT_TRUE(fadesOver());
-        EXPECT_GT(drawnBy(trip.page), before / 2) << "the page draws after another page was shown";
-        dropShell();
+    const QString open = QString::fromUtf16(trip.open);
+    const QSize openAt = trip.openWide ? wide : narrow;
+    const QSize leaveAt = trip.leaveWide ? wide : narrow;
+    shell();
+    resize(openAt.width(), openAt.height());
+    if (trip.page != 0)
+        click(open);
+    ASSERT_TRUE(fadesOver());
+    // What the page draws before: its heading and panels, not a stray pixel.
+    const int before = drawnBy(trip.page);
+    ASSERT_GT(before, 1'000) << "the page draws before the settings open";
+    click(trip.openWide ? u"nav-settings"_s : u"bar-nav-settings"_s);
+    ASSERT_EQ(shell().pageIndex(), 5);
+    ASSERT_TRUE(fadesOver());
+    for (const QSize size : {trip.openWide ? narrow : wide, leaveAt}) {
+        resize(size.width(), size.height());
+        // A fade over the window renders it whole, the hidden pages too: the toolkit then sends
+        // them their pending resizes with updates held off.
+        (void)shell().window()->grab();
+        settle();
     }
+    click(trip.leaveWide ? u"settings-back"_s : open);
+    ASSERT_EQ(shell().pageIndex(), trip.page);
+    ASSERT_TRUE(fadesOver());
+    EXPECT_GT(drawnBy(trip.page), before / 2) << "the page draws again";
+    // A widget whose updates stay off is never painted on screen, though a grab still draws it.
+    QStringList frozen;
+    for (const QWidget *w :
+         find<LazySectionDeck>(u"section-transition"_s)->section(trip.page)->findChildren<QWidget *>()) {
+        if (w->isVisible() && !w->updatesEnabled())
+            frozen.append(QString::fromLatin1(w->metaObject()->className()) + u" "_s + w->objectName());
+    }
+    EXPECT_TRUE(frozen.isEmpty()) << frozen.size() << " never painted, e.g. "
+                                  << frozen.mid(0, 5).join(u"; "_s).toStdString();
+    if (trip.page == 0) {
+        const QWidget *page = find(u"sessions-page"_s);
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(page->visibleRegion().isEmpty());
+    }
+    // And still after a trip to another page and back.
+    const QString prefix = trip.leaveWide ? u"nav-"_s : u"bar-nav-"_s;
+    click(prefix + (trip.page == 1 ? u"notes"_s : u"charts"_s));
+    click(prefix + open.section(u'-', -1));
+    ASSERT_TRUE(fadesOver());
+    EXPECT_GT(drawnBy(trip.page), before / 2) << "the page draws after another page was shown";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Trips, AppShellPageTripTest,
+    ::testing::Values(ShellPageTrip{"sessionsWideNarrowWide", 0, u"nav-sessions", true, true},
+                      ShellPageTrip{"chartsWideNarrowWide", 1, u"nav-charts", true, true},
+                      ShellPageTrip{"notesWideNarrowWide", 2, u"nav-notes", true, true},
+                      ShellPageTrip{"flashcardsWideNarrowWide", 3, u"nav-flashcards", true, true},
+                      ShellPageTrip{"networkWideNarrowWide", 4, u"nav-network", true, true},
+                      ShellPageTrip{"sessionsOpenedNarrowLeftWide", 0, u"bar-nav-sessions", false, true},
+                      ShellPageTrip{"sessionsOpenedWideLeftNarrow", 0, u"nav-sessions", true, false}),
+    [](const ::testing::TestParamInfo<ShellPageTrip> &info) { return std::string(info.param.name); });
 
 // The sidebar's badge opens the settings on the profile section with the editor open; a photo
 // picked in the file dialog reaches the profile and the badge.

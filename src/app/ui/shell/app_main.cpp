@@ -148,7 +148,7 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
     } catch (...) {
         folderFailure = std::current_exception();
     }
-    // The preview draws no text: its frame goes out before the font files are read.
+    // The preview draws no text: its frame goes out before the fonts are registered.
     const AfterQueuedEvents firstFrame(&engine);
     co_await firstFrame;
     std::shared_ptr<AppServices> services;

@@ -251,8 +251,9 @@ TEST_P(FlashcardCountsRun, keptCountsEqualAFullRecountThroughAnyChange)
             clock.advance(60'000 + qint64(below(40)) * 60'000);
             break;
         case 19:
-            // The first day lasts long enough for every card waiting on it to come due.
-            if (below(8) == 0 && step >= 400 * (days + 1)) {
+            // The first day lasts long enough for every card waiting on it to come due; the
+            // later ones are short, so that a run sees cards come due after several days.
+            if (below(2) == 0 && step >= 400 + 80 * days) {
                 const DateTime::Fields f = clock.now().fields();
                 clock.setNow(DateTime::local(f.year, f.month, f.day, 7, below(60)) + Duration::fromDays(1));
                 ++days;
@@ -263,7 +264,7 @@ TEST_P(FlashcardCountsRun, keptCountsEqualAFullRecountThroughAnyChange)
         if (HasFatalFailure())
             return;
     }
-    EXPECT_GT(days, 0);
+    EXPECT_GE(days, 4);
     EXPECT_FALSE(controller.library()->cards.isEmpty());
     controller.dispose();
 }

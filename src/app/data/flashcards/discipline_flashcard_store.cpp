@@ -305,9 +305,13 @@ FileShare readShare(const std::pair<QString, QByteArray> &file)
     return share;
 }
 
+// The values read, by id. A key is a view of its value's own id, which the value beside it keeps.
+template<class T>
+using ById = QHash<QStringView, Ref<T>>;
+
 // Each id once over all files, in file order.
 template<class T>
-void collect(const QList<Ref<T>> &values, QHash<QString, Ref<T>> &byId)
+void collect(const QList<Ref<T>> &values, ById<T> &byId)
 {
     for (const Ref<T> &value : values) {
         if (byId.contains(value->id))
@@ -317,9 +321,11 @@ void collect(const QList<Ref<T>> &values, QHash<QString, Ref<T>> &byId)
 }
 
 // The values of `listed` in index order (only those read, when a discipline was skipped); every
-// listed one must have been read, and nothing more.
-template<class T>
-QList<Ref<T>> inIndexOrder(const QStringList &listed, const QHash<QString, Ref<T>> &byId, bool skipped)
+// listed one must have been read, and nothing more. Made straight into the list the library keeps:
+// at this point of a load the tables by id are still held, and a list in between would sit beside
+// them.
+template<class List, class T>
+List inIndexOrder(const QStringList &listed, const ById<T> &byId, bool skipped)
 {
     QStringList ids = listed;
     if (skipped)
@@ -327,7 +333,7 @@ QList<Ref<T>> inIndexOrder(const QStringList &listed, const QHash<QString, Ref<T
     const auto incomplete = [] { return FormatError(u"Biblioteca de flashcards incompleta."_s); };
     if (ids.size() != byId.size())
         throw incomplete();
-    QList<Ref<T>> values;
+    List values;
     values.reserve(ids.size());
     for (const QString &id : std::as_const(ids)) {
         const auto found = byId.constFind(id);
@@ -385,8 +391,8 @@ ReadLibrary joinLibraryOnDisk(Index index, const QList<CardFileToRead> &files, Q
                               bool skipped)
 {
     ReadLibrary read;
-    QHash<QString, FlashcardTopicRef> topics;
-    QHash<QString, FlashcardRef> cards;
+    ById<FlashcardTopic> topics;
+    ById<Flashcard> cards;
     cards.reserve(index.cards.size());
     for (qsizetype i = 0; i < reads.size(); ++i) {
         const FileRead &file = reads.at(i);
@@ -401,8 +407,8 @@ ReadLibrary joinLibraryOnDisk(Index index, const QList<CardFileToRead> &files, Q
     }
     reads = {};
     skipped = skipped || !read.unread.isEmpty();
-    QList<FlashcardTopicRef> topicList = inIndexOrder(index.topics, topics, skipped);
-    CardList cardList(inIndexOrder(index.cards, cards, skipped));
+    auto topicList = inIndexOrder<QList<FlashcardTopicRef>>(index.topics, topics, skipped);
+    auto cardList = inIndexOrder<CardList>(index.cards, cards, skipped);
     // The tables by id and the index's lists of ids have served; the library's own checks build
     // their tables.
     const std::optional<qint64> newPerDay = index.newPerDay;
@@ -581,6 +587,8 @@ std::optional<Index> indexAsWritten(const QByteArray &bytes)
             r.beginArray();
             while (r.next())
                 list.append(arena.keep(r.text()));
+            // Held until the cards are joined, beside them: without the room the list grew into.
+            list.squeeze();
         };
         r.beginObject();
         member("format");

@@ -164,9 +164,10 @@ CardMemory readCardMemory(JsonPullReader &r)
     return memory;
 }
 
-QList<CardAnswer> readCardAnswers(JsonPullReader &r)
+QList<CardAnswer> readCardAnswers(JsonPullReader &r, CardTextArena *kept)
 {
-    // Gathered on the stack first, so that the list takes one block of its size.
+    // Gathered on the stack first, so that the list takes one block of its size (or its part of
+    // the file's block of answers).
     QVarLengthArray<CardAnswer, 64> answers;
     r.beginArray();
     while (r.next()) {
@@ -181,6 +182,8 @@ QList<CardAnswer> readCardAnswers(JsonPullReader &r)
             throw JsonPullReader::Unexpected{};
         answers.append(CardAnswer{.time = time, .rating = kCardRatings[std::size_t(index)]});
     }
+    if (kept)
+        return kept->keepAnswers(answers.constData(), answers.size());
     return QList<CardAnswer>(answers.cbegin(), answers.cend());
 }
 
@@ -211,8 +214,11 @@ Flashcard readFlashcard(JsonPullReader &r, CardTextArena *texts)
     m.optional("hint", [&] { card.setHint(cardPulledSide(r, texts)); });
     m.optional("images", [&] { images = cardPulledDocument(r); });
     m.required("created", [&] { created = r.integer(); });
-    m.optional("memory", [&] { card.memory = makeRef<CardMemory>(readCardMemory(r)); });
-    m.optional("answers", [&] { card.answers = readCardAnswers(r); });
+    m.optional("memory", [&] {
+        const CardMemory memory = readCardMemory(r);
+        card.memory = texts ? texts->keepMemory(memory) : makeRef<CardMemory>(memory);
+    });
+    m.optional("answers", [&] { card.answers = readCardAnswers(r, texts); });
     m.end();
     if (card.id.isEmpty() || card.disciplineId.isEmpty())
         throw JsonPullReader::Unexpected{};

@@ -44,7 +44,7 @@ class JsonPullReader;
  * flashcardFromJson. Throws JsonPullReader::Unexpected for any other layout (a null member, another
  * order, a real for an integer, …) and the rules' errors for a card they refuse; either way the
  * caller reads the text through the document reader, which decides how it fails. With `texts`, the
- * card's id and its sides written as text are kept in that arena.
+ * card's id, its sides written as text, its answers and its memory are kept in that arena.
  */
 [[nodiscard]] Flashcard readFlashcard(JsonPullReader &reader, CardTextArena *texts = nullptr);
 /** A topic laid out as toJson writes it; fails like readFlashcard. */

@@ -2,10 +2,13 @@
 // the end of the arena and of its neighbours.
 #include "data/flashcards/card_text_arena.h"
 
+#include "domain/flashcards/flashcard.h"
+
 #include <QList>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -27,7 +30,80 @@ QList<QString> sampleTexts()
             u"Resposta da pergunta"_s};
 }
 
+// The answers of the card numbered `card`: none to a long list, each of its own time and rating.
+QList<CardAnswer> sampleAnswers(int card)
+{
+    const int count = card % 37 == 0 ? 70 : card % 5;
+    QList<CardAnswer> answers;
+    for (int k = 0; k < count; ++k)
+        answers.append(CardAnswer{.time = DateTime::fromMs(qint64(card) * 1'000 + k, true),
+                                  .rating = kCardRatings[std::size_t((card + k) % 4)]});
+    return answers;
+}
+
+bool sameAnswers(const QList<CardAnswer> &a, const QList<CardAnswer> &b)
+{
+    return std::equal(
+        a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+        [](const CardAnswer &x, const CardAnswer &y) { return x.time == y.time && x.rating == y.rating; });
+}
+
 } // namespace
+
+TEST(CardTextArena, keptAnswersAndMemoriesOutliveTheArenaAndEachCardsChangesStayItsOwn)
+{
+    constexpr int kCards = 3'000; // several blocks of answers and of memories
+    QList<Flashcard> cards;
+    {
+        CardTextArena arena;
+        for (int i = 0; i < kCards; ++i) {
+            const QList<CardAnswer> answers = sampleAnswers(i);
+            Flashcard card;
+            card.id = u"c%1"_s.arg(i);
+            card.answers = arena.keepAnswers(answers.constData(), answers.size());
+            CardMemory memory;
+            memory.intervalDays = i + 1;
+            memory.due = DateTime::fromMs(qint64(i), true);
+            card.memory = arena.keepMemory(memory);
+            cards.append(card);
+        }
+    }
+    for (int i = 0; i < kCards; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(sameAnswers(cards.at(i).answers, sampleAnswers(i)));
+        ASSERT_EQ(cards.at(i).memory->intervalDays, i + 1);
+        ASSERT_EQ(cards.at(i).memory->due, DateTime::fromMs(qint64(i), true));
+    }
+
+    // An answer makes a card of its own: the card it came from and its neighbours keep theirs.
+    const CardAnswer answer{.time = DateTime::fromMs(9'999'999, true), .rating = CardRating::again};
+    CardMemory next;
+    next.intervalDays = 99;
+    const Flashcard answered = cards.at(6).answered(next, answer);
+    cards[7].answers.append(answer);
+    QList<CardAnswer> six = sampleAnswers(6);
+    six.append(answer);
+    EXPECT_TRUE(sameAnswers(answered.answers, six));
+    EXPECT_EQ(answered.memory->intervalDays, 99);
+    QList<CardAnswer> seven = sampleAnswers(7);
+    seven.append(answer);
+    EXPECT_TRUE(sameAnswers(cards.at(7).answers, seven));
+    for (int i : {5, 6, 8, 9}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(sameAnswers(cards.at(i).answers, sampleAnswers(i)));
+        EXPECT_EQ(cards.at(i).memory->intervalDays, i + 1);
+    }
+
+    // A card kept after every other is gone holds its block alone and may grow over theirs.
+    Flashcard held = cards.at(3);
+    cards.clear();
+    for (int k = 0; k < 200; ++k)
+        held.answers.append(answer);
+    QList<CardAnswer> three = sampleAnswers(3);
+    three.append(QList<CardAnswer>(200, answer));
+    EXPECT_TRUE(sameAnswers(held.answers, three));
+    EXPECT_EQ(held.memory->intervalDays, 4);
+}
 
 TEST(CardTextArena, keptTextsOutliveTheArenaAndStayApartFromTheirNeighbours)
 {

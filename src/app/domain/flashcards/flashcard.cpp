@@ -163,7 +163,13 @@ Flashcard Flashcard::answered(const CardMemory &newMemory, const CardAnswer &ans
 {
     Flashcard card = *this;
     card.memory = makeRef<CardMemory>(newMemory);
-    card.answers.append(answer);
+    // A fresh list of its own size: the list read may be part of a larger shared block, and a
+    // copy made by appending would keep room for all of the block before it.
+    QList<CardAnswer> answers;
+    answers.reserve(card.answers.size() + 1);
+    answers.append(card.answers.cbegin(), card.answers.cend());
+    answers.append(answer);
+    card.answers = std::move(answers);
     if (card.notBefore())
         card.setNotBefore(std::nullopt);
     return card;

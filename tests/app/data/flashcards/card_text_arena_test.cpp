@@ -105,6 +105,31 @@ TEST(CardTextArena, keptAnswersAndMemoriesOutliveTheArenaAndEachCardsChangesStay
     EXPECT_EQ(held.memory->intervalDays, 4);
 }
 
+// A list kept deep in a block of answers: an answer copies it into an allocation of its own size,
+// not one that keeps room for the part of the block before it.
+TEST(CardTextArena, anAnsweredCardsListTakesOnlyItsOwnSize)
+{
+    CardTextArena arena;
+    const CardAnswer one{.time = DateTime::fromMs(1'000, true), .rating = CardRating::good};
+    QList<QList<CardAnswer>> before;
+    for (int i = 0; i < 60; ++i)
+        before.append(arena.keepAnswers(QList<CardAnswer>(15, one).constData(), 15));
+    Flashcard card;
+    const QList<CardAnswer> three = sampleAnswers(3);
+    card.answers = arena.keepAnswers(three.constData(), three.size());
+    CardMemory next;
+    next.intervalDays = 2;
+    const CardAnswer answer{.time = DateTime::fromMs(9'999, true), .rating = CardRating::easy};
+    Flashcard answered = card.answered(next, answer);
+    for (int k = 0; k < 3; ++k)
+        answered = answered.answered(next, answer);
+    QList<CardAnswer> expected = three;
+    expected.append(QList<CardAnswer>(4, answer));
+    EXPECT_TRUE(sameAnswers(answered.answers, expected));
+    EXPECT_LE(answered.answers.capacity(), 2 * answered.answers.size());
+    EXPECT_TRUE(sameAnswers(card.answers, three));
+}
+
 TEST(CardTextArena, keptTextsOutliveTheArenaAndStayApartFromTheirNeighbours)
 {
     const QList<QString> texts = sampleTexts();

@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -443,17 +444,24 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Da
     // A save reads only the index's slots: the lists of ids go to the join alone, which lets them
     // go before the library's own checks run.
     d->current = Index{.slots = index->slots, .topics = {}, .cards = {}, .newPerDay = index->newPerDay};
-    // Each file in a task of its own on the program's pool, started together and taken in index
-    // order: no worker waits for another.
+    // Each file in a task of its own on the program's pool, taken in index order: no worker waits
+    // for another. A few at once: each holds its bytes and its parse's working memory until it is
+    // done, so more in flight would raise the load's peak well above the cards it keeps.
+    constexpr qsizetype kFilesAtOnce = 4;
     std::vector<QCoro::Task<FileRead>> fileReads;
     fileReads.reserve(std::size_t(files.size()));
-    for (const CardFileToRead &file : std::as_const(files))
-        fileReads.push_back(runInWorker(&readCardFile, file, root));
+    const auto startRead = [&] {
+        fileReads.push_back(runInWorker(&readCardFile, files.at(qsizetype(fileReads.size())), root));
+    };
+    while (qsizetype(fileReads.size()) < std::min(files.size(), kFilesAtOnce))
+        startRead();
     QList<FileRead> reads;
     reads.reserve(files.size());
-    for (QCoro::Task<FileRead> &file : fileReads) {
-        FileRead done = co_await std::move(file);
+    for (std::size_t i = 0; i < std::size_t(files.size()); ++i) {
+        FileRead done = co_await std::move(fileReads[i]);
         reads.append(std::move(done));
+        if (qsizetype(fileReads.size()) < files.size())
+            startRead();
     }
     fileReads.clear();
     auto join =

@@ -188,6 +188,21 @@ TEST_F(FlashcardStorage, aLibraryOfSeveralDisciplinesLoadsWhileQtsPoolHasOneThre
     EXPECT_EQ(text(syncWait(makeStore()->load())), text(library));
 }
 
+// More disciplines than files are read at once: every file is read, and in the index's order.
+TEST_F(FlashcardStorage, aLibraryOfManyDisciplinesLoadsWhole)
+{
+    auto store = makeStore();
+    (void)syncWait(store->load());
+    QList<FlashcardRef> cards;
+    for (int d = 0; d < 9; ++d) {
+        cards.append(card(u"c%1a"_s.arg(d), u"d%1"_s.arg(d)));
+        cards.append(card(u"c%1b"_s.arg(d), u"d%1"_s.arg(d)));
+    }
+    const auto library = lib({}, cards);
+    syncWait(store->save(library));
+    EXPECT_EQ(text(syncWait(makeStore()->load())), text(library));
+}
+
 TEST_F(FlashcardStorage, aCardMovedToAnotherDisciplineRewritesBoth)
 {
     auto store = makeStore();

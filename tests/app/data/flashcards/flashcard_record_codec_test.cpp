@@ -553,6 +553,21 @@ TEST(FlashcardJson, straightReaderReadsTopicsAsWritten)
     }
 }
 
+namespace {
+
+// A card read as a card file's reader reads it: its texts and documents kept in the file's arena,
+// which is gone when the card is handed back.
+Flashcard readInAFilesArena(const std::string &text)
+{
+    CardTextArena arena;
+    JsonPullReader reader(QByteArrayView(text.data(), qsizetype(text.size())));
+    Flashcard card = readFlashcard(reader, &arena);
+    reader.finish();
+    return card;
+}
+
+} // namespace
+
 // A styled side read straight holds its runs in a block of their number: a library keeps its sides
 // for as long as it is open, and the room of the list's last growth would be held with them.
 TEST(FlashcardJson, straightReaderKeepsAStyledSideInABlockOfItsSize)
@@ -575,13 +590,7 @@ TEST(FlashcardJson, straightReaderKeepsAStyledSideInABlockOfItsSize)
         EXPECT_EQ(card.front->runs().capacity(), count);
 
         // As a card file is read: the runs' texts side by side in the file's arena.
-        const Flashcard kept = [&] {
-            CardTextArena arena;
-            JsonPullReader again(QByteArrayView(text.data(), qsizetype(text.size())));
-            Flashcard read = readFlashcard(again, &arena);
-            again.finish();
-            return read;
-        }();
+        const Flashcard kept = readInAFilesArena(text);
         EXPECT_EQ(toJson(kept), toJson(card));
         const QList<NoteRun> &runs = kept.front->runs();
         for (qsizetype i = 1; i < runs.size(); ++i)
@@ -602,13 +611,7 @@ TEST(FlashcardJson, plainSidesReadAndWrittenBackStayTexts)
     const Flashcard straight = readFlashcard(reader);
     reader.finish();
     // As a card file is read: the sides' texts and documents side by side, outliving the arena.
-    const Flashcard kept = [&] {
-        CardTextArena arena;
-        JsonPullReader again(QByteArrayView(text.data(), qsizetype(text.size())));
-        Flashcard card = readFlashcard(again, &arena);
-        again.finish();
-        return card;
-    }();
+    const Flashcard kept = readInAFilesArena(text);
     EXPECT_EQ(kept.back.get() - kept.front.get(), 1);
     EXPECT_EQ(kept.hint().get() - kept.back.get(), 1);
     EXPECT_EQ(kept.back->text().constData(), kept.front->text().constData() + kept.front->length() + 1);

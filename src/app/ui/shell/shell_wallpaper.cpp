@@ -47,11 +47,16 @@ std::optional<TakenTitleTone> &takenTitleTone()
     return slot;
 }
 
-struct PrefetchedCover {
+// A cover made ahead, with the picture it was made of.
+struct Cover {
     qint64 pictureKey = 0;
+    QImage image;
+};
+
+struct PrefetchedCover {
     QSize pixels;
     QColor canvas;
-    QFuture<QImage> cover;
+    QFuture<Cover> cover;
 };
 
 std::optional<PrefetchedCover> &prefetchedCover()
@@ -153,30 +158,34 @@ void paintShellCover(QPainter &p, const QSize &size, const QColor &canvas, const
 void prefetchShellCover(const ShellCoverTarget &target)
 {
     prefetchedCover().reset();
-    // A decode still under way is not waited for: the shell then scales the picture itself.
     const std::optional<PrefetchedWallpaper> &decoded = prefetched();
-    if (!decoded || !decoded->decoded.isFinished() || target.size.isEmpty())
-        return;
-    const QImage picture = decoded->decoded.result().picture;
-    if (picture.isNull())
+    if (!decoded || target.size.isEmpty())
         return;
     const QSize pixels = coverPixels(target);
+    const auto make = [target, pixels](const DecodedWallpaper &wallpaper) {
+        if (wallpaper.picture.isNull())
+            return Cover{};
+        return Cover{.pictureKey = wallpaper.picture.cacheKey(),
+                     .image = coverOf(wallpaper.picture, target, pixels)};
+    };
+    // The decode is often still under way here (a large picture, and its title tone after it):
+    // the cover is then made in the worker as soon as it ends, never on this thread.
     prefetchedCover() = PrefetchedCover{
-        .pictureKey = picture.cacheKey(),
         .pixels = pixels,
         .canvas = target.canvas,
-        .cover = QtConcurrent::run(&workerPool(),
-                                   [picture, target, pixels] { return coverOf(picture, target, pixels); }),
+        .cover = QFuture<DecodedWallpaper>(decoded->decoded).then(&workerPool(), make),
     };
 }
 
 QImage takePrefetchedShellCover(const QImage &picture, const QSize &pixels, const QColor &canvas)
 {
     std::optional<PrefetchedCover> slot = std::exchange(prefetchedCover(), std::nullopt);
-    if (!slot || !slot->cover.isFinished() || slot->pictureKey != picture.cacheKey() || slot->pixels != pixels
-        || slot->canvas != canvas)
+    if (!slot || !slot->cover.isFinished() || slot->pixels != pixels || slot->canvas != canvas)
         return {};
-    return slot->cover.result();
+    Cover cover = slot->cover.result();
+    if (cover.image.isNull() || cover.pictureKey != picture.cacheKey())
+        return {};
+    return std::move(cover.image);
 }
 
 } // namespace tirven

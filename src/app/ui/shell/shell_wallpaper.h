@@ -53,8 +53,8 @@ struct ShellCoverTarget {
 };
 
 /**
- * Starts scaling the picture taken from the last prefetch to `target` in a worker, once that
- * picture is decoded (otherwise nothing starts): the shell's first paint then only draws it.
+ * Starts scaling the picture of the last prefetch to `target` in a worker, at once when it is
+ * decoded, otherwise as soon as its decode ends: the shell's first paint then only draws it.
  * Replaces what an earlier call started. Interface thread only.
  */
 void prefetchShellCover(const ShellCoverTarget &target);

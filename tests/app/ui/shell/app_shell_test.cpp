@@ -73,6 +73,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -677,10 +678,8 @@ TEST(AppShellWallpaper, theWallpaperScaledAheadServesOnlyItsPictureSizeAndTone)
         EXPECT_TRUE(takePrefetchedShellCover(picture, c.pixels, c.canvas).isNull()) << "served twice";
     }
 
-    // A cover still being made is not waited for: the background scales its own meanwhile.
-    prefetchShellWallpaper(Wallpaper::mage);
-    workerPool().waitForDone();
-    {
+    // Runs `meanwhile` with every worker busy, then lets them go and waits for what was queued.
+    const auto withWorkersHeld = [](const std::function<void()> &meanwhile) {
         QSemaphore started;
         QSemaphore letGo;
         const int workers = workerPool().maxThreadCount();
@@ -694,9 +693,28 @@ TEST(AppShellWallpaper, theWallpaperScaledAheadServesOnlyItsPictureSizeAndTone)
             workerPool().waitForDone();
         });
         ASSERT_TRUE(started.tryAcquire(workers, 10000));
+        meanwhile();
+    };
+    // A cover still being made is not waited for: the background scales its own meanwhile.
+    prefetchShellWallpaper(Wallpaper::mage);
+    workerPool().waitForDone();
+    withWorkersHeld([&] {
         prefetchShellCover({.size = size, .ratio = 1, .canvas = black});
         const QImage picture = takePrefetchedShellWallpaper(mage);
         EXPECT_TRUE(takePrefetchedShellCover(picture, size, black).isNull()) << "the paint waited for it";
+    });
+    // Asked for while the picture still decodes, the cover is made in a worker once the decode
+    // ends, ready for the first paint.
+    withWorkersHeld([&] {
+        prefetchShellWallpaper(Wallpaper::mage);
+        prefetchShellCover({.size = size, .ratio = 1, .canvas = black});
+    });
+    {
+        const QImage picture = takePrefetchedShellWallpaper(mage);
+        ASSERT_FALSE(picture.isNull());
+        const QImage cover = takePrefetchedShellCover(picture, size, black);
+        ASSERT_FALSE(cover.isNull()) << "no cover made after the decode";
+        EXPECT_EQ(cover.convertToFormat(QImage::Format_ARGB32_Premultiplied), painted(picture, size, black));
     }
     // The window's background paints the wallpaper over its tone either way: the same picture.
     for (const bool ahead : {true, false}) {

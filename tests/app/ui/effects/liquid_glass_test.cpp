@@ -452,8 +452,9 @@ TEST_F(LiquidGlassPanelTest, aScrolledPanelShowsWhatAFreshOneShowsAtItsNewPlace)
             const bool inside = place.x() + panel->width() <= window.width()
                 && place.y() + panel->height() <= window.height();
             const bool onCapturePixels = place.x() % 2 == 0 && place.y() % 2 == 0;
-            if (inside)
+            if (inside) {
                 EXPECT_LE(largest(scrolled, whole, onCapturePixels ? panel->width() : 20), 3) << at;
+            }
         }
     }
 }

@@ -105,8 +105,9 @@ TEST_F(RowGlassTest, theKeptStripMatchesAFreshPaintAndFollowsEveryChange)
         c.apply();
         const QImage now = row->painted();
         EXPECT_EQ(row->glass.renders(), was + 1) << c.what;
-        if (c.shows)
+        if (c.shows) {
             EXPECT_NE(now, before) << c.what;
+        }
         EXPECT_EQ(now, row->glass.paintFresh()) << c.what;
         EXPECT_LE(test::largestDifference(now, row->glass.paintDirect()), 2) << c.what;
     }

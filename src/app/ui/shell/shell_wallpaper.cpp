@@ -162,18 +162,21 @@ void prefetchShellCover(const ShellCoverTarget &target)
     if (!decoded || target.size.isEmpty())
         return;
     const QSize pixels = coverPixels(target);
-    const auto make = [target, pixels](const DecodedWallpaper &wallpaper) {
-        if (wallpaper.picture.isNull())
-            return Cover{};
-        return Cover{.pictureKey = wallpaper.picture.cacheKey(),
-                     .image = coverOf(wallpaper.picture, target, pixels)};
-    };
     // The decode is often still under way here (a large picture, and its title tone after it):
-    // the cover is then made in the worker as soon as it ends, never on this thread.
+    // the cover's worker then waits for it (a decode not started yet runs there), so that the
+    // cover is ready for the first paint without this thread ever scaling. Not a continuation of
+    // the decode's future: Qt runs one attached just as that future finishes twice.
     prefetchedCover() = PrefetchedCover{
         .pixels = pixels,
         .canvas = target.canvas,
-        .cover = QFuture<DecodedWallpaper>(decoded->decoded).then(&workerPool(), make),
+        .cover = QtConcurrent::run(&workerPool(),
+                                   [decode = decoded->decoded, target, pixels] {
+                                       const QImage picture = decode.result().picture;
+                                       if (picture.isNull())
+                                           return Cover{};
+                                       return Cover{.pictureKey = picture.cacheKey(),
+                                                    .image = coverOf(picture, target, pixels)};
+                                   }),
     };
 }
 

@@ -53,9 +53,9 @@ struct ShellCoverTarget {
 };
 
 /**
- * Starts scaling the picture of the last prefetch to `target` in a worker, at once when it is
- * decoded, otherwise as soon as its decode ends: the shell's first paint then only draws it.
- * Replaces what an earlier call started. Interface thread only.
+ * Starts scaling the picture of the last prefetch to `target` in a worker, which waits for a
+ * decode still under way: the shell's first paint then only draws it. Replaces what an earlier
+ * call started. Interface thread only.
  */
 void prefetchShellCover(const ShellCoverTarget &target);
 

@@ -197,16 +197,17 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
         engine.setRootView(new StartupErrorScreen(failureText(failure)));
         co_return;
     }
-    // The wallpaper is scaled to the window in a worker while the window is built and laid out:
-    // the shell's background takes the view's place, at its size, in the state's theme.
+    // While the window is built and laid out, workers make what its first frame starts from.
     if (const QWidget *preview = engine.rootView()) {
+        // The glass's pictures of the window, one for the panels' tint and one for the session
+        // rows' veil; queued first, since the cover's worker may wait for the wallpaper's decode.
+        glass::prepareBlankImages(preview->window()->size(), preview->devicePixelRatioF(), 2);
+        // The wallpaper scaled to the window: the shell's background takes the view's place, at
+        // its size, in the state's theme.
         prefetchShellCover(
             {.size = preview->size(),
              .ratio = preview->devicePixelRatioF(),
              .canvas = AppSurfaces(services->study().state()->preferences().appTheme).canvas()});
-        // The glass of the first frame then finds the window's pictures it starts from made, one
-        // for the panels' tint and one for the session rows' veil.
-        glass::prepareBlankImages(preview->window()->size(), preview->devicePixelRatioF(), 2);
     }
     // From here on the lifetime owns the session: only a permitted exit closes it.
     engine.setRootView(new AppLifetime(engine, std::move(services), *steps.clock));

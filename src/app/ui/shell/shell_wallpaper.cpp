@@ -171,11 +171,17 @@ void prefetchShellCover(const ShellCoverTarget &target)
         .canvas = target.canvas,
         .cover = QtConcurrent::run(&workerPool(),
                                    [decode = decoded->decoded, target, pixels] {
-                                       const QImage picture = decode.result().picture;
-                                       if (picture.isNull())
+                                       // A failure (out of memory) leaves the scaling to the
+                                       // paint: nothing is thrown into it from here.
+                                       try {
+                                           const QImage picture = decode.result().picture;
+                                           if (picture.isNull())
+                                               return Cover{};
+                                           return Cover{.pictureKey = picture.cacheKey(),
+                                                        .image = coverOf(picture, target, pixels)};
+                                       } catch (...) {
                                            return Cover{};
-                                       return Cover{.pictureKey = picture.cacheKey(),
-                                                    .image = coverOf(picture, target, pixels)};
+                                       }
                                    }),
     };
 }

@@ -1421,8 +1421,12 @@ TEST_F(SessionsPageTest, theMaterialsPanelComesWithTheHostsServicesAndWorksThrou
 
 // Pictures -------------------------------------------------------------------------------------
 
-TEST_F(SessionsPageTest, picturesOfBothViewsAndLayoutsInTheFourThemes)
+// One theme to a case: the pictures of a theme take seconds under the sanitizers.
+class SessionsPagePictures : public SessionsPageTest, public ::testing::WithParamInterface<AppTheme> { };
+
+TEST_P(SessionsPagePictures, bothViewsAndLayouts)
 {
+    const AppTheme theme = GetParam();
     controller().completeBlock(u"C"_s);
     controller().start(u"A"_s);
     controller().selectDiscipline(u"a"_s);
@@ -1438,29 +1442,31 @@ TEST_F(SessionsPageTest, picturesOfBothViewsAndLayoutsInTheFourThemes)
         .folderFiles =
             TemporaryMaterialFolderFiles([] { return QString(); }, [](const QString &) { return false; }),
     });
-    for (const AppTheme theme : kAppThemes) {
-        for (const bool fixed : {false, true}) {
-            for (const SessionView view : {SessionView::cards, SessionView::list}) {
-                delete window;
-                window = nullptr;
-                open({.view = view, .boundedHeight = fixed, .materialServices = services}, {1280, 800},
-                     theme);
-                EXPECT_NE(window->findChild<MaterialsPanel *>(), nullptr);
-                const QString name = u"sessions-page-"_s + nameOf(theme)
-                    + (fixed ? u"-bounded-"_s : u"-scrolling-"_s) + sessionViewName(view);
-                const QImage image(test::saveWidgetPng(*window, name));
-                ASSERT_FALSE(image.isNull());
-                // The queue stands left of the side column, both inside the window.
-                const QRect queue(find(u"sessions-queue-column"_s)->mapTo(window, QPoint()),
-                                  find(u"sessions-queue-column"_s)->size());
-                const QRect side(find(u"sessions-side"_s)->mapTo(window, QPoint()),
-                                 find(u"sessions-side"_s)->size());
-                EXPECT_LE(queue.right(), side.left()) << name.toStdString();
-                EXPECT_LE(side.right(), window->width()) << name.toStdString();
-            }
+    for (const bool fixed : {false, true}) {
+        for (const SessionView view : {SessionView::cards, SessionView::list}) {
+            delete window;
+            window = nullptr;
+            open({.view = view, .boundedHeight = fixed, .materialServices = services}, {1280, 800}, theme);
+            EXPECT_NE(window->findChild<MaterialsPanel *>(), nullptr);
+            const QString name = u"sessions-page-"_s + nameOf(theme)
+                + (fixed ? u"-bounded-"_s : u"-scrolling-"_s) + sessionViewName(view);
+            const QImage image(test::saveWidgetPng(*window, name));
+            ASSERT_FALSE(image.isNull());
+            // The queue stands left of the side column, both inside the window.
+            const QRect queue(find(u"sessions-queue-column"_s)->mapTo(window, QPoint()),
+                              find(u"sessions-queue-column"_s)->size());
+            const QRect side(find(u"sessions-side"_s)->mapTo(window, QPoint()),
+                             find(u"sessions-side"_s)->size());
+            EXPECT_LE(queue.right(), side.left()) << name.toStdString();
+            EXPECT_LE(side.right(), window->width()) << name.toStdString();
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Themes, SessionsPagePictures, ::testing::ValuesIn(kAppThemes),
+                         [](const ::testing::TestParamInfo<AppTheme> &info) {
+                             return nameOf(info.param).toStdString();
+                         });
 
 } // namespace
 } // namespace tirven

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -85,6 +86,8 @@ struct DisciplineFlashcardStore::Data {
     std::shared_ptr<FileSteps> steps = plainFileSteps();
     // The disciplines the last load left out because their folder was missing.
     QStringList unread;
+    // Card files read before the folders were opened, for the first load only.
+    std::shared_ptr<CardFilesAhead> ahead;
 };
 
 namespace {
@@ -376,6 +379,138 @@ FileRead readCardFile(const CardFileToRead &file, const QString &root)
     return read;
 }
 
+// At most this many card files are read at once: each holds its bytes and its parse's working
+// memory until it is done, so more in flight would raise a load's peak well above the cards it keeps.
+constexpr qsizetype kFilesAtOnce = 4;
+
+// What a card file looked like when it was read: a read made ahead holds while these agree.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modifiedMs = 0;
+    qint64 changedMs = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+std::optional<FileStamp> stampOf(const QString &file)
+{
+    const QFileInfo info(file);
+    if (info.isSymLink() || !info.isFile())
+        return std::nullopt;
+    return FileStamp{.size = info.size(),
+                     .modifiedMs = info.lastModified().toMSecsSinceEpoch(),
+                     .changedMs = info.metadataChangeTime().toMSecsSinceEpoch()};
+}
+
+// A card file read ahead: its read, usable only with the stamp it had before and after it.
+struct AheadRead {
+    FileRead read;
+    std::optional<FileStamp> stamp;
+};
+
+QList<AheadRead> readCardFilesInTurn(const QList<CardFileToRead> &files, const QString &root)
+{
+    QList<AheadRead> reads;
+    for (const CardFileToRead &file : files) {
+        AheadRead ahead;
+        try {
+            const std::optional<FileStamp> before = stampOf(file.file);
+            FileRead read = before ? readCardFile(file, root) : FileRead{};
+            if (before && !read.unread && !read.share.failure && stampOf(file.file) == before) {
+                ahead.read = std::move(read);
+                ahead.stamp = before;
+            }
+        } catch (...) {
+            // Left to the load, which reads the file itself and reports what stops it.
+        }
+        reads.append(std::move(ahead));
+    }
+    return reads;
+}
+
+// The files the index names, in its order, and the reads under way: file i is read by lane
+// i % lanes, as its (i / lanes)th.
+struct AheadListing {
+    QList<CardFileToRead> files;
+    QList<QFuture<QList<AheadRead>>> lanes;
+};
+
+AheadListing listCardFilesAhead(const QString &root)
+{
+    AheadListing listing;
+    try {
+        const auto [current, previous] = readIndexesOnDisk(root);
+        const std::optional<Index> &index = current ? current : previous;
+        if (!index)
+            return listing;
+        const QHash<QString, QString> folders = markedDisciplineFoldersOnDisk(root);
+        for (const auto &[disciplineId, slot] : index->slots) {
+            const auto folder = folders.constFind(disciplineId);
+            if (folder != folders.cend())
+                listing.files.append({disciplineId, flashcardSlotFile(folder.value(), slot)});
+        }
+    } catch (...) {
+        return {};
+    }
+    const qsizetype lanes = std::min(listing.files.size(), kFilesAtOnce);
+    for (qsizetype lane = 0; lane < lanes; ++lane) {
+        QList<CardFileToRead> files;
+        for (qsizetype i = lane; i < listing.files.size(); i += lanes)
+            files.append(listing.files.at(i));
+        listing.lanes.append(QtConcurrent::run(&workerPool(), &readCardFilesInTurn, std::move(files), root));
+    }
+    return listing;
+}
+
+} // namespace
+
+class CardFilesAhead {
+public:
+    QFuture<AheadListing> listing;
+    std::atomic<int> taken = 0;
+};
+
+namespace {
+
+struct TakenRead {
+    FileRead read;
+    bool ahead = false;
+};
+
+// In a worker: the read made ahead when the file is still the one it read, else a read of its own.
+TakenRead readCardFileUnlessAhead(const CardFileToRead &file, const QString &root,
+                                  const std::optional<AheadRead> &ahead)
+{
+    if (ahead && ahead->stamp) {
+        try {
+            refuseCardLinks(file.file, root);
+            if (stampOf(file.file) == ahead->stamp)
+                return {.read = ahead->read, .ahead = true};
+        } catch (...) {
+            // Read again below, which reports the failure as a load does.
+        }
+    }
+    return {.read = readCardFile(file, root), .ahead = false};
+}
+
+QCoro::Task<FileRead> readCardFileAfterAhead(CardFileToRead file, QString root,
+                                             QFuture<QList<AheadRead>> lane, qsizetype at,
+                                             std::shared_ptr<CardFilesAhead> ahead)
+{
+    std::optional<AheadRead> early;
+    try {
+        const QList<AheadRead> reads = co_await lane;
+        if (at < reads.size() && reads.at(at).stamp)
+            early = reads.at(at);
+    } catch (...) {
+        // The lane gave up: the file is read below.
+    }
+    TakenRead taken =
+        co_await runInWorker(&readCardFileUnlessAhead, std::move(file), std::move(root), std::move(early));
+    if (taken.ahead)
+        ++ahead->taken;
+    co_return std::move(taken.read);
+}
+
 struct ReadLibrary {
     FlashcardLibrary library;
     QStringList unread;
@@ -444,14 +579,36 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Da
     // A save reads only the index's slots: the lists of ids go to the join alone, which lets them
     // go before the library's own checks run.
     d->current = Index{.slots = index->slots, .topics = {}, .cards = {}, .newPerDay = index->newPerDay};
+    // The first load takes what was read ahead of the folders' open, where the opened folders
+    // name the same file for the same discipline.
+    std::shared_ptr<CardFilesAhead> ahead = std::exchange(d->ahead, nullptr);
+    std::optional<AheadListing> early;
+    QHash<QString, qsizetype> earlyAt;
+    if (ahead) {
+        try {
+            early = co_await ahead->listing;
+        } catch (...) {
+            early.reset();
+        }
+        if (early) {
+            for (qsizetype i = 0; i < early->files.size(); ++i)
+                earlyAt.insert(early->files.at(i).file, i);
+        }
+    }
     // Each file in a task of its own on the program's pool, taken in index order: no worker waits
-    // for another. A few at once: each holds its bytes and its parse's working memory until it is
-    // done, so more in flight would raise the load's peak well above the cards it keeps.
-    constexpr qsizetype kFilesAtOnce = 4;
+    // for another. A few at once, as ahead.
     std::vector<QCoro::Task<FileRead>> fileReads;
     fileReads.reserve(std::size_t(files.size()));
     const auto startRead = [&] {
-        fileReads.push_back(runInWorker(&readCardFile, files.at(qsizetype(fileReads.size())), root));
+        const CardFileToRead &file = files.at(qsizetype(fileReads.size()));
+        const auto found = earlyAt.constFind(file.file);
+        if (found != earlyAt.cend() && early->files.at(found.value()).disciplineId == file.disciplineId) {
+            const qsizetype lanes = early->lanes.size();
+            fileReads.push_back(readCardFileAfterAhead(file, root, early->lanes.at(found.value() % lanes),
+                                                       found.value() / lanes, ahead));
+        } else {
+            fileReads.push_back(runInWorker(&readCardFile, file, root));
+        }
     };
     while (qsizetype(fileReads.size()) < std::min(files.size(), kFilesAtOnce))
         startRead();
@@ -464,6 +621,9 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Da
             startRead();
     }
     fileReads.clear();
+    // What was read ahead and not taken goes before the join.
+    early.reset();
+    ahead.reset();
     auto join =
         runInWorker(&joinLibraryOnDisk, std::move(*index), std::move(files), std::move(reads), skipped);
     index.reset();
@@ -687,6 +847,11 @@ DisciplineFlashcardStore::DisciplineFlashcardStore(QString dataFolder,
 
 DisciplineFlashcardStore::~DisciplineFlashcardStore() = default;
 
+void DisciplineFlashcardStore::useFilesReadAhead(std::shared_ptr<CardFilesAhead> ahead)
+{
+    _d->ahead = std::move(ahead);
+}
+
 void DisciplineFlashcardStore::setFileSteps(std::shared_ptr<FileSteps> steps)
 {
     _d->steps = std::move(steps);
@@ -733,6 +898,32 @@ QCoro::Task<> DisciplineFlashcardStore::save(FlashcardLibraryRef library)
     std::shared_ptr<Data> d = _d;
     std::function<QCoro::Task<>()> operation = [d, library] { return saveOn(d, library); };
     co_await d->folders->guard(operation);
+}
+
+std::shared_ptr<CardFilesAhead> readCardFilesAhead(const QString &root)
+{
+    auto ahead = std::make_shared<CardFilesAhead>();
+    ahead->listing = QtConcurrent::run(&workerPool(), &listCardFilesAhead, root);
+    return ahead;
+}
+
+void waitForCardFilesAhead(const CardFilesAhead &ahead)
+{
+    try {
+        QFuture<AheadListing> listing = ahead.listing;
+        listing.waitForFinished();
+        if (listing.resultCount() > 0) {
+            for (QFuture<QList<AheadRead>> lane : listing.result().lanes)
+                lane.waitForFinished();
+        }
+    } catch (...) {
+        // A reading that gave up has nothing more to wait for.
+    }
+}
+
+int cardFilesTakenFromAhead(const CardFilesAhead &ahead)
+{
+    return ahead.taken;
 }
 
 QString flashcardIndexFile(const QString &root, const QString &suffix)

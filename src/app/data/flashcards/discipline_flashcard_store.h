@@ -17,6 +17,25 @@ namespace tirven {
 
 class DisciplineFolders;
 
+/**
+ * The card files of a disciplines folder read before its folders are opened, so that a start-up
+ * parses them while the state decodes instead of after it. A store given them takes a file only
+ * when the opened folders name the same path for the same discipline and the file is unchanged
+ * since it was read; it reads every other file itself. Defined in the source.
+ */
+class CardFilesAhead;
+
+/**
+ * Starts reading, in workers, the card files that the index of the disciplines folder `root`
+ * names, each in the folder its marker binds to its discipline; returns at once. Never fails:
+ * whatever it cannot read the load reads itself and reports as it would have.
+ */
+[[nodiscard]] std::shared_ptr<CardFilesAhead> readCardFilesAhead(const QString &root);
+/** Blocks until every file of `ahead` is read, or its reading gave up. */
+void waitForCardFilesAhead(const CardFilesAhead &ahead);
+/** How many files loads took from `ahead` instead of reading them again. */
+[[nodiscard]] int cardFilesTakenFromAhead(const CardFilesAhead &ahead);
+
 class DisciplineFlashcardStore final : public FlashcardStore {
 public:
     /**
@@ -39,6 +58,9 @@ public:
      *  identity), then publishes a new index. */
     [[nodiscard]] QCoro::Task<> save(FlashcardLibraryRef library) override;
     [[nodiscard]] QStringList unreadDisciplines() const override;
+
+    /** The card files read ahead for the first load; it takes what still holds from them. */
+    void useFilesReadAhead(std::shared_ptr<CardFilesAhead> ahead);
 
     /** The file-system steps of every write; tests put a faulty disk in their place. */
     void setFileSteps(std::shared_ptr<FileSteps> steps);

@@ -769,6 +769,22 @@ QSet<QString> DisciplineFolders::gone() const
     return _d->picture.goneIds;
 }
 
+QHash<QString, QString> markedDisciplineFoldersOnDisk(const QString &root)
+{
+    QHash<QString, QString> folders;
+    refuseStorageLinks(root, {folderAbove(root)});
+    if (!storage::exists(root))
+        return folders;
+    for (const QString &name : storage::listNames(root)) {
+        const QString folder = root + u'/' + name;
+        if (storage::entryKind(folder) != storage::EntryKind::folder)
+            continue;
+        if (const std::optional<QString> id = Picture::readMarker(folder); id && !folders.contains(*id))
+            folders.insert(*id, folder);
+    }
+    return folders;
+}
+
 DisciplineFolders::NameLookup disciplineNamesOf(std::function<StudyStateRef()> current)
 {
     return [current = std::move(current)](const QString &id) -> std::optional<QString> {

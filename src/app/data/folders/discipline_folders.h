@@ -11,6 +11,7 @@
 #include "domain/study/study_state.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -109,6 +110,15 @@ private:
     std::shared_ptr<Data> _d;
     SerialChain _queue;
 };
+
+/**
+ * Not queued. The marked folders directly in the disciplines folder `root` as the disk holds them
+ * now, by discipline id (of two folders marked alike, the first listed, as an open takes it);
+ * reads markers only and fails on a link on the way to `root`. For reading ahead of an open: the
+ * open may still rename, finish removals or name unmarked folders, so a path from here is only a
+ * guess to be checked against the opened folders.
+ */
+[[nodiscard]] QHash<QString, QString> markedDisciplineFoldersOnDisk(const QString &root);
 
 /** The name lookup of the start-up: a discipline's name in the state `current` gives now. */
 [[nodiscard]] DisciplineFolders::NameLookup disciplineNamesOf(std::function<StudyStateRef()> current);

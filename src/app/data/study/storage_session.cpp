@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace tirven {
@@ -188,6 +190,11 @@ StorageSession::WithState StorageSession::openOnDisk(const QString &directory,
     session->_repository = std::make_shared<FileStudyRepository>(directory, session->_folders);
     if (project)
         session->_previousFolders = DisciplineFolders::legacy(directory);
+    // The state names the disciplines the folders are opened with, and the folders the card files:
+    // the files are read while the state decodes, by the folders their markers name, and checked
+    // against the opened folders when the cards load.
+    if (withState)
+        session->_cardsAhead = readCardFilesAhead(session->_folders->root());
     WithState opened{.session = std::move(session), .state = nullptr};
     // A refused state lets the lock go with the session.
     if (withState)
@@ -230,9 +237,12 @@ std::shared_ptr<FileNoteImageStore> StorageSession::imageStore() const
     return std::make_shared<FileNoteImageStore>(file(u"note-images"_s));
 }
 
-std::shared_ptr<DisciplineFlashcardStore> StorageSession::flashcardStore() const
+std::shared_ptr<DisciplineFlashcardStore> StorageSession::flashcardStore()
 {
-    return std::make_shared<DisciplineFlashcardStore>(_directory, _folders, _previousFolders);
+    auto store = std::make_shared<DisciplineFlashcardStore>(_directory, _folders, _previousFolders);
+    if (_cardsAhead)
+        store->useFilesReadAhead(std::exchange(_cardsAhead, nullptr));
+    return store;
 }
 
 } // namespace tirven

@@ -50,7 +50,8 @@ public:
     /**
      * `open`, then the repository's `load`, in one worker: nothing waits for the calling thread
      * between the lock and the read. Fails as either does; a refused state lets the lock go
-     * before its error is passed on.
+     * before its error is passed on. The card files start being read, in other workers, as soon
+     * as the lock is held; the flashcard store takes them.
      */
     [[nodiscard]] static QCoro::Task<WithState>
     openWithState(std::optional<QString> folder = std::nullopt,
@@ -78,7 +79,8 @@ public:
     // Each getter makes a new store over the same files: call it once and hand the store on.
     [[nodiscard]] std::shared_ptr<FileMaterialStore> materialStore() const;
     [[nodiscard]] std::shared_ptr<FileNoteImageStore> imageStore() const;
-    [[nodiscard]] std::shared_ptr<DisciplineFlashcardStore> flashcardStore() const;
+    /** The first store made takes the card files read ahead when the session opened with its state. */
+    [[nodiscard]] std::shared_ptr<DisciplineFlashcardStore> flashcardStore();
 
     /** A path in the data folder. */
     [[nodiscard]] QString file(const QString &name) const { return _directory + u'/' + name; }
@@ -93,6 +95,7 @@ private:
     std::shared_ptr<DisciplineFolders> _folders;
     std::shared_ptr<DisciplineFolders> _previousFolders;
     LockFile _lock;
+    std::shared_ptr<CardFilesAhead> _cardsAhead;
 };
 
 /** The former product name's data folder for this support folder, or none. */

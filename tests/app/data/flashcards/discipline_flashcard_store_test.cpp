@@ -203,6 +203,98 @@ TEST_F(FlashcardStorage, aLibraryOfManyDisciplinesLoadsWhole)
     EXPECT_EQ(text(syncWait(makeStore()->load())), text(library));
 }
 
+// Card files read before the folders open (as the start-up does, while the state decodes) are
+// taken only where they still hold: the file the opened folders name for the same discipline,
+// unchanged since it was read. Every other file is read again, and the library is the one on disk.
+TEST_F(FlashcardStorage, cardFilesReadAheadServeOnlyWhereTheyStillHold)
+{
+    const auto library = lib({topic(u"t"_s, u"a"_s, u"A"_s)},
+                             {card(u"a1"_s, u"a"_s, u"t"_s), card(u"a2"_s, u"a"_s), card(u"b1"_s, u"b"_s),
+                              card(u"c1"_s, u"c"_s), card(u"d1"_s, u"d"_s), card(u"e1"_s, u"e"_s)});
+    const QString marker = u"/.tirven-disciplina"_s;
+    const auto mark = [&](const QString &folder, const QString &id) {
+        dir.write(u"disciplinas/"_s + folder + marker,
+                  R"({"format":"tirven-discipline-folder","version":1,"id":")" + id.toUtf8() + "\"}");
+    };
+    // A card file of discipline "b" that differs from the one saved: another front text tells
+    // which was read.
+    FlashcardLibraryRef changed;
+    {
+        QList<FlashcardRef> cards = library->cards;
+        Flashcard b1 = *cards[2];
+        b1.front = NoteDocument::plain(u"Frente mudada depois da leitura"_s);
+        cards[2] = std::make_shared<const Flashcard>(std::move(b1));
+        changed = lib(library->topics, cards);
+    }
+
+    struct Case {
+        const char *name;
+        // Done after the files were read ahead, before the load.
+        std::function<void()> after;
+        FlashcardLibraryRef expected;
+        int taken;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, library, 4},
+        {"a card file rewritten",
+         [&] {
+             const QString file = u"disciplinas/b/flashcards-0.json"_s;
+             const QByteArray bytes =
+                 flashcardsText(FlashcardLibrary{.topics = {}, .cards = {changed->cards[2]}}).toUtf8();
+             ASSERT_NE(bytes.size(), read(u"b/flashcards-0.json"_s).size());
+             dir.write(file, bytes);
+         },
+         changed, 3},
+        {"a card file gone and its folder with it",
+         [&] { ASSERT_TRUE(QDir(dir.file(u"disciplinas/c"_s)).removeRecursively()); },
+         lib(library->topics,
+             {library->cards[0], library->cards[1], library->cards[2], library->cards[4], library->cards[5]}),
+         3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root).removeRecursively();
+        auto saving = makeStore();
+        (void)syncWait(saving->load());
+        syncWait(saving->save(library));
+        for (const QString &id : {u"a"_s, u"b"_s, u"c"_s, u"d"_s})
+            mark(id, id);
+        // The folder of "e" is marked for another discipline: its file is not read ahead as e's.
+        mark(u"e"_s, u"x"_s);
+
+        const std::shared_ptr<CardFilesAhead> ahead = readCardFilesAhead(root);
+        waitForCardFilesAhead(*ahead);
+        c.after();
+        auto store = makeStore();
+        store->useFilesReadAhead(ahead);
+        EXPECT_EQ(text(syncWait(store->load())), text(c.expected));
+        EXPECT_EQ(cardFilesTakenFromAhead(*ahead), c.taken);
+        // Only the first load takes from it.
+        EXPECT_EQ(text(syncWait(store->load())), text(c.expected));
+        EXPECT_EQ(cardFilesTakenFromAhead(*ahead), c.taken);
+    }
+}
+
+// Reading ahead never fails: a disciplines folder with no index, or with a broken one, gives
+// nothing to take, and the load reports what it finds as it always does.
+TEST_F(FlashcardStorage, cardFilesReadAheadOfNothingOrOfABrokenIndexLeaveTheLoadAsItWas)
+{
+    const std::shared_ptr<CardFilesAhead> none = readCardFilesAhead(root);
+    waitForCardFilesAhead(*none);
+    auto store = makeStore();
+    store->useFilesReadAhead(none);
+    EXPECT_TRUE(syncWait(store->load())->cards.isEmpty());
+    EXPECT_EQ(cardFilesTakenFromAhead(*none), 0);
+
+    dir.write(u"disciplinas/flashcards-index.json"_s, "{");
+    const std::shared_ptr<CardFilesAhead> broken = readCardFilesAhead(root);
+    waitForCardFilesAhead(*broken);
+    auto reopened = makeStore();
+    reopened->useFilesReadAhead(broken);
+    EXPECT_EQ(errorOf(reopened->load()), u"Índice de flashcards inválido."_s);
+    EXPECT_EQ(cardFilesTakenFromAhead(*broken), 0);
+}
+
 TEST_F(FlashcardStorage, aCardMovedToAnotherDisciplineRewritesBoth)
 {
     auto store = makeStore();

@@ -19,14 +19,10 @@ namespace tirven {
 
 namespace {
 
-struct DecodedWallpaper {
-    QImage picture;
-    quint32 titleTone = kPlainTitleBarTone;
-};
-
 struct PrefetchedWallpaper {
     QString relative;
-    QFuture<DecodedWallpaper> decoded;
+    QFuture<QImage> decoded;
+    QFuture<std::optional<quint32>> titleTone;
 };
 
 std::optional<PrefetchedWallpaper> &prefetched()
@@ -35,10 +31,10 @@ std::optional<PrefetchedWallpaper> &prefetched()
     return slot;
 }
 
-// The title bar's tone of the picture last taken from a prefetch.
+// The title bar's tone of the picture last taken from a prefetch, measured or being measured.
 struct TakenTitleTone {
     qint64 pictureKey = 0;
-    quint32 tone = kPlainTitleBarTone;
+    QFuture<std::optional<quint32>> tone;
 };
 
 std::optional<TakenTitleTone> &takenTitleTone()
@@ -97,18 +93,24 @@ void prefetchShellWallpaper(Wallpaper wallpaper)
     const QString relative = shellWallpaperAsset(wallpaper);
     // The path is made here: the worker reads no shared state.
     const QString path = AssetBundle::path(relative);
-    // The title bar's tone is measured with the decode, so that the shell has it for its first
-    // frame instead of queueing for a worker behind the rest of the start-up's work.
-    prefetched() = PrefetchedWallpaper{
-        .relative = relative,
-        .decoded = QtConcurrent::run(&workerPool(),
-                                     [path] {
-                                         DecodedWallpaper decoded{.picture = AssetBundle::pngFile(path)};
-                                         if (!decoded.picture.isNull())
-                                             decoded.titleTone = titleBarToneOfDecoded(decoded.picture);
-                                         return decoded;
-                                     }),
-    };
+    QFuture<QImage> decoded = QtConcurrent::run(&workerPool(), [path] { return AssetBundle::pngFile(path); });
+    // The title bar's tone is measured in a worker of its own that waits for the decode (one not
+    // started yet runs in it), so that the shell has it for its first frame instead of queueing
+    // for a worker behind the rest of the start-up's work, while the window, which needs only the
+    // picture, is not held up by it.
+    QFuture<std::optional<quint32>> titleTone =
+        QtConcurrent::run(&workerPool(), [decoded]() -> std::optional<quint32> {
+            try {
+                const QImage picture = decoded.result();
+                if (picture.isNull())
+                    return std::nullopt;
+                return titleBarToneOfDecoded(picture);
+            } catch (...) {
+                // Out of memory: none, and the shell measures it when it asks.
+                return std::nullopt;
+            }
+        });
+    prefetched() = PrefetchedWallpaper{.relative = relative, .decoded = decoded, .titleTone = titleTone};
 }
 
 void forgetPrefetchedShellWallpaper()
@@ -124,22 +126,23 @@ QImage takePrefetchedShellWallpaper(const QString &relative)
     if (!slot || slot->relative != relative)
         return {};
     // The decode never waits for the interface thread, so waiting for it here cannot stall.
-    DecodedWallpaper decoded = slot->decoded.result();
-    slot.reset();
-    if (decoded.picture.isNull())
+    QImage picture = slot->decoded.result();
+    if (picture.isNull())
         takenTitleTone().reset();
     else
-        takenTitleTone() =
-            TakenTitleTone{.pictureKey = decoded.picture.cacheKey(), .tone = decoded.titleTone};
-    return decoded.picture;
+        takenTitleTone() = TakenTitleTone{.pictureKey = picture.cacheKey(), .tone = slot->titleTone};
+    slot.reset();
+    return picture;
 }
 
-std::optional<quint32> prefetchedShellTitleTone(const QImage &picture)
+QCoro::Task<std::optional<quint32>> prefetchedShellTitleTone(QImage picture)
 {
     const std::optional<TakenTitleTone> &taken = takenTitleTone();
     if (!taken || picture.isNull() || taken->pictureKey != picture.cacheKey())
-        return std::nullopt;
-    return taken->tone;
+        co_return std::nullopt;
+    // Awaited, not waited for: until it is measured the interface goes on with the window.
+    QFuture<std::optional<quint32>> tone = taken->tone;
+    co_return co_await tone;
 }
 
 void paintShellCover(QPainter &p, const QSize &size, const QColor &canvas, const QImage &picture)
@@ -174,7 +177,7 @@ void prefetchShellCover(const ShellCoverTarget &target)
                                        // A failure (out of memory) leaves the scaling to the
                                        // paint: nothing is thrown into it from here.
                                        try {
-                                           const QImage picture = decode.result().picture;
+                                           const QImage picture = decode.result();
                                            if (picture.isNull())
                                                return Cover{};
                                            return Cover{.pictureKey = picture.cacheKey(),

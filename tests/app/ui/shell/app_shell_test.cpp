@@ -847,6 +847,60 @@ TEST_F(AppShellTest, theTitleBarHasTheWallpapersToneBeforeTheFirstFrameWhileTheW
     delete built;
 }
 
+// The window needs only the picture: a shell built while the tone is still being measured does
+// not wait for it, and the tone measured ahead reaches the title bar once it is done, once.
+TEST_F(AppShellTest, aToneStillBeingMeasuredReachesTheTitleBarWhenDoneWithoutHoldingTheShell)
+{
+    const QString root = AssetBundle::root();
+    const auto restore = qScopeGuard([root] {
+        forgetPrefetchedShellWallpaper();
+        AssetBundle::setRoot(root);
+    });
+    AssetBundle::setRoot(test::builtAssetFolder());
+    const QString mage = shellWallpaperAsset(Wallpaper::mage);
+    const QString tone = u"setColor %1"_s.arg(test::syncWait(titleBarToneOfPicture(AssetBundle::png(mage))),
+                                              6, 16, QChar(u'0'));
+    controller().setWallpaper(Wallpaper::mage);
+    settle();
+    titleBar->calls->clear();
+
+    // Every worker busy before the prefetch: the shell takes the picture by decoding it itself,
+    // and the tone's worker waits in the queue.
+    QSemaphore started;
+    QSemaphore letGo;
+    const int workers = workerPool().maxThreadCount();
+    for (int i = 0; i < workers; ++i)
+        (void)QtConcurrent::run(&workerPool(), [&] {
+            started.release();
+            (void)letGo.tryAcquire(1, 10000);
+        });
+    bool released = false;
+    const auto letGoAll = [&] {
+        if (std::exchange(released, true))
+            return;
+        letGo.release(workers);
+        workerPool().waitForDone();
+    };
+    const auto release = qScopeGuard(letGoAll);
+    ASSERT_TRUE(started.tryAcquire(workers, 10000));
+    prefetchShellWallpaper(Wallpaper::mage);
+    QWidget window;
+    setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+    AppShellArgs args;
+    args.study = &controller();
+    args.compactWindow = std::make_shared<WindowsCompactWindow>(link.appSide());
+    args.titleBar = titleBar;
+    args.clock = &clock;
+    auto *built = new AppShell(std::move(args), &window);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(titleBar->calls->join(u", "_s).contains(u"setColor"_s))
+        << "the shell measured the tone itself: " << titleBar->calls->join(u", "_s).toStdString();
+    letGoAll();
+    ASSERT_TRUE(drainWorkers());
+    EXPECT_EQ(titleBar->calls->count(tone), 1) << titleBar->calls->join(u", "_s).toStdString();
+    delete built;
+}
+
 // A custom wallpaper whose stored blurred copy does not decode still gives the glass of the first
 // frame a stand-in: the small copy of the picture the window shows, not clear glass.
 TEST_F(AppShellTest, aCustomWallpaperWithABrokenBlurredCopyStillGivesTheGlassAStandIn)

@@ -68,6 +68,8 @@ struct DisciplineFlashcardStore::Data {
         }
 
         static Index decode(const QByteArray &bytes);
+        /** Only the slots of `decode`, without reading the lists of ids of an index as written. */
+        static QList<std::pair<QString, int>> decodeSlots(const QByteArray &bytes);
     };
 
     // One discipline's share of the library, holding the very topic and card objects.
@@ -438,12 +440,18 @@ AheadListing listCardFilesAhead(const QString &root)
 {
     AheadListing listing;
     try {
-        const auto [current, previous] = readIndexesOnDisk(root);
-        const std::optional<Index> &index = current ? current : previous;
-        if (!index)
-            return listing;
+        // The index a load reads: the current one, else the previous one.
+        QString file = flashcardIndexFile(root);
+        refuseCardLinks(file, root);
+        if (!storage::exists(file)) {
+            file = flashcardIndexFile(root, u".previous"_s);
+            refuseCardLinks(file, root);
+            if (!storage::exists(file))
+                return listing;
+        }
+        const QList<std::pair<QString, int>> slots = Index::decodeSlots(storage::readFile(file));
         const QHash<QString, QString> folders = markedDisciplineFoldersOnDisk(root);
-        for (const auto &[disciplineId, slot] : index->slots) {
+        for (const auto &[disciplineId, slot] : slots) {
             const auto folder = folders.constFind(disciplineId);
             if (folder != folders.cend())
                 listing.files.append({disciplineId, flashcardSlotFile(folder.value(), slot)});
@@ -738,17 +746,43 @@ QCoro::Task<T> guarded(std::shared_ptr<FlashcardFolders> folders, std::function<
 
 namespace {
 
+void indexMember(JsonPullReader &r, std::string_view key)
+{
+    if (!r.next())
+        throw JsonPullReader::Unexpected{};
+    r.key(key);
+}
+
+// The start of an index laid out as encode() writes it, up to and with its slots; false for any
+// other text. Throws JsonPullReader::Unexpected where the text is not laid out so.
+bool indexSlotsAsWritten(JsonPullReader &r, Index &index)
+{
+    r.beginObject();
+    indexMember(r, "format");
+    r.text("tirven-discipline-flashcards");
+    indexMember(r, "version");
+    if (const qint64 version = r.integer(); version < 1 || version > 2)
+        return false;
+    indexMember(r, "slots");
+    r.beginObject();
+    while (r.next()) {
+        QString id = r.anyKey();
+        const qint64 slot = r.integer();
+        // The document reader keeps the last of two equal keys, in the first one's place.
+        if (slot < 0 || slot > 2 || index.slotOf(id))
+            return false;
+        index.slots.append({std::move(id), int(slot)});
+    }
+    return true;
+}
+
 // An index laid out as encode() writes it, read straight from its bytes; none for any other text,
 // which the document reader then reads or refuses with its message.
 std::optional<Index> indexAsWritten(const QByteArray &bytes)
 {
     try {
         JsonPullReader r(bytes);
-        const auto member = [&](std::string_view key) {
-            if (!r.next())
-                throw JsonPullReader::Unexpected{};
-            r.key(key);
-        };
+        const auto member = [&](std::string_view key) { indexMember(r, key); };
         // The ids of a large library are many short texts: they share a few blocks.
         CardTextArena arena;
         const auto texts = [&](QStringList &list) {
@@ -758,23 +792,9 @@ std::optional<Index> indexAsWritten(const QByteArray &bytes)
             // Held until the cards are joined, beside them: without the room the list grew into.
             list.squeeze();
         };
-        r.beginObject();
-        member("format");
-        r.text("tirven-discipline-flashcards");
-        member("version");
-        if (const qint64 version = r.integer(); version < 1 || version > 2)
-            return std::nullopt;
         Index index;
-        member("slots");
-        r.beginObject();
-        while (r.next()) {
-            QString id = r.anyKey();
-            const qint64 slot = r.integer();
-            // The document reader keeps the last of two equal keys, in the first one's place.
-            if (slot < 0 || slot > 2 || index.slotOf(id))
-                return std::nullopt;
-            index.slots.append({std::move(id), int(slot)});
-        }
+        if (!indexSlotsAsWritten(r, index))
+            return std::nullopt;
         member("topics");
         texts(index.topics);
         member("cards");
@@ -792,6 +812,18 @@ std::optional<Index> indexAsWritten(const QByteArray &bytes)
 }
 
 } // namespace
+
+QList<std::pair<QString, int>> Index::decodeSlots(const QByteArray &bytes)
+{
+    try {
+        JsonPullReader r(bytes);
+        Index index;
+        if (indexSlotsAsWritten(r, index))
+            return std::move(index.slots);
+    } catch (const JsonPullReader::Unexpected &) {
+    }
+    return decode(bytes).slots;
+}
 
 Index Index::decode(const QByteArray &bytes)
 {

@@ -15,8 +15,11 @@
 #include "data/folders/discipline_folders.h"
 #include "data/storage_files.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
+#include <QPromise>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +27,8 @@
 #include <atomic>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -385,96 +390,134 @@ FileRead readCardFile(const CardFileToRead &file, const QString &root)
 // memory until it is done, so more in flight would raise a load's peak well above the cards it keeps.
 constexpr qsizetype kFilesAtOnce = 4;
 
-// What a card file looked like when it was read: a read made ahead holds while these agree.
+// What a card file was when it was read: a read made ahead holds while these agree.
 struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
     qint64 size = -1;
-    qint64 modifiedMs = 0;
-    qint64 changedMs = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
     bool operator==(const FileStamp &) const = default;
 };
 
 std::optional<FileStamp> stampOf(const QString &file)
 {
-    const QFileInfo info(file);
-    if (info.isSymLink() || !info.isFile())
+    struct stat info { };
+    if (::lstat(QFile::encodeName(file).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    return FileStamp{.size = info.size(),
-                     .modifiedMs = info.lastModified().toMSecsSinceEpoch(),
-                     .changedMs = info.metadataChangeTime().toMSecsSinceEpoch()};
+    return FileStamp{.device = quint64(info.st_dev),
+                     .inode = quint64(info.st_ino),
+                     .size = qint64(info.st_size),
+                     .modifiedNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+                     .changedNs = qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
 }
 
-// A card file read ahead: its read, usable only with the stamp it had before and after it.
+// A card file read ahead, with the stamp it had both before and after it was read.
 struct AheadRead {
     FileRead read;
-    std::optional<FileStamp> stamp;
+    FileStamp stamp;
 };
 
-QList<AheadRead> readCardFilesInTurn(const QList<CardFileToRead> &files, const QString &root)
+// One file of the reading ahead. Its task sets `read` (under `lock`) only while the file is
+// wanted, and finishes `done` whether it read it or not.
+struct AheadFile {
+    CardFileToRead file;
+    std::atomic<bool> wanted = true;
+    QMutex lock;
+    std::optional<AheadRead> read;
+    QPromise<void> done;
+    QFuture<void> finished;
+};
+
+// The reading ahead, shared by its tasks and the store that takes from it. `files` is made by the
+// listing task before any file's task starts and not changed afterwards.
+struct AheadReads {
+    QString root;
+    std::atomic<bool> cancelled = false;
+    std::atomic<qsizetype> next = 0;
+    std::vector<std::unique_ptr<AheadFile>> files;
+};
+
+// Each file in a task of its own, a few at once: a task that ends queues the next file, behind
+// whatever else the start-up queued meanwhile, so no step waits for the whole library.
+void readAheadFile(const std::shared_ptr<AheadReads> &reads, qsizetype at)
 {
-    QList<AheadRead> reads;
-    for (const CardFileToRead &file : files) {
-        AheadRead ahead;
-        try {
-            const std::optional<FileStamp> before = stampOf(file.file);
-            FileRead read = before ? readCardFile(file, root) : FileRead{};
-            if (before && !read.unread && !read.share.failure && stampOf(file.file) == before) {
-                ahead.read = std::move(read);
-                ahead.stamp = before;
+    AheadFile &file = *reads->files.at(std::size_t(at));
+    try {
+        if (!reads->cancelled && file.wanted) {
+            const std::optional<FileStamp> before = stampOf(file.file.file);
+            FileRead read = before ? readCardFile(file.file, reads->root) : FileRead{};
+            if (before && !read.unread && !read.share.failure && stampOf(file.file.file) == before) {
+                const QMutexLocker locked(&file.lock);
+                if (file.wanted)
+                    file.read = AheadRead{.read = std::move(read), .stamp = *before};
             }
-        } catch (...) {
-            // Left to the load, which reads the file itself and reports what stops it.
         }
-        reads.append(std::move(ahead));
+    } catch (...) {
+        // Left to the load, which reads the file itself and reports what stops it.
     }
-    return reads;
+    file.done.finish();
+    const qsizetype next = reads->next.fetch_add(1);
+    if (next < qsizetype(reads->files.size()))
+        (void)QtConcurrent::run(&workerPool(), &readAheadFile, reads, next);
 }
 
-// The files the index names, in its order, and the reads under way: file i is read by lane
-// i % lanes, as its (i / lanes)th.
-struct AheadListing {
-    QList<CardFileToRead> files;
-    QList<QFuture<QList<AheadRead>>> lanes;
-};
-
-AheadListing listCardFilesAhead(const QString &root)
+// The files the index names (the current one, else the previous one, as a load reads), each in the
+// folder its marker binds to its discipline; then their reads start.
+void listCardFilesAhead(const std::shared_ptr<AheadReads> &reads)
 {
-    AheadListing listing;
+    if (reads->cancelled)
+        return;
     try {
-        // The index a load reads: the current one, else the previous one.
-        QString file = flashcardIndexFile(root);
-        refuseCardLinks(file, root);
-        if (!storage::exists(file)) {
-            file = flashcardIndexFile(root, u".previous"_s);
-            refuseCardLinks(file, root);
-            if (!storage::exists(file))
-                return listing;
+        const QString &root = reads->root;
+        QString index = flashcardIndexFile(root);
+        refuseCardLinks(index, root);
+        if (!storage::exists(index)) {
+            index = flashcardIndexFile(root, u".previous"_s);
+            refuseCardLinks(index, root);
+            if (!storage::exists(index))
+                return;
         }
-        const QList<std::pair<QString, int>> slots = Index::decodeSlots(storage::readFile(file));
+        const QList<std::pair<QString, int>> slots = Index::decodeSlots(storage::readFile(index));
         const QHash<QString, QString> folders = markedDisciplineFoldersOnDisk(root);
         for (const auto &[disciplineId, slot] : slots) {
             const auto folder = folders.constFind(disciplineId);
-            if (folder != folders.cend())
-                listing.files.append({disciplineId, flashcardSlotFile(folder.value(), slot)});
+            if (folder == folders.cend())
+                continue;
+            auto file = std::make_unique<AheadFile>();
+            file->file = {disciplineId, flashcardSlotFile(folder.value(), slot)};
+            file->done.start();
+            file->finished = file->done.future();
+            reads->files.push_back(std::move(file));
         }
     } catch (...) {
-        return {};
+        reads->files.clear();
+        return;
     }
-    const qsizetype lanes = std::min(listing.files.size(), kFilesAtOnce);
-    for (qsizetype lane = 0; lane < lanes; ++lane) {
-        QList<CardFileToRead> files;
-        for (qsizetype i = lane; i < listing.files.size(); i += lanes)
-            files.append(listing.files.at(i));
-        listing.lanes.append(QtConcurrent::run(&workerPool(), &readCardFilesInTurn, std::move(files), root));
-    }
-    return listing;
+    const qsizetype first = std::min(qsizetype(reads->files.size()), kFilesAtOnce);
+    reads->next = first;
+    for (qsizetype at = 0; at < first; ++at)
+        (void)QtConcurrent::run(&workerPool(), &readAheadFile, reads, at);
 }
 
 } // namespace
 
 class CardFilesAhead {
 public:
-    QFuture<AheadListing> listing;
-    std::atomic<int> taken = 0;
+    explicit CardFilesAhead(const QString &root)
+        : reads(std::make_shared<AheadReads>())
+    {
+        reads->root = root;
+    }
+    CardFilesAhead(const CardFilesAhead &) = delete;
+    CardFilesAhead &operator=(const CardFilesAhead &) = delete;
+    // Let go before the load took it (the start-up failed): the files not read yet are skipped.
+    ~CardFilesAhead() { reads->cancelled = true; }
+
+    std::shared_ptr<AheadReads> reads;
+    QFuture<void> listed;
+    // Interface thread only.
+    int taken = 0;
 };
 
 namespace {
@@ -488,7 +531,7 @@ struct TakenRead {
 TakenRead readCardFileUnlessAhead(const CardFileToRead &file, const QString &root,
                                   const std::optional<AheadRead> &ahead)
 {
-    if (ahead && ahead->stamp) {
+    if (ahead) {
         try {
             refuseCardLinks(file.file, root);
             if (stampOf(file.file) == ahead->stamp)
@@ -501,22 +544,24 @@ TakenRead readCardFileUnlessAhead(const CardFileToRead &file, const QString &roo
 }
 
 QCoro::Task<FileRead> readCardFileAfterAhead(CardFileToRead file, QString root,
-                                             QFuture<QList<AheadRead>> lane, qsizetype at,
-                                             std::shared_ptr<CardFilesAhead> ahead)
+                                             std::shared_ptr<CardFilesAhead> ahead, AheadFile *early)
 {
-    std::optional<AheadRead> early;
     try {
-        const QList<AheadRead> reads = co_await lane;
-        if (at < reads.size() && reads.at(at).stamp)
-            early = reads.at(at);
+        QFuture<void> finished = early->finished;
+        co_await finished;
     } catch (...) {
-        // The lane gave up: the file is read below.
+        // Nothing read ahead: the file is read below.
     }
-    TakenRead taken =
-        co_await runInWorker(&readCardFileUnlessAhead, std::move(file), std::move(root), std::move(early));
-    if (taken.ahead)
+    std::optional<AheadRead> taken;
+    {
+        const QMutexLocker locked(&early->lock);
+        taken = std::exchange(early->read, std::nullopt);
+    }
+    TakenRead read =
+        co_await runInWorker(&readCardFileUnlessAhead, std::move(file), std::move(root), std::move(taken));
+    if (read.ahead)
         ++ahead->taken;
-    co_return std::move(taken.read);
+    co_return std::move(read.read);
 }
 
 struct ReadLibrary {
@@ -565,6 +610,8 @@ ReadLibrary joinLibraryOnDisk(Index index, const QList<CardFileToRead> &files, Q
 
 QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Data> d)
 {
+    // Only the first load may take what was read ahead, whatever becomes of it.
+    std::shared_ptr<CardFilesAhead> ahead = std::exchange(d->ahead, nullptr);
     const QString root = d->folders->root();
     auto reading = runInWorker(&readIndexesOnDisk, root);
     auto [current, previous] = co_await std::move(reading);
@@ -587,20 +634,29 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Da
     // A save reads only the index's slots: the lists of ids go to the join alone, which lets them
     // go before the library's own checks run.
     d->current = Index{.slots = index->slots, .topics = {}, .cards = {}, .newPerDay = index->newPerDay};
-    // The first load takes what was read ahead of the folders' open, where the opened folders
-    // name the same file for the same discipline.
-    std::shared_ptr<CardFilesAhead> ahead = std::exchange(d->ahead, nullptr);
-    std::optional<AheadListing> early;
-    QHash<QString, qsizetype> earlyAt;
+    // What was read ahead of the folders' open is taken where the opened folders name the same
+    // file for the same discipline; every other file read ahead is let go at once.
+    QHash<QString, AheadFile *> early;
     if (ahead) {
+        bool listed = true;
         try {
-            early = co_await ahead->listing;
+            QFuture<void> listing = ahead->listed;
+            co_await listing;
         } catch (...) {
-            early.reset();
+            listed = false;
         }
-        if (early) {
-            for (qsizetype i = 0; i < early->files.size(); ++i)
-                earlyAt.insert(early->files.at(i).file, i);
+        QHash<QString, QString> named;
+        for (const CardFileToRead &file : std::as_const(files))
+            named.insert(file.file, file.disciplineId);
+        for (const std::unique_ptr<AheadFile> &file : ahead->reads->files) {
+            const auto wanted = named.constFind(file->file.file);
+            if (listed && wanted != named.cend() && wanted.value() == file->file.disciplineId) {
+                early.insert(file->file.file, file.get());
+                continue;
+            }
+            const QMutexLocker locked(&file->lock);
+            file->wanted = false;
+            file->read.reset();
         }
     }
     // Each file in a task of its own on the program's pool, taken in index order: no worker waits
@@ -609,14 +665,10 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Da
     fileReads.reserve(std::size_t(files.size()));
     const auto startRead = [&] {
         const CardFileToRead &file = files.at(qsizetype(fileReads.size()));
-        const auto found = earlyAt.constFind(file.file);
-        if (found != earlyAt.cend() && early->files.at(found.value()).disciplineId == file.disciplineId) {
-            const qsizetype lanes = early->lanes.size();
-            fileReads.push_back(readCardFileAfterAhead(file, root, early->lanes.at(found.value() % lanes),
-                                                       found.value() / lanes, ahead));
-        } else {
+        if (AheadFile *read = early.value(file.file))
+            fileReads.push_back(readCardFileAfterAhead(file, root, ahead, read));
+        else
             fileReads.push_back(runInWorker(&readCardFile, file, root));
-        }
     };
     while (qsizetype(fileReads.size()) < std::min(files.size(), kFilesAtOnce))
         startRead();
@@ -629,8 +681,7 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Da
             startRead();
     }
     fileReads.clear();
-    // What was read ahead and not taken goes before the join.
-    early.reset();
+    early.clear();
     ahead.reset();
     auto join =
         runInWorker(&joinLibraryOnDisk, std::move(*index), std::move(files), std::move(reads), skipped);
@@ -934,22 +985,18 @@ QCoro::Task<> DisciplineFlashcardStore::save(FlashcardLibraryRef library)
 
 std::shared_ptr<CardFilesAhead> readCardFilesAhead(const QString &root)
 {
-    auto ahead = std::make_shared<CardFilesAhead>();
-    ahead->listing = QtConcurrent::run(&workerPool(), &listCardFilesAhead, root);
+    auto ahead = std::make_shared<CardFilesAhead>(root);
+    ahead->listed = QtConcurrent::run(&workerPool(), &listCardFilesAhead, ahead->reads);
     return ahead;
 }
 
 void waitForCardFilesAhead(const CardFilesAhead &ahead)
 {
-    try {
-        QFuture<AheadListing> listing = ahead.listing;
-        listing.waitForFinished();
-        if (listing.resultCount() > 0) {
-            for (QFuture<QList<AheadRead>> lane : listing.result().lanes)
-                lane.waitForFinished();
-        }
-    } catch (...) {
-        // A reading that gave up has nothing more to wait for.
+    QFuture<void> listed = ahead.listed;
+    listed.waitForFinished();
+    for (const std::unique_ptr<AheadFile> &file : ahead.reads->files) {
+        QFuture<void> finished = file->finished;
+        finished.waitForFinished();
     }
 }
 

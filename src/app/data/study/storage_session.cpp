@@ -193,8 +193,13 @@ StorageSession::WithState StorageSession::openOnDisk(const QString &directory,
     // The state names the disciplines the folders are opened with, and the folders the card files:
     // the files are read while the state decodes, by the folders their markers name, and checked
     // against the opened folders when the cards load.
-    if (withState)
-        session->_cardsAhead = readCardFilesAhead(session->_folders->root());
+    if (withState) {
+        try {
+            session->_cardsAhead = readCardFilesAhead(session->_folders->root());
+        } catch (...) {
+            // Not started (out of memory): the load reads every file itself.
+        }
+    }
     WithState opened{.session = std::move(session), .state = nullptr};
     // A refused state lets the lock go with the session.
     if (withState)

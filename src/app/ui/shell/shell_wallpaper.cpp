@@ -94,10 +94,9 @@ void prefetchShellWallpaper(Wallpaper wallpaper)
     // The path is made here: the worker reads no shared state.
     const QString path = AssetBundle::path(relative);
     QFuture<QImage> decoded = QtConcurrent::run(&workerPool(), [path] { return AssetBundle::pngFile(path); });
-    // The title bar's tone is measured in a worker of its own that waits for the decode (one not
-    // started yet runs in it), so that the shell has it for its first frame instead of queueing
-    // for a worker behind the rest of the start-up's work, while the window, which needs only the
-    // picture, is not held up by it.
+    // The title bar's tone is measured in a worker of its own, queued right behind the decode and
+    // waiting for it (one not started yet runs in it), so that it is mostly done by the shell's
+    // first frame, while the window, which needs only the picture, is not held up by it.
     QFuture<std::optional<quint32>> titleTone =
         QtConcurrent::run(&workerPool(), [decoded]() -> std::optional<quint32> {
             try {
@@ -165,7 +164,7 @@ void prefetchShellCover(const ShellCoverTarget &target)
     if (!decoded || target.size.isEmpty())
         return;
     const QSize pixels = coverPixels(target);
-    // The decode is often still under way here (a large picture, and its title tone after it):
+    // The decode is often still under way here (a large picture):
     // the cover's worker then waits for it (a decode not started yet runs there), so that the
     // cover is ready for the first paint without this thread ever scaling. Not a continuation of
     // the decode's future: Qt runs one attached just as that future finishes twice.

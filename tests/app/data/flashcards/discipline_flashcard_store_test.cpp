@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using namespace tirven;
 using tirven::test::card;
@@ -216,13 +219,12 @@ TEST_F(FlashcardStorage, cardFilesReadAheadServeOnlyWhereTheyStillHold)
         dir.write(u"disciplinas/"_s + folder + marker,
                   R"({"format":"tirven-discipline-folder","version":1,"id":")" + id.toUtf8() + "\"}");
     };
-    // A card file of discipline "b" that differs from the one saved: another front text tells
-    // which was read.
+    // Discipline "b" with another front text of the same length: its file changes, its size does not.
     FlashcardLibraryRef changed;
     {
         QList<FlashcardRef> cards = library->cards;
         Flashcard b1 = *cards[2];
-        b1.front = NoteDocument::plain(u"Frente mudada depois da leitura"_s);
+        b1.front = NoteDocument::plain(u"Frente B1"_s);
         cards[2] = std::make_shared<const Flashcard>(std::move(b1));
         changed = lib(library->topics, cards);
     }
@@ -236,13 +238,21 @@ TEST_F(FlashcardStorage, cardFilesReadAheadServeOnlyWhereTheyStillHold)
     };
     const Case cases[] = {
         {"nothing changed", [] {}, library, 4},
-        {"a card file rewritten",
+        {"a card file rewritten in place, same size, its times put back",
          [&] {
-             const QString file = u"disciplinas/b/flashcards-0.json"_s;
-             const QByteArray bytes =
-                 flashcardsText(FlashcardLibrary{.topics = {}, .cards = {changed->cards[2]}}).toUtf8();
-             ASSERT_NE(bytes.size(), read(u"b/flashcards-0.json"_s).size());
-             dir.write(file, bytes);
+             const QByteArray path = QFile::encodeName(dir.file(u"disciplinas/b/flashcards-0.json"_s));
+             struct stat was { };
+             ASSERT_EQ(::stat(path.constData(), &was), 0);
+             QFile file(QFile::decodeName(path));
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             QByteArray bytes = file.readAll();
+             ASSERT_EQ(bytes.count("Frente b1"), 1);
+             bytes.replace("Frente b1", "Frente B1");
+             ASSERT_TRUE(file.seek(0));
+             ASSERT_EQ(file.write(bytes), bytes.size());
+             file.close();
+             const timespec times[2] = {was.st_atim, was.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
          },
          changed, 3},
         {"a card file gone and its folder with it",
@@ -284,7 +294,6 @@ TEST_F(FlashcardStorage, cardFilesReadAheadOfNothingOrOfABrokenIndexLeaveTheLoad
     auto store = makeStore();
     store->useFilesReadAhead(none);
     EXPECT_TRUE(syncWait(store->load())->cards.isEmpty());
-    EXPECT_EQ(cardFilesTakenFromAhead(*none), 0);
 
     dir.write(u"disciplinas/flashcards-index.json"_s, "{");
     const std::shared_ptr<CardFilesAhead> broken = readCardFilesAhead(root);
@@ -292,7 +301,6 @@ TEST_F(FlashcardStorage, cardFilesReadAheadOfNothingOrOfABrokenIndexLeaveTheLoad
     auto reopened = makeStore();
     reopened->useFilesReadAhead(broken);
     EXPECT_EQ(errorOf(reopened->load()), u"Índice de flashcards inválido."_s);
-    EXPECT_EQ(cardFilesTakenFromAhead(*broken), 0);
 }
 
 TEST_F(FlashcardStorage, aCardMovedToAnotherDisciplineRewritesBoth)

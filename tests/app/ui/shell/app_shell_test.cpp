@@ -858,8 +858,8 @@ TEST_F(AppShellTest, aToneStillBeingMeasuredReachesTheTitleBarWhenDoneWithoutHol
     });
     AssetBundle::setRoot(test::builtAssetFolder());
     const QString mage = shellWallpaperAsset(Wallpaper::mage);
-    const QString tone = u"setColor %1"_s.arg(test::syncWait(titleBarToneOfPicture(AssetBundle::png(mage))),
-                                              6, 16, QChar(u'0'));
+    const quint32 measured = test::syncWait(titleBarToneOfPicture(AssetBundle::png(mage)));
+    const QString tone = u"setColor %1"_s.arg(measured, 6, 16, QChar(u'0'));
     controller().setWallpaper(Wallpaper::mage);
     settle();
     titleBar->calls->clear();
@@ -894,10 +894,15 @@ TEST_F(AppShellTest, aToneStillBeingMeasuredReachesTheTitleBarWhenDoneWithoutHol
     auto *built = new AppShell(std::move(args), &window);
     QCoreApplication::processEvents();
     EXPECT_FALSE(titleBar->calls->join(u", "_s).contains(u"setColor"_s))
-        << "the shell measured the tone itself: " << titleBar->calls->join(u", "_s).toStdString();
+        << "the shell waited for the tone: " << titleBar->calls->join(u", "_s).toStdString();
     letGoAll();
     ASSERT_TRUE(drainWorkers());
     EXPECT_EQ(titleBar->calls->count(tone), 1) << titleBar->calls->join(u", "_s).toStdString();
+    // The tone sent is the one measured ahead for the picture the window shows.
+    const auto *background = built->findChild<ShellBackground *>(u"app-background-layer"_s);
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(test::syncWait(prefetchedShellTitleTone(background->picture())),
+              std::optional<quint32>(measured));
     delete built;
 }
 

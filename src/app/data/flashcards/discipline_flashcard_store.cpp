@@ -29,6 +29,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <time.h>
 
 using namespace Qt::StringLiterals;
 
@@ -395,9 +396,16 @@ struct FileStamp {
     quint64 device = 0;
     quint64 inode = 0;
     qint64 size = -1;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
-    bool operator==(const FileStamp &) const = default;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const FileStamp &other) const
+    {
+        const auto same = [](const timespec &a, const timespec &b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return device == other.device && inode == other.inode && size == other.size
+            && same(modified, other.modified) && same(changed, other.changed);
+    }
 };
 
 std::optional<FileStamp> stampOf(const QString &file)
@@ -408,8 +416,19 @@ std::optional<FileStamp> stampOf(const QString &file)
     return FileStamp{.device = quint64(info.st_dev),
                      .inode = quint64(info.st_ino),
                      .size = qint64(info.st_size),
-                     .modifiedNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-                     .changedNs = qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
+                     .modified = info.st_mtim,
+                     .changed = info.st_ctim};
+}
+
+// A file changed this shortly before its read began could change again within the same tick of
+// the file system's clock, and its stamp would not show it: such a read is not kept.
+constexpr qint64 kSettledMs = 50;
+
+bool settledBefore(const FileStamp &stamp, const timespec &began)
+{
+    const auto ms = [](const timespec &t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000; };
+    const qint64 limit = ms(began) - kSettledMs;
+    return ms(stamp.modified) < limit && ms(stamp.changed) < limit;
 }
 
 // A card file read ahead, with the stamp it had both before and after it was read.
@@ -440,14 +459,36 @@ struct AheadReads {
 
 // Each file in a task of its own, a few at once: a task that ends queues the next file, behind
 // whatever else the start-up queued meanwhile, so no step waits for the whole library.
+void readAheadFile(const std::shared_ptr<AheadReads> &reads, qsizetype at);
+
+// Queues the read of file `at`, when there is one. Should that fail (out of memory), that file
+// and every one after it is finished unread, so that no load waits for a read that never comes.
+void readAheadNext(const std::shared_ptr<AheadReads> &reads, qsizetype at)
+{
+    const auto size = qsizetype(reads->files.size());
+    if (at >= size)
+        return;
+    try {
+        (void)QtConcurrent::run(&workerPool(), &readAheadFile, reads, at);
+        return;
+    } catch (...) {
+        reads->files.at(std::size_t(at))->done.finish();
+    }
+    for (qsizetype next; (next = reads->next.fetch_add(1)) < size;)
+        reads->files.at(std::size_t(next))->done.finish();
+}
+
 void readAheadFile(const std::shared_ptr<AheadReads> &reads, qsizetype at)
 {
     AheadFile &file = *reads->files.at(std::size_t(at));
     try {
         if (!reads->cancelled && file.wanted) {
+            timespec began{};
+            clock_gettime(CLOCK_REALTIME, &began);
             const std::optional<FileStamp> before = stampOf(file.file.file);
             FileRead read = before ? readCardFile(file.file, reads->root) : FileRead{};
-            if (before && !read.unread && !read.share.failure && stampOf(file.file.file) == before) {
+            if (before && settledBefore(*before, began) && !read.unread && !read.share.failure
+                && stampOf(file.file.file) == before) {
                 const QMutexLocker locked(&file.lock);
                 if (file.wanted)
                     file.read = AheadRead{.read = std::move(read), .stamp = *before};
@@ -457,9 +498,7 @@ void readAheadFile(const std::shared_ptr<AheadReads> &reads, qsizetype at)
         // Left to the load, which reads the file itself and reports what stops it.
     }
     file.done.finish();
-    const qsizetype next = reads->next.fetch_add(1);
-    if (next < qsizetype(reads->files.size()))
-        (void)QtConcurrent::run(&workerPool(), &readAheadFile, reads, next);
+    readAheadNext(reads, reads->next.fetch_add(1));
 }
 
 // The files the index names (the current one, else the previous one, as a load reads), each in the
@@ -497,7 +536,7 @@ void listCardFilesAhead(const std::shared_ptr<AheadReads> &reads)
     const qsizetype first = std::min(qsizetype(reads->files.size()), kFilesAtOnce);
     reads->next = first;
     for (qsizetype at = 0; at < first; ++at)
-        (void)QtConcurrent::run(&workerPool(), &readAheadFile, reads, at);
+        readAheadNext(reads, at);
 }
 
 } // namespace
@@ -654,9 +693,12 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Da
                 early.insert(file->file.file, file.get());
                 continue;
             }
-            const QMutexLocker locked(&file->lock);
-            file->wanted = false;
-            file->read.reset();
+            std::optional<AheadRead> dropped;
+            {
+                const QMutexLocker locked(&file->lock);
+                file->wanted = false;
+                dropped = std::exchange(file->read, std::nullopt);
+            }
         }
     }
     // Each file in a task of its own on the program's pool, taken in index order: no worker waits
@@ -992,11 +1034,15 @@ std::shared_ptr<CardFilesAhead> readCardFilesAhead(const QString &root)
 
 void waitForCardFilesAhead(const CardFilesAhead &ahead)
 {
-    QFuture<void> listed = ahead.listed;
-    listed.waitForFinished();
-    for (const std::unique_ptr<AheadFile> &file : ahead.reads->files) {
-        QFuture<void> finished = file->finished;
-        finished.waitForFinished();
+    try {
+        QFuture<void> listed = ahead.listed;
+        listed.waitForFinished();
+        for (const std::unique_ptr<AheadFile> &file : ahead.reads->files) {
+            QFuture<void> finished = file->finished;
+            finished.waitForFinished();
+        }
+    } catch (...) {
+        // A listing that gave up has nothing more to wait for.
     }
 }
 

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSet>
+#include <QThread>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -229,15 +231,39 @@ TEST_F(FlashcardStorage, cardFilesReadAheadServeOnlyWhereTheyStillHold)
         changed = lib(library->topics, cards);
     }
 
+    const QList<FlashcardRef> &cards = library->cards;
     struct Case {
         const char *name;
         // Done after the files were read ahead, before the load.
         std::function<void()> after;
         FlashcardLibraryRef expected;
         int taken;
+        // Done before the files are read ahead.
+        std::function<void()> before = [] {};
+        // The disciplines whose folder the opened folders found gone.
+        QSet<QString> gone = {};
+        // Whether the load starts only once every file was read ahead.
+        bool waited = true;
     };
     const Case cases[] = {
         {"nothing changed", [] {}, library, 4},
+        {"a discipline the folders found gone, while the files are still being read",
+         [] {},
+         lib(library->topics, {cards[0], cards[1], cards[2], cards[3], cards[5]}),
+         3,
+         [] {},
+         {u"d"_s},
+         false},
+        {"a card file changed as it was read ahead", [] {}, library, 3,
+         [&] {
+             // Its times say it was written just now: another write in the same tick of the file
+             // system's clock would leave them as they are.
+             const QByteArray path = QFile::encodeName(dir.file(u"disciplinas/b/flashcards-0.json"_s));
+             timespec now{};
+             ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &now), 0);
+             const timespec times[2] = {now, now};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+         }},
         {"a card file rewritten in place, same size, its times put back",
          [&] {
              const QByteArray path = QFile::encodeName(dir.file(u"disciplinas/b/flashcards-0.json"_s));
@@ -257,9 +283,7 @@ TEST_F(FlashcardStorage, cardFilesReadAheadServeOnlyWhereTheyStillHold)
          changed, 3},
         {"a card file gone and its folder with it",
          [&] { ASSERT_TRUE(QDir(dir.file(u"disciplinas/c"_s)).removeRecursively()); },
-         lib(library->topics,
-             {library->cards[0], library->cards[1], library->cards[2], library->cards[4], library->cards[5]}),
-         3},
+         lib(library->topics, {cards[0], cards[1], cards[2], cards[4], cards[5]}), 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,10 +295,15 @@ TEST_F(FlashcardStorage, cardFilesReadAheadServeOnlyWhereTheyStillHold)
             mark(id, id);
         // The folder of "e" is marked for another discipline: its file is not read ahead as e's.
         mark(u"e"_s, u"x"_s);
+        // A file written just before it is read ahead is not kept: the files settle first.
+        QThread::msleep(80);
+        c.before();
 
         const std::shared_ptr<CardFilesAhead> ahead = readCardFilesAhead(root);
-        waitForCardFilesAhead(*ahead);
+        if (c.waited)
+            waitForCardFilesAhead(*ahead);
         c.after();
+        folders->goneIds = c.gone;
         auto store = makeStore();
         store->useFilesReadAhead(ahead);
         EXPECT_EQ(text(syncWait(store->load())), text(c.expected));

@@ -792,10 +792,12 @@ TEST_F(AppShellTest, theShellShowsTheWallpaperDecodedAheadOnlyWhenTheStateNamesI
     EXPECT_TRUE(takePrefetchedShellWallpaper(shellWallpaperAsset(Wallpaper::library)).isNull());
 }
 
-// The start-up measures the title bar's tone with the wallpaper's decode: the shell sends it when
-// it is built, before its first frame, even while every worker is still busy with other start-up
-// work (the review index, the wallpaper scaled to the window).
-TEST_F(AppShellTest, theTitleBarHasTheWallpapersToneBeforeTheFirstFrameWhileTheWorkersAreBusy)
+// The start-up measures the title bar's tone in a worker right after the wallpaper's decode. A tone
+// measured by the time the shell is built reaches the bar before the first frame, even while every
+// worker is busy with other start-up work (the review index, the wallpaper scaled to the window);
+// one still being measured does not hold the shell, which needs only the picture, and reaches the
+// bar when it is done. Either way it is sent once, and it is the tone measured ahead.
+TEST_F(AppShellTest, theTitleBarGetsTheToneMeasuredAheadOnceWithoutHoldingTheShell)
 {
     const QString root = AssetBundle::root();
     const auto restore = qScopeGuard([root] {
@@ -804,106 +806,65 @@ TEST_F(AppShellTest, theTitleBarHasTheWallpapersToneBeforeTheFirstFrameWhileTheW
     });
     AssetBundle::setRoot(test::builtAssetFolder()); // the wallpapers ship with the program
     const QString mage = shellWallpaperAsset(Wallpaper::mage);
-    const QString tone = u"setColor %1"_s.arg(test::syncWait(titleBarToneOfPicture(AssetBundle::png(mage))),
-                                              6, 16, QChar(u'0'));
-    controller().setWallpaper(Wallpaper::mage);
-    settle();
-    prefetchShellWallpaper(Wallpaper::mage);
-    workerPool().waitForDone(); // decoded
-    titleBar->calls->clear();
-
-    QSemaphore started;
-    QSemaphore letGo;
-    const int workers = workerPool().maxThreadCount();
-    for (int i = 0; i < workers; ++i)
-        (void)QtConcurrent::run(&workerPool(), [&] {
-            started.release();
-            (void)letGo.tryAcquire(1, 10000);
-        });
-    bool released = false;
-    const auto letGoAll = [&] {
-        if (std::exchange(released, true))
-            return;
-        letGo.release(workers);
-        workerPool().waitForDone();
-    };
-    const auto release = qScopeGuard(letGoAll);
-    ASSERT_TRUE(started.tryAcquire(workers, 10000));
-    QWidget window;
-    setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
-    AppShellArgs args;
-    args.study = &controller();
-    args.compactWindow = std::make_shared<WindowsCompactWindow>(link.appSide());
-    args.titleBar = titleBar;
-    args.clock = &clock;
-    auto *built = new AppShell(std::move(args), &window);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(titleBar->calls->contains(tone))
-        << "the first frame has the plain title bar: " << titleBar->calls->join(u", "_s).toStdString();
-    letGoAll();
-    ASSERT_TRUE(drainWorkers());
-    // Sent once: the worker's path does not paint the bar a second time.
-    EXPECT_EQ(titleBar->calls->count(tone), 1) << titleBar->calls->join(u", "_s).toStdString();
-    delete built;
-}
-
-// The window needs only the picture: a shell built while the tone is still being measured does
-// not wait for it, and the tone measured ahead reaches the title bar once it is done, once.
-TEST_F(AppShellTest, aToneStillBeingMeasuredReachesTheTitleBarWhenDoneWithoutHoldingTheShell)
-{
-    const QString root = AssetBundle::root();
-    const auto restore = qScopeGuard([root] {
-        forgetPrefetchedShellWallpaper();
-        AssetBundle::setRoot(root);
-    });
-    AssetBundle::setRoot(test::builtAssetFolder());
-    const QString mage = shellWallpaperAsset(Wallpaper::mage);
     const quint32 measured = test::syncWait(titleBarToneOfPicture(AssetBundle::png(mage)));
     const QString tone = u"setColor %1"_s.arg(measured, 6, 16, QChar(u'0'));
     controller().setWallpaper(Wallpaper::mage);
     settle();
-    titleBar->calls->clear();
 
-    // Every worker busy before the prefetch: the shell takes the picture by decoding it itself,
-    // and the tone's worker waits in the queue.
-    QSemaphore started;
-    QSemaphore letGo;
-    const int workers = workerPool().maxThreadCount();
-    for (int i = 0; i < workers; ++i)
-        (void)QtConcurrent::run(&workerPool(), [&] {
-            started.release();
-            (void)letGo.tryAcquire(1, 10000);
-        });
-    bool released = false;
-    const auto letGoAll = [&] {
-        if (std::exchange(released, true))
-            return;
-        letGo.release(workers);
-        workerPool().waitForDone();
-    };
-    const auto release = qScopeGuard(letGoAll);
-    ASSERT_TRUE(started.tryAcquire(workers, 10000));
-    prefetchShellWallpaper(Wallpaper::mage);
-    QWidget window;
-    setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
-    AppShellArgs args;
-    args.study = &controller();
-    args.compactWindow = std::make_shared<WindowsCompactWindow>(link.appSide());
-    args.titleBar = titleBar;
-    args.clock = &clock;
-    auto *built = new AppShell(std::move(args), &window);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(titleBar->calls->join(u", "_s).contains(u"setColor"_s))
-        << "the shell waited for the tone: " << titleBar->calls->join(u", "_s).toStdString();
-    letGoAll();
-    ASSERT_TRUE(drainWorkers());
-    EXPECT_EQ(titleBar->calls->count(tone), 1) << titleBar->calls->join(u", "_s).toStdString();
-    // The tone sent is the one measured ahead for the picture the window shows.
-    const auto *background = built->findChild<ShellBackground *>(u"app-background-layer"_s);
-    ASSERT_NE(background, nullptr);
-    EXPECT_EQ(test::syncWait(prefetchedShellTitleTone(background->picture())),
-              std::optional<quint32>(measured));
-    delete built;
+    for (const bool measuredFirst : {true, false}) {
+        SCOPED_TRACE(measuredFirst ? "measured before the shell is built" : "still being measured");
+        if (measuredFirst) {
+            prefetchShellWallpaper(Wallpaper::mage);
+            workerPool().waitForDone(); // decoded and measured
+        }
+        titleBar->calls->clear();
+
+        QSemaphore started;
+        QSemaphore letGo;
+        const int workers = workerPool().maxThreadCount();
+        for (int i = 0; i < workers; ++i)
+            (void)QtConcurrent::run(&workerPool(), [&] {
+                started.release();
+                (void)letGo.tryAcquire(1, 10000);
+            });
+        bool released = false;
+        const auto letGoAll = [&] {
+            if (std::exchange(released, true))
+                return;
+            letGo.release(workers);
+            workerPool().waitForDone();
+        };
+        const auto release = qScopeGuard(letGoAll);
+        ASSERT_TRUE(started.tryAcquire(workers, 10000));
+        // With every worker busy, the shell takes the picture by decoding it itself and the tone's
+        // worker waits in the queue.
+        if (!measuredFirst)
+            prefetchShellWallpaper(Wallpaper::mage);
+        QWidget window;
+        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+        AppShellArgs args;
+        args.study = &controller();
+        args.compactWindow = std::make_shared<WindowsCompactWindow>(link.appSide());
+        args.titleBar = titleBar;
+        args.clock = &clock;
+        const std::unique_ptr<AppShell> built = std::make_unique<AppShell>(std::move(args), &window);
+        QCoreApplication::processEvents();
+        if (measuredFirst)
+            EXPECT_TRUE(titleBar->calls->contains(tone)) << "the first frame has the plain title bar: "
+                                                         << titleBar->calls->join(u", "_s).toStdString();
+        else
+            EXPECT_FALSE(titleBar->calls->join(u", "_s).contains(u"setColor"_s))
+                << "the shell waited for the tone: " << titleBar->calls->join(u", "_s).toStdString();
+        letGoAll();
+        ASSERT_TRUE(drainWorkers());
+        // Sent once: the worker's path does not paint the bar a second time.
+        EXPECT_EQ(titleBar->calls->count(tone), 1) << titleBar->calls->join(u", "_s).toStdString();
+        const auto *background = built->findChild<ShellBackground *>(u"app-background-layer"_s);
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(test::syncWait(prefetchedShellTitleTone(background->picture())),
+                  std::optional<quint32>(measured));
+        forgetPrefetchedShellWallpaper();
+    }
 }
 
 // A custom wallpaper whose stored blurred copy does not decode still gives the glass of the first

@@ -625,6 +625,25 @@ TEST(AppShellWallpaper, thePictureDecodedAheadIsTakenWhileEveryWorkerWaitsForThe
     EXPECT_EQ(picture, AssetBundle::png(mage));
 }
 
+// Runs `meanwhile` with every worker busy, then lets them go and waits for what was queued.
+void withWorkersHeld(const std::function<void()> &meanwhile)
+{
+    QSemaphore started;
+    QSemaphore letGo;
+    const int workers = workerPool().maxThreadCount();
+    for (int i = 0; i < workers; ++i)
+        (void)QtConcurrent::run(&workerPool(), [&] {
+            started.release();
+            (void)letGo.tryAcquire(1, 10000);
+        });
+    const auto release = qScopeGuard([&] {
+        letGo.release(workers);
+        workerPool().waitForDone();
+    });
+    ASSERT_TRUE(started.tryAcquire(workers, 10000));
+    meanwhile();
+}
+
 // The start-up also scales the decoded wallpaper to the window in a worker. That picture is the
 // one the background would paint itself, and it is handed over only for the picture, size and tone
 // it was made for: a background of another size or in another theme scales its own.
@@ -678,23 +697,6 @@ TEST(AppShellWallpaper, theWallpaperScaledAheadServesOnlyItsPictureSizeAndTone)
         EXPECT_TRUE(takePrefetchedShellCover(picture, c.pixels, c.canvas).isNull()) << "served twice";
     }
 
-    // Runs `meanwhile` with every worker busy, then lets them go and waits for what was queued.
-    const auto withWorkersHeld = [](const std::function<void()> &meanwhile) {
-        QSemaphore started;
-        QSemaphore letGo;
-        const int workers = workerPool().maxThreadCount();
-        for (int i = 0; i < workers; ++i)
-            (void)QtConcurrent::run(&workerPool(), [&] {
-                started.release();
-                (void)letGo.tryAcquire(1, 10000);
-            });
-        const auto release = qScopeGuard([&] {
-            letGo.release(workers);
-            workerPool().waitForDone();
-        });
-        ASSERT_TRUE(started.tryAcquire(workers, 10000));
-        meanwhile();
-    };
     // A cover still being made is not waited for: the background scales its own meanwhile.
     prefetchShellWallpaper(Wallpaper::mage);
     workerPool().waitForDone();
@@ -819,44 +821,30 @@ TEST_F(AppShellTest, theTitleBarGetsTheToneMeasuredAheadOnceWithoutHoldingTheShe
         }
         titleBar->calls->clear();
 
-        QSemaphore started;
-        QSemaphore letGo;
-        const int workers = workerPool().maxThreadCount();
-        for (int i = 0; i < workers; ++i)
-            (void)QtConcurrent::run(&workerPool(), [&] {
-                started.release();
-                (void)letGo.tryAcquire(1, 10000);
-            });
-        bool released = false;
-        const auto letGoAll = [&] {
-            if (std::exchange(released, true))
-                return;
-            letGo.release(workers);
-            workerPool().waitForDone();
-        };
-        const auto release = qScopeGuard(letGoAll);
-        ASSERT_TRUE(started.tryAcquire(workers, 10000));
-        // With every worker busy, the shell takes the picture by decoding it itself and the tone's
-        // worker waits in the queue.
-        if (!measuredFirst)
-            prefetchShellWallpaper(Wallpaper::mage);
         QWidget window;
         setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
-        AppShellArgs args;
-        args.study = &controller();
-        args.compactWindow = std::make_shared<WindowsCompactWindow>(link.appSide());
-        args.titleBar = titleBar;
-        args.clock = &clock;
-        const std::unique_ptr<AppShell> built = std::make_unique<AppShell>(std::move(args), &window);
-        QCoreApplication::processEvents();
-        if (measuredFirst)
-            EXPECT_TRUE(titleBar->calls->contains(tone)) << "the first frame has the plain title bar: "
-                                                         << titleBar->calls->join(u", "_s).toStdString();
-        else
-            EXPECT_FALSE(titleBar->calls->join(u", "_s).contains(u"setColor"_s))
-                << "the shell waited for the tone: " << titleBar->calls->join(u", "_s).toStdString();
-        letGoAll();
+        std::unique_ptr<AppShell> built;
+        withWorkersHeld([&] {
+            // With every worker busy, the shell takes the picture by decoding it itself and the
+            // tone's worker waits in the queue.
+            if (!measuredFirst)
+                prefetchShellWallpaper(Wallpaper::mage);
+            AppShellArgs args;
+            args.study = &controller();
+            args.compactWindow = std::make_shared<WindowsCompactWindow>(link.appSide());
+            args.titleBar = titleBar;
+            args.clock = &clock;
+            built = std::make_unique<AppShell>(std::move(args), &window);
+            QCoreApplication::processEvents();
+            if (measuredFirst)
+                EXPECT_TRUE(titleBar->calls->contains(tone)) << "the first frame has the plain title bar: "
+                                                             << titleBar->calls->join(u", "_s).toStdString();
+            else
+                EXPECT_FALSE(titleBar->calls->join(u", "_s).contains(u"setColor"_s))
+                    << "the shell waited for the tone: " << titleBar->calls->join(u", "_s).toStdString();
+        });
         ASSERT_TRUE(drainWorkers());
+        ASSERT_NE(built, nullptr);
         // Sent once: the worker's path does not paint the bar a second time.
         EXPECT_EQ(titleBar->calls->count(tone), 1) << titleBar->calls->join(u", "_s).toStdString();
         const auto *background = built->findChild<ShellBackground *>(u"app-background-layer"_s);

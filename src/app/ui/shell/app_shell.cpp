@@ -1440,7 +1440,7 @@ QCoro::Task<> AppShell::State::paintTitleBar(QPointer<AppShell> shell, ShellTitl
                 // The built-in picture the window shows, already decoded: no second decode. The
                 // start-up measured its tone with the decode: then the first frame has it.
                 const QImage picture = shell->_state->assetPicture(*source.wallpaper);
-                if (const std::optional<quint32> ahead = co_await prefetchedShellTitleTone(picture))
+                if (const std::optional<quint32> ahead = prefetchedShellTitleTone(picture))
                     tone = *ahead;
                 else
                     tone = co_await titleBarToneOfPicture(picture);

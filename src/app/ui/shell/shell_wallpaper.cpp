@@ -19,10 +19,14 @@ namespace tirven {
 
 namespace {
 
+struct DecodedWallpaper {
+    QImage picture;
+    quint32 titleTone = kPlainTitleBarTone;
+};
+
 struct PrefetchedWallpaper {
     QString relative;
-    QFuture<QImage> decoded;
-    QFuture<std::optional<quint32>> titleTone;
+    QFuture<DecodedWallpaper> decoded;
 };
 
 std::optional<PrefetchedWallpaper> &prefetched()
@@ -31,10 +35,10 @@ std::optional<PrefetchedWallpaper> &prefetched()
     return slot;
 }
 
-// The title bar's tone of the picture last taken from a prefetch, measured or being measured.
+// The title bar's tone of the picture last taken from a prefetch.
 struct TakenTitleTone {
     qint64 pictureKey = 0;
-    QFuture<std::optional<quint32>> tone;
+    quint32 tone = kPlainTitleBarTone;
 };
 
 std::optional<TakenTitleTone> &takenTitleTone()
@@ -93,23 +97,18 @@ void prefetchShellWallpaper(Wallpaper wallpaper)
     const QString relative = shellWallpaperAsset(wallpaper);
     // The path is made here: the worker reads no shared state.
     const QString path = AssetBundle::path(relative);
-    QFuture<QImage> decoded = QtConcurrent::run(&workerPool(), [path] { return AssetBundle::pngFile(path); });
-    // The title bar's tone is measured in a worker of its own, queued right behind the decode and
-    // waiting for it (one not started yet runs in it), so that it is mostly done by the shell's
-    // first frame, while the window, which needs only the picture, is not held up by it.
-    QFuture<std::optional<quint32>> titleTone =
-        QtConcurrent::run(&workerPool(), [decoded]() -> std::optional<quint32> {
-            try {
-                const QImage picture = decoded.result();
-                if (picture.isNull())
-                    return std::nullopt;
-                return titleBarToneOfDecoded(picture);
-            } catch (...) {
-                // Out of memory: none, and the shell measures it when it asks.
-                return std::nullopt;
-            }
-        });
-    prefetched() = PrefetchedWallpaper{.relative = relative, .decoded = decoded, .titleTone = titleTone};
+    // The title bar's tone is measured with the decode, so that the shell has it for its first
+    // frame instead of queueing for a worker behind the rest of the start-up's work.
+    prefetched() = PrefetchedWallpaper{
+        .relative = relative,
+        .decoded = QtConcurrent::run(&workerPool(),
+                                     [path] {
+                                         DecodedWallpaper decoded{.picture = AssetBundle::pngFile(path)};
+                                         if (!decoded.picture.isNull())
+                                             decoded.titleTone = titleBarToneOfDecoded(decoded.picture);
+                                         return decoded;
+                                     }),
+    };
 }
 
 void forgetPrefetchedShellWallpaper()
@@ -125,23 +124,22 @@ QImage takePrefetchedShellWallpaper(const QString &relative)
     if (!slot || slot->relative != relative)
         return {};
     // The decode never waits for the interface thread, so waiting for it here cannot stall.
-    QImage picture = slot->decoded.result();
-    if (picture.isNull())
+    DecodedWallpaper decoded = slot->decoded.result();
+    slot.reset();
+    if (decoded.picture.isNull())
         takenTitleTone().reset();
     else
-        takenTitleTone() = TakenTitleTone{.pictureKey = picture.cacheKey(), .tone = slot->titleTone};
-    slot.reset();
-    return picture;
+        takenTitleTone() =
+            TakenTitleTone{.pictureKey = decoded.picture.cacheKey(), .tone = decoded.titleTone};
+    return decoded.picture;
 }
 
-QCoro::Task<std::optional<quint32>> prefetchedShellTitleTone(QImage picture)
+std::optional<quint32> prefetchedShellTitleTone(const QImage &picture)
 {
     const std::optional<TakenTitleTone> &taken = takenTitleTone();
     if (!taken || picture.isNull() || taken->pictureKey != picture.cacheKey())
-        co_return std::nullopt;
-    // Awaited, not waited for: until it is measured the interface goes on with the window.
-    QFuture<std::optional<quint32>> tone = taken->tone;
-    co_return co_await tone;
+        return std::nullopt;
+    return taken->tone;
 }
 
 void paintShellCover(QPainter &p, const QSize &size, const QColor &canvas, const QImage &picture)
@@ -164,7 +162,7 @@ void prefetchShellCover(const ShellCoverTarget &target)
     if (!decoded || target.size.isEmpty())
         return;
     const QSize pixels = coverPixels(target);
-    // The decode is often still under way here (a large picture):
+    // The decode is often still under way here (a large picture, and its title tone after it):
     // the cover's worker then waits for it (a decode not started yet runs there), so that the
     // cover is ready for the first paint without this thread ever scaling. Not a continuation of
     // the decode's future: Qt runs one attached just as that future finishes twice.
@@ -176,7 +174,7 @@ void prefetchShellCover(const ShellCoverTarget &target)
                                        // A failure (out of memory) leaves the scaling to the
                                        // paint: nothing is thrown into it from here.
                                        try {
-                                           const QImage picture = decode.result();
+                                           const QImage picture = decode.result().picture;
                                            if (picture.isNull())
                                                return Cover{};
                                            return Cover{.pictureKey = picture.cacheKey(),

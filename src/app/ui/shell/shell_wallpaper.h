@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QColor>
-#include <QCoroTask>
 #include <QSize>
 #include <QString>
 
@@ -37,11 +36,10 @@ void forgetPrefetchedShellWallpaper();
 [[nodiscard]] QImage takePrefetchedShellWallpaper(const QString &relative);
 
 /**
- * The title bar's tone of `picture` when it is the one last taken from a prefetch, measured in a
- * worker after its decode (`titleBarToneOfPicture` gives the same); completes when that is done.
- * None for any other picture.
+ * The title bar's tone of `picture` when it is the one last taken from a prefetch, measured with
+ * its decode (`titleBarToneOfPicture` gives the same); none for any other picture.
  */
-[[nodiscard]] QCoro::Task<std::optional<quint32>> prefetchedShellTitleTone(QImage picture);
+[[nodiscard]] std::optional<quint32> prefetchedShellTitleTone(const QImage &picture);
 
 /** The window's background at `size` (logical pixels): the canvas tone, with `picture` scaled over
  *  it to cover the whole, cropping what overflows. Any thread. */

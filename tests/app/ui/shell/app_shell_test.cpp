@@ -625,25 +625,6 @@ TEST(AppShellWallpaper, thePictureDecodedAheadIsTakenWhileEveryWorkerWaitsForThe
     EXPECT_EQ(picture, AssetBundle::png(mage));
 }
 
-// Runs `meanwhile` with every worker busy, then lets them go and waits for what was queued.
-void withWorkersHeld(const std::function<void()> &meanwhile)
-{
-    QSemaphore started;
-    QSemaphore letGo;
-    const int workers = workerPool().maxThreadCount();
-    for (int i = 0; i < workers; ++i)
-        (void)QtConcurrent::run(&workerPool(), [&] {
-            started.release();
-            (void)letGo.tryAcquire(1, 10000);
-        });
-    const auto release = qScopeGuard([&] {
-        letGo.release(workers);
-        workerPool().waitForDone();
-    });
-    ASSERT_TRUE(started.tryAcquire(workers, 10000));
-    meanwhile();
-}
-
 // The start-up also scales the decoded wallpaper to the window in a worker. That picture is the
 // one the background would paint itself, and it is handed over only for the picture, size and tone
 // it was made for: a background of another size or in another theme scales its own.
@@ -697,6 +678,23 @@ TEST(AppShellWallpaper, theWallpaperScaledAheadServesOnlyItsPictureSizeAndTone)
         EXPECT_TRUE(takePrefetchedShellCover(picture, c.pixels, c.canvas).isNull()) << "served twice";
     }
 
+    // Runs `meanwhile` with every worker busy, then lets them go and waits for what was queued.
+    const auto withWorkersHeld = [](const std::function<void()> &meanwhile) {
+        QSemaphore started;
+        QSemaphore letGo;
+        const int workers = workerPool().maxThreadCount();
+        for (int i = 0; i < workers; ++i)
+            (void)QtConcurrent::run(&workerPool(), [&] {
+                started.release();
+                (void)letGo.tryAcquire(1, 10000);
+            });
+        const auto release = qScopeGuard([&] {
+            letGo.release(workers);
+            workerPool().waitForDone();
+        });
+        ASSERT_TRUE(started.tryAcquire(workers, 10000));
+        meanwhile();
+    };
     // A cover still being made is not waited for: the background scales its own meanwhile.
     prefetchShellWallpaper(Wallpaper::mage);
     workerPool().waitForDone();
@@ -794,12 +792,10 @@ TEST_F(AppShellTest, theShellShowsTheWallpaperDecodedAheadOnlyWhenTheStateNamesI
     EXPECT_TRUE(takePrefetchedShellWallpaper(shellWallpaperAsset(Wallpaper::library)).isNull());
 }
 
-// The start-up measures the title bar's tone in a worker right after the wallpaper's decode. A tone
-// measured by the time the shell is built reaches the bar before the first frame, even while every
-// worker is busy with other start-up work (the review index, the wallpaper scaled to the window);
-// one still being measured does not hold the shell, which needs only the picture, and reaches the
-// bar when it is done. Either way it is sent once, and it is the tone measured ahead.
-TEST_F(AppShellTest, theTitleBarGetsTheToneMeasuredAheadOnceWithoutHoldingTheShell)
+// The start-up measures the title bar's tone with the wallpaper's decode: the shell sends it when
+// it is built, before its first frame, even while every worker is still busy with other start-up
+// work (the review index, the wallpaper scaled to the window).
+TEST_F(AppShellTest, theTitleBarHasTheWallpapersToneBeforeTheFirstFrameWhileTheWorkersAreBusy)
 {
     const QString root = AssetBundle::root();
     const auto restore = qScopeGuard([root] {
@@ -808,51 +804,47 @@ TEST_F(AppShellTest, theTitleBarGetsTheToneMeasuredAheadOnceWithoutHoldingTheShe
     });
     AssetBundle::setRoot(test::builtAssetFolder()); // the wallpapers ship with the program
     const QString mage = shellWallpaperAsset(Wallpaper::mage);
-    const quint32 measured = test::syncWait(titleBarToneOfPicture(AssetBundle::png(mage)));
-    const QString tone = u"setColor %1"_s.arg(measured, 6, 16, QChar(u'0'));
+    const QString tone = u"setColor %1"_s.arg(test::syncWait(titleBarToneOfPicture(AssetBundle::png(mage))),
+                                              6, 16, QChar(u'0'));
     controller().setWallpaper(Wallpaper::mage);
     settle();
+    prefetchShellWallpaper(Wallpaper::mage);
+    workerPool().waitForDone(); // decoded
+    titleBar->calls->clear();
 
-    for (const bool measuredFirst : {true, false}) {
-        SCOPED_TRACE(measuredFirst ? "measured before the shell is built" : "still being measured");
-        if (measuredFirst) {
-            prefetchShellWallpaper(Wallpaper::mage);
-            workerPool().waitForDone(); // decoded and measured
-        }
-        titleBar->calls->clear();
-
-        QWidget window;
-        setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
-        std::unique_ptr<AppShell> built;
-        withWorkersHeld([&] {
-            // With every worker busy, the shell takes the picture by decoding it itself and the
-            // tone's worker waits in the queue.
-            if (!measuredFirst)
-                prefetchShellWallpaper(Wallpaper::mage);
-            AppShellArgs args;
-            args.study = &controller();
-            args.compactWindow = std::make_shared<WindowsCompactWindow>(link.appSide());
-            args.titleBar = titleBar;
-            args.clock = &clock;
-            built = std::make_unique<AppShell>(std::move(args), &window);
-            QCoreApplication::processEvents();
-            if (measuredFirst)
-                EXPECT_TRUE(titleBar->calls->contains(tone)) << "the first frame has the plain title bar: "
-                                                             << titleBar->calls->join(u", "_s).toStdString();
-            else
-                EXPECT_FALSE(titleBar->calls->join(u", "_s).contains(u"setColor"_s))
-                    << "the shell waited for the tone: " << titleBar->calls->join(u", "_s).toStdString();
+    QSemaphore started;
+    QSemaphore letGo;
+    const int workers = workerPool().maxThreadCount();
+    for (int i = 0; i < workers; ++i)
+        (void)QtConcurrent::run(&workerPool(), [&] {
+            started.release();
+            (void)letGo.tryAcquire(1, 10000);
         });
-        ASSERT_TRUE(drainWorkers());
-        ASSERT_NE(built, nullptr);
-        // Sent once: the worker's path does not paint the bar a second time.
-        EXPECT_EQ(titleBar->calls->count(tone), 1) << titleBar->calls->join(u", "_s).toStdString();
-        const auto *background = built->findChild<ShellBackground *>(u"app-background-layer"_s);
-        ASSERT_NE(background, nullptr);
-        EXPECT_EQ(test::syncWait(prefetchedShellTitleTone(background->picture())),
-                  std::optional<quint32>(measured));
-        forgetPrefetchedShellWallpaper();
-    }
+    bool released = false;
+    const auto letGoAll = [&] {
+        if (std::exchange(released, true))
+            return;
+        letGo.release(workers);
+        workerPool().waitForDone();
+    };
+    const auto release = qScopeGuard(letGoAll);
+    ASSERT_TRUE(started.tryAcquire(workers, 10000));
+    QWidget window;
+    setTirTheme(&window, tirThemeData(BrandTheme::tirven, theme));
+    AppShellArgs args;
+    args.study = &controller();
+    args.compactWindow = std::make_shared<WindowsCompactWindow>(link.appSide());
+    args.titleBar = titleBar;
+    args.clock = &clock;
+    auto *built = new AppShell(std::move(args), &window);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(titleBar->calls->contains(tone))
+        << "the first frame has the plain title bar: " << titleBar->calls->join(u", "_s).toStdString();
+    letGoAll();
+    ASSERT_TRUE(drainWorkers());
+    // Sent once: the worker's path does not paint the bar a second time.
+    EXPECT_EQ(titleBar->calls->count(tone), 1) << titleBar->calls->join(u", "_s).toStdString();
+    delete built;
 }
 
 // A custom wallpaper whose stored blurred copy does not decode still gives the glass of the first

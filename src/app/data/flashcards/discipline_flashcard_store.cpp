@@ -693,6 +693,7 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Da
                 early.insert(file->file.file, file.get());
                 continue;
             }
+            // Its cards are let go here, once the lock is released.
             std::optional<AheadRead> dropped;
             {
                 const QMutexLocker locked(&file->lock);

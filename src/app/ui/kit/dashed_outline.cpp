@@ -115,17 +115,15 @@ void DashedOutline::setColor(const QColor &color)
 
 void DashedOutline::paintEvent(QPaintEvent *)
 {
+    if (_dashesSize != size()) {
+        _dashes = dashPath(size());
+        _dashesSize = size();
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(_color, kStroke, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
     painter.drawPath(_dashes);
-}
-
-void DashedOutline::resizeEvent(QResizeEvent *event)
-{
-    _dashes = dashPath(size());
-    QWidget::resizeEvent(event);
 }
 
 } // namespace tirven

@@ -37,12 +37,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QColor _color;
-    /** The dashes for the current size, made when the size changes. */
+    /** The dashes for the size they were made at, made again at the first paint after a resize:
+        a layout may pass through sizes that are never painted. */
     QPainterPath _dashes;
+    QSize _dashesSize;
 };
 
 } // namespace tirven

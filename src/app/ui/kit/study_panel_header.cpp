@@ -3,6 +3,7 @@
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_painted_icon.h"
+#include "ui/kit/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,7 +52,7 @@ private:
 
 StudyPanelHeader::StudyPanelHeader(StudyPanelHeaderArgs args, QWidget *parent)
     : QWidget(parent)
-    , _title(new QLabel(args.title))
+    , _title(new WrapLabel(args.title))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

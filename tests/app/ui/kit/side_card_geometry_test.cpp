@@ -204,5 +204,35 @@ TEST(DashedOutline, dashPointsLieAtTheirLengthAlongTheOutline)
     }
 }
 
+// The dashes follow the widget through resizes, also ones never painted in between: each paint
+// shows the outline of the size it paints at.
+TEST(DashedOutline, paintsTheDashesOfItsSizeAfterEveryResize)
+{
+    const auto expected = [](const QSize &size) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, DashedOutline::kStroke, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+        p.drawPath(DashedOutline::dashPath(QSizeF(size)));
+        return image;
+    };
+    const auto painted = [](DashedOutline &outline) {
+        QImage image(outline.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        outline.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    DashedOutline outline(nullptr);
+    outline.setColor(Qt::white);
+    outline.resize(120, 80);
+    EXPECT_EQ(painted(outline), expected(QSize(120, 80)));
+    outline.resize(60, 200);
+    outline.resize(300, 90);
+    EXPECT_EQ(painted(outline), expected(QSize(300, 90)));
+    outline.resize(120, 80);
+    EXPECT_EQ(painted(outline), expected(QSize(120, 80)));
+}
+
 } // namespace
 } // namespace tirven

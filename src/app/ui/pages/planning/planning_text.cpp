@@ -1,5 +1,7 @@
 #include "ui/pages/planning/planning_text.h"
 
+#include "ui/kit/wrap_label.h"
+
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
@@ -169,7 +171,7 @@ QLabel *planningStyled(QLabel *label, const QFont &font, const QColor &color, co
 
 QLabel *planningLabel(const QString &text, const QFont &font, const QColor &color, const QString &key)
 {
-    return planningStyled(new QLabel(text), font, color, key);
+    return planningStyled(new WrapLabel(text), font, color, key);
 }
 
 QLabel *planningLineLabel(const QString &text, const QFont &font, const QColor &color, const QString &key,

@@ -990,6 +990,16 @@ void SessionsPage::Parts::arrange(bool force)
     // the width it is about to take, the first layout already has its height right.
     heading->resize(std::max(0, page.width() - (mode == Mode::bounded ? 48 : 0)), heading->height());
     heading->setTextScale(args.textScale);
+    // So do the overview's cards, which are built for their width: over the queue column, less its
+    // margins in the bounded layout, or across the whole page when stacked.
+    if (overview) {
+        const qreal w = page.width();
+        const int queue = int(std::round(columnWidths(w, mode == Mode::bounded).queue));
+        overview->prepareWidth(std::max(0,
+                                        mode == Mode::bounded       ? queue - 48
+                                            : mode == Mode::columns ? queue
+                                                                    : page.width()));
+    }
 
     auto *root = new QVBoxLayout(&page);
     root->setSpacing(0);

@@ -11,6 +11,7 @@
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_nav_icon.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/pages/sessions/session_clock_region.h"
 
 #include <QBoxLayout>
@@ -40,9 +41,9 @@ QString overviewRich(const QString &text, int px, int weight, QRgb color)
         QColor::fromRgba(color).name(), text.toHtmlEscaped());
 }
 
-QLabel *overviewLabel(const QString &key)
+QLabel *overviewLabel(const QString &key, bool wrap = false)
 {
-    auto *label = new QLabel;
+    QLabel *label = wrap ? new WrapLabel : new QLabel;
     label->setObjectName(key);
     label->setTextFormat(Qt::RichText);
     label->setFont(TirFonts::text(12));
@@ -104,7 +105,8 @@ public:
         column->setSpacing(4);
         for (const OverviewDetail &detail : args.details) {
             QLabel *line = overviewLabel(
-                args.detailsKey.isEmpty() || !detail.label.contains(u" · "_s) ? QString() : args.detailsKey);
+                args.detailsKey.isEmpty() || !detail.label.contains(u" · "_s) ? QString() : args.detailsKey,
+                true);
             QString text;
             if (!detail.value.isEmpty()) {
                 text =
@@ -337,7 +339,8 @@ SessionOverview::SessionOverview(StudyController &controller,
         rebuild();
     });
     watchFlashcards();
-    rebuild();
+    // The cards are built once the width is known (`prepareWidth`, or the resize every widget is
+    // sent before it is first shown): built at a guess, they would be built again at once.
 }
 
 SessionOverview::~SessionOverview()
@@ -369,7 +372,18 @@ void SessionOverview::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const bool row = width() >= kRowMinWidth;
-    if (row != _row || (_content && event->oldSize().width() != width()))
+    // Cards built for this width already (ahead of the first layout) are kept: a resize held back
+    // while hidden arrives without the size before it.
+    if (!_built || row != _row || (_content && _builtWidth != width()))
+        rebuild();
+}
+
+void SessionOverview::prepareWidth(int width)
+{
+    if (_built && this->width() == width && _builtWidth == width)
+        return;
+    resize(width, height());
+    if (!_built || _builtWidth != this->width())
         rebuild();
 }
 
@@ -389,6 +403,8 @@ void SessionOverview::setTextScale(qreal textScale)
 
 void SessionOverview::rebuild()
 {
+    _built = true;
+    _builtWidth = width();
     if (_content) {
         layout()->removeWidget(_content);
         _content->hide();

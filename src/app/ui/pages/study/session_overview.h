@@ -49,6 +49,10 @@ public:
 
     /** Builds the cards again from the controller's state now. */
     void rebuild();
+    /** Takes `width` and builds the cards for it, unless they are built for it already: the page
+        gives the width it is about to lay the overview out at, so that its first layout already
+        finds the cards of that width. */
+    void prepareWidth(int width);
 
     /** The app's text scale: a card narrower than 360 times it puts its details below. */
     [[nodiscard]] qreal textScale() const { return _textScale; }
@@ -73,6 +77,9 @@ private:
     ListenerId _listener = 0;
     ListenerId _cardsListener = 0;
     QWidget *_content = nullptr;
+    /** Built at least once, and the width it was last built at. */
+    bool _built = false;
+    int _builtWidth = 0;
     bool _row = true;
     qreal _textScale = 1;
 };

@@ -1,0 +1,49 @@
+// A word-wrapped label that remembers its height at the last few widths. A layout asks each of
+// its items for its height and its minimum height at every width it tries, and its parents ask
+// again as they measure themselves: a plain label lays its text out anew for every one of those
+// questions, a rich one through a whole text document.
+#pragma once
+
+#include <QLabel>
+
+#include <array>
+
+namespace tirven {
+
+class WrapLabel : public QLabel {
+public:
+    explicit WrapLabel(QWidget *parent = nullptr);
+    explicit WrapLabel(const QString &text, QWidget *parent = nullptr);
+
+    [[nodiscard]] int heightForWidth(int width) const override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    // What the heights were measured for, besides the width: a change of any of them makes them
+    // stale (text and format changes reach no event of the label's own).
+    struct Source {
+        QString text;
+        QFont font;
+        QMargins contents;
+        int frame = 0;
+        int margin = 0;
+        int indent = 0;
+        Qt::Alignment alignment;
+        Qt::TextFormat format = Qt::AutoText;
+        bool wordWrap = false;
+        friend bool operator==(const Source &, const Source &) = default;
+    };
+    [[nodiscard]] Source source() const;
+    void forget() const;
+
+    static constexpr int kKept = 8;
+    mutable Source _source;
+    mutable std::array<QSize, kKept> _heights{};
+    mutable int _count = 0;
+    mutable int _next = 0;
+};
+
+} // namespace tirven

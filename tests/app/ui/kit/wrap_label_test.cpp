@@ -30,7 +30,8 @@ TEST(WrapLabel, answersAsAPlainLabelThroughEveryChange)
             all.push_back(label.heightForWidth(w));
         return all;
     };
-    const QString words = u"Nenhum material aqui ainda: adicione aulas, resumos e simulados desta disciplina."_s;
+    const QString words =
+        u"Nenhum material aqui ainda: adicione aulas, resumos e simulados desta disciplina."_s;
     struct Step {
         const char *name;
         std::function<void(QLabel &)> apply;
@@ -38,9 +39,13 @@ TEST(WrapLabel, answersAsAPlainLabelThroughEveryChange)
     const std::vector<Step> steps{
         {"plain text", [&](QLabel &l) { l.setText(words); }},
         {"other text", [&](QLabel &l) { l.setText(words + u" "_s + words); }},
-        {"rich text", [](QLabel &l) { l.setText(u"<b>Concluídas</b> <span style=\"font-size:30px\">três</span> sessões de hoje"_s); }},
+        {"rich text",
+         [](QLabel &l) {
+             l.setText(u"<b>Concluídas</b> <span style=\"font-size:30px\">três</span> sessões de hoje"_s);
+         }},
         {"markup read as text", [](QLabel &l) { l.setTextFormat(Qt::PlainText); }},
-        {"font", [](QLabel &l) {
+        {"font",
+         [](QLabel &l) {
              QFont font = l.font();
              font.setPixelSize(font.pixelSize() > 0 ? font.pixelSize() * 2 : 26);
              l.setFont(font);
@@ -48,11 +53,13 @@ TEST(WrapLabel, answersAsAPlainLabelThroughEveryChange)
         {"margin", [](QLabel &l) { l.setMargin(12); }},
         {"indent", [](QLabel &l) { l.setIndent(150); }},
         {"contents margins", [](QLabel &l) { l.setContentsMargins(4, 9, 20, 3); }},
-        {"frame", [](QLabel &l) {
+        {"frame",
+         [](QLabel &l) {
              l.setFrameStyle(QFrame::Box | QFrame::Plain);
              l.setLineWidth(6);
          }},
-        {"style sheet", [](QLabel &l) {
+        {"style sheet",
+         [](QLabel &l) {
              l.setStyleSheet(u"QLabel { font-size: 11px; }"_s);
              l.ensurePolished();
          }},

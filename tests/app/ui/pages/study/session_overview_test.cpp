@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -78,6 +79,33 @@ TEST_F(SessionOverviewTest, theTimeCardCountsBlocksLeftAndFinished)
     ASSERT_NE(share, nullptr);
     EXPECT_TRUE(share->text().contains(u"font-weight:600; color:#a9b1c0\">0%"_s))
         << share->text().toStdString();
+}
+
+// The cards are built for the width the overview is about to take, once: not at a guess in the
+// constructor, and not again when it is shown at that width; shown at another, they follow it.
+TEST_F(SessionOverviewTest, cardsBuiltAheadForTheirWidthAreKeptWhenShownAtIt)
+{
+    controller().selectDiscipline(u"u"_s);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    overview = new SessionOverview(controller(), [](const QString &) {});
+    EXPECT_EQ(overview->findChild<QWidget *>(u"sessions-overview"_s), nullptr);
+    overview->prepareWidth(700);
+    const QPointer<QWidget> built = overview->findChild<QWidget *>(u"sessions-overview"_s);
+    ASSERT_NE(built, nullptr);
+    layout->addWidget(overview);
+    window.resize(700, 300);
+    window.show();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(overview->width(), 700);
+    EXPECT_EQ(overview->findChild<QWidget *>(u"sessions-overview"_s), built.data());
+
+    window.resize(520, 300);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(built, nullptr);
+    EXPECT_NE(overview->findChild<QWidget *>(u"sessions-overview"_s), nullptr);
 }
 
 TEST_F(SessionOverviewTest, theLinesOfTheCards)

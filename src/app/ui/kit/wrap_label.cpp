@@ -47,11 +47,16 @@ int WrapLabel::heightForWidth(int width) const
         if (_heights[i].width() == width)
             return _heights[i].height();
     }
-    const int height = QLabel::heightForWidth(width);
+    const int height = measureHeight(width);
     _heights[_next] = QSize(width, height);
     _next = (_next + 1) % kKept;
     _count = std::min(_count + 1, kKept);
     return height;
+}
+
+int WrapLabel::measureHeight(int width) const
+{
+    return QLabel::heightForWidth(width);
 }
 
 void WrapLabel::changeEvent(QEvent *event)

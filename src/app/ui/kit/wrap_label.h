@@ -18,6 +18,10 @@ public:
     [[nodiscard]] int heightForWidth(int width) const override;
 
 protected:
+    /** The height at `width`, measured anew; a label that lays its text out its own way measures
+        it here, and has its answers kept all the same. */
+    [[nodiscard]] virtual int measureHeight(int width) const;
+
     void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
 

@@ -91,5 +91,32 @@ TEST(WrapLabel, manyWidthsInTurnStayRight)
     }
 }
 
+// A label that measures its text its own way has its answers kept too: measured once per width,
+// again after its text changes.
+TEST(WrapLabel, keepsTheAnswersOfItsOwnMeasure)
+{
+    class Counted final : public WrapLabel {
+    public:
+        using WrapLabel::WrapLabel;
+        mutable int measured = 0;
+
+    protected:
+        int measureHeight(int width) const override
+        {
+            ++measured;
+            return width / 2 + int(text().size());
+        }
+    };
+    Counted label(u"abc"_s);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(label.heightForWidth(100), 53);
+        EXPECT_EQ(label.heightForWidth(40), 23);
+    }
+    EXPECT_EQ(label.measured, 2);
+    label.setText(u"abcdef"_s);
+    EXPECT_EQ(label.heightForWidth(100), 56);
+    EXPECT_EQ(label.measured, 3);
+}
+
 } // namespace
 } // namespace tirven

@@ -23,20 +23,15 @@ namespace {
 
 /** A wrapping plain-text label whose lines stand a fixed multiple of the font size apart, which a
  *  plain label cannot do. */
-class PlanningLinedText final : public QLabel {
+class PlanningLinedText final : public WrapLabel {
 public:
     PlanningLinedText(const QString &text, qreal lineHeight)
-        : QLabel(text)
+        : WrapLabel(text)
         , _lineHeight(lineHeight)
     {
     }
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override
-    {
-        QTextLayout layout(shownText(), font());
-        return int(std::ceil(lay(layout, width)));
-    }
     [[nodiscard]] QSize sizeHint() const override
     {
         // One line as long as the text, as a label that may wrap asks for.
@@ -54,6 +49,11 @@ public:
     }
 
 protected:
+    [[nodiscard]] int measureHeight(int width) const override
+    {
+        QTextLayout layout(shownText(), font());
+        return int(std::ceil(lay(layout, width)));
+    }
     void paintEvent(QPaintEvent *) override
     {
         QTextLayout layout(shownText(), font());

@@ -17,6 +17,7 @@
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_reset_icon.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/pages/sessions/block_editor_dialog.h"
 #include "ui/pages/sessions/session_clock_region.h"
 #include "ui/pages/sessions/session_edit_gesture.h"
@@ -72,57 +73,6 @@ QLabel *tileLabel(const QString &text, const QFont &font, const QColor &color, c
     label->setAccessibleName(text);
     return label;
 }
-
-// What the title's height for a width was measured with, besides its font and style.
-struct TileTitleMeasure {
-    QString text;
-    bool wrap = false;
-    int margin = 0;
-    int indent = -1;
-
-    friend bool operator==(const TileTitleMeasure &, const TileTitleMeasure &) = default;
-};
-
-// The discipline name. Wrapped in the compact list, its height for a width is asked for by every
-// layout above it on each pass, and each answer lays the text out again: kept per width, for the
-// text, font and room it was measured with.
-class TileTitle final : public QLabel {
-public:
-    using QLabel::QLabel;
-
-    [[nodiscard]] int heightForWidth(int width) const override
-    {
-        // Margin and indent change without an event.
-        const TileTitleMeasure measure{text(), wordWrap(), margin(), indent()};
-        if (_heightsFor != measure) {
-            _heights.clear();
-            _heightsFor = measure;
-        }
-        for (const auto &[w, h] : _heights) {
-            if (w == width)
-                return h;
-        }
-        const int height = QLabel::heightForWidth(width);
-        // A few widths: the row's own and those its layouts try on the way.
-        if (_heights.size() >= 4)
-            _heights.removeFirst();
-        _heights.append({width, height});
-        return height;
-    }
-
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
-            || event->type() == QEvent::ContentsRectChange)
-            _heights.clear();
-        QLabel::changeEvent(event);
-    }
-
-private:
-    mutable QList<std::pair<int, int>> _heights;
-    mutable TileTitleMeasure _heightsFor;
-};
 
 // The icons of the tile that the kit does not draw: replay and picture in picture.
 class TileGlyph final : public TirPaintedIcon {
@@ -1124,7 +1074,10 @@ QWidget *BlockTile::titleRow()
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     h->addSpacing(TileTitleRow::kDot + 8 - 3);
-    auto *title = new TileTitle(name);
+    // Wrapped in the compact list: its height for a width is asked for by every layout above it
+    // on each pass, and kept per width.
+    auto *title = new WrapLabel(name);
+    title->setWordWrap(compactList);
     // A name is the student's own text: "<b>" in it is shown, not obeyed.
     title->setTextFormat(Qt::PlainText);
     title->setObjectName(u"block-title-"_s + _block->id);
@@ -1138,7 +1091,6 @@ QWidget *BlockTile::titleRow()
     title->setMinimumWidth(0);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     if (compactList) {
-        title->setWordWrap(true);
         title->setMaximumHeight(QFontMetrics(title->font()).lineSpacing() * 2);
     }
     h->addWidget(title, 1);

@@ -1,9 +1,9 @@
 #include "ui/kit/page_heading.h"
 
+#include "ui/kit/measured_label.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
-#include "ui/kit/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -125,7 +125,7 @@ PageHeading::PageHeading(const QString &title, const QString &subtitle, QWidget 
     auto *column = new QVBoxLayout(_titleColumn);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _title = new WrapLabel(title, _titleColumn);
+    _title = new MeasuredLabel(title, _titleColumn);
     _title->setObjectName(u"page-heading-title"_s);
     _title->setWordWrap(true);
     _title->setFont(TirFonts::text(24, 600, -0.5));
@@ -133,7 +133,7 @@ PageHeading::PageHeading(const QString &title, const QString &subtitle, QWidget 
     column->addWidget(_title);
     if (!subtitle.isEmpty()) {
         column->addSpacing(8);
-        _subtitle = new WrapLabel(subtitle, _titleColumn);
+        _subtitle = new MeasuredLabel(subtitle, _titleColumn);
         _subtitle->setObjectName(u"page-heading-subtitle"_s);
         _subtitle->setWordWrap(true);
         _subtitle->setFont(TirFonts::text(14));

@@ -1,9 +1,9 @@
 #include "ui/kit/study_panel_header.h"
 
+#include "ui/kit/measured_label.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_painted_icon.h"
-#include "ui/kit/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,7 +52,7 @@ private:
 
 StudyPanelHeader::StudyPanelHeader(StudyPanelHeaderArgs args, QWidget *parent)
     : QWidget(parent)
-    , _title(new WrapLabel(args.title))
+    , _title(new MeasuredLabel(args.title))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,6 @@
 #include "ui/pages/planning/planning_text.h"
 
-#include "ui/kit/wrap_label.h"
+#include "ui/kit/measured_label.h"
 
 #include <QColor>
 #include <QFont>
@@ -23,10 +23,10 @@ namespace {
 
 /** A wrapping plain-text label whose lines stand a fixed multiple of the font size apart, which a
  *  plain label cannot do. */
-class PlanningLinedText final : public WrapLabel {
+class PlanningLinedText final : public MeasuredLabel {
 public:
     PlanningLinedText(const QString &text, qreal lineHeight)
-        : WrapLabel(text)
+        : MeasuredLabel(text)
         , _lineHeight(lineHeight)
     {
     }
@@ -171,7 +171,7 @@ QLabel *planningStyled(QLabel *label, const QFont &font, const QColor &color, co
 
 QLabel *planningLabel(const QString &text, const QFont &font, const QColor &color, const QString &key)
 {
-    return planningStyled(new WrapLabel(text), font, color, key);
+    return planningStyled(new MeasuredLabel(text), font, color, key);
 }
 
 QLabel *planningLineLabel(const QString &text, const QFont &font, const QColor &color, const QString &key,

@@ -8,6 +8,7 @@
 #include "ui/effects/session_smoke.h"
 #include "ui/kit/dialogs/confirm_action.h"
 #include "ui/kit/formatters.h"
+#include "ui/kit/measured_label.h"
 #include "ui/kit/session_context_menu.h"
 #include "ui/kit/tir_buttons.h"
 #include "ui/kit/tir_colors.h"
@@ -17,7 +18,6 @@
 #include "ui/kit/tir_notice.h"
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_reset_icon.h"
-#include "ui/kit/wrap_label.h"
 #include "ui/pages/sessions/block_editor_dialog.h"
 #include "ui/pages/sessions/session_clock_region.h"
 #include "ui/pages/sessions/session_edit_gesture.h"
@@ -1076,7 +1076,7 @@ QWidget *BlockTile::titleRow()
     h->addSpacing(TileTitleRow::kDot + 8 - 3);
     // Wrapped in the compact list: its height for a width is asked for by every layout above it
     // on each pass, and kept per width.
-    auto *title = new WrapLabel(name);
+    auto *title = new MeasuredLabel(name);
     title->setWordWrap(compactList);
     // A name is the student's own text: "<b>" in it is shown, not obeyed.
     title->setTextFormat(Qt::PlainText);

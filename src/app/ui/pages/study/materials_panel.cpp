@@ -4,6 +4,7 @@
 #include "ui/kit/dashed_outline.h"
 #include "ui/kit/keyboard_path.h"
 #include "ui/kit/material_drop_region.h"
+#include "ui/kit/measured_label.h"
 #include "ui/kit/motion.h"
 #include "ui/kit/session_context_menu.h"
 #include "ui/kit/study_panel_header.h"
@@ -17,7 +18,6 @@
 #include "ui/kit/tir_notice_host.h"
 #include "ui/kit/tir_painted_icon.h"
 #include "ui/kit/tir_spinner.h"
-#include "ui/kit/wrap_label.h"
 #include "ui/pages/study/materials_panel_parts.h"
 
 #include <QApplication>
@@ -155,8 +155,8 @@ MaterialsPanel::MaterialsPanel(MaterialsPanelArgs args, QWidget *parent)
     // Right-aligned: the field takes up to its 320 pixels, the stretch before it the rest.
     _rowLine->addWidget(_searchBox, kPanelRowFieldStretch);
     rowColumn->addLayout(_rowLine);
-    _searchHint = new WrapLabel(planning ? u"Nos documentos de planejamento; não lê PDFs."_s
-                                         : u"Nesta disciplina e categoria; não lê PDFs."_s);
+    _searchHint = new MeasuredLabel(planning ? u"Nos documentos de planejamento; não lê PDFs."_s
+                                             : u"Nesta disciplina e categoria; não lê PDFs."_s);
     _searchHint->setObjectName(prefix + u"-search-hint"_s);
     _searchHint->setWordWrap(true);
     _searchHint->setAlignment(Qt::AlignRight);
@@ -215,12 +215,12 @@ MaterialsPanel::MaterialsPanel(MaterialsPanelArgs args, QWidget *parent)
     emptyIcon->setObjectName(prefix + u"-empty-icon"_s);
     emptyIcon->setFixedSize(26, 26);
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
-    _emptyText = new WrapLabel;
+    _emptyText = new MeasuredLabel;
     _emptyText->setObjectName(prefix + u"-empty-text"_s);
     _emptyText->setWordWrap(true);
     _emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(_emptyText);
-    _emptyHint = new WrapLabel(u"Ou arraste arquivos para cá, ou cole com Ctrl+V."_s);
+    _emptyHint = new MeasuredLabel(u"Ou arraste arquivos para cá, ou cole com Ctrl+V."_s);
     _emptyHint->setObjectName(prefix + u"-empty-hint"_s);
     _emptyHint->setWordWrap(true);
     _emptyHint->setAlignment(Qt::AlignCenter);

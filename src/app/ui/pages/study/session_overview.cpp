@@ -7,11 +7,11 @@
 #include "ui/effects/glass_shadow.h"
 #include "ui/kit/formatters.h"
 #include "ui/kit/keyboard_path.h"
+#include "ui/kit/measured_label.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_colors.h"
 #include "ui/kit/tir_fonts.h"
 #include "ui/kit/tir_nav_icon.h"
-#include "ui/kit/wrap_label.h"
 #include "ui/pages/sessions/session_clock_region.h"
 
 #include <QBoxLayout>
@@ -43,7 +43,7 @@ QString overviewRich(const QString &text, int px, int weight, QRgb color)
 
 QLabel *overviewLabel(const QString &key, bool wrap = false)
 {
-    QLabel *label = wrap ? new WrapLabel : new QLabel;
+    QLabel *label = wrap ? new MeasuredLabel : new QLabel;
     label->setObjectName(key);
     label->setTextFormat(Qt::RichText);
     label->setFont(TirFonts::text(12));

@@ -1,6 +1,6 @@
-// A word-wrapped label that remembers its height at the last few widths. A layout asks each of
-// its items for its height and its minimum height at every width it tries, and its parents ask
-// again as they measure themselves: a plain label lays its text out anew for every one of those
+// A label that keeps the heights it measured for the last few widths. A layout asks each of its
+// items for its height and its minimum height at every width it tries, and its parents ask again
+// as they measure themselves: a wrapped label lays its text out anew for every one of those
 // questions, a rich one through a whole text document.
 #pragma once
 
@@ -10,10 +10,10 @@
 
 namespace tirven {
 
-class WrapLabel : public QLabel {
+class MeasuredLabel : public QLabel {
 public:
-    explicit WrapLabel(QWidget *parent = nullptr);
-    explicit WrapLabel(const QString &text, QWidget *parent = nullptr);
+    explicit MeasuredLabel(QWidget *parent = nullptr);
+    explicit MeasuredLabel(const QString &text, QWidget *parent = nullptr);
 
     [[nodiscard]] int heightForWidth(int width) const override;
 

@@ -1,22 +1,20 @@
-#include "ui/kit/wrap_label.h"
+#include "ui/kit/measured_label.h"
 
 #include <QEvent>
 
 namespace tirven {
 
-WrapLabel::WrapLabel(QWidget *parent)
+MeasuredLabel::MeasuredLabel(QWidget *parent)
     : QLabel(parent)
 {
-    setWordWrap(true);
 }
 
-WrapLabel::WrapLabel(const QString &text, QWidget *parent)
+MeasuredLabel::MeasuredLabel(const QString &text, QWidget *parent)
     : QLabel(text, parent)
 {
-    setWordWrap(true);
 }
 
-WrapLabel::Source WrapLabel::source() const
+MeasuredLabel::Source MeasuredLabel::source() const
 {
     return {
         .text = text(),
@@ -31,13 +29,13 @@ WrapLabel::Source WrapLabel::source() const
     };
 }
 
-void WrapLabel::forget() const
+void MeasuredLabel::forget() const
 {
     _count = 0;
     _next = 0;
 }
 
-int WrapLabel::heightForWidth(int width) const
+int MeasuredLabel::heightForWidth(int width) const
 {
     if (Source now = source(); !(now == _source)) {
         _source = std::move(now);
@@ -54,19 +52,19 @@ int WrapLabel::heightForWidth(int width) const
     return height;
 }
 
-int WrapLabel::measureHeight(int width) const
+int MeasuredLabel::measureHeight(int width) const
 {
     return QLabel::heightForWidth(width);
 }
 
-void WrapLabel::changeEvent(QEvent *event)
+void MeasuredLabel::changeEvent(QEvent *event)
 {
     // The font, the style, the screen's metrics: whatever the label hears of may change its lines.
     forget();
     QLabel::changeEvent(event);
 }
 
-bool WrapLabel::event(QEvent *event)
+bool MeasuredLabel::event(QEvent *event)
 {
     if (event->type() == QEvent::ScreenChangeInternal)
         forget();

@@ -1,4 +1,4 @@
-#include "ui/kit/wrap_label.h"
+#include "ui/kit/measured_label.h"
 
 #include <QApplication>
 #include <QFont>
@@ -18,10 +18,11 @@ namespace {
 // each step it answers as a plain wrapped label given the same steps, at widths it was already
 // asked for (so a height kept from before the step would show) and each step changes some answer
 // (so the case could fail).
-TEST(WrapLabel, answersAsAPlainLabelThroughEveryChange)
+TEST(MeasuredLabel, answersAsAPlainLabelThroughEveryChange)
 {
-    WrapLabel kept;
+    MeasuredLabel kept;
     QLabel plain;
+    kept.setWordWrap(true);
     plain.setWordWrap(true);
     const std::vector<int> widths{40, 90, 200, 600};
     const auto heights = [&widths](const QLabel &label) {
@@ -80,10 +81,11 @@ TEST(WrapLabel, answersAsAPlainLabelThroughEveryChange)
 }
 
 // More widths than it keeps: the oldest make room, and every answer stays right.
-TEST(WrapLabel, manyWidthsInTurnStayRight)
+TEST(MeasuredLabel, manyWidthsInTurnStayRight)
 {
-    WrapLabel kept(u"Nesta disciplina e categoria; não lê PDFs nem imagens, só os textos."_s);
+    MeasuredLabel kept(u"Nesta disciplina e categoria; não lê PDFs nem imagens, só os textos."_s);
     QLabel plain(kept.text());
+    kept.setWordWrap(true);
     plain.setWordWrap(true);
     for (int round = 0; round < 3; ++round) {
         for (int w = 30; w <= 330; w += 20)
@@ -93,11 +95,11 @@ TEST(WrapLabel, manyWidthsInTurnStayRight)
 
 // A label that measures its text its own way has its answers kept too: measured once per width,
 // again after its text changes.
-TEST(WrapLabel, keepsTheAnswersOfItsOwnMeasure)
+TEST(MeasuredLabel, keepsTheAnswersOfItsOwnMeasure)
 {
-    class Counted final : public WrapLabel {
+    class Counted final : public MeasuredLabel {
     public:
-        using WrapLabel::WrapLabel;
+        using MeasuredLabel::MeasuredLabel;
         mutable int measured = 0;
 
     protected:

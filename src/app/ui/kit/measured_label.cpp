@@ -25,7 +25,9 @@ MeasuredLabel::Source MeasuredLabel::source() const
         .indent = indent(),
         .alignment = alignment(),
         .format = textFormat(),
+        .minimum = minimumSize(),
         .wordWrap = wordWrap(),
+        .buddy = buddy() != nullptr,
     };
 }
 

@@ -27,7 +27,8 @@ protected:
 
 private:
     // What the heights were measured for, besides the width: a change of any of them makes them
-    // stale (text and format changes reach no event of the label's own).
+    // stale (text, format, minimum size and buddy changes reach no event of the label's own; a
+    // buddy makes "&" a mnemonic).
     struct Source {
         QString text;
         QFont font;
@@ -37,7 +38,9 @@ private:
         int indent = 0;
         Qt::Alignment alignment;
         Qt::TextFormat format = Qt::AutoText;
+        QSize minimum;
         bool wordWrap = false;
+        bool buddy = false;
         friend bool operator==(const Source &, const Source &) = default;
     };
     [[nodiscard]] Source source() const;

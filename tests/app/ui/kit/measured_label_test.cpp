@@ -20,6 +20,7 @@ namespace {
 // (so the case could fail).
 TEST(MeasuredLabel, answersAsAPlainLabelThroughEveryChange)
 {
+    QLabel buddy;
     MeasuredLabel kept;
     QLabel plain;
     kept.setWordWrap(true);
@@ -39,6 +40,9 @@ TEST(MeasuredLabel, answersAsAPlainLabelThroughEveryChange)
     };
     const std::vector<Step> steps{
         {"plain text", [&](QLabel &l) { l.setText(words); }},
+        {"minimum width", [](QLabel &l) { l.setMinimumWidth(300); }},
+        {"minimum height", [](QLabel &l) { l.setMinimumHeight(700); }},
+        {"no minimum size", [](QLabel &l) { l.setMinimumSize(0, 0); }},
         {"other text", [&](QLabel &l) { l.setText(words + u" "_s + words); }},
         {"rich text",
          [](QLabel &l) {
@@ -59,6 +63,8 @@ TEST(MeasuredLabel, answersAsAPlainLabelThroughEveryChange)
              l.setFrameStyle(QFrame::Box | QFrame::Plain);
              l.setLineWidth(6);
          }},
+        {"ampersands", [](QLabel &l) { l.setText(QString(u"&a&b &c&d &e&f &g&h "_s).repeated(12)); }},
+        {"buddy", [&](QLabel &l) { l.setBuddy(&buddy); }},
         {"style sheet",
          [](QLabel &l) {
              l.setStyleSheet(u"QLabel { font-size: 11px; }"_s);

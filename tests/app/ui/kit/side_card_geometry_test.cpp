@@ -232,6 +232,9 @@ TEST(DashedOutline, paintsTheDashesOfItsSizeAfterEveryResize)
     EXPECT_EQ(painted(outline), expected(QSize(300, 90)));
     outline.resize(120, 80);
     EXPECT_EQ(painted(outline), expected(QSize(120, 80)));
+    // Taller only.
+    outline.resize(120, 160);
+    EXPECT_EQ(painted(outline), expected(QSize(120, 160)));
 }
 
 } // namespace

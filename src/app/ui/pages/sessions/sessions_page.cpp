@@ -990,16 +990,6 @@ void SessionsPage::Parts::arrange(bool force)
     // the width it is about to take, the first layout already has its height right.
     heading->resize(std::max(0, page.width() - (mode == Mode::bounded ? 48 : 0)), heading->height());
     heading->setTextScale(args.textScale);
-    // So do the overview's cards, which are built for their width: over the queue column, less its
-    // margins in the bounded layout, or across the whole page when stacked.
-    if (overview) {
-        const qreal w = page.width();
-        const int queue = int(std::round(columnWidths(w, mode == Mode::bounded).queue));
-        overview->prepareWidth(std::max(0,
-                                        mode == Mode::bounded       ? queue - 48
-                                            : mode == Mode::columns ? queue
-                                                                    : page.width()));
-    }
 
     auto *root = new QVBoxLayout(&page);
     root->setSpacing(0);
@@ -1102,6 +1092,21 @@ void SessionsPage::Parts::arrange(bool force)
             column->addWidget(queueColumn);
             column->addWidget(side);
         }
+    }
+    // Stacked, nothing holds the queue column to a width: the body comes in at the page's width
+    // (the page's layout has no margins), or shown at a width of its own first it would lay the
+    // overview out at that width before the page's layout gives it the right one.
+    if (mode == Mode::stacked)
+        body->resize(page.width(), body->height());
+    // The overview's cards are built for their width, so they are given it before the first layout:
+    // over the queue column, less its margins in the bounded layout, or across the whole page when
+    // stacked. They are built in place, where they find the window's theme.
+    if (overview) {
+        const int queue = int(std::round(columnWidths(page.width(), mode == Mode::bounded).queue));
+        overview->prepareWidth(std::max(0,
+                                        mode == Mode::bounded       ? queue - 48
+                                            : mode == Mode::columns ? queue
+                                                                    : page.width()));
     }
     heading->show();
     queueArea->show();

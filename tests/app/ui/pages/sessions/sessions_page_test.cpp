@@ -4,9 +4,11 @@
 // through the controls, and pictures of both layouts and views in the four themes.
 #include "ui/pages/sessions/sessions_page.h"
 
+#include "application/flashcards/flashcard_controller.h"
 #include "application/sites/site_blocker_controller.h"
 #include "base/messenger_link.h"
 #include "data/sites/site_blocker_store.h"
+#include "domain/settings/brand_theme.h"
 #include "platform/sites/unsupported_site_blocker.h"
 #include "ui/kit/entrance_reveal.h"
 #include "ui/kit/motion.h"
@@ -24,12 +26,14 @@
 #include "ui/pages/study/session_overview.h"
 
 #include "support/builders/controller_fixture.h"
+#include "support/builders/flashcard_builders.h"
 #include "support/render.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QChildEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,7 +130,7 @@ protected:
     void open(SessionsPageArgs extra = {}, QSize size = {1200, 900}, AppTheme theme = AppTheme::navy)
     {
         window = new SessionsPageCanvas;
-        setTirTheme(window, tirThemeData(BrandTheme::tirven, theme));
+        setTirTheme(window, tirThemeData(brand, theme));
         extra.controller = &controller();
         extra.clock = &clock;
         extra.changeView = [this](SessionView v) { chosen.append(v); };
@@ -206,6 +210,8 @@ protected:
     std::function<void()> beforeShown;
     /** Set before `open`: the density held above the page. */
     std::optional<bool> heldDensity;
+    /** Set before `open`: the window's brand. */
+    BrandTheme brand = BrandTheme::tirven;
     SessionControlDensity *density = nullptr;
     TirNoticeHost *host = nullptr;
     QList<SessionView> chosen;
@@ -358,6 +364,75 @@ TEST_F(SessionsPageTest, layoutWidthsInBothLayouts)
     settleUi();
     EXPECT_EQ(find<QScrollArea>(u"sessions-list-scroll"_s), nullptr);
     EXPECT_GT(find(u"sessions-side"_s)->y(), find(u"sessions-queue-column"_s)->y());
+}
+
+// Counts the builds of an overview's cards: each build adds its content, named "sessions-overview".
+class OverviewBuilds final : public QObject {
+public:
+    int builds = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded
+            && static_cast<QChildEvent *>(event)->child()->objectName() == u"sessions-overview"_s)
+            ++builds;
+        return false;
+    }
+};
+
+// The overview's cards are built once as the page first arranges itself, for the width it gives
+// them and inside the window: in every layout the flashcards count takes the window's accent.
+TEST_F(SessionsPageTest, theOverviewIsBuiltOnceForItsWidthInsideTheWindow)
+{
+    QStringList log;
+    auto store = std::make_shared<test::LoggingFlashcardStore>(
+        makeRef<FlashcardLibrary>(
+            test::library({}, {test::card(u"c1"_s, u"a"_s), test::card(u"c2"_s, u"a"_s)})),
+        log);
+    FlashcardController cards(store, clock, [this] { return clock.now(); });
+    (void)cards.load();
+    settleUi();
+    controller().setFlashcards(&cards);
+    controller().selectDiscipline(u"a"_s);
+    struct Case {
+        const char *name;
+        bool bounded;
+        QSize size;
+        BrandTheme brand;
+    };
+    for (const Case &c : {Case{"bounded", true, {1200, 900}, BrandTheme::crimson},
+                          Case{"bounded, narrow", true, {700, 900}, BrandTheme::moss},
+                          Case{"columns", false, {1200, 900}, BrandTheme::moss},
+                          Case{"stacked", false, {800, 900}, BrandTheme::crimson},
+                          Case{"stacked, narrow", false, {300, 900}, BrandTheme::moss}}) {
+        SCOPED_TRACE(c.name);
+        delete window;
+        window = nullptr;
+        settleUi();
+        brand = c.brand;
+        OverviewBuilds counted;
+        QPointer<QWidget> overview;
+        beforeShown = [&] {
+            // The page holds its overview until it first arranges itself.
+            overview = page->findChild<QWidget *>(u"sessions-overview"_s, Qt::FindDirectChildrenOnly);
+            ASSERT_NE(overview, nullptr);
+            overview->installEventFilter(&counted);
+        };
+        open({.boundedHeight = c.bounded}, c.size);
+        EXPECT_EQ(counted.builds, 1);
+        const QString accent = brandAccent(window).name();
+        ASSERT_NE(accent, QColor::fromRgba(kFallbackAccent).name());
+        auto *value = find<QLabel>(u"overview-flashcards-today"_s);
+        ASSERT_NE(value, nullptr);
+        EXPECT_TRUE(value->text().contains(accent)) << value->text().toStdString();
+        if (overview)
+            overview->removeEventFilter(&counted);
+    }
+    delete window;
+    window = nullptr;
+    settleUi();
+    controller().setFlashcards(nullptr);
 }
 
 TEST_F(SessionsPageTest, theListScrollbarFollowsTheQueueAlone)

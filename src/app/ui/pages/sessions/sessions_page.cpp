@@ -1108,13 +1108,15 @@ void SessionsPage::Parts::arrange(bool force)
                                             : mode == Mode::columns ? queue
                                                                     : page.width()));
     }
+    // The queue column takes its width before anything is shown: on a page already shown, each
+    // show lays out at once.
+    placeWidths();
     heading->show();
     queueArea->show();
     side->show();
     if (overview)
         overview->show();
     body->show();
-    placeWidths();
 }
 
 void SessionsPage::Parts::placeWidths()

@@ -366,17 +366,21 @@ TEST_F(SessionsPageTest, layoutWidthsInBothLayouts)
     EXPECT_GT(find(u"sessions-side"_s)->y(), find(u"sessions-queue-column"_s)->y());
 }
 
-// Counts the builds of an overview's cards: each build adds its content, named "sessions-overview".
+// Counts the builds of an overview's cards, with the width of each: each build adds its content,
+// named "sessions-overview".
 class OverviewBuilds final : public QObject {
 public:
     int builds = 0;
+    QList<int> widths;
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::ChildAdded
-            && static_cast<QChildEvent *>(event)->child()->objectName() == u"sessions-overview"_s)
+            && static_cast<QChildEvent *>(event)->child()->objectName() == u"sessions-overview"_s) {
             ++builds;
+            widths.append(static_cast<QWidget *>(watched)->width());
+        }
         return false;
     }
 };
@@ -433,6 +437,33 @@ TEST_F(SessionsPageTest, theOverviewIsBuiltOnceForItsWidthInsideTheWindow)
     window = nullptr;
     settleUi();
     controller().setFlashcards(nullptr);
+}
+
+// On the shown page, a new arrangement gives the queue column its width before it shows anything
+// (a shown widget lays out at once): the overview is not built at a width of the column's making.
+TEST_F(SessionsPageTest, aNewArrangementOfTheShownPageBuildsTheOverviewOnlyAtWidthsItTakes)
+{
+    controller().selectDiscipline(u"a"_s);
+    open({}, {800, 900});
+    auto *overview = find(u"sessions-overview"_s);
+    ASSERT_NE(overview, nullptr);
+    // The page's own overview, not its cards of the same name.
+    while (overview->parentWidget() && overview->parentWidget()->objectName() == u"sessions-overview"_s)
+        overview = overview->parentWidget();
+    const int stacked = overview->width();
+    OverviewBuilds counted;
+    overview->installEventFilter(&counted);
+    window->resize(1200, 900);
+    settleUi();
+    overview->removeEventFilter(&counted);
+    const int columns = overview->width();
+    ASSERT_NE(columns, stacked);
+    // The stacked arrangement still stands as the window widens, and lays the overview out across
+    // the new width before the page arranges itself again: that one passing width is expected.
+    for (int width : counted.widths)
+        EXPECT_TRUE(width == stacked || width == page->width() || width == columns) << width;
+    ASSERT_FALSE(counted.widths.isEmpty());
+    EXPECT_EQ(counted.widths.last(), columns);
 }
 
 TEST_F(SessionsPageTest, theListScrollbarFollowsTheQueueAlone)

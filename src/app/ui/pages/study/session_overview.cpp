@@ -380,8 +380,7 @@ void SessionOverview::resizeEvent(QResizeEvent *event)
 
 void SessionOverview::prepareWidth(int width)
 {
-    if (_built && this->width() == width && _builtWidth == width)
-        return;
+    // Shown, the resize rebuilds at once; hidden, its event is held back.
     resize(width, height());
     if (!_built || _builtWidth != this->width())
         rebuild();

@@ -1,6 +1,7 @@
 #include "data/notes/note_page_codec.h"
 
 #include "base/errors.h"
+#include "base/json_pull_reader.h"
 #include "data/notes/note_document_codec.h"
 
 #include <nlohmann/json.hpp>
@@ -65,6 +66,42 @@ NotePage notePageFromJson(const Json &object)
     for (const Json &image : images)
         records.append(std::make_shared<const NoteImage>(noteImageFromJson(image)));
     return NotePage::make(std::move(id), std::move(title), std::move(read), std::move(records));
+}
+
+NotePage readNotePage(JsonPullReader &reader)
+{
+    reader.beginObject();
+    const auto member = [&](std::string_view key) {
+        if (!reader.next())
+            throw JsonPullReader::Unexpected{};
+        reader.key(key);
+    };
+    member("id");
+    QString id = reader.text();
+    member("title");
+    QString title = reader.text();
+    member("document");
+    NoteDocumentRef document = readNoteDocument(reader);
+    member("images");
+    // Mostly none; the few records there are read as the document reader reads them.
+    QList<NoteImageRef> records;
+    const QByteArrayView images = reader.raw();
+    if (images != "[]") {
+        Json list;
+        try {
+            list = Json::parse(images.begin(), images.end());
+        } catch (const Json::exception &) {
+            throw JsonPullReader::Unexpected{};
+        }
+        if (!list.is_array())
+            throw JsonPullReader::Unexpected{};
+        records.reserve(static_cast<qsizetype>(list.size()));
+        for (const Json &image : list)
+            records.append(std::make_shared<const NoteImage>(noteImageFromJson(image)));
+    }
+    if (reader.next())
+        throw JsonPullReader::Unexpected{};
+    return NotePage::make(std::move(id), std::move(title), std::move(document), std::move(records));
 }
 
 } // namespace tirven

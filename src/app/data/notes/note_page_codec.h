@@ -8,6 +8,8 @@
 
 namespace tirven {
 
+class JsonPullReader;
+
 /** {"id", "name", "width", "height", "caption", "displayWidth"}. */
 [[nodiscard]] Json toJson(const NoteImage &image);
 /** TypeError for a member of the wrong kind, then NoteImage::make's FormatError "Imagem de
@@ -22,5 +24,13 @@ namespace tirven {
  * or shows one the page does not list.
  */
 [[nodiscard]] NotePage notePageFromJson(const Json &object);
+/**
+ * A page laid out as toJson writes it (its four members in that order, no other), read straight
+ * from the text into the page notePageFromJson makes of it; the image records go through
+ * noteImageFromJson. Throws JsonPullReader::Unexpected for any other layout and the records'
+ * errors for a page they refuse: either way the caller reads the text as a document, which
+ * decides how it fails.
+ */
+[[nodiscard]] NotePage readNotePage(JsonPullReader &reader);
 
 } // namespace tirven

@@ -454,12 +454,7 @@ StudyState readStudyState(JsonPullReader &r)
         if (notebookIds.contains(id))
             throw JsonPullReader::Unexpected{};
         notebookIds.insert(id);
-        f.notebooks.insert(id, readList<NotePage>(r, [](JsonPullReader &reader) {
-                               const Json page = readDocument(reader);
-                               if (!page.is_object())
-                                   throw TypeError();
-                               return notePageFromJson(page);
-                           }));
+        f.notebooks.insert(id, readList<NotePage>(r, &readNotePage));
     }
     member(r, "goal");
     f.goal = r.text();

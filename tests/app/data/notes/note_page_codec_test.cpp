@@ -2,6 +2,7 @@
 // document and the records, and the exact text.
 #include "data/notes/note_page_codec.h"
 
+#include "base/json_pull_reader.h"
 #include "support/failures.h"
 
 #include <nlohmann/json.hpp>
@@ -100,4 +101,60 @@ TEST(NotePageJson, writesItsKeysInOrderAndReadsBackTheSame)
               "\"style\":{\"bold\":false,\"italic\":false,\"underline\":false,\"color\":null,"
               "\"highlight\":null,\"fontSize\":16.0},\"imageId\":\"a\"}],\"images\":[{\"id\":\"a\","
               "\"name\":\"foto.png\",\"width\":10,\"height\":10,\"caption\":\"\",\"displayWidth\":300}]}");
+}
+
+TEST(NotePageJson, aPageAsWrittenReadsStraightIntoThePageOfItsDocument)
+{
+    NoteStyle styled;
+    styled.bold = true;
+    styled.color = 0xFF336699u;
+    styled.align = NoteAlign::center;
+    const Json listed = Json::array({imageJson("a"), imageJson("b", 640, 500)});
+    // As the writer lays them out: every key of every style, in its order.
+    const NotePage pages[] = {
+        notePageFromJson(page(Json::array(), Json::array())),
+        notePageFromJson(page(Json::array({imageRun("a")}), listed)),
+        NotePage::make(
+            u"p2"_s, u"T\u00edtulo \"aspas\" \uFEFF"_s,
+            NoteDocument::make({NoteRun(u"Olá "_s), NoteRun(u"negrito\n"_s, styled),
+                                NoteRun::ofMath(NoteMath{NoteMathKind::fraction, u"1"_s, u"2"_s})}),
+            {}),
+    };
+    for (const NotePage &written : pages) {
+        const Json json = toJson(written);
+        for (const std::string &text : {json.dump(), json.dump(2)}) {
+            JsonPullReader reader(QByteArrayView(text.data(), qsizetype(text.size())));
+            const NotePage read = readNotePage(reader);
+            reader.finish();
+            EXPECT_EQ(toJson(read).dump(), json.dump()) << text;
+        }
+    }
+
+    // Any other layout, or a page its records refuse, is left to the document reader.
+    const auto refused = [](const std::string &text) {
+        try {
+            JsonPullReader reader(QByteArrayView(text.data(), qsizetype(text.size())));
+            (void)readNotePage(reader);
+            return false;
+        } catch (const std::exception &) {
+            return true;
+        } catch (const JsonPullReader::Unexpected &) {
+            return true;
+        }
+    };
+    const std::string others[] = {
+        R"({"title":"T","id":"p1","document":[],"images":[]})",
+        R"({"id":"p1","title":"T","document":[],"images":[],"extra":1})",
+        R"({"id":"p1","title":"T","document":[]})",
+        R"({"id":"p1","title":1,"document":[],"images":[]})",
+        R"({"id":"p1","title":"T","document":{},"images":[]})",
+        R"({"id":"p1","title":"T","document":[],"images":{}})",
+        R"({"id":"p1","title":"T","document":[],"images":[1]})",
+        R"([])",
+        page(Json::array({imageRun("c")}), listed).dump(),
+        page(Json::array({imageRun("a"), imageRun("a")}), listed).dump(),
+        page(Json::array(), Json::array({imageJson("Bad")})).dump(),
+    };
+    for (const std::string &text : others)
+        EXPECT_TRUE(refused(text)) << text;
 }

@@ -16,6 +16,7 @@
 #include "ui/kit/brand_theme_shortcuts.h"
 #include "ui/kit/surfaces.h"
 #include "ui/kit/tir_fonts.h"
+#include "ui/pages/planning/planning_text.h"
 #include "ui/shell/app_lifetime.h"
 #include "ui/shell/floating_note_app.h"
 #include "ui/shell/shell_wallpaper.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -91,6 +93,63 @@ void useKitFont()
 {
     QApplication::setFont(TirFonts::text(14));
 }
+
+// The fonts the shell and the sessions page lay their text out in first. Each size and weight
+// is loaded on its first use (fontconfig's rules and a match: about a millisecond each), which
+// the window's build and first layout would otherwise pay one after the other.
+QList<QFont> firstPageFonts()
+{
+    QList<QFont> fonts;
+    const std::pair<int, QList<int>> text[] = {
+        {11, {400, 700}},      {12, {400, 500, 600, 700}},
+        {13, {400, 600, 700}}, {14, {400, 500, 600, 700}},
+        {16, {400, 700}},      {22, {700}},
+        {24, {600, 700}},      {28, {600}},
+    };
+    for (const auto &[size, weights] : text) {
+        for (const int weight : weights)
+            fonts.append(TirFonts::text(size, weight));
+    }
+    fonts.append(planningDisplayFont(16));
+    fonts.append(planningDisplayFont(28));
+    return fonts;
+}
+
+// Loads fonts one per pass of the event loop, as a text layout would ask for them, while its
+// owner lasts. Each pass is posted below the normal priority: the steps queued meanwhile (the
+// services' opening, its workers' results) go first.
+class FontsAhead final : public QObject {
+public:
+    FontsAhead(QObject *owner, QList<QFont> fonts)
+        : QObject(owner)
+        , _fonts(std::move(fonts))
+    {
+        next();
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != kLoadNext)
+            return QObject::event(event);
+        (void)QFontMetricsF(_fonts.takeFirst()).height();
+        next();
+        return true;
+    }
+
+private:
+    static constexpr QEvent::Type kLoadNext = QEvent::User;
+
+    void next()
+    {
+        if (_fonts.isEmpty())
+            deleteLater();
+        else
+            QCoreApplication::postEvent(this, new QEvent(kLoadNext), Qt::LowEventPriority);
+    }
+
+    QList<QFont> _fonts;
+};
 
 } // namespace
 
@@ -177,7 +236,13 @@ QCoro::Task<> main(Engine &engine, QStringList arguments, StartupSteps steps)
                 // On failure the services close the storage session before the error comes back.
                 QCoro::Task<AppStorageRead> read = std::move(*reading);
                 reading.reset();
-                services = co_await AppServices::open(std::move(args), std::move(read));
+                QCoro::Task<std::shared_ptr<AppServices>> opening =
+                    AppServices::open(std::move(args), std::move(read));
+                // The services wait on their workers most of the time: the fonts load meanwhile,
+                // until the preview gives way to the window.
+                if (QWidget *preview = engine.rootView())
+                    new FontsAhead(preview, firstPageFonts());
+                services = co_await std::move(opening);
             }
         } catch (...) {
             failure = std::current_exception();

@@ -31,6 +31,13 @@ void FrostedBackdrop::showEvent(QShowEvent *event)
     _glass.attach();
 }
 
+void FrostedBackdrop::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (isVisible())
+        _glass.prepareEdges();
+}
+
 void FrostedBackdrop::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);

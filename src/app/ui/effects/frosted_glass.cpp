@@ -6,11 +6,14 @@
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/surfaces.h"
 
+#include "base/async.h"
+
 #include <QFutureWatcher>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRegion>
 #include <QVariant>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -47,8 +50,19 @@ QBrush behindBrush(const QImage &image, const QRectF &area, const QPointF &offse
     return brush;
 }
 
+// The two lines of a panel's rim, in its outline's shape.
+struct RimPaths {
+    QPainterPath light;
+    QPainterPath line;
+};
+
+RimPaths rimPaths(const QRectF &rect, const FrostedGlass::Shape &shape)
+{
+    return {shape(rect.adjusted(0.75, 0.75, -0.75, -0.75)), shape(rect.adjusted(0.25, 0.25, -0.25, -0.25))};
+}
+
 // A light rim, brightest along the lower right, and a thin inner line.
-void paintRim(QPainter &p, const QRectF &rect, const FrostedGlass::Shape &shape)
+void paintRim(QPainter &p, const QRectF &rect, const RimPaths &paths)
 {
     const QPointF centre = rect.center();
     const double half = (rect.width() * 0.7071 + rect.height() * 0.7071) / 2;
@@ -60,9 +74,24 @@ void paintRim(QPainter &p, const QRectF &rect, const FrostedGlass::Shape &shape)
     rim.setColorAt(1, QColor(255, 255, 255, 0));
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QBrush(rim), 1.5));
-    p.drawPath(shape(rect.adjusted(0.75, 0.75, -0.75, -0.75)));
+    p.drawPath(paths.light);
     p.setPen(QPen(QColor(255, 255, 255, 38), 0.5));
-    p.drawPath(shape(rect.adjusted(0.25, 0.25, -0.25, -0.25)));
+    p.drawPath(paths.line);
+}
+
+void paintRim(QPainter &p, const QRectF &rect, const FrostedGlass::Shape &shape)
+{
+    paintRim(p, rect, rimPaths(rect, shape));
+}
+
+// A path of the same elements and fill rule that shares nothing with `path`: a path reached
+// from two threads must not share the bounds it caches when first asked.
+QPainterPath ownCopy(const QPainterPath &path)
+{
+    QPainterPath copy;
+    copy.addPath(path);
+    copy.setFillRule(path.fillRule());
+    return copy;
 }
 
 } // namespace
@@ -100,8 +129,9 @@ struct GlassWindowPicture {
 
 namespace {
 
-std::shared_ptr<const GlassEdges> makeEdges(const QSize &size, qreal ratio, const QPainterPath &outer,
-                                            const FrostedGlass::Shape &shape)
+// Touches nothing but its arguments: runs in a worker too.
+std::shared_ptr<GlassEdges> makeEdges(const QSize &size, qreal ratio, const QPainterPath &outer,
+                                      const RimPaths &rimPaths)
 {
     auto edges = std::make_shared<GlassEdges>();
     edges->size = size;
@@ -120,7 +150,7 @@ std::shared_ptr<const GlassEdges> makeEdges(const QSize &size, qreal ratio, cons
     {
         QPainter p(&rim);
         p.setRenderHint(QPainter::Antialiasing);
-        paintRim(p, QRectF(QPointF(0, 0), QSizeF(size)), shape);
+        paintRim(p, QRectF(QPointF(0, 0), QSizeF(size)), rimPaths);
     }
     edges->device = mask.size();
     const int width = mask.width();
@@ -672,7 +702,59 @@ FrostedGlass *FrostedGlass::of(const QWidget *host)
     return found == frostedHosts().end() ? nullptr : found->second;
 }
 
+// The edges of a panel's first size, being made in a worker.
+struct FrostedGlass::PendingEdges {
+    QSize size;
+    qreal ratio = 1;
+    QPainterPath outer;
+    QFuture<std::shared_ptr<GlassEdges>> made;
+};
+
 void FrostedGlass::attach()
+{
+    follow();
+    prepareEdges();
+}
+
+void FrostedGlass::prepareEdges()
+{
+    if (_edges || !_shape)
+        return;
+    const QSize size = _host->size();
+    const qreal ratio = _host->devicePixelRatioF();
+    if (_pendingEdges && _pendingEdges->size == size && _pendingEdges->ratio == ratio)
+        return;
+    const QRectF rect(QPointF(0, 0), QSizeF(size));
+    QPainterPath outer = size.isEmpty() ? QPainterPath() : _shape(rect);
+    if (outer.isEmpty())
+        return;
+    // The worker gets paths of its own: the shape is the host's and stays on this thread.
+    _pendingEdges = std::make_unique<PendingEdges>(PendingEdges{
+        .size = size,
+        .ratio = ratio,
+        .outer = outer,
+        .made = QtConcurrent::run(&workerPool(),
+                                  [size, ratio, outer = ownCopy(outer), rim = rimPaths(rect, _shape)] {
+                                      return makeEdges(size, ratio, outer, rim);
+                                  }),
+    });
+}
+
+std::shared_ptr<const GlassEdges> FrostedGlass::takeEdges(const Look &look)
+{
+    const std::unique_ptr<PendingEdges> pending = std::move(_pendingEdges);
+    if (pending && pending->size == look.size && pending->ratio == look.ratio
+        && pending->outer == look.outer) {
+        // Waits for the worker, or makes them here when it has not started yet.
+        std::shared_ptr<GlassEdges> made = pending->made.result();
+        made->outer = look.outer;
+        return made;
+    }
+    return makeEdges(look.size, look.ratio, look.outer,
+                     rimPaths(QRectF(QPointF(0, 0), QSizeF(look.size)), _shape));
+}
+
+void FrostedGlass::follow()
 {
     LiveBackdrop *now = LiveBackdrop::of(_host);
     if (now == _backdrop)
@@ -739,7 +821,8 @@ QImage FrostedGlass::paintFresh() const
     const std::optional<QPoint> place = devicePlace(now.offset, now.ratio);
     if (!b || b->area.isEmpty() || now.size.isEmpty() || now.outer.isEmpty() || !place)
         return render(now, b ? refraction(now, *b, nullptr) : QImage());
-    const auto edges = makeEdges(now.size, now.ratio, now.outer, _shape);
+    const auto edges =
+        makeEdges(now.size, now.ratio, now.outer, rimPaths(QRectF(QPointF(0, 0), QSizeF(now.size)), _shape));
     const auto window = makeWindowPicture(b->image, b->area, now.window, now.ratio, now.tint);
     if (now.map != 0 && !LiquidGlass::ready().isNull()) {
         const LiquidBand band = liquidBand(now.size, now.ratio, bentScale(now, *b), LiquidGlass::ready());
@@ -868,7 +951,7 @@ QImage FrostedGlass::compose(const Look &look)
         return render(look);
     }
     if (!_edges || _edges->size != look.size || _edges->ratio != look.ratio || _edges->outer != look.outer)
-        _edges = makeEdges(look.size, look.ratio, look.outer, _shape);
+        _edges = takeEdges(look);
     if (look.map != 0) {
         if (QImage liquid = composeLiquid(look, *b, *place); !liquid.isNull())
             return liquid;
@@ -915,7 +998,7 @@ bool FrostedGlass::composeChanged(const Look &now)
 
 void FrostedGlass::paint(QPainter &painter)
 {
-    attach();
+    follow();
     if (_backdrop) {
         _backdrop->ensurePublished();
         _backdrop->ensureCurrent();

@@ -87,8 +87,13 @@ public:
      * kept piece (what a fractional pixel ratio gets); the kept path matches it to rounding.
      */
     [[nodiscard]] QImage paintDirect() const;
-    /** Follows the backdrop of the host's place in the window (call on show). */
+    /** Follows the backdrop of the host's place in the window (call on show), and prepares
+     *  the edges. */
     void attach();
+    /** Until the glass is first painted, starts making its outline's edges at the host's size in
+     *  a worker, which the paint takes if it comes at that size (call on a resize of the shown
+     *  host too: a layout may still change the size after the show). */
+    void prepareEdges();
     /** Leaves the backdrop (call on hide). */
     void detach();
 
@@ -148,6 +153,11 @@ private:
      * kept glass again only where the backdrop's captures changed it; false when it cannot.
      */
     bool composeChanged(const Look &now);
+    struct PendingEdges;
+    /** Follows the backdrop of the host's place in the window. */
+    void follow();
+    /** The edges of `look`: the worker's when made for it, else made here. */
+    [[nodiscard]] std::shared_ptr<const GlassEdges> takeEdges(const Look &look);
 
     QWidget *_host;
     Shape _shape;
@@ -157,6 +167,7 @@ private:
     QImage _picture;
     bool _plain = false; // `_picture` was composed plain from the window's picture
     std::shared_ptr<const GlassEdges> _edges;
+    std::unique_ptr<PendingEdges> _pendingEdges;
     std::shared_ptr<const GlassWindowPicture> _window;
     std::unique_ptr<LiquidRefraction> _liquid;
     QPainterPath _ledgePath;

@@ -193,6 +193,40 @@ TEST_F(FrostedGlassTest, theKeptPictureMatchesAFreshPaintAndFollowsEveryChange)
     (void)white;
 }
 
+TEST_F(FrostedGlassTest, edgesMadeAheadInAWorkerShowWhatEdgesMadeAtThePaintShow)
+{
+    // Shown at one size, then laid out again at another: the edges made ahead for the size the
+    // panel is painted at, as a freshly painted glass shows them.
+    panel->resize(230, 150);
+    const QImage resized = painted();
+    EXPECT_EQ(resized, panel->glass().paintFresh().convertToFormat(resized.format()));
+
+    // A host that prepares on show only, resized after: the paint makes its own edges.
+    QWidget host(&window);
+    host.setGeometry(20, 200, 180, 90);
+    host.show();
+    FrostedGlass glass(&host, test::roundedPanel);
+    glass.attach();
+    host.resize(260, 110);
+    QImage own(host.size(), QImage::Format_ARGB32_Premultiplied);
+    own.fill(Qt::transparent);
+    {
+        QPainter p(&own);
+        glass.paint(p);
+    }
+    EXPECT_EQ(own, glass.paintFresh().convertToFormat(own.format()));
+    EXPECT_GT(qAlpha(own.pixel(130, 55)), 200);
+
+    // Panels that go before their edges are taken leave the workers nothing of theirs to touch.
+    for (int i = 0; i < 8; ++i) {
+        auto *gone = new FrostedBackdrop(QImage(), test::roundedPanel, nullptr, &window);
+        gone->setGeometry(10 * i, 10, 300, 200);
+        gone->show();
+        delete gone;
+    }
+    workerPool().waitForDone();
+}
+
 TEST_F(FrostedGlassTest, aWindowThatGrewBeforeItsNextCaptureShowsThePictureInItsNewPart)
 {
     ASSERT_FALSE(painted().isNull());

@@ -94,6 +94,11 @@ QPainterPath ownCopy(const QPainterPath &path)
     return copy;
 }
 
+RimPaths ownCopies(const RimPaths &paths)
+{
+    return {ownCopy(paths.light), ownCopy(paths.line)};
+}
+
 } // namespace
 
 // A panel's outline at one size. On each row, the run of pixels fully inside the outline and
@@ -728,15 +733,17 @@ void FrostedGlass::prepareEdges()
     QPainterPath outer = size.isEmpty() ? QPainterPath() : _shape(rect);
     if (outer.isEmpty())
         return;
-    // The worker gets paths of its own: the shape is the host's and stays on this thread.
+    // The worker gets paths of its own (a shape may hand out a path it keeps): the shape is the
+    // host's and stays on this thread.
     _pendingEdges = std::make_unique<PendingEdges>(PendingEdges{
         .size = size,
         .ratio = ratio,
         .outer = outer,
-        .made = QtConcurrent::run(&workerPool(),
-                                  [size, ratio, outer = ownCopy(outer), rim = rimPaths(rect, _shape)] {
-                                      return makeEdges(size, ratio, outer, rim);
-                                  }),
+        .made =
+            QtConcurrent::run(&workerPool(),
+                              [size, ratio, outer = ownCopy(outer), rim = ownCopies(rimPaths(rect, _shape))] {
+                                  return makeEdges(size, ratio, outer, rim);
+                              }),
     });
 }
 

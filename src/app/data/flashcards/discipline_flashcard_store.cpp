@@ -606,6 +606,8 @@ QCoro::Task<FileRead> readCardFileAfterAhead(CardFileToRead file, QString root,
 struct ReadLibrary {
     FlashcardLibrary library;
     QStringList unread;
+    // Each discipline's share of the library, as its card file holds it now.
+    QHash<QString, Share> written;
 };
 
 // Runs in a worker: the discipline files read (`reads`, one per file of `files`) joined into one
@@ -644,6 +646,7 @@ ReadLibrary joinLibraryOnDisk(Index index, const QList<CardFileToRead> &files, Q
     cards = {};
     index = {};
     read.library = FlashcardLibrary::assemble(std::move(topicList), std::move(cardList), newPerDay);
+    read.written = writtenOf(partitionOf(read.library));
     return read;
 }
 
@@ -732,7 +735,7 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Da
     ReadLibrary read = co_await std::move(join);
     auto library = makeRef<FlashcardLibrary>(std::move(read.library));
     d->unread = std::move(read.unread);
-    d->written = writtenOf(partitionOf(*library));
+    d->written = std::move(read.written);
     co_return library;
 }
 

@@ -178,6 +178,24 @@ TEST_F(FlashcardStorage, successiveChangesRotateSlotsAndLeaveOtherDisciplinesAlo
     EXPECT_EQ(text(syncWait(makeStore()->load())), text(library));
 }
 
+TEST_F(FlashcardStorage, aLoadedLibraryKnowsWhatEachCardFileHolds)
+{
+    const auto topics = QList<FlashcardTopicRef>{topic(u"t"_s, u"b"_s, u"Assunto"_s)};
+    syncWait(makeStore()->save(lib(topics, {card(u"a1"_s, u"a"_s), card(u"b1"_s, u"b"_s, u"t"_s)})));
+
+    auto store = makeStore();
+    const FlashcardLibraryRef loaded = syncWait(store->load());
+    writes.clear();
+    syncWait(store->save(loaded));
+    EXPECT_EQ(writes, QStringList{u"disciplinas/flashcards-index.json"_s});
+
+    // One discipline changed: only its card file is written again.
+    writes.clear();
+    syncWait(store->save(lib(loaded->topics, {loaded->cards.at(0), card(u"b2"_s, u"b"_s, u"t"_s)})));
+    EXPECT_EQ(writes.filter(u"disciplinas/a/"_s).size(), 0);
+    EXPECT_EQ(writes.filter(u"disciplinas/b/"_s).size(), 1);
+}
+
 // On one core Qt's global pool has a single thread, and Qt's painting waits for its turn there:
 // the library of several disciplines is read all the same.
 TEST_F(FlashcardStorage, aLibraryOfSeveralDisciplinesLoadsWhileQtsPoolHasOneThread)

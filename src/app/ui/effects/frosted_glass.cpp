@@ -1,12 +1,11 @@
 #include "ui/effects/frosted_glass.h"
 
+#include "base/async.h"
 #include "ui/effects/glass_pixels.h"
 #include "ui/effects/glass_scroll.h"
 #include "ui/effects/liquid_glass.h"
 #include "ui/effects/live_backdrop.h"
 #include "ui/kit/surfaces.h"
-
-#include "base/async.h"
 
 #include <QFutureWatcher>
 #include <QLinearGradient>

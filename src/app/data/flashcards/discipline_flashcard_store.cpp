@@ -317,27 +317,37 @@ FileShare readShare(const std::pair<QString, QByteArray> &file)
     return share;
 }
 
+// A value read, and whether the index listed it already.
+template<class T>
+struct Listed {
+    Ref<T> value;
+    bool taken = false;
+};
+
 // The values read, by id. A key is a view of its value's own id, which the value beside it keeps.
 template<class T>
-using ById = QHash<QStringView, Ref<T>>;
+using ById = QHash<QStringView, Listed<T>>;
 
 // Each id once over all files, in file order.
 template<class T>
 void collect(const QList<Ref<T>> &values, ById<T> &byId)
 {
     for (const Ref<T> &value : values) {
-        if (byId.contains(value->id))
+        const qsizetype before = byId.size();
+        Listed<T> &listed = byId[QStringView(value->id)];
+        if (byId.size() == before)
             throw FormatError(u"Flashcard ou assunto em pasta incorreta."_s);
-        byId.insert(value->id, value);
+        listed.value = value;
     }
 }
 
 // The values of `listed` in index order (only those read, when a discipline was skipped); every
 // listed one must have been read, and nothing more. Made straight into the list the library keeps:
 // at this point of a load the tables by id are still held, and a list in between would sit beside
-// them.
+// them. `repeated` tells whether the index listed a value twice, which the library's checks then
+// report.
 template<class List, class T>
-List inIndexOrder(const QStringList &listed, const ById<T> &byId, bool skipped)
+List inIndexOrder(const QStringList &listed, ById<T> &byId, bool skipped, bool &repeated)
 {
     QStringList ids = listed;
     if (skipped)
@@ -347,11 +357,13 @@ List inIndexOrder(const QStringList &listed, const ById<T> &byId, bool skipped)
         throw incomplete();
     List values;
     values.reserve(ids.size());
+    repeated = false;
     for (const QString &id : std::as_const(ids)) {
-        const auto found = byId.constFind(id);
-        if (found == byId.cend())
+        const auto found = byId.find(id);
+        if (found == byId.end())
             throw incomplete();
-        values.append(*found);
+        repeated = std::exchange(found->taken, true) || repeated;
+        values.append(found->value);
     }
     return values;
 }
@@ -384,6 +396,58 @@ FileRead readCardFile(const CardFileToRead &file, const QString &root)
     } catch (...) {
         read.share.failure = std::current_exception();
     }
+    return read;
+}
+
+struct ReadLibrary {
+    FlashcardLibrary library;
+    QStringList unread;
+    // Each discipline's share of the library, as its card file holds it now.
+    QHash<QString, Share> written;
+};
+
+// Runs in a worker: the discipline files read (`reads`, one per file of `files`) joined into one
+// library in index order, with every rule of the library document. A discipline whose folder is
+// missing altogether (the index outlived it: the state no longer holds it) is left out and named,
+// so that it does not take every other discipline's cards with it. A folder that is there but
+// whose card file cannot be read still fails the whole load: the library then stays read-only and
+// nothing writes over that file. The files are read side by side, each on its own; the first
+// failure in index order is the one reported, as if they had been read one after the other.
+ReadLibrary joinLibraryOnDisk(Index index, const QList<CardFileToRead> &files, QList<FileRead> reads,
+                              bool skipped)
+{
+    ReadLibrary read;
+    ById<FlashcardTopic> topics;
+    ById<Flashcard> cards;
+    cards.reserve(index.cards.size());
+    for (qsizetype i = 0; i < reads.size(); ++i) {
+        const FileRead &file = reads.at(i);
+        if (file.share.failure)
+            std::rethrow_exception(file.share.failure);
+        if (file.unread) {
+            read.unread.append(files.at(i).disciplineId);
+            continue;
+        }
+        collect(file.share.topics, topics);
+        collect(file.share.cards, cards);
+    }
+    reads = {};
+    skipped = skipped || !read.unread.isEmpty();
+    bool repeatedTopics = false;
+    bool repeatedCards = false;
+    auto topicList = inIndexOrder<QList<FlashcardTopicRef>>(index.topics, topics, skipped, repeatedTopics);
+    auto cardList = inIndexOrder<CardList>(index.cards, cards, skipped, repeatedCards);
+    // The tables by id and the index's lists of ids have served; the library's own checks build
+    // their tables.
+    const std::optional<qint64> newPerDay = index.newPerDay;
+    topics = {};
+    cards = {};
+    index = {};
+    // Cards the index listed once each are distinct: the files held each id once.
+    read.library = repeatedCards
+        ? FlashcardLibrary::assemble(std::move(topicList), std::move(cardList), newPerDay)
+        : FlashcardLibrary::assembleDistinct(std::move(topicList), std::move(cardList), newPerDay);
+    read.written = writtenOf(partitionOf(read.library));
     return read;
 }
 
@@ -448,14 +512,87 @@ struct AheadFile {
     QFuture<void> finished;
 };
 
-// The reading ahead, shared by its tasks and the store that takes from it. `files` is made by the
-// listing task before any file's task starts and not changed afterwards.
+// The library joined from the files read ahead, as a load would join it from the same index and
+// files.
+struct AheadLibrary {
+    ReadLibrary read;
+    std::optional<qint64> newPerDay;
+};
+
+// The reading ahead, shared by its tasks and the store that takes from it. `files`, `slots`,
+// `index` and `whole` are set by the listing task before any file's task starts and not changed
+// afterwards.
 struct AheadReads {
     QString root;
     std::atomic<bool> cancelled = false;
     std::atomic<qsizetype> next = 0;
     std::vector<std::unique_ptr<AheadFile>> files;
+    // The current index as read, and its slots.
+    QByteArray index;
+    QList<std::pair<QString, int>> slots;
+    // Every slot of the current index has its file in `files`, in the index's order.
+    bool whole = false;
+    // The whole index, decoded by the listing task while the files are read.
+    std::optional<Index> decoded;
+    // The files whose task has not finished yet, and the listing task while it decodes the index:
+    // the last of them to finish joins the library.
+    std::atomic<qsizetype> unfinished = 0;
+    // Cleared by a load that will not take the library joined ahead: the join is skipped.
+    std::atomic<bool> joinWanted = true;
+    QMutex joinLock;
+    std::optional<AheadLibrary> joined;
+    // Finished once the join is made or will not be; started before the listing task runs.
+    QPromise<void> joinDone;
+    QFuture<void> joinFinished;
 };
+
+// Run by the last file's task once every file is read: the whole library joined from the files as
+// read, when the index listed them all and each was read and kept. Finishes `joinDone` either way.
+void joinAhead(const std::shared_ptr<AheadReads> &reads)
+{
+    try {
+        if (!reads->cancelled && reads->joinWanted && reads->whole) {
+            QList<CardFileToRead> files;
+            QList<FileRead> fileReads;
+            bool all = true;
+            for (const std::unique_ptr<AheadFile> &file : reads->files) {
+                const QMutexLocker locked(&file->lock);
+                if (!file->read) {
+                    all = false;
+                    break;
+                }
+                files.append(file->file);
+                fileReads.append(file->read->read);
+            }
+            if (all && reads->decoded) {
+                Index index = std::move(*reads->decoded);
+                reads->decoded.reset();
+                const std::optional<qint64> newPerDay = index.newPerDay;
+                ReadLibrary read = joinLibraryOnDisk(std::move(index), files, std::move(fileReads), false);
+                const QMutexLocker locked(&reads->joinLock);
+                if (reads->joinWanted)
+                    reads->joined = AheadLibrary{.read = std::move(read), .newPerDay = newPerDay};
+            }
+        }
+    } catch (...) {
+        // A library its files do not make up, or no memory for it: the load joins it and reports.
+    }
+    reads->joinDone.finish();
+}
+
+// The last of the tasks the join waits for runs it.
+void aheadTaskFinished(const std::shared_ptr<AheadReads> &reads)
+{
+    if (reads->unfinished.fetch_sub(1) == 1)
+        joinAhead(reads);
+}
+
+// Every file's task ends here, whether it read its file or not.
+void aheadFileFinished(const std::shared_ptr<AheadReads> &reads, AheadFile &file)
+{
+    file.done.finish();
+    aheadTaskFinished(reads);
+}
 
 // Each file in a task of its own, a few at once: a task that ends queues the next file, behind
 // whatever else the start-up queued meanwhile, so no step waits for the whole library.
@@ -472,10 +609,10 @@ void readAheadNext(const std::shared_ptr<AheadReads> &reads, qsizetype at)
         (void)QtConcurrent::run(&workerPool(), &readAheadFile, reads, at);
         return;
     } catch (...) {
-        reads->files.at(std::size_t(at))->done.finish();
+        aheadFileFinished(reads, *reads->files.at(std::size_t(at)));
     }
     for (qsizetype next; (next = reads->next.fetch_add(1)) < size;)
-        reads->files.at(std::size_t(next))->done.finish();
+        aheadFileFinished(reads, *reads->files.at(std::size_t(next)));
 }
 
 void readAheadFile(const std::shared_ptr<AheadReads> &reads, qsizetype at)
@@ -497,46 +634,76 @@ void readAheadFile(const std::shared_ptr<AheadReads> &reads, qsizetype at)
     } catch (...) {
         // Left to the load, which reads the file itself and reports what stops it.
     }
-    file.done.finish();
+    aheadFileFinished(reads, file);
     readAheadNext(reads, reads->next.fetch_add(1));
 }
 
 // The files the index names (the current one, else the previous one, as a load reads), each in the
-// folder its marker binds to its discipline; then their reads start.
+// folder its marker binds to its discipline; then their reads start. The library is joined ahead
+// only from the current index, and only when every discipline it names has its folder.
+void listCardFilesOnDisk(AheadReads &reads)
+{
+    if (reads.cancelled)
+        return;
+    const QString &root = reads.root;
+    QString index = flashcardIndexFile(root);
+    refuseCardLinks(index, root);
+    const bool current = storage::exists(index);
+    if (!current) {
+        index = flashcardIndexFile(root, u".previous"_s);
+        refuseCardLinks(index, root);
+        if (!storage::exists(index))
+            return;
+    }
+    QByteArray bytes = storage::readFile(index);
+    QList<std::pair<QString, int>> slots = Index::decodeSlots(bytes);
+    const QHash<QString, QString> folders = markedDisciplineFoldersOnDisk(root);
+    bool whole = current;
+    for (const auto &[disciplineId, slot] : slots) {
+        const auto folder = folders.constFind(disciplineId);
+        if (folder == folders.cend()) {
+            whole = false;
+            continue;
+        }
+        auto file = std::make_unique<AheadFile>();
+        file->file = {disciplineId, flashcardSlotFile(folder.value(), slot)};
+        file->done.start();
+        file->finished = file->done.future();
+        reads.files.push_back(std::move(file));
+    }
+    if (whole) {
+        reads.index = std::move(bytes);
+        reads.slots = std::move(slots);
+        reads.whole = true;
+    }
+}
+
 void listCardFilesAhead(const std::shared_ptr<AheadReads> &reads)
 {
-    if (reads->cancelled)
-        return;
     try {
-        const QString &root = reads->root;
-        QString index = flashcardIndexFile(root);
-        refuseCardLinks(index, root);
-        if (!storage::exists(index)) {
-            index = flashcardIndexFile(root, u".previous"_s);
-            refuseCardLinks(index, root);
-            if (!storage::exists(index))
-                return;
-        }
-        const QList<std::pair<QString, int>> slots = Index::decodeSlots(storage::readFile(index));
-        const QHash<QString, QString> folders = markedDisciplineFoldersOnDisk(root);
-        for (const auto &[disciplineId, slot] : slots) {
-            const auto folder = folders.constFind(disciplineId);
-            if (folder == folders.cend())
-                continue;
-            auto file = std::make_unique<AheadFile>();
-            file->file = {disciplineId, flashcardSlotFile(folder.value(), slot)};
-            file->done.start();
-            file->finished = file->done.future();
-            reads->files.push_back(std::move(file));
-        }
+        listCardFilesOnDisk(*reads);
     } catch (...) {
         reads->files.clear();
+        reads->whole = false;
+    }
+    if (reads->files.empty()) {
+        reads->joinDone.finish();
         return;
     }
+    // This task counts too until the index is decoded.
+    reads->unfinished = qsizetype(reads->files.size()) + 1;
     const qsizetype first = std::min(qsizetype(reads->files.size()), kFilesAtOnce);
     reads->next = first;
     for (qsizetype at = 0; at < first; ++at)
         readAheadNext(reads, at);
+    if (reads->whole) {
+        try {
+            reads->decoded = Index::decode(reads->index);
+        } catch (...) {
+            // No join ahead: the load decodes the index and reports what stops it.
+        }
+    }
+    aheadTaskFinished(reads);
 }
 
 } // namespace
@@ -547,6 +714,8 @@ public:
         : reads(std::make_shared<AheadReads>())
     {
         reads->root = root;
+        reads->joinDone.start();
+        reads->joinFinished = reads->joinDone.future();
     }
     CardFilesAhead(const CardFilesAhead &) = delete;
     CardFilesAhead &operator=(const CardFilesAhead &) = delete;
@@ -557,6 +726,7 @@ public:
     QFuture<void> listed;
     // Interface thread only.
     int taken = 0;
+    bool joinTaken = false;
 };
 
 namespace {
@@ -603,57 +773,114 @@ QCoro::Task<FileRead> readCardFileAfterAhead(CardFileToRead file, QString root,
     co_return std::move(read.read);
 }
 
-struct ReadLibrary {
-    FlashcardLibrary library;
-    QStringList unread;
-    // Each discipline's share of the library, as its card file holds it now.
-    QHash<QString, Share> written;
+// Whether the disciplines folder `root` still holds the current index `index` and the card files
+// as they were stamped when read; if so, also its previous index, read as a load reads it.
+struct JoinedOnDisk {
+    bool same = false;
+    std::optional<Index> previous;
 };
 
-// Runs in a worker: the discipline files read (`reads`, one per file of `files`) joined into one
-// library in index order, with every rule of the library document. A discipline whose folder is
-// missing altogether (the index outlived it: the state no longer holds it) is left out and named,
-// so that it does not take every other discipline's cards with it. A folder that is there but
-// whose card file cannot be read still fails the whole load: the library then stays read-only and
-// nothing writes over that file. The files are read side by side, each on its own; the first
-// failure in index order is the one reported, as if they had been read one after the other.
-ReadLibrary joinLibraryOnDisk(Index index, const QList<CardFileToRead> &files, QList<FileRead> reads,
-                              bool skipped)
+JoinedOnDisk joinedStillOnDisk(const QString &root, const QByteArray &index,
+                               const QList<std::pair<QString, FileStamp>> &stamps)
 {
-    ReadLibrary read;
-    ById<FlashcardTopic> topics;
-    ById<Flashcard> cards;
-    cards.reserve(index.cards.size());
-    for (qsizetype i = 0; i < reads.size(); ++i) {
-        const FileRead &file = reads.at(i);
-        if (file.share.failure)
-            std::rethrow_exception(file.share.failure);
-        if (file.unread) {
-            read.unread.append(files.at(i).disciplineId);
-            continue;
+    try {
+        const QString current = flashcardIndexFile(root);
+        refuseCardLinks(current, root);
+        if (!storage::exists(current) || storage::readFile(current) != index)
+            return {};
+        for (const auto &[file, stamp] : stamps) {
+            refuseCardLinks(file, root);
+            if (stampOf(file) != stamp)
+                return {};
         }
-        collect(file.share.topics, topics);
-        collect(file.share.cards, cards);
+        JoinedOnDisk joined{.same = true,
+                            .previous = readIndexOnDisk(flashcardIndexFile(root, u".previous"_s), root)};
+        if (joined.previous) {
+            joined.previous->topics = {};
+            joined.previous->cards = {};
+        }
+        return joined;
+    } catch (...) {
+        // The load reads it all again and reports what stops it.
+        return {};
     }
-    reads = {};
-    skipped = skipped || !read.unread.isEmpty();
-    auto topicList = inIndexOrder<QList<FlashcardTopicRef>>(index.topics, topics, skipped);
-    auto cardList = inIndexOrder<CardList>(index.cards, cards, skipped);
-    // The tables by id and the index's lists of ids have served; the library's own checks build
-    // their tables.
-    const std::optional<qint64> newPerDay = index.newPerDay;
-    topics = {};
-    cards = {};
-    index = {};
-    read.library = FlashcardLibrary::assemble(std::move(topicList), std::move(cardList), newPerDay);
-    read.written = writtenOf(partitionOf(read.library));
-    return read;
+}
+
+// The library joined ahead, when the opened folders name for the index's disciplines the very
+// files it was joined from, and the index and those files are on disk as they were read; none
+// otherwise, and the join is let go.
+QCoro::Task<std::optional<FlashcardLibraryRef>> takeJoinedAhead(std::shared_ptr<Data> d,
+                                                                std::shared_ptr<CardFilesAhead> ahead)
+{
+    const std::shared_ptr<AheadReads> reads = ahead->reads;
+    const auto letGo = [&reads] {
+        reads->joinWanted = false;
+        std::optional<AheadLibrary> dropped;
+        const QMutexLocker locked(&reads->joinLock);
+        dropped = std::exchange(reads->joined, std::nullopt);
+    };
+    try {
+        QFuture<void> listing = ahead->listed;
+        co_await listing;
+    } catch (...) {
+        letGo();
+        co_return std::nullopt;
+    }
+    const QSet<QString> gone = d->folders->gone();
+    bool same = reads->whole && qsizetype(reads->files.size()) == reads->slots.size();
+    for (qsizetype i = 0; same && i < reads->slots.size(); ++i) {
+        const auto &[disciplineId, slot] = reads->slots.at(i);
+        const CardFileToRead &file = reads->files.at(std::size_t(i))->file;
+        same = !gone.contains(disciplineId) && file.disciplineId == disciplineId
+            && file.file == flashcardSlotFile(d->folders->folder(disciplineId), slot);
+    }
+    if (!same) {
+        letGo();
+        co_return std::nullopt;
+    }
+    try {
+        QFuture<void> joining = reads->joinFinished;
+        co_await joining;
+    } catch (...) {
+        letGo();
+        co_return std::nullopt;
+    }
+    std::optional<AheadLibrary> joined;
+    {
+        const QMutexLocker locked(&reads->joinLock);
+        joined = std::exchange(reads->joined, std::nullopt);
+    }
+    if (!joined)
+        co_return std::nullopt;
+    QList<std::pair<QString, FileStamp>> stamps;
+    for (const std::unique_ptr<AheadFile> &file : reads->files) {
+        const QMutexLocker locked(&file->lock);
+        if (!file->read)
+            co_return std::nullopt;
+        stamps.append({file->file.file, file->read->stamp});
+    }
+    JoinedOnDisk onDisk =
+        co_await runInWorker(&joinedStillOnDisk, d->folders->root(), reads->index, std::move(stamps));
+    if (!onDisk.same)
+        co_return std::nullopt;
+    d->current = Index{.slots = reads->slots, .topics = {}, .cards = {}, .newPerDay = joined->newPerDay};
+    d->previous = std::move(onDisk.previous);
+    d->unread = {};
+    d->written = std::move(joined->read.written);
+    ahead->taken += int(reads->files.size());
+    ahead->joinTaken = true;
+    co_return makeRef<FlashcardLibrary>(std::move(joined->read.library));
 }
 
 QCoro::Task<std::optional<FlashcardLibraryRef>> loadPublished(std::shared_ptr<Data> d)
 {
     // Only the first load may take what was read ahead, whatever becomes of it.
     std::shared_ptr<CardFilesAhead> ahead = std::exchange(d->ahead, nullptr);
+    if (ahead) {
+        std::optional<FlashcardLibraryRef> joined = co_await takeJoinedAhead(d, ahead);
+        if (joined)
+            co_return joined;
+    }
     const QString root = d->folders->root();
     auto reading = runInWorker(&readIndexesOnDisk, root);
     auto [current, previous] = co_await std::move(reading);
@@ -1045,6 +1272,8 @@ void waitForCardFilesAhead(const CardFilesAhead &ahead)
             QFuture<void> finished = file->finished;
             finished.waitForFinished();
         }
+        QFuture<void> joined = ahead.reads->joinFinished;
+        joined.waitForFinished();
     } catch (...) {
         // A listing that gave up has nothing more to wait for.
     }
@@ -1053,6 +1282,11 @@ void waitForCardFilesAhead(const CardFilesAhead &ahead)
 int cardFilesTakenFromAhead(const CardFilesAhead &ahead)
 {
     return ahead.taken;
+}
+
+bool libraryTakenFromAhead(const CardFilesAhead &ahead)
+{
+    return ahead.joinTaken;
 }
 
 QString flashcardIndexFile(const QString &root, const QString &suffix)

@@ -19,9 +19,12 @@ class DisciplineFolders;
 
 /**
  * The card files of a disciplines folder read before its folders are opened, so that a start-up
- * parses them while the state decodes instead of after it. A store given them takes a file only
- * when the opened folders name the same path for the same discipline and the file is unchanged
- * since it was read; it reads every other file itself. Defined in the source.
+ * parses them while the state decodes instead of after it; once all are read, the library is
+ * joined from them too. A store given them takes the library joined ahead only when the opened
+ * folders name the very files it was joined from, for the same disciplines, and the index and
+ * every file are unchanged since they were read; else it takes a file only when the opened folders
+ * name the same path for the same discipline and the file is unchanged since it was read, and reads
+ * every other file itself. Defined in the source.
  */
 class CardFilesAhead;
 
@@ -31,10 +34,12 @@ class CardFilesAhead;
  * whatever it cannot read the load reads itself and reports as it would have.
  */
 [[nodiscard]] std::shared_ptr<CardFilesAhead> readCardFilesAhead(const QString &root);
-/** Blocks until every file of `ahead` is read, or its reading gave up. */
+/** Blocks until every file of `ahead` is read and the library joined, or its reading gave up. */
 void waitForCardFilesAhead(const CardFilesAhead &ahead);
 /** How many files loads took from `ahead` instead of reading them again. */
 [[nodiscard]] int cardFilesTakenFromAhead(const CardFilesAhead &ahead);
+/** Whether a load took the whole library joined ahead in `ahead`. */
+[[nodiscard]] bool libraryTakenFromAhead(const CardFilesAhead &ahead);
 
 class DisciplineFlashcardStore final : public FlashcardStore {
 public:

@@ -45,15 +45,18 @@ QHash<QString, FlashcardTopicRef> checkedTopics(const QList<FlashcardTopicRef> &
     return topicById;
 }
 
-// Unique ids, and each card's topic existing in the card's discipline.
-void checkCards(const CardList &cards, const QHash<QString, FlashcardTopicRef> &topicById)
+// Unique ids (unless known distinct), and each card's topic existing in the card's discipline.
+void checkCards(const CardList &cards, const QHash<QString, FlashcardTopicRef> &topicById, bool distinct)
 {
     QSet<QString> cardIds;
-    cardIds.reserve(cards.size());
+    if (!distinct)
+        cardIds.reserve(cards.size());
     for (const FlashcardRef &card : cards) {
-        if (cardIds.contains(card->id))
-            throw FormatError(u"Cards repetidos nos flashcards."_s);
-        cardIds.insert(card->id);
+        if (!distinct) {
+            if (cardIds.contains(card->id))
+                throw FormatError(u"Cards repetidos nos flashcards."_s);
+            cardIds.insert(card->id);
+        }
         if (!card->topicId)
             continue;
         const FlashcardTopicRef topic = topicById.value(*card->topicId);
@@ -71,7 +74,16 @@ FlashcardLibrary FlashcardLibrary::assemble(QList<FlashcardTopicRef> topics, Car
 {
     if (newPerDay && *newPerDay < 0)
         throw FormatError(u"Limite de cards novos inválido."_s);
-    checkCards(cards, checkedTopics(topics));
+    checkCards(cards, checkedTopics(topics), false);
+    return FlashcardLibrary{.topics = std::move(topics), .cards = std::move(cards), .newPerDay = newPerDay};
+}
+
+FlashcardLibrary FlashcardLibrary::assembleDistinct(QList<FlashcardTopicRef> topics, CardList cards,
+                                                    std::optional<qint64> newPerDay)
+{
+    if (newPerDay && *newPerDay < 0)
+        throw FormatError(u"Limite de cards novos inválido."_s);
+    checkCards(cards, checkedTopics(topics), true);
     return FlashcardLibrary{.topics = std::move(topics), .cards = std::move(cards), .newPerDay = newPerDay};
 }
 

@@ -29,6 +29,10 @@ struct FlashcardLibrary {
      */
     [[nodiscard]] static FlashcardLibrary assemble(QList<FlashcardTopicRef> topics, CardList cards,
                                                    std::optional<qint64> newPerDay);
+    /** `assemble` for cards whose ids the caller has already found to be distinct: the same rules
+     *  and errors but for the repeated cards, which it does not look for. */
+    [[nodiscard]] static FlashcardLibrary assembleDistinct(QList<FlashcardTopicRef> topics, CardList cards,
+                                                           std::optional<qint64> newPerDay);
     /**
      * The rules between topics alone: FormatError "Assuntos repetidos nos flashcards.", "Assunto
      * sem o assunto acima dele.", "Assuntos ligados a disciplinas diferentes." or "Ciclo na

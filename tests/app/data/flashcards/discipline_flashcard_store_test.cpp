@@ -332,6 +332,153 @@ TEST_F(FlashcardStorage, cardFilesReadAheadServeOnlyWhereTheyStillHold)
     }
 }
 
+// Once every file the index names is read ahead, the library is joined ahead too. A load takes it
+// whole only when the index and every file are still as read and the opened folders name the same
+// files; it then saves as a load that joined it itself would (only the changed discipline written,
+// in its next slot). Otherwise it loads what is on disk.
+TEST_F(FlashcardStorage, aLibraryJoinedAheadServesOnlyWhileItsIndexAndFilesHold)
+{
+    const QString marker = u"/.tirven-disciplina"_s;
+    const auto mark = [&](const QString &id) {
+        dir.write(u"disciplinas/"_s + id + marker,
+                  R"({"format":"tirven-discipline-folder","version":1,"id":")" + id.toUtf8() + "\"}");
+    };
+    const QList<FlashcardTopicRef> topics{topic(u"t"_s, u"a"_s, u"A"_s)};
+    const auto library = lib(topics,
+                             {card(u"a1"_s, u"a"_s, u"t"_s), card(u"a2"_s, u"a"_s), card(u"b1"_s, u"b"_s),
+                              card(u"c1"_s, u"c"_s), card(u"d1"_s, u"d"_s)});
+    const auto bCard = [](const QString &front) {
+        Flashcard b = *card(u"b1"_s, u"b"_s);
+        b.front = NoteDocument::plain(front);
+        return std::make_shared<const Flashcard>(std::move(b));
+    };
+    const auto withB = [&](const FlashcardRef &b, std::optional<qint64> limit = std::nullopt) {
+        QList<FlashcardRef> cards = library->cards;
+        cards[2] = b;
+        return lib(library->topics, cards, limit);
+    };
+    // Discipline "b" a second time: its card moves from slot 0 to slot 1, and the previous index
+    // still names slot 0.
+    const auto onDisk = withB(bCard(u"Frente b1 nova"_s));
+    const auto rewriteB = [&] {
+        const QByteArray path = QFile::encodeName(dir.file(u"disciplinas/b/flashcards-1.json"_s));
+        struct stat was { };
+        ASSERT_EQ(::stat(path.constData(), &was), 0);
+        QFile file(QFile::decodeName(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        ASSERT_EQ(bytes.count("Frente b1 nova"), 1);
+        bytes.replace("Frente b1 nova", "Frente B1 nova");
+        ASSERT_TRUE(file.seek(0));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.close();
+        const timespec times[2] = {was.st_atim, was.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    };
+    struct Case {
+        const char *name;
+        // Done after the library was joined ahead, before the load.
+        std::function<void()> after;
+        FlashcardLibraryRef expected;
+        bool joinTaken;
+        QSet<QString> gone = {};
+        bool waited = true;
+        const char16_t *error = nullptr;
+        // The slot of b's next file: the first one neither the current nor the previous index names.
+        int nextSlot = 2;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, onDisk, true},
+        {"nothing changed, the load started while the files were still being read",
+         [] {},
+         onDisk,
+         true,
+         {},
+         false},
+        {"a card file rewritten in place, same size, its times put back", rewriteB,
+         withB(bCard(u"Frente B1 nova"_s)), false},
+        {"a new index over the same files",
+         [&] {
+             // Only the index is written: the files the library was joined from stay as read.
+             auto store = makeStore();
+             const FlashcardLibraryRef loaded = syncWait(store->load());
+             writes.clear();
+             syncWait(store->save(lib(loaded->topics, loaded->cards, 7)));
+             ASSERT_EQ(writes, QStringList{u"disciplinas/flashcards-index.json"_s});
+         },
+         withB(onDisk->cards.at(2), 7),
+         false,
+         {},
+         true,
+         nullptr,
+         0},
+        {"a discipline the folders found gone",
+         [] {},
+         lib(library->topics, {library->cards[0], library->cards[1], onDisk->cards[2], library->cards[3]}),
+         false,
+         {u"d"_s}},
+        {"an index naming a card no file holds",
+         [] {},
+         nullptr,
+         false,
+         {},
+         true,
+         u"Biblioteca de flashcards incompleta."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root).removeRecursively();
+        folders->goneIds = {};
+        auto saving = makeStore();
+        (void)syncWait(saving->load());
+        syncWait(saving->save(library));
+        syncWait(saving->save(onDisk));
+        for (const QString &id : {u"a"_s, u"b"_s, u"c"_s, u"d"_s})
+            mark(id);
+        if (c.error) {
+            QByteArray index = read(u"flashcards-index.json"_s);
+            ASSERT_EQ(index.count("\"cards\":[\"a1\""), 1);
+            index.replace("\"cards\":[\"a1\"", "\"cards\":[\"a0\",\"a1\"");
+            dir.write(u"disciplinas/flashcards-index.json"_s, index);
+        }
+        // A file written just before it is read ahead is not kept: the files settle first.
+        QThread::msleep(80);
+
+        const std::shared_ptr<CardFilesAhead> ahead = readCardFilesAhead(root);
+        if (c.waited)
+            waitForCardFilesAhead(*ahead);
+        c.after();
+        folders->goneIds = c.gone;
+        auto store = makeStore();
+        store->useFilesReadAhead(ahead);
+        if (c.error) {
+            EXPECT_EQ(errorOf(store->load()), QString::fromUtf16(c.error));
+            EXPECT_FALSE(libraryTakenFromAhead(*ahead));
+            continue;
+        }
+        const FlashcardLibraryRef loaded = syncWait(store->load());
+        EXPECT_EQ(text(loaded), text(c.expected));
+        EXPECT_EQ(libraryTakenFromAhead(*ahead), c.joinTaken);
+        if (c.joinTaken) {
+            EXPECT_EQ(cardFilesTakenFromAhead(*ahead), 4);
+        }
+        if (!c.gone.isEmpty())
+            continue;
+
+        // Saved again with "b" changed: only its file is written, in a slot neither index names,
+        // and the next load reads what was saved.
+        QList<FlashcardRef> cards = loaded->cards;
+        cards[2] = bCard(u"Frente b1 outra"_s);
+        const auto changed = lib(loaded->topics, cards, loaded->newPerDay);
+        writes.clear();
+        syncWait(store->save(changed));
+        EXPECT_EQ(writes,
+                  (QStringList{u"disciplinas/b/flashcards-%1.json"_s.arg(c.nextSlot),
+                               u"disciplinas/flashcards-index.json"_s}));
+        EXPECT_EQ(text(syncWait(makeStore()->load())), text(changed));
+    }
+}
+
 // Reading ahead never fails: a disciplines folder with no index, or with a broken one, gives
 // nothing to take, and the load reports what it finds as it always does.
 TEST_F(FlashcardStorage, cardFilesReadAheadOfNothingOrOfABrokenIndexLeaveTheLoadAsItWas)

@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -16,8 +17,6 @@ namespace tirven {
 UpdateScrollButton::UpdateScrollButton(UpdateController &controller, QWidget *parent)
     : QAbstractButton(parent)
     , _controller(&controller)
-    , _scroll(AssetBundle::png(u"assets/branding/update-scroll.png"_s))
-    , _arrow(AssetBundle::png(u"assets/branding/update-scroll-arrow.png"_s))
     , _appear(new QVariantAnimation(this))
     , _hover(new QVariantAnimation(this))
 {
@@ -164,6 +163,11 @@ void UpdateScrollButton::paintEvent(QPaintEvent *)
     painter.translate(box.center());
     painter.scale(_scale, _scale);
     painter.translate(-box.center());
+    // Decoded when first drawn: most starts never show the scroll.
+    if (!std::exchange(_picturesRead, true)) {
+        _scroll = AssetBundle::png(u"assets/branding/update-scroll.png"_s);
+        _arrow = AssetBundle::png(u"assets/branding/update-scroll-arrow.png"_s);
+    }
     if (!_scroll.isNull())
         painter.drawImage(box, _scroll);
     if (_fill <= 0 || _arrow.isNull())

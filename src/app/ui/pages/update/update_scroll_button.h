@@ -51,6 +51,7 @@ private:
     QPointer<UpdateController> _controller;
     QImage _scroll;
     QImage _arrow;
+    bool _picturesRead = false;
     QVariantAnimation *_appear;
     QVariantAnimation *_hover;
     qreal _appearance = 0;

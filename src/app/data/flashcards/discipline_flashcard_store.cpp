@@ -550,6 +550,8 @@ struct AheadReads {
 // read, when the index listed them all and each was read and kept. Finishes `joinDone` either way.
 void joinAhead(const std::shared_ptr<AheadReads> &reads)
 {
+    // Let go here whatever becomes of the join.
+    std::optional<Index> decoded = std::exchange(reads->decoded, std::nullopt);
     try {
         if (!reads->cancelled && reads->joinWanted && reads->whole) {
             QList<CardFileToRead> files;
@@ -564,11 +566,9 @@ void joinAhead(const std::shared_ptr<AheadReads> &reads)
                 files.append(file->file);
                 fileReads.append(file->read->read);
             }
-            if (all && reads->decoded) {
-                Index index = std::move(*reads->decoded);
-                reads->decoded.reset();
-                const std::optional<qint64> newPerDay = index.newPerDay;
-                ReadLibrary read = joinLibraryOnDisk(std::move(index), files, std::move(fileReads), false);
+            if (all && decoded) {
+                const std::optional<qint64> newPerDay = decoded->newPerDay;
+                ReadLibrary read = joinLibraryOnDisk(std::move(*decoded), files, std::move(fileReads), false);
                 const QMutexLocker locked(&reads->joinLock);
                 if (reads->joinWanted)
                     reads->joined = AheadLibrary{.read = std::move(read), .newPerDay = newPerDay};

@@ -116,6 +116,43 @@ protected:
 
     static QString text(const FlashcardLibraryRef &library) { return flashcardsText(*library); }
 
+    // The files of the disciplines folder read ahead now (and waited for, when `waited`), then
+    // `after` done and the folders' gone disciplines set: a store takes them for its first load.
+    struct ReadAhead {
+        std::shared_ptr<CardFilesAhead> ahead;
+        std::unique_ptr<DisciplineFlashcardStore> store;
+    };
+    ReadAhead readAhead(bool waited, const std::function<void()> &after, const QSet<QString> &gone)
+    {
+        ReadAhead read{.ahead = readCardFilesAhead(root), .store = nullptr};
+        if (waited)
+            waitForCardFilesAhead(*read.ahead);
+        after();
+        folders->goneIds = gone;
+        read.store = makeStore();
+        read.store->useFilesReadAhead(read.ahead);
+        return read;
+    }
+
+    // Rewrites a file of the disciplines folder in place, `from` replaced by `to` of the same
+    // length, and puts its times back: only its change time tells.
+    void rewriteInPlace(const QString &relative, const QByteArray &from, const QByteArray &to) const
+    {
+        const QByteArray path = QFile::encodeName(dir.file(u"disciplinas/"_s + relative));
+        struct stat was { };
+        ASSERT_EQ(::stat(path.constData(), &was), 0);
+        QFile file(QFile::decodeName(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        ASSERT_EQ(bytes.count(from), 1);
+        bytes.replace(from, to);
+        ASSERT_TRUE(file.seek(0));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.close();
+        const timespec times[2] = {was.st_atim, was.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    }
+
     static QString errorOf(QCoro::Task<FlashcardLibraryRef> task)
     {
         try {
@@ -283,22 +320,7 @@ TEST_F(FlashcardStorage, cardFilesReadAheadServeOnlyWhereTheyStillHold)
              ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
          }},
         {"a card file rewritten in place, same size, its times put back",
-         [&] {
-             const QByteArray path = QFile::encodeName(dir.file(u"disciplinas/b/flashcards-0.json"_s));
-             struct stat was { };
-             ASSERT_EQ(::stat(path.constData(), &was), 0);
-             QFile file(QFile::decodeName(path));
-             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-             QByteArray bytes = file.readAll();
-             ASSERT_EQ(bytes.count("Frente b1"), 1);
-             bytes.replace("Frente b1", "Frente B1");
-             ASSERT_TRUE(file.seek(0));
-             ASSERT_EQ(file.write(bytes), bytes.size());
-             file.close();
-             const timespec times[2] = {was.st_atim, was.st_mtim};
-             ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
-         },
-         changed, 3},
+         [&] { rewriteInPlace(u"b/flashcards-0.json"_s, "Frente b1", "Frente B1"); }, changed, 3},
         {"a card file gone and its folder with it",
          [&] { ASSERT_TRUE(QDir(dir.file(u"disciplinas/c"_s)).removeRecursively()); },
          lib(library->topics, {cards[0], cards[1], cards[2], cards[4], cards[5]}), 3},
@@ -317,13 +339,7 @@ TEST_F(FlashcardStorage, cardFilesReadAheadServeOnlyWhereTheyStillHold)
         QThread::msleep(80);
         c.before();
 
-        const std::shared_ptr<CardFilesAhead> ahead = readCardFilesAhead(root);
-        if (c.waited)
-            waitForCardFilesAhead(*ahead);
-        c.after();
-        folders->goneIds = c.gone;
-        auto store = makeStore();
-        store->useFilesReadAhead(ahead);
+        const auto [ahead, store] = readAhead(c.waited, c.after, c.gone);
         EXPECT_EQ(text(syncWait(store->load())), text(c.expected));
         EXPECT_EQ(cardFilesTakenFromAhead(*ahead), c.taken);
         // Only the first load takes from it.
@@ -361,19 +377,7 @@ TEST_F(FlashcardStorage, aLibraryJoinedAheadServesOnlyWhileItsIndexAndFilesHold)
     // still names slot 0.
     const auto onDisk = withB(bCard(u"Frente b1 nova"_s));
     const auto rewriteB = [&] {
-        const QByteArray path = QFile::encodeName(dir.file(u"disciplinas/b/flashcards-1.json"_s));
-        struct stat was { };
-        ASSERT_EQ(::stat(path.constData(), &was), 0);
-        QFile file(QFile::decodeName(path));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        QByteArray bytes = file.readAll();
-        ASSERT_EQ(bytes.count("Frente b1 nova"), 1);
-        bytes.replace("Frente b1 nova", "Frente B1 nova");
-        ASSERT_TRUE(file.seek(0));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-        file.close();
-        const timespec times[2] = {was.st_atim, was.st_mtim};
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        rewriteInPlace(u"b/flashcards-1.json"_s, "Frente b1 nova", "Frente B1 nova");
     };
     struct Case {
         const char *name;
@@ -471,13 +475,7 @@ TEST_F(FlashcardStorage, aLibraryJoinedAheadServesOnlyWhileItsIndexAndFilesHold)
         // A file written just before it is read ahead is not kept: the files settle first.
         QThread::msleep(80);
 
-        const std::shared_ptr<CardFilesAhead> ahead = readCardFilesAhead(root);
-        if (c.waited)
-            waitForCardFilesAhead(*ahead);
-        c.after();
-        folders->goneIds = c.gone;
-        auto store = makeStore();
-        store->useFilesReadAhead(ahead);
+        const auto [ahead, store] = readAhead(c.waited, c.after, c.gone);
         if (c.error) {
             EXPECT_EQ(errorOf(store->load()), QString::fromUtf16(c.error));
             continue;

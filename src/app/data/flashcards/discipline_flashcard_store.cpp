@@ -550,10 +550,10 @@ struct AheadReads {
 // read, when the index listed them all and each was read and kept. Finishes `joinDone` either way.
 void joinAhead(const std::shared_ptr<AheadReads> &reads)
 {
-    // Let go here whatever becomes of the join.
-    std::optional<Index> decoded = std::exchange(reads->decoded, std::nullopt);
     try {
-        if (!reads->cancelled && reads->joinWanted && reads->whole) {
+        // Let go before the join is finished, whatever becomes of it.
+        std::optional<Index> decoded = std::exchange(reads->decoded, std::nullopt);
+        if (decoded && !reads->cancelled && reads->joinWanted && reads->whole) {
             QList<CardFileToRead> files;
             QList<FileRead> fileReads;
             bool all = true;
@@ -566,9 +566,10 @@ void joinAhead(const std::shared_ptr<AheadReads> &reads)
                 files.append(file->file);
                 fileReads.append(file->read->read);
             }
-            if (all && decoded) {
+            if (all) {
                 const std::optional<qint64> newPerDay = decoded->newPerDay;
-                ReadLibrary read = joinLibraryOnDisk(std::move(*decoded), files, std::move(fileReads), false);
+                ReadLibrary read = joinLibraryOnDisk(*std::exchange(decoded, std::nullopt), files,
+                                                     std::move(fileReads), false);
                 const QMutexLocker locked(&reads->joinLock);
                 if (reads->joinWanted)
                     reads->joined = AheadLibrary{.read = std::move(read), .newPerDay = newPerDay};

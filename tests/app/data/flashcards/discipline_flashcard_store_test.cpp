@@ -483,6 +483,9 @@ TEST_F(FlashcardStorage, aLibraryJoinedAheadServesOnlyWhileItsIndexAndFilesHold)
         const FlashcardLibraryRef loaded = syncWait(store->load());
         EXPECT_EQ(text(loaded), text(c.expected));
         EXPECT_EQ(libraryTakenFromAhead(*ahead), c.joinTaken);
+        if (c.joinTaken) {
+            EXPECT_EQ(cardFilesTakenFromAhead(*ahead), 4);
+        }
         if (!c.gone.isEmpty())
             continue;
 

@@ -286,6 +286,13 @@ void JsonPullReader::key(std::string_view expected)
     expect(':');
 }
 
+void JsonPullReader::member(std::string_view expected)
+{
+    if (!next())
+        pullUnexpected();
+    key(expected);
+}
+
 bool JsonPullReader::keyIf(std::string_view expected)
 {
     skipSpace();

@@ -28,6 +28,8 @@ public:
     [[nodiscard]] bool next();
     /** The member name, which must be exactly `expected`, and its colon. */
     void key(std::string_view expected);
+    /** The next member of the object, whose name must be exactly `expected`, and its colon. */
+    void member(std::string_view expected);
     /** Any member name, and its colon. */
     [[nodiscard]] QString anyKey();
     /** The member name and its colon when the name is exactly `expected`; else reads nothing and

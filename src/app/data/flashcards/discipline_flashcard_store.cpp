@@ -243,19 +243,14 @@ std::optional<FileShare> shareAsWritten(const std::pair<QString, QByteArray> &fi
 {
     try {
         JsonPullReader r(file.second);
-        const auto member = [&](std::string_view key) {
-            if (!r.next())
-                throw JsonPullReader::Unexpected{};
-            r.key(key);
-        };
         r.beginObject();
-        member("format");
+        r.member("format");
         r.text("tirven-flashcards");
-        member("version");
+        r.member("version");
         if (r.integer() != kFlashcardsVersion)
             return std::nullopt;
         FileShare share;
-        member("topics");
+        r.member("topics");
         r.beginArray();
         while (r.next()) {
             FlashcardTopic topic = readFlashcardTopic(r);
@@ -264,7 +259,7 @@ std::optional<FileShare> shareAsWritten(const std::pair<QString, QByteArray> &fi
             topic.disciplineId = file.first;
             share.topics.append(makeRef<FlashcardTopic>(std::move(topic)));
         }
-        member("cards");
+        r.member("cards");
         r.beginArray();
         CardTextArena texts;
         CardBlocks blocks;
@@ -1071,24 +1066,17 @@ QCoro::Task<T> guarded(std::shared_ptr<FlashcardFolders> folders, std::function<
 
 namespace {
 
-void indexMember(JsonPullReader &r, std::string_view key)
-{
-    if (!r.next())
-        throw JsonPullReader::Unexpected{};
-    r.key(key);
-}
-
 // The start of an index laid out as encode() writes it, up to and with its slots; false for any
 // other text. Throws JsonPullReader::Unexpected where the text is not laid out so.
 bool indexSlotsAsWritten(JsonPullReader &r, Index &index)
 {
     r.beginObject();
-    indexMember(r, "format");
+    r.member("format");
     r.text("tirven-discipline-flashcards");
-    indexMember(r, "version");
+    r.member("version");
     if (const qint64 version = r.integer(); version < 1 || version > 2)
         return false;
-    indexMember(r, "slots");
+    r.member("slots");
     r.beginObject();
     while (r.next()) {
         QString id = r.anyKey();
@@ -1107,7 +1095,6 @@ std::optional<Index> indexAsWritten(const QByteArray &bytes)
 {
     try {
         JsonPullReader r(bytes);
-        const auto member = [&](std::string_view key) { indexMember(r, key); };
         // The ids of a large library are many short texts: they share a few blocks.
         CardTextArena arena;
         const auto texts = [&](QStringList &list) {
@@ -1120,11 +1107,11 @@ std::optional<Index> indexAsWritten(const QByteArray &bytes)
         Index index;
         if (!indexSlotsAsWritten(r, index))
             return std::nullopt;
-        member("topics");
+        r.member("topics");
         texts(index.topics);
-        member("cards");
+        r.member("cards");
         texts(index.cards);
-        member("newPerDay");
+        r.member("newPerDay");
         if (!r.null())
             index.newPerDay = r.integer();
         if (r.next())

@@ -86,22 +86,17 @@ NoteStyle pulledNoteStyle(JsonPullReader &r)
 {
     NoteStyle style;
     r.beginObject();
-    const auto member = [&](std::string_view key) {
-        if (!r.next())
-            throw JsonPullReader::Unexpected{};
-        r.key(key);
-    };
-    member("bold");
+    r.member("bold");
     style.bold = r.boolean();
-    member("italic");
+    r.member("italic");
     style.italic = r.boolean();
-    member("underline");
+    r.member("underline");
     style.underline = r.boolean();
-    member("color");
+    r.member("color");
     style.color = pulledNoteColor(r);
-    member("highlight");
+    r.member("highlight");
     style.highlight = pulledNoteColor(r);
-    member("fontSize");
+    r.member("fontSize");
     style.fontSize = r.real();
     if (!NoteStyle::isValidFontSize(style.fontSize))
         throw JsonPullReader::Unexpected{};
@@ -129,18 +124,13 @@ NoteStyle pulledNoteStyle(JsonPullReader &r)
 NoteMath pulledNoteMath(JsonPullReader &r)
 {
     r.beginObject();
-    const auto member = [&](std::string_view key) {
-        if (!r.next())
-            throw JsonPullReader::Unexpected{};
-        r.key(key);
-    };
-    member("kind");
+    r.member("kind");
     const auto kind = noteMathKindNamed(r.text());
     if (!kind)
         throw JsonPullReader::Unexpected{};
-    member("top");
+    r.member("top");
     const QString top = r.text();
-    member("bottom");
+    r.member("bottom");
     const QString bottom = r.text();
     if (r.next())
         throw JsonPullReader::Unexpected{};
@@ -150,14 +140,9 @@ NoteMath pulledNoteMath(JsonPullReader &r)
 NoteRun pulledNoteRun(JsonPullReader &r, NoteTextKeeper *texts)
 {
     r.beginObject();
-    const auto member = [&](std::string_view key) {
-        if (!r.next())
-            throw JsonPullReader::Unexpected{};
-        r.key(key);
-    };
-    member("text");
+    r.member("text");
     QString text = r.text();
-    member("style");
+    r.member("style");
     const NoteStyle style = pulledNoteStyle(r);
     if (!r.next())
         return NoteRun(texts ? texts->keep(text) : std::move(text), style);

@@ -71,18 +71,13 @@ NotePage notePageFromJson(const Json &object)
 NotePage readNotePage(JsonPullReader &reader)
 {
     reader.beginObject();
-    const auto member = [&](std::string_view key) {
-        if (!reader.next())
-            throw JsonPullReader::Unexpected{};
-        reader.key(key);
-    };
-    member("id");
+    reader.member("id");
     QString id = reader.text();
-    member("title");
+    reader.member("title");
     QString title = reader.text();
-    member("document");
+    reader.member("document");
     NoteDocumentRef document = readNoteDocument(reader);
-    member("images");
+    reader.member("images");
     // Mostly none; the few records there are read as the document reader reads them.
     QList<NoteImageRef> records;
     const QByteArrayView images = reader.raw();

@@ -98,14 +98,9 @@ std::optional<StudyState> stateAsWritten(QByteArrayView bytes)
     try {
         JsonPullReader r(bytes);
         r.beginObject();
-        const auto member = [&](const char *key) {
-            if (!r.next())
-                throw JsonPullReader::Unexpected{};
-            r.key(key);
-        };
-        member("format");
+        r.member("format");
         r.text(kFormat);
-        member("schemaVersion");
+        r.member("schemaVersion");
         if (r.integer() != kStateSchemaVersion)
             return std::nullopt;
         // Any value of theirs is accepted, as the document reader accepts it, if it is JSON.
@@ -114,11 +109,11 @@ std::optional<StudyState> stateAsWritten(QByteArrayView bytes)
             if (!Json::accept(text.begin(), text.end()))
                 throw JsonPullReader::Unexpected{};
         };
-        member("appVersion");
+        r.member("appVersion");
         anyValue();
-        member("savedAt");
+        r.member("savedAt");
         anyValue();
-        member("data");
+        r.member("data");
         StudyState state = readStudyState(r);
         if (r.next())
             return std::nullopt;

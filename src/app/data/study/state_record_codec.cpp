@@ -174,14 +174,6 @@ StudyEntry readEntry(JsonPullReader &r)
     return entry;
 }
 
-// The next member of the "data" object, which must be `key`.
-void member(JsonPullReader &r, const char *key)
-{
-    if (!r.next())
-        throw JsonPullReader::Unexpected{};
-    r.key(key);
-}
-
 } // namespace
 
 Json toJson(const Discipline &discipline)
@@ -439,13 +431,13 @@ StudyState readStudyState(JsonPullReader &r)
 {
     StudyStateFields f;
     r.beginObject();
-    member(r, "disciplines");
+    r.member("disciplines");
     f.disciplines = readList<Discipline>(r, &readDiscipline);
-    member(r, "blocks");
+    r.member("blocks");
     f.blocks = readList<StudyBlock>(r, &readBlock);
-    member(r, "entries");
+    r.member("entries");
     f.entries = readList<StudyEntry>(r, &readEntry);
-    member(r, "notebooks");
+    r.member("notebooks");
     r.beginObject();
     QSet<QString> notebookIds;
     while (r.next()) {
@@ -456,27 +448,27 @@ StudyState readStudyState(JsonPullReader &r)
         notebookIds.insert(id);
         f.notebooks.insert(id, readList<NotePage>(r, &readNotePage));
     }
-    member(r, "goal");
+    r.member("goal");
     f.goal = r.text();
-    member(r, "goalDate");
+    r.member("goalDate");
     if (!r.null())
         f.goalDate = DateTime::parseIso(r.text());
-    member(r, "milestones");
+    r.member("milestones");
     f.milestones = readList<Milestone>(
         r, [](JsonPullReader &reader) { return milestoneFromJson(readDocument(reader)); });
-    member(r, "avatar");
+    r.member("avatar");
     f.avatar = r.text();
-    member(r, "preferences");
+    r.member("preferences");
     const Json preferences = readDocument(r);
     if (!preferences.is_object())
         throw JsonPullReader::Unexpected{};
     f.preferences = studyPreferencesFromJson(preferences);
-    member(r, "profile");
+    r.member("profile");
     const Json profile = readDocument(r);
     if (!profile.is_object())
         throw JsonPullReader::Unexpected{};
     f.profile = localProfileFromJson(profile);
-    member(r, "materials");
+    r.member("materials");
     f.materials = readList<StudyMaterial>(
         r, [](JsonPullReader &reader) { return studyMaterialFromJson(readDocument(reader)); });
     if (r.next())

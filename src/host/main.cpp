@@ -11,6 +11,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using namespace Qt::StringLiterals;
 using namespace tirven;
 
@@ -45,10 +49,24 @@ void takeScreenshotAtFirstFrame(HostWindow &window, const QElapsedTimer &sinceSt
         qEnvironmentVariable("TIRVEN_SCREENSHOT_OF"));
 }
 
+// The start-up's workers parse the data folder side by side, each allocating in a heap of its own.
+// glibc makes such a heap usable a page at a time as it grows, and each step (an mprotect) holds
+// the process's memory map, stalling every other thread's page faults meanwhile. With a top pad,
+// a new heap is made usable 4 MiB at once and the main heap grows in 4 MiB steps: address space
+// only, until touched. (glibc then also keeps its threshold for mapping large blocks on their own
+// fixed; the idle memory does not change.)
+void growHeapsInLargeSteps()
+{
+#if defined(__GLIBC__)
+    mallopt(M_TOP_PAD, 4 << 20);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    growHeapsInLargeSteps();
     QElapsedTimer sinceStart;
     sinceStart.start();
     // Taken before QApplication, which removes the options it understands from argv.

@@ -312,10 +312,12 @@ FileShare readShare(const std::pair<QString, QByteArray> &file)
     return share;
 }
 
-// A value read, and whether the index listed it already.
+// A value read, the share of the discipline whose file holds it, and whether the index listed it
+// already.
 template<class T>
 struct Listed {
     Ref<T> value;
+    qsizetype share = 0;
     bool taken = false;
 };
 
@@ -323,9 +325,9 @@ struct Listed {
 template<class T>
 using ById = QHash<QStringView, Listed<T>>;
 
-// Each id once over all files, in file order.
+// Each id once over all files, in file order; `share` is the file's discipline's share.
 template<class T>
-void collect(const QList<Ref<T>> &values, ById<T> &byId)
+void collect(const QList<Ref<T>> &values, qsizetype share, ById<T> &byId)
 {
     for (const Ref<T> &value : values) {
         const qsizetype before = byId.size();
@@ -333,6 +335,7 @@ void collect(const QList<Ref<T>> &values, ById<T> &byId)
         if (byId.size() == before)
             throw FormatError(u"Flashcard ou assunto em pasta incorreta."_s);
         listed.value = value;
+        listed.share = share;
     }
 }
 
@@ -340,9 +343,10 @@ void collect(const QList<Ref<T>> &values, ById<T> &byId)
 // listed one must have been read, and nothing more. Made straight into the list the library keeps:
 // at this point of a load the tables by id are still held, and a list in between would sit beside
 // them. `repeated` tells whether the index listed a value twice, which the library's checks then
-// report.
+// report. Each value is also appended, in the same order, to its discipline's list in `shares`.
 template<class List, class T>
-List inIndexOrder(const QStringList &listed, ById<T> &byId, bool skipped, bool &repeated)
+List inIndexOrder(const QStringList &listed, ById<T> &byId, bool skipped, bool &repeated,
+                  QList<QList<Ref<T>>> &shares)
 {
     QStringList ids = listed;
     if (skipped)
@@ -359,6 +363,7 @@ List inIndexOrder(const QStringList &listed, ById<T> &byId, bool skipped, bool &
             throw incomplete();
         repeated = std::exchange(found->taken, true) || repeated;
         values.append(found->value);
+        shares[found->share].append(found->value);
     }
     return values;
 }
@@ -415,23 +420,36 @@ ReadLibrary joinLibraryOnDisk(Index index, const QList<CardFileToRead> &files, Q
     ById<FlashcardTopic> topics;
     ById<Flashcard> cards;
     cards.reserve(index.cards.size());
+    // The disciplines read, each once, in file order; their shares are filled in index order.
+    QStringList disciplines;
+    QHash<QString, qsizetype> shareOf;
     for (qsizetype i = 0; i < reads.size(); ++i) {
         const FileRead &file = reads.at(i);
         if (file.share.failure)
             std::rethrow_exception(file.share.failure);
+        const QString &disciplineId = files.at(i).disciplineId;
         if (file.unread) {
-            read.unread.append(files.at(i).disciplineId);
+            read.unread.append(disciplineId);
             continue;
         }
-        collect(file.share.topics, topics);
-        collect(file.share.cards, cards);
+        const auto known = shareOf.constFind(disciplineId);
+        const qsizetype share = known != shareOf.cend() ? *known : disciplines.size();
+        if (share == disciplines.size()) {
+            shareOf.insert(disciplineId, share);
+            disciplines.append(disciplineId);
+        }
+        collect(file.share.topics, share, topics);
+        collect(file.share.cards, share, cards);
     }
     reads = {};
     skipped = skipped || !read.unread.isEmpty();
     bool repeatedTopics = false;
     bool repeatedCards = false;
-    auto topicList = inIndexOrder<QList<FlashcardTopicRef>>(index.topics, topics, skipped, repeatedTopics);
-    auto cardList = inIndexOrder<CardList>(index.cards, cards, skipped, repeatedCards);
+    QList<QList<FlashcardTopicRef>> topicShares(disciplines.size());
+    QList<QList<FlashcardRef>> cardShares(disciplines.size());
+    auto topicList =
+        inIndexOrder<QList<FlashcardTopicRef>>(index.topics, topics, skipped, repeatedTopics, topicShares);
+    auto cardList = inIndexOrder<CardList>(index.cards, cards, skipped, repeatedCards, cardShares);
     // The tables by id and the index's lists of ids have served; the library's own checks build
     // their tables.
     const std::optional<qint64> newPerDay = index.newPerDay;
@@ -442,7 +460,15 @@ ReadLibrary joinLibraryOnDisk(Index index, const QList<CardFileToRead> &files, Q
     read.library = repeatedCards
         ? FlashcardLibrary::assemble(std::move(topicList), std::move(cardList), newPerDay)
         : FlashcardLibrary::assembleDistinct(std::move(topicList), std::move(cardList), newPerDay);
-    read.written = writtenOf(partitionOf(read.library));
+    // Each discipline's share in library order, as a partition of the library would make it: every
+    // card of a file names that file's discipline.
+    read.written.reserve(disciplines.size());
+    for (qsizetype i = 0; i < disciplines.size(); ++i) {
+        if (!topicShares.at(i).isEmpty() || !cardShares.at(i).isEmpty())
+            read.written.insert(
+                disciplines.at(i),
+                Share{.topics = std::move(topicShares[i]), .cards = std::move(cardShares[i])});
+    }
     return read;
 }
 

@@ -50,12 +50,14 @@ void takeScreenshotAtFirstFrame(HostWindow &window, const QElapsedTimer &sinceSt
 }
 
 // The start-up's workers parse the data folder side by side, each allocating in a heap of its own.
-// glibc makes such a heap usable a page at a time as it grows, and each step (an mprotect) holds
-// the process's memory map, stalling every other thread's page faults meanwhile. With a top pad,
-// a new heap is made usable 4 MiB at once and the main heap grows in 4 MiB steps: address space
-// only, until touched. (glibc then also keeps its threshold for mapping large blocks on their own
-// fixed; the idle memory does not change.)
-void growHeapsInLargeSteps()
+// glibc makes such a heap usable a page at a time as it grows, each step an mprotect that holds the
+// process's memory map while other threads' page faults may wait for it (about 1,500 of them in a
+// start with a year of data). With a top pad, each new heap is made usable 4 MiB at once (most of
+// what a worker needs at start-up; past that it grows a page at a time again) and the main heap
+// grows in 4 MiB steps: address space only, until touched. A trim then leaves up to 4 MiB free at a
+// heap's top, and glibc keeps its threshold for mapping large blocks on their own fixed; the start's
+// large mappings and the idle memory were measured unchanged.
+void padNewHeaps()
 {
 #if defined(__GLIBC__)
     mallopt(M_TOP_PAD, 4 << 20);
@@ -66,7 +68,7 @@ void growHeapsInLargeSteps()
 
 int main(int argc, char **argv)
 {
-    growHeapsInLargeSteps();
+    padNewHeaps();
     QElapsedTimer sinceStart;
     sinceStart.start();
     // Taken before QApplication, which removes the options it understands from argv.

@@ -317,7 +317,7 @@ FileShare readShare(const std::pair<QString, QByteArray> &file)
 template<class T>
 struct Listed {
     Ref<T> value;
-    qsizetype share = 0;
+    int share = 0;
     bool taken = false;
 };
 
@@ -327,7 +327,7 @@ using ById = QHash<QStringView, Listed<T>>;
 
 // Each id once over all files, in file order; `share` is the file's discipline's share.
 template<class T>
-void collect(const QList<Ref<T>> &values, qsizetype share, ById<T> &byId)
+void collect(const QList<Ref<T>> &values, int share, ById<T> &byId)
 {
     for (const Ref<T> &value : values) {
         const qsizetype before = byId.size();
@@ -420,33 +420,26 @@ ReadLibrary joinLibraryOnDisk(Index index, const QList<CardFileToRead> &files, Q
     ById<FlashcardTopic> topics;
     ById<Flashcard> cards;
     cards.reserve(index.cards.size());
-    // The disciplines read, each once, in file order; their shares are filled in index order.
-    QStringList disciplines;
-    QHash<QString, qsizetype> shareOf;
+    // Each file's discipline's share (the index names each discipline once), filled in index order.
+    QList<QList<FlashcardTopicRef>> topicShares(files.size());
+    QList<QList<FlashcardRef>> cardShares(files.size());
     for (qsizetype i = 0; i < reads.size(); ++i) {
         const FileRead &file = reads.at(i);
         if (file.share.failure)
             std::rethrow_exception(file.share.failure);
-        const QString &disciplineId = files.at(i).disciplineId;
         if (file.unread) {
-            read.unread.append(disciplineId);
+            read.unread.append(files.at(i).disciplineId);
             continue;
         }
-        const auto known = shareOf.constFind(disciplineId);
-        const qsizetype share = known != shareOf.cend() ? *known : disciplines.size();
-        if (share == disciplines.size()) {
-            shareOf.insert(disciplineId, share);
-            disciplines.append(disciplineId);
-        }
-        collect(file.share.topics, share, topics);
-        collect(file.share.cards, share, cards);
+        topicShares[i].reserve(file.share.topics.size());
+        cardShares[i].reserve(file.share.cards.size());
+        collect(file.share.topics, int(i), topics);
+        collect(file.share.cards, int(i), cards);
     }
     reads = {};
     skipped = skipped || !read.unread.isEmpty();
     bool repeatedTopics = false;
     bool repeatedCards = false;
-    QList<QList<FlashcardTopicRef>> topicShares(disciplines.size());
-    QList<QList<FlashcardRef>> cardShares(disciplines.size());
     auto topicList =
         inIndexOrder<QList<FlashcardTopicRef>>(index.topics, topics, skipped, repeatedTopics, topicShares);
     auto cardList = inIndexOrder<CardList>(index.cards, cards, skipped, repeatedCards, cardShares);
@@ -462,11 +455,11 @@ ReadLibrary joinLibraryOnDisk(Index index, const QList<CardFileToRead> &files, Q
         : FlashcardLibrary::assembleDistinct(std::move(topicList), std::move(cardList), newPerDay);
     // Each discipline's share in library order, as a partition of the library would make it: every
     // card of a file names that file's discipline.
-    read.written.reserve(disciplines.size());
-    for (qsizetype i = 0; i < disciplines.size(); ++i) {
+    read.written.reserve(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
         if (!topicShares.at(i).isEmpty() || !cardShares.at(i).isEmpty())
             read.written.insert(
-                disciplines.at(i),
+                files.at(i).disciplineId,
                 Share{.topics = std::move(topicShares[i]), .cards = std::move(cardShares[i])});
     }
     return read;

@@ -343,10 +343,9 @@ void collect(const QList<Ref<T>> &values, int share, ById<T> &byId)
 // listed one must have been read, and nothing more. Made straight into the list the library keeps:
 // at this point of a load the tables by id are still held, and a list in between would sit beside
 // them. `repeated` tells whether the index listed a value twice, which the library's checks then
-// report. Each value is also appended, in the same order, to its discipline's list in `shares`.
+// report. `shares` gets, for each value in the same order, the share of the file that held it.
 template<class List, class T>
-List inIndexOrder(const QStringList &listed, ById<T> &byId, bool skipped, bool &repeated,
-                  QList<QList<Ref<T>>> &shares)
+List inIndexOrder(const QStringList &listed, ById<T> &byId, bool skipped, bool &repeated, QList<int> &shares)
 {
     QStringList ids = listed;
     if (skipped)
@@ -356,6 +355,7 @@ List inIndexOrder(const QStringList &listed, ById<T> &byId, bool skipped, bool &
         throw incomplete();
     List values;
     values.reserve(ids.size());
+    shares.reserve(ids.size());
     repeated = false;
     for (const QString &id : std::as_const(ids)) {
         const auto found = byId.find(id);
@@ -363,7 +363,7 @@ List inIndexOrder(const QStringList &listed, ById<T> &byId, bool skipped, bool &
             throw incomplete();
         repeated = std::exchange(found->taken, true) || repeated;
         values.append(found->value);
-        shares[found->share].append(found->value);
+        shares.append(found->share);
     }
     return values;
 }
@@ -420,9 +420,9 @@ ReadLibrary joinLibraryOnDisk(Index index, const QList<CardFileToRead> &files, Q
     ById<FlashcardTopic> topics;
     ById<Flashcard> cards;
     cards.reserve(index.cards.size());
-    // Each file's discipline's share (the index names each discipline once), filled in index order.
-    QList<QList<FlashcardTopicRef>> topicShares(files.size());
-    QList<QList<FlashcardRef>> cardShares(files.size());
+    // How many topics and cards each file held: its discipline's share (the index names each
+    // discipline once) holds as many.
+    QList<std::pair<qsizetype, qsizetype>> held(files.size());
     for (qsizetype i = 0; i < reads.size(); ++i) {
         const FileRead &file = reads.at(i);
         if (file.share.failure)
@@ -431,8 +431,7 @@ ReadLibrary joinLibraryOnDisk(Index index, const QList<CardFileToRead> &files, Q
             read.unread.append(files.at(i).disciplineId);
             continue;
         }
-        topicShares[i].reserve(file.share.topics.size());
-        cardShares[i].reserve(file.share.cards.size());
+        held[i] = {file.share.topics.size(), file.share.cards.size()};
         collect(file.share.topics, int(i), topics);
         collect(file.share.cards, int(i), cards);
     }
@@ -440,6 +439,8 @@ ReadLibrary joinLibraryOnDisk(Index index, const QList<CardFileToRead> &files, Q
     skipped = skipped || !read.unread.isEmpty();
     bool repeatedTopics = false;
     bool repeatedCards = false;
+    QList<int> topicShares;
+    QList<int> cardShares;
     auto topicList =
         inIndexOrder<QList<FlashcardTopicRef>>(index.topics, topics, skipped, repeatedTopics, topicShares);
     auto cardList = inIndexOrder<CardList>(index.cards, cards, skipped, repeatedCards, cardShares);
@@ -454,13 +455,21 @@ ReadLibrary joinLibraryOnDisk(Index index, const QList<CardFileToRead> &files, Q
         ? FlashcardLibrary::assemble(std::move(topicList), std::move(cardList), newPerDay)
         : FlashcardLibrary::assembleDistinct(std::move(topicList), std::move(cardList), newPerDay);
     // Each discipline's share in library order, as a partition of the library would make it: every
-    // card of a file names that file's discipline.
+    // card of a file names that file's discipline. Made once the tables by id are gone, which keeps
+    // it out of the load's peak.
+    QList<Share> shares(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        shares[i].topics.reserve(held.at(i).first);
+        shares[i].cards.reserve(held.at(i).second);
+    }
+    for (qsizetype at = 0; at < read.library.topics.size(); ++at)
+        shares[topicShares.at(at)].topics.append(read.library.topics.at(at));
+    for (qsizetype at = 0; at < read.library.cards.size(); ++at)
+        shares[cardShares.at(at)].cards.append(read.library.cards.at(at));
     read.written.reserve(files.size());
     for (qsizetype i = 0; i < files.size(); ++i) {
-        if (!topicShares.at(i).isEmpty() || !cardShares.at(i).isEmpty())
-            read.written.insert(
-                files.at(i).disciplineId,
-                Share{.topics = std::move(topicShares[i]), .cards = std::move(cardShares[i])});
+        if (!shares.at(i).topics.isEmpty() || !shares.at(i).cards.isEmpty())
+            read.written.insert(files.at(i).disciplineId, std::move(shares[i]));
     }
     return read;
 }

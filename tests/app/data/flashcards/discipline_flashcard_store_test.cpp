@@ -217,8 +217,11 @@ TEST_F(FlashcardStorage, successiveChangesRotateSlotsAndLeaveOtherDisciplinesAlo
 
 TEST_F(FlashcardStorage, aLoadedLibraryKnowsWhatEachCardFileHolds)
 {
-    const auto topics = QList<FlashcardTopicRef>{topic(u"t"_s, u"b"_s, u"Assunto"_s)};
-    syncWait(makeStore()->save(lib(topics, {card(u"a1"_s, u"a"_s), card(u"b1"_s, u"b"_s, u"t"_s)})));
+    // Both disciplines have topics, and their cards are interleaved in the library's order.
+    const auto topics =
+        QList<FlashcardTopicRef>{topic(u"t"_s, u"b"_s, u"Assunto"_s), topic(u"s"_s, u"a"_s, u"Outro"_s)};
+    syncWait(makeStore()->save(
+        lib(topics, {card(u"a1"_s, u"a"_s), card(u"b1"_s, u"b"_s, u"t"_s), card(u"a2"_s, u"a"_s, u"s"_s)})));
 
     auto store = makeStore();
     const FlashcardLibraryRef loaded = syncWait(store->load());
@@ -228,7 +231,8 @@ TEST_F(FlashcardStorage, aLoadedLibraryKnowsWhatEachCardFileHolds)
 
     // One discipline changed: only its card file is written again.
     writes.clear();
-    syncWait(store->save(lib(loaded->topics, {loaded->cards.at(0), card(u"b2"_s, u"b"_s, u"t"_s)})));
+    syncWait(store->save(
+        lib(loaded->topics, {loaded->cards.at(0), card(u"b2"_s, u"b"_s, u"t"_s), loaded->cards.at(2)})));
     EXPECT_EQ(writes.filter(u"disciplinas/a/"_s).size(), 0);
     EXPECT_EQ(writes.filter(u"disciplinas/b/"_s).size(), 1);
 }
@@ -689,6 +693,8 @@ TEST_F(FlashcardStorage, anIndexNamingAFolderThatIsGoneLoadsEveryOtherDiscipline
     EXPECT_FALSE(exists(u"a"_s));
     for (const QString &file : std::as_const(writes))
         EXPECT_FALSE(file.startsWith(u"disciplinas/a/"_s)) << file.toStdString();
+    // b's file already holds b's share: only the index is written again.
+    EXPECT_EQ(writes.filter(u"disciplinas/b/"_s).size(), 0);
     EXPECT_FALSE(read(u"flashcards-index.json"_s).contains("\"a\""));
 }
 

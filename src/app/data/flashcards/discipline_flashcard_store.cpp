@@ -312,8 +312,8 @@ FileShare readShare(const std::pair<QString, QByteArray> &file)
     return share;
 }
 
-// A value read, the share of the discipline whose file holds it, and whether the index listed it
-// already.
+// A value read, the position of the file that holds it (its discipline's share), and whether the
+// index listed it already.
 template<class T>
 struct Listed {
     Ref<T> value;
@@ -325,7 +325,7 @@ struct Listed {
 template<class T>
 using ById = QHash<QStringView, Listed<T>>;
 
-// Each id once over all files, in file order; `share` is the file's discipline's share.
+// Each id once over all files, in file order; `share` is the position of the values' file.
 template<class T>
 void collect(const QList<Ref<T>> &values, int share, ById<T> &byId)
 {
@@ -343,7 +343,8 @@ void collect(const QList<Ref<T>> &values, int share, ById<T> &byId)
 // listed one must have been read, and nothing more. Made straight into the list the library keeps:
 // at this point of a load the tables by id are still held, and a list in between would sit beside
 // them. `repeated` tells whether the index listed a value twice, which the library's checks then
-// report. `shares` gets, for each value in the same order, the share of the file that held it.
+// report. `shares` gets, for each value in the same order, the position of the file that held it
+// (four bytes a value, the only list made beside the tables).
 template<class List, class T>
 List inIndexOrder(const QStringList &listed, ById<T> &byId, bool skipped, bool &repeated, QList<int> &shares)
 {

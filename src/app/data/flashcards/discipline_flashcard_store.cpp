@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPromise>
+#include <QScopeGuard>
 
 #include <nlohmann/json.hpp>
 
@@ -833,22 +834,21 @@ JoinedOnDisk joinedStillOnDisk(const QString &root, const QByteArray &index,
 
 // The library joined ahead, when the opened folders name for the index's disciplines the very
 // files it was joined from, and the index and those files are on disk as they were read; none
-// otherwise, and the join is let go.
+// otherwise. The join is let go on every way out: once taken, there is nothing left to let go.
 QCoro::Task<std::optional<FlashcardLibraryRef>> takeJoinedAhead(std::shared_ptr<Data> d,
                                                                 std::shared_ptr<CardFilesAhead> ahead)
 {
     const std::shared_ptr<AheadReads> reads = ahead->reads;
-    const auto letGo = [&reads] {
+    const auto letGo = qScopeGuard([&reads] {
         reads->joinWanted = false;
         std::optional<AheadLibrary> dropped;
         const QMutexLocker locked(&reads->joinLock);
         dropped = std::exchange(reads->joined, std::nullopt);
-    };
+    });
     try {
         QFuture<void> listing = ahead->listed;
         co_await listing;
     } catch (...) {
-        letGo();
         co_return std::nullopt;
     }
     const QSet<QString> gone = d->folders->gone();
@@ -859,15 +859,12 @@ QCoro::Task<std::optional<FlashcardLibraryRef>> takeJoinedAhead(std::shared_ptr<
         same = !gone.contains(disciplineId) && file.disciplineId == disciplineId
             && file.file == flashcardSlotFile(d->folders->folder(disciplineId), slot);
     }
-    if (!same) {
-        letGo();
+    if (!same)
         co_return std::nullopt;
-    }
     try {
         QFuture<void> joining = reads->joinFinished;
         co_await joining;
     } catch (...) {
-        letGo();
         co_return std::nullopt;
     }
     std::optional<AheadLibrary> joined;

@@ -1,5 +1,6 @@
 #include "host/title_bar_channel.h"
 
+#include "host/note_window_manager.h"
 #include "host/win32_window.h"
 
 using namespace Qt::StringLiterals;

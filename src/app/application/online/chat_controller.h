@@ -69,8 +69,8 @@ public:
     [[nodiscard]] bool active() const { return _active; }
     /** A poll is on its way. */
     [[nodiscard]] bool polling() const { return _polling; }
-    /** A presence report has not had its answer yet. */
-    [[nodiscard]] bool reportingPresence() const { return _presenceOnTheWay > 0; }
+    /** The presence reports that have not had their answer yet. */
+    [[nodiscard]] int presenceReportsOnTheWay() const { return _presenceOnTheWay; }
     [[nodiscard]] const std::optional<QString> &openFriend() const { return _openFriend; }
     [[nodiscard]] const std::optional<QString> &ownCode() const { return _ownCode; }
     /** The wait before the next poll as things stand (the failures counted). */

@@ -374,8 +374,9 @@ TEST_F(ChatControllerTest, presenceIsReportedWhileStudyingAndFalseOnceAtTheEnd)
     // Each report's answer is taken before the fake clock moves on: one still on the wire when
     // the clock passes the wait limit counts as lost, and is rightly sent again at the next poll.
     const auto reported = [&](qsizetype count) {
-        return test::waitFor(
-            [&] { return posted(u"/api/eu/estudando"_s).size() == count && !chat->reportingPresence(); });
+        return test::waitFor([&] {
+            return posted(u"/api/eu/estudando"_s).size() == count && chat->presenceReportsOnTheWay() == 0;
+        });
     };
     chat->setStudying(true);
     ASSERT_TRUE(reported(1));
@@ -409,7 +410,7 @@ TEST_F(ChatControllerTest, aPresenceReportLostOnTheWayIsSentAgainAtTheNextPoll)
     expectNextPollAfter(10'000);
     ASSERT_TRUE(test::waitFor([&] { return posted(u"/api/eu/estudando"_s).size() == 2; }));
     EXPECT_EQ(posted(u"/api/eu/estudando"_s)[1].body, R"({"estudando":true})");
-    ASSERT_TRUE(test::waitFor([&] { return !chat->reportingPresence(); }));
+    ASSERT_TRUE(test::waitFor([&] { return chat->presenceReportsOnTheWay() == 0; }));
 }
 
 TEST_F(ChatControllerTest, aLateFailureOfAnOlderPresenceReportDoesNotRepeatTheNewerOne)
@@ -423,11 +424,14 @@ TEST_F(ChatControllerTest, aLateFailureOfAnOlderPresenceReportDoesNotRepeatTheNe
     chat->setStudying(false);
     ASSERT_TRUE(test::waitFor([&] { return posted(u"/api/eu/estudando"_s).size() == 2; }));
     chat->setStudying(true);
-    ASSERT_TRUE(test::waitFor([&] { return posted(u"/api/eu/estudando"_s).size() == 3; }));
+    // Both answers are taken before the fake clock moves on (one still on the wire at the wait
+    // limit would count as lost): only the first report is left hanging.
+    ASSERT_TRUE(test::waitFor(
+        [&] { return posted(u"/api/eu/estudando"_s).size() == 3 && chat->presenceReportsOnTheWay() == 1; }));
     // The first report fails at the wait limit; the polls after it have nothing to repeat.
     for (int i = 0; i < 3; ++i)
         expectNextPollAfter(10'000);
-    ASSERT_TRUE(test::waitFor([&] { return !chat->reportingPresence(); }));
+    ASSERT_TRUE(test::waitFor([&] { return chat->presenceReportsOnTheWay() == 0; }));
     expectNextPollAfter(10'000);
     settle();
     EXPECT_EQ(posted(u"/api/eu/estudando"_s).size(), 3);

@@ -28,8 +28,15 @@ protected:
 
 } // namespace
 
+class EngineViewController::LinkOwner final : public QObject {
+public:
+    using QObject::QObject;
+    MessengerLink link;
+};
+
 EngineViewController::EngineViewController(EngineProject project)
     : _project(std::move(project))
+    , _link((new LinkOwner(this))->link)
 {
     // The engine's own platform services; the app's quiet binding answers the alert sound
     // itself, so this is only reached by engines without it.

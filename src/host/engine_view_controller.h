@@ -47,8 +47,14 @@ private:
     void runEntryPoint();
     void drawFrame();
 
+    class LinkOwner;
+
     EngineProject _project;
-    MessengerLink _link;
+    // Held by a child object, so the link goes when the engine's QObject deletes its children:
+    // by then every QPointer to the engine reads null, and an app coroutine that the closing
+    // link resumes (with an empty reply) sees the engine gone instead of reading its members
+    // as they are destroyed.
+    MessengerLink &_link;
     std::unique_ptr<MethodChannel> _platform;
     EngineEntryPoint _entry = nullptr;
     QPointer<QWidget> _view;

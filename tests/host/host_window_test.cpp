@@ -1,3 +1,4 @@
+#include "host/engine_view_controller.h"
 #include "host/host_window.h"
 #include "host/session_end.h"
 
@@ -7,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 
 #include <unistd.h>
 
@@ -86,6 +89,27 @@ TEST(HostWindow, appReachesTheNativeChannels)
     // Once the window is gone, so are its channels.
     window.destroyFrame();
     EXPECT_EQ(window.engine(), nullptr);
+}
+
+TEST(HostWindow, aMessageTheEngineDropsAsItGoesResumesItsSenderWithTheEngineGone)
+{
+    auto engine = std::make_unique<EngineViewController>(builtProject());
+    std::optional<bool> sawEngine;
+    // Still queued when the engine goes: its sender resumes with an empty reply.
+    const auto send = [](Engine &engine, std::optional<bool> &saw) -> QCoro::Task<> {
+        const QPointer<Engine> alive = &engine;
+        const QByteArray reply = co_await engine.messenger().send(u"tirvenapp/title-bar"_s, "x");
+        saw = !alive.isNull();
+        // What a sender that finds the engine still there does next.
+        if (alive)
+            (void)alive->rootView();
+        EXPECT_TRUE(reply.isEmpty());
+    };
+    QCoro::Task<> sending = send(*engine, sawEngine);
+    ASSERT_FALSE(sawEngine.has_value());
+    engine.reset();
+    ASSERT_TRUE(sawEngine.has_value());
+    EXPECT_FALSE(*sawEngine);
 }
 
 namespace {
